@@ -1,0 +1,202 @@
+#pragma once
+
+#include "CSingleton.h"
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+// Log levels: the index is the level.
+enum CLogLevel : int
+{
+    kLogDebug = 0,
+    kLogInfo = 1,
+    kLogNotice = 2,
+    kLogWarning = 3,
+    kLogError = 4,
+    kLogExcept = 5,
+    kLogAssert = 6,
+};
+
+// One watched expression appended to a message: "\n[LOG] ## " expression " = " value.
+template <typename T>
+struct CLogWatchItem
+{
+    const char* mExpression;
+    const T& mValue;
+};
+
+template <typename T>
+std::ostream& operator<<(std::ostream& os, const CLogWatchItem<T>& inItem)
+{
+    return os << "\n[LOG] ## " << inItem.mExpression << " = " << inItem.mValue;
+}
+
+// The process-wide logger. Whether anything is written, where and at which levels per category
+// is decided by "log.conf"; with no configuration nothing is written.
+class CLog : public CSingleton<CLog>
+{
+public:
+    // Receives every written line (ending with a newline) on the logging thread.
+    class Output
+    {
+    public:
+        virtual void ReceiveLine(const std::string& inLine) = 0;
+        virtual ~Output() = default;
+    };
+
+    CLog();
+    ~CLog() override;
+
+    static const char* LevelName(int inLevel);
+
+    bool IsEnabled(const std::string& inCategory, int inLevel);
+    std::string FormatLine(const std::string& inCategory, int inLevel, const std::ostringstream& inMessage);
+    void Write(const std::string& inCategory, int inLevel, const std::ostringstream& inMessage);
+
+    template <typename... Parts>
+    void Log(const std::string& inCategory, int inLevel, Parts&&... inParts)
+    {
+        if (!IsEnabled(inCategory, inLevel))
+            return;
+        std::ostringstream message;
+        (message << ... << std::forward<Parts>(inParts));
+        Write(inCategory, inLevel, message);
+    }
+
+    void LogNotice(const std::string& inCategory, const std::string& inMessage) { Log(inCategory, kLogNotice, inMessage); }
+    void LogWarning(const std::string& inCategory, const std::string& inMessage) { Log(inCategory, kLogWarning, inMessage); }
+    void LogError(const std::string& inCategory, const std::string& inMessage) { Log(inCategory, kLogError, inMessage); }
+
+    template <typename... Parts>
+    void LogTraceIn(const std::string& inCategory, const char* inFile, int inLine, const char* inFunction, Parts&&... inParts)
+    {
+        Log(inCategory, kLogDebug, "In : ", inFile, ":", inLine, " [ ", inFunction, " ] ", std::forward<Parts>(inParts)...);
+    }
+    template <typename... Parts>
+    void LogTraceOut(const std::string& inCategory, const char* inFile, int inLine, const char* inFunction, Parts&&... inParts)
+    {
+        Log(inCategory, kLogDebug, "Out : ", inFile, ":", inLine, " [ ", inFunction, " ] ", std::forward<Parts>(inParts)...);
+    }
+    void LogTraceState(const char* inFile, int inLine, const char* inFunction)
+    {
+        Log("state", kLogInfo, inFile, ":", inLine, " [ ", inFunction, " ] ");
+    }
+
+    template <typename... Parts>
+    void LogAssert(const std::string& inCategory, const char* inExpression, const char* inFile, int inLine, Parts&&... inParts)
+    {
+        Log(inCategory, kLogError, "assert fail  => ", inExpression, "\nat file : ", inFile, " +", inLine, "\n",
+            std::forward<Parts>(inParts)...);
+    }
+
+    // Handles a failed assertion: logs it and, when the category passes "except", throws
+    // std::logic_error with the expression text.
+    bool AssertFailed(const char* inExpression, int inLine, const char* inFile, const std::string& inCategory);
+
+    void LogXmlParseError(const std::string& inPath, const std::exception& inException);
+    void LogXmlParseFailure(const std::string& inPath);
+    void LogTiming(int inLevel, const std::string& inName, int64_t inElapsed, const std::string& inUnit);
+
+    // Configuration ("log.conf").
+    void Configure(const std::string& inConfPath, const std::string& inOutputFileOverride);
+    void ParseConfFile(const std::string& inPath);
+    void OpenOutputFile(const std::string& inPath, bool inExtended);
+
+    void SetOutput(Output* inOutput);
+    Output* GetOutput() const { return mOutput; }
+
+    bool IsLogInRelease() const { return mLogInRelease; }
+    bool IsRedirected() const { return mRedirected; }
+    const std::string& GetOutputFileName() const { return mOutputFileName; }
+    // The path of the output file actually opened (with its date stamp), empty when none.
+    const std::string& GetOpenedFilePath() const { return mOpenedFilePath; }
+    int64_t GetStartTicks() const { return mStartTicks; }
+    // The threshold of a category, or -1 when the table does not hold it.
+    int GetThreshold(const std::string& inCategory);
+
+    // 100-nanosecond ticks of the system clock since 1 January 1970.
+    static int64_t NowTicks();
+    // The date stamp of a tick count in local time: "2026_Dec_13_01-51-25".
+    static std::string DateStamp(int64_t inTicks);
+    // The bare file name of a source path; the qualified function name of a __PRETTY_FUNCTION__ text.
+    static const char* SourceFileName(const char* inPath);
+    static std::string QualifiedFunctionName(const char* inPrettyFunction);
+
+    // The mutex and user count of LoadLogConfiguration; the plug-in objects' destructors use them.
+    static std::mutex& ConfigurationMutex();
+    static int& ConfigurationUserCount();
+
+private:
+    Output* mOutput = nullptr;
+    std::map<std::string, int> mCategories;
+    std::string mOutputFileName;
+    bool mExtendedFilename = true;
+    bool mLogInRelease = false;
+    bool mRedirected = false;
+    std::ofstream mOutputFile;
+    int64_t mStartTicks = 0;
+
+    std::mutex mCategoriesMutex;
+    std::streambuf* mSavedCoutBuffer = nullptr;
+    std::string mOpenedFilePath;
+};
+
+// Reads "log.conf" once per process (again after the logger was destroyed and the count went back to 0).
+void LoadLogConfiguration();
+// The counterpart the plug-in objects' destructors call: the last one destroys the logger.
+void ReleaseLogConfiguration();
+
+namespace Norvane {
+
+// Reports the time spent in a scope on destruction, in category "timing".
+class CTiming
+{
+public:
+    explicit CTiming(const std::string& inName, int inLevel = kLogNotice, bool inMilliseconds = true);
+    virtual ~CTiming();
+    virtual int64_t GetElapsed();
+    virtual std::string GetUnitName();
+
+private:
+    std::string mName;
+    int mLevel;
+    bool mMilliseconds;
+    int64_t mStart;
+    int64_t mEnd = 0;
+};
+
+} // namespace Norvane
+
+#define NLOG_FILE CLog::SourceFileName(__FILE__)
+#define NLOG(category, level, ...) CLog::GetInstance()->Log((category), (level), __VA_ARGS__)
+#define NLOG_WATCH(expr) CLogWatchItem<std::decay_t<decltype(expr)>>{#expr, (expr)}
+#define NLOG_TRACE_IN(category, ...)                                                                            \
+    do                                                                                                          \
+    {                                                                                                           \
+        CLog* nlogInstance_ = CLog::GetInstance();                                                              \
+        if (nlogInstance_->IsEnabled((category), kLogDebug))                                                    \
+            nlogInstance_->LogTraceIn((category), NLOG_FILE, __LINE__,                                          \
+                                      CLog::QualifiedFunctionName(__PRETTY_FUNCTION__).c_str(), ##__VA_ARGS__); \
+    } while (0)
+#define NLOG_TRACE_OUT(category, ...)                                                                            \
+    do                                                                                                           \
+    {                                                                                                            \
+        CLog* nlogInstance_ = CLog::GetInstance();                                                               \
+        if (nlogInstance_->IsEnabled((category), kLogDebug))                                                     \
+            nlogInstance_->LogTraceOut((category), NLOG_FILE, __LINE__,                                          \
+                                       CLog::QualifiedFunctionName(__PRETTY_FUNCTION__).c_str(), ##__VA_ARGS__); \
+    } while (0)
+// The location prefix: file ":" line " [ " function " ] ".
+#define NLOG_LOCATION NLOG_FILE, ":", __LINE__, " [ ", CLog::QualifiedFunctionName(__PRETTY_FUNCTION__), " ] "
+#define NASSERT(category, expr)                                                         \
+    do                                                                                  \
+    {                                                                                   \
+        if (!(expr))                                                                    \
+            CLog::GetInstance()->AssertFailed(#expr, __LINE__, NLOG_FILE, (category)); \
+    } while (0)

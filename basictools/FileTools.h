@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+namespace Norvane {
+
+// Path helpers. Paths use "/" as separator; GetDirectoryOfPath also accepts "\".
+std::string GetDirectoryOfPath(std::string inPath);
+std::string GetFileNameOfPath(const std::string& inPath);
+std::string RemoveFileExtension(const std::string& inPath);
+std::string GetFileExtension(const std::string& inPath);
+std::string RemoveLibPrefix(const std::string& inName);
+std::string GetPathSeparator();
+
+enum class KnownFolder
+{
+    ProgramData, // $NORVANE_PROGRAM_DATA, else $XDG_DATA_HOME, else ~/.local/share
+    Desktop,     // $XDG_DESKTOP_DIR, else ~/Desktop
+};
+bool GetKnownFolderPath(KnownFolder inFolder, std::string& outPath);
+
+// The folder of a path, or the folder above it when that folder is named "data" (then true).
+bool GetFolderOrParentOfData(const std::string& inPath, std::string& outFolder);
+
+// The full path of the module (shared object or executable) that holds this code.
+std::string GetDyLibFullPath();
+// The full path of the process's executable.
+std::string GetHostFullPath();
+// Whether the module is the UI library's test runner.
+bool IsTestHost();
+
+// A library loaded at run time; freed on destruction.
+struct DynamicLibrary
+{
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    bool LoadLib(const std::string& inPath, bool inFlag);
+    void* GetSymbol(const char* inName) const;
+
+    void* mHandle = nullptr;
+    bool mFlag = false;
+    std::string mLastError;
+};
+
+} // namespace Norvane

@@ -1,0 +1,30 @@
+# Third-party libraries, all from Debian packages (see scripts/setup.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS serialization filesystem system)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+# rapidxml and utf8-cpp are header-only.
+find_path(RAPIDXML_INCLUDE_DIR rapidxml.hpp PATH_SUFFIXES rapidxml REQUIRED)
+find_path(UTF8CPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
+add_library(rapidxml INTERFACE)
+target_include_directories(rapidxml SYSTEM INTERFACE ${RAPIDXML_INCLUDE_DIR})
+add_library(utf8cpp INTERFACE)
+target_include_directories(utf8cpp SYSTEM INTERFACE ${UTF8CPP_INCLUDE_DIR})
+
+include(Juce)
+include(Vst3Sdk)
+
+# Adds a GoogleTest binary for a library: every *.cpp under the given folder.
+function(brisquel_add_test_binary name folder)
+  if(NOT BRISQUEL_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${folder})
+  target_compile_definitions(${name} PRIVATE BRISQUEL_TEST_DATA_DIR="${folder}/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,32 @@
+# One static, position-independent JUCE library built from Debian's JUCE CMake package, so that
+# the plug-in module, the tools and the test binaries link the module sources compiled once.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+add_library(norvane_juce STATIC EXCLUDE_FROM_ALL)
+set(_juce_modules
+  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+  juce_opengl juce_audio_basics juce_audio_devices)
+foreach(_m IN LISTS _juce_modules)
+  target_link_libraries(norvane_juce PRIVATE juce::${_m})
+endforeach()
+target_link_libraries(norvane_juce PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+set(_juce_defs
+  JUCE_STANDALONE_APPLICATION=0
+  JUCE_USE_CURL=0
+  JUCE_WEB_BROWSER=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0)
+target_compile_definitions(norvane_juce PUBLIC ${_juce_defs})
+set_target_properties(norvane_juce PROPERTIES POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# Consumers see the module headers and definitions, not the module sources.
+foreach(_m IN LISTS _juce_modules)
+  target_include_directories(norvane_juce SYSTEM INTERFACE
+    $<TARGET_PROPERTY:juce::${_m},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(norvane_juce INTERFACE
+    $<TARGET_PROPERTY:juce::${_m},INTERFACE_COMPILE_DEFINITIONS>)
+  target_link_libraries(norvane_juce INTERFACE
+    $<TARGET_PROPERTY:juce::${_m},INTERFACE_LINK_LIBRARIES>)
+endforeach()
