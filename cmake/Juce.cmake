@@ -27,6 +27,18 @@ foreach(_m IN LISTS _juce_modules)
     $<TARGET_PROPERTY:juce::${_m},INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_definitions(norvane_juce INTERFACE
     $<TARGET_PROPERTY:juce::${_m},INTERFACE_COMPILE_DEFINITIONS>)
-  target_link_libraries(norvane_juce INTERFACE
-    $<TARGET_PROPERTY:juce::${_m},INTERFACE_LINK_LIBRARIES>)
 endforeach()
+# System libraries the modules need, without the module targets themselves (their sources would
+# otherwise compile again into every consumer).
+set(_juce_system_libs)
+foreach(_m IN LISTS _juce_modules)
+  get_target_property(_libs juce::${_m} INTERFACE_LINK_LIBRARIES)
+  foreach(_lib IN LISTS _libs)
+    if(_lib AND NOT _lib MATCHES "^(juce::)?juce_")
+      list(APPEND _juce_system_libs ${_lib})
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES _juce_system_libs)
+message(STATUS "JUCE system libraries: ${_juce_system_libs}")
+target_link_libraries(norvane_juce INTERFACE ${_juce_system_libs} juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
