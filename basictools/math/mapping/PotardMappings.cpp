@@ -235,9 +235,12 @@ void BipolarVariableCenterInvPowPotardMapping::MapBuffer(float* ioValues, unsign
     const V4 one = Set(1.f);
     MapGroups(*this, ioValues, inCount, [&](V4 x) {
         const V4 upper = _mm_cmpgt_ps(x, c);
-        const V4 t = _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(x, c), oneMinusC));
-        const V4 up = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, vecmath::Pow(t, p)), oneMinusC), c);
-        const V4 down = _mm_mul_ps(vecmath::Pow(_mm_div_ps(x, c), p), c);
+        // Both sides raise to the same power: one Pow on the base of each lane's side.
+        const V4 upperBase = _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(x, c), oneMinusC));
+        const V4 lowerBase = _mm_div_ps(x, c);
+        const V4 power = vecmath::Pow(vecmath::Select(upper, upperBase, lowerBase), p);
+        const V4 up = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, power), oneMinusC), c);
+        const V4 down = _mm_mul_ps(power, c);
         return vecmath::Select(upper, up, down);
     });
 #else
