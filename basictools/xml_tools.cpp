@@ -470,14 +470,25 @@ bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBu
     std::ifstream file(inPath);
     if (!file.is_open())
         return false;
+    const size_t originalSize = ioBuffer.size();
+    bool anyContent = false;
     std::string line;
+    bool first = true;
     while (std::getline(file, line))
     {
-        // A carriage return before a line feed goes with the line end.
+        // A carriage return before a line feed goes with the line end. Each line end becomes one
+        // blank, so that a tag written across lines keeps the white space between its parts.
         if (!file.eof() && !line.empty() && line.back() == '\r')
             line.pop_back();
+        if (!first)
+            ioBuffer += ' ';
+        first = false;
+        anyContent = anyContent || !line.empty();
         ioBuffer += line;
     }
+    // A file of nothing but line ends adds nothing.
+    if (!anyContent)
+        ioBuffer.resize(originalSize);
     if (ioBuffer.empty())
         return false;
 
