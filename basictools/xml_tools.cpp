@@ -443,6 +443,11 @@ Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const No
     Document* document = DocumentOf(inParent);
     if (!inSource)
         Throw("Node (" + inName + ") required not defined ", __LINE__);
+    // A clone placed inside its own source would be copied again and again.
+    for (const Node* ancestor = inParent; ancestor; ancestor = ancestor->parent())
+        if (ancestor == inSource)
+            Throw("Cannot clone node " + std::string(inSource->name(), inSource->name_size()) + " into itself",
+                  __LINE__);
     Node* clone = CreateNode(document, inName, inParent);
     for (const Attribute* attribute = inSource->first_attribute(); attribute; attribute = attribute->next_attribute())
     {
