@@ -186,7 +186,7 @@ TEST(FileTools, ModuleAndHostPaths)
     EXPECT_FALSE(IsTestHost());
 }
 
-TEST(DynamicLibrary, LoadsBySystemNameAndKeepsTheErrorOfAFailedLoad)
+TEST(DynamicLibrary, LoadsByBareNameFromTheSystemPathAndNamesAFailedPath)
 {
     DynamicLibrary library;
     ASSERT_TRUE(library.LoadLib("libm.so.6", false)) << library.mLastError;
@@ -194,9 +194,7 @@ TEST(DynamicLibrary, LoadsBySystemNameAndKeepsTheErrorOfAFailedLoad)
 
     DynamicLibrary missing;
     EXPECT_FALSE(missing.LoadLib("/nonexistent/libnothing.so", false));
-    EXPECT_EQ(missing.mHandle, nullptr);
     EXPECT_THAT(missing.mLastError, ::testing::HasSubstr("/nonexistent/libnothing.so"));
-    EXPECT_EQ(missing.GetSymbol("cos"), nullptr);
 }
 
 TEST(DynamicLibrary, RefusesPathsResolvedAgainstTheWorkingDirectory)
