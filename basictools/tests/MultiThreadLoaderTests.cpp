@@ -191,3 +191,44 @@ TEST(MultiThreadLoader, ConcurrentLoadsOfOnePathReadItOnce)
     EXPECT_EQ(counts[1], threadCount - 2);
     EXPECT_EQ(log.Find("description", "File already initialized ").size(), static_cast<size_t>(threadCount - 2));
 }
+
+namespace {
+
+// Reads its path the way the parameter loaders do.
+class XmlFileLoader : public Norvane::MultiThreadLoader
+{
+protected:
+    int ReadContent(void*) override
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(mPath, &document, buffer);
+        xml_tools::CheckRequiredNode(root, "XmlFileLoader.cpp", 1, "rootnode");
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(MultiThreadLoader, ParseErrorOfTheFileIsLoggedAsFailure)
+{
+    LogCapture log;
+    xmltest::TempFolder folder;
+    // A fresh copy of each file, so that the path is new to the process-wide table.
+    const std::string malformed = folder.Write("malformed.xml", xmltest::ReadFile(xmltest::DataPath("malformed.xml")));
+    const std::string good = folder.Write("good.xml", xmltest::ReadFile(xmltest::DataPath("rootnode.xml")));
+    const std::string noRoot = folder.Write("other.xml", xmltest::ReadFile(xmltest::DataPath("other_root.xml")));
+
+    XmlFileLoader loader;
+    EXPECT_EQ(loader.Load(malformed, nullptr), 3);
+    EXPECT_EQ(loader.Load(good, nullptr), 0);
+    EXPECT_EQ(loader.Load(noRoot, nullptr), 3);
+
+    const auto errors = log.Find("description", "[XML] Error on parse file ");
+    ASSERT_EQ(errors.size(), 2u);
+    const std::string parseError = "[XML] Error on parse file " + malformed + " : Failed to parse file: " + malformed +
+                                   "\nwith message: \"expected >\"\nat location: <param name=\"b\"/>(";
+    EXPECT_EQ(errors[0].message.compare(0, parseError.size(), parseError), 0) << errors[0].message;
+    EXPECT_EQ(errors[1].message, "[XML] Error on parse file " + noRoot +
+                                     " : Node (rootnode) required not defined (XmlFileLoader.cpp::Line 1)");
+}
