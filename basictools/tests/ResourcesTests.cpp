@@ -185,11 +185,12 @@ TEST_F(ResourcesTest, ALibraryIsNeverFoundInTheWorkingDirectory)
     std::string folder = "unchanged";
     const bool engine = mResources->FindFile("libEngine.so", folder, true);
     const bool other = mResources->FindFile("libOther.so.1", folder, true);
+    const std::string folderAfterLibraries = folder;
     const bool text = mResources->FindFile("notes.so.txt", folder, true);
     fs::current_path(savedCwd);
     EXPECT_FALSE(engine);
     EXPECT_FALSE(other);
-    EXPECT_EQ(folder, "unchanged");
+    EXPECT_EQ(folderAfterLibraries, "unchanged");
     EXPECT_TRUE(text); // not a library: the working directory still counts
 
     Touch(fs::path(mBinary) / "libEngine.so");
