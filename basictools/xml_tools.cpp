@@ -119,61 +119,86 @@ bool IsXmlBlank(char inChar)
 }
 
 // Characters the parser accepts in an element name.
-bool IsNameChar(char inChar)
+bool IsNodeNameChar(char inChar)
 {
     return inChar != '\0' && !IsXmlBlank(inChar) && inChar != '/' && inChar != '>' && inChar != '?';
 }
 
+// Characters the parser accepts in an attribute name (quotes included).
+bool IsAttributeNameChar(char inChar)
+{
+    return inChar != '\0' && !IsXmlBlank(inChar) && inChar != '!' && inChar != '/' && inChar != '<' &&
+           inChar != '=' && inChar != '>' && inChar != '?';
+}
+
+const char* SkipBlanks(const char* inText)
+{
+    while (IsXmlBlank(*inText))
+        ++inText;
+    return inText;
+}
+
+// The position after the first inEnd, or null when the text has none (the parser fails there).
 const char* SkipPast(const char* inText, const char* inEnd)
 {
     const char* found = std::strstr(inText, inEnd);
-    return found ? found + std::strlen(inEnd) : inText + std::strlen(inText);
+    return found ? found + std::strlen(inEnd) : nullptr;
 }
 
-// Skips attributes up to the end of a tag: quoted values are skipped whole. Returns the position of
-// the first '>' (or "?>" for a declaration) outside quotes, or of the terminating NUL.
-const char* SkipTagAttributes(const char* inText, bool inDeclaration)
+// Skips the attributes of a tag as the parser reads them: name, blanks, "=", blanks, quoted value.
+// Returns where the parser goes on after them, or null where it fails.
+const char* SkipAttributes(const char* inText)
 {
     const char* p = inText;
-    while (*p)
+    while (IsAttributeNameChar(*p))
     {
-        if (*p == '"' || *p == '\'')
-        {
-            const char* close = std::strchr(p + 1, *p);
-            if (!close)
-                return p + std::strlen(p);
-            p = close + 1;
-            continue;
-        }
-        if (inDeclaration ? (p[0] == '?' && p[1] == '>') : (*p == '>'))
-            return p;
-        ++p;
+        while (IsAttributeNameChar(*p))
+            ++p;
+        p = SkipBlanks(p);
+        if (*p != '=')
+            return nullptr;
+        p = SkipBlanks(p + 1);
+        if (*p != '\'' && *p != '"')
+            return nullptr;
+        const char* close = std::strchr(p + 1, *p);
+        if (!close)
+            return nullptr;
+        p = SkipBlanks(close + 1);
     }
     return p;
 }
 
-// Walks the markup the way the parser does and returns the first position where the element
-// nesting would exceed kMaxElementDepth, or null. Text after a point where the parser would fail
-// may be counted too generously; this only makes the check stricter.
+// Walks the markup the way the parser reads it and returns the first element start at which the
+// nesting would exceed kMaxElementDepth, or null (also when the parser would fail before that).
 const char* FindExcessiveNesting(const char* inText, bool inFullParse)
 {
     int depth = 0;
     const char* p = inText;
-    while (*p)
+    if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3; // the parser skips a UTF-8 byte order mark
+    while (p && *p)
     {
         if (*p != '<')
         {
+            // Text is allowed inside elements only.
+            if (depth == 0 && !IsXmlBlank(*p))
+                return nullptr;
             ++p;
             continue;
         }
-        const char* tag = p;
-        ++p;
+        const char* tag = p++;
         if (*p == '/')
         {
-            if (depth > 0)
-                --depth;
-            const char* close = std::strchr(p, '>');
-            p = close ? close + 1 : p + std::strlen(p);
+            if (depth == 0)
+                return nullptr;
+            --depth;
+            ++p;
+            while (IsNodeNameChar(*p))
+                ++p;
+            p = SkipBlanks(p);
+            if (*p != '>')
+                return nullptr;
+            ++p;
         }
         else if (*p == '?')
         {
@@ -182,9 +207,11 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
                                      (p[2] == 'l' || p[2] == 'L') && IsXmlBlank(p[3]);
             if (declaration && inFullParse)
             {
-                p = SkipTagAttributes(p + 4, true);
-                if (*p)
-                    p += 2;
+                // A kept declaration has real attributes, whose values may hold "?>".
+                p = SkipAttributes(SkipBlanks(p + 4));
+                if (!p || p[0] != '?' || p[1] != '>')
+                    return nullptr;
+                p += 2;
             }
             else
                 p = SkipPast(p, "?>");
@@ -203,32 +230,39 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
                 {
                     if (*p == '[')
                         ++brackets;
-                    else if (*p == ']')
+                    else if (*p == ']' && brackets > 0)
                         --brackets;
                     ++p;
                 }
-                if (*p)
-                    ++p;
+                p = *p ? p + 1 : nullptr;
             }
             else
             {
                 const char* close = std::strchr(p, '>');
-                p = close ? close + 1 : p + std::strlen(p);
+                p = close ? close + 1 : nullptr;
             }
         }
         else
         {
             if (++depth > kMaxElementDepth)
                 return tag;
-            while (IsNameChar(*p))
+            const char* name = p;
+            while (IsNodeNameChar(*p))
                 ++p;
-            p = SkipTagAttributes(p, false);
+            if (p == name)
+                return nullptr;
+            p = SkipAttributes(SkipBlanks(p));
+            if (!p)
+                return nullptr;
             if (*p == '>')
-            {
-                if (p[-1] == '/' && p - 1 > tag + 1)
-                    --depth;
                 ++p;
+            else if (p[0] == '/' && p[1] == '>')
+            {
+                --depth;
+                p += 2;
             }
+            else
+                return nullptr;
         }
     }
     return nullptr;
