@@ -1,0 +1,604 @@
+#include "xml_tools.h"
+
+#include "CException.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <rapidxml/rapidxml_print.hpp>
+
+namespace xml_tools {
+
+namespace {
+
+const char* const kRootNodeName = "rootnode";
+
+// Element nesting accepted by the parser. The parser recurses once per open element, so a deeper
+// document could exhaust the calling thread's stack.
+const int kMaxElementDepth = 256;
+
+// Longest excerpt of the text quoted by a parse error.
+const size_t kMaxExcerptLength = 100;
+
+[[noreturn]] void Throw(const std::string& inMessage, int inLine)
+{
+    throw Norvane::CException(inMessage, __FILE__, inLine);
+}
+
+std::string ContextPrefix(const std::string& inContext)
+{
+    return inContext.empty() ? std::string() : inContext + ": ";
+}
+
+std::string RequiredAttributeMessage(const std::string& inName)
+{
+    return "Attribute (" + inName + ") required not defined";
+}
+
+bool NameIs(const Node* inNode, const char* inName)
+{
+    const size_t length = std::strlen(inName);
+    return inNode->name_size() == length && std::memcmp(inNode->name(), inName, length) == 0;
+}
+
+Document* DocumentOf(Node* inNode)
+{
+    Document* document = inNode ? inNode->document() : nullptr;
+    if (!document)
+        Throw("Node not attached to a document", __LINE__);
+    return document;
+}
+
+char* CopyToDocument(Document* inDocument, const std::string& inText)
+{
+    return inDocument->allocate_string(inText.c_str(), inText.size() + 1);
+}
+
+void AppendAttributeTo(Document* inDocument, Node* inNode, const std::string& inName, const std::string& inValue)
+{
+    inNode->append_attribute(inDocument->allocate_attribute(CopyToDocument(inDocument, inName),
+                                                            CopyToDocument(inDocument, inValue), inName.size(),
+                                                            inValue.size()));
+}
+
+// The decimal text of a constant rounded to the nearest integer, halves away from zero.
+std::string RoundedConstantText(double inValue)
+{
+    if (std::isnan(inValue))
+        return "nan";
+    if (std::isinf(inValue))
+        return inValue < 0 ? "-inf" : "inf";
+    double rounded = std::round(inValue);
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", rounded);
+    return text;
+}
+
+bool ParseBoolWithNumericConstant(const std::string& inValue, const std::string& inNodeName,
+                                  const std::string& inAttributeName,
+                                  const std::map<std::string, double>& inNumericConstants)
+{
+    const auto found = inNumericConstants.find(inValue);
+    if (found != inNumericConstants.end())
+        return ParseBoolValue(RoundedConstantText(found->second), inNodeName, inAttributeName);
+    return ParseBoolValue(inValue, inNodeName, inAttributeName);
+}
+
+// The standard text-to-int conversion, reporting failures with fixed texts.
+int ToInt(const std::string& inText)
+{
+    try
+    {
+        return std::stoi(inText);
+    }
+    catch (const std::invalid_argument&)
+    {
+        throw std::invalid_argument("invalid stoi argument");
+    }
+    catch (const std::out_of_range&)
+    {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
+
+bool IsXmlBlank(char inChar)
+{
+    return inChar == ' ' || inChar == '\t' || inChar == '\n' || inChar == '\r';
+}
+
+// Characters the parser accepts in an element name.
+bool IsNodeNameChar(char inChar)
+{
+    return inChar != '\0' && !IsXmlBlank(inChar) && inChar != '/' && inChar != '>' && inChar != '?';
+}
+
+// Characters the parser accepts in an attribute name (quotes included).
+bool IsAttributeNameChar(char inChar)
+{
+    return inChar != '\0' && !IsXmlBlank(inChar) && inChar != '!' && inChar != '/' && inChar != '<' &&
+           inChar != '=' && inChar != '>' && inChar != '?';
+}
+
+const char* SkipBlanks(const char* inText)
+{
+    while (IsXmlBlank(*inText))
+        ++inText;
+    return inText;
+}
+
+// The position after the first inEnd, or null when the text has none (the parser fails there).
+const char* SkipPast(const char* inText, const char* inEnd)
+{
+    const char* found = std::strstr(inText, inEnd);
+    return found ? found + std::strlen(inEnd) : nullptr;
+}
+
+// Skips the attributes of a tag as the parser reads them: name, blanks, "=", blanks, quoted value.
+// Returns where the parser goes on after them, or null where it fails.
+const char* SkipAttributes(const char* inText)
+{
+    const char* p = inText;
+    while (IsAttributeNameChar(*p))
+    {
+        while (IsAttributeNameChar(*p))
+            ++p;
+        p = SkipBlanks(p);
+        if (*p != '=')
+            return nullptr;
+        p = SkipBlanks(p + 1);
+        if (*p != '\'' && *p != '"')
+            return nullptr;
+        const char* close = std::strchr(p + 1, *p);
+        if (!close)
+            return nullptr;
+        p = SkipBlanks(close + 1);
+    }
+    return p;
+}
+
+// Walks the markup the way the parser reads it and returns the first element start at which the
+// nesting would exceed kMaxElementDepth, or null (also when the parser would fail before that).
+const char* FindExcessiveNesting(const char* inText, bool inFullParse)
+{
+    int depth = 0;
+    const char* p = inText;
+    if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3; // the parser skips a UTF-8 byte order mark
+    while (p && *p)
+    {
+        if (*p != '<')
+        {
+            // Text is allowed inside elements only.
+            if (depth == 0 && !IsXmlBlank(*p))
+                return nullptr;
+            ++p;
+            continue;
+        }
+        const char* tag = p++;
+        if (*p == '/')
+        {
+            if (depth == 0)
+                return nullptr;
+            --depth;
+            ++p;
+            while (IsNodeNameChar(*p))
+                ++p;
+            p = SkipBlanks(p);
+            if (*p != '>')
+                return nullptr;
+            ++p;
+        }
+        else if (*p == '?')
+        {
+            ++p;
+            const bool declaration = (p[0] == 'x' || p[0] == 'X') && (p[1] == 'm' || p[1] == 'M') &&
+                                     (p[2] == 'l' || p[2] == 'L') && IsXmlBlank(p[3]);
+            if (declaration && inFullParse)
+            {
+                // A kept declaration has real attributes, whose values may hold "?>".
+                p = SkipAttributes(SkipBlanks(p + 4));
+                if (!p || p[0] != '?' || p[1] != '>')
+                    return nullptr;
+                p += 2;
+            }
+            else
+                p = SkipPast(p, "?>");
+        }
+        else if (*p == '!')
+        {
+            if (p[1] == '-' && p[2] == '-')
+                p = SkipPast(p + 3, "-->");
+            else if (std::strncmp(p + 1, "[CDATA[", 7) == 0)
+                p = SkipPast(p + 8, "]]>");
+            else if (std::strncmp(p + 1, "DOCTYPE", 7) == 0 && IsXmlBlank(p[8]))
+            {
+                p += 9;
+                int brackets = 0;
+                while (*p && (*p != '>' || brackets > 0))
+                {
+                    if (*p == '[')
+                        ++brackets;
+                    else if (*p == ']' && brackets > 0)
+                        --brackets;
+                    ++p;
+                }
+                p = *p ? p + 1 : nullptr;
+            }
+            else
+            {
+                const char* close = std::strchr(p, '>');
+                p = close ? close + 1 : nullptr;
+            }
+        }
+        else
+        {
+            if (++depth > kMaxElementDepth)
+                return tag;
+            const char* name = p;
+            while (IsNodeNameChar(*p))
+                ++p;
+            if (p == name)
+                return nullptr;
+            p = SkipAttributes(SkipBlanks(p));
+            if (!p)
+                return nullptr;
+            if (*p == '>')
+                ++p;
+            else if (p[0] == '/' && p[1] == '>')
+            {
+                --depth;
+                p += 2;
+            }
+            else
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The text quoted by a parse error: from the error position to the first NUL or line feed
+// (excluded) or the first '>' (included), at most kMaxExcerptLength characters, within the buffer.
+std::string ParseErrorExcerpt(const std::string& inBuffer, const char* inWhere)
+{
+    const char* begin = inBuffer.data();
+    const char* end = begin + inBuffer.size();
+    if (!inWhere || inWhere < begin || inWhere > end)
+        return std::string();
+    std::string excerpt;
+    for (const char* p = inWhere; p < end && excerpt.size() < kMaxExcerptLength; ++p)
+    {
+        if (*p == '\0' || *p == '\n')
+            break;
+        excerpt += *p;
+        if (*p == '>')
+            break;
+    }
+    return excerpt;
+}
+
+[[noreturn]] void ThrowParseError(const std::string& inPath, const std::string& inBuffer, const char* inMessage,
+                                  const char* inWhere, int inLine)
+{
+    Throw("Failed to parse file: " + inPath + "\n" + "with message: \"" + inMessage + "\"\n" + "at location: " +
+              ParseErrorExcerpt(inBuffer, inWhere),
+          inLine);
+}
+
+} // namespace
+
+void CheckRequiredNode(const Node* inNode, const char* inFile, int inLine, const std::string& inName,
+                       const std::string& inContext)
+{
+    if (!inNode)
+        throw Norvane::CException(ContextPrefix(inContext) + "Node (" + inName + ") required not defined ", inFile,
+                                  inLine);
+}
+
+void CheckRequiredAttribute(const Attribute* inAttribute, const char* inFile, int inLine, const std::string& inName,
+                            const std::string& inContext)
+{
+    if (!inAttribute)
+        throw Norvane::CException(ContextPrefix(inContext) + RequiredAttributeMessage(inName), inFile, inLine);
+}
+
+std::string GetRequiredAttributeValue(const Node* inNode, const std::string& inName)
+{
+    const Attribute* attribute = inNode ? inNode->first_attribute(inName.c_str(), inName.size()) : nullptr;
+    if (!attribute)
+        Throw(RequiredAttributeMessage(inName), __LINE__);
+    return std::string(attribute->value(), attribute->value_size());
+}
+
+std::string GetAttributeNameFromId(int inId)
+{
+    switch (inId)
+    {
+    case 0:
+        return "item";
+    case 1:
+        return "path";
+    case 2:
+        return "id";
+    case 3:
+        return "name";
+    default:
+        Throw("Attribute name not defined for id " + std::to_string(inId), __LINE__);
+    }
+}
+
+bool ParseBoolValue(const std::string& inValue, const std::string& inNodeName, const std::string& inAttributeName)
+{
+    if (inValue == "0")
+        return false;
+    if (inValue == "1")
+        return true;
+    Throw("Invalid argument for attribute " + inAttributeName + " in node " + inNodeName +
+              ": required 0 or 1 instead of : " + inValue,
+          __LINE__);
+}
+
+bool GetBoolAttribute(const Attribute* inAttribute, const std::string& inNodeName)
+{
+    if (!inAttribute)
+        Throw("Attribute empty for node " + inNodeName, __LINE__);
+    return ParseBoolValue(std::string(inAttribute->value(), inAttribute->value_size()), inNodeName,
+                          std::string(inAttribute->name(), inAttribute->name_size()));
+}
+
+bool GetBoolAttributeWithConstants(const Attribute* inAttribute, const std::string& inNodeName,
+                                   const std::map<std::string, double>& inNumericConstants)
+{
+    if (!inAttribute)
+        Throw("Attribute empty for node " + inNodeName, __LINE__);
+    return ParseBoolWithNumericConstant(std::string(inAttribute->value(), inAttribute->value_size()), inNodeName,
+                                        std::string(inAttribute->name(), inAttribute->name_size()),
+                                        inNumericConstants);
+}
+
+bool GetBoolAttributeWithAllConstants(const Attribute* inAttribute, const std::string& inNodeName,
+                                      const std::map<std::string, double>& inNumericConstants,
+                                      const std::map<std::string, std::string>& inStringConstants)
+{
+    if (!inAttribute)
+        Throw("Attribute empty for node " + inNodeName, __LINE__);
+    const std::string value(inAttribute->value(), inAttribute->value_size());
+    if (value == "0")
+        return false;
+    if (value == "1")
+        return true;
+    return ParseBoolWithNumericConstant(ApplyStringConstants(value, inStringConstants), inNodeName,
+                                        std::string(inAttribute->name(), inAttribute->name_size()),
+                                        inNumericConstants);
+}
+
+bool GetVersionAttribute(const Node* inNode, int& outMajor, int& outMinor, int& outPatch)
+{
+    const std::string value = GetRequiredAttributeValue(inNode, "version");
+    const size_t first = value.find('.');
+    if (first == std::string::npos)
+        Throw("Version without . : " + value, __LINE__);
+    const size_t second = value.find('.', first + 1);
+    if (second == std::string::npos)
+        Throw("Version without 2 . : " + value, __LINE__);
+    const int major = ToInt(value.substr(0, first));
+    const int minor = ToInt(value.substr(first + 1, second - first - 1));
+    const int patch = ToInt(value.substr(second + 1));
+    outMajor = major;
+    outMinor = minor;
+    outPatch = patch;
+    return true;
+}
+
+Node* CreateNode(Document* inDocument, const std::string& inName, Node* inParent)
+{
+    if (!inDocument)
+        return nullptr;
+    Node* node = inDocument->allocate_node(rapidxml::node_element, CopyToDocument(inDocument, inName), nullptr,
+                                           inName.size());
+    if (inParent)
+        inParent->append_node(node);
+    return node;
+}
+
+void AppendAttribute(Node* inNode, const std::string& inName, const std::string& inValue)
+{
+    AppendAttributeTo(DocumentOf(inNode), inNode, inName, inValue);
+}
+
+void AppendAttributes(Node* inNode, const std::string& inName1, const std::string& inValue1,
+                      const std::string& inName2, const std::string& inValue2)
+{
+    AppendAttribute(inNode, inName1, inValue1);
+    AppendAttribute(inNode, inName2, inValue2);
+}
+
+Node* CreateNodeWithAttributes(Document* inDocument, const std::string& inName, Node* inParent,
+                               const std::string& inName1, const std::string& inValue1, const std::string& inName2,
+                               const std::string& inValue2)
+{
+    Node* node = CreateNode(inDocument, inName, inParent);
+    if (!node)
+        return nullptr;
+    // The document is known here, so a node without parent gets its attributes too.
+    AppendAttributeTo(inDocument, node, inName1, inValue1);
+    AppendAttributeTo(inDocument, node, inName2, inValue2);
+    return node;
+}
+
+Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const Node* inSource,
+                             const std::map<std::string, std::string>& inStringConstants)
+{
+    Document* document = DocumentOf(inParent);
+    if (!inSource)
+        Throw("Node (" + inName + ") required not defined ", __LINE__);
+    Node* clone = CreateNode(document, inName, inParent);
+    for (const Attribute* attribute = inSource->first_attribute(); attribute; attribute = attribute->next_attribute())
+    {
+        const std::string value = ApplyStringConstants(std::string(attribute->value(), attribute->value_size()),
+                                                       inStringConstants);
+        AppendAttribute(clone, std::string(attribute->name(), attribute->name_size()), value);
+    }
+    for (const Node* child = inSource->first_node(); child; child = child->next_sibling())
+    {
+        if (child->type() == rapidxml::node_element)
+            CloneNodeWithConstants(std::string(child->name(), child->name_size()), clone, child, inStringConstants);
+    }
+    return clone;
+}
+
+bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+{
+    if (!inDocument)
+        return false;
+    std::ifstream file(inPath);
+    if (!file.is_open())
+        return false;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        // A carriage return before a line feed goes with the line end.
+        if (!file.eof() && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        ioBuffer += line;
+    }
+    if (ioBuffer.empty())
+        return false;
+
+    char* text = &ioBuffer[0];
+    if (const char* tooDeep = FindExcessiveNesting(text, inFullParse))
+        ThrowParseError(inPath, ioBuffer, "elements nested too deeply", tooDeep, __LINE__);
+    try
+    {
+        if (inFullParse)
+            inDocument->parse<rapidxml::parse_full>(text);
+        else
+            inDocument->parse<rapidxml::parse_default>(text);
+    }
+    catch (const rapidxml::parse_error& error)
+    {
+        ThrowParseError(inPath, ioBuffer, error.what(), error.where<char>(), __LINE__);
+    }
+    return true;
+}
+
+Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+{
+    if (!LoadFile(inPath, inDocument, ioBuffer, inFullParse))
+        return nullptr;
+    for (Node* node = inDocument->first_node(); node; node = node->next_sibling())
+    {
+        if (node->type() == rapidxml::node_element && NameIs(node, kRootNodeName))
+            return node;
+    }
+    return nullptr;
+}
+
+Node* CreateDocument(Document* inDocument)
+{
+    if (!inDocument)
+        return nullptr;
+    Node* declaration = inDocument->allocate_node(rapidxml::node_declaration);
+    inDocument->append_node(declaration);
+    AppendAttributes(declaration, "version", "1.0", "encoding", "utf-8");
+    return CreateNode(inDocument, kRootNodeName, inDocument);
+}
+
+bool SaveFile(const std::string& inPath, const Document* inDocument)
+{
+    if (!inDocument)
+        return false;
+    std::string text;
+    rapidxml::print(std::back_inserter(text), *inDocument);
+
+    // Written beside the target, then renamed over it: a failed write leaves the old file.
+    static std::atomic<unsigned> sCounter{0};
+    std::string temporaryPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temporaryPath = inPath + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(sCounter++);
+        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    struct stat existing{};
+    if (::stat(inPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+
+    bool written = true;
+    const char* data = text.data();
+    size_t remaining = text.size();
+    while (remaining > 0)
+    {
+        const ssize_t count = ::write(fd, data, remaining);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+        {
+            written = false;
+            break;
+        }
+        data += count;
+        remaining -= static_cast<size_t>(count);
+    }
+    if (written && ::fsync(fd) != 0)
+        written = false;
+    if (::close(fd) != 0)
+        written = false;
+    if (!written || ::rename(temporaryPath.c_str(), inPath.c_str()) != 0)
+    {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace xml_tools
+
+bool ReplaceAll(std::string& ioText, const std::string& inFrom, const std::string& inTo)
+{
+    if (inFrom.empty())
+        return false;
+    bool replaced = false;
+    size_t position = 0;
+    while ((position = ioText.find(inFrom, position)) != std::string::npos)
+    {
+        ioText.replace(position, inFrom.size(), inTo);
+        position += inTo.size();
+        replaced = true;
+    }
+    return replaced;
+}
+
+std::string ApplyStringConstants(const std::string& inText, const std::map<std::string, std::string>& inStringConstants)
+{
+    const auto exact = inStringConstants.find(inText);
+    if (exact != inStringConstants.end())
+        return exact->second;
+    std::string result = inText;
+    bool replaced = false;
+    for (const auto& constant : inStringConstants)
+        replaced |= ReplaceAll(result, constant.first, constant.second);
+    if (replaced)
+    {
+        const auto named = inStringConstants.find(result);
+        if (named != inStringConstants.end())
+            return named->second;
+    }
+    return result;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <rapidxml/rapidxml.hpp>
+
+// Checked access to XML documents, boolean attributes with constants, string-constant substitution
+// and whole-document loading and saving. Every failure throws Norvane::CException; nothing here logs.
+//
+// Numeric constants: name -> double; string constants: name -> text. Both are ordered by name
+// (byte-wise), and substitution follows that order.
+namespace xml_tools {
+
+using Document = rapidxml::xml_document<char>;
+using Node = rapidxml::xml_node<char>;
+using Attribute = rapidxml::xml_attribute<char>;
+
+// Throws ctx ": " "Node (" name ") required not defined " when inNode is null, located at the
+// caller's file and line. An empty ctx adds no prefix.
+void CheckRequiredNode(const Node* inNode, const char* inFile, int inLine, const std::string& inName,
+                       const std::string& inContext = std::string());
+// Throws ctx ": " "Attribute (" name ") required not defined" when inAttribute is null, located at
+// the caller's file and line.
+void CheckRequiredAttribute(const Attribute* inAttribute, const char* inFile, int inLine, const std::string& inName,
+                            const std::string& inContext = std::string());
+// The value of the node's first attribute named exactly inName.
+std::string GetRequiredAttributeValue(const Node* inNode, const std::string& inName);
+// 0 "item", 1 "path", 2 "id", 3 "name".
+std::string GetAttributeNameFromId(int inId);
+
+// "0" gives false, "1" true; anything else throws.
+bool ParseBoolValue(const std::string& inValue, const std::string& inNodeName, const std::string& inAttributeName);
+bool GetBoolAttribute(const Attribute* inAttribute, const std::string& inNodeName);
+// The value may also name a numeric constant, rounded to the nearest integer.
+bool GetBoolAttributeWithConstants(const Attribute* inAttribute, const std::string& inNodeName,
+                                   const std::map<std::string, double>& inNumericConstants);
+// "0" or "1", else the value after string-constant substitution, which may name a numeric constant.
+bool GetBoolAttributeWithAllConstants(const Attribute* inAttribute, const std::string& inNodeName,
+                                      const std::map<std::string, double>& inNumericConstants,
+                                      const std::map<std::string, std::string>& inStringConstants);
+// Reads "version" as major.minor.patch. A part that is no number throws std::invalid_argument,
+// one out of the int range std::out_of_range; the other failures throw CException.
+bool GetVersionAttribute(const Node* inNode, int& outMajor, int& outMinor, int& outPatch);
+
+// A new element; appended as inParent's last child when inParent is given. The name is copied into
+// the document. Null when inDocument is null.
+Node* CreateNode(Document* inDocument, const std::string& inName, Node* inParent);
+// Copies both texts into the node's document and appends the attribute last. The node must belong
+// to a document.
+void AppendAttribute(Node* inNode, const std::string& inName, const std::string& inValue);
+void AppendAttributes(Node* inNode, const std::string& inName1, const std::string& inValue1,
+                      const std::string& inName2, const std::string& inValue2);
+Node* CreateNodeWithAttributes(Document* inDocument, const std::string& inName, Node* inParent,
+                               const std::string& inName1, const std::string& inValue1, const std::string& inName2,
+                               const std::string& inValue2);
+// Clones inSource under inParent as an element named inName: attributes in order with their values
+// passed through ApplyStringConstants, then the child elements recursively. Text is not copied.
+Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const Node* inSource,
+                             const std::map<std::string, std::string>& inStringConstants);
+
+// Reads the file into ioBuffer (appended; line ends dropped) and parses it in place. False when
+// the file cannot be opened or holds no characters; a parse error throws. inFullParse keeps
+// declaration, comment, doctype and processing-instruction nodes and checks closing-tag names.
+bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse = false);
+// LoadFile, then the first top-level element named "rootnode"; null when there is none.
+Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer,
+                             bool inFullParse = false);
+// Appends the declaration (version 1.0, encoding utf-8) and the element "rootnode"; returns it.
+Node* CreateDocument(Document* inDocument);
+// Prints the document into the file, replacing it only once the whole text is written.
+bool SaveFile(const std::string& inPath, const Document* inDocument);
+
+} // namespace xml_tools
+
+// Replaces every occurrence of inFrom by inTo, searching on after each inserted copy. True when at
+// least one replacement was made. An empty inFrom replaces nothing.
+bool ReplaceAll(std::string& ioText, const std::string& inFrom, const std::string& inTo);
+
+// The constant's value when inText is exactly a constant name; otherwise every constant name
+// replaced by its value, in table order, and, when that produced exactly a constant name, its value.
+std::string ApplyStringConstants(const std::string& inText, const std::map<std::string, std::string>& inStringConstants);
