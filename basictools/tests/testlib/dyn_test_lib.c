@@ -1,0 +1,5 @@
+/* A tiny shared library that the tests load at run time. */
+__attribute__((visibility("default"))) int BrisquelTestLibAnswer(void)
+{
+    return 42;
+}
