@@ -1,0 +1,385 @@
+#include "Params/InstrumentParamDesc.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "Params/InstrumentIds.h"
+#include "Params/ParamsAssert.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+constexpr uint32_t kUnsetMIDIHelper = static_cast<uint32_t>(~0);
+
+std::string VstNotFoundInTonebay(const std::string& inName)
+{
+    return "The parameter " + inName + " has not been found. All VST3 should be defined in Tonebay.";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// InstrumentParamDesc
+
+ParamDescriptor* InstrumentParamDesc::FindDescriptor(uint32_t inId)
+{
+    const uint32_t index = InternalParamIds::GetParamIndex(inId);
+    std::vector<ParamDescriptor>& list =
+        InternalParamIds::IsInternalParam(inId) ? mInternalParamDescriptors : mVstParamDescriptors;
+    return index < list.size() ? &list[index] : nullptr;
+}
+
+const ParamDescriptor& InstrumentParamDesc::GetDescriptor(uint32_t inId) const
+{
+    if (InternalParamIds::IsInternalParam(inId))
+    {
+        const uint32_t param_idx = InternalParamIds::GetParamIndex(inId);
+        if (param_idx < mInternalParamDescriptors.size())
+            return mInternalParamDescriptors[param_idx];
+        NLOG("internal", kLogError, NLOG_LOCATION, "out of range internal param idx ", NLOG_WATCH(param_idx),
+             NLOG_WATCH(mInternalParamDescriptors.size()));
+        return mEmptyDescriptor;
+    }
+    if (inId < mVstParamDescriptors.size())
+        return mVstParamDescriptors[inId];
+    NLOG("internal", kLogError, NLOG_LOCATION, "out of range vst param id ", NLOG_WATCH(inId),
+         NLOG_WATCH(mVstParamDescriptors.size()));
+    return mEmptyDescriptor;
+}
+
+ParamDescriptor& InstrumentParamDesc::GetDescriptorForInternalNorvaneMandatoryParameter(uint32_t inId)
+{
+    ParamDescriptor* descriptor = InternalParamIds::IsInternalParam(inId) ? FindDescriptor(inId) : nullptr;
+    if (!descriptor)
+        throw CException("GetDescriptorForInternalNorvaneMandatoryParameter",
+                         CLog::QualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
+    return *descriptor;
+}
+
+bool InstrumentParamDesc::FindParamIdByName(const std::string& inName, uint32_t& outId) const
+{
+    auto found = mParamNameToId.find(inName);
+    if (found == mParamNameToId.end())
+        return false;
+    outId = found->second;
+    return true;
+}
+
+int InstrumentParamDesc::GetSteinbergIdFromParamId(uint32_t inId, int& outSteinbergId) const
+{
+    for (const auto& [steinbergId, paramId] : mSteinbergIdToParamIndex)
+    {
+        if (static_cast<uint32_t>(paramId) == inId)
+        {
+            outSteinbergId = steinbergId;
+            return 0;
+        }
+    }
+    NLOG("midi", kLogInfo, "BaseController::getMidiControllerAssignment : cannot found steinberg id for parameter", inId);
+    return 1;
+}
+
+void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int inSteinbergId, bool inIsOwnInstrument)
+{
+    const bool strict = inIsOwnInstrument && InstrumentIds::GetCurrentInstrumentIndex() == InstrumentIds::kTonebayIndex &&
+                        !mInstrumentVersionGenerated.empty();
+    const std::string location = CLog::QualifiedFunctionName(__PRETTY_FUNCTION__);
+
+    uint32_t paramId = 0;
+    if (!FindParamIdByName(inName, paramId))
+    {
+        if (strict)
+            throw CException(VstNotFoundInTonebay(inName), location, __LINE__);
+        return;
+    }
+    mSteinbergIdToParamIndex[inSteinbergId] = static_cast<int>(paramId);
+
+    if (strict)
+    {
+        for (const char* prefix : {"OnlySlot1_", "OnlySlot2_"})
+        {
+            const std::string slotName = prefix + inName;
+            if (!FindParamIdByName(slotName, paramId))
+                throw CException(VstNotFoundInTonebay(slotName), location, __LINE__);
+        }
+    }
+
+    // An internal identifier (bit 31) never lies within the VST list.
+    if (paramId < mVstParamDescriptors.size())
+    {
+        ParamDescriptor& descriptor = mVstParamDescriptors[paramId];
+        descriptor.mMidiAssignable = false;
+        descriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
+    }
+}
+
+bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t inParamId, int inEngineParamId)
+{
+    ParamDescriptor* descriptor = FindDescriptor(inParamId);
+    if (!descriptor)
+    {
+        if (InternalParamIds::IsInternalParam(inParamId))
+        {
+            const uint32_t param_index = InternalParamIds::GetParamIndex(inParamId);
+            NLOG("parameters", kLogError, NLOG_LOCATION, "out of range internal param index ", NLOG_WATCH(param_index));
+        }
+        else
+            NLOG("parameters", kLogError, NLOG_LOCATION, "out of range vst param index ", NLOG_WATCH(inParamId));
+        return false;
+    }
+    descriptor->mProcessorParamId = inEngineParamId;
+    mEngineIdToParamId[inEngineParamId] = inParamId;
+    return true;
+}
+
+bool InstrumentParamDesc::SetShouldBeSentToEngine(uint32_t inParamId)
+{
+    ParamDescriptor* descriptor = FindDescriptor(inParamId);
+    if (!descriptor)
+    {
+        if (InternalParamIds::IsInternalParam(inParamId))
+        {
+            const uint32_t param_index = InternalParamIds::GetParamIndex(inParamId);
+            NLOG("parameters", kLogError, NLOG_LOCATION, "out of range internal param index ", NLOG_WATCH(param_index));
+        }
+        else
+            NLOG("parameters", kLogError, NLOG_LOCATION, "out of range vst param index ", NLOG_WATCH(inParamId));
+        return false;
+    }
+    descriptor->mSentToEngine = false;
+    return true;
+}
+
+uint32_t InstrumentParamDesc::GetFirstMIDICCHelperVstIndex() const
+{
+    NASSERT_MSG("internal", mFirstMIDIHelper != static_cast<uint32_t>(~0), "First midi helper index is not initialized ");
+    return mFirstMIDIHelper;
+}
+
+// ---------------------------------------------------------------------------------------------
+// InstrumentParamDescArray
+
+InstrumentParamDescArray::InstrumentParamDescArray()
+{
+    // Room for every instrument-table row: growing up to it never moves the list.
+    mEntries.reserve(InstrumentIds::kNbInstruments);
+}
+
+void InstrumentParamDescArray::Resize(size_t inSize)
+{
+    while (mEntries.size() < inSize)
+        mEntries.push_back(std::make_unique<InstrumentParamDesc>());
+}
+
+InstrumentParamDesc* InstrumentParamDescArray::GetInstrumentParamDesc(size_t inIndex) const
+{
+    if (inIndex == 0 || inIndex >= mEntries.size())
+        return nullptr;
+    return mEntries[inIndex].get();
+}
+
+InstrumentParamDesc& InstrumentParamDescArray::GetEntry(size_t inIndex) const
+{
+    if (inIndex >= mEntries.size())
+        throw std::out_of_range("instrument descriptors entry out of range");
+    return *mEntries[inIndex];
+}
+
+// ---------------------------------------------------------------------------------------------
+// InstrumentParamDescProxy
+
+InstrumentParamDescProxy::InstrumentParamDescProxy()
+{
+    mSlotToDescriptorsIndex.fill(-1);
+    mSlotToDescriptorsIndex[0] = 0;
+    InstrumentParamDescArray::GetInstance()->Resize(1);
+}
+
+bool InstrumentParamDescProxy::SetInstrumentIndexForSlot(uint32_t inSlotId, int inDescriptorsIndex)
+{
+    if (inSlotId >= mSlotToDescriptorsIndex.size())
+    {
+        NLOG("internal", kLogError, "out of range slot id ", NLOG_WATCH(inSlotId), NLOG_WATCH(mSlotToDescriptorsIndex.size()));
+        return false;
+    }
+    mSlotToDescriptorsIndex[inSlotId] = inDescriptorsIndex;
+    return true;
+}
+
+const InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(uint32_t inSlotId) const
+{
+    if (inSlotId >= mSlotToDescriptorsIndex.size())
+    {
+        NLOG("parameters", kLogError, "out of range slot id ", NLOG_WATCH(inSlotId),
+             NLOG_WATCH(mSlotToDescriptorsIndex.size()));
+        throw std::out_of_range("out of range slot id");
+    }
+    const int index = mSlotToDescriptorsIndex[inSlotId];
+    if (index < 0)
+    {
+        NLOG("parameters", kLogError, "slot ", inSlotId, " is not mapped to an InstrumentParamDesc");
+        throw std::out_of_range("empty slot");
+    }
+    return InstrumentParamDescArray::GetInstance()->GetEntry(static_cast<size_t>(index));
+}
+
+InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(uint32_t inSlotId)
+{
+    return const_cast<InstrumentParamDesc&>(std::as_const(*this).GetInstrumentParamDesc(inSlotId));
+}
+
+const ParamDescriptor& InstrumentParamDescProxy::GetDescriptorFromSlot(uint32_t inSlotId, uint32_t inSlotParamId) const
+{
+    try
+    {
+        return GetInstrumentParamDesc(inSlotId).GetDescriptor(inSlotParamId);
+    }
+    catch (const std::out_of_range&)
+    {
+        return mEmptyDescriptor;
+    }
+}
+
+const ParamDescriptor& InstrumentParamDescProxy::GetDescriptorFromParamId(uint32_t inParamId) const
+{
+    const uint32_t slot = GetSlotOfParamId(inParamId);
+    const uint32_t index = GetIndexInSlot(inParamId);
+    const bool internal = InternalParamIds::IsInternalParam(inParamId);
+    if (IsParamIndexOutOfRange(slot, index, internal))
+        return mEmptyDescriptor;
+    return GetDescriptorFromSlot(slot, internal ? (index | kInternalParamBit) : index);
+}
+
+bool InstrumentParamDescProxy::GetSlotIdFromParamId(uint32_t inParamId, uint32_t& outSlotId) const
+{
+    outSlotId = GetSlotOfParamId(inParamId);
+    if (outSlotId < mSlotToDescriptorsIndex.size())
+        return true;
+    NLOG("internal", kLogError, "out of range slot id ", NLOG_WATCH(outSlotId), NLOG_WATCH(mSlotToDescriptorsIndex.size()));
+    return false;
+}
+
+bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
+{
+    const InstrumentParamDesc* desc = nullptr;
+    try
+    {
+        desc = &GetInstrumentParamDesc(inSlotId);
+    }
+    catch (const std::out_of_range&)
+    {
+        return true;
+    }
+    if (inIsInternal)
+    {
+        if (inSlotParamIdx < desc->mInternalParamDescriptors.size())
+            return false;
+        NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range internal param index ",
+             NLOG_WATCH(inSlotParamIdx), NLOG_WATCH(inSlotId));
+        return true;
+    }
+    if (inSlotParamIdx < desc->mVstParamDescriptors.size())
+        return false;
+    NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range vst param index ", NLOG_WATCH(inSlotParamIdx),
+         NLOG_WATCH(inSlotId));
+    return true;
+}
+
+bool InstrumentParamDescProxy::FindParamIdByName(uint32_t inSlotId, const std::string& inName,
+                                                 uint32_t& outSlotParamId) const
+{
+    try
+    {
+        return GetInstrumentParamDesc(inSlotId).FindParamIdByName(inName, outSlotParamId);
+    }
+    catch (const std::out_of_range&)
+    {
+        return false;
+    }
+}
+
+bool InstrumentParamDescProxy::GetParamIdFromProcessorId(uint32_t inSlotId, int inEngineParamId,
+                                                         uint32_t& outParamId) const
+{
+    try
+    {
+        const InstrumentParamDesc& desc = GetInstrumentParamDesc(inSlotId);
+        auto found = desc.mEngineIdToParamId.find(inEngineParamId);
+        if (found == desc.mEngineIdToParamId.end())
+            return false;
+        const uint32_t slotParamId = found->second;
+        const uint32_t index = InternalParamIds::GetParamIndex(slotParamId);
+        const size_t size = InternalParamIds::IsInternalParam(slotParamId) ? desc.mInternalParamDescriptors.size()
+                                                                            : desc.mVstParamDescriptors.size();
+        if (index >= size)
+            return false;
+        outParamId = MakeParamId(inSlotId, slotParamId);
+        return true;
+    }
+    catch (const std::out_of_range&)
+    {
+        return false;
+    }
+}
+
+int InstrumentParamDescProxy::GetParamIdFromSteinbergId(int inSteinbergId, uint32_t& outSlotParamId) const
+{
+    try
+    {
+        const InstrumentParamDesc& desc = GetInstrumentParamDesc(0);
+        auto found = desc.mSteinbergIdToParamIndex.find(inSteinbergId);
+        if (found != desc.mSteinbergIdToParamIndex.end())
+        {
+            outSlotParamId = static_cast<uint32_t>(found->second);
+            return 0;
+        }
+    }
+    catch (const std::out_of_range&)
+    {
+        return 1;
+    }
+    NLOG("midi", kLogInfo, "BaseController::getMidiControllerAssignment : VST reserved not defined in parameter for steinberg id",
+         inSteinbergId);
+    return 1;
+}
+
+uint32_t InstrumentParamDescProxy::GetFirstMIDICCHelperVstIndex() const
+{
+    try
+    {
+        return GetInstrumentParamDesc(0).mFirstMIDIHelper;
+    }
+    catch (const std::out_of_range&)
+    {
+        return kUnsetMIDIHelper;
+    }
+}
+
+size_t InstrumentParamDescProxy::GetNbVstParams(uint32_t inSlotId) const
+{
+    try
+    {
+        return GetInstrumentParamDesc(inSlotId).mVstParamDescriptors.size();
+    }
+    catch (const std::out_of_range&)
+    {
+        return 0;
+    }
+}
+
+size_t InstrumentParamDescProxy::GetNbInternalParams(uint32_t inSlotId) const
+{
+    try
+    {
+        return GetInstrumentParamDesc(inSlotId).mInternalParamDescriptors.size();
+    }
+    catch (const std::out_of_range&)
+    {
+        return 0;
+    }
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "CSingleton.h"
+#include "Params/ParamDescriptor.h"
+#include "Params/ParamIds.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+// The version of a parameter file: major, minor and bugfix, each at most 127.
+struct ParamFileVersion
+{
+    uint8_t mMajor = 0;
+    uint8_t mMinor = 0;
+    uint8_t mBugfix = 0;
+};
+
+// All parameter descriptors of one instrument. Identifiers here are slot-local: the index in the
+// VST or internal list, with bit 31 for an internal parameter.
+class InstrumentParamDesc
+{
+public:
+    // The descriptor of a slot-local identifier; the empty descriptor (logged) when out of range.
+    const ParamDescriptor& GetDescriptor(uint32_t inId) const;
+    // The internal descriptor of a mandatory parameter; throws CException when the identifier is
+    // not internal or out of range.
+    ParamDescriptor& GetDescriptorForInternalNorvaneMandatoryParameter(uint32_t inId);
+
+    bool FindParamIdByName(const std::string& inName, uint32_t& outId) const;
+    // 0 and the VST3 controller number linked to the identifier; 1 (logged) when there is none.
+    int GetSteinbergIdFromParamId(uint32_t inId, int& outSteinbergId) const;
+    // Links a VST3 MIDI-controller parameter to its controller number; throws CException when the
+    // multi-instrument host's own file lacks one of the names it requires.
+    void LinkParamToSteinbergId(const std::string& inName, int inSteinbergId, bool inIsOwnInstrument);
+    // Binds a descriptor to an engine parameter id; false (logged) when out of range.
+    bool SetDescriptorPlugInsBinding(uint32_t inParamId, int inEngineParamId);
+    // Stops sending the descriptor's values to the engine; false (logged) when out of range.
+    bool SetShouldBeSentToEngine(uint32_t inParamId);
+    // The VST index of the first MIDI-CC helper; ~0 (with a failed assertion) while unset.
+    uint32_t GetFirstMIDICCHelperVstIndex() const;
+
+    std::vector<ParamDescriptor> mVstParamDescriptors;
+    std::map<int, int> mSteinbergIdToParamIndex;
+    std::vector<ParamDescriptor> mInternalParamDescriptors;
+    std::set<uint32_t> mEngineListenerParamIds;
+    std::set<uint32_t> mStreamParamIds;
+    std::string mInstrumentVersionGenerated;
+    ParamDescriptor mEmptyDescriptor;
+    uint32_t mFirstMIDIHelper = static_cast<uint32_t>(~0);
+    ParamFileVersion mVersion;
+    std::map<std::string, uint32_t> mParamNameToId;
+    std::map<int, uint32_t> mEngineIdToParamId;
+
+private:
+    ParamDescriptor* FindDescriptor(uint32_t inId);
+};
+
+// The process-wide descriptor tables: entry 0 is this product's instrument, entry n > 0 the
+// instrument of instrument-table row n once it was loaded into a slot. Entries are never removed.
+class InstrumentParamDescArray : public CSingleton<InstrumentParamDescArray>
+{
+public:
+    InstrumentParamDescArray();
+
+    // Appends empty entries up to inSize; never shrinks.
+    void Resize(size_t inSize);
+    // The entry of an instrument-table row; null for 0 ("no instrument") and past the end.
+    InstrumentParamDesc* GetInstrumentParamDesc(size_t inIndex) const;
+    // Any entry, 0 included; throws std::out_of_range past the end.
+    InstrumentParamDesc& GetEntry(size_t inIndex) const;
+    size_t GetSize() const { return mEntries.size(); }
+
+private:
+    std::vector<std::unique_ptr<InstrumentParamDesc>> mEntries;
+};
+
+// The slot-to-instrument view of one audio component or edit controller. Lookups never fail hard:
+// a bad slot or index is logged and answered with the empty descriptor, false, 0 or -1.
+class InstrumentParamDescProxy
+{
+public:
+    InstrumentParamDescProxy();
+
+    // Maps a slot to an entry of InstrumentParamDescArray; -1 empties it.
+    bool SetInstrumentIndexForSlot(uint32_t inSlotId, int inDescriptorsIndex);
+
+    // The slot's descriptors; throws std::out_of_range (logged) for a bad or empty slot.
+    const InstrumentParamDesc& GetInstrumentParamDesc(uint32_t inSlotId) const;
+    InstrumentParamDesc& GetInstrumentParamDesc(uint32_t inSlotId);
+
+    const ParamDescriptor& GetDescriptorFromSlot(uint32_t inSlotId, uint32_t inSlotParamId) const;
+    const ParamDescriptor& GetDescriptorFromParamId(uint32_t inParamId) const;
+    // Always writes the decoded slot; false (logged) when it is 3 or more.
+    bool GetSlotIdFromParamId(uint32_t inParamId, uint32_t& outSlotId) const;
+    bool IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
+    bool FindParamIdByName(uint32_t inSlotId, const std::string& inName, uint32_t& outSlotParamId) const;
+    // The full identifier (slot * 60000 added) of an engine parameter of a slot.
+    bool GetParamIdFromProcessorId(uint32_t inSlotId, int inEngineParamId, uint32_t& outParamId) const;
+    // 0 and slot 0's identifier linked to a VST3 controller number; 1 (logged) when there is none.
+    int GetParamIdFromSteinbergId(int inSteinbergId, uint32_t& outSlotParamId) const;
+    uint32_t GetFirstMIDICCHelperVstIndex() const;
+    size_t GetNbVstParams(uint32_t inSlotId) const;
+    size_t GetNbInternalParams(uint32_t inSlotId) const;
+
+    std::array<int, kNbSlots> mSlotToDescriptorsIndex;
+    ParamDescriptor mEmptyDescriptor;
+};
+
+} // namespace Norvane::WrapperLib

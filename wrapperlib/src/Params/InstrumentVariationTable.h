@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CSingleton.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+// The variations of the instruments, by instrument index: filled once at start-up by the preset
+// code, read by the instrument table's variation counting.
+class InstrumentVariationTable : public CSingleton<InstrumentVariationTable>
+{
+public:
+    struct Entry
+    {
+        bool mHasVariations = false;
+        std::vector<std::string> mVariationNames;
+    };
+
+    std::map<uint32_t, Entry> mEntries;
+};
+
+} // namespace Norvane::WrapperLib
