@@ -1,0 +1,205 @@
+#include "Params/VstParam.h"
+
+#include "Params/NumberText.h"
+
+#include <utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+using Steinberg::Vst::String128;
+using Steinberg::Vst::TChar;
+
+constexpr size_t kMaxTextLength = 127; // String128 holds 127 characters and the terminator
+
+// Writes UTF-8 text as terminated UTF-16 of at most 127 units; invalid sequences are replaced and
+// a surrogate pair is never cut in half.
+void CopyToString128(const std::string& inText, String128 outString)
+{
+    std::string valid;
+    utf8::replace_invalid(inText.begin(), inText.end(), std::back_inserter(valid));
+    std::u16string wide;
+    utf8::utf8to16(valid.begin(), valid.end(), std::back_inserter(wide));
+    size_t length = std::min(wide.size(), kMaxTextLength);
+    if (length > 0 && length < wide.size() && wide[length - 1] >= 0xD800 && wide[length - 1] <= 0xDBFF)
+        --length;
+    for (size_t i = 0; i < length; ++i)
+        outString[i] = static_cast<TChar>(wide[i]);
+    outString[length] = 0;
+}
+
+// The first 127 units of a terminated UTF-16 text as 8-bit text; units above 7 bits become '?'.
+std::string NarrowAscii(const TChar* inString)
+{
+    std::string text;
+    for (size_t i = 0; i < kMaxTextLength && inString[i] != 0; ++i)
+        text += inString[i] < 0x80 ? static_cast<char>(inString[i]) : '?';
+    return text;
+}
+
+size_t Length(const TChar* inString)
+{
+    size_t length = 0;
+    while (inString[length] != 0)
+        ++length;
+    return length;
+}
+
+// Compares each UTF-16 unit with the item text's byte at the same place: only 7-bit item texts
+// can match.
+bool MatchesItemText(const TChar* inString, size_t inLength, const std::string& inItemText)
+{
+    if (inLength != inItemText.size())
+        return false;
+    for (size_t i = 0; i < inLength; ++i)
+    {
+        const auto byte = static_cast<unsigned char>(inItemText[i]);
+        if (byte >= 0x80 || inString[i] != static_cast<TChar>(byte))
+            return false;
+    }
+    return true;
+}
+
+std::string ShownUnits(const std::string& inUnit)
+{
+    if (inUnit.rfind("s-ms", 0) == 0)
+        return "s";
+    if (inUnit.rfind("ms-s", 0) == 0)
+        return "ms";
+    return inUnit;
+}
+
+} // namespace
+
+VstParam::VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
+                   float inDefaultValue, int32_t inVstFlags, const std::vector<std::string>& inItemTexts,
+                   int32_t inUnitId, const ::Norvane::MappingTools::Mapping& inMapping)
+    : BaseParameter(inId, inName, inIsDiscrete, inItemTexts, inUnit, ParamValue(0.0f), inDefaultValue)
+    , mMapping(inMapping)
+{
+    info.id = inId;
+    CopyToString128(inName, info.title);
+    CopyToString128(inName, info.shortTitle);
+    info.stepCount = std::max<int32_t>(static_cast<int32_t>(inItemTexts.size()) - 1, 0);
+    info.defaultNormalizedValue = inDefaultValue;
+    info.unitId = inUnitId;
+    info.flags = inVstFlags;
+    precision = 4;
+    valueNormalized = std::clamp(static_cast<double>(inDefaultValue), 0.0, 1.0);
+    if (std::isnan(valueNormalized))
+        valueNormalized = 0.0;
+    CopyToString128(ShownUnits(inUnit), info.units);
+}
+
+VstParam::~VstParam() = default;
+
+const ParamValue* VstParam::GetValue()
+{
+    mValue = ParamValue(static_cast<float>(getNormalized()));
+    return &mValue;
+}
+
+void VstParam::OnValueSet(const ParamValue& inValue, uint32_t inOrigin)
+{
+    const double value = inValue.GetFloat();
+    if (std::isnan(value))
+        return;
+    if (inOrigin == 0 || inOrigin == 1)
+        valueNormalized = std::clamp(value, 0.0, 1.0);
+    else
+        setNormalized(value);
+}
+
+void VstParam::SetName(const std::string& inName)
+{
+    BaseParameter::SetName(inName);
+    CopyToString128(inName, info.title);
+    CopyToString128(inName, info.shortTitle);
+}
+
+Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue inValueNormalized) const
+{
+    if (!mIsDiscrete)
+        return mMapping.NormalizedToPlain(static_cast<float>(inValueNormalized));
+    const size_t count = mItemTexts.size();
+    if (count == 0)
+        return 0.0;
+    const float scaled = static_cast<float>(count) * static_cast<float>(inValueNormalized);
+    if (!(scaled > 0.0f)) // negative, zero or not a number
+        return 0.0;
+    if (scaled >= static_cast<float>(count - 1))
+        return static_cast<double>(count - 1);
+    return std::trunc(scaled);
+}
+
+Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue inPlainValue) const
+{
+    if (!mIsDiscrete)
+        return mMapping.PlainToNormalized(static_cast<float>(inPlainValue));
+    const size_t count = mItemTexts.size();
+    if (count <= 1)
+        return 0.0;
+    return static_cast<float>(std::trunc(inPlainValue)) / static_cast<float>(count - 1);
+}
+
+void VstParam::toString(Steinberg::Vst::ParamValue inValueNormalized, String128 outString) const
+{
+    std::memset(outString, 0, sizeof(String128));
+    if (mIsDiscrete)
+    {
+        if (mItemTexts.empty())
+            return;
+        const auto index = static_cast<size_t>(toPlain(inValueNormalized));
+        CopyToString128(mItemTexts[std::min(index, mItemTexts.size() - 1)], outString);
+        return;
+    }
+    const double plain = toPlain(inValueNormalized);
+    const double magnitude = std::fabs(plain);
+    const int decimals = magnitude >= 100.0 ? 0 : magnitude >= 10.0 ? 1 : magnitude >= 1.0 ? 2 : 3;
+    std::string text = NumberText::FormatFixed(plain, decimals);
+    if (text.size() > kMaxTextLength)
+        text.resize(kMaxTextLength);
+    CopyToString128(text, outString);
+}
+
+bool VstParam::fromString(const TChar* inString, Steinberg::Vst::ParamValue& outValueNormalized) const
+{
+    if (!inString)
+        return false;
+    if (!mIsDiscrete)
+    {
+        double plain = 0.0;
+        if (!NumberText::ParseLeadingDouble(NarrowAscii(inString).c_str(), plain))
+            return false;
+        outValueNormalized = toNormalized(plain);
+        return true;
+    }
+    const size_t length = Length(inString);
+    if (length == 0)
+        return false;
+    const auto stepCount = static_cast<size_t>(info.stepCount);
+    for (size_t i = 0; i <= stepCount && i < mItemTexts.size(); ++i)
+    {
+        if (MatchesItemText(inString, length, mItemTexts[i]))
+        {
+            outValueNormalized = toNormalized(static_cast<double>(i));
+            return true;
+        }
+    }
+    long long index = 0;
+    if (!NumberText::ParseLeadingInteger(NarrowAscii(inString).c_str(), index))
+        return false;
+    // Negative numbers name no item either.
+    if (index < 0 || index > static_cast<long long>(stepCount))
+        return false;
+    outValueNormalized = toNormalized(static_cast<double>(index));
+    return true;
+}
+
+} // namespace Norvane::WrapperLib
