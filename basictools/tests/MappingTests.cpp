@@ -109,6 +109,12 @@ TEST(PotardMappingUtils, MalformedAndUnknownTextsThrow)
         {"Inverse(4,1)", "Max value must be bigger than min value"},
         {"Inverse(-1,-4)", "Max value must be bigger than min value"},
         {"Inverse(2,2)", "Max value must be bigger than min value"},
+        {"Exp(0)", "Mapping parameters give no finite value Exp(0)"},
+        {"BipolarExp(0)", "Mapping parameters give no finite value BipolarExp(0)"},
+        {"X(0)", "Mapping parameters give no finite value X(0)"},
+        {"InvX(0)", "Mapping parameters give no finite value InvX(0)"},
+        {"BipolarX(0.5)", "Mapping parameters give no finite value BipolarX(0.5)"},
+        {"BipolarX(2.5)", "Mapping parameters give no finite value BipolarX(2.5)"},
     };
     for (const auto& c : cases)
     {

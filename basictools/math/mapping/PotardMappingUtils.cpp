@@ -81,6 +81,18 @@ std::unique_ptr<IPotardMapping> CreateCurve(const std::string& inKind, float inP
     return nullptr;
 }
 
+// Parameters with which a curve gives no finite value anywhere (a zero exponent or power, a fractional
+// power of a negative base) are refused instead of filling a parameter with NaN.
+void RefuseDegenerateParameters(const std::string& inText, const std::string& inKind, float inP1)
+{
+    const bool zeroPower = inP1 == 0.f && (inKind == "Exp" || inKind == "BipolarExp" || inKind == "X" ||
+                                          inKind == "InvX" || inKind == "BipolarVariableCenterInvPow");
+    const bool fractionalBipolar = inKind == "BipolarX" && std::trunc(inP1) != inP1;
+    if (zeroPower || fractionalBipolar)
+        throw CException("Mapping parameters give no finite value " + inText,
+                         "Norvane::MappingTools::GetPotardMapping", __LINE__);
+}
+
 } // namespace
 
 IPotardMapping* GetDefaultLinearMapping()
@@ -150,6 +162,7 @@ IPotardMapping* GetPotardMapping(const std::string& inText)
         float p1 = 1.f;
         float p2 = 0.5f;
         ParseMappingParameters(inText, p1, p2);
+        RefuseDegenerateParameters(inText, kind, p1);
         curve = CreateCurve(kind, p1, p2);
         if (!curve)
             throw CException("Potard Mapping not found " + inText, "Norvane::MappingTools::GetPotardMapping",
