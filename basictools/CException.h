@@ -20,7 +20,12 @@ private:
     std::string mText;
 };
 
+// The qualified function name of a __PRETTY_FUNCTION__ text:
+// "virtual int Norvane::A::B::f(int) const" -> "Norvane::A::B::f".
+std::string QualifiedFunctionName(const char* inPrettyFunction);
+
 } // namespace Norvane
 
-// Throws a CException located at the calling function and line.
-#define NTHROW(message) throw ::Norvane::CException((message), __func__, __LINE__)
+// Throws a CException located at the calling function (its qualified name) and line.
+#define NTHROW(message) \
+    throw ::Norvane::CException((message), ::Norvane::QualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__)

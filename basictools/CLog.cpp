@@ -1,5 +1,6 @@
 #include "CLog.h"
 
+#include "CException.h"
 #include "Resources.h"
 
 #include <chrono>
@@ -55,13 +56,22 @@ CLog::CLog()
 
 CLog::~CLog()
 {
-    if (mRedirected && mSavedCoutBuffer)
+    // Standard output must not keep pointing at the buffer of a file that is closed here.
+    EndRedirection();
+}
+
+void CLog::EndRedirection()
+{
+    if (mSavedCoutBuffer)
     {
         std::cout.flush();
         std::cout.rdbuf(mSavedCoutBuffer);
+        mSavedCoutBuffer = nullptr;
     }
     if (mOutputFile.is_open())
         mOutputFile.close();
+    mRedirected = false;
+    mOpenedFilePath.clear();
 }
 
 const char* CLog::LevelName(int inLevel)
@@ -103,45 +113,7 @@ const char* CLog::SourceFileName(const char* inPath)
 
 std::string CLog::QualifiedFunctionName(const char* inPrettyFunction)
 {
-    // "ret ns::Class::Method(args) const" -> "ns::Class::Method"
-    std::string text = inPrettyFunction ? inPrettyFunction : "";
-    // Cut the argument list: the first '(' at template depth 0 that is not part of "operator()".
-    int depth = 0;
-    size_t end = std::string::npos;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        char c = text[i];
-        if (c == '<')
-            ++depth;
-        else if (c == '>' && depth > 0)
-            --depth;
-        else if (c == '(' && depth == 0)
-        {
-            if (i >= 8 && text.compare(i - 8, 8, "operator") == 0 && i + 1 < text.size() && text[i + 1] == ')')
-            {
-                ++i;
-                continue;
-            }
-            end = i;
-            break;
-        }
-    }
-    if (end != std::string::npos)
-        text.resize(end);
-    // Drop the return type: the last blank at template depth 0.
-    depth = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        char c = text[i];
-        if (c == '<')
-            ++depth;
-        else if (c == '>' && depth > 0)
-            --depth;
-        else if (c == ' ' && depth == 0)
-            start = i + 1;
-    }
-    return text.substr(start);
+    return Norvane::QualifiedFunctionName(inPrettyFunction);
 }
 
 std::mutex& CLog::ConfigurationMutex()
@@ -158,7 +130,7 @@ int& CLog::ConfigurationUserCount()
 
 bool CLog::IsEnabled(const std::string& inCategory, int inLevel)
 {
-    if (!mLogInRelease && !mRedirected)
+    if (!mLogInRelease.load(std::memory_order_relaxed) && !mRedirected.load(std::memory_order_relaxed))
         return false;
     std::lock_guard<std::mutex> lock(mCategoriesMutex);
     auto found = mCategories.find(inCategory);
@@ -190,18 +162,19 @@ std::string CLog::FormatLine(const std::string& inCategory, int inLevel, const s
 void CLog::Write(const std::string& inCategory, int inLevel, const std::ostringstream& inMessage)
 {
     const std::string line = FormatLine(inCategory, inLevel, inMessage);
-    if (mOutputFile.is_open() || mLogInRelease)
+    if (mRedirected.load(std::memory_order_relaxed) || mLogInRelease.load(std::memory_order_relaxed))
     {
+        std::lock_guard<std::mutex> lock(mWriteMutex);
         std::cout << line;
         std::cout.flush();
     }
-    if (Output* output = mOutput)
+    if (Output* output = mOutput.load(std::memory_order_acquire))
         output->ReceiveLine(line);
 }
 
 void CLog::SetOutput(Output* inOutput)
 {
-    mOutput = inOutput;
+    mOutput.store(inOutput, std::memory_order_release);
 }
 
 bool CLog::AssertFailed(const char* inExpression, int inLine, const char* inFile, const std::string& inCategory)
@@ -234,7 +207,9 @@ void CLog::Configure(const std::string& inConfPath, const std::string& inOutputF
         mCategories.clear();
     }
     mLogInRelease = false;
-    mRedirected = false;
+    // A file opened by an earlier configuration of this logger is closed, and standard output
+    // is its own again before the configuration echoes are written.
+    EndRedirection();
     if (inConfPath.empty())
     {
         std::cout << "#### Log conf file empty." << std::endl;
@@ -316,17 +291,19 @@ void CLog::ParseConfFile(const std::string& inPath)
         }
         else
         {
-            int threshold = -1;
-            for (int level = 0; level <= 6; ++level)
-                if (value == kLevelNames[level])
-                    threshold = level;
-            if (threshold < 0)
+            int threshold = kLogDebug;
+            if (debugAll < 1)
             {
-                std::cout << "Log level " << value << " not existing." << std::endl;
-                threshold = kLogError;
+                threshold = -1;
+                for (int level = 0; level <= 6; ++level)
+                    if (value == kLevelNames[level])
+                        threshold = level;
+                if (threshold < 0)
+                {
+                    std::cout << "Log level " << value << " not existing." << std::endl;
+                    threshold = kLogError;
+                }
             }
-            if (debugAll >= 1)
-                threshold = kLogDebug;
             std::lock_guard<std::mutex> lock(mCategoriesMutex);
             mCategories.emplace(key, threshold);
         }
@@ -340,22 +317,18 @@ void CLog::OpenOutputFile(const std::string& inPath, bool inExtended)
     std::string path = inPath;
     if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
     {
+        // A bare file name goes to the Desktop; with no Desktop folder known it would land in the
+        // file-system root, so nothing is opened.
         std::string desktop;
-        Norvane::GetKnownFolderPath(Norvane::KnownFolder::Desktop, desktop);
+        if (!Norvane::GetKnownFolderPath(Norvane::KnownFolder::Desktop, desktop))
+            return;
         path = desktop + "/" + path;
     }
     if (inExtended)
         path += "_" + DateStamp(mStartTicks);
 
     // A previous redirection of this logger ends before the new file opens.
-    if (mSavedCoutBuffer)
-    {
-        std::cout.flush();
-        std::cout.rdbuf(mSavedCoutBuffer);
-        mSavedCoutBuffer = nullptr;
-    }
-    if (mOutputFile.is_open())
-        mOutputFile.close();
+    EndRedirection();
 
     mOutputFile.open(path, std::ios::out | std::ios::trunc);
     if (!mOutputFile.is_open())

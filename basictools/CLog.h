@@ -2,6 +2,7 @@
 
 #include "CSingleton.h"
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -64,8 +65,15 @@ public:
     {
         if (!IsEnabled(inCategory, inLevel))
             return;
+        LogEnabled(inCategory, inLevel, std::forward<Parts>(inParts)...);
+    }
+
+    // Formats and writes the parts without asking IsEnabled again (the caller has).
+    template <typename... Parts>
+    void LogEnabled(const std::string& inCategory, int inLevel, Parts&&... inParts)
+    {
         std::ostringstream message;
-        (message << ... << std::forward<Parts>(inParts));
+        (void)(message << ... << std::forward<Parts>(inParts));
         Write(inCategory, inLevel, message);
     }
 
@@ -109,10 +117,10 @@ public:
     void OpenOutputFile(const std::string& inPath, bool inExtended);
 
     void SetOutput(Output* inOutput);
-    Output* GetOutput() const { return mOutput; }
+    Output* GetOutput() const { return mOutput.load(std::memory_order_acquire); }
 
-    bool IsLogInRelease() const { return mLogInRelease; }
-    bool IsRedirected() const { return mRedirected; }
+    bool IsLogInRelease() const { return mLogInRelease.load(std::memory_order_relaxed); }
+    bool IsRedirected() const { return mRedirected.load(std::memory_order_relaxed); }
     const std::string& GetOutputFileName() const { return mOutputFileName; }
     // The path of the output file actually opened (with its date stamp), empty when none.
     const std::string& GetOpenedFilePath() const { return mOpenedFilePath; }
@@ -133,16 +141,23 @@ public:
     static int& ConfigurationUserCount();
 
 private:
-    Output* mOutput = nullptr;
+    // Closes the output file and gives standard output its own buffer back.
+    void EndRedirection();
+
+    // Set by its owner on one thread, read by every logging thread.
+    std::atomic<Output*> mOutput{nullptr};
     std::map<std::string, int> mCategories;
     std::string mOutputFileName;
     bool mExtendedFilename = true;
-    bool mLogInRelease = false;
-    bool mRedirected = false;
+    // Read by every logging thread, written by the configuration.
+    std::atomic<bool> mLogInRelease{false};
+    std::atomic<bool> mRedirected{false};
     std::ofstream mOutputFile;
     int64_t mStartTicks = 0;
 
     std::mutex mCategoriesMutex;
+    // A file buffer is not safe for concurrent insertions: one line at a time goes to standard output.
+    std::mutex mWriteMutex;
     std::streambuf* mSavedCoutBuffer = nullptr;
     std::string mOpenedFilePath;
 };
@@ -174,7 +189,11 @@ private:
 } // namespace Norvane
 
 #define NLOG_FILE CLog::SourceFileName(__FILE__)
-#define NLOG(category, level, ...) CLog::GetInstance()->Log((category), (level), __VA_ARGS__)
+// The parts are evaluated only when the message passes, so a disabled call neither formats nor allocates.
+#define NLOG(category, level, ...)                                                                      \
+    (CLog::GetInstance()->IsEnabled((category), (level))                                               \
+         ? CLog::GetInstance()->LogEnabled((category), (level), __VA_ARGS__)                            \
+         : void())
 #define NLOG_WATCH(expr) CLogWatchItem<std::decay_t<decltype(expr)>>{#expr, (expr)}
 #define NLOG_TRACE_IN(category, ...)                                                                            \
     do                                                                                                          \

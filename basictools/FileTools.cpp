@@ -1,8 +1,10 @@
 #include "FileTools.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -73,6 +75,16 @@ std::string EnvOrEmpty(const char* inName)
     return value ? std::string(value) : std::string();
 }
 
+// A folder variable counts only when it holds an absolute path; a relative one would make the
+// folder depend on the host's working directory.
+std::string FolderFromEnv(const char* inName)
+{
+    std::string value = EnvOrEmpty(inName);
+    if (value.empty() || value.front() != '/')
+        return "";
+    return value;
+}
+
 std::string HomeFolder()
 {
     return EnvOrEmpty("HOME");
@@ -86,14 +98,14 @@ bool GetKnownFolderPath(KnownFolder inFolder, std::string& outPath)
     switch (inFolder)
     {
     case KnownFolder::ProgramData:
-        path = EnvOrEmpty("NORVANE_PROGRAM_DATA");
+        path = FolderFromEnv("NORVANE_PROGRAM_DATA");
         if (path.empty())
-            path = EnvOrEmpty("XDG_DATA_HOME");
+            path = FolderFromEnv("XDG_DATA_HOME");
         if (path.empty() && !HomeFolder().empty())
             path = HomeFolder() + "/.local/share";
         break;
     case KnownFolder::Desktop:
-        path = EnvOrEmpty("XDG_DESKTOP_DIR");
+        path = FolderFromEnv("XDG_DESKTOP_DIR");
         if (path.empty() && !HomeFolder().empty())
             path = HomeFolder() + "/Desktop";
         break;
@@ -125,10 +137,16 @@ std::string GetDyLibFullPath()
         return "";
     }
     std::string path = info.dli_fname;
-    // The main executable may be reported by the name it was started with.
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved))
-        path = resolved;
+    // The main executable is reported by the name it was started with, which may be relative or
+    // a bare name found through PATH: its own path is then the process's executable.
+    if (path == program_invocation_name)
+        return GetHostFullPath();
+    if (!path.empty() && path.front() != '/')
+    {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved))
+            path = resolved;
+    }
     return path;
 }
 
@@ -159,8 +177,22 @@ DynamicLibrary::~DynamicLibrary()
 bool DynamicLibrary::LoadLib(const std::string& inPath, bool inFlag)
 {
     mFlag = inFlag;
-    // A bare name is searched on the system's library path only, never in the working directory;
-    // dlopen never looks there for a name without "/".
+    // A bare name is searched on the system's library path only (dlopen never looks in the working
+    // directory for a name without "/"). A relative path with a folder would be resolved against
+    // the host's working directory: it is refused.
+    // An empty name would give the handle of the main program.
+    if (inPath.empty())
+    {
+        mHandle = nullptr;
+        mLastError = "no library path given";
+        return false;
+    }
+    if (inPath.front() != '/' && inPath.find('/') != std::string::npos)
+    {
+        mHandle = nullptr;
+        mLastError = inPath + ": relative library paths are not loaded";
+        return false;
+    }
     mHandle = dlopen(inPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!mHandle)
     {

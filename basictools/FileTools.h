@@ -12,6 +12,7 @@ std::string GetFileExtension(const std::string& inPath);
 std::string RemoveLibPrefix(const std::string& inName);
 std::string GetPathSeparator();
 
+// Environment values that are not absolute paths are ignored.
 enum class KnownFolder
 {
     ProgramData, // $NORVANE_PROGRAM_DATA, else $XDG_DATA_HOME, else ~/.local/share
@@ -29,7 +30,11 @@ std::string GetHostFullPath();
 // Whether the module is the UI library's test runner.
 bool IsTestHost();
 
-// A library loaded at run time; freed on destruction.
+// A library loaded at run time; freed on destruction. An absolute path or a bare name (searched
+// on the system's library path) is loaded; an empty or relative path with a folder is refused, so
+// nothing is loaded from the working directory. A failed load keeps a null handle and the reason
+// in mLastError. Loading again overwrites the handle without freeing the first library (code of
+// it may still be in use).
 struct DynamicLibrary
 {
     DynamicLibrary() = default;

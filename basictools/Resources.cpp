@@ -4,6 +4,7 @@
 #include "FileTools.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -19,6 +20,17 @@ bool PathExists(const std::string& inPath)
     return ::stat(inPath.c_str(), &status) == 0;
 }
 
+// Messages gathered while the mutex is held and written after it is released: a log listener
+// may wait for another thread that is itself about to search.
+using PendingMessages = std::vector<std::pair<int, std::string>>;
+
+void WriteMessages(const PendingMessages& inMessages)
+{
+    CLog* log = CLog::GetInstance();
+    for (const auto& message : inMessages)
+        log->Log(kCategory, message.first, message.second);
+}
+
 } // namespace
 
 Resources::Resources()
@@ -28,107 +40,166 @@ Resources::Resources()
 
 void Resources::ResetForModulePath(const std::string& inModulePath)
 {
-    mSearchFolders.clear();
-    mResourcesFolder.clear();
-    mProductName.clear();
-    mProgramDataPath.clear();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSearchFolders.clear();
+        mResourcesFolder.clear();
+    }
     InitFromModulePath(inModulePath);
 }
 
 void Resources::InitFromModulePath(const std::string& inModulePath)
 {
     CLog* log = CLog::GetInstance();
-    const bool found = GetKnownFolderPath(KnownFolder::ProgramData, mProgramDataPath);
-    log->Log(kCategory, kLogInfo, "[CONF] ProgramData Path : ", mProgramDataPath);
+    std::string programData;
+    const bool found = GetKnownFolderPath(KnownFolder::ProgramData, programData);
+    log->Log(kCategory, kLogInfo, "[CONF] ProgramData Path : ", programData);
     if (!found)
-        log->Log(kCategory, kLogError, "[CONF] ProgramData not found - Path : ", mProgramDataPath);
-    while (!mProgramDataPath.empty() && (mProgramDataPath.back() == '/' || mProgramDataPath.back() == '\\'))
-        mProgramDataPath.pop_back();
+        log->Log(kCategory, kLogError, "[CONF] ProgramData not found - Path : ", programData);
+    while (!programData.empty() && (programData.back() == '/' || programData.back() == '\\'))
+        programData.pop_back();
 
-    mModulePath = inModulePath;
-    log->Log(kCategory, kLogNotice, "[CONF] GetDyLibFullPath filename:", mModulePath);
-    if (!mModulePath.empty())
+    std::string productName;
+    log->Log(kCategory, kLogNotice, "[CONF] GetDyLibFullPath filename:", inModulePath);
+    if (!inModulePath.empty())
     {
-        mProductName = RemoveFileExtension(GetFileNameOfPath(mModulePath));
-        if (mProductName == "Tonebay 3")
-            mProductName = "Tonebay 4";
-        log->Log(kCategory, kLogNotice, "[CONF] productname:", mProductName);
+        productName = RemoveFileExtension(GetFileNameOfPath(inModulePath));
+        if (productName == "Tonebay 3")
+            productName = "Tonebay 4";
+        log->Log(kCategory, kLogNotice, "[CONF] productname:", productName);
     }
     else
     {
-        log->Log(kCategory, kLogNotice, "[CONF] DyLibFullPath not found - Path : ", mModulePath);
+        log->Log(kCategory, kLogNotice, "[CONF] DyLibFullPath not found - Path : ", inModulePath);
     }
+
+    std::lock_guard<std::mutex> lock(mMutex);
+    mProgramDataPath = programData;
+    mProductName = productName;
+    mModulePath = inModulePath;
 }
 
 void Resources::BuildDefaultSearchFolders()
 {
-    CLog* log = CLog::GetInstance();
+    PendingMessages messages;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        BuildDefaultSearchFoldersLocked(messages);
+    }
+    WriteMessages(messages);
+}
+
+std::vector<std::string> Resources::GetSearchFolders() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSearchFolders;
+}
+
+void Resources::BuildDefaultSearchFoldersLocked(PendingMessages& outMessages)
+{
     const std::string binary = GetDirectoryOfPath(mModulePath) + "/";
     const std::string parent = GetDirectoryOfPath(binary);
     const std::string grandParent = GetDirectoryOfPath(parent);
 
     mSearchFolders.push_back(binary);
-    log->Log(kCategory, kLogNotice, "[CONF] Get Current Binary Folder absolute path:", binary);
+    outMessages.emplace_back(kLogNotice, "[CONF] Get Current Binary Folder absolute path:" + binary);
     mSearchFolders.push_back(binary + "resources/");
     mSearchFolders.push_back(parent + "/resources/");
     mSearchFolders.push_back(parent + "/");
     mSearchFolders.push_back("");
     const std::string workingCopy = grandParent + "/data/resources/";
     mSearchFolders.push_back(workingCopy);
-    log->Log(kCategory, kLogNotice, "[CONF] Get Working copy resources folder:", workingCopy);
+    outMessages.emplace_back(kLogNotice, "[CONF] Get Working copy resources folder:" + workingCopy);
     const std::string programData = mProgramDataPath + "/Norvane/" + mProductName + "/";
     mSearchFolders.push_back(programData);
-    log->Log(kCategory, kLogNotice, "[CONF] Get Program Data Product Absolute path:", programData);
+    outMessages.emplace_back(kLogNotice, "[CONF] Get Program Data Product Absolute path:" + programData);
     mSearchFolders.push_back(programData + "resources/");
+}
+
+bool Resources::IsSharedLibraryName(const std::string& inName)
+{
+    const std::string name = GetFileNameOfPath(inName);
+    // "x.so" or a versioned "x.so.1.2"
+    for (size_t so = name.find(".so"); so != std::string::npos; so = name.find(".so", so + 1))
+    {
+        const std::string rest = name.substr(so + 3);
+        if (rest.find_first_not_of(".0123456789") == std::string::npos && (rest.empty() || rest[0] == '.'))
+            return true;
+    }
+    return false;
 }
 
 bool Resources::FindFile(const std::string& inName, std::string& outFolder, bool inWarn)
 {
-    CLog* log = CLog::GetInstance();
-    if (mSearchFolders.empty())
-        BuildDefaultSearchFolders();
+    PendingMessages messages;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSearchFolders.empty())
+            BuildDefaultSearchFoldersLocked(messages);
 
-    const std::string first = mResourcesFolder + inName;
-    if (PathExists(first))
-    {
-        outFolder = mResourcesFolder;
-        log->Log(kCategory, kLogInfo, "[CONF] File found on ", first);
-        return true;
-    }
-    std::string tried;
-    for (const std::string& folder : mSearchFolders)
-    {
-        const std::string path = folder + inName;
-        if (PathExists(path))
+        // A shared library is never taken from the working directory: only absolute folders count.
+        const bool library = IsSharedLibraryName(inName);
+        auto searchable = [library](const std::string& inPath) { return !library || (!inPath.empty() && inPath[0] == '/'); };
+
+        const std::string first = mResourcesFolder + inName;
+        if (searchable(first) && PathExists(first))
         {
-            outFolder = folder;
-            log->Log(kCategory, kLogInfo, "[CONF] File found on ", path);
-            return true;
+            outFolder = mResourcesFolder;
+            messages.emplace_back(kLogInfo, "[CONF] File found on " + first);
+            found = true;
         }
-        tried += path;
-        tried += "\n";
+        else
+        {
+            std::string tried;
+            for (const std::string& folder : mSearchFolders)
+            {
+                const std::string path = folder + inName;
+                if (!searchable(path))
+                    continue;
+                if (PathExists(path))
+                {
+                    outFolder = folder;
+                    messages.emplace_back(kLogInfo, "[CONF] File found on " + path);
+                    found = true;
+                    break;
+                }
+                tried += path;
+                tried += "\n";
+            }
+            if (!found)
+                messages.emplace_back(inWarn ? kLogWarning : kLogInfo, "[CONF] File not found on " + tried);
+        }
     }
-    log->Log(kCategory, inWarn ? kLogWarning : kLogInfo, "[CONF] File not found on ", tried);
-    return false;
+    WriteMessages(messages);
+    return found;
 }
 
 void Resources::AddNewResourcesPath(const std::string& inFolder)
 {
     CLog::GetInstance()->Log(kCategory, kLogInfo, "AddNewResourcesPath : ", inFolder);
-    if (mSearchFolders.empty())
-        BuildDefaultSearchFolders();
-    if (inFolder.empty())
-        return;
-    std::string folder = inFolder;
-    if (folder.back() != '/')
-        folder += "/";
-    mSearchFolders.erase(std::remove(mSearchFolders.begin(), mSearchFolders.end(), folder), mSearchFolders.end());
-    mSearchFolders.insert(mSearchFolders.begin(), folder);
-    mResourcesFolder = folder;
+    PendingMessages messages;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSearchFolders.empty())
+            BuildDefaultSearchFoldersLocked(messages);
+        if (!inFolder.empty())
+        {
+            std::string folder = inFolder;
+            if (folder.back() != '/')
+                folder += "/";
+            mSearchFolders.erase(std::remove(mSearchFolders.begin(), mSearchFolders.end(), folder),
+                                 mSearchFolders.end());
+            mSearchFolders.insert(mSearchFolders.begin(), folder);
+            mResourcesFolder = folder;
+        }
+    }
+    WriteMessages(messages);
 }
 
 void Resources::SetResourcesFolder(const std::string& inFolder)
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     mResourcesFolder = inFolder;
     if (!mResourcesFolder.empty() && mResourcesFolder.back() != '/')
         mResourcesFolder += "/";
@@ -136,9 +207,14 @@ void Resources::SetResourcesFolder(const std::string& inFolder)
 
 std::string Resources::GetResourcesFolder() const
 {
-    if (mResourcesFolder.empty())
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        folder = mResourcesFolder;
+    }
+    if (folder.empty())
         CLog::GetInstance()->Log(kCategory, kLogError, "Resources Folder not yet defined");
-    return mResourcesFolder;
+    return folder;
 }
 
 } // namespace Norvane

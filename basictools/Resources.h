@@ -2,27 +2,36 @@
 
 #include "CSingleton.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Norvane {
 
 // The search for instrument files: the current resources folder first, then the search folders.
 // Folders are stored with a final "/" (the working directory entry is the empty string).
+// The search list and the resources folder are guarded by a mutex of the instance, so plug-in
+// objects of several threads may search and set them at once.
 class Resources : public CSingleton<Resources>
 {
 public:
     Resources();
 
+    // A shared library ("x.so", "x.so.1") is only looked for in absolute folders, never relative
+    // to the working directory.
     bool FindFile(const std::string& inName, std::string& outFolder, bool inWarn);
+    static bool IsSharedLibraryName(const std::string& inName);
     void AddNewResourcesPath(const std::string& inFolder);
     void SetResourcesFolder(const std::string& inFolder);
     std::string GetResourcesFolder() const;
     void BuildDefaultSearchFolders();
 
+    // Set at construction (and by ResetForModulePath), read-only afterwards.
     const std::string& GetProgramDataPath() const { return mProgramDataPath; }
     const std::string& GetProductName() const { return mProductName; }
-    const std::vector<std::string>& GetSearchFolders() const { return mSearchFolders; }
+    // A copy of the search list as it stands (empty until first built).
+    std::vector<std::string> GetSearchFolders() const;
 
     // For tests and tools: a module path other than this module's own, applied as at construction;
     // clears the search list and the resources folder.
@@ -30,12 +39,16 @@ public:
 
 private:
     void InitFromModulePath(const std::string& inModulePath);
+    // BuildDefaultSearchFolders with the mutex held; its messages are written by the caller
+    // once the mutex is released.
+    void BuildDefaultSearchFoldersLocked(std::vector<std::pair<int, std::string>>& outMessages);
 
     std::string mProgramDataPath;
     std::string mProductName;
     std::vector<std::string> mSearchFolders;
     std::string mResourcesFolder;
     std::string mModulePath;
+    mutable std::mutex mMutex;
 };
 
 } // namespace Norvane

@@ -443,6 +443,11 @@ Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const No
     Document* document = DocumentOf(inParent);
     if (!inSource)
         Throw("Node (" + inName + ") required not defined ", __LINE__);
+    // A clone placed inside its own source would be copied again and again.
+    for (const Node* ancestor = inParent; ancestor; ancestor = ancestor->parent())
+        if (ancestor == inSource)
+            Throw("Cannot clone node " + std::string(inSource->name(), inSource->name_size()) + " into itself",
+                  __LINE__);
     Node* clone = CreateNode(document, inName, inParent);
     for (const Attribute* attribute = inSource->first_attribute(); attribute; attribute = attribute->next_attribute())
     {
@@ -465,14 +470,25 @@ bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBu
     std::ifstream file(inPath);
     if (!file.is_open())
         return false;
+    const size_t originalSize = ioBuffer.size();
+    bool anyContent = false;
     std::string line;
+    bool first = true;
     while (std::getline(file, line))
     {
-        // A carriage return before a line feed goes with the line end.
+        // A carriage return before a line feed goes with the line end. Each line end becomes one
+        // blank, so that a tag written across lines keeps the white space between its parts.
         if (!file.eof() && !line.empty() && line.back() == '\r')
             line.pop_back();
+        if (!first)
+            ioBuffer += ' ';
+        first = false;
+        anyContent = anyContent || !line.empty();
         ioBuffer += line;
     }
+    // A file of nothing but line ends adds nothing.
+    if (!anyContent)
+        ioBuffer.resize(originalSize);
     if (ioBuffer.empty())
         return false;
 

@@ -59,7 +59,7 @@ Node* CreateNodeWithAttributes(Document* inDocument, const std::string& inName, 
 Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const Node* inSource,
                              const std::map<std::string, std::string>& inStringConstants);
 
-// Reads the file into ioBuffer (appended; line ends dropped) and parses it in place. False when
+// Reads the file into ioBuffer (appended; each line end read as one blank) and parses it in place. False when
 // the file cannot be opened or holds no characters; a parse error throws. inFullParse keeps
 // declaration, comment, doctype and processing-instruction nodes and checks closing-tag names.
 bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse = false);

@@ -70,14 +70,14 @@ TEST(XmlFile, EmptyOrMissingFileIsNotLoaded)
     EXPECT_FALSE(xml_tools::LoadFile(DataPath("rootnode.xml"), nullptr, buffer));
 }
 
-TEST(XmlFile, LinesAreJoinedWithoutLineEnds)
+TEST(XmlFile, LineEndsReadAsOneBlank)
 {
     xml_tools::Document document;
     std::string buffer;
     xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(DataPath("rootnode.xml"), &document, buffer);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(Attr(root, "version"), "1.2.3");
-    EXPECT_EQ(Attr(root->first_node("param"), "display_name"), "Output gain");
+    EXPECT_EQ(Attr(root->first_node("param"), "display_name"), "Output  gain");
     EXPECT_EQ(Attr(root->last_node("param"), "name"), "Pan");
 
     TempFolder folder;
@@ -86,10 +86,12 @@ TEST(XmlFile, LinesAreJoinedWithoutLineEnds)
         std::string content, expected;
     };
     const Case cases[] = {
-        {"<rootnode a=\"x\r\ny\"/>\r\n", "xy"},
-        {"<rootnode a=\"x\n\ny\"/>", "xy"},
-        {"<rootnode a=\"x\ry\"/>", "x\ry"},    // a carriage return alone is text
-        {"<rootnode a=\"x\r\r\ny\"/>", "x\ry"}, // only the one before the line feed goes
+        {"<rootnode a=\"x\r\ny\"/>\r\n", "x y"},   // a line end reads as one blank
+        {"<rootnode a=\"x\n\ny\"/>", "x  y"},
+        {"<rootnode\na=\"1\"/>", "1"},             // a tag split across lines still parses
+        {"<rootnode\r\n  a=\"1\"\r\n/>", "1"},
+        {"<rootnode a=\"x\ry\"/>", "x\ry"},       // a carriage return alone is text
+        {"<rootnode a=\"x\r\r\ny\"/>", "x\r y"}, // only the one before the line feed goes
     };
     for (const Case& c : cases)
     {

@@ -362,4 +362,13 @@ TEST(XmlTools, CloneNodeWithConstants)
 
     EXPECT_EQ(ThrownMessage([&] { xml_tools::CloneNodeWithConstants("p", nullptr, source.Root(), constants); }),
               "Node not attached to a document");
+    // Cloning into the source's own subtree would never end.
+    xml_tools::Node* knob = source.Root()->first_node("knob");
+    EXPECT_EQ(ThrownMessage([&] { xml_tools::CloneNodeWithConstants("p", knob->first_node(), source.Root(), constants); }),
+              "Cannot clone node template into itself");
+    EXPECT_EQ(ThrownMessage([&] { xml_tools::CloneNodeWithConstants("p", knob, knob, constants); }),
+              "Cannot clone node knob into itself");
+    // Next to the source is fine.
+    EXPECT_NE(xml_tools::CloneNodeWithConstants("copy", source.Root(), knob, constants), nullptr);
+    EXPECT_EQ(Print(*source.Root()->last_node()), "<copy param=\"Osc1_Gain\"><label text=\"Osc1\"/></copy>");
 }

@@ -62,6 +62,10 @@ struct ParamDescriptor
 
     bool HasFlag(Flag inFlag) const { return mFlags.test(inFlag); }
 
+    // The engine value of a discrete parameter's normalized value: the entry trunc(n * value) of
+    // the n item processor values, limited to 0 ... n - 1; 0 when there are none.
+    static int32_t GetItemProcessorValue(const ParamDescriptor& inDescriptor, float inNormalizedValue);
+
     bool mMidiAssignable = true;
     bool mMappable = false;
     std::string mMappingParamName;

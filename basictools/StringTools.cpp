@@ -1,0 +1,62 @@
+#include "StringTools.h"
+
+#include <array>
+#include <limits>
+
+namespace Norvane {
+
+namespace {
+
+const std::array<std::string, 128>& NoteNames()
+{
+    static const std::array<std::string, 128> sNames = [] {
+        static const char* const kPitchClasses[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+        std::array<std::string, 128> names;
+        for (int note = 0; note < 128; ++note)
+            names[note] = std::string(kPitchClasses[note % 12]) + std::to_string(note / 12 - 2);
+        return names;
+    }();
+    return sNames;
+}
+
+// The table is built when the module is loaded, not on the first (possibly time-critical) call.
+const bool sNoteNamesBuilt = !NoteNames().empty();
+
+} // namespace
+
+std::string GetMidiNoteName(int inNote)
+{
+    if (inNote < 0 || inNote > 127)
+        return "";
+    return NoteNames()[inNote];
+}
+
+int NormalizedToInt(float inValue, int inLow, int inHigh)
+{
+    const float value = (static_cast<float>(inHigh) - static_cast<float>(inLow)) * inValue + static_cast<float>(inLow);
+    const double v = value >= 0 ? static_cast<double>(value) + 0.5 : static_cast<double>(value) - 0.5;
+    // A value far outside [0, 1] must not overflow the conversion.
+    if (!(v == v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+int NormalizedToIndex(float inValue, int inCount)
+{
+    if (inCount < 1)
+        return 0;
+    const float scaled = static_cast<float>(inCount) * inValue;
+    // Clamped before the conversion, so that no value (NaN included) overflows it.
+    if (!(scaled >= 1.0f))
+        return 0;
+    if (scaled >= static_cast<float>(inCount))
+        return inCount - 1;
+    const int index = static_cast<int>(scaled);
+    return index > inCount - 1 ? inCount - 1 : index;
+}
+
+} // namespace Norvane

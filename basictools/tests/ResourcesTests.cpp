@@ -1,0 +1,267 @@
+#include "CLog.h"
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Norvane::Resources;
+
+namespace {
+
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* inName, const std::string& inValue) : mName(inName)
+    {
+        if (const char* old = std::getenv(inName))
+        {
+            mHad = true;
+            mOld = old;
+        }
+        ::setenv(inName, inValue.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (mHad)
+            ::setenv(mName.c_str(), mOld.c_str(), 1);
+        else
+            ::unsetenv(mName.c_str());
+    }
+
+private:
+    std::string mName;
+    std::string mOld;
+    bool mHad = false;
+};
+
+class LineCollector : public CLog::Output
+{
+public:
+    void ReceiveLine(const std::string& inLine) override { lines.push_back(inLine); }
+    std::vector<std::string> lines;
+};
+
+void Touch(const fs::path& inPath)
+{
+    fs::create_directories(inPath.parent_path());
+    std::ofstream(inPath) << "x";
+}
+
+// A module in a bundle of a temporary folder, a program-data folder of its own, and a logger
+// whose lines are collected (standard output captured); all of it is undone afterwards.
+class ResourcesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::path(::testing::TempDir()) /
+                ("brisquel_res_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot);
+        mBinary = (mRoot / "Bundle.vst3" / "Contents" / "x86_64-linux").string() + "/";
+        fs::create_directories(mBinary);
+        mProgramData = std::make_unique<ScopedEnv>("NORVANE_PROGRAM_DATA", (mRoot / "pd").string() + "//");
+
+        mSavedCout = std::cout.rdbuf(mCaptured.rdbuf());
+        CLog::DestroyInstance();
+        Resources::DestroyInstance();
+        CLog::GetInstance()->SetOutput(&mCollector);
+        ConfigureLog("LogInRelease 1\n");
+        mResources = Resources::GetInstance();
+        mResources->ResetForModulePath(mBinary + "Brisquel 2.so");
+        mCollector.lines.clear();
+    }
+
+    void TearDown() override
+    {
+        Resources::DestroyInstance();
+        CLog::GetInstance()->SetOutput(nullptr);
+        CLog::DestroyInstance();
+        std::cout.rdbuf(mSavedCout);
+        mProgramData.reset();
+        fs::remove_all(mRoot);
+    }
+
+    void ConfigureLog(const std::string& inConf)
+    {
+        std::ofstream(mRoot / "log.conf") << inConf;
+        CLog::GetInstance()->Configure((mRoot / "log.conf").string(), "");
+    }
+
+    fs::path mRoot;
+    std::string mBinary;
+    std::unique_ptr<ScopedEnv> mProgramData;
+    std::ostringstream mCaptured;
+    std::streambuf* mSavedCout = nullptr;
+    LineCollector mCollector;
+    Resources* mResources = nullptr;
+};
+
+} // namespace
+
+TEST_F(ResourcesTest, DefaultSearchFoldersFollowTheModuleLocation)
+{
+    EXPECT_EQ(mResources->GetProductName(), "Brisquel 2");
+    EXPECT_EQ(mResources->GetProgramDataPath(), (mRoot / "pd").string());
+    EXPECT_TRUE(mResources->GetSearchFolders().empty());
+
+    mResources->BuildDefaultSearchFolders();
+    const std::string bundle = (mRoot / "Bundle.vst3").string();
+    const std::string pd = (mRoot / "pd").string();
+    const std::vector<std::string> expected = {
+        mBinary,
+        mBinary + "resources/",
+        bundle + "/Contents/resources/",
+        bundle + "/Contents/",
+        "",
+        bundle + "/data/resources/",
+        pd + "/Norvane/Brisquel 2/",
+        pd + "/Norvane/Brisquel 2/resources/",
+    };
+    EXPECT_EQ(mResources->GetSearchFolders(), expected);
+}
+
+TEST_F(ResourcesTest, Tonebay3IsRenamedTonebay4)
+{
+    mResources->ResetForModulePath(mBinary + "Tonebay 3.so");
+    EXPECT_EQ(mResources->GetProductName(), "Tonebay 4");
+    mResources->BuildDefaultSearchFolders();
+    const auto folders = mResources->GetSearchFolders();
+    ASSERT_EQ(folders.size(), 8u);
+    EXPECT_EQ(folders[6], (mRoot / "pd").string() + "/Norvane/Tonebay 4/");
+    EXPECT_EQ(folders[7], (mRoot / "pd").string() + "/Norvane/Tonebay 4/resources/");
+}
+
+TEST_F(ResourcesTest, ResourcesFolderIsTriedFirstAndFoldersAreFound)
+{
+    const fs::path resources = mRoot / "instrument";
+    Touch(resources / "a.xml");
+    Touch(fs::path(mBinary) / "a.xml");
+    Touch(fs::path(mBinary) / "b.xml");
+    fs::create_directories(fs::path(mBinary) / "resources" / "images");
+
+    mResources->SetResourcesFolder(resources.string());
+    EXPECT_TRUE(mResources->GetSearchFolders().empty()); // setting the folder leaves the list alone
+    std::string folder = "unchanged";
+    ASSERT_TRUE(mResources->FindFile("a.xml", folder, true));
+    EXPECT_EQ(folder, resources.string() + "/");
+    ASSERT_TRUE(mResources->FindFile("b.xml", folder, true));
+    EXPECT_EQ(folder, mBinary);
+    ASSERT_TRUE(mResources->FindFile("images", folder, true));
+    EXPECT_EQ(folder, mBinary + "resources/");
+}
+
+TEST_F(ResourcesTest, EmptyResourcesFolderTriesTheBareNameFirst)
+{
+    const fs::path savedCwd = fs::current_path();
+    Touch(mRoot / "cwd" / "c.xml");
+    Touch(fs::path(mBinary) / "c.xml");
+    fs::current_path(mRoot / "cwd");
+    std::string folder = "unchanged";
+    const bool found = mResources->FindFile("c.xml", folder, true);
+    fs::current_path(savedCwd);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(folder, ""); // the working directory, before the module's folder
+}
+
+TEST_F(ResourcesTest, ALibraryIsNeverFoundInTheWorkingDirectory)
+{
+    const fs::path savedCwd = fs::current_path();
+    Touch(mRoot / "cwd" / "libEngine.so");
+    Touch(mRoot / "cwd" / "libOther.so.1");
+    Touch(mRoot / "cwd" / "notes.so.txt");
+    fs::current_path(mRoot / "cwd");
+    std::string folder = "unchanged";
+    const bool engine = mResources->FindFile("libEngine.so", folder, true);
+    const bool other = mResources->FindFile("libOther.so.1", folder, true);
+    const std::string folderAfterLibraries = folder;
+    const bool text = mResources->FindFile("notes.so.txt", folder, true);
+    fs::current_path(savedCwd);
+    EXPECT_FALSE(engine);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(folderAfterLibraries, "unchanged");
+    EXPECT_TRUE(text); // not a library: the working directory still counts
+
+    Touch(fs::path(mBinary) / "libEngine.so");
+    fs::current_path(mRoot / "cwd");
+    const bool inModuleFolder = mResources->FindFile("libEngine.so", folder, true);
+    fs::current_path(savedCwd);
+    EXPECT_TRUE(inModuleFolder);
+    EXPECT_EQ(folder, mBinary);
+}
+
+TEST_F(ResourcesTest, MissingFileIsReportedWithTheTriedSearchPaths)
+{
+    mResources->SetResourcesFolder((mRoot / "instrument").string());
+    std::string folder = "unchanged";
+    EXPECT_FALSE(mResources->FindFile("none.xml", folder, true));
+    EXPECT_EQ(folder, "unchanged");
+
+    std::string tried;
+    for (const auto& searchFolder : mResources->GetSearchFolders())
+        tried += searchFolder + "none.xml\n";
+    ASSERT_EQ(mCollector.lines.size(), 1u);
+    const std::string& line = mCollector.lines[0];
+    EXPECT_NE(line.find(" | description     | warning | [CONF] File not found on " + tried + "\n"), std::string::npos)
+        << line;
+
+    // Without the warning flag the report is at "info": absent from a log that passes warnings.
+    mCollector.lines.clear();
+    EXPECT_FALSE(mResources->FindFile("none.xml", folder, false));
+    EXPECT_TRUE(mCollector.lines.empty());
+    ConfigureLog("LogInRelease 1\ndescription info\n");
+    EXPECT_FALSE(mResources->FindFile("none.xml", folder, false));
+    ASSERT_EQ(mCollector.lines.size(), 1u);
+    EXPECT_NE(mCollector.lines[0].find(" | info   | [CONF] File not found on "), std::string::npos);
+}
+
+TEST_F(ResourcesTest, AddNewResourcesPathPutsOneCopyFirst)
+{
+    const std::string added = (mRoot / "added").string();
+    mResources->AddNewResourcesPath(added);
+    mResources->AddNewResourcesPath(added + "/");
+    auto folders = mResources->GetSearchFolders();
+    ASSERT_EQ(folders.size(), 9u);
+    EXPECT_EQ(folders[0], added + "/");
+    EXPECT_EQ(mResources->GetResourcesFolder(), added + "/");
+
+    // A folder already in the list moves to the front; the others keep their order.
+    const std::string contents = (mRoot / "Bundle.vst3" / "Contents").string();
+    mResources->AddNewResourcesPath(contents);
+    folders = mResources->GetSearchFolders();
+    ASSERT_EQ(folders.size(), 9u);
+    EXPECT_EQ(folders[0], contents + "/");
+    EXPECT_EQ(folders[1], added + "/");
+    EXPECT_EQ(folders[2], mBinary);
+    EXPECT_EQ(folders[5], "");
+    EXPECT_EQ(mResources->GetResourcesFolder(), contents + "/");
+}
+
+TEST_F(ResourcesTest, AddNewResourcesPathWithEmptyFolderOnlyBuildsTheList)
+{
+    mResources->SetResourcesFolder((mRoot / "instrument").string());
+    mResources->AddNewResourcesPath("");
+    const auto folders = mResources->GetSearchFolders();
+    ASSERT_EQ(folders.size(), 8u);
+    EXPECT_EQ(folders[0], mBinary);
+    EXPECT_EQ(mResources->GetResourcesFolder(), (mRoot / "instrument").string() + "/");
+}
+
+TEST_F(ResourcesTest, UnsetResourcesFolderIsReportedAsError)
+{
+    EXPECT_EQ(mResources->GetResourcesFolder(), "");
+    ASSERT_EQ(mCollector.lines.size(), 1u);
+    EXPECT_NE(mCollector.lines[0].find(" | description     | error  | Resources Folder not yet defined\n"),
+              std::string::npos);
+}

@@ -1,0 +1,334 @@
+#include "Params/Preferences.h"
+
+#include "ParamsTestLog.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Norvane::WrapperLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An instrument folder with its "resources" and "tmp" folders in a fresh temporary place.
+class PreferencesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::temp_directory_path() /
+                ("prefs_" + std::to_string(::getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "Instrument" / "resources");
+        fs::create_directories(mRoot / "Instrument" / "tmp");
+        mPrefs.SetFolder((mRoot / "Instrument" / "resources").string());
+    }
+    void TearDown() override { fs::remove_all(mRoot); }
+
+    std::string FilePath() const { return (mRoot / "Instrument" / "tmp" / "plugin.pref.xml").string(); }
+
+    void WriteFile(const std::string& inText) const { std::ofstream(FilePath(), std::ios::binary) << inText; }
+
+    std::string ReadFile() const
+    {
+        std::ifstream file(FilePath(), std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Files other than the preferences file in its folder (left-over temporary files).
+    std::vector<std::string> OtherFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(mRoot / "Instrument" / "tmp"))
+            if (entry.path().filename() != "plugin.pref.xml")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path mRoot;
+    Preferences mPrefs;
+};
+
+std::vector<uint8_t> Bytes(const std::string& inText)
+{
+    return std::vector<uint8_t>(inText.begin(), inText.end());
+}
+
+} // namespace
+
+TEST_F(PreferencesTest, TheFileLiesInTmpBesideTheResourcesFolder)
+{
+    EXPECT_EQ(mPrefs.mFilePath, FilePath());
+    Preferences other;
+    other.SetFolder("/a/b/resources/");
+    EXPECT_EQ(other.mFilePath, "/a/b/tmp/plugin.pref.xml");
+}
+
+TEST_F(PreferencesTest, SetKeepsOneEntryPerName)
+{
+    mPrefs.SetParamValue("a", 0.1f);
+    mPrefs.SetParamValue("b", 0.2f);
+    mPrefs.SetParamValue("a", 0.3f);
+    EXPECT_EQ(mPrefs.mParamValues, (std::vector<std::pair<std::string, float>>{{"a", 0.3f}, {"b", 0.2f}}));
+
+    const uint8_t first[] = {1, 2, 3};
+    const uint8_t second[] = {0, 9};
+    mPrefs.SetDataValue("d", first, sizeof first);
+    mPrefs.SetDataValue("e", nullptr, 0);
+    mPrefs.SetDataValue("d", second, sizeof second);
+    ASSERT_EQ(mPrefs.mDataValues.size(), 2u);
+    EXPECT_EQ(mPrefs.mDataValues[0].first, "d");
+    EXPECT_EQ(mPrefs.mDataValues[0].second, (std::vector<uint8_t>{0, 9}));
+    EXPECT_TRUE(mPrefs.mDataValues[1].second.empty());
+}
+
+TEST_F(PreferencesTest, WriteThenReadGivesIdenticalListsAndMaps)
+{
+    mPrefs.mParamValues = {{"Volume", 0.5f}, {"Tone", 0.125f}, {"Volume", 1.0f}, {"Neg", -2.25f}};
+    mPrefs.mGuiValues = {{"Zoom", 1.5f}, {"Alpha", 0.0f}};
+    mPrefs.mGuiStrings = {{"Skin", "dark \"blue\" <&> caf\xC3\xA9"}, {"Empty", ""}};
+    mPrefs.mDataValues = {
+        {"Blob3", Bytes(std::string("\x00\x01\xFF", 3))},
+        {"Blob1", Bytes("A")},
+        {"Blob2", Bytes("AB")},
+        {"Empty", {}},
+        {"Blob3", Bytes("again")},
+    };
+    ASSERT_TRUE(mPrefs.Save());
+
+    Preferences loaded;
+    loaded.SetFolder((mRoot / "Instrument" / "resources").string());
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.mParamValues, mPrefs.mParamValues);
+    EXPECT_EQ(loaded.mGuiValues, mPrefs.mGuiValues);
+    EXPECT_EQ(loaded.mGuiStrings, mPrefs.mGuiStrings);
+    EXPECT_EQ(loaded.mDataValues, mPrefs.mDataValues);
+    EXPECT_TRUE(OtherFiles().empty());
+}
+
+TEST_F(PreferencesTest, TheFileTextFollowsTheWriterOrder)
+{
+    mPrefs.mParamValues = {{"p", 0.1f}, {"tiny", 0.0000001f}};
+    mPrefs.mDataValues = {{"d", Bytes("hello")}};
+    mPrefs.mGuiStrings = {{"s", "x"}};
+    mPrefs.mGuiValues = {{"z", 2.0f}, {"g", -1.5f}};
+    ASSERT_TRUE(mPrefs.Save());
+    EXPECT_EQ(ReadFile(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<rootnode>\n"
+                          "\t<param name=\"p\" value=\"0.100000\"/>\n"
+                          "\t<param name=\"tiny\" value=\"0.000000\"/>\n"
+                          "\t<gui name=\"g\" value=\"-1.500000\"/>\n"
+                          "\t<gui name=\"z\" value=\"2.000000\"/>\n"
+                          "\t<guiStr name=\"s\" value=\"x\"/>\n"
+                          "\t<param name=\"d\" data=\"aGVsbG8=\"/>\n"
+                          "</rootnode>\n\n");
+    ASSERT_TRUE(mPrefs.Load());
+    EXPECT_EQ(mPrefs.mParamValues[1].second, 0.0f);
+}
+
+TEST_F(PreferencesTest, ReadingAcceptsAnyOrderAndKeepsDuplicatesInTheLists)
+{
+    WriteFile("<?xml version=\"1.0\"?><rootnode>"
+              "<gui name=\"g\" value=\"1\"/>"
+              "<param name=\"a\" value=\"  12.5abc\"/>"
+              "<guiStr name=\"s\" value=\"first\"/>"
+              "<param name=\"a\" value=\"abc\"/>"
+              "<gui name=\"g\" value=\"2\"/>"
+              "<gui name=\"asData\" data=\"AAE=\"/>"
+              "<guiStr name=\"s\" value=\"second\"/>"
+              "<foo name=\"ignored\" value=\"1\"/>"
+              "</rootnode>");
+    ASSERT_TRUE(mPrefs.Load());
+    EXPECT_EQ(mPrefs.mParamValues, (std::vector<std::pair<std::string, float>>{{"a", 12.5f}, {"a", 0.0f}}));
+    EXPECT_EQ(mPrefs.mGuiValues, (std::map<std::string, float>{{"g", 2.0f}}));
+    EXPECT_EQ(mPrefs.mGuiStrings, (std::map<std::string, std::string>{{"s", "second"}}));
+    ASSERT_EQ(mPrefs.mDataValues.size(), 1u);
+    EXPECT_EQ(mPrefs.mDataValues[0].second, (std::vector<uint8_t>{0, 1}));
+
+    // Written back, the data entry becomes a "param" element.
+    ASSERT_TRUE(mPrefs.Save());
+    EXPECT_THAT(ReadFile(), testing::HasSubstr("<param name=\"asData\" data=\"AAE=\"/>"));
+}
+
+TEST_F(PreferencesTest, LoadStartsFromNothing)
+{
+    mPrefs.SetParamValue("stale", 1.0f);
+    mPrefs.mGuiStrings["stale"] = "x";
+    WriteFile("<rootnode></rootnode>");
+    EXPECT_TRUE(mPrefs.Load());
+    EXPECT_TRUE(mPrefs.mParamValues.empty());
+    EXPECT_TRUE(mPrefs.mGuiStrings.empty());
+}
+
+TEST_F(PreferencesTest, UnreadableFilesAreReported)
+{
+    struct Case
+    {
+        const char* mContent; // null: no file
+        const char* mMessage;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "opening"},
+        {"", "opening"},
+        {"\n\n", "opening"},
+        {"<other/>", "opening"},
+        {"<rootnode><param", "parse"},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove(FilePath());
+        if (c.mContent)
+            WriteFile(c.mContent);
+        ScopedLogCapture log;
+        EXPECT_FALSE(mPrefs.Load()) << (c.mContent ? c.mContent : "(none)");
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].mCategory, "gui");
+        EXPECT_EQ(entries[0].mLevel, "error");
+        if (std::string(c.mMessage) == "opening")
+            EXPECT_THAT(entries[0].mMessage,
+                        testing::MatchesRegex("Preferences\\.cpp:[0-9]+ \\[ Norvane::WrapperLib::Preferences::Load \\]  "
+                                              "Error on opening preferences XML file : " +
+                                              FilePath()));
+        else
+            EXPECT_THAT(entries[0].mMessage,
+                        testing::StartsWith("[XML] Error on parse preferences file " + FilePath() + " : Failed to parse file: "));
+    }
+}
+
+TEST_F(PreferencesTest, AMissingAttributeStopsTheLoadKeepingWhatWasRead)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<param value=\"1\"/>", "name"},
+        {"<foo name=\"x\"/>", "value"},
+        {"<param name=\"x\"/>", "value"},
+    };
+    for (const auto& [bad, attribute] : cases)
+    {
+        WriteFile("<rootnode><param name=\"before\" value=\"0.5\"/>" + bad + "<param name=\"after\" value=\"1\"/></rootnode>");
+        ScopedLogCapture log;
+        EXPECT_FALSE(mPrefs.Load()) << bad;
+        EXPECT_EQ(mPrefs.mParamValues, (std::vector<std::pair<std::string, float>>{{"before", 0.5f}})) << bad;
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].mCategory, "gui");
+        EXPECT_THAT(entries[0].mMessage,
+                    testing::StartsWith("[XML] Error on parse preferences file " + FilePath() + " : Attribute (" +
+                                        attribute + ") required not defined"));
+    }
+}
+
+TEST_F(PreferencesTest, ABadDataValueIsDroppedAndLoadingGoesOn)
+{
+    const std::vector<std::string> badValues = {"QUJ", "QU=D", "QUJD=", "QQ==QUJD", "Q!==", "QUJ=Q===", "===="};
+    for (const std::string& bad : badValues)
+    {
+        WriteFile("<rootnode><param name=\"good\" data=\"QUJD\"/><param name=\"bad\" data=\"" + bad +
+                  "\"/><param name=\"after\" value=\"1\"/></rootnode>");
+        ScopedLogCapture log;
+        EXPECT_TRUE(mPrefs.Load()) << bad;
+        ASSERT_EQ(mPrefs.mDataValues.size(), 1u) << bad;
+        EXPECT_EQ(mPrefs.mDataValues[0].first, "good");
+        EXPECT_EQ(mPrefs.mDataValues[0].second, Bytes("ABC"));
+        EXPECT_EQ(mPrefs.mParamValues.size(), 1u);
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u) << bad;
+        EXPECT_EQ(entries[0].mCategory, "Preferences");
+        EXPECT_EQ(entries[0].mLevel, "error");
+        EXPECT_THAT(entries[0].mMessage,
+                    testing::MatchesRegex("Preferences\\.cpp:[0-9]+ \\[ Norvane::WrapperLib::Preferences::Load \\]  "
+                                          "Error while reading preference \\(bad data for data pref bad\\)"));
+    }
+}
+
+namespace {
+
+void ExpectSaveFailureLine(const ScopedLogCapture& inLog, const std::string& inPath)
+{
+    const auto entries = inLog.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].mCategory, "gui");
+    EXPECT_EQ(entries[0].mLevel, "error");
+    EXPECT_THAT(entries[0].mMessage,
+                testing::MatchesRegex("Preferences\\.cpp:[0-9]+ \\[ Norvane::WrapperLib::Preferences::Save \\]  "
+                                      "Failed to save preferences on file " +
+                                      inPath));
+}
+
+} // namespace
+
+TEST_F(PreferencesTest, SavingWithoutTheTmpFolderFailsAndWritesNothing)
+{
+    fs::remove_all(mRoot / "Instrument" / "tmp");
+    mPrefs.SetParamValue("a", 1.0f);
+    ScopedLogCapture log;
+    EXPECT_FALSE(mPrefs.Save());
+    ExpectSaveFailureLine(log, FilePath());
+    EXPECT_FALSE(fs::exists(mRoot / "Instrument" / "tmp"));
+}
+
+TEST_F(PreferencesTest, AFailedWriteLeavesThePreviousFileIntact)
+{
+    mPrefs.SetParamValue("kept", 0.25f);
+    ASSERT_TRUE(mPrefs.Save());
+    const std::string previous = ReadFile();
+
+    // Larger content than the process may write into a file: the write itself fails.
+    for (int i = 0; i < 200; ++i)
+        mPrefs.SetParamValue("value" + std::to_string(i), 0.5f);
+    struct rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(previous.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved_ok = true;
+    {
+        ScopedLogCapture log;
+        saved_ok = mPrefs.Save();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ExpectSaveFailureLine(log, FilePath());
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(ReadFile(), previous);
+    EXPECT_TRUE(OtherFiles().empty());
+    Preferences reread;
+    reread.mFilePath = FilePath();
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.mParamValues, (std::vector<std::pair<std::string, float>>{{"kept", 0.25f}}));
+}
+
+TEST_F(PreferencesTest, AReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the super-user";
+    mPrefs.SetParamValue("kept", 0.25f);
+    ASSERT_TRUE(mPrefs.Save());
+    const std::string previous = ReadFile();
+    fs::permissions(FilePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    mPrefs.SetParamValue("kept", 0.75f);
+    ScopedLogCapture log;
+    EXPECT_FALSE(mPrefs.Save());
+    ExpectSaveFailureLine(log, FilePath());
+    EXPECT_EQ(ReadFile(), previous);
+}
+
+TEST_F(PreferencesTest, SavingWithoutAPathFails)
+{
+    Preferences noPath;
+    noPath.SetParamValue("a", 1.0f);
+    EXPECT_FALSE(noPath.Save());
+}
