@@ -131,7 +131,8 @@ void ContentLoader::ReadProcessorDescriptor(XmlNode* inNode, bool inIsMainDefaul
 void ContentLoader::ReadProcessors(XmlNode* inRootNode)
 {
     XmlNode* first = inRootNode->first_node("processor");
-    XmlNode* last = inRootNode->last_node("processor");
+    // last_node reads an unset pointer on an element without children: ask only when there is one.
+    XmlNode* last = first ? inRootNode->last_node("processor") : nullptr;
     const bool single = first != nullptr && first == last;
 
     if (mInstrumentIndex == 0)
