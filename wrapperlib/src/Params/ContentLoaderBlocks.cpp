@@ -26,10 +26,6 @@ namespace {
 
 const char* const kCategory = "description";
 
-// Room kept after the parameters of the file for those the loader appends itself.
-constexpr size_t kNbReservedVstParams = 17;
-constexpr size_t kNbReservedInternalParams = 46;
-
 std::string NodeName(const ContentLoader::XmlNode* inNode)
 {
     return std::string(inNode->name(), inNode->name_size());
