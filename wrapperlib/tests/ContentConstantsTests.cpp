@@ -8,6 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace Norvane::WrapperLib;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
@@ -265,4 +269,28 @@ TEST_F(CountParametersTest, IncludeCycleIsRefused)
         ErrorOf([&] { Count(R"(<rootnode><vst><xmlfile_parameters filename="include_cycle_a.xml"/></vst></rootnode>)"); });
     EXPECT_THAT(error, StartsWith("Parameter file includes itself: "));
     EXPECT_THAT(error, EndsWith("/loader/include_cycle_a.xml"));
+}
+
+TEST_F(CountParametersTest, AFileIncludedManyTimesIsReadOncePerCount)
+{
+    // 40 files, each including the next one twice and holding no parameter: read naively that is
+    // 2^40 reads, and no count ever grows large enough to stop it.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("paramxml_fan_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const int depth = 40;
+    for (int i = 0; i < depth; ++i)
+    {
+        std::ofstream file(folder / ("fan" + std::to_string(i) + ".xml"));
+        file << "<rootnode>";
+        if (i + 1 < depth)
+            for (int copy = 0; copy < 2; ++copy)
+                file << "<xmlfile_parameters filename=\"fan" << i + 1 << ".xml\"/>";
+        file << "</rootnode>";
+    }
+    Norvane::Resources::GetInstance()->SetResourcesFolder(folder.string());
+
+    EXPECT_EQ(Count(R"(<rootnode><vst><param name="P"/><xmlfile_parameters filename="fan0.xml"/></vst></rootnode>)"),
+              1);
+    std::filesystem::remove_all(folder);
 }

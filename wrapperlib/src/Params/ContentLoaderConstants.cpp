@@ -11,7 +11,9 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace Norvane::WrapperLib {
 
@@ -47,8 +49,15 @@ std::string IncludeKey(const std::string& inPath)
     return error ? inPath : canonical.string();
 }
 
+// The files being counted: those open along the current chain, and the totals of those done.
+struct IncludeState
+{
+    std::vector<std::string> mOpen;
+    std::map<std::string, int32_t> mTotals;
+};
+
 int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockParamCounts& ioCounts,
-                          const ContentConstants& inConstants, std::vector<std::string>& ioIncludeStack)
+                          const ContentConstants& inConstants, IncludeState& ioIncludes)
 {
     int64_t total = 0;
     auto addChecked = [&](int64_t inCount) {
@@ -66,7 +75,7 @@ int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockPa
         if (count < 0)
             throw CException("Bad nbblock in block " + OptionalValue(block, "name") + ": " + std::to_string(count),
                              NLOG_FILE, __LINE__);
-        int32_t perRepetition = CountParametersOf(block, ioCounts, inConstants, ioIncludeStack);
+        int32_t perRepetition = CountParametersOf(block, ioCounts, inConstants, ioIncludes);
         addChecked(static_cast<int64_t>(count) * perRepetition);
     }
 
@@ -82,9 +91,15 @@ int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockPa
             continue;
         std::string path = folder + fileName;
         std::string key = IncludeKey(path);
-        for (const std::string& open : ioIncludeStack)
+        for (const std::string& open : ioIncludes.mOpen)
             if (open == key)
                 throw CException("Parameter file includes itself: " + path, NLOG_FILE, __LINE__);
+        // A file gives the same total wherever it is included: read it once per count.
+        if (auto done = ioIncludes.mTotals.find(key); done != ioIncludes.mTotals.end())
+        {
+            addChecked(done->second);
+            continue;
+        }
 
         auto document = std::make_unique<rapidxml::xml_document<char>>();
         std::string buffer;
@@ -95,9 +110,10 @@ int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockPa
 
         // The included document is freed below: its nodes get counts of their own, not kept here.
         ContentLoader::BlockParamCounts includedCounts;
-        ioIncludeStack.push_back(key);
-        int32_t included = CountParametersOf(root, includedCounts, inConstants, ioIncludeStack);
-        ioIncludeStack.pop_back();
+        ioIncludes.mOpen.push_back(key);
+        int32_t included = CountParametersOf(root, includedCounts, inConstants, ioIncludes);
+        ioIncludes.mOpen.pop_back();
+        ioIncludes.mTotals[key] = included;
         addChecked(included);
     }
 
@@ -209,8 +225,8 @@ std::string ContentLoader::ExpandBlockIndices(const std::string& inText, const s
 
 int32_t ContentLoader::CountParameters(XmlNode* inNode, BlockParamCounts& ioCounts, const ContentConstants& inConstants)
 {
-    std::vector<std::string> includeStack;
-    return CountParametersOf(inNode, ioCounts, inConstants, includeStack);
+    IncludeState includes;
+    return CountParametersOf(inNode, ioCounts, inConstants, includes);
 }
 
 } // namespace Norvane::WrapperLib
