@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -603,4 +604,28 @@ TEST_F(ContentLoaderTest, ControllerParameterTwinsOfTheMultiInstrumentHost)
     }
     EXPECT_EQ(vst[1].mVstFlags, ParamDescriptor::kVstCanAutomate);
     EXPECT_TRUE(vst[1].mMidiAssignable);
+}
+
+TEST_F(ContentLoaderTest, FilesIncludingEachOtherManyTimesOverAreReadOnceEach)
+{
+    // 40 files, each including the next one twice and holding no parameter: read naively that is
+    // 2^40 walks.
+    const std::string main = CopyToFreshFolder(kDataFolder + "include_fan.xml", "include_fan.xml");
+    const std::filesystem::path folder = std::filesystem::path(main).parent_path();
+    const int depth = 40;
+    for (int i = 0; i < depth; ++i)
+    {
+        std::ofstream file(folder / ("fan" + std::to_string(i) + ".xml"));
+        file << "<rootnode>";
+        if (i + 1 < depth)
+            for (int copy = 0; copy < 2; ++copy)
+                file << "<xmlfile_parameters filename=\"fan" << i + 1 << ".xml\"/>";
+        file << "</rootnode>";
+    }
+    Norvane::Resources::GetInstance()->SetResourcesFolder(folder.string());
+
+    ContentLoader loader;
+    ASSERT_EQ(loader.Load(main, ""), 0);
+    EXPECT_EQ(Entry().mVstParamDescriptors[0].mName, "P");
+    EXPECT_EQ(Entry().mVstParamDescriptors[1].mName, "VST_ProgramChange");
 }
