@@ -1,3 +1,4 @@
+#include "LoaderTestTools.h"
 #include "ParamsTestLog.h"
 
 #include "NorvaneProcessor/ContentLoader.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -608,20 +608,9 @@ TEST_F(ContentLoaderTest, ControllerParameterTwinsOfTheMultiInstrumentHost)
 
 TEST_F(ContentLoaderTest, FilesIncludingEachOtherManyTimesOverAreReadOnceEach)
 {
-    // 40 files, each including the next one twice and holding no parameter: read naively that is
-    // 2^40 walks.
     const std::string main = CopyToFreshFolder(kDataFolder + "include_fan.xml", "include_fan.xml");
     const std::filesystem::path folder = std::filesystem::path(main).parent_path();
-    const int depth = 40;
-    for (int i = 0; i < depth; ++i)
-    {
-        std::ofstream file(folder / ("fan" + std::to_string(i) + ".xml"));
-        file << "<rootnode>";
-        if (i + 1 < depth)
-            for (int copy = 0; copy < 2; ++copy)
-                file << "<xmlfile_parameters filename=\"fan" << i + 1 << ".xml\"/>";
-        file << "</rootnode>";
-    }
+    WriteIncludeFan(folder, 40);
     Norvane::Resources::GetInstance()->SetResourcesFolder(folder.string());
 
     ContentLoader loader;
