@@ -17,6 +17,8 @@ public:
     struct Entry
     {
         bool mHasVariations = false;
+        // The float parameter whose value selects the variation.
+        std::string mSelectorParamName;
         std::vector<std::string> mVariationNames;
     };
 
