@@ -17,9 +17,9 @@ public:
     struct Entry
     {
         bool mHasVariations = false;
+        std::vector<std::string> mVariationNames;
         // The float parameter whose value selects the variation.
         std::string mSelectorParamName;
-        std::vector<std::string> mVariationNames;
     };
 
     std::map<uint32_t, Entry> mEntries;
