@@ -28,27 +28,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(mFolder); }
 
-    static std::string ReadFile(const fs::path& inPath)
-    {
-        std::ifstream file(inPath, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     fs::path mFolder;
 };
 
 } // namespace
-
-TEST(ArchivePaths, NameComponents)
-{
-    for (const char* good : {"Grand", "My Pack", "a.b", "...", ""})
-        EXPECT_TRUE(IsValidNameComponent(good)) << good;
-    for (const std::string& bad : {std::string("."), std::string(".."), std::string("a/b"), std::string("a\\b"),
-                                   std::string("/"), std::string("a\0b", 3)})
-        EXPECT_FALSE(IsValidNameComponent(bad)) << bad;
-}
 
 TEST(ArchivePaths, RelativeArchivePaths)
 {
@@ -115,34 +98,4 @@ TEST_F(ArchivePathsTest, DestinationsMustStayInsideTheFolder)
     EXPECT_TRUE(ResolveInsideFolder(mFolder / "alias", "sub/x", resolved));
     EXPECT_TRUE(ResolveInsideFolder(mFolder / "alias", (target / "sub" / "x").string(), resolved));
     EXPECT_FALSE(ResolveInsideFolder(mFolder / "alias", "escape/x", resolved));
-}
-
-TEST_F(ArchivePathsTest, ReplacingWritesWholeFilesOrNothing)
-{
-    const fs::path file = mFolder / "target" / "a.zip";
-    std::string error;
-    ASSERT_TRUE(WriteFileReplacing(file, "first", false, error)) << error;
-    ASSERT_TRUE(WriteFileReplacing(file, "second", false, error)) << error;
-    EXPECT_EQ(ReadFile(file), "second");
-
-    // A folder at the path is replaced only when asked and only when empty; failures leave no
-    // temporary file behind.
-    const fs::path empty = mFolder / "target" / "sub";
-    EXPECT_FALSE(WriteFileReplacing(empty, "x", false, error));
-    EXPECT_TRUE(fs::is_directory(empty));
-    ASSERT_TRUE(WriteFileReplacing(empty, "x", true, error)) << error;
-    EXPECT_EQ(ReadFile(empty), "x");
-
-    fs::create_directories(mFolder / "full" / "child");
-    EXPECT_FALSE(WriteFileReplacing(mFolder / "full", "x", true, error));
-    EXPECT_TRUE(fs::is_directory(mFolder / "full" / "child"));
-    EXPECT_FALSE(WriteFileReplacing(mFolder / "missing" / "a.zip", "x", false, error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
-
-    size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(mFolder / "target"))
-        count += entry.path().filename().string().find(".tmp") != std::string::npos;
-    for (const auto& entry : fs::directory_iterator(mFolder))
-        count += entry.path().filename().string().find(".tmp") != std::string::npos;
-    EXPECT_EQ(count, 0u);
 }

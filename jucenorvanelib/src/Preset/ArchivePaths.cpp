@@ -2,18 +2,11 @@
 
 #include <utf8.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -77,11 +70,6 @@ bool CanonicalForm(const fs::path& inPath, fs::path& outPath)
     return true;
 }
 
-std::string ErrnoText(const std::string& inWhat, const fs::path& inPath)
-{
-    return inWhat + " " + inPath.string() + ": " + std::strerror(errno);
-}
-
 } // namespace
 
 std::string WideToUtf8(const std::wstring& inText)
@@ -118,13 +106,6 @@ std::string ToFileSystemSeparators(std::string inPath)
         if (c == '\\')
             c = '/';
     return inPath;
-}
-
-bool IsValidNameComponent(const std::string& inName)
-{
-    if (inName == "." || inName == "..")
-        return false;
-    return inName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 bool IsSafeRelativePath(const std::string& inPath)
@@ -167,66 +148,6 @@ bool ResolveInsideFolder(const fs::path& inFolder, const std::string& inPath, fs
         !CanonicalForm(lexical, resolved) || !IsStrictlyInside(folder, resolved))
         return false;
     outPath = lexical;
-    return true;
-}
-
-bool WriteFileReplacing(const fs::path& inPath, const std::string& inBytes, bool inReplaceEmptyFolder,
-                        std::string& outError)
-{
-    static std::atomic<unsigned> sCounter{0};
-    std::random_device random;
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt)
-    {
-        temporary = inPath;
-        temporary += ".tmp" + std::to_string(random() % 1000000) + "_" + std::to_string(sCounter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-        {
-            outError = ErrnoText("cannot create", temporary);
-            return false;
-        }
-    }
-    if (fd < 0)
-    {
-        outError = "cannot create a temporary file beside " + inPath.string();
-        return false;
-    }
-
-    auto fail = [&](const std::string& inError) {
-        outError = inError;
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    };
-    size_t written = 0;
-    while (written < inBytes.size())
-    {
-        const ssize_t count = ::write(fd, inBytes.data() + written, inBytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return fail(ErrnoText("cannot write", temporary));
-        written += static_cast<size_t>(count);
-    }
-    if (::fsync(fd) != 0)
-        return fail(ErrnoText("cannot write", temporary));
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(ErrnoText("cannot write", temporary));
-
-    std::error_code error;
-    if (inReplaceEmptyFolder && fs::is_directory(fs::symlink_status(inPath, error)))
-    {
-        fs::remove(inPath, error);
-        if (error)
-            return fail("cannot remove " + inPath.string() + ": " + error.message());
-    }
-    if (::rename(temporary.c_str(), inPath.c_str()) != 0)
-        return fail(ErrnoText("cannot replace", inPath));
     return true;
 }
 

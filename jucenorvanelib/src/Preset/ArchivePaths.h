@@ -16,26 +16,15 @@ std::wstring Utf8ToWide(const std::string& inText);
 // A stored path in file-system form: every "\" becomes "/".
 std::string ToFileSystemSeparators(std::string inPath);
 
-// Whether a name (preset, bank) can be one component of a path: no "/", "\" or NUL, and not
-// "." or "..". The empty name is accepted: empty components are left out of preset paths.
-bool IsValidNameComponent(const std::string& inName);
-
 // Whether a dependent-file path read from an archive is relative and stays below the folder it is
 // joined to: not empty, not absolute, no NUL and no ".." component ("\" counts as a separator).
 bool IsSafeRelativePath(const std::string& inPath);
 
 // Resolves a destination path inside a target folder: a relative path is taken below the folder.
 // The result must lie strictly inside the folder after lexical normalisation and after resolving
-// every symbolic link that already exists on the way (the folder's own links included). False
-// when it does not; outPath is then untouched.
+// every symbolic link on the way, dangling ones included (the folder's own links are resolved
+// too). False when it does not; outPath is then untouched.
 bool ResolveInsideFolder(const std::filesystem::path& inFolder, const std::string& inPath,
                          std::filesystem::path& outPath);
-
-// Writes bytes to a temporary file beside the path and renames it into place, so that an
-// existing file is only replaced by a complete one. With inReplaceEmptyFolder an empty folder at
-// the path is removed once the temporary file is complete. False with a reason when anything
-// fails; the temporary file is then removed and what was at the path is left as it was.
-bool WriteFileReplacing(const std::filesystem::path& inPath, const std::string& inBytes, bool inReplaceEmptyFolder,
-                        std::string& outError);
 
 } // namespace Norvane::JuceNorvaneLib::ArchivePaths
