@@ -116,6 +116,19 @@ void Resources::BuildDefaultSearchFoldersLocked(PendingMessages& outMessages)
     mSearchFolders.push_back(programData + "resources/");
 }
 
+bool Resources::IsSharedLibraryName(const std::string& inName)
+{
+    const std::string name = GetFileNameOfPath(inName);
+    // "x.so" or a versioned "x.so.1.2"
+    for (size_t so = name.find(".so"); so != std::string::npos; so = name.find(".so", so + 1))
+    {
+        const std::string rest = name.substr(so + 3);
+        if (rest.find_first_not_of(".0123456789") == std::string::npos && (rest.empty() || rest[0] == '.'))
+            return true;
+    }
+    return false;
+}
+
 bool Resources::FindFile(const std::string& inName, std::string& outFolder, bool inWarn)
 {
     PendingMessages messages;
@@ -125,8 +138,12 @@ bool Resources::FindFile(const std::string& inName, std::string& outFolder, bool
         if (mSearchFolders.empty())
             BuildDefaultSearchFoldersLocked(messages);
 
+        // A shared library is never taken from the working directory: only absolute folders count.
+        const bool library = IsSharedLibraryName(inName);
+        auto searchable = [library](const std::string& inPath) { return !library || (!inPath.empty() && inPath[0] == '/'); };
+
         const std::string first = mResourcesFolder + inName;
-        if (PathExists(first))
+        if (searchable(first) && PathExists(first))
         {
             outFolder = mResourcesFolder;
             messages.emplace_back(kLogInfo, "[CONF] File found on " + first);
@@ -138,6 +155,8 @@ bool Resources::FindFile(const std::string& inName, std::string& outFolder, bool
             for (const std::string& folder : mSearchFolders)
             {
                 const std::string path = folder + inName;
+                if (!searchable(path))
+                    continue;
                 if (PathExists(path))
                 {
                     outFolder = folder;

@@ -18,7 +18,10 @@ class Resources : public CSingleton<Resources>
 public:
     Resources();
 
+    // A shared library ("x.so", "x.so.1") is only looked for in absolute folders, never relative
+    // to the working directory.
     bool FindFile(const std::string& inName, std::string& outFolder, bool inWarn);
+    static bool IsSharedLibraryName(const std::string& inName);
     void AddNewResourcesPath(const std::string& inFolder);
     void SetResourcesFolder(const std::string& inFolder);
     std::string GetResourcesFolder() const;

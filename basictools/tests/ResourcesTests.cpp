@@ -175,6 +175,32 @@ TEST_F(ResourcesTest, EmptyResourcesFolderTriesTheBareNameFirst)
     EXPECT_EQ(folder, ""); // the working directory, before the module's folder
 }
 
+TEST_F(ResourcesTest, ALibraryIsNeverFoundInTheWorkingDirectory)
+{
+    const fs::path savedCwd = fs::current_path();
+    Touch(mRoot / "cwd" / "libEngine.so");
+    Touch(mRoot / "cwd" / "libOther.so.1");
+    Touch(mRoot / "cwd" / "notes.so.txt");
+    fs::current_path(mRoot / "cwd");
+    std::string folder = "unchanged";
+    const bool engine = mResources->FindFile("libEngine.so", folder, true);
+    const bool other = mResources->FindFile("libOther.so.1", folder, true);
+    const std::string folderAfterLibraries = folder;
+    const bool text = mResources->FindFile("notes.so.txt", folder, true);
+    fs::current_path(savedCwd);
+    EXPECT_FALSE(engine);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(folderAfterLibraries, "unchanged");
+    EXPECT_TRUE(text); // not a library: the working directory still counts
+
+    Touch(fs::path(mBinary) / "libEngine.so");
+    fs::current_path(mRoot / "cwd");
+    const bool inModuleFolder = mResources->FindFile("libEngine.so", folder, true);
+    fs::current_path(savedCwd);
+    EXPECT_TRUE(inModuleFolder);
+    EXPECT_EQ(folder, mBinary);
+}
+
 TEST_F(ResourcesTest, MissingFileIsReportedWithTheTriedSearchPaths)
 {
     mResources->SetResourcesFolder((mRoot / "instrument").string());

@@ -121,7 +121,9 @@ TEST_F(PresetFiles, SaveIntoAMissingBankCreatesItAndReadsBack)
     EXPECT_EQ(read.mDataMap, preset.mDataMap);
     EXPECT_EQ(ReadBytes(path), bytes);
 
-    // Saving again over the file says so, with the path quoted, and still writes.
+    // Saving again over the file says so, with the path quoted, and still writes; the file keeps
+    // its permissions.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     log.Clear();
     PresetData louder = preset;
     louder.mFloatMap["Gain"] = 0.75f;
@@ -130,6 +132,8 @@ TEST_F(PresetFiles, SaveIntoAMissingBankCreatesItAndReadsBack)
               std::vector<std::string>{"Writing preset to a file that already exists.\"" + path + "\""});
     ASSERT_TRUE(PresetData::ReadPresetFile(path, read, true, true));
     EXPECT_FLOAT_EQ(read.mFloatMap.at("Gain"), 0.75f);
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(PresetFiles, QuotedPathsEscapeQuotesAndAmpersands)

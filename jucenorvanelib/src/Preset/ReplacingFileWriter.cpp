@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -60,7 +60,7 @@ ReplacingFileWriter::~ReplacingFileWriter()
 
 bool ReplacingFileWriter::Fail(int inErrno)
 {
-    mError = std::strerror(inErrno);
+    mError = std::system_category().message(inErrno);
     return false;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// Small helpers shared by the parameter-file loader's sources.
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Norvane::WrapperLib::LoaderTools {
+
+using XmlNode = rapidxml::xml_node<char>;
+using XmlAttribute = rapidxml::xml_attribute<char>;
+
+// The element's attribute of that name, or null.
+XmlAttribute* FindAttribute(const XmlNode* inNode, const char* inName);
+// The attribute's value as a string (the attribute must exist).
+std::string ValueOf(const XmlAttribute* inAttribute);
+// The value of a required attribute; a missing one throws the attribute message, prefixed by
+// inContext + ": " when the context is not empty.
+std::string RequiredValue(const XmlNode* inNode, const char* inName, const std::string& inContext,
+                          const char* inFile, int inLine);
+// The value of an optional attribute, or inDefault.
+std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault = {});
+
+// Evaluates an arithmetic expression over the double constants.
+double EvaluateExpression(const std::string& inText, const std::map<std::string, double>& inConstants);
+// Truncates toward zero; a value outside the int32 range (or not a number) becomes INT32_MIN.
+int32_t TruncateToInt32(double inValue);
+
+} // namespace Norvane::WrapperLib::LoaderTools
