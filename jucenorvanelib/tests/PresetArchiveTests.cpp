@@ -211,6 +211,39 @@ TEST(PresetArchive, VersionOneIdKeepsTheFieldsItDoesNotCarry)
     EXPECT_EQ(preset.mChildParts.size(), 2u);
 }
 
+TEST(PresetArchive, IdVersionsTwoToFiveAddAttributesVariationAndExtras)
+{
+    struct Case
+    {
+        uint32_t mVersion;
+        const char* mFields; // after the version-1 fields
+        int32_t mVariation;
+        std::vector<int32_t> mExtraIds;
+    };
+    const Case cases[] = {
+        {2, "1 2 3 4", -1, {}},
+        {3, "1 2 3 4", -1, {}},
+        {4, "1 2 3 4 6", 6, {}},
+        {5, "1 2 3 4 6 2 0 8 9 2 ex", 6, {8, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mVersion);
+        const std::string archive = "22 serialization::archive 10 0 7 0 " + std::to_string(c.mVersion) +
+                                    " 1 N 1 P 3 0  4 Keys 0 0 0 0 0 0 0  0 3 1.0 " + c.mFields +
+                                    " 0 0 0 7 0 0 0 0 0 0 0 0 0 0 0 0\n";
+        const PresetData read = Read(archive);
+        EXPECT_EQ(read.mId.mAttribute1, 1);
+        EXPECT_EQ(read.mId.mAttribute2, 2);
+        EXPECT_EQ(read.mId.mAttribute3, 3);
+        EXPECT_EQ(read.mId.mMode, 4);
+        EXPECT_EQ(read.mId.mVariationIndex, c.mVariation);
+        EXPECT_EQ(read.mId.mExtraIds, c.mExtraIds);
+        EXPECT_EQ(read.mId.mExtraText, c.mVersion == 5 ? "ex" : "");
+        EXPECT_TRUE(read.mId.mMetadata.empty());
+    }
+}
+
 TEST(PresetArchive, VersionNineTakesTagsAndPlaylistNumberFromTheTrailingFields)
 {
     // Metadata says tags a|b and playlist 4; the trailing fields say tag t and playlist 7.
