@@ -49,6 +49,12 @@ struct EngineRecord
     ProcessorInfo mInfoWrittenByHost;
     Norvane::Processor::IProcessorHandler* mHandler = nullptr;
 
+    // Takes a plain text so that a call not recorded builds no string.
+    void Call(const char* inCall)
+    {
+        if (mRecordCalls)
+            mCalls.emplace_back(inCall);
+    }
     void Call(const std::string& inCall)
     {
         if (mRecordCalls)
@@ -94,13 +100,15 @@ public:
     }
     bool SetParameter(int32_t inId, float inValue) override
     {
-        mRecord.Call("SetParameter " + std::to_string(inId) + " " + std::to_string(inValue));
+        if (mRecord.mRecordCalls)
+            mRecord.Call("SetParameter " + std::to_string(inId) + " " + std::to_string(inValue));
         return true;
     }
     bool GetParameterData(int32_t, void*, uint32_t*) override { return false; }
     bool SetParameterData(int32_t inId, const void*, uint32_t* ioSize) override
     {
-        mRecord.Call("SetParameterData " + std::to_string(inId) + " " + std::to_string(*ioSize));
+        if (mRecord.mRecordCalls)
+            mRecord.Call("SetParameterData " + std::to_string(inId) + " " + std::to_string(*ioSize));
         return true;
     }
     bool GetParameterInfo(uint32_t inIndex, int32_t* outId, Norvane::Processor::ParamInfo* outInfo) override
@@ -117,7 +125,8 @@ public:
     }
     bool ProcessMidiEvent(const NorvaneMIDIPacket* inPacket) override
     {
-        mRecord.Call("Midi " + std::to_string(inPacket->mData1) + " @" + std::to_string(inPacket->mTimestamp));
+        if (mRecord.mRecordCalls)
+            mRecord.Call("Midi " + std::to_string(inPacket->mData1) + " @" + std::to_string(inPacket->mTimestamp));
         return true;
     }
     bool BeginParameters() override
