@@ -15,6 +15,7 @@ add_library(utf8cpp INTERFACE)
 target_include_directories(utf8cpp SYSTEM INTERFACE ${UTF8CPP_INCLUDE_DIR})
 
 include(Juce)
+include(JuceHost)
 include(Vst3Sdk)
 
 # Adds a GoogleTest binary for a library: every *.cpp under the given folder.
