@@ -75,9 +75,11 @@ public:
 
     // ---- Loading ----
 
+    // The argument of the base's Load is the host application's name as a zero-terminated text,
+    // or null.
     using Norvane::MultiThreadLoader::Load;
     // Loads the file once per process (see MultiThreadLoader::Load) with the host application's
-    // name: 0 read now, 1 read before, 3 failed.
+    // name: 0 read now, 1 read before, 3 failed (now or before).
     int Load(const std::string& inPath, const std::string& inHostName);
 
     // ---- Parameters ----
@@ -152,6 +154,11 @@ public:
 
     // ---- Reserved and mandatory parameters ----
 
+    // Appended after the file's parameters: to the VST list (the MIDI-CC helpers come on top for
+    // the own instrument) and to the internal list.
+    static constexpr size_t kNbReservedVstParams = 17;
+    static constexpr size_t kNbReservedInternalParams = 46;
+
     // The 17 reserved VST parameters and, for the own instrument, the 2,080 MIDI-CC helpers.
     void InitVstReservedParams(ParametersParsingHelper& ioHelper, bool inIsOwnInstrument);
     static void CreateProgramChangeDescriptor(ParamDescriptor& outDescriptor);
@@ -178,6 +185,8 @@ protected:
     std::string mMainProcessorInstanceName;
     // Included files whose walk is running (outermost first), to refuse include cycles.
     std::vector<std::string> mOpenIncludes;
+    // Included files whose walk added no parameter.
+    std::set<std::string> mIncludesWithoutParameters;
 };
 
 } // namespace Norvane::WrapperLib

@@ -59,12 +59,7 @@ struct MandatoryParam
     uint32_t mIndex;
     const char* mName;
 };
-constexpr uint32_t kPluginEnabled = 0;
-constexpr uint32_t kMidiAssign = 1;
-constexpr uint32_t kCurrentParamIdSelectedForMidiCCAssignment = 2;
-constexpr uint32_t kMidiChannel = 3;
-constexpr uint32_t kParamIdMidiAssignmentChanged = 4;
-constexpr uint32_t kCPU = 5;
+using namespace InternalParamIds;
 constexpr MandatoryParam kMandatoryParams[] = {
     {kPluginEnabled, "PluginEnabled"},
     {kMidiAssign, "MIDI Assign"},
@@ -153,6 +148,7 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
                                     "Select PadrailPro Filter",
                                     "Oct Minus",
                                     "Oct Plus"};
+    static_assert(std::size(controls) + 2 == kNbReservedVstParams);
     constexpr size_t kNbControlsAtHalf = 10;
     ParamDescriptor control;
     control.mDefaultValue = ParamValue(0.5f);
