@@ -101,7 +101,7 @@ void* Module::GetSymbol(const char* inName) const
 
 bool Module::GetFactoryInfo(PFactoryInfo& outInfo) const
 {
-    std::memset(&outInfo, 0, sizeof outInfo);
+    outInfo = PFactoryInfo();
     return mFactory->getFactoryInfo(&outInfo) == kResultOk;
 }
 
@@ -114,9 +114,6 @@ std::vector<Module::ClassRecord> Module::GetClasses() const
     for (int32 i = 0; i < count; ++i)
     {
         ClassRecord record;
-        std::memset(&record.mInfo, 0, sizeof record.mInfo);
-        std::memset(&record.mInfo2, 0, sizeof record.mInfo2);
-        std::memset(&record.mInfoW, 0, sizeof record.mInfoW);
         if (mFactory->getClassInfo(i, &record.mInfo) != kResultOk)
             continue;
         record.mHasInfo2 = factory2 && factory2->getClassInfo2(i, &record.mInfo2) == kResultOk;

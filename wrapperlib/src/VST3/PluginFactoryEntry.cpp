@@ -40,7 +40,6 @@ void CopyText(char8 (&outField)[N], const char* inText)
 PFactoryInfo MakeFactoryInfo(const ProductIdentity& inIdentity)
 {
     PFactoryInfo info;
-    std::memset(&info, 0, sizeof info);
     CopyText(info.vendor, inIdentity.mVendor);
     CopyText(info.url, inIdentity.mVendorUrl);
     CopyText(info.email, inIdentity.mVendorEmail);
