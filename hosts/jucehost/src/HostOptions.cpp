@@ -1,0 +1,85 @@
+#include "HostOptions.h"
+
+#include "CException.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace Norvane::JuceHost {
+
+namespace {
+
+double ParseNumber(const std::string& inOption, const std::string& inText, double inLowest, double inHighest)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(inText.c_str(), &end);
+    if (inText.empty() || end != inText.c_str() + inText.size() || errno != 0 || !std::isfinite(value)
+        || value < inLowest || value > inHighest)
+    {
+        NTHROW(inOption + " expects a number from " + std::to_string(static_cast<long>(inLowest)) + " to "
+               + std::to_string(static_cast<long>(inHighest)) + ", not \"" + inText + "\"");
+    }
+    return value;
+}
+
+int ParseWhole(const std::string& inOption, const std::string& inText, int inLowest, int inHighest)
+{
+    const double value = ParseNumber(inOption, inText, inLowest, inHighest);
+    if (value != std::floor(value))
+        NTHROW(inOption + " expects a whole number, not \"" + inText + "\"");
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+std::string HostUsage()
+{
+    return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
+           "[--bits 24|16] [--tail 3]";
+}
+
+HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
+{
+    HostOptions options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < inArguments.size(); ++i)
+    {
+        const std::string& argument = inArguments[i];
+        if (argument.size() < 2 || argument.compare(0, 2, "--") != 0)
+        {
+            positional.push_back(argument);
+            continue;
+        }
+        if (i + 1 >= inArguments.size())
+            NTHROW(argument + " needs a value");
+        const std::string& value = inArguments[++i];
+        if (argument == "--rate")
+            options.mSampleRate = ParseWhole(argument, value, 8000, 384000);
+        else if (argument == "--block")
+            options.mBlockSize = ParseWhole(argument, value, 16, 8192);
+        else if (argument == "--bits")
+        {
+            options.mBitsPerSample = ParseWhole(argument, value, 16, 24);
+            if (options.mBitsPerSample != 16 && options.mBitsPerSample != 24)
+                NTHROW("--bits expects 16 or 24, not \"" + value + "\"");
+        }
+        else if (argument == "--tail")
+            options.mTailSeconds = ParseNumber(argument, value, 0, 60);
+        else
+            NTHROW("unknown option " + argument);
+    }
+    if (positional.size() != 3)
+        NTHROW("expects a plug-in bundle, a MIDI file and a WAV file, got " + std::to_string(positional.size())
+               + " paths");
+    for (const std::string& path : positional)
+        if (path.empty())
+            NTHROW("an empty path");
+    options.mBundlePath = positional[0];
+    options.mMidiPath = positional[1];
+    options.mWavPath = positional[2];
+    return options;
+}
+
+} // namespace Norvane::JuceHost

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceHost {
+
+// What brisquel-host is asked to do.
+struct HostOptions
+{
+    std::string mBundlePath; // the .vst3 bundle folder
+    std::string mMidiPath;
+    std::string mWavPath;
+    double mSampleRate = 48000.0;
+    int mBlockSize = 512;
+    int mBitsPerSample = 24;   // 16 or 24
+    double mTailSeconds = 3.0; // rendered after the MIDI file's last event
+};
+
+// Reads the command line after the program name:
+//   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
+// Throws Norvane::CException naming the argument it refuses.
+HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
+
+// The usage text printed with a refused command line.
+std::string HostUsage();
+
+} // namespace Norvane::JuceHost

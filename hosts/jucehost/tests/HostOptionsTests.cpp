@@ -1,0 +1,55 @@
+#include "HostOptions.h"
+
+#include "CException.h"
+
+#include <gtest/gtest.h>
+
+using Norvane::JuceHost::HostOptions;
+using Norvane::JuceHost::ParseHostOptions;
+
+TEST(HostOptionsTest, ReadsPathsAndOptions)
+{
+    const HostOptions defaults = ParseHostOptions({"a.vst3", "b.mid", "c.wav"});
+    EXPECT_EQ(defaults.mBundlePath, "a.vst3");
+    EXPECT_EQ(defaults.mMidiPath, "b.mid");
+    EXPECT_EQ(defaults.mWavPath, "c.wav");
+    EXPECT_EQ(defaults.mSampleRate, 48000.0);
+    EXPECT_EQ(defaults.mBlockSize, 512);
+    EXPECT_EQ(defaults.mBitsPerSample, 24);
+
+    const HostOptions set =
+        ParseHostOptions({"--rate", "44100", "a.vst3", "--bits", "16", "b.mid", "--block", "64", "c.wav", "--tail", "0.5"});
+    EXPECT_EQ(set.mBundlePath, "a.vst3");
+    EXPECT_EQ(set.mWavPath, "c.wav");
+    EXPECT_EQ(set.mSampleRate, 44100.0);
+    EXPECT_EQ(set.mBlockSize, 64);
+    EXPECT_EQ(set.mBitsPerSample, 16);
+    EXPECT_EQ(set.mTailSeconds, 0.5);
+}
+
+TEST(HostOptionsTest, RefusesBadCommandLines)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {},
+        {"a.vst3", "b.mid"},
+        {"a.vst3", "b.mid", "c.wav", "d"},
+        {"a.vst3", "", "c.wav"},
+        {"a.vst3", "b.mid", "c.wav", "--bits", "20"},
+        {"a.vst3", "b.mid", "c.wav", "--bits", "32"},
+        {"a.vst3", "b.mid", "c.wav", "--rate", "48k"},
+        {"a.vst3", "b.mid", "c.wav", "--rate", "100"},
+        {"a.vst3", "b.mid", "c.wav", "--block", "0"},
+        {"a.vst3", "b.mid", "c.wav", "--block", "512.5"},
+        {"a.vst3", "b.mid", "c.wav", "--tail", "nan"},
+        {"a.vst3", "b.mid", "c.wav", "--tail", "-1"},
+        {"a.vst3", "b.mid", "c.wav", "--tail"},
+        {"a.vst3", "b.mid", "c.wav", "--gain", "2"},
+    };
+    for (const std::vector<std::string>& arguments : refused)
+    {
+        std::string line;
+        for (const std::string& argument : arguments)
+            line += "[" + argument + "] ";
+        EXPECT_THROW(ParseHostOptions(arguments), Norvane::CException) << line;
+    }
+}
