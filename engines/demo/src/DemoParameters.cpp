@@ -1,0 +1,72 @@
+#include "DemoParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::DemoEngine {
+
+const ParamSpec kParamSpecs[kParamCount] = {
+    {kParamVolume, "volume", 60.0f / 66.0f, 0, false},           // 0 dB
+    {kParamBrightness, "brightness", 0.5f, 0, false},            // 0 %
+    {kParamDecay, "decay", 0.58894236f, 0, false},               // 8 s
+    {kParamRelease, "release", 0.26590801f, 0, false},           // 0.4 s
+    {kParamVelocityCurve, "velocity_curve", 1.0f / 3.0f, 4, false}, // Medium
+    {kParamReverbAmount, "reverb_amount", 0.2f, 0, false},       // 20 %
+    {kParamReverbType, "reverb_type", 2.0f / 3.0f, 4, false},    // Hall
+    {kParamTuning, "tuning", 0.5f, 0, false},                    // 440 Hz
+    {kParamTranspose, "transpose", 0.5f, 25, false},             // 0
+    {kParamPolyphony, "polyphony", 1.0f / 3.0f, 4, false},       // 64 voices
+    {kParamEqLowGain, "eq_band1_gain", 0.5f, 0, false},          // 0 dB
+    {kParamEqMidGain, "eq_band2_gain", 0.5f, 0, false},
+    {kParamEqHighGain, "eq_band3_gain", 0.5f, 0, false},
+    {kParamSustainPedal, "sustain_pedal", 0.0f, 0, false},
+    {kParamSostenutoPedal, "sostenuto_pedal", 0.0f, 0, false},
+    {kParamSoftPedal, "soft_pedal", 0.0f, 0, false},
+    {kParamExpression, "expression", 1.0f, 0, false},
+    {kParamOutputLevel, "output_level", 0.0f, 0, true},
+    {kParamPluginEnabled, "plugin_enabled", 1.0f, 0, false},
+    {kParamCpuLoad, "cpu_load", 0.0f, 0, true},
+};
+
+float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }
+
+float Brightness(float inNorm) { return 2.0f * inNorm - 1.0f; }
+
+float DecaySeconds(float inNorm)
+{
+    // Exp(3): (e^(3x) - 1) / (e^3 - 1)
+    const float c = 1.0f / (std::exp(3.0f) - 1.0f);
+    return 0.5f + 29.5f * (std::exp(3.0f * inNorm) - 1.0f) * c;
+}
+
+float ReleaseSeconds(float inNorm) { return 0.05f + 4.95f * inNorm * inNorm; }
+
+float TuningHz(float inNorm) { return 430.0f + 20.0f * inNorm; }
+
+float EqGainDb(float inNorm) { return -12.0f + 24.0f * inNorm; }
+
+int DiscreteIndex(float inNorm, uint32_t inValuesNb)
+{
+    if (inValuesNb < 2)
+        return 0;
+    const int last = static_cast<int>(inValuesNb) - 1;
+    return std::clamp(static_cast<int>(std::lround(inNorm * static_cast<float>(last))), 0, last);
+}
+
+float ApplyVelocityCurve(int inVelocity, int inCurve)
+{
+    const float x = std::clamp(inVelocity, 1, 127) / 127.0f;
+    switch (inCurve)
+    {
+    case kVelocitySoft:
+        return std::pow(x, 0.6f);
+    case kVelocityHard:
+        return std::pow(x, 1.7f);
+    case kVelocityFixed:
+        return 0.8f;
+    default:
+        return x;
+    }
+}
+
+} // namespace Norvane::DemoEngine

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Norvane::DemoEngine {
+
+// The engine's parameters. Every value the engine receives is normalised to [0, 1]: continuous
+// parameters on the same curves and ranges as the instrument's parameter file, discrete ones as
+// index / (number of values - 1).
+enum ParamId : int32_t
+{
+    kParamVolume = 100,      // -60 .. +6 dB, linear in dB
+    kParamBrightness,        // -100 .. +100 %
+    kParamDecay,             // 0.5 .. 30 s on the Exp(3) curve: time the strings ring while held
+    kParamRelease,           // 0.05 .. 5 s on the X(2) curve: time the dampers take
+    kParamVelocityCurve,     // 4 values: Soft, Medium, Hard, Fixed
+    kParamReverbAmount,      // 0 .. 100 %
+    kParamReverbType,        // 4 values: 0 and 1 Room, 2 Hall, 3 Chamber
+    kParamTuning,            // 430 .. 450 Hz for A4
+    kParamTranspose,         // 25 values: -12 .. +12 semitones
+    kParamPolyphony,         // 4 values: 32, 64, 96, 128 voices
+    kParamEqLowGain,         // -12 .. +12 dB, low shelf
+    kParamEqMidGain,         // -12 .. +12 dB, mid peak
+    kParamEqHighGain,        // -12 .. +12 dB, high shelf
+    kParamSustainPedal,      // down from 0.5
+    kParamSostenutoPedal,    // down from 0.5
+    kParamSoftPedal,         // down from 0.5
+    kParamExpression,        // output gain, squared
+    kParamOutputLevel,       // output: peak level of the output, linear, 1 = full scale
+    kParamPluginEnabled,     // from 0.5 the piano sounds
+    kParamCpuLoad,           // output: share of the block's duration spent rendering
+    kParamEnd
+};
+
+constexpr int32_t kParamFirst = kParamVolume;
+constexpr int32_t kParamCount = kParamEnd - kParamFirst;
+
+struct ParamSpec
+{
+    ParamId mId;
+    const char* mName;
+    float mDefault;     // normalised
+    uint32_t mValuesNb; // 0 = continuous
+    bool mIsOutput;     // reported by the engine, not set by the host
+};
+
+// In index order (index = id - kParamFirst).
+extern const ParamSpec kParamSpecs[kParamCount];
+
+inline bool IsValidParamId(int32_t inId) { return inId >= kParamFirst && inId < kParamEnd; }
+inline int32_t ParamIndex(int32_t inId) { return inId - kParamFirst; }
+
+// Conversions from the normalised value to the engine's units.
+float VolumeDb(float inNorm);
+float Brightness(float inNorm);
+float DecaySeconds(float inNorm);
+float ReleaseSeconds(float inNorm);
+float TuningHz(float inNorm);
+float EqGainDb(float inNorm);
+// The index of a discrete value among inValuesNb.
+int DiscreteIndex(float inNorm, uint32_t inValuesNb);
+
+enum VelocityCurve
+{
+    kVelocitySoft = 0,
+    kVelocityMedium = 1,
+    kVelocityHard = 2,
+    kVelocityFixed = 3,
+};
+
+// Velocity 1..127 through the curve, to (0, 1].
+float ApplyVelocityCurve(int inVelocity, int inCurve);
+
+} // namespace Norvane::DemoEngine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <vector>
+
+namespace Norvane::DemoEngine {
+
+// A small stereo reverb: four damped feedback combs and two all-passes per channel, fed with the
+// mono sum. All memory is taken at construction, for rates up to kMaxSampleRate.
+class Reverb
+{
+public:
+    static constexpr float kMaxSampleRate = 384000.0f;
+
+    enum Type
+    {
+        kRoom = 1,
+        kHall = 2,
+        kChamber = 3,
+    };
+
+    Reverb();
+    void SetSampleRate(float inSampleRate);
+    // 0 and unknown values are taken as a room. A new type starts from silence.
+    void SetType(int inType);
+    void Clear();
+    // Adds the wet signal of the block, times inAmount, to both channels.
+    void Process(float* ioLeft, float* ioRight, int inCount, float inAmount);
+
+private:
+    struct Comb
+    {
+        float* mBuffer = nullptr;
+        int mCapacity = 0;
+        int mLength = 1;
+        int mPosition = 0;
+        float mStore = 0.0f;
+    };
+    struct Allpass
+    {
+        float* mBuffer = nullptr;
+        int mCapacity = 0;
+        int mLength = 1;
+        int mPosition = 0;
+    };
+
+    void UpdateLengths();
+
+    std::vector<float> mMemory;
+    Comb mCombs[2][4];
+    Allpass mAllpasses[2][2];
+    float mSampleRate = 44100.0f;
+    int mType = kHall;
+    float mSize = 1.0f;
+    float mFeedback = 0.85f;
+    float mDamp = 0.25f;
+};
+
+// Three bands: a low shelf, a mid peak and a high shelf, each -12 .. +12 dB.
+class Equalizer
+{
+public:
+    void SetSampleRate(float inSampleRate);
+    void SetGains(float inLowDb, float inMidDb, float inHighDb);
+    void Clear();
+    void Process(float* ioLeft, float* ioRight, int inCount);
+
+private:
+    struct Biquad
+    {
+        float mB0 = 1.0f, mB1 = 0.0f, mB2 = 0.0f, mA1 = 0.0f, mA2 = 0.0f;
+        float mZ1[2] = {0.0f, 0.0f};
+        float mZ2[2] = {0.0f, 0.0f};
+    };
+
+    void UpdateCoefficients();
+
+    Biquad mBands[3];
+    float mSampleRate = 44100.0f;
+    float mGainsDb[3] = {0.0f, 0.0f, 0.0f};
+};
+
+} // namespace Norvane::DemoEngine

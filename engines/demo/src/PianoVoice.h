@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Norvane::DemoEngine {
+
+// Longest stretch of samples rendered in one go.
+constexpr int kMaxSegment = 64;
+
+// What a note takes from the parameters when it starts.
+struct NoteSettings
+{
+    float mSampleRate = 44100.0f;
+    float mTuningHz = 440.0f;     // A4
+    float mDecaySeconds = 8.0f;   // ring time of middle C while held
+    float mBrightness = 0.0f;     // -1 .. 1
+    bool mSoftPedal = false;
+};
+
+// One struck note: two slightly detuned strings, each a sum of decaying inharmonic partials, plus
+// the hammer's noise. Every partial is a complex phasor turned and shrunk by a fixed factor per
+// sample, so a sample costs one complex multiplication per partial and nothing is allocated.
+class PianoVoice
+{
+public:
+    enum State : uint8_t
+    {
+        kFree,      // silent, available
+        kHeld,      // key down
+        kSustained, // key up, held by a pedal
+        kReleased,  // damped, dying out
+        kFading,    // stolen: dying out within a few milliseconds
+    };
+
+    static constexpr int kMaxPartials = 24;
+    static constexpr int kStrings = 2;
+    static constexpr int kMaxOscillators = kMaxPartials * kStrings;
+    static constexpr int kGroups = kMaxOscillators / 4;
+
+    // inNote is the note as played (matched by note-offs), inKey the sounding key after
+    // transposition, inVelocity the curved velocity in (0, 1].
+    void Start(int inNote, int inKey, float inVelocity, const NoteSettings& inSettings, uint64_t inAge);
+    // The dampers fall: every partial dies within the release time (or sooner if it already did).
+    void Release(float inReleaseSeconds);
+    // Dies within inSeconds: used when the voice is stolen or its key is struck again.
+    void Fade(float inSeconds);
+    void Kill() { mState = kFree; }
+
+    // Adds inCount (at most kMaxSegment) samples to the two channels.
+    void Render(float* ioLeft, float* ioRight, int inCount);
+
+    // An upper bound of the voice's output amplitude.
+    float LevelEstimate() const;
+    bool IsSilent() const { return LevelEstimate() < kSilence; }
+
+    State GetState() const { return mState; }
+    void SetState(State inState) { mState = inState; }
+    bool IsActive() const { return mState != kFree; }
+    // Whether the voice counts against the polyphony (fading voices do not).
+    bool IsCounted() const { return mState == kHeld || mState == kSustained || mState == kReleased; }
+    int GetNote() const { return mNote; }
+    uint64_t GetAge() const { return mAge; }
+    bool IsSostenutoHeld() const { return mSostenuto; }
+    void SetSostenutoHeld(bool inHeld) { mSostenuto = inHeld; }
+
+    static constexpr float kSilence = 2.0e-5f; // about -94 dBFS
+
+private:
+    typedef float Vec4 __attribute__((vector_size(16)));
+
+    void SetDecay(int inOscillator, float inT60Seconds);
+
+    Vec4 mRe[kGroups];
+    Vec4 mIm[kGroups];
+    Vec4 mRotRe[kGroups]; // per-sample rotation including the decay
+    Vec4 mRotIm[kGroups];
+    float mCos[kMaxOscillators] = {};
+    float mSin[kMaxOscillators] = {};
+    float mT60[kMaxOscillators] = {}; // current decay time of each oscillator, seconds
+    int mGroupCount = 0;
+
+    float mSampleRate = 44100.0f;
+    float mGainLeft = 0.0f;
+    float mGainRight = 0.0f;
+    float mAttack = 1.0f;
+    float mAttackCoef = 1.0f;
+
+    float mNoiseLevel = 0.0f;
+    float mNoiseDecay = 0.0f;
+    float mNoiseCoef = 0.0f;
+    float mNoiseGain = 1.0f;
+    float mNoiseLow1 = 0.0f;
+    float mNoiseLow2 = 0.0f;
+    uint32_t mNoiseSeed = 1;
+
+    State mState = kFree;
+    bool mSostenuto = false;
+    int mNote = -1;
+    uint64_t mAge = 0;
+};
+
+} // namespace Norvane::DemoEngine

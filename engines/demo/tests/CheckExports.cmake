@@ -1,0 +1,17 @@
+# Fails unless the library's only defined dynamic symbol is GetProcessorFactory.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE _symbols RESULT_VARIABLE _result)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" _lines "${_symbols}")
+set(_names "")
+foreach(_line IN LISTS _lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" _name "${_line}")
+  list(APPEND _names ${_name})
+endforeach()
+if(NOT _names STREQUAL "GetProcessorFactory")
+  message(FATAL_ERROR "exported symbols: ${_names}")
+endif()
+message(STATUS "exports: ${_names}")

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace Norvane::WrapperLib {
+
+// Single-producer, single-consumer ring of N + 1 cells that holds at most N entries. Nothing
+// blocks and nothing allocates: the cells live inside the object, which is built once.
+// The write index belongs to the producer and the read index, 64 bytes further, to the consumer,
+// so that the two never share a cache line; the cells follow the read index directly.
+// Empty: write == read. Full: (write + 1) mod (N + 1) == read.
+template <typename T, size_t N>
+class alignas(64) SpscRing
+{
+    static_assert(N > 0, "a ring holds at least one entry");
+    static_assert(std::is_trivially_copyable<T>::value, "ring entries are copied by value");
+
+public:
+    static constexpr size_t kCapacity = N;
+    static constexpr uint64_t kCells = uint64_t(N) + 1;
+
+    SpscRing() = default;
+    SpscRing(const SpscRing&) = delete;
+    SpscRing& operator=(const SpscRing&) = delete;
+
+    // Producer. False when the ring is full; the entry is then not stored.
+    bool Push(const T& inEntry)
+    {
+        const uint64_t write = mWrite.load(std::memory_order_relaxed);
+        const uint64_t next = write + 1 == kCells ? 0 : write + 1;
+        if (next == mRead.load(std::memory_order_acquire))
+            return false;
+        mCells[write] = inEntry;
+        mWrite.store(next, std::memory_order_release);
+        return true;
+    }
+
+    // Producer: whether a push would be refused now.
+    bool IsFull() const
+    {
+        const uint64_t write = mWrite.load(std::memory_order_relaxed);
+        const uint64_t next = write + 1 == kCells ? 0 : write + 1;
+        return next == mRead.load(std::memory_order_acquire);
+    }
+
+    // Consumer. False when the ring is empty.
+    bool Pop(T& outEntry)
+    {
+        const uint64_t read = mRead.load(std::memory_order_relaxed);
+        if (read == mWrite.load(std::memory_order_acquire))
+            return false;
+        outEntry = mCells[read];
+        mRead.store(read + 1 == kCells ? 0 : read + 1, std::memory_order_release);
+        return true;
+    }
+
+    // Consumer: whether a pop would find nothing now.
+    bool IsEmpty() const
+    {
+        return mRead.load(std::memory_order_relaxed) == mWrite.load(std::memory_order_acquire);
+    }
+
+    // Consumer: discards every entry pushed so far.
+    void Clear() { mRead.store(mWrite.load(std::memory_order_acquire), std::memory_order_release); }
+
+    // Number of entries at the moment of the call (exact only when neither side moves).
+    size_t Size() const
+    {
+        const uint64_t write = mWrite.load(std::memory_order_acquire);
+        const uint64_t read = mRead.load(std::memory_order_acquire);
+        return size_t(write >= read ? write - read : write + kCells - read);
+    }
+
+    static constexpr size_t Capacity() { return N; }
+
+private:
+    std::atomic<uint64_t> mWrite{0};
+    uint8_t mWritePadding[64 - sizeof(std::atomic<uint64_t>)] = {};
+    std::atomic<uint64_t> mRead{0};
+    T mCells[N + 1] = {};
+
+    template <typename, size_t>
+    friend struct SpscRingLayout;
+};
+
+// Byte offsets of a ring's fields, for the layout checks.
+template <typename T, size_t N>
+struct SpscRingLayout
+{
+    using Ring = SpscRing<T, N>;
+    static constexpr size_t kWriteIndex = offsetof(Ring, mWrite);
+    static constexpr size_t kReadIndex = offsetof(Ring, mRead);
+    static constexpr size_t kCells = offsetof(Ring, mCells);
+};
+
+} // namespace Norvane::WrapperLib
