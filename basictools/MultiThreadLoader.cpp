@@ -36,10 +36,17 @@ int MultiThreadLoader::Load(const std::string& inPath, void* inArgument)
     CLog* log = CLog::GetInstance();
     std::unique_lock<std::mutex> lock(LoaderMutex());
     auto& table = LoadTable();
-    if (table.find(inPath) != table.end())
+    const auto known = table.find(inPath);
+    if (known != table.end())
     {
+        const bool failed = known->second == eState::kFailed;
         lock.unlock();
         log->Log(kCategory, kLogNotice, "File already initialized ", inPath);
+        if (failed)
+        {
+            log->Log(kCategory, kLogError, "[XML] Earlier read failed, file not loaded ", inPath);
+            return 3;
+        }
         return 1;
     }
 
@@ -61,7 +68,7 @@ int MultiThreadLoader::Load(const std::string& inPath, void* inArgument)
         log->LogXmlParseFailure(mPath);
         result = 3;
     }
-    table[inPath] = eState::kInitialized;
+    table[inPath] = result == 3 ? eState::kFailed : eState::kInitialized;
     lock.unlock();
 
     const int64_t elapsed = (CLog::NowTicks() - start) / 10000;

@@ -146,8 +146,9 @@ TEST(MultiThreadLoader, FailedReadIsLoggedReportedAsThreeAndNotRetried)
         EXPECT_EQ(errors[0].message, "[XML] Error on parse file " + path + c.logged);
         EXPECT_EQ(errors[0].level, "error");
 
+        // A later caller is told of the failure, not that the file is loaded.
         CountingLoader retry;
-        EXPECT_EQ(retry.Load(path, nullptr), 1);
+        EXPECT_EQ(retry.Load(path, nullptr), 3);
         EXPECT_EQ(CountingLoader::Reads() - before, 1);
     }
 
@@ -156,7 +157,7 @@ TEST(MultiThreadLoader, FailedReadIsLoggedReportedAsThreeAndNotRetried)
     CountingLoader loader;
     loader.mResult = 3;
     EXPECT_EQ(loader.Load(path, nullptr), 3);
-    EXPECT_EQ(loader.Load(path, nullptr), 1);
+    EXPECT_EQ(loader.Load(path, nullptr), 3);
 }
 
 TEST(MultiThreadLoader, ConcurrentLoadsOfOnePathReadItOnce)

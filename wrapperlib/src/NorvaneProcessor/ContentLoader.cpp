@@ -1,11 +1,14 @@
 #include "NorvaneProcessor/ContentLoader.h"
 
 #include "NorvaneProcessor/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDesc.h"
 #include "Params/LoaderTools.h"
 
 #include "CException.h"
 #include "CLog.h"
 #include "xml_tools.h"
+
+#include <memory>
 
 namespace Norvane::WrapperLib {
 
@@ -15,6 +18,10 @@ namespace {
 // Engine libraries are shared objects: "libpath64" "/" "libname" ".so".
 constexpr const char* kEngineLibrarySeparator = "/";
 constexpr const char* kEngineLibraryExtension = ".so";
+
+const char* const kCategory = "description";
+// Each part of a parameter file's version is stored in a byte and must not exceed this.
+constexpr int kMaxVersionPart = 127;
 } // namespace
 
 ContentLoader::ContentLoader(uint32_t inInstrumentIndex, std::vector<std::string> inControllerNames)
@@ -25,11 +32,76 @@ ContentLoader::ContentLoader(uint32_t inInstrumentIndex, std::vector<std::string
 
 ContentLoader::~ContentLoader() = default;
 
-int ContentLoader::ReadContent(void* /*inArgument*/)
+int ContentLoader::Load(const std::string& inPath, const std::string& inHostName)
 {
-    // The passes over the whole parameter file come with the content loading; until then a load
-    // reads nothing and reports failure.
-    return 3;
+    return Norvane::MultiThreadLoader::Load(inPath, const_cast<char*>(inHostName.c_str()));
+}
+
+int ContentLoader::ReadContent(void* inArgument)
+{
+    // The argument is the host application's name as a zero-terminated text, or null.
+    mHostName = inArgument ? static_cast<const char*>(inArgument) : "";
+
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (array->GetSize() <= mInstrumentIndex)
+        array->Resize(static_cast<size_t>(mInstrumentIndex) + 1);
+
+    if (mPath.empty())
+    {
+        NLOG(kCategory, kLogNotice, "[XML] File not initialized, unlock and exit.");
+        return 3;
+    }
+    NLOG(kCategory, kLogNotice, "Parsing processor contents file ", mPath);
+
+    // The document lives for this call only; mRootNode points into it.
+    auto document = std::make_unique<xml_tools::Document>();
+    std::string buffer;
+    struct RootReset
+    {
+        XmlNode*& mRoot;
+        ~RootReset() { mRoot = nullptr; }
+    } rootReset{mRootNode};
+
+    if (xml_tools::LoadFile(mPath, document.get(), buffer, false))
+        mRootNode = document->first_node("rootnode");
+    xml_tools::CheckRequiredNode(mRootNode, NLOG_FILE, __LINE__, "rootnode");
+
+    int major = 0;
+    int minor = 0;
+    int bugfix = 0;
+    xml_tools::GetVersionAttribute(mRootNode, major, minor, bugfix);
+    const char* const versionLocation = "Norvane::WrapperLib::ContentLoader::ReadContent";
+    if (major > kMaxVersionPart)
+        throw CException("Version major should be inferior to 127", versionLocation, __LINE__);
+    if (minor > kMaxVersionPart)
+        throw CException("Version minor should be inferior to 127", versionLocation, __LINE__);
+    if (bugfix > kMaxVersionPart)
+        throw CException("Version bugfix should be inferior to 127", versionLocation, __LINE__);
+
+    InstrumentParamDesc& instrument = array->GetEntry(mInstrumentIndex);
+    instrument.mVersion.mMajor = static_cast<uint8_t>(major);
+    instrument.mVersion.mMinor = static_cast<uint8_t>(minor);
+    instrument.mVersion.mBugfix = static_cast<uint8_t>(bugfix);
+    instrument.mInstrumentVersionGenerated = OptionalValue(mRootNode, "instrument_version_generated");
+
+    ReadProcessors(mRootNode);
+
+    if (!ParseConstants(mRootNode))
+        throw CException("[Param XML] Couldn't parse constants node.", NLOG_FILE, __LINE__);
+
+    ReadItemLists(mRootNode, mConstants);
+    ReadParameterNodes();
+
+    mRootNode = nullptr;
+    document.reset();
+
+    NLOG(kCategory, kLogInfo, "[XML] Check Internal Params Mandatory.");
+    if (!CheckInternalNorvaneMandatoryParameterDescriptors())
+    {
+        NLOG(kCategory, kLogNotice, "[XML] CheckInternalNorvaneMandatoryParameterDescriptors failed, exit.", mPath);
+        return 3;
+    }
+    return 0;
 }
 
 void ContentLoader::ReadProcessorDescriptor(XmlNode* inNode, bool inIsMainDefault)

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Norvane::WrapperLib {
 
 class ParamDescriptor;
+class InstrumentParamDesc;
 
 // Reads an instrument's parameter file ("rootnode" with "processor", "constants", "item_list",
 // "vst" and "internal") into the process-wide tables, once per path and process.
@@ -71,6 +73,102 @@ public:
     static void ReadParamMapping(XmlNode* inParamElement, ParamDescriptor& ioDescriptor,
                                  const ContentConstants& inConstants);
 
+    // ---- Loading ----
+
+    // The argument of the base's Load is the host application's name as a zero-terminated text,
+    // or null.
+    using Norvane::MultiThreadLoader::Load;
+    // Loads the file once per process (see MultiThreadLoader::Load) with the host application's
+    // name: 0 read now, 1 read before, 3 failed (now or before).
+    int Load(const std::string& inPath, const std::string& inHostName);
+
+    // ---- Parameters ----
+
+    // The state of the passes over the "vst" and "internal" lists of one instrument: every
+    // parameter read or added by the loader enters the instrument's tables through it.
+    class ParametersParsingHelper
+    {
+    public:
+        ParametersParsingHelper(InstrumentParamDesc* inParamDesc, bool inIsVst, bool inIsOwnInstrument);
+        virtual ~ParametersParsingHelper();
+
+        // Called for every parameter read from the file just before it is added; does nothing here.
+        virtual void OnParamDescriptorRead(ParamDescriptor& ioDescriptor, XmlNode* inElement);
+
+        // Checks the name (unique across both lists) and, in the VST list, that automatable
+        // parameters come first; then appends the descriptor to the current list and records its
+        // identifier under its name. Throws CException on a refusal.
+        void AddParamDescriptor(ParamDescriptor&& inDescriptor);
+        // The copy form, used for the parameters the loader adds itself; the first one added with
+        // inIsMidiHelper sets the instrument's first MIDI-CC helper index.
+        void AddParamDescriptor(const ParamDescriptor& inDescriptor, bool inIsMidiHelper);
+
+        InstrumentParamDesc* mParamDesc;
+        std::set<std::string> mParamNames;
+        BlockParamCounts mBlockParamCounts;
+        bool mIsVst;
+        bool mIsOwnInstrument;
+        bool mAllAutomatable = true;
+        std::string mMainProcessorInstanceName;
+
+    private:
+        void Add(ParamDescriptor&& ioDescriptor, bool inIsMidiHelper);
+    };
+
+    // A new parsing state for the instrument's lists, owned by the caller. A derived loader may
+    // supply a derived helper.
+    virtual ParametersParsingHelper* CreateParametersParsingHelper(InstrumentParamDesc* inParamDesc, bool inIsVst,
+                                                                   bool inIsOwnInstrument);
+
+    // Reads one "param" node into a descriptor. The prefixes and the two switches come from the
+    // enclosing blocks (empty, true and false outside blocks); inDefaultInstance is the engine
+    // instance of parameters that name none. Throws CException on every rule the node breaks.
+    static ParamDescriptor ReadParamDescriptor(XmlNode* inNode, const ContentConstants& inConstants, bool inIsVst,
+                                               const std::string& inHostName, const std::string& inNamePrefix,
+                                               const std::string& inDisplayNamePrefix,
+                                               const std::string& inProcessorNamePrefix, bool inUnderscore,
+                                               bool inNoProcessorPrefix, const std::string& inDefaultInstance);
+
+    // The index an element's "paramid" claims: inPrevious + 1 when absent or "next", else inBase
+    // plus the leading decimal number of the text (0 when there is none).
+    static int64_t ReadParamId(const XmlNode* inElement, int32_t inPrevious, int32_t inBase);
+    // inPrevious + 1 when the claim is that; otherwise throws "Duplicate param id" or
+    // "Missing param id" naming inContext.
+    static int32_t CheckParamId(const XmlNode* inElement, const std::string& inContext, int32_t inPrevious,
+                                int32_t inBase);
+
+    // The "vst" and "internal" passes, then the reserved parameters.
+    void ReadParameterNodes();
+    // Counts the node's parameters, reserves the list and reads the node's children into it.
+    void ReadParamListNode(XmlNode* inNode, const ContentConstants& inConstants, ParametersParsingHelper& ioHelper);
+    // Reads the children of a "vst" or "internal" node, a block repetition or an included file's
+    // root: parameters, blocks (repeated, with composed names) and included files.
+    void ReadAndInsertParamsTags(XmlNode* inNode, const ContentConstants& inConstants,
+                                 ParametersParsingHelper& ioHelper, int32_t inPreviousIndex,
+                                 const std::string& inBlockNodeName, const std::string& inDisplayPrefix,
+                                 const std::string& inProcessorPrefix, bool inUnderscore, bool inNoProcessorPrefix);
+    // Reads the parameters of the file an "xmlfile_parameters" element names in its place, without
+    // block prefixes; a file that cannot be found is skipped, an include cycle is refused.
+    void ReadIncludedParameters(XmlNode* inElement, const ContentConstants& inConstants,
+                                ParametersParsingHelper& ioHelper, int32_t inPreviousIndex);
+
+    // ---- Reserved and mandatory parameters ----
+
+    // Appended after the file's parameters: to the VST list (the MIDI-CC helpers come on top for
+    // the own instrument) and to the internal list.
+    static constexpr size_t kNbReservedVstParams = 17;
+    static constexpr size_t kNbReservedInternalParams = 46;
+
+    // The 17 reserved VST parameters and, for the own instrument, the 2,080 MIDI-CC helpers.
+    void InitVstReservedParams(ParametersParsingHelper& ioHelper, bool inIsOwnInstrument);
+    static void CreateProgramChangeDescriptor(ParamDescriptor& outDescriptor);
+    // The 46 reserved internal parameters; throws "No main processor !" without a main instance.
+    void InitInternalReservedParams(ParametersParsingHelper& ioHelper);
+    // Checks the six internal parameters every file must start its "internal" list with and the
+    // keyboard families; completes the flags the rest of the system relies on.
+    bool CheckInternalNorvaneMandatoryParameterDescriptors();
+    bool CheckInternalMandatoryParam(const std::string& inExpectedName, uint32_t inId);
+
     ContentConstants& GetConstants() { return mConstants; }
     const ContentConstants& GetConstants() const { return mConstants; }
     const std::string& GetMainProcessorInstanceName() const { return mMainProcessorInstanceName; }
@@ -85,6 +183,8 @@ protected:
     XmlNode* mRootNode = nullptr;
     std::string mHostName;
     std::string mMainProcessorInstanceName;
+    // Included files whose walk is running (outermost first), to refuse include cycles.
+    std::vector<std::string> mOpenIncludes;
 };
 
 } // namespace Norvane::WrapperLib

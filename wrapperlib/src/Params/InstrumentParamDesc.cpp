@@ -82,10 +82,11 @@ int InstrumentParamDesc::GetSteinbergIdFromParamId(uint32_t inId, int& outSteinb
     return 1;
 }
 
-void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int inSteinbergId, bool inIsOwnInstrument)
+void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int inSteinbergId, bool inIsOwnInstrument,
+                                                 uint32_t inCurrentInstrument)
 {
-    const bool strict = inIsOwnInstrument && InstrumentIds::GetCurrentInstrumentIndex() == InstrumentIds::kTonebayIndex &&
-                        !mInstrumentVersionGenerated.empty();
+    const bool strict =
+        inIsOwnInstrument && inCurrentInstrument == InstrumentIds::kTonebayIndex && !mInstrumentVersionGenerated.empty();
     const std::string location = CLog::QualifiedFunctionName(__PRETTY_FUNCTION__);
 
     uint32_t paramId = 0;
@@ -96,6 +97,7 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int 
         return;
     }
     mSteinbergIdToParamIndex[inSteinbergId] = static_cast<int>(paramId);
+    const uint32_t linkedId = paramId;
 
     if (strict)
     {
@@ -107,13 +109,16 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int 
         }
     }
 
-    // An internal identifier (bit 31) never lies within the VST list.
-    if (paramId < mVstParamDescriptors.size())
-    {
-        ParamDescriptor& descriptor = mVstParamDescriptors[paramId];
-        descriptor.mMidiAssignable = false;
-        descriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
-    }
+    // The controller's own parameter stops being automatable and learnable; under the strict check
+    // its "OnlySlot2_" twin (the last one looked up) does too, so that the twin never keeps what the
+    // parameter it stands for has lost. An internal identifier (bit 31) never lies within the VST list.
+    for (uint32_t id : {linkedId, paramId})
+        if (id < mVstParamDescriptors.size())
+        {
+            ParamDescriptor& descriptor = mVstParamDescriptors[id];
+            descriptor.mMidiAssignable = false;
+            descriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
+        }
 }
 
 bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t inParamId, int inEngineParamId)

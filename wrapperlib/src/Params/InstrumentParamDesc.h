@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSingleton.h"
+#include "Params/InstrumentIds.h"
 #include "Params/ParamDescriptor.h"
 #include "Params/ParamIds.h"
 
@@ -37,8 +38,11 @@ public:
     // 0 and the VST3 controller number linked to the identifier; 1 (logged) when there is none.
     int GetSteinbergIdFromParamId(uint32_t inId, int& outSteinbergId) const;
     // Links a VST3 MIDI-controller parameter to its controller number; throws CException when the
-    // multi-instrument host's own file lacks one of the names it requires.
-    void LinkParamToSteinbergId(const std::string& inName, int inSteinbergId, bool inIsOwnInstrument);
+    // multi-instrument host's own file lacks one of the names it requires. The linked parameter
+    // can no longer be automated or learnt; in the multi-instrument host's own file that holds for
+    // its "OnlySlot2_" twin as well. inCurrentInstrument is the product's row in the instrument table.
+    void LinkParamToSteinbergId(const std::string& inName, int inSteinbergId, bool inIsOwnInstrument,
+                                uint32_t inCurrentInstrument = InstrumentIds::GetCurrentInstrumentIndex());
     // Binds a descriptor to an engine parameter id; false (logged) when out of range.
     bool SetDescriptorPlugInsBinding(uint32_t inParamId, int inEngineParamId);
     // Stops sending the descriptor's values to the engine; false (logged) when out of range.

@@ -30,6 +30,17 @@ constexpr uint32_t GetParamIndex(uint32_t inParamId)
     return inParamId & ~kInternalParamBit;
 }
 
+// The indices of the internal parameters every parameter file declares first, in this order.
+enum MandatoryParamIndex : uint32_t
+{
+    kPluginEnabled = 0,
+    kMidiAssign = 1,
+    kCurrentParamIdSelectedForMidiCCAssignment = 2,
+    kMidiChannel = 3, // discrete: all channels, then 1 to 16
+    kParamIdMidiAssignmentChanged = 4,
+    kCPU = 5,
+};
+
 } // namespace InternalParamIds
 
 // The full identifier of a slot-local identifier; bit 31 is kept.

@@ -1,0 +1,232 @@
+// The walk over a parameter list: parameters, repeated blocks with their composed names, and
+// included parameter files.
+
+#include "NorvaneProcessor/ContentLoader.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Params/LoaderTools.h"
+#include "Params/ParamDescriptor.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "Resources.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+using namespace LoaderTools;
+
+namespace {
+
+const char* const kCategory = "description";
+
+std::string NodeName(const ContentLoader::XmlNode* inNode)
+{
+    return std::string(inNode->name(), inNode->name_size());
+}
+
+// An identity for an included file that does not depend on how its path is spelt.
+std::string IncludeKey(const std::string& inPath)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(inPath, error);
+    return error ? inPath : canonical.string();
+}
+
+// A "0"/"1" attribute of a block, or inDefault when it is absent.
+bool ReadBoolOr(const ContentLoader::XmlNode* inBlock, const char* inName, const std::string& inBlockName,
+                bool inDefault)
+{
+    const XmlAttribute* attribute = FindAttribute(inBlock, inName);
+    return attribute ? xml_tools::GetBoolAttribute(attribute, inBlockName) : inDefault;
+}
+
+// The repetition number after "firstblock": an unsigned decimal number, 1 when absent.
+unsigned long ReadFirstBlock(const ContentLoader::XmlNode* inBlock)
+{
+    const XmlAttribute* attribute = FindAttribute(inBlock, "firstblock");
+    if (!attribute)
+        return 1;
+    try
+    {
+        return std::stoul(ValueOf(attribute));
+    }
+    catch (const std::invalid_argument&)
+    {
+        throw std::invalid_argument("invalid stoul argument");
+    }
+    catch (const std::out_of_range&)
+    {
+        throw std::out_of_range("stoul argument out of range");
+    }
+}
+
+// The texts of the item list that names a block's repetitions.
+const std::vector<std::string>& GetBlockNameList(const ContentConstants& inConstants, const std::string& inList,
+                                                 const std::string& inBlockName, int32_t inNbBlocks)
+{
+    const auto found = inConstants.mItemLists.find(inList);
+    if (found == inConstants.mItemLists.end())
+        throw CException("can't find item_list " + inList + " for block " + inBlockName, NLOG_FILE, __LINE__);
+    const std::vector<std::string>& texts = found->second.mTexts;
+    if (texts.size() != static_cast<size_t>(inNbBlocks))
+        throw CException("item_list " + inList + " has " + std::to_string(texts.size()) + " values but block " +
+                             inBlockName + " expects " + std::to_string(inNbBlocks),
+                         NLOG_FILE, __LINE__);
+    return texts;
+}
+
+} // namespace
+
+void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& inConstants,
+                                      ParametersParsingHelper& ioHelper)
+{
+    const int32_t count = CountParameters(inNode, ioHelper.mBlockParamCounts, inConstants);
+
+    size_t reserved = kNbReservedInternalParams;
+    if (ioHelper.mIsVst)
+        reserved = kNbReservedVstParams + (ioHelper.mIsOwnInstrument ? kNbMIDICCHelperParams : 0);
+    std::vector<ParamDescriptor>& list =
+        ioHelper.mIsVst ? ioHelper.mParamDesc->mVstParamDescriptors : ioHelper.mParamDesc->mInternalParamDescriptors;
+    list.reserve(list.size() + static_cast<size_t>(std::max(count, 0)) + reserved);
+
+    ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
+}
+
+void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConstants& inConstants,
+                                            ParametersParsingHelper& ioHelper, int32_t inPreviousIndex,
+                                            const std::string& inBlockNodeName, const std::string& inDisplayPrefix,
+                                            const std::string& inProcessorPrefix, bool inUnderscore,
+                                            bool inNoProcessorPrefix)
+{
+    NLOG(kCategory, kLogInfo, "ReadAndInsertParamsTags ", NodeName(inNode), ", inBlockNodeName:", inBlockNodeName);
+
+    int32_t previous = inPreviousIndex;
+    const int32_t base = inPreviousIndex + 1;
+
+    for (XmlNode* child = inNode->first_node(); child; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string element = NodeName(child);
+
+        if (element == "param")
+        {
+            ParamDescriptor descriptor =
+                ReadParamDescriptor(child, inConstants, ioHelper.mIsVst, mHostName, inBlockNodeName, inDisplayPrefix,
+                                    inProcessorPrefix, inUnderscore, inNoProcessorPrefix,
+                                    ioHelper.mMainProcessorInstanceName);
+            previous = CheckParamId(child, descriptor.mName, previous, base);
+            ioHelper.OnParamDescriptorRead(descriptor, child);
+            ioHelper.AddParamDescriptor(std::move(descriptor));
+        }
+        else if (element == "block")
+        {
+            const std::string name = RequiredValue(child, "name", "", NLOG_FILE, __LINE__);
+            const XmlAttribute* displayName = FindAttribute(child, "display_name");
+            CheckParamId(child, "Block " + name, previous, base);
+
+            const std::string expression = RequiredValue(child, "nbblock", "", NLOG_FILE, __LINE__);
+            const int32_t nbBlocks = TruncateToInt32(EvaluateExpression(expression, inConstants.mDoubleConstants));
+            if (nbBlocks < 0)
+                throw CException("Bad nbblock in block " + name + ": " + std::to_string(nbBlocks), NLOG_FILE,
+                                 __LINE__);
+            const unsigned long first = ReadFirstBlock(child);
+            const bool underscore = ReadBoolOr(child, "underscore", name, true);
+            const bool noPrefix = ReadBoolOr(child, "block_procname_no_prefix", name, false);
+
+            const std::vector<std::string>* names = nullptr;
+            const std::vector<std::string>* displayNames = nullptr;
+            if (const XmlAttribute* list = FindAttribute(child, "name_list"))
+                names = &GetBlockNameList(inConstants, ValueOf(list), name, nbBlocks);
+            if (const XmlAttribute* list = FindAttribute(child, "display_name_list"))
+                displayNames = &GetBlockNameList(inConstants, ValueOf(list), name, nbBlocks);
+
+            const auto counted = ioHelper.mBlockParamCounts.find(child);
+            const int32_t perRepetition = counted == ioHelper.mBlockParamCounts.end() ? 0 : counted->second;
+
+            for (int32_t k = 0; k < nbBlocks; ++k)
+            {
+                const std::string suffix = nbBlocks == 1 ? std::string() : std::to_string(first + k);
+                const std::string repetition = std::to_string(k + 1);
+
+                std::string namePart = names ? (*names)[k] : name + suffix;
+                if (const XmlAttribute* own = FindAttribute(child, ("block" + repetition + "_name").c_str()))
+                    namePart = ValueOf(own);
+                const std::string composedName =
+                    inBlockNodeName.empty() ? namePart : inBlockNodeName + (inUnderscore ? "_" : "") + namePart;
+
+                std::string displayPart;
+                if (const XmlAttribute* own = FindAttribute(child, ("block" + repetition + "_displayname").c_str()))
+                    displayPart = ExpandBlockIndices(ValueOf(own), composedName, 0);
+                else if (displayNames)
+                    displayPart = (*displayNames)[k];
+                else if (displayName)
+                {
+                    displayPart = ExpandBlockIndices(ValueOf(displayName), composedName, 0);
+                    if (!displayPart.empty())
+                        displayPart += suffix;
+                }
+                else
+                    displayPart = namePart;
+                const std::string composedDisplay =
+                    inDisplayPrefix.empty() ? displayPart : inDisplayPrefix + (inUnderscore ? " " : "") + displayPart;
+
+                std::string processorPart = OptionalValue(child, "block_procname");
+                if (!processorPart.empty())
+                    processorPart += suffix;
+                const std::string composedProcessor = inProcessorPrefix.empty()
+                                                          ? processorPart
+                                                          : inProcessorPrefix + (inUnderscore ? "_" : "") + processorPart;
+
+                ReadAndInsertParamsTags(child, inConstants, ioHelper, previous, composedName, composedDisplay,
+                                        composedProcessor, underscore, noPrefix);
+                previous += perRepetition;
+            }
+        }
+        else if (element == "xmlfile_parameters")
+            ReadIncludedParameters(child, inConstants, ioHelper, previous);
+        else
+            throw CException("Node not enabled " + element + " under parent " + NodeName(inNode), NLOG_FILE,
+                             __LINE__);
+    }
+}
+
+void ContentLoader::ReadIncludedParameters(XmlNode* inElement, const ContentConstants& inConstants,
+                                           ParametersParsingHelper& ioHelper, int32_t inPreviousIndex)
+{
+    const std::string fileName = RequiredValue(inElement, "filename", "", NLOG_FILE, __LINE__);
+    std::string folder;
+    if (!Norvane::Resources::GetInstance()->FindFile(fileName, folder, true))
+        return;
+    const std::string path = folder + fileName;
+
+    // A file that includes itself, directly or through others, would be read forever.
+    const std::string key = IncludeKey(path);
+    if (std::find(mOpenIncludes.begin(), mOpenIncludes.end(), key) != mOpenIncludes.end())
+        throw CException("Parameter file includes itself: " + path, NLOG_FILE, __LINE__);
+
+    auto document = std::make_unique<xml_tools::Document>();
+    std::string buffer;
+    XmlNode* root = nullptr;
+    if (xml_tools::LoadFile(path, document.get(), buffer, false))
+        root = document->first_node("rootnode");
+    xml_tools::CheckRequiredNode(root, NLOG_FILE, __LINE__, "rootnode");
+
+    mOpenIncludes.push_back(key);
+    struct OpenIncludeGuard
+    {
+        std::vector<std::string>& mOpen;
+        ~OpenIncludeGuard() { mOpen.pop_back(); }
+    } guard{mOpenIncludes};
+
+    ReadAndInsertParamsTags(root, inConstants, ioHelper, inPreviousIndex, "", "", "", true, false);
+}
+
+} // namespace Norvane::WrapperLib

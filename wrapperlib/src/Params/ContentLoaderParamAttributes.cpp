@@ -1,0 +1,454 @@
+// The attributes of one "param" node of a parameter file.
+
+#include "NorvaneProcessor/ContentLoader.h"
+#include "NorvaneProcessor/ProcessorDescriptors.h"
+#include "Params/LoaderTools.h"
+#include "Params/ParamDescriptor.h"
+#include "VST3/HostApplication.h"
+#include "actions/FilePathIndexer.h"
+#include "actions/ISamplesManager.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "xml_tools.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+using namespace LoaderTools;
+
+namespace {
+
+const char* const kSameAsVstName = "SAME_AS_VST_NAME";
+const char* const kDontTransmitToEngine = "DONT_TRANSMIT_TO_ENGINE";
+// The size of the path held by a sample-path parameter.
+constexpr int32_t kAudioSamplePathSize = 260;
+
+using Flag = ParamDescriptor::Flag;
+
+bool HasAttribute(const ContentLoader::XmlNode* inNode, const char* inName)
+{
+    return FindAttribute(inNode, inName) != nullptr;
+}
+
+// A "0"/"1" attribute, or inDefault when it is absent.
+bool ReadBool(const ContentLoader::XmlNode* inNode, const char* inName, const std::string& inContext, bool inDefault)
+{
+    const XmlAttribute* attribute = FindAttribute(inNode, inName);
+    return attribute ? xml_tools::GetBoolAttribute(attribute, inContext) : inDefault;
+}
+
+// A "0"/"1" attribute that may also name a double constant; nothing when it is absent.
+std::optional<bool> ReadBoolWithConstants(const ContentLoader::XmlNode* inNode, const char* inName,
+                                          const std::string& inContext, const ContentConstants& inConstants)
+{
+    const XmlAttribute* attribute = FindAttribute(inNode, inName);
+    if (!attribute)
+        return std::nullopt;
+    return xml_tools::GetBoolAttributeWithConstants(attribute, inContext, inConstants.mDoubleConstants);
+}
+
+// A decimal integer read by the standard conversion: a text that is no number throws the standard
+// library's error.
+int ReadStoi(const std::string& inText)
+{
+    return std::stoi(inText);
+}
+
+// "prefix" + separator + "name", or the prefix alone for an empty name.
+std::string JoinPrefix(const std::string& inPrefix, const std::string& inName, bool inUnderscore)
+{
+    if (inName.empty())
+        return inPrefix;
+    return inPrefix + (inUnderscore ? "_" : "") + inName;
+}
+
+void ReadDataValue(const ContentLoader::XmlNode* inNode, const ContentConstants& inConstants, bool inIsVst,
+                   ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    if (inIsVst)
+        throw CException("Param Data not allowed in vst params " + name, NLOG_FILE, __LINE__);
+
+    const int32_t size =
+        TruncateToInt32(EvaluateExpression(OptionalValue(inNode, "datasize"), inConstants.mDoubleConstants));
+    if (size < 0)
+        throw CException(name + ": datasize must not be negative (" + std::to_string(size) + ")", NLOG_FILE,
+                         __LINE__);
+
+    if (ReadBool(inNode, "variablesize", name, false))
+    {
+        ioDescriptor.mFlags.set(Flag::kVariableSize);
+        if (ioDescriptor.HasFlag(Flag::kTransmittedToProcessor))
+            throw CException(name + ": variablesize param MUST have transmittedtoprocessor=\"0\"", NLOG_FILE,
+                             __LINE__);
+    }
+
+    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+    if (const XmlAttribute* initValue = FindAttribute(inNode, "datainitval"))
+    {
+        const std::string initText = ValueOf(initValue);
+        const std::string initType = OptionalValue(inNode, "datainittype", "float");
+        if (initType == "float")
+        {
+            if (size % 4 != 0)
+                throw CException(name + ": When using datainitval, the datasize should be a multiple of " +
+                                     std::string("4"),
+                                 NLOG_FILE, __LINE__);
+            const float value = static_cast<float>(std::atof(initText.c_str()));
+            for (size_t offset = 0; offset < bytes.size(); offset += sizeof(float))
+                std::memcpy(bytes.data() + offset, &value, sizeof(float));
+        }
+        else if (initType == "byte")
+        {
+            const int value = std::atoi(initText.c_str());
+            if (value < 0 || value > 255)
+                throw CException(name + ": byte datainitval must be between 0 and 255.", NLOG_FILE, __LINE__);
+            std::memset(bytes.data(), value, bytes.size());
+        }
+    }
+    ioDescriptor.mDefaultValue.SetData(bytes.data(), size);
+}
+
+void ReadMappableGroup(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    const XmlAttribute* mappable = FindAttribute(inNode, "mappable");
+    if (!mappable)
+        return;
+    ioDescriptor.mMappable = xml_tools::GetBoolAttribute(mappable, name);
+    ioDescriptor.mMappingParamName =
+        ContentLoader::ExpandBlockIndices(RequiredValue(inNode, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
+    if (const XmlAttribute* amount = FindAttribute(inNode, "amount_param"))
+        ioDescriptor.mAmountParamName = ContentLoader::ExpandBlockIndices(ValueOf(amount), name, 0);
+    if (const XmlAttribute* count = FindAttribute(inNode, "nb_mapping"))
+        ioDescriptor.mNbMapping = ReadStoi(ValueOf(count));
+    if (const XmlAttribute* slot = FindAttribute(inNode, "mapped_slot"))
+        ioDescriptor.mMappedSlot = ReadStoi(ContentLoader::ExpandBlockIndices(ValueOf(slot), name, 0));
+    ioDescriptor.mMapAssignable = ReadBool(inNode, "map_assignable", name, true);
+}
+
+void ReadMappingRoles(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    if (ReadBool(inNode, "is_mapping_param", name, false))
+    {
+        ioDescriptor.mIsMappingParam = true;
+        ioDescriptor.mFlags.set(Flag::kSavedInState);
+        ioDescriptor.mFlags.set(Flag::kSavedInPreset);
+        const int32_t none = -1;
+        ioDescriptor.mDefaultValue.SetData(&none, sizeof(none));
+    }
+    ioDescriptor.mIsMappingAmountParam = ReadBool(inNode, "is_mapping_amount_param", name, false);
+    if (ioDescriptor.mIsMappingParam && ioDescriptor.mIsMappingAmountParam)
+        throw CException("Param " + name + " can't have " + "is_mapping_param" + " and " + "is_mapping_amount_param" +
+                             " at the same time.",
+                         NLOG_FILE, __LINE__);
+
+    if (const XmlAttribute* macro = FindAttribute(inNode, "is_macro_name_param"))
+    {
+        ioDescriptor.mIsMacroNameParam = xml_tools::GetBoolAttribute(macro, name);
+        if (ioDescriptor.mIsMacroNameParam && (ioDescriptor.mIsMappingParam || ioDescriptor.mIsMappingAmountParam))
+            throw CException("Param " + name + " can't have " + "is_macro_name_param" + " and " + "is_mapping_param" +
+                                 " or " + "is_mapping_amount_param" + " at the same time.",
+                             NLOG_FILE, __LINE__);
+        if (ioDescriptor.mDefaultValue.IsFloat())
+            throw CException(std::string("Parameter with ") + "is_macro_name_param" + " must be a data parameter. " +
+                                 "(requires attribute " + "datasize" + ")",
+                             NLOG_FILE, __LINE__);
+    }
+    if (const XmlAttribute* unit = FindAttribute(inNode, "vstunitid"))
+        ioDescriptor.mVstUnitId = std::atoi(ValueOf(unit).c_str());
+}
+
+void ReadDefaultValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    const XmlAttribute* normalized = FindAttribute(inNode, "defaultvalnorm");
+    const XmlAttribute* mapped = FindAttribute(inNode, "defaultvalmapped");
+    if (normalized && mapped)
+        throw CException("Param " + name + ": can't have both defaultvalnorm and defaultvalmapped.", NLOG_FILE,
+                         __LINE__);
+    if (normalized || mapped)
+    {
+        float value = 0.0f;
+        if (normalized)
+            value = static_cast<float>(std::atof(ValueOf(normalized).c_str()));
+        else
+            value = ioDescriptor.mMapping.PlainToNormalized(static_cast<float>(std::atof(ValueOf(mapped).c_str())));
+        ioDescriptor.mDefaultValue = ParamValue(value);
+        ioDescriptor.mResetValueNormalized = value;
+    }
+    ioDescriptor.mResetable = ReadBool(inNode, "resetable", name, false);
+    if (const XmlAttribute* reset = FindAttribute(inNode, "resetvalnorm"))
+        ioDescriptor.mResetValueNormalized = static_cast<float>(std::atof(ValueOf(reset).c_str()));
+}
+
+void ReadVstFlags(const ContentLoader::XmlNode* inNode, bool inIsVst, ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    static const char* const kExclusive[] = {"vstnoflag", "bypass", "automatable", "midicc", "ismetervalue",
+                                             "isprogramchange"};
+    int count = 0;
+    for (const char* attribute : kExclusive)
+        count += HasAttribute(inNode, attribute) ? 1 : 0;
+    if (count > 1)
+        throw CException(std::string("Attributes ") + "vstnoflag" + ", " + "bypass" + ", " + "automatable" + ", " +
+                             "midicc" + ", and " + "isprogramchange" + " are exclusive.",
+                         NLOG_FILE, __LINE__);
+    if (!inIsVst)
+    {
+        if (count > 0)
+            throw CException("Internal parameter " + name + " can't have vst flags.", NLOG_FILE, __LINE__);
+        ioDescriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
+        return;
+    }
+
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "vstnoflag"))
+    {
+        if (ValueOf(attribute) != "1")
+            throw CException("Useless parameters vstnoflag", NLOG_FILE, __LINE__);
+        ioDescriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
+    }
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "bypass"))
+    {
+        if (ValueOf(attribute) != "1")
+            throw CException("Useless parameters bypass", NLOG_FILE, __LINE__);
+        ioDescriptor.mVstFlags = ParamDescriptor::kVstIsBypass | ParamDescriptor::kVstCanAutomate;
+    }
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "automatable"))
+    {
+        if (ValueOf(attribute) != "0")
+            throw CException("Useless parameters CanAutomate", NLOG_FILE, __LINE__);
+        if (GetHostApplicationType() == kHostApplicationStudioOne)
+            ioDescriptor.mVstFlags &= ~ParamDescriptor::kVstCanAutomate;
+        else
+            ioDescriptor.mVstFlags = ParamDescriptor::kVstIsReadOnly;
+    }
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "midicc"))
+    {
+        if (ValueOf(attribute) == "0")
+            throw CException("Useless parameters IsMidiCCHelper", NLOG_FILE, __LINE__);
+        ioDescriptor.mVstFlags = ParamDescriptor::kVstMidiCCHelper;
+    }
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "ismetervalue"))
+    {
+        if (ValueOf(attribute) == "0")
+            throw CException("Useless parameters metervalue", NLOG_FILE, __LINE__);
+        ioDescriptor.mVstFlags = ParamDescriptor::kVstMeterValue;
+        ioDescriptor.mFlags.set(Flag::kNotSetModified);
+        ioDescriptor.mFlags.reset(Flag::kSavedInState);
+        ioDescriptor.mFlags.reset(Flag::kSavedInPreset);
+    }
+    if (ReadBool(inNode, "isprogramchange", name, false))
+        ioDescriptor.mVstFlags = ParamDescriptor::kVstIsProgramChange;
+}
+
+void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConstants& inConstants,
+                        ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    ParamDescriptor::Flags& flags = ioDescriptor.mFlags;
+
+    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "savedinpreffile", name, inConstants))
+    {
+        flags.set(Flag::kSavedInPrefFile, *value);
+        if (*value)
+        {
+            flags.set(Flag::kNotSetModified);
+            flags.reset(Flag::kSavedInState);
+            flags.reset(Flag::kSavedInPreset);
+        }
+    }
+    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "notsetmodified", name, inConstants))
+    {
+        flags.set(Flag::kNotSetModified, *value);
+        if (*value)
+        {
+            flags.reset(Flag::kSavedInState);
+            flags.reset(Flag::kSavedInPreset);
+        }
+    }
+    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "savedinstate", name, inConstants))
+        flags.set(Flag::kSavedInState, *value);
+    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "savedinpreset", name, inConstants))
+        flags.set(Flag::kSavedInPreset, *value);
+    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "historyignorefromUI", name, inConstants))
+        flags.set(Flag::kHistoryIgnoreFromUI, *value);
+    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "historyignorefromprocessor", name, inConstants))
+        flags.set(Flag::kHistoryIgnoreFromProcessor, *value);
+    flags.set(Flag::kIgnoreOnLoad, ReadBool(inNode, "ignoreonload", name, false));
+    flags.set(Flag::kResetOnLoad, ReadBool(inNode, "resetonload", name, false));
+    ioDescriptor.mEngineListener = ReadBool(inNode, "enginelistener", name, false);
+    ioDescriptor.mCanLoseMessageFromProcessor = ReadBool(inNode, "can-lose-message-from-processor", name, false);
+
+    const std::string ignoreOnLoadMessage =
+        name + ": Can't have " + "optimizeload" + " and " + "ignoreonload" + " on a parameter.";
+    if (const XmlAttribute* both = FindAttribute(inNode, "optimizesaveload"))
+    {
+        if (HasAttribute(inNode, "optimizesave"))
+            throw CException(name + ": Can't have " + "optimizesave" + " if " + "optimizesaveload" + " is present.",
+                             NLOG_FILE, __LINE__);
+        if (HasAttribute(inNode, "optimizeload"))
+            throw CException(name + ": Can't have " + "optimizeload" + " if " + "optimizesaveload" + " is present.",
+                             NLOG_FILE, __LINE__);
+        if (flags.test(Flag::kIgnoreOnLoad))
+            throw CException(ignoreOnLoadMessage, NLOG_FILE, __LINE__);
+        const bool value = xml_tools::GetBoolAttribute(both, name);
+        flags.set(Flag::kOptimizeSave, value);
+        flags.set(Flag::kOptimizeLoad, value);
+    }
+    else
+    {
+        flags.set(Flag::kOptimizeSave, ReadBool(inNode, "optimizesave", name, false));
+        if (const XmlAttribute* load = FindAttribute(inNode, "optimizeload"))
+        {
+            if (flags.test(Flag::kIgnoreOnLoad))
+                throw CException(ignoreOnLoadMessage, NLOG_FILE, __LINE__);
+            flags.set(Flag::kOptimizeLoad, xml_tools::GetBoolAttribute(load, name));
+        }
+    }
+
+    if (const XmlAttribute* stream = FindAttribute(inNode, "stream"))
+    {
+        ioDescriptor.mStreamIndex = ReadStoi(ValueOf(stream));
+        ioDescriptor.mIsStream = true;
+    }
+    flags.set(Flag::kHideOnMono, ReadBool(inNode, "hide-on-mono", name, false));
+}
+
+void ReadSpecialValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+{
+    const std::string& name = ioDescriptor.mName;
+    ParamDescriptor::Flags& flags = ioDescriptor.mFlags;
+    if (ReadBool(inNode, "is_file_indexer", name, false))
+    {
+        flags.set(Flag::kIsFileIndexer);
+        flags.set(Flag::kVariableSize);
+        if (flags.test(Flag::kTransmittedToProcessor))
+            throw CException(name + ": file indexer param MUST have transmittedtoprocessor=\"0\"", NLOG_FILE,
+                             __LINE__);
+        const int32_t capacity = std::atoi(OptionalValue(inNode, "indexer_max_paths_count", "-1").c_str());
+        const std::string bytes = SerializeFilePathIndexer(FilePathIndexer(-1, capacity));
+        ioDescriptor.mDefaultValue.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    else if (ReadBool(inNode, "is_audio_sample_object", name, false))
+    {
+        flags.set(Flag::kIsAudioSampleObject);
+        flags.set(Flag::kVariableSize);
+        if (ioDescriptor.mSentToEngine)
+            throw CException(name + ": audio sample object param MUST have processor_paramname=\"" +
+                                 kDontTransmitToEngine + "\"",
+                             NLOG_FILE, __LINE__);
+        const std::string bytes = JuceNorvaneLib::SerializeAudioSample(JuceNorvaneLib::ISamplesManager::AudioSample());
+        ioDescriptor.mDefaultValue.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    else if (ReadBool(inNode, "is_audio_sample_path", name, false))
+    {
+        flags.set(Flag::kIsAudioSamplePath);
+        ioDescriptor.mDefaultValue.SetData(nullptr, kAudioSamplePathSize);
+    }
+}
+
+} // namespace
+
+ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const ContentConstants& inConstants, bool inIsVst,
+                                                   const std::string& /*inHostName*/, const std::string& inNamePrefix,
+                                                   const std::string& inDisplayNamePrefix,
+                                                   const std::string& inProcessorNamePrefix, bool inUnderscore,
+                                                   bool inNoProcessorPrefix, const std::string& inDefaultInstance)
+{
+    ParamDescriptor descriptor;
+
+    // Names.
+    const std::string rawName = RequiredValue(inNode, "name", "", NLOG_FILE, __LINE__);
+    descriptor.mName = inNamePrefix.empty() ? rawName : JoinPrefix(inNamePrefix, rawName, inUnderscore);
+    const std::string& name = descriptor.mName;
+
+    std::string display = rawName;
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "display_name"))
+        display = ExpandBlockIndices(ValueOf(attribute), name, 0);
+    if (!inDisplayNamePrefix.empty())
+        display = display.empty() ? inDisplayNamePrefix : inDisplayNamePrefix + " " + display;
+    descriptor.mDisplayName = display;
+    descriptor.mTextDescription = OptionalValue(inNode, "text_desc");
+
+    // Engine instance.
+    std::string instance = inDefaultInstance;
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "processor_instance"))
+        instance = ValueOf(attribute);
+    else if (inDefaultInstance.empty())
+        xml_tools::CheckRequiredAttribute(nullptr, NLOG_FILE, __LINE__, "processor_instance");
+    const ProcessorDescriptor& processor = ProcessorDescriptors::GetInstance()->FindByName(instance);
+    if (processor.mProcessorInstanceName.empty())
+        throw CException("Processor name not defined " + instance, NLOG_FILE, __LINE__);
+    descriptor.mProcessorId = processor.mProcessorId;
+
+    // Engine parameter name.
+    if (ReadBool(inNode, "transmittedtoprocessor", name, true))
+    {
+        const std::string engineName = OptionalValue(inNode, "processor_paramname", kSameAsVstName);
+        if (engineName == kSameAsVstName)
+            descriptor.mProcessorParamName = name;
+        else if (engineName == kDontTransmitToEngine)
+        {
+            descriptor.mProcessorParamName = engineName;
+            descriptor.mSentToEngine = false;
+        }
+        else if (!inProcessorNamePrefix.empty())
+            descriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
+        else if (!inNoProcessorPrefix && !inNamePrefix.empty())
+            descriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
+        else
+            descriptor.mProcessorParamName = engineName;
+    }
+    else
+    {
+        descriptor.mFlags.reset(Flag::kTransmittedToProcessor);
+        descriptor.mProcessorParamName = kDontTransmitToEngine;
+        descriptor.mSentToEngine = false;
+    }
+
+    // Value: a data block or the items of a discrete parameter.
+    if (HasAttribute(inNode, "datasize"))
+        ReadDataValue(inNode, inConstants, inIsVst, descriptor);
+    else if (inNode->first_node("item") || inNode->first_node("item_list"))
+    {
+        bool hasAutomaticValues = true;
+        ReadDiscreteParamAttributes(inNode, inConstants, descriptor, false, hasAutomaticValues);
+    }
+
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "singleid"))
+        descriptor.mSingleId = ReadStoi(ExpandBlockIndices(ValueOf(attribute), name, -1));
+    if (!inIsVst)
+    {
+        if (HasAttribute(inNode, "midiassignable"))
+            throw CException("An internal parameter cannot be midiassignable : " + name, NLOG_FILE, __LINE__);
+        descriptor.mMidiAssignable = false;
+    }
+    else
+        descriptor.mMidiAssignable = ReadBool(inNode, "midiassignable", name, true);
+    ReadMappableGroup(inNode, descriptor);
+    ReadMappingRoles(inNode, descriptor);
+
+    ReadParamMapping(inNode, descriptor, inConstants);
+    ReadDefaultValues(inNode, descriptor);
+    ReadVstFlags(inNode, inIsVst, descriptor);
+
+    if (const XmlAttribute* attribute = FindAttribute(inNode, "unit"))
+    {
+        const std::string unit = ValueOf(attribute);
+        descriptor.mUnit = unit == "noUnit" ? std::string() : unit;
+    }
+
+    ReadBehaviourFlags(inNode, inConstants, descriptor);
+    ReadSpecialValues(inNode, descriptor);
+    return descriptor;
+}
+
+} // namespace Norvane::WrapperLib

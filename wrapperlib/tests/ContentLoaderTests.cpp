@@ -1,0 +1,606 @@
+#include "ParamsTestLog.h"
+
+#include "NorvaneProcessor/ContentLoader.h"
+#include "NorvaneProcessor/ProcessorDescriptors.h"
+#include "Params/InstrumentIds.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Params/ParamDescriptor.h"
+#include "Resources.h"
+#include "VST3/HostApplication.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace Norvane::WrapperLib;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::Not;
+using ::testing::StartsWith;
+using Flag = ParamDescriptor::Flag;
+
+namespace {
+
+const std::string kDataFolder = std::string(BRISQUEL_TEST_DATA_DIR) + "/loader/";
+const std::string kProductFile = std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/Brisquel 2.xml";
+
+constexpr size_t kNbProductVstParams = 18;      // in the "vst" node of the product's file
+constexpr size_t kNbProductInternalParams = 139; // in its "internal" node (128 keyboard notes)
+constexpr size_t kNbReservedVst = 17;
+constexpr size_t kNbHelpers = 2080;
+constexpr size_t kNbReservedInternal = 46;
+
+std::vector<std::filesystem::path>& CreatedFolders()
+{
+    static std::vector<std::filesystem::path> sFolders;
+    return sFolders;
+}
+
+// The load-once state is process-wide and keyed by path: every load of a test gets a path of its
+// own, a copy of the file in a fresh folder (removed when the test ends).
+std::string CopyToFreshFolder(const std::string& inSource, const std::string& inName)
+{
+    static std::atomic<int> sCounter{0};
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("content_loader_tests_" + std::to_string(::getpid()) + "_" +
+                                          std::to_string(sCounter++));
+    std::filesystem::create_directories(folder);
+    CreatedFolders().push_back(folder);
+    const std::filesystem::path target = folder / inName;
+    std::filesystem::copy_file(inSource, target, std::filesystem::copy_options::overwrite_existing);
+    return target.string();
+}
+
+InstrumentParamDesc& Entry(size_t inIndex = 0)
+{
+    return InstrumentParamDescArray::GetInstance()->GetEntry(inIndex);
+}
+
+std::vector<std::string> VstNames(const InstrumentParamDesc& inInstrument, size_t inCount)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < inCount && i < inInstrument.mVstParamDescriptors.size(); ++i)
+        names.push_back(inInstrument.mVstParamDescriptors[i].mName);
+    return names;
+}
+
+const ParamDescriptor& Named(const InstrumentParamDesc& inInstrument, const std::string& inName)
+{
+    uint32_t id = 0;
+    EXPECT_TRUE(inInstrument.FindParamIdByName(inName, id)) << inName;
+    return inInstrument.GetDescriptor(id);
+}
+
+// The message of a logged "[XML] Error on parse file <path> : <text>" line, with the
+// "(location::Line n)" that a CException appends cut off; empty when no such line was logged.
+std::string LoggedParseError(const ScopedLogCapture& inLog, const std::string& inPath)
+{
+    const std::string prefix = "[XML] Error on parse file " + inPath + " : ";
+    for (const std::string& message : inLog.Messages())
+    {
+        if (message.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string text = message.substr(prefix.size());
+        const size_t line = text.rfind("::Line ");
+        if (line != std::string::npos && text.back() == ')' &&
+            text.find_first_not_of("0123456789", line + 7) == text.size() - 1)
+        {
+            const size_t open = text.rfind('(', line);
+            if (open != std::string::npos)
+                text.erase(open);
+        }
+        return text;
+    }
+    return {};
+}
+
+class ContentLoaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetTables();
+        Norvane::Resources::GetInstance()->SetResourcesFolder(kDataFolder);
+        SetHostApplicationType(0);
+    }
+    void TearDown() override
+    {
+        for (const std::filesystem::path& folder : CreatedFolders())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+        CreatedFolders().clear();
+        ResetTables();
+        Norvane::Resources::GetInstance()->SetResourcesFolder("");
+        SetHostApplicationType(0);
+    }
+    static void ResetTables()
+    {
+        InstrumentParamDescArray::DestroyInstance();
+        ProcessorDescriptors::DestroyInstance();
+    }
+
+    // The product's file, loaded for the own instrument from a path of its own.
+    int LoadProduct(const std::string& inHostName = "Test Host")
+    {
+        ContentLoader loader;
+        return loader.Load(CopyToFreshFolder(kProductFile, "Brisquel 2.xml"), inHostName);
+    }
+};
+
+} // namespace
+
+TEST_F(ContentLoaderTest, ProductFileLoadsWithTheCountsOfItsListsAndTheReservedParameters)
+{
+    ScopedLogCapture log("description info\nparameters info\n");
+    const std::string path = CopyToFreshFolder(kProductFile, "Brisquel 2.xml");
+    ContentLoader loader;
+    ASSERT_EQ(loader.Load(path, "Test Host"), 0);
+
+    const size_t nbVst = kNbProductVstParams + kNbReservedVst + kNbHelpers;
+    const size_t nbInternal = kNbProductInternalParams + kNbReservedInternal;
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_THAT(messages, Contains("[XML] Parse file OK"));
+    EXPECT_THAT(messages, Contains("[XML] Nb Vst      Params = " + std::to_string(nbVst)));
+    EXPECT_THAT(messages, Contains("[XML] Nb Internal Params = " + std::to_string(nbInternal)));
+    EXPECT_THAT(messages, Contains("Parsing processor contents file " + path));
+    EXPECT_THAT(messages, Not(Contains(StartsWith("[XML] Internal Params"))));
+
+    const InstrumentParamDesc& piano = Entry();
+    ASSERT_EQ(piano.mVstParamDescriptors.size(), nbVst);
+    ASSERT_EQ(piano.mInternalParamDescriptors.size(), nbInternal);
+    EXPECT_EQ(piano.mVersion.mMajor, 2);
+    EXPECT_EQ(piano.mVersion.mMinor, 0);
+    EXPECT_EQ(piano.mInstrumentVersionGenerated, "");
+
+    // The engine named by the file is the main instance of every parameter.
+    const auto& processors = ProcessorDescriptors::GetInstance()->GetDescriptors();
+    ASSERT_EQ(processors.size(), 1u);
+    EXPECT_EQ(processors[0].mProcessorInstanceName, "BrisquelPiano");
+    EXPECT_EQ(processors[0].mLibraryPath, "Engines/BrisquelDemoEngine.so");
+    EXPECT_EQ(loader.GetMainProcessorInstanceName(), "BrisquelPiano");
+
+    // Reserved VST parameters after the file's own, then the MIDI-CC helpers channel by channel.
+    const auto& vst = piano.mVstParamDescriptors;
+    EXPECT_EQ(vst[kNbProductVstParams].mName, "VST_ProgramChange");
+    EXPECT_EQ(vst[kNbProductVstParams].mItemTexts.size(), 128u);
+    EXPECT_EQ(vst[kNbProductVstParams + 12].mName, "Previous Preset");
+    EXPECT_EQ(vst[kNbProductVstParams + 13].mName, "Next Preset");
+    EXPECT_EQ(vst[kNbProductVstParams + 16].mName, "Oct Plus");
+    EXPECT_EQ(piano.mFirstMIDIHelper, kNbProductVstParams + kNbReservedVst);
+    EXPECT_EQ(vst[piano.mFirstMIDIHelper + 7].mName, "MIDI CC helper 7 [1]");
+    EXPECT_EQ(vst[piano.mFirstMIDIHelper + 130].mName, "MIDI CC helper 0 [2]");
+    EXPECT_EQ(vst.back().mName, "MIDI CC helper 129 [16]");
+    EXPECT_EQ(vst.back().mVstFlags, ParamDescriptor::kVstMidiCCHelper);
+    EXPECT_FALSE(vst.back().mSentToEngine);
+
+    // The mandatory internal parameters open the internal list; the reserved ones close it.
+    const auto& internal = piano.mInternalParamDescriptors;
+    EXPECT_EQ(internal[0].mName, "PluginEnabled");
+    EXPECT_EQ(internal[5].mName, "CPU");
+    EXPECT_EQ(internal[kNbProductInternalParams].mName, "__Mapped__0");
+    EXPECT_EQ(internal[kNbProductInternalParams + 39].mName, "__HW_Mapped__19");
+    EXPECT_EQ(internal.back().mName, "Supports Samplerate");
+    EXPECT_EQ(internal.back().mProcessorId, 0);
+    EXPECT_EQ(Named(piano, "MIDI Controller").mItemTexts, std::vector<std::string>{"None"});
+    uint32_t id = 0;
+    ASSERT_TRUE(piano.FindParamIdByName("MIDI Channel", id));
+    EXPECT_EQ(id, 3u | kInternalParamBit);
+}
+
+TEST_F(ContentLoaderTest, ProductFileParametersCarryTheirAttributes)
+{
+    ASSERT_EQ(LoadProduct(), 0);
+    const InstrumentParamDesc& piano = Entry();
+
+    EXPECT_THAT(VstNames(piano, kNbProductVstParams),
+                ElementsAre("Volume", "Brightness", "Decay", "Release", "Velocity Curve", "Reverb Amount",
+                            "Reverb Type", "Tuning", "Transpose", "Polyphony", "EQ_Low_Gain", "EQ_Mid_Gain",
+                            "EQ_High_Gain", "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
+                            "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "Output Level"));
+
+    const ParamDescriptor& volume = Named(piano, "Volume");
+    EXPECT_EQ(volume.mProcessorParamName, "volume");
+    EXPECT_EQ(volume.mUnit, "dB");
+    EXPECT_FLOAT_EQ(volume.mDefaultValue.GetFloat(), 60.0f / 66.0f);
+    EXPECT_TRUE(volume.mResetable);
+    EXPECT_EQ(volume.mVstFlags, ParamDescriptor::kVstCanAutomate);
+
+    const ParamDescriptor& decay = Named(piano, "Decay");
+    ASSERT_EQ(decay.mVersionedItems.size(), 2u);
+    EXPECT_EQ(decay.mVersionedItems[0].mVersion.mMajor, 1); // from the string constant FIRST_RELEASE
+    EXPECT_FLOAT_EQ(decay.mMapping.mMax, 30.0f);
+
+    EXPECT_EQ(Named(piano, "Brightness").mDisplayName, "Tone");
+    EXPECT_THAT(Named(piano, "Velocity Curve").mItemTexts, ElementsAre("Soft", "Medium", "Hard", "Fixed"));
+    EXPECT_THAT(Named(piano, "Reverb Type").mDiscreteProcessorValues, ElementsAre(1, 2, 3));
+    EXPECT_EQ(Named(piano, "Transpose").mItemTexts.size(), 25u);
+    EXPECT_FLOAT_EQ(Named(piano, "Transpose").mDefaultValue.GetFloat(), 0.5f);
+    EXPECT_THAT(Named(piano, "Polyphony").mItemTexts, ElementsAre("32", "64", "96", "128"));
+
+    // Nested blocks with a name list and engine-name parts.
+    const ParamDescriptor& bass = Named(piano, "EQ_Low_Gain");
+    EXPECT_EQ(bass.mDisplayName, "EQ Bass Gain");
+    EXPECT_EQ(bass.mProcessorParamName, "eq_band1_gain");
+    EXPECT_EQ(Named(piano, "EQ_High_Gain").mProcessorParamName, "eq_band3_gain");
+
+    // The sustain pedal is linked to controller 64 and is no longer automatable or learnable.
+    const ParamDescriptor& sustain = Named(piano, "VST3_CtrlSustainOnOff");
+    EXPECT_EQ(sustain.mDisplayName, "Sustain Pedal");
+    EXPECT_EQ(sustain.mVstFlags, ParamDescriptor::kVstNoFlags);
+    EXPECT_FALSE(sustain.mMidiAssignable);
+    EXPECT_EQ(piano.mSteinbergIdToParamIndex.at(64), 13);
+    EXPECT_EQ(piano.mSteinbergIdToParamIndex.count(129), 0u);
+
+    const ParamDescriptor& meter = Named(piano, "Output Level");
+    EXPECT_EQ(meter.mVstFlags, ParamDescriptor::kVstMeterValue);
+    EXPECT_FALSE(meter.HasFlag(Flag::kSavedInPreset));
+
+    // Internal parameters: keyboard notes, completed mandatory flags, "PresetLoading".
+    for (const char* name : {"KeyboardNote1", "KeyboardNote128"})
+    {
+        const ParamDescriptor& note = Named(piano, name);
+        EXPECT_TRUE(note.HasFlag(Flag::kTransmittedToProcessor)) << name;
+        EXPECT_FALSE(note.mSentToEngine) << name;
+    }
+    const ParamDescriptor& assignment = Named(piano, "ParamIdMidiAssignmentChanged");
+    EXPECT_EQ(assignment.mDefaultValue.GetDataSize(), 24u);
+    EXPECT_TRUE(assignment.HasFlag(Flag::kTransmittedToProcessor));
+    EXPECT_EQ(Named(piano, "MIDI Channel").mItemTexts.size(), 17u);
+    const ParamDescriptor& presetLoading = Named(piano, "PresetLoading");
+    EXPECT_TRUE(presetLoading.HasFlag(Flag::kIgnoreOnLoad));
+    EXPECT_FALSE(presetLoading.HasFlag(Flag::kSavedInState));
+    EXPECT_TRUE(Named(piano, "GUI Size").HasFlag(Flag::kSavedInPrefFile));
+    EXPECT_TRUE(Named(piano, "CPU").mEngineListener);
+}
+
+TEST_F(ContentLoaderTest, VstParameterListIsLoggedUpToTheFirstNonAutomatableOne)
+{
+    ScopedLogCapture log("parameters info\n");
+    ASSERT_EQ(LoadProduct(), 0);
+    std::string expected = "VST Parameters:\n";
+    const char* const names[] = {"Volume", "Tone", "Decay", "Release", "Velocity Curve", "Reverb Amount",
+                                 "Reverb Type", "Tuning", "Transpose", "Polyphony", "EQ Bass Gain",
+                                 "EQ Middle Gain", "EQ Treble Gain", "Sustain Pedal", "Sostenuto Pedal",
+                                 "Soft Pedal", "Expression"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        expected += std::to_string(i) + ": " + names[i] + "\n";
+    EXPECT_THAT(log.Messages(), Contains(expected));
+}
+
+TEST_F(ContentLoaderTest, SecondLoadOfAPathReadsNothing)
+{
+    ScopedLogCapture log("description notice\n");
+    const std::string path = CopyToFreshFolder(kProductFile, "Brisquel 2.xml");
+    ContentLoader processorSide;
+    ASSERT_EQ(processorSide.Load(path, "Test Host"), 0);
+    const size_t nbVst = Entry().mVstParamDescriptors.size();
+
+    log.Clear();
+    ContentLoader controllerSide;
+    EXPECT_EQ(controllerSide.Load(path, "Test Host"), 1);
+    EXPECT_THAT(log.Messages(), ElementsAre("File already initialized " + path));
+    EXPECT_EQ(Entry().mVstParamDescriptors.size(), nbVst);
+}
+
+TEST_F(ContentLoaderTest, ConcurrentLoadsOfOnePathReadItOnce)
+{
+    const std::string path = CopyToFreshFolder(kProductFile, "Brisquel 2.xml");
+    std::vector<int> results(4, -1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            ContentLoader loader;
+            results[i] = loader.Load(path, "Test Host");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::sort(results.begin(), results.end());
+    EXPECT_THAT(results, ElementsAre(0, 1, 1, 1));
+    EXPECT_EQ(Entry().mVstParamDescriptors.size(), kNbProductVstParams + kNbReservedVst + kNbHelpers);
+}
+
+TEST_F(ContentLoaderTest, FailedLoadIsReportedAsFailedToEveryLaterCaller)
+{
+    ScopedLogCapture log("description notice\n");
+    const std::string path = CopyToFreshFolder(kDataFolder + "ids_automatable_order.xml", "ids_automatable_order.xml");
+    ContentLoader first;
+    EXPECT_EQ(first.Load(path, ""), 3);
+    // What was read before the error stays in the tables...
+    EXPECT_EQ(Entry().mVstParamDescriptors.size(), 2u);
+
+    // ...but no second plug-in object takes them for a loaded instrument.
+    log.Clear();
+    ContentLoader second;
+    EXPECT_EQ(second.Load(path, ""), 3);
+    EXPECT_THAT(log.Messages(), ElementsAre("File already initialized " + path,
+                                            "[XML] Earlier read failed, file not loaded " + path));
+    EXPECT_EQ(Entry().mVstParamDescriptors.size(), 2u);
+}
+
+TEST_F(ContentLoaderTest, EmptyPathFailsWithoutReading)
+{
+    // What the load-once step runs for a path never seen before.
+    struct Loader : ContentLoader
+    {
+        using ContentLoader::ContentLoader;
+        using ContentLoader::ReadContent;
+    };
+    ScopedLogCapture log("description notice\n");
+    Loader loader(2);
+    EXPECT_EQ(loader.ReadContent(nullptr), 3);
+    EXPECT_THAT(log.Messages(), Contains("[XML] File not initialized, unlock and exit."));
+    EXPECT_EQ(InstrumentParamDescArray::GetInstance()->GetSize(), 3u);
+}
+
+TEST_F(ContentLoaderTest, SlotInstrumentHasNoHelpersAndTheFirstGenerationKeepsItsUnusedControls)
+{
+    ASSERT_EQ(LoadProduct(), 0);
+    // The first generation's file, loaded into a slot as the instrument of row 16: its engine is
+    // listed by the own file (here the same instance name), its own "processor" node is not read.
+    ContentLoader slotLoader(InstrumentIds::kBrisquelIndex, {"Keys 49", "Keys 61"});
+    ASSERT_EQ(slotLoader.Load(CopyToFreshFolder(kProductFile, "Brisquel.xml"), "Test Host"), 0);
+
+    EXPECT_EQ(InstrumentParamDescArray::GetInstance()->GetSize(), InstrumentIds::kBrisquelIndex + 1u);
+    EXPECT_EQ(ProcessorDescriptors::GetInstance()->GetDescriptors().size(), 1u);
+    const InstrumentParamDesc& slot = Entry(InstrumentIds::kBrisquelIndex);
+    EXPECT_EQ(slot.mVstParamDescriptors.size(), kNbProductVstParams + kNbReservedVst);
+    EXPECT_EQ(slot.mFirstMIDIHelper, static_cast<uint32_t>(~0));
+    EXPECT_EQ(slot.mVstParamDescriptors[kNbProductVstParams + 12].mName, "Unused");
+    EXPECT_EQ(slot.mVstParamDescriptors[kNbProductVstParams + 13].mName, "Unused2");
+    EXPECT_THAT(Named(slot, "MIDI Controller").mItemTexts, ElementsAre("Keys 49", "Keys 61"));
+}
+
+// One small file per refusal: the load answers 3 and logs the error with its exact text.
+TEST_F(ContentLoaderTest, RefusedFilesAndTheirMessages)
+{
+    struct Case
+    {
+        const char* mFile;
+        std::string mMessage;
+    };
+    const std::string data = kDataFolder;
+    const Case cases[] = {
+        // The document.
+        {"doc_version_minor.xml", "Version minor should be inferior to 127"},
+        {"doc_two_vst.xml", "Only one vst node is allowed"},
+        {"doc_two_internal.xml", "Only one internal node is allowed"},
+        {"doc_no_internal.xml", "Node (internal) required not defined "},
+        {"doc_no_rootnode.xml", "Node (rootnode) required not defined "},
+        {"doc_constants_kind.xml", "[Param XML] Couldn't parse constants node."},
+        {"doc_item_list_twice.xml", "Duplicated Item List name Modes"},
+        // Parameter attributes.
+        {"param_name_missing.xml", "Attribute (name) required not defined"},
+        {"param_processor_unknown.xml", "Processor name not defined Soundboard"},
+        {"param_processor_required.xml", "Attribute (processor_instance) required not defined"},
+        {"param_data_in_vst.xml", "Param Data not allowed in vst params Blob"},
+        {"param_variablesize.xml", "Blob: variablesize param MUST have transmittedtoprocessor=\"0\""},
+        {"param_datainit_float.xml", "Blob: When using datainitval, the datasize should be a multiple of 4"},
+        {"param_datainit_byte.xml", "Blob: byte datainitval must be between 0 and 255."},
+        {"param_internal_midiassignable.xml", "An internal parameter cannot be midiassignable : Level"},
+        {"param_mapping_param_missing.xml", "Attribute (mapping_param) required not defined"},
+        {"param_mapping_and_amount.xml",
+         "Param Map can't have is_mapping_param and is_mapping_amount_param at the same time."},
+        {"param_macro_and_mapping.xml", "Param Macro can't have is_macro_name_param and is_mapping_param or "
+                                        "is_mapping_amount_param at the same time."},
+        {"param_macro_not_data.xml",
+         "Parameter with is_macro_name_param must be a data parameter. (requires attribute datasize)"},
+        {"param_default_both.xml", "Param Volume: can't have both defaultvalnorm and defaultvalmapped."},
+        {"param_useless_vstnoflag.xml", "Useless parameters vstnoflag"},
+        {"param_useless_bypass.xml", "Useless parameters bypass"},
+        {"param_useless_automatable.xml", "Useless parameters CanAutomate"},
+        {"param_useless_midicc.xml", "Useless parameters IsMidiCCHelper"},
+        {"param_useless_meter.xml", "Useless parameters metervalue"},
+        {"param_vst_flags_exclusive.xml",
+         "Attributes vstnoflag, bypass, automatable, midicc, and isprogramchange are exclusive."},
+        {"param_internal_vst_flags.xml", "Internal parameter Level can't have vst flags."},
+        {"param_optimizesave.xml", "Volume: Can't have optimizesave if optimizesaveload is present."},
+        {"param_optimizeload.xml", "Volume: Can't have optimizeload if optimizesaveload is present."},
+        {"param_optimizeload_ignore.xml", "Volume: Can't have optimizeload and ignoreonload on a parameter."},
+        {"param_file_indexer.xml", "Folders: file indexer param MUST have transmittedtoprocessor=\"0\""},
+        {"param_audio_sample.xml",
+         "Sample: audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\""},
+        {"param_bool_invalid.xml",
+         "Invalid argument for attribute resetable in node Volume: required 0 or 1 instead of : yes"},
+        // Blocks and included files.
+        {"block_node_not_enabled.xml", "Node not enabled parm under parent vst"},
+        {"block_name_missing.xml", "Attribute (name) required not defined"},
+        {"block_nbblock_missing.xml", "Attribute (nbblock) required not defined"},
+        {"block_nbblock_negative.xml", "Bad nbblock in block Osc: -1"},
+        {"block_firstblock_invalid.xml", "invalid stoul argument"},
+        {"block_name_list_missing.xml", "can't find item_list OscNames for block Osc"},
+        {"block_name_list_count.xml", "item_list OscNames has 3 values but block Osc expects 4"},
+        {"block_paramid.xml", "Missing param id 1 (Block Osc has id 3)"},
+        {"block_filename_missing.xml", "Attribute (filename) required not defined"},
+        {"block_include_no_rootnode.xml", "Node (rootnode) required not defined "},
+        {"block_include_empty.xml", "Node (rootnode) required not defined "},
+        {"block_include_self.xml", "Parameter file includes itself: " + data + "include_self.xml"},
+        {"block_include_cycle.xml", "Parameter file includes itself: " + data + "include_cycle_a.xml"},
+        // Items and item lists.
+        {"items_versioned_in_list.xml", "Modes: can't have versionned item_list inside another item_list."},
+        {"items_versioned_and_normal.xml", "Mode: can't have versionned item_list and normal items in the same param."},
+        {"items_text_missing.xml", "Attribute (text) required not defined"},
+        {"items_list_name_missing.xml", "Attribute (name) required not defined"},
+        {"items_too_long.xml", "Item too long " + std::string(257, 'x')},
+        {"items_processorvalue_missing.xml", "Attribute (processorvalue) required not defined"},
+        {"items_non_int.xml",
+         "Mode uses a non int discrete value, the items should be mapped to int values for the processor"},
+        {"items_to_and_nb.xml", "Voices: 'to' and 'nb' are mutually exclusive."},
+        {"items_from_alone.xml", "Voices: 'from' requires 'to' or 'nb'."},
+        {"items_list_not_existing.xml", "Item List Modes not existing"},
+        {"items_not_only_node.xml", "Can't use item_list with processor_value attributes when it's not the only node."},
+        {"items_versions_order.xml", "Versionned item lists must be ordered by version number"},
+        {"items_default_item.xml", "Mode: default_item 5 invalid. Parameter has 5 discrete values."},
+        // Identifiers and names.
+        {"ids_missing.xml", "Missing param id 0 (Volume has id 1)"},
+        {"ids_duplicate.xml", "Duplicate param id 0 in Tone"},
+        {"ids_duplicate_name.xml", "Volume: duplicate parameter name."},
+        {"ids_automatable_order.xml",
+         "Parameter Tone can't be automatable because the previous parameter  is non automatable."},
+        // Reserved parameters.
+        {"reserved_no_main.xml", "No main processor !"},
+        {"reserved_name_taken.xml", "VST_ProgramChange: duplicate parameter name."},
+        {"reserved_preset_loading_vst.xml", "GetDescriptorForInternalNorvaneMandatoryParameter"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mFile);
+        ResetTables();
+        ScopedLogCapture log("description error\n");
+        const std::string path = CopyToFreshFolder(data + c.mFile, c.mFile);
+        ContentLoader loader;
+        EXPECT_EQ(loader.Load(path, "Test Host"), 3);
+        EXPECT_EQ(LoggedParseError(log, path), c.mMessage);
+    }
+}
+
+TEST_F(ContentLoaderTest, IncludedFileThatDoesNotParseFailsWithTheParserMessage)
+{
+    ScopedLogCapture log("description error\n");
+    const std::string path = CopyToFreshFolder(kDataFolder + "block_include_malformed.xml", "block_include_malformed.xml");
+    ContentLoader loader;
+    EXPECT_EQ(loader.Load(path, ""), 3);
+    EXPECT_THAT(LoggedParseError(log, path),
+                StartsWith("Failed to parse file: " + kDataFolder + "include_malformed.xml\nwith message: \""));
+}
+
+// Files whose parameters all read but whose mandatory internal parameters are wrong: no exception,
+// the check's own error lines, then result 3.
+TEST_F(ContentLoaderTest, MandatoryParameterChecks)
+{
+    struct Case
+    {
+        const char* mFile;
+        std::string mError;
+    };
+    const Case cases[] = {
+        {"mandatory_wrong_name.xml", "[XML] Internal Params Mandatory (2147483651) shoud be MIDI Channel but is MIDI Port"},
+        {"mandatory_five_only.xml", "[XML] Internal Params Mandatory (2147483653) shoud be CPU but is __Mapped__0"},
+        {"mandatory_midi_channel_16.xml",
+         "[XML] Internal Params Mandatory kMidiChannel support only a list of 17 channel [All, 1, ..., 16]"},
+        {"mandatory_keyboard_gap.xml", "[XML] One parameter KeyboardNote is defined - 128 need to be defined to "
+                                       "handle the keyboard gui automatically"},
+        {"mandatory_keyboard_not_sent.xml",
+         "[XML] Internal Params KeyboardNote1 shoud be transmitted to the processor : add attribute "
+         "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\""},
+        {"mandatory_note_color_gap.xml", "[XML] One parameter KeyboardNote is defined - 128 need to be defined to "
+                                         "handle the keyboard gui automatically"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mFile);
+        ResetTables();
+        ScopedLogCapture log("description notice\n");
+        const std::string path = CopyToFreshFolder(kDataFolder + c.mFile, c.mFile);
+        ContentLoader loader;
+        EXPECT_EQ(loader.Load(path, ""), 3);
+        const std::vector<std::string> messages = log.Messages();
+        const auto error = std::find(messages.begin(), messages.end(), c.mError);
+        ASSERT_NE(error, messages.end());
+        EXPECT_NE(std::find(error, messages.end(),
+                            "[XML] CheckInternalNorvaneMandatoryParameterDescriptors failed, exit." + path),
+                  messages.end());
+        EXPECT_EQ(LoggedParseError(log, path), "");
+        // The flags the rest of the system relies on are completed whatever the answer.
+        const ParamDescriptor& assignment = Entry().mInternalParamDescriptors[4];
+        EXPECT_TRUE(assignment.HasFlag(Flag::kNotSetModified));
+        EXPECT_EQ(assignment.mDefaultValue.GetDataSize(), 24u);
+    }
+}
+
+TEST_F(ContentLoaderTest, BlocksComposeNamesAndIncludedFilesReadInPlace)
+{
+    ScopedLogCapture log("description notice\n");
+    ContentLoader loader;
+    ASSERT_EQ(loader.Load(CopyToFreshFolder(kDataFolder + "blocks.xml", "blocks.xml"), ""), 0);
+    const InstrumentParamDesc& instrument = Entry();
+
+    const std::vector<std::string> names = {
+        "Volume",
+        "Env_Attack",
+        "Osc1_Level", "Osc2_Level", "Osc3_Level",
+        "Voice0_Pan", "Lead_Pan", "Voice2_Pan",
+        "Layer1_Split1_P", "Layer1_Split2_P", "Layer2_Split1_P", "Layer2_Split2_P",
+        "Zone1Key1_P", "Zone1Key1", "Zone1Key2_P", "Zone1Key2", "Zone2Key1_P", "Zone2Key1", "Zone2Key2_P", "Zone2Key2",
+        "Close_Level", "Player_Level", "Ambient_Level",
+        "Filter1_Cutoff", "Filter2_Cutoff",
+        "Shared", "Pedal_Depth", "Part_Gain",
+        "Tone",
+    };
+    EXPECT_THAT(VstNames(instrument, names.size()), ElementsAreArray(names));
+    EXPECT_EQ(instrument.mVstParamDescriptors[names.size()].mName, "VST_ProgramChange");
+
+    struct Expected
+    {
+        const char* mName;
+        const char* mDisplay;
+        const char* mEngine;
+    };
+    const Expected expected[] = {
+        {"Env_Attack", "Envelope Attack", "Env_Attack"},
+        {"Osc2_Level", "Oscillator2 Level", "OSC2_gain"},
+        {"Voice0_Pan", "Voice0 Pan", "pan"},
+        {"Lead_Pan", "Lead Pan", "pan"},
+        {"Layer2_Split1_P", "Layer2 Split1 P", "Layer2_Split1_P"},
+        {"Zone1Key2_P", "Zone1Key2 P", "Zone1Key2_P"},
+        {"Zone2Key1", "Zone2Key1", "Zone2Key1"},
+        {"Close_Level", "Close mics Level", "Close_Level"},
+        {"Ambient_Level", "Room mics Level", "Ambient_Level"},
+        {"Filter2_Cutoff", "Filter2 Filter 2 cutoff", "Filter2_Cutoff"},
+        {"Pedal_Depth", "Pedal Depth", "Pedal_Depth"},
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.mName);
+        const ParamDescriptor& descriptor = Named(instrument, e.mName);
+        EXPECT_EQ(descriptor.mDisplayName, e.mDisplay);
+        EXPECT_EQ(descriptor.mProcessorParamName, e.mEngine);
+    }
+    EXPECT_EQ(Named(instrument, "Filter1_Cutoff").mSingleId, 0);
+    EXPECT_EQ(Named(instrument, "Filter2_Cutoff").mSingleId, 1);
+    // Identifiers are positions in the list.
+    uint32_t id = 0;
+    ASSERT_TRUE(instrument.FindParamIdByName("Tone", id));
+    EXPECT_EQ(id, names.size() - 1);
+}
+
+TEST_F(ContentLoaderTest, ControllerParameterTwinsOfTheMultiInstrumentHost)
+{
+    InstrumentParamDesc desc;
+    desc.mInstrumentVersionGenerated = "4.0.0";
+    for (const char* name : {"VST3_CtrlModWheel", "OnlySlot1_VST3_CtrlModWheel", "OnlySlot2_VST3_CtrlModWheel"})
+    {
+        desc.mParamNameToId[name] = static_cast<uint32_t>(desc.mVstParamDescriptors.size());
+        desc.mVstParamDescriptors.emplace_back();
+        desc.mVstParamDescriptors.back().mName = name;
+    }
+    const auto& vst = desc.mVstParamDescriptors;
+
+    // Elsewhere only the controller's own parameter is touched.
+    desc.LinkParamToSteinbergId("VST3_CtrlModWheel", 1, true, InstrumentIds::kBrisquel2Index);
+    EXPECT_EQ(vst[0].mVstFlags, ParamDescriptor::kVstNoFlags);
+    EXPECT_FALSE(vst[0].mMidiAssignable);
+    EXPECT_EQ(vst[2].mVstFlags, ParamDescriptor::kVstCanAutomate);
+
+    // In the host's own file the "OnlySlot2_" twin loses the same, and so does the parameter itself.
+    desc.mVstParamDescriptors[0] = ParamDescriptor();
+    desc.mVstParamDescriptors[0].mName = "VST3_CtrlModWheel";
+    desc.LinkParamToSteinbergId("VST3_CtrlModWheel", 1, true, InstrumentIds::kTonebayIndex);
+    EXPECT_EQ(desc.mSteinbergIdToParamIndex.at(1), 0);
+    for (size_t index : {0u, 2u})
+    {
+        EXPECT_EQ(vst[index].mVstFlags, ParamDescriptor::kVstNoFlags) << index;
+        EXPECT_FALSE(vst[index].mMidiAssignable) << index;
+    }
+    EXPECT_EQ(vst[1].mVstFlags, ParamDescriptor::kVstCanAutomate);
+    EXPECT_TRUE(vst[1].mMidiAssignable);
+}
