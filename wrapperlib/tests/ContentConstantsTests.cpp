@@ -278,16 +278,7 @@ TEST_F(CountParametersTest, AFileIncludedManyTimesIsReadOncePerCount)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("paramxml_fan_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const int depth = 40;
-    for (int i = 0; i < depth; ++i)
-    {
-        std::ofstream file(folder / ("fan" + std::to_string(i) + ".xml"));
-        file << "<rootnode>";
-        if (i + 1 < depth)
-            for (int copy = 0; copy < 2; ++copy)
-                file << "<xmlfile_parameters filename=\"fan" << i + 1 << ".xml\"/>";
-        file << "</rootnode>";
-    }
+    WriteIncludeFan(folder, 40);
     Norvane::Resources::GetInstance()->SetResourcesFolder(folder.string());
 
     EXPECT_EQ(Count(R"(<rootnode><vst><param name="P"/><xmlfile_parameters filename="fan0.xml"/></vst></rootnode>)"),

@@ -1,3 +1,4 @@
+#include "LoaderTestTools.h"
 #include "ParamsTestLog.h"
 
 #include "NorvaneProcessor/ContentLoader.h"
@@ -603,4 +604,17 @@ TEST_F(ContentLoaderTest, ControllerParameterTwinsOfTheMultiInstrumentHost)
     }
     EXPECT_EQ(vst[1].mVstFlags, ParamDescriptor::kVstCanAutomate);
     EXPECT_TRUE(vst[1].mMidiAssignable);
+}
+
+TEST_F(ContentLoaderTest, FilesIncludingEachOtherManyTimesOverAreReadOnceEach)
+{
+    const std::string main = CopyToFreshFolder(kDataFolder + "include_fan.xml", "include_fan.xml");
+    const std::filesystem::path folder = std::filesystem::path(main).parent_path();
+    WriteIncludeFan(folder, 40);
+    Norvane::Resources::GetInstance()->SetResourcesFolder(folder.string());
+
+    ContentLoader loader;
+    ASSERT_EQ(loader.Load(main, ""), 0);
+    EXPECT_EQ(Entry().mVstParamDescriptors[0].mName, "P");
+    EXPECT_EQ(Entry().mVstParamDescriptors[1].mName, "VST_ProgramChange");
 }

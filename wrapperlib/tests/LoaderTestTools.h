@@ -6,6 +6,8 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,4 +53,19 @@ inline std::string ErrorOf(const std::function<void()>& inAction)
         return text;
     }
     return {};
+}
+
+// Writes fan0.xml ... fan<depth - 1>.xml into the folder: parameter files without parameters, each
+// including the next one twice. Read naively, fan0.xml costs 2^depth reads.
+inline void WriteIncludeFan(const std::filesystem::path& inFolder, int inDepth)
+{
+    for (int i = 0; i < inDepth; ++i)
+    {
+        std::ofstream file(inFolder / ("fan" + std::to_string(i) + ".xml"));
+        file << "<rootnode>";
+        if (i + 1 < inDepth)
+            for (int copy = 0; copy < 2; ++copy)
+                file << "<xmlfile_parameters filename=\"fan" << i + 1 << ".xml\"/>";
+        file << "</rootnode>";
+    }
 }

@@ -185,6 +185,8 @@ protected:
     std::string mMainProcessorInstanceName;
     // Included files whose walk is running (outermost first), to refuse include cycles.
     std::vector<std::string> mOpenIncludes;
+    // Included files whose walk added no parameter.
+    std::set<std::string> mIncludesWithoutParameters;
 };
 
 } // namespace Norvane::WrapperLib

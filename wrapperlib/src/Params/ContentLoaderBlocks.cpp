@@ -211,6 +211,11 @@ void ContentLoader::ReadIncludedParameters(XmlNode* inElement, const ContentCons
     const std::string key = IncludeKey(path);
     if (std::find(mOpenIncludes.begin(), mOpenIncludes.end(), key) != mOpenIncludes.end())
         throw CException("Parameter file includes itself: " + path, NLOG_FILE, __LINE__);
+    // A file read before that added no parameter adds none again: files that include each other
+    // many times over would otherwise be read a number of times that grows with every level.
+    // (A file that added parameters cannot be read twice: its names would be duplicates.)
+    if (mIncludesWithoutParameters.count(key) != 0)
+        return;
 
     auto document = std::make_unique<xml_tools::Document>();
     std::string buffer;
@@ -226,7 +231,10 @@ void ContentLoader::ReadIncludedParameters(XmlNode* inElement, const ContentCons
         ~OpenIncludeGuard() { mOpen.pop_back(); }
     } guard{mOpenIncludes};
 
+    const size_t namesBefore = ioHelper.mParamNames.size();
     ReadAndInsertParamsTags(root, inConstants, ioHelper, inPreviousIndex, "", "", "", true, false);
+    if (ioHelper.mParamNames.size() == namesBefore)
+        mIncludesWithoutParameters.insert(key);
 }
 
 } // namespace Norvane::WrapperLib
