@@ -47,8 +47,8 @@ uint64_t FeedbackRing::Read(float* outSamples, uint64_t inMaximum)
 {
     if (outSamples == nullptr || inMaximum == 0)
         return 0;
-    const uint64_t read = mRead.load(std::memory_order_relaxed);
     const uint64_t write = mWrite.load(std::memory_order_acquire);
+    const uint64_t read = mRead.load(std::memory_order_relaxed);
     const uint64_t available = write >= read ? write - read : write + mCapacity - read;
     const uint64_t count = std::min(available, inMaximum);
     if (count == 0)

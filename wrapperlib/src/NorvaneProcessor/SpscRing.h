@@ -49,8 +49,11 @@ public:
     // Consumer. False when the ring is empty.
     bool Pop(T& outEntry)
     {
+        // The producer's index is read first: polling an empty ring is then much cheaper for both
+        // sides (measured in bench/ring_bench.cpp).
+        const uint64_t write = mWrite.load(std::memory_order_acquire);
         const uint64_t read = mRead.load(std::memory_order_relaxed);
-        if (read == mWrite.load(std::memory_order_acquire))
+        if (read == write)
             return false;
         outEntry = mCells[read];
         mRead.store(read + 1 == kCells ? 0 : read + 1, std::memory_order_release);
