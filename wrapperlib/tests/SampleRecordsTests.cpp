@@ -1,7 +1,7 @@
 #include "actions/FilePathIndexer.h"
 #include "actions/ISamplesManager.h"
 
-#include "AllocationCounter.h"
+#include "AllocationHooks.h"
 #include "LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -14,78 +14,8 @@
 #include <sstream>
 #include <string>
 
-// The test binary's global operator new. It keeps the largest single allocation made while a
-// probe is armed (hostile records must not buy memory), and counts the allocations a thread makes
-// while it has armed AllocationCounter (code that must not allocate).
-namespace {
-std::atomic<bool> gProbeArmed{false};
-std::atomic<std::size_t> gLargestAllocation{0};
-thread_local bool tCounting = false;
-thread_local uint64_t tAllocations = 0;
-
-void CountAllocation()
-{
-    if (tCounting)
-        ++tAllocations;
-}
-
-struct AllocationProbe
-{
-    AllocationProbe()
-    {
-        gLargestAllocation = 0;
-        gProbeArmed = true;
-    }
-    ~AllocationProbe() { gProbeArmed = false; }
-    std::size_t Largest() const { return gLargestAllocation; }
-};
-} // namespace
-
-namespace AllocationCounter {
-
-void Arm()
-{
-    tAllocations = 0;
-    tCounting = true;
-}
-
-uint64_t Disarm()
-{
-    tCounting = false;
-    return tAllocations;
-}
-
-} // namespace AllocationCounter
-
-void* operator new(std::size_t inSize)
-{
-    CountAllocation();
-    if (gProbeArmed)
-    {
-        std::size_t largest = gLargestAllocation;
-        while (inSize > largest && !gLargestAllocation.compare_exchange_weak(largest, inSize))
-        {
-        }
-    }
-    if (void* p = std::malloc(inSize ? inSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* inPointer) noexcept { std::free(inPointer); }
-void operator delete(void* inPointer, std::size_t) noexcept { std::free(inPointer); }
-
-// Over-aligned objects: counted as well.
-void* operator new(std::size_t inSize, std::align_val_t inAlignment)
-{
-    CountAllocation();
-    const std::size_t alignment = static_cast<std::size_t>(inAlignment);
-    const std::size_t size = (inSize + alignment - 1) / alignment * alignment;
-    if (void* p = std::aligned_alloc(alignment, size ? size : alignment))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* inPointer, std::align_val_t) noexcept { std::free(inPointer); }
-void operator delete(void* inPointer, std::size_t, std::align_val_t) noexcept { std::free(inPointer); }
+// The largest single allocation made while a probe is armed: hostile records must not buy memory.
+using AllocationProbe = TestAllocations::Probe;
 
 using Norvane::JuceNorvaneLib::ISamplesManager;
 using Norvane::JuceNorvaneLib::SerializeAudioSample;

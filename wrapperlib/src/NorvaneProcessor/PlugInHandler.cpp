@@ -82,7 +82,7 @@ PlugInHandler::~PlugInHandler()
     if (IsInitialized())
     {
         Terminate();
-        NLOG("process", kLogInfo, "Dtor (call terminate) for plugins ", mName, "...");
+        NLOG("process", ::kLogInfo, "Dtor (call terminate) for plugins ", mName, "...");
     }
     mRebufferizer.Release();
     delete mProcessor;
@@ -91,18 +91,18 @@ PlugInHandler::~PlugInHandler()
 void PlugInHandler::Log(const char* inText, int32_t inType)
 {
     const char* text = inText ? inText : "";
-    const int level = inType == 1 ? kLogWarning : inType == 2 ? kLogError : kLogNotice;
+    const int level = inType == 1 ? ::kLogWarning : inType == 2 ? ::kLogError : ::kLogNotice;
     NLOG("external", level, text);
 }
 
 void PlugInHandler::DumpData(const void* inData, size_t inSize)
 {
     const std::string name = DumpFileName();
-    NLOG("external", kLogNotice, "Dump data in file ", name);
+    NLOG("external", ::kLogNotice, "Dump data in file ", name);
     std::ofstream file(name, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!file.is_open())
     {
-        NLOG("external", kLogError, "File failed to open", name);
+        NLOG("external", ::kLogError, "File failed to open", name);
         return;
     }
     if (inData && inSize > 0)
@@ -124,12 +124,12 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
 {
     if (!mProcessor)
     {
-        NLOG("process", kLogError, "Processor has not been initialized");
+        NLOG("process", ::kLogError, "Processor has not been initialized");
         return false;
     }
     if (!mProcessor->Initialize(this) || !mProcessor->GetInfo())
     {
-        NLOG("process", kLogError, "Processor init failed");
+        NLOG("process", ::kLogError, "Processor init failed");
         return false;
     }
 
@@ -151,7 +151,7 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
         info.mType = ParamInfo::kType_Float;
         if (!mProcessor->GetParameterInfo(index, &id, &info))
         {
-            NLOG("process", kLogError, "ERROR : Processor Parameters info can not be accessed for idx ", index);
+            NLOG("process", ::kLogError, "ERROR : Processor Parameters info can not be accessed for idx ", index);
             return false;
         }
         // An engine name that fills its 256 bytes is cut, never read past.
@@ -163,7 +163,7 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
     const ProcessorInfo* engineInfo = mProcessor->GetInfo();
     if (!engineInfo)
     {
-        NLOG("process", kLogError, "Processor init failed");
+        NLOG("process", ::kLogError, "Processor init failed");
         return false;
     }
     if (engineInfo->mParameterNumber == 0)
@@ -189,7 +189,7 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
         }
         if (!ready)
         {
-            NLOG("process", kLogError, "Rebufferizer init failed");
+            NLOG("process", ::kLogError, "Rebufferizer init failed");
             return false;
         }
     }
@@ -207,7 +207,7 @@ bool PlugInHandler::TerminateLocked()
 {
     if (!IsInitialized())
     {
-        NLOG("process", kLogError, "ERROR : Handler is not initialized, always call initialize first");
+        NLOG("process", ::kLogError, "ERROR : Handler is not initialized, always call initialize first");
         return false;
     }
     if (mInfo.mInterfaceVersion >= 2)
@@ -225,7 +225,7 @@ bool PlugInHandler::SetUpProcessing(float* inSampleRate)
     std::lock_guard<std::mutex> lock(mMutex);
     if (!IsInitialized())
     {
-        NLOG("init", kLogError, "PlugInHandler : audio engine not yet initialized");
+        NLOG("init", ::kLogError, "PlugInHandler : audio engine not yet initialized");
         return false;
     }
     if (!inSampleRate || !mProcessor)
@@ -237,13 +237,13 @@ bool PlugInHandler::SetUpProcessing(float* inSampleRate)
         // Checked before the size reaches the info, the engine or the re-blocker.
         if (blockSize >= kMaxAllowedBlockSize)
         {
-            NLOG("process", kLogError, "New buffer size (", blockSize, ") is bigger than max allowed (",
+            NLOG("process", ::kLogError, "New buffer size (", blockSize, ") is bigger than max allowed (",
                  kMaxAllowedBlockSize, ")");
             return false;
         }
         if (blockSize == 0)
         {
-            NLOG("process", kLogError, "New buffer size (0) is smaller than min allowed (1)");
+            NLOG("process", ::kLogError, "New buffer size (0) is smaller than min allowed (1)");
             return false;
         }
         if (mInfo.mInterfaceVersion >= 4)
@@ -252,9 +252,9 @@ bool PlugInHandler::SetUpProcessing(float* inSampleRate)
             std::memcpy(static_cast<void*>(&mProcessorV2->mInfo), &mInfo, Norvane::Processor::kProcessorInfoWrittenByHost);
         }
         mRebufferizer.SetBlockSize(blockSize);
-        NLOG("process", kLogNotice, "Changed rebufferized buffer size to ", blockSize, " samples");
+        NLOG("process", ::kLogNotice, "Changed rebufferized buffer size to ", blockSize, " samples");
     }
-    NLOG("process", kLogNotice, "SetUpProcessing to audio engine, samplerate=", *inSampleRate);
+    NLOG("process", ::kLogNotice, "SetUpProcessing to audio engine, samplerate=", *inSampleRate);
     return mProcessor->SetUpProcessing(inSampleRate);
 }
 
@@ -271,7 +271,7 @@ bool PlugInHandler::Process(NorvaneProcessData* ioData)
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
     if (!lock.owns_lock())
     {
-        NLOG("process", kLogError, "Trying to process while terminating processor");
+        NLOG("process", ::kLogError, "Trying to process while terminating processor");
         return false;
     }
     // A Terminate that finished between the first look and the lock.
@@ -364,7 +364,7 @@ bool PlugInHandler::SetState(const void* inData, uint32_t* ioSize)
 {
     if (!IsInitialized())
     {
-        NLOG("state", kLogError, "call SetState before plug engine initialization");
+        NLOG("state", ::kLogError, "call SetState before plug engine initialization");
         return false;
     }
     return mProcessor && mProcessor->SetState(inData, ioSize);
@@ -374,7 +374,7 @@ bool PlugInHandler::GetState(void* outData, uint32_t* ioSize)
 {
     if (!IsInitialized())
     {
-        NLOG("state", kLogError, "call GetState before plug engine initialization");
+        NLOG("state", ::kLogError, "call GetState before plug engine initialization");
         return false;
     }
     return mProcessor && mProcessor->GetState(outData, ioSize);
@@ -427,26 +427,26 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& inDescriptor, f
     outPacket->mTimestamp = 0;
     if (!IsInitialized())
     {
-        NLOG("internal", kLogError, " The Pluginhandler is not initialized ", NLOG_LOCATION);
+        NLOG("internal", ::kLogError, " The Pluginhandler is not initialized ", NLOG_LOCATION);
         return false;
     }
     auto found = mParamInfos.find(inDescriptor.mProcessorParamId);
     if (found == mParamInfos.end())
     {
-        NLOG("internal", kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
+        NLOG("internal", ::kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
              ") not found on audio engine");
         return false;
     }
     const ParamInfo info = found->second;
     if (info.mName[0] == '\0')
     {
-        NLOG("process", kLogError, NLOG_LOCATION, "error paramid unknown");
+        NLOG("process", ::kLogError, NLOG_LOCATION, "error paramid unknown");
         return false;
     }
     float value = -1.0f;
     if (!ScaleParamValueToIProcessor(inDescriptor, inValue, info, &value))
     {
-        NLOG("parameters", kLogError, NLOG_LOCATION, "couldnot map");
+        NLOG("parameters", ::kLogError, NLOG_LOCATION, "couldnot map");
         value = -1.0f;
     }
     outPacket->mValue = value;
@@ -466,7 +466,7 @@ bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& inDescrip
     const size_t valueCount = inDescriptor.mDiscreteProcessorValues.size();
     if (index >= static_cast<int64_t>(valueCount))
     {
-        NLOG("parameters", kLogError, "wrong value to map", CLogWatchItem<int64_t>{"_tmp", index},
+        NLOG("parameters", ::kLogError, "wrong value to map", CLogWatchItem<int64_t>{"_tmp", index},
              CLogWatchItem<size_t>{"desc.mDiscreteProcessorValues.size()", valueCount});
         return false;
     }
@@ -474,7 +474,7 @@ bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& inDescrip
     const int64_t valuesNb = inInfo.mValuesNb != 0 ? static_cast<int64_t>(inInfo.mValuesNb) : itemCount;
     if (processorValue >= valuesNb)
     {
-        NLOG("parameters", kLogError, NLOG_LOCATION, "wrong value to map",
+        NLOG("parameters", ::kLogError, NLOG_LOCATION, "wrong value to map",
              CLogWatchItem<std::string>{"desc.mName", inDescriptor.mName},
              CLogWatchItem<size_t>{"desc.mDiscreteProcessorValues.size()", valueCount},
              CLogWatchItem<int64_t>{"_desc_value_mapped", processorValue},
@@ -493,7 +493,7 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDescri
     auto found = mParamInfos.find(inDescriptor.mProcessorParamId);
     if (found == mParamInfos.end())
     {
-        NLOG("internal", kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
+        NLOG("internal", ::kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
              ") not found on audio engine");
         return 0.0f;
     }
@@ -507,7 +507,7 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDescri
         if (values[i] == processorValue)
             return itemCount - 1 <= 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(itemCount - 1);
     }
-    NLOG("parameters", kLogError, NLOG_LOCATION, "wrong value to map",
+    NLOG("parameters", ::kLogError, NLOG_LOCATION, "wrong value to map",
          CLogWatchItem<std::string>{"inDesc.mName", inDescriptor.mName},
          CLogWatchItem<size_t>{"inDesc.mDiscreteProcessorValues.size()", values.size()},
          CLogWatchItem<int64_t>{"processor_int", processorValue},

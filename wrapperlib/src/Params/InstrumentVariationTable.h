@@ -18,6 +18,8 @@ public:
     {
         bool mHasVariations = false;
         std::vector<std::string> mVariationNames;
+        // The float parameter whose value selects the variation.
+        std::string mSelectorParamName;
     };
 
     std::map<uint32_t, Entry> mEntries;
