@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "AllocationHooks.h"
 #include "ProcessDataTestTools.h"
 
 #include "CLog.h"
@@ -61,11 +61,14 @@ TEST(ProcessDataAllocations, TheAudioThreadPathAllocatesNothingAfterSetUp)
                                              4, &bridge.Engines());
 
         // The first round warms up (first notes, first outputs); the others are counted.
+        uint64_t allocations = 0;
+        {
+            TestAllocations::ThreadProbe probe;
+            block.Run(bridge);
+            allocations = probe.Count();
+        }
         if (round > 0)
-            AllocationCounter::Arm();
-        block.Run(bridge);
-        const uint64_t allocations = round > 0 ? AllocationCounter::Disarm() : 0;
-        EXPECT_EQ(allocations, 0u) << "round " << round;
+            EXPECT_EQ(allocations, 0u) << "round " << round;
         EXPECT_GT(block.mRecord.mParamInputCount, 3);
         EXPECT_GT(block.mRecord.mMidiInputCount, 1);
 
@@ -89,9 +92,9 @@ TEST(ProcessDataAllocations, TheAudioThreadPathAllocatesNothingAfterSetUp)
         block.ResetRecord();
         block.mRecord.mMessageOutputs = messages;
         block.mRecord.mMessageOutputCount = 4;
-        AllocationCounter::Arm();
+        TestAllocations::ThreadProbe probe;
         pdm.TearDownNorvaneProcessData(block.mRecord, block.mData, 0, &bridge.Engines());
-        EXPECT_EQ(AllocationCounter::Disarm(), 0u) << "round " << round;
+        EXPECT_EQ(probe.Count(), 0u) << "round " << round;
         pdm.timerCallback();
     }
 
