@@ -6,6 +6,7 @@
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,21 @@ public:
     // internal parameter) and, when it changed, stores it (origin 3) and sends it to the controller.
     void SendEngineParamToController(uint32_t inSlotId, uint32_t inSlotParamId);
 
+    // The MIDI-controller take-over records: one per MIDI-CC helper parameter (16 channels x 130
+    // controllers, in helper order), in which the MIDI assignment logic keeps each controller's
+    // take-over state.
+    struct MidiCCTakeOverRecord
+    {
+        float mFirst = -1.0f;
+        float mSecond = -1.0f;
+        int32_t mState = 0;
+    };
+    static constexpr size_t kNbMidiCCTakeOverRecords = 16 * 130;
+    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords>& GetMidiCCTakeOverRecords() { return mMidiCCTakeOverRecords; }
+    // Sets every record to (-1, -1, 0). Audio thread (the slot mixer, for blocks rendered offline or
+    // while the host's transport plays); allocates nothing.
+    void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
+
 private:
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> mPeer;
     std::atomic<int32_t> mLoadingState{0};
@@ -77,6 +93,7 @@ private:
     std::atomic<uint64_t> mMappingMgrHandle{0};
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords> mMidiCCTakeOverRecords;
 };
 
 } // namespace Norvane::WrapperLib
