@@ -12,6 +12,8 @@ PACKAGES=(
   libpoco-dev librapidxml-dev libutfcpp-dev libsqlite3-dev libsndfile1-dev fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  zip unzip
+  clang libclang-rt-14-dev
 )
 
 missing=()

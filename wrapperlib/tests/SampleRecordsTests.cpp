@@ -1,6 +1,7 @@
 #include "actions/FilePathIndexer.h"
 #include "actions/ISamplesManager.h"
 
+#include "AllocationHooks.h"
 #include "LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -14,37 +15,7 @@
 #include <string>
 
 // The largest single allocation made while a probe is armed: hostile records must not buy memory.
-namespace {
-std::atomic<bool> gProbeArmed{false};
-std::atomic<std::size_t> gLargestAllocation{0};
-
-struct AllocationProbe
-{
-    AllocationProbe()
-    {
-        gLargestAllocation = 0;
-        gProbeArmed = true;
-    }
-    ~AllocationProbe() { gProbeArmed = false; }
-    std::size_t Largest() const { return gLargestAllocation; }
-};
-} // namespace
-
-void* operator new(std::size_t inSize)
-{
-    if (gProbeArmed)
-    {
-        std::size_t largest = gLargestAllocation;
-        while (inSize > largest && !gLargestAllocation.compare_exchange_weak(largest, inSize))
-        {
-        }
-    }
-    if (void* p = std::malloc(inSize ? inSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* inPointer) noexcept { std::free(inPointer); }
-void operator delete(void* inPointer, std::size_t) noexcept { std::free(inPointer); }
+using AllocationProbe = TestAllocations::Probe;
 
 using Norvane::JuceNorvaneLib::ISamplesManager;
 using Norvane::JuceNorvaneLib::SerializeAudioSample;

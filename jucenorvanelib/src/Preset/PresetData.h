@@ -98,6 +98,10 @@ public:
     int32_t mInstrumentPart2 = 0;
     int32_t mInstrumentPart1VariationIdx = -1;
     int32_t mInstrumentPart2VariationIdx = -1;
+
+    // The preset file's path under a root folder: root, "Factory" or "User", pack, name, joined
+    // with the separator; empty components are left out. Archive entry names use '\\'.
+    std::string GetFilePath(const std::string& inRoot, char inSeparator = '/') const;
 };
 
 // One preset: parameter values by name (slot prefixes included), its identity, and the
@@ -133,6 +137,35 @@ public:
     PresetDataId mId;
     std::vector<PresetDataId> mChildIds; // child i is slot i + 1
     std::vector<std::vector<PresetDataId>> mChildParts;
+
+    // Preset files. Reads and writes report failure by logging and answering false; only the
+    // creation of a missing parent folder throws (std::filesystem::filesystem_error).
+    // A read never writes: a stored name or pack that differs from the file's name or folder is
+    // corrected in memory when the check is on.
+    static bool ReadPresetFile(const std::string& inPath, PresetData& outPreset, bool inCheckAgainstFileSystem,
+                               bool inUpdateDeprecatedContent);
+    // Writes a temporary file beside the target, reads it back, compares, and only then renames it
+    // over the target: on any failure the previous file stays as it was.
+    static bool WritePresetFile(const std::string& inPath, const PresetData& inPreset);
+    // Writes to mId.GetFilePath(root); refuses an empty pack or name, and names that cannot be a
+    // single path component (IsValidPresetPathComponent).
+    bool SaveToFile(const std::string& inRoot) const;
+    bool SaveToFileFromFullPath(const std::string& inPath) const;
+    // Brings the id's name and pack in line with the file's name and folder and rewrites the file
+    // with them (through WritePresetFile); a factory preset's file is never rewritten. Throws when
+    // the file cannot be read or rewritten.
+    static void CheckPresetDataAgainstFileSystem(const std::string& inPath, PresetDataId& ioId);
+
+    // Slot conversions between a single preset and the multi layout (slot n's names carry the
+    // prefix "_Slot" n "_"). A refused call logs and leaves the preset unchanged.
+    bool ConvertPresetToTonebaySlot(uint32_t inSlot, int32_t inMode);
+    bool ConvertTonebaySlotToPluginSingle(uint32_t inSlot);
+    bool RemoveSlot(uint32_t inSlot);
+    // Keeps only part x's values and data, renamed to part y (0-based parts of a multi-part instrument).
+    bool ConvertPresetChildXToChildY(uint32_t inSourcePart, uint32_t inDestinationPart);
+    int32_t GetInstrumentIndexOfSlot(uint32_t inSlot) const;
+    // Refreshes the main id's part instruments and variations from the child ids; false for a single.
+    bool UpdatePartInstruments();
 };
 
 } // namespace Norvane::JuceNorvaneLib

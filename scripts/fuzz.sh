@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets under fuzz/ with clang and runs each for a while on its seed
+# corpus (fuzz/corpus/<target>/). Fails when a target crashes, leaks, hangs or allocates too much.
+#   scripts/fuzz.sh [seconds per target, default 60]
+# FUZZ_TARGETS picks targets (default: all). FUZZ_BUILD_DIR chooses the build folder (default build-fuzz); crash inputs are kept in
+# <build folder>/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SECONDS_PER_TARGET=${1:-60}
+BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+read -r -a TARGETS <<< "${FUZZ_TARGETS:-zip_reader preset_reader}"
+
+export CCACHE_SLOPPINESS=time_macros
+cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$BUILD_DIR"
+
+mkdir -p "$BUILD_DIR/artifacts"
+failed=()
+for target in "${TARGETS[@]}"; do
+  seeds="fuzz/corpus/$target"
+  # New inputs go to a scratch corpus; the seeds in the source tree are only read.
+  work="$BUILD_DIR/corpus/$target"
+  mkdir -p "$work"
+  echo "fuzz: $target for ${SECONDS_PER_TARGET}s"
+  if ! "$BUILD_DIR/${target}_fuzzer" "$work" "$seeds" \
+      -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$BUILD_DIR/artifacts/$target-" \
+      > "$BUILD_DIR/$target.log" 2>&1; then
+    echo "fuzz: $target FAILED, see $BUILD_DIR/$target.log and $BUILD_DIR/artifacts/"
+    tail -n 40 "$BUILD_DIR/$target.log"
+    failed+=("$target")
+  else
+    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "$BUILD_DIR/$target.log" || true
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz: failed: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz: ${#TARGETS[@]} targets ran without a finding"
