@@ -1,5 +1,7 @@
 #include "LogCapture.h"
 
+#include "CException.h"
+
 #include "Params/IParametersModifier.h"
 #include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
@@ -216,7 +218,7 @@ TEST_F(PresetParamWrapperTest, ExportsByNameOmittingDefaultsOfOptimizedSavesAndR
     PresetData preset = Preset();
     preset.mFloatMap = {{"Optimized", 0.9f}, {"Reset", 0.4f}};
     preset.mDataMap = {{"OptimizedBlock", "zzzz"}};
-    for (uint32_t id : {kVolume, kOptimized, kReset, kInternalFloat, kBlock, kOptimizedBlock})
+    for (uint32_t id : std::vector<uint32_t>{kVolume, kOptimized, kReset, kInternalFloat, kBlock, kOptimizedBlock})
         mWrapper.ExportParam(preset, id);
 
     EXPECT_EQ(preset.mFloatMap, (std::map<std::string, float>{{"Volume", 0.7f}, {"InternalFloat", 0.6f}}));
@@ -408,7 +410,8 @@ TEST_F(PresetParamWrapperTest, CurrentPresetDataAndApplyMoveTheLiveValuesOfTheSl
     PresetData restored = saved;
     restored.mId.mSavedWithVersion = "2.0.0";
     EXPECT_TRUE(mWrapper.ApplyPresetData(restored, 0));
-    EXPECT_EQ(mModifier.mWrites.size(), mWrapper.GetParamIds(0).size());
+    // Every selected parameter is set but the optimised load, which already holds its stored value.
+    EXPECT_EQ(mModifier.mWrites.size(), mWrapper.GetParamIds(0).size() - 1);
     EXPECT_EQ(mModifier.mVstValues.at(kVolume), 0.9f);
     EXPECT_EQ(mModifier.mVstValues.at(kChoice), 1.0f);
 }
