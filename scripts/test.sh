@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds everything and runs every test.
+# Installs what is missing, configures, builds everything, runs the fuzz targets and every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -7,5 +7,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_SLOPPINESS=time_macros
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 cmake --build "$BUILD_DIR"
+# The fuzz targets of the preset and zip readers (clang, libFuzzer); FUZZ_SECONDS=0 skips them.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+  bash scripts/fuzz.sh "$FUZZ_SECONDS"
+fi
 cd "$BUILD_DIR"
 ctest --output-on-failure -j"$(nproc)"
