@@ -1,0 +1,69 @@
+# brisquel_add_vst3_bundle(<target> NAME <name> [OUTPUT_DIR <folder>] SOURCES <files...>)
+# Builds the VST3 module <folder>/<name>.vst3/Contents/x86_64-linux/<name>.so (no "lib" prefix;
+# <folder> defaults to the build tree's "vst3" folder) with the platform's module entry. The
+# module exports GetPluginFactory, ModuleEntry, ModuleExit, InitDll and ExitDll and nothing else.
+# The bundle folder is the target's property BRISQUEL_BUNDLE_DIR.
+set(BRISQUEL_VST3_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/platform/vst3/exports.map)
+
+function(brisquel_add_vst3_bundle target)
+  cmake_parse_arguments(BUNDLE "" "NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
+  if(NOT BUNDLE_NAME)
+    message(FATAL_ERROR "brisquel_add_vst3_bundle(${target}): NAME is required")
+  endif()
+  if(NOT BUNDLE_OUTPUT_DIR)
+    set(BUNDLE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/vst3)
+  endif()
+  set(_bundle "${BUNDLE_OUTPUT_DIR}/${BUNDLE_NAME}.vst3")
+  add_library(${target} MODULE ${BUNDLE_SOURCES})
+  target_link_libraries(${target} PRIVATE platform_vst3_entry platform_vst3)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    OUTPUT_NAME "${BUNDLE_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Contents/x86_64-linux"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${BRISQUEL_VST3_EXPORTS_MAP}
+    BRISQUEL_BUNDLE_DIR "${_bundle}")
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${BRISQUEL_VST3_EXPORTS_MAP} -Wl,--no-undefined)
+endfunction()
+
+# brisquel_add_bundle_resources(<target> FROM <folder> [ENGINES <engine targets...>])
+# Copies every file under <folder> into the bundle's Contents/Resources/ (keeping sub-folders)
+# and each engine library into Contents/Resources/Engines/, whenever they change.
+function(brisquel_add_bundle_resources target)
+  cmake_parse_arguments(RES "" "FROM" "ENGINES" ${ARGN})
+  get_target_property(_bundle ${target} BRISQUEL_BUNDLE_DIR)
+  set(_resources "${_bundle}/Contents/Resources")
+  set(_outputs)
+  if(RES_FROM)
+    # Also watched while the folder is still missing: files added later are picked up.
+    file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${RES_FROM}/*)
+    foreach(_file IN LISTS _files)
+      file(RELATIVE_PATH _relative ${RES_FROM} ${_file})
+      set(_output "${_resources}/${_relative}")
+      get_filename_component(_folder "${_output}" DIRECTORY)
+      add_custom_command(OUTPUT "${_output}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_folder}"
+        COMMAND ${CMAKE_COMMAND} -E copy "${_file}" "${_output}"
+        DEPENDS "${_file}"
+        COMMENT "Copying ${_relative} into the ${target} bundle"
+        VERBATIM)
+      list(APPEND _outputs "${_output}")
+    endforeach()
+  endif()
+  foreach(_engine IN LISTS RES_ENGINES)
+    # Engine libraries are named <target>.so (no "lib" prefix).
+    set(_output "${_resources}/Engines/${_engine}.so")
+    add_custom_command(OUTPUT "${_output}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${_resources}/Engines"
+      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${_engine}>" "${_output}"
+      DEPENDS ${_engine}
+      COMMENT "Copying ${_engine} into the ${target} bundle"
+      VERBATIM)
+    list(APPEND _outputs "${_output}")
+  endforeach()
+  add_custom_target(${target}_resources DEPENDS ${_outputs})
+  add_dependencies(${target} ${target}_resources)
+endfunction()

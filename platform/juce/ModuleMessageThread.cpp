@@ -1,0 +1,484 @@
+#include "juce/ModuleMessageThread.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace juce {
+// JUCE's Linux queue: runs the callbacks of every ready file descriptor (the message queue among
+// them) on the calling thread; with true it returns false at once when none is ready. It must
+// only be called while JUCE's message manager exists (it spins otherwise).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Norvane::Platform {
+
+namespace {
+
+using namespace Steinberg;
+
+// Rounds of dispatching per call: each round delivers everything that is ready; a message that
+// keeps posting itself cannot hold the calling thread for ever.
+constexpr int kMaxDispatchRounds = 64;
+// The module's own thread also wakes this often, for descriptors JUCE watches for other events
+// than input.
+constexpr int kOwnThreadPollMs = 100;
+
+bool JuceIsRunning()
+{
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+}
+
+void BecomeMessageThread()
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+    {
+        if (!manager->isThisTheMessageThread())
+            manager->setCurrentThreadAsMessageThread();
+    }
+}
+
+void DispatchPending()
+{
+    for (int round = 0; round < kMaxDispatchRounds && JuceIsRunning(); ++round)
+    {
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            break;
+    }
+}
+
+class HostHandlers final : public Linux::IEventHandler, public Linux::ITimerHandler
+{
+public:
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor inFd) override;
+    void PLUGIN_API onTimer() override;
+
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        if (!outObject)
+            return kInvalidArgument;
+        QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Linux::IEventHandler)
+        QUERY_INTERFACE(inIid, outObject, Linux::IEventHandler::iid, Linux::IEventHandler)
+        QUERY_INTERFACE(inIid, outObject, Linux::ITimerHandler::iid, Linux::ITimerHandler)
+        *outObject = nullptr;
+        return kNoInterface;
+    }
+    // Lives as long as the module: the host's references never delete it.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    Linux::IEventHandler* EventHandler() { return this; }
+    Linux::ITimerHandler* TimerHandler() { return this; }
+};
+
+// The module-wide loop state. `mMutex` guards the clients, the offered run loops and every mode
+// change; `mHostMutex` guards the registrations with the host's loop, which the host's timer
+// refreshes on its own thread. The module's thread is never joined with `mHostMutex` held.
+class LoopState final : public juce::LinuxEventLoopInternal::Listener
+{
+public:
+    using Mode = ModuleMessageThread::Mode;
+
+    ~LoopState() override
+    {
+        // Only reached with objects still attached when the module goes: the thread must not
+        // outlive the code, JUCE is left alone (its own statics may be gone already).
+        StopOwnThread();
+        (void)mJuceGui.release();
+    }
+
+    // fdCallbacksChanged may come from any thread that registers a descriptor with JUCE.
+    void fdCallbacksChanged() override
+    {
+        mFdsChanged = true;
+        Wake();
+    }
+
+    // Brings the mode in line with the clients and the offered loops. False when the module's
+    // thread could not be started.
+    bool Update()
+    {
+        Linux::IRunLoop* const wantedLoop = mRunLoops.empty() ? nullptr : mRunLoops.front();
+        const Mode wanted = mClients == 0 ? Mode::Stopped : (wantedLoop ? Mode::HostRunLoop : Mode::OwnThread);
+
+        if (mMode == Mode::HostRunLoop && (wanted != Mode::HostRunLoop || mHostLoop != wantedLoop))
+            LeaveHostLoop();
+        if (mMode == Mode::OwnThread && wanted != Mode::OwnThread && !StopOwnThread())
+            return true; // called on the module's own thread: it keeps running until a later change
+
+        if (wanted == Mode::Stopped)
+        {
+            if (mJuceGui)
+            {
+                StopListening();
+                // Nothing runs JUCE's queue any more: the calling thread shuts it down as its
+                // message thread.
+                BecomeMessageThread();
+                mJuceGui.reset();
+            }
+            mMode = Mode::Stopped;
+            return true;
+        }
+
+        if (!mJuceGui)
+        {
+            mJuceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            StartListening();
+        }
+        if (wanted == Mode::OwnThread && mMode != Mode::OwnThread)
+            return StartOwnThread();
+        if (wanted == Mode::HostRunLoop && mMode != Mode::HostRunLoop)
+            EnterHostLoop(wantedLoop);
+        return true;
+    }
+
+    void RemoveLoop(Linux::IRunLoop* inLoop)
+    {
+        if (!inLoop)
+            return;
+        const auto found = std::find(mRunLoops.begin(), mRunLoops.end(), inLoop);
+        if (found != mRunLoops.end())
+            mRunLoops.erase(found);
+    }
+
+    // Host loop callbacks (the host's thread).
+    void OnFdIsSet(int inFd)
+    {
+        if (!mHostDriven || !JuceIsRunning())
+            return;
+        BecomeMessageThread();
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(inFd);
+    }
+
+    void OnTimer()
+    {
+        if (!mHostDriven || !JuceIsRunning())
+            return;
+        if (mFdsChanged)
+        {
+            // A mode change in progress holds the mutex: the next tick refreshes.
+            std::unique_lock<std::mutex> lock(mHostMutex, std::try_to_lock);
+            if (lock.owns_lock() && mHostLoop)
+            {
+                mHostLoop->unregisterEventHandler(mHandlers.EventHandler());
+                RegisterFds();
+            }
+        }
+        BecomeMessageThread();
+        DispatchPending();
+    }
+
+    std::recursive_mutex mMutex;
+    int mClients = 0;
+    std::vector<Linux::IRunLoop*> mRunLoops; // one entry per attached object offering a loop
+    Mode mMode = Mode::Stopped;
+
+private:
+    void StartListening()
+    {
+        if (!mListening)
+        {
+            juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
+            mListening = true;
+        }
+    }
+
+    void StopListening()
+    {
+        if (mListening)
+        {
+            juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
+            mListening = false;
+        }
+    }
+
+    void Wake()
+    {
+        const int fd = mWakeFd.load();
+        if (fd >= 0)
+        {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+        }
+    }
+
+    bool StartOwnThread()
+    {
+        const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (fd < 0)
+            return false;
+        mWakeFd = fd;
+        mOwnThreadExit = false;
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> ready = started->get_future();
+        try
+        {
+            mOwnThread = std::thread([this, started] {
+                BecomeMessageThread();
+                started->set_value();
+                RunOwnThread();
+            });
+        }
+        catch (...)
+        {
+            mWakeFd = -1;
+            ::close(fd);
+            return false;
+        }
+        ready.wait();
+        mMode = Mode::OwnThread;
+        return true;
+    }
+
+    // False when called on the module's own thread, which cannot wait for itself.
+    bool StopOwnThread()
+    {
+        if (!mOwnThread.joinable())
+            return true;
+        if (mOwnThread.get_id() == std::this_thread::get_id())
+            return false;
+        mOwnThreadExit = true;
+        Wake();
+        mOwnThread.join();
+        const int fd = mWakeFd.exchange(-1);
+        if (fd >= 0)
+            ::close(fd);
+        mMode = Mode::Stopped;
+        return true;
+    }
+
+    void RunOwnThread()
+    {
+        std::vector<pollfd> descriptors;
+        while (!mOwnThreadExit)
+        {
+            descriptors.clear();
+            descriptors.push_back({mWakeFd.load(), POLLIN, 0});
+            for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                descriptors.push_back({fd, POLLIN, 0});
+            ::poll(descriptors.data(), descriptors.size(), kOwnThreadPollMs);
+            if (descriptors[0].revents != 0)
+            {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = ::read(descriptors[0].fd, &count, sizeof count);
+            }
+            if (mOwnThreadExit)
+                break;
+            DispatchPending();
+        }
+    }
+
+    void EnterHostLoop(Linux::IRunLoop* inLoop)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mHostMutex);
+            mHostLoop = inLoop;
+            RegisterFds();
+            mHostLoop->registerTimer(mHandlers.TimerHandler(), ModuleMessageThread::kTimerIntervalMs);
+            mHostDriven = true;
+        }
+        mMode = Mode::HostRunLoop;
+        // The host calls its loop's handlers on its own thread, usually the one attaching.
+        BecomeMessageThread();
+    }
+
+    void LeaveHostLoop()
+    {
+        std::lock_guard<std::mutex> lock(mHostMutex);
+        mHostDriven = false;
+        if (mHostLoop)
+        {
+            mHostLoop->unregisterEventHandler(mHandlers.EventHandler());
+            mHostLoop->unregisterTimer(mHandlers.TimerHandler());
+        }
+        mHostLoop = nullptr;
+        mMode = Mode::Stopped;
+    }
+
+    // With mHostMutex held.
+    void RegisterFds()
+    {
+        mFdsChanged = false;
+        for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            mHostLoop->registerEventHandler(mHandlers.EventHandler(), fd);
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuceGui;
+    bool mListening = false;
+
+    std::thread mOwnThread;
+    std::atomic<bool> mOwnThreadExit{false};
+    std::atomic<int> mWakeFd{-1};
+
+    std::mutex mHostMutex;
+    Linux::IRunLoop* mHostLoop = nullptr; // held by the client that offered it
+    std::atomic<bool> mHostDriven{false};
+    std::atomic<bool> mFdsChanged{false};
+    HostHandlers mHandlers;
+};
+
+LoopState& GetState()
+{
+    static LoopState state;
+    return state;
+}
+
+void PLUGIN_API HostHandlers::onFDIsSet(Linux::FileDescriptor inFd)
+{
+    try
+    {
+        GetState().OnFdIsSet(inFd);
+    }
+    catch (...)
+    {
+    }
+}
+
+void PLUGIN_API HostHandlers::onTimer()
+{
+    try
+    {
+        GetState().OnTimer();
+    }
+    catch (...)
+    {
+    }
+}
+
+// Set once by the message thread when the messages posted before it have been delivered.
+struct DeliveryMark
+{
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mDelivered = false;
+};
+
+} // namespace
+
+ModuleMessageThread::~ModuleMessageThread()
+{
+    Detach();
+}
+
+bool ModuleMessageThread::Attach(FUnknown* inHostContext)
+{
+    try
+    {
+        IPtr<Linux::IRunLoop> loop;
+        if (inHostContext)
+        {
+            Linux::IRunLoop* offered = nullptr;
+            if (inHostContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&offered)) == kResultOk
+                && offered)
+                loop = owned(offered);
+        }
+
+        LoopState& state = GetState();
+        std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+        // Released after the loop state no longer uses it.
+        IPtr<Linux::IRunLoop> previous = mRunLoop;
+        if (mAttached)
+            state.RemoveLoop(mRunLoop);
+        else
+            ++state.mClients;
+        mAttached = true;
+        mRunLoop = loop;
+        if (loop)
+            state.mRunLoops.push_back(loop.get());
+
+        if (!state.Update())
+        {
+            state.RemoveLoop(mRunLoop);
+            --state.mClients;
+            mAttached = false;
+            mRunLoop = nullptr;
+            state.Update();
+            return false;
+        }
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void ModuleMessageThread::Detach()
+{
+    if (!mAttached)
+        return;
+    try
+    {
+        LoopState& state = GetState();
+        std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+        state.RemoveLoop(mRunLoop);
+        --state.mClients;
+        mAttached = false;
+        state.Update();
+        mRunLoop = nullptr;
+    }
+    catch (...)
+    {
+        mAttached = false;
+    }
+}
+
+ModuleMessageThread::Mode ModuleMessageThread::GetMode()
+{
+    LoopState& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+    return state.mMode;
+}
+
+int ModuleMessageThread::GetClientCount()
+{
+    LoopState& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+    return state.mClients;
+}
+
+bool ModuleMessageThread::Flush(int inTimeoutMs)
+{
+    try
+    {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        if (!manager)
+            return true;
+        if (manager->isThisTheMessageThread())
+        {
+            DispatchPending();
+            return true;
+        }
+        auto mark = std::make_shared<DeliveryMark>();
+        const bool posted = juce::MessageManager::callAsync([mark] {
+            std::lock_guard<std::mutex> lock(mark->mMutex);
+            mark->mDelivered = true;
+            mark->mCondition.notify_all();
+        });
+        if (!posted)
+            return false;
+        std::unique_lock<std::mutex> lock(mark->mMutex);
+        return mark->mCondition.wait_for(lock, std::chrono::milliseconds(std::max(inTimeoutMs, 0)),
+                                         [&mark] { return mark->mDelivered; });
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+} // namespace Norvane::Platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+namespace Norvane::Platform {
+
+// JUCE's message loop for a plug-in module. On Linux nothing runs JUCE's queue unless the module
+// does: each plug-in object that needs JUCE (audio component, edit controller, editor view) holds
+// one ModuleMessageThread and attaches it with whatever host object it has.
+//
+// - When an attached host object offers Steinberg::Linux::IRunLoop, JUCE's file descriptors and a
+//   timer are registered with that loop, and the thread the host runs it on becomes JUCE's message
+//   thread (HostRunLoop).
+// - Otherwise the module runs one message thread of its own for all its objects (OwnThread).
+// - The first attachment in the process initialises JUCE's GUI support; when the last one leaves,
+//   the module's thread is stopped, the host loop is left and JUCE's GUI support is released
+//   (Stopped).
+//
+// Attach and Detach may be called from any host thread; they never throw.
+class ModuleMessageThread
+{
+public:
+    enum class Mode
+    {
+        Stopped,
+        OwnThread,
+        HostRunLoop,
+    };
+
+    // How often the host's loop calls the module's timer, in milliseconds.
+    static constexpr Steinberg::uint64 kTimerIntervalMs = 20;
+
+    ModuleMessageThread() = default;
+    ~ModuleMessageThread();
+    ModuleMessageThread(const ModuleMessageThread&) = delete;
+    ModuleMessageThread& operator=(const ModuleMessageThread&) = delete;
+
+    // Joins the module's loop with the run loop that inHostContext offers, if any (null is
+    // allowed). Attaching again replaces this object's earlier attachment. False when JUCE's loop
+    // cannot be run (the object is then not attached).
+    bool Attach(Steinberg::FUnknown* inHostContext);
+    // Leaves the module's loop; nothing when not attached.
+    void Detach();
+
+    bool IsAttached() const { return mAttached; }
+    bool UsesHostRunLoop() const { return mRunLoop != nullptr; }
+
+    static Mode GetMode();
+    // How many objects are attached in the module.
+    static int GetClientCount();
+
+    // Delivers every JUCE message posted before the call: on JUCE's message thread by dispatching
+    // them here, on any other thread by waiting (up to inTimeoutMs) until the loop that runs JUCE
+    // has delivered them. True when they were delivered, or when JUCE is not running.
+    static bool Flush(int inTimeoutMs);
+
+private:
+    bool mAttached = false;
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
+};
+
+} // namespace Norvane::Platform

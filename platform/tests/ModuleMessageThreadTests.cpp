@@ -1,0 +1,273 @@
+#include "juce/ModuleMessageThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+using Norvane::Platform::ModuleMessageThread;
+using Mode = ModuleMessageThread::Mode;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A host run loop that runs only when the test pumps it: every readable descriptor's handler,
+// then every timer once.
+class FakeRunLoop : public Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* inHandler, Linux::FileDescriptor inFd) override
+    {
+        mEvents.push_back({IPtr<Linux::IEventHandler>(inHandler), inFd});
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* inHandler) override
+    {
+        mEvents.erase(std::remove_if(mEvents.begin(), mEvents.end(),
+                                     [&](const auto& inEntry) { return inEntry.first == inHandler; }),
+                      mEvents.end());
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* inHandler, Linux::TimerInterval inMs) override
+    {
+        mTimers.push_back(IPtr<Linux::ITimerHandler>(inHandler));
+        mInterval = inMs;
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* inHandler) override
+    {
+        mTimers.erase(std::remove(mTimers.begin(), mTimers.end(), inHandler), mTimers.end());
+        return kResultOk;
+    }
+
+    void Pump(int inTimeoutMs)
+    {
+        const auto events = mEvents;
+        std::vector<pollfd> descriptors;
+        for (const auto& event : events)
+            descriptors.push_back({event.second, POLLIN, 0});
+        ::poll(descriptors.data(), descriptors.size(), inTimeoutMs);
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            if (descriptors[i].revents != 0)
+                events[i].first->onFDIsSet(events[i].second);
+        }
+        const auto timers = mTimers;
+        for (const auto& timer : timers)
+            timer->onTimer();
+    }
+
+    bool PumpUntil(const std::function<bool()>& inDone)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!inDone() && std::chrono::steady_clock::now() < end)
+            Pump(10);
+        return inDone();
+    }
+
+    bool HasDescriptor(int inFd) const
+    {
+        return std::any_of(mEvents.begin(), mEvents.end(), [&](const auto& inEntry) { return inEntry.second == inFd; });
+    }
+    size_t DescriptorCount() const { return mEvents.size(); }
+    size_t TimerCount() const { return mTimers.size(); }
+    Linux::TimerInterval Interval() const { return mInterval; }
+
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Linux::IRunLoop)
+        QUERY_INTERFACE(inIid, outObject, Linux::IRunLoop::iid, Linux::IRunLoop)
+        *outObject = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 count = --mRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+private:
+    std::vector<std::pair<IPtr<Linux::IEventHandler>, int>> mEvents;
+    std::vector<IPtr<Linux::ITimerHandler>> mTimers;
+    Linux::TimerInterval mInterval = 0;
+    std::atomic<uint32> mRefCount{1};
+};
+
+// Posts a message to JUCE's queue that records the thread it ran on.
+struct Posted
+{
+    std::atomic<bool> mRan{false};
+    std::thread::id mThread;
+
+    void Post()
+    {
+        ASSERT_TRUE(juce::MessageManager::callAsync([this] {
+            mThread = std::this_thread::get_id();
+            mRan = true;
+        }));
+    }
+    bool WaitFromAnotherThread()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!mRan && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return mRan;
+    }
+};
+
+bool JuceRunning()
+{
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+}
+
+} // namespace
+
+TEST(ModuleMessageThread, RunsItsOwnThreadWhenTheHostOffersNoLoop)
+{
+    ASSERT_FALSE(JuceRunning());
+    ModuleMessageThread client;
+    ASSERT_TRUE(client.Attach(nullptr));
+    EXPECT_TRUE(client.IsAttached());
+    EXPECT_FALSE(client.UsesHostRunLoop());
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::OwnThread);
+    EXPECT_EQ(ModuleMessageThread::GetClientCount(), 1);
+    ASSERT_TRUE(JuceRunning());
+    EXPECT_FALSE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    Posted posted;
+    posted.Post();
+    ASSERT_TRUE(posted.WaitFromAnotherThread());
+    EXPECT_NE(posted.mThread, std::this_thread::get_id());
+
+    // Flush returns once what was posted before it has run.
+    std::atomic<int> count{0};
+    for (int i = 0; i < 100; ++i)
+        juce::MessageManager::callAsync([&count] { ++count; });
+    EXPECT_TRUE(ModuleMessageThread::Flush(kWaitMs));
+    EXPECT_EQ(count, 100);
+
+    // The last client stops the thread and releases JUCE.
+    client.Detach();
+    EXPECT_FALSE(client.IsAttached());
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+    EXPECT_EQ(ModuleMessageThread::GetClientCount(), 0);
+    EXPECT_FALSE(JuceRunning());
+    EXPECT_TRUE(ModuleMessageThread::Flush(0));
+    client.Detach(); // again: nothing
+    EXPECT_EQ(ModuleMessageThread::GetClientCount(), 0);
+}
+
+TEST(ModuleMessageThread, IsDrivenByTheHostsRunLoopOnTheHostsThread)
+{
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    {
+        ModuleMessageThread client;
+        ASSERT_TRUE(client.Attach(loop));
+        EXPECT_TRUE(client.UsesHostRunLoop());
+        EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+        EXPECT_GE(loop->DescriptorCount(), 1u);
+        EXPECT_EQ(loop->TimerCount(), 1u);
+        EXPECT_EQ(loop->Interval(), ModuleMessageThread::kTimerIntervalMs);
+
+        // Nothing runs JUCE's queue but the host's loop.
+        Posted posted;
+        posted.Post();
+        EXPECT_FALSE(posted.mRan);
+        ASSERT_TRUE(loop->PumpUntil([&] { return posted.mRan.load(); }));
+        EXPECT_EQ(posted.mThread, std::this_thread::get_id());
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+        // On the message thread Flush delivers at once.
+        Posted flushed;
+        flushed.Post();
+        EXPECT_TRUE(ModuleMessageThread::Flush(0));
+        EXPECT_TRUE(flushed.mRan);
+    }
+    // The destructor detached the last client: the loop holds nothing of the module any more.
+    EXPECT_EQ(loop->DescriptorCount(), 0u);
+    EXPECT_EQ(loop->TimerCount(), 0u);
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+    EXPECT_FALSE(JuceRunning());
+}
+
+TEST(ModuleMessageThread, FollowsTheClientsBetweenTheHostsLoopAndItsOwnThread)
+{
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    ModuleMessageThread withLoop;
+    ModuleMessageThread withoutLoop;
+    ASSERT_TRUE(withoutLoop.Attach(nullptr));
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::OwnThread);
+    ASSERT_TRUE(withLoop.Attach(loop));
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+    EXPECT_EQ(ModuleMessageThread::GetClientCount(), 2);
+
+    // Messages posted while the module's thread stopped are delivered by the host's loop.
+    Posted hosted;
+    hosted.Post();
+    ASSERT_TRUE(loop->PumpUntil([&] { return hosted.mRan.load(); }));
+    EXPECT_EQ(hosted.mThread, std::this_thread::get_id());
+
+    // The client that brought the loop leaves: the module's thread takes over.
+    withLoop.Detach();
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::OwnThread);
+    EXPECT_EQ(loop->DescriptorCount(), 0u);
+    EXPECT_EQ(loop->TimerCount(), 0u);
+    Posted own;
+    own.Post();
+    ASSERT_TRUE(own.WaitFromAnotherThread());
+    EXPECT_NE(own.mThread, std::this_thread::get_id());
+
+    // Attaching an attached object again replaces its attachment.
+    ASSERT_TRUE(withoutLoop.Attach(loop));
+    EXPECT_EQ(ModuleMessageThread::GetClientCount(), 1);
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+    withoutLoop.Detach();
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+    EXPECT_EQ(loop->DescriptorCount(), 0u);
+    EXPECT_FALSE(JuceRunning());
+}
+
+TEST(ModuleMessageThread, HandsDescriptorsJuceAddsLaterToTheHostsLoop)
+{
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    ModuleMessageThread client;
+    ASSERT_TRUE(client.Attach(loop));
+
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::atomic<int> calls{0};
+    std::thread::id callThread;
+    juce::LinuxEventLoop::registerFdCallback(pipe[0], [&](int inFd) {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(inFd, &byte, 1);
+        callThread = std::this_thread::get_id();
+        ++calls;
+    });
+    // The next timer tick registers it with the host.
+    EXPECT_TRUE(loop->PumpUntil([&] { return loop->HasDescriptor(pipe[0]); }));
+    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+    EXPECT_TRUE(loop->PumpUntil([&] { return calls.load() == 1; }));
+    EXPECT_EQ(callThread, std::this_thread::get_id());
+
+    juce::LinuxEventLoop::unregisterFdCallback(pipe[0]);
+    EXPECT_TRUE(loop->PumpUntil([&] { return !loop->HasDescriptor(pipe[0]); }));
+    client.Detach();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    EXPECT_EQ(loop->DescriptorCount(), 0u);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "VST3/PluginFactoryEntry.h"
+
+// The product's identity, compiled into its module. Everything else that makes the instrument
+// comes from its resource files at run time.
+namespace Norvane::Product {
+
+inline constexpr char kProductName[] = "Brisquel 2";
+inline constexpr char kClassVersion[] = "2.5.0.3410";
+inline constexpr char kSdkVersion[] = "VST 3.6.13";
+inline constexpr char kVendor[] = "Norvane";
+inline constexpr char kVendorUrl[] = "https://www.norvane.example";
+inline constexpr char kVendorEmail[] = "mailto:support@norvane.example";
+// 16 characters each, used as raw bytes.
+inline constexpr char kProcessorClassId[] = "qzeXVASIBrq2Proc";
+inline constexpr char kControllerClassId[] = "qzeXVASIBrq2Ctrl";
+inline constexpr char kProcessorSubCategories[] = "Instrument|Synth";
+
+inline constexpr WrapperLib::ProductIdentity kIdentity{
+    kVendor,
+    kVendorUrl,
+    kVendorEmail,
+    kProcessorClassId,
+    kControllerClassId,
+    kProductName,
+    kClassVersion,
+    kSdkVersion,
+    kProcessorSubCategories,
+};
+
+static_assert(sizeof(kProcessorClassId) == 17 && sizeof(kControllerClassId) == 17,
+              "class identifiers are 16 characters");
+
+} // namespace Norvane::Product

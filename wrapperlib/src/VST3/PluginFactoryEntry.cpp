@@ -1,0 +1,103 @@
+#include "VST3/PluginFactoryEntry.h"
+
+#include "vst3/PluginFactory.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+using namespace Steinberg;
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+std::mutex sFactoryMutex;
+const ProductIdentity* sIdentity = nullptr;
+
+void CopyClassId(TUID outCid, const char* inText)
+{
+    std::memset(outCid, 0, sizeof(TUID));
+    if (inText)
+        std::memcpy(outCid, inText, strnlen(inText, sizeof(TUID)));
+}
+
+// Copies a text up to the field's size and pads the rest with zeros; a longer text is cut at the
+// field's size with no terminating zero.
+template <size_t N>
+void CopyText(char8 (&outField)[N], const char* inText)
+{
+    std::memset(outField, 0, N);
+    if (inText)
+        std::memcpy(outField, inText, strnlen(inText, N));
+}
+
+} // namespace
+
+PFactoryInfo MakeFactoryInfo(const ProductIdentity& inIdentity)
+{
+    PFactoryInfo info;
+    CopyText(info.vendor, inIdentity.mVendor);
+    CopyText(info.url, inIdentity.mVendorUrl);
+    CopyText(info.email, inIdentity.mVendorEmail);
+    info.flags = PFactoryInfo::kUnicode;
+    return info;
+}
+
+PClassInfo2 MakeProcessorClassInfo(const ProductIdentity& inIdentity)
+{
+    TUID cid;
+    CopyClassId(cid, inIdentity.mProcessorClassId);
+    return PClassInfo2(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, inIdentity.mProductName,
+                       Vst::kDistributable, inIdentity.mProcessorSubCategories, nullptr, inIdentity.mClassVersion,
+                       inIdentity.mSdkVersion);
+}
+
+PClassInfo2 MakeControllerClassInfo(const ProductIdentity& inIdentity)
+{
+    TUID cid;
+    CopyClassId(cid, inIdentity.mControllerClassId);
+    return PClassInfo2(cid, PClassInfo::kManyInstances, kVstComponentControllerClass, inIdentity.mProductName, 0,
+                       nullptr, nullptr, inIdentity.mClassVersion, inIdentity.mSdkVersion);
+}
+
+IPluginFactory* GetModuleFactory(const ProductIdentity& inIdentity, const ModuleClassCreators& inCreators)
+{
+    try
+    {
+        std::lock_guard<std::mutex> lock(sFactoryMutex);
+        if (gPluginFactory)
+        {
+            gPluginFactory->addRef();
+            return gPluginFactory;
+        }
+        if (!sIdentity)
+            sIdentity = &inIdentity;
+        // Built once per process; a factory made again after the last release reuses them.
+        static const PFactoryInfo sFactoryInfo = MakeFactoryInfo(*sIdentity);
+        static const PClassInfo2 sProcessorInfo = MakeProcessorClassInfo(*sIdentity);
+        static const PClassInfo2 sControllerInfo = MakeControllerClassInfo(*sIdentity);
+        static const ModuleClassCreators sCreators = inCreators;
+
+        auto* factory = new CPluginFactory(sFactoryInfo);
+        factory->registerClass(&sProcessorInfo, sCreators.mProcessor);
+        factory->registerClass(&sControllerInfo, sCreators.mController);
+        gPluginFactory = factory;
+        return factory;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+const ProductIdentity* GetModuleProductIdentity()
+{
+    std::lock_guard<std::mutex> lock(sFactoryMutex);
+    return sIdentity;
+}
+
+} // namespace Norvane::WrapperLib
