@@ -312,7 +312,9 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
         if (loading)
         {
             mPresetLoading.store(true, std::memory_order_release);
-            if (mProcessCalled.load(std::memory_order_acquire))
+            // The load then also waits for the host's "VST_PresetLoading" = 0, which only an
+            // instrument that declares that parameter can ever send.
+            if (mProcessCalled.load(std::memory_order_acquire) && mReserved.mVstPresetLoading != kNoParamId)
                 mVstPresetLoading.store(true, std::memory_order_release);
         }
         else if (mPresetLoading.load(std::memory_order_acquire))
