@@ -532,7 +532,7 @@ bool BaseProcessor::LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32
     {
         if (mProcessDataManager)
             mProcessDataManager->ResizeFeedbackStreams(inSlotId, handler->GetInfo().mFeedbackStreams,
-                                                       mPlugInsMixer ? mPlugInsMixer->GetSampleRate() : 0.0f);
+                                                       mPlugInsMixer ? mPlugInsMixer->mSampleRate : 0.0f);
         SendFeedbackStreamsToController(inSlotId);
     }
     return valuesReady && handlerReady;

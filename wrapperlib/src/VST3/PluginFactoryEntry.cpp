@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <new>
 
 using namespace Steinberg;
 
