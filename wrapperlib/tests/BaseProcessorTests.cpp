@@ -731,22 +731,44 @@ TEST(BaseProcessorMessages, TheControllerHandleArrivesOnce)
 
 TEST(BaseProcessorMessages, FeedbackStreamsAreOfferedAsHandles)
 {
+    // Two 8-byte parameters bound to the engine's two feedback streams (left and right output).
     ComponentFolder folder;
-    folder.Write();
+    folder.WriteWithExtraParams(R"(
+		<param name="Scope Left" datasize="8" stream="0" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1" />
+		<param name="Scope Right" datasize="8" stream="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1" />)");
     Component component;
-    component.Initialize();
-    component.SetUp(48000.0);
+    LogCapture log("description error\nparameters error\ninit error\nprocess error\ninternal error\n");
+    ASSERT_EQ(component.Initialize(), kResultOk) << (log.mMessages.empty() ? "" : log.mMessages.front());
     const auto& streams = component.mProcessor->GetDescProxy().GetInstrumentParamDesc(0).mStreamParamIds;
-    for (uint32_t streamParam : streams)
+    ASSERT_EQ(streams.size(), 2u);
+
+    for (double rate : {48000.0, 96000.0})
     {
+        SCOPED_TRACE(rate);
+        const size_t before = component.mPeer.Messages().size();
+        component.SetUp(rate);
         const std::vector<RecordingPeer::Message> messages = component.mPeer.Messages();
-        auto sent = std::find_if(messages.begin(), messages.end(),
-                                 [&](const RecordingPeer::Message& m) { return m.mParamId == streamParam; });
-        ASSERT_NE(sent, messages.end());
-        ASSERT_EQ(sent->mData.size(), 8u);
-        uint64_t handle = 0;
-        std::memcpy(&handle, sent->mData.data(), 8);
-        EXPECT_NE(InProcessHandles::Resolve<FeedbackStream>(handle), nullptr);
+        std::vector<uint64_t> handles;
+        for (size_t i = before; i < messages.size(); ++i)
+        {
+            if (streams.count(messages[i].mParamId) == 0)
+                continue;
+            ASSERT_EQ(messages[i].mData.size(), 8u);
+            uint64_t handle = 0;
+            std::memcpy(&handle, messages[i].mData.data(), 8);
+            handles.push_back(handle);
+            // The stored value is the handle too.
+            std::string stored;
+            ASSERT_TRUE(component.mProcessor->GetInternalStringValue(messages[i].mParamId, stored));
+            EXPECT_EQ(stored, std::string(messages[i].mData.begin(), messages[i].mData.end()));
+        }
+        ASSERT_EQ(handles.size(), 2u);
+        for (uint64_t handle : handles)
+        {
+            const FeedbackStream* stream = InProcessHandles::Resolve<FeedbackStream>(handle);
+            EXPECT_NE(stream, nullptr);
+        }
+        EXPECT_NE(handles[0], handles[1]);
     }
 }
 
