@@ -10,8 +10,13 @@ std::atomic<bool> gArmed{false};
 std::atomic<uint64_t> gCount{0};
 std::atomic<std::size_t> gLargest{0};
 
-void* Allocate(std::size_t inSize) noexcept
+thread_local bool tThreadArmed = false;
+thread_local uint64_t tThreadCount = 0;
+
+void Count(std::size_t inSize) noexcept
 {
+    if (tThreadArmed)
+        ++tThreadCount;
     if (gArmed.load(std::memory_order_relaxed))
     {
         gCount.fetch_add(1, std::memory_order_relaxed);
@@ -20,7 +25,20 @@ void* Allocate(std::size_t inSize) noexcept
         {
         }
     }
+}
+
+void* Allocate(std::size_t inSize) noexcept
+{
+    Count(inSize);
     return std::malloc(inSize ? inSize : 1);
+}
+
+void* AllocateAligned(std::size_t inSize, std::align_val_t inAlignment) noexcept
+{
+    Count(inSize);
+    const std::size_t alignment = static_cast<std::size_t>(inAlignment);
+    const std::size_t size = (inSize + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc(alignment, size ? size : alignment);
 }
 
 } // namespace
@@ -49,6 +67,22 @@ std::size_t Probe::Largest() const
     return gLargest.load();
 }
 
+ThreadProbe::ThreadProbe()
+{
+    tThreadCount = 0;
+    tThreadArmed = true;
+}
+
+ThreadProbe::~ThreadProbe()
+{
+    tThreadArmed = false;
+}
+
+uint64_t ThreadProbe::Count() const
+{
+    return tThreadCount;
+}
+
 } // namespace TestAllocations
 
 void* operator new(std::size_t inSize)
@@ -73,3 +107,23 @@ void operator delete(void* inPointer, std::size_t) noexcept { std::free(inPointe
 void operator delete[](void* inPointer, std::size_t) noexcept { std::free(inPointer); }
 void operator delete(void* inPointer, const std::nothrow_t&) noexcept { std::free(inPointer); }
 void operator delete[](void* inPointer, const std::nothrow_t&) noexcept { std::free(inPointer); }
+
+// Over-aligned objects.
+void* operator new(std::size_t inSize, std::align_val_t inAlignment)
+{
+    if (void* p = AllocateAligned(inSize, inAlignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t inSize, std::align_val_t inAlignment)
+{
+    if (void* p = AllocateAligned(inSize, inAlignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* inPointer, std::align_val_t) noexcept { std::free(inPointer); }
+void operator delete[](void* inPointer, std::align_val_t) noexcept { std::free(inPointer); }
+void operator delete(void* inPointer, std::size_t, std::align_val_t) noexcept { std::free(inPointer); }
+void operator delete[](void* inPointer, std::size_t, std::align_val_t) noexcept { std::free(inPointer); }

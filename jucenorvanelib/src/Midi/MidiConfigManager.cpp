@@ -21,4 +21,24 @@ void MidiConfigManager::GetAssignment(int32_t, int32_t, int32_t& outParamId, flo
     outTakeoverMode = 0;
 }
 
+bool MidiConfigManager::ComputeTakeoverValue(int32_t, int32_t, int32_t inTakeoverMode, float inControllerValue,
+                                             float& ioParamValue)
+{
+    if (inTakeoverMode == 3)
+    {
+        // A relative step around the centre 64/127: 1-63 step up, 65-127 step down.
+        const float scaled = inControllerValue * 128.0f;
+        const int32_t step = !(scaled > 0.0f) ? 0 : (scaled >= 127.0f ? 127 : static_cast<int32_t>(scaled));
+        if (step < 64)
+            ioParamValue = static_cast<float>(step + 64) * 0.007874016f;
+        else if (step == 64)
+            ioParamValue = 0.503937f;
+        else
+            ioParamValue = static_cast<float>(128 - step) * 0.007874016f;
+        return true;
+    }
+    ioParamValue = inControllerValue;
+    return true;
+}
+
 } // namespace Norvane::JuceNorvaneLib

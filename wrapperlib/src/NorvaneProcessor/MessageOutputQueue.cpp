@@ -19,14 +19,14 @@ MessageOutputQueue::~MessageOutputQueue()
 
 uint8_t* MessageOutputQueue::AllocateInArena(uint64_t inSize)
 {
-    const uint64_t w = mWritePosition;
+    const uint64_t w = mWritePosition.load(std::memory_order_relaxed);
     const uint64_t r = mReadPosition.load(std::memory_order_acquire);
     if (w < r)
     {
         // The free space lies between the write and the read position.
         if (w <= kArenaMainSize && w + inSize < r)
         {
-            mWritePosition = w + inSize;
+            mWritePosition.store(w + inSize, std::memory_order_release);
             return mArena + w;
         }
         return nullptr;
@@ -34,13 +34,13 @@ uint8_t* MessageOutputQueue::AllocateInArena(uint64_t inSize)
     if (w <= kArenaMainSize)
     {
         // The spare bytes past the main area guarantee that the message fits.
-        mWritePosition = w + inSize;
+        mWritePosition.store(w + inSize, std::memory_order_release);
         return mArena + w;
     }
     // Past the main area: wrap to the start when the reader has left room there.
     if (inSize < r)
     {
-        mWritePosition = inSize;
+        mWritePosition.store(inSize, std::memory_order_release);
         return mArena;
     }
     return nullptr;
@@ -119,6 +119,17 @@ void MessageOutputQueue::Clear()
     MessagePacket packet;
     while (Pop(packet))
         Free(packet);
+}
+
+void MessageOutputQueue::DiscardAll()
+{
+    MessagePacket packet;
+    while (mRing.Pop(packet))
+    {
+        if (packet.mInArena == 0)
+            delete[] static_cast<uint8_t*>(packet.mData);
+    }
+    mReadPosition.exchange(mWritePosition.load(std::memory_order_acquire), std::memory_order_acq_rel);
 }
 
 } // namespace Norvane::WrapperLib

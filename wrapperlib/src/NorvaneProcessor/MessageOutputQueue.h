@@ -51,8 +51,14 @@ public:
     // Consumer: pops and frees every queued packet.
     void Clear();
 
+    // Consumer: the way back after a broken arena order. Drops every queued packet without any
+    // check (heap payloads are freed) and moves the arena's read position to where the producer
+    // places the next payload. Never throws. A packet that the producer was queueing meanwhile is
+    // refused by the next Pop's check, after which a second call settles the order.
+    void DiscardAll();
+
     // Inspection.
-    uint64_t GetWritePosition() const { return mWritePosition; }
+    uint64_t GetWritePosition() const { return mWritePosition.load(std::memory_order_acquire); }
     uint64_t GetReadPosition() const { return mReadPosition.load(std::memory_order_acquire); }
     const uint8_t* GetArena() const { return mArena; }
 
@@ -62,7 +68,7 @@ private:
     const uint8_t* ExpectedArenaStart(uint64_t inReadPosition) const;
 
     SpscRing<MessagePacket, kCapacity> mRing;
-    uint64_t mWritePosition = 0;                  // written by the producer only
+    std::atomic<uint64_t> mWritePosition{0};      // written by the producer only
     std::atomic<uint64_t> mReadPosition{0};       // replaced by the consumer, read by the producer
     alignas(16) uint8_t mArena[kArenaSize] = {};
 };

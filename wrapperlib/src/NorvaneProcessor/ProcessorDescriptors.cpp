@@ -2,6 +2,8 @@
 
 #include "basictools/CLog.h"
 
+#include <sstream>
+
 namespace Norvane::WrapperLib {
 
 bool ProcessorDescriptors::Add(const std::string& inLibraryPath, const std::string& inInstanceName, bool inIsMain)
@@ -43,6 +45,28 @@ const ProcessorDescriptor& ProcessorDescriptors::GetMainDescriptor() const
         if (descriptor.mIsMain)
             return descriptor;
     return mEmptyDescriptor;
+}
+
+const ProcessorDescriptor& ProcessorDescriptors::Get(int32_t inProcessorId) const
+{
+    if (inProcessorId < 0 || static_cast<size_t>(inProcessorId) >= mDescriptors.size())
+    {
+        NLOG("description", kLogError, "parameter not found");
+        return mEmptyDescriptor;
+    }
+    return mDescriptors[static_cast<size_t>(inProcessorId)];
+}
+
+std::string ProcessorDescriptors::ToString() const
+{
+    std::ostringstream text;
+    for (size_t i = 0; i < mDescriptors.size(); ++i)
+    {
+        const ProcessorDescriptor& descriptor = mDescriptors[i];
+        text << "ProcessorDescriptor idx" << i << " Type:" << descriptor.mLibraryPath
+             << " Name:" << descriptor.mProcessorInstanceName << " Id:" << descriptor.mProcessorId << "\n";
+    }
+    return text.str();
 }
 
 } // namespace Norvane::WrapperLib

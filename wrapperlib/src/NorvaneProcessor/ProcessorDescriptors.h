@@ -37,6 +37,11 @@ public:
     // The first record marked main, in table order; the empty record when none is (no log).
     const ProcessorDescriptor& GetMainDescriptor() const;
 
+    // The record of a processor id (its position); the empty record (logged) when out of range.
+    const ProcessorDescriptor& Get(int32_t inProcessorId) const;
+    // One line per record: "ProcessorDescriptor idx<n> Type:<library> Name:<instance> Id:<id>".
+    std::string ToString() const;
+
     const std::vector<ProcessorDescriptor>& GetDescriptors() const { return mDescriptors; }
     const ProcessorDescriptor& GetEmptyDescriptor() const { return mEmptyDescriptor; }
 

@@ -3,11 +3,14 @@
 #include "CLog.h"
 #include "Midi/MidiConfigManager.h"
 #include "Params/InstrumentIds.h"
+#include "Preset/PresetDataArchive.h"
 #include "Resources.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <utf8.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -133,6 +136,100 @@ void IParametersModifier::SetParamValue(uint32_t inParamId, float inValue)
         SetVstValue(inParamId, inValue, kOriginParamModifier);
     else
         SetInternalValue(inParamId, sizeof inValue, &inValue, kOriginParamModifier);
+}
+
+bool IParametersModifier::GetInternalStringValue(uint32_t inParamId, std::string& outValue)
+{
+    uint32_t size = 0;
+    const void* data = nullptr;
+    GetInternalValue(inParamId, size, data);
+    if (!data)
+        return false;
+    outValue.assign(static_cast<const char*>(data), size);
+    return true;
+}
+
+bool IParametersModifier::LoadFeaturedPresets(const std::string& /*inPackName*/)
+{
+    return false;
+}
+
+void IParametersModifier::SetUpHostProductFolders()
+{
+    if (InstrumentIds::GetCurrentInstrumentIndex() != InstrumentIds::kTonebayIndex)
+        return;
+    // Only the multi-instrument host adds the folders of the instruments it offers.
+}
+
+void IParametersModifier::SetPreviewMode(bool inOn)
+{
+    const bool changed = mPreviewMode != inOn;
+    mPreviewMode = inOn;
+    if (changed)
+        OnPreviewModeChanged(inOn);
+    if (inOn)
+        OnPreviewModeOn();
+}
+
+namespace {
+
+bool IsStateDebugEnabled()
+{
+    return CLog::GetInstance()->IsEnabled("state", kLogDebug);
+}
+
+std::string StateDebugPath(const std::string& inFileName)
+{
+    return Norvane::Resources::GetInstance()->GetResourcesFolder() + "/" + inFileName;
+}
+
+} // namespace
+
+void IParametersModifier::WriteStateDebugFile(Steinberg::IBStream* inStream, const std::string& inFileName)
+{
+    if (!inStream || !IsStateDebugEnabled())
+        return;
+    std::ofstream file(StateDebugPath(inFileName), std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return;
+    Steinberg::int64 start = 0;
+    Steinberg::int64 end = 0;
+    if (inStream->tell(&start) != Steinberg::kResultOk ||
+        inStream->seek(0, Steinberg::IBStream::kIBSeekEnd, &end) != Steinberg::kResultOk || end == 0)
+    {
+        NLOG("state", kLogError, "Error when writing file to stream");
+        inStream->seek(start, Steinberg::IBStream::kIBSeekSet, nullptr);
+        return;
+    }
+    inStream->seek(start, Steinberg::IBStream::kIBSeekSet, nullptr);
+    char buffer[4096];
+    for (Steinberg::int64 left = end - start; left > 0;)
+    {
+        Steinberg::int32 read = 0;
+        const auto chunk = static_cast<Steinberg::int32>(std::min<Steinberg::int64>(left, sizeof buffer));
+        if (inStream->read(buffer, chunk, &read) != Steinberg::kResultOk || read <= 0)
+            break;
+        file.write(buffer, read);
+        left -= read;
+    }
+    inStream->seek(start, Steinberg::IBStream::kIBSeekSet, nullptr);
+}
+
+void IParametersModifier::WriteStateText(Norvane::JuceNorvaneLib::PresetData& ioPreset, const std::string& inFileName)
+{
+    if (!IsStateDebugEnabled())
+        return;
+    std::ofstream file(StateDebugPath(inFileName), std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return;
+    try
+    {
+        Norvane::JuceNorvaneLib::WritePresetDataToStream(file, ioPreset);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("state", kLogError, "Error when writing file to stream ", exception.what());
+    }
 }
 
 void IParametersModifier::InitReservedParamIds(uint32_t inSlotId)

@@ -6,12 +6,14 @@
 #include "Preset/PresetData.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Steinberg {
 class FUnknown;
+class IBStream;
 }
 
 namespace Norvane::WrapperLib {
@@ -52,6 +54,9 @@ public:
 
     // A VST value, or an internal value that is a 4-byte float; -1 for any other internal value.
     float GetParamValue(uint32_t inParamId);
+    // The stored bytes of an internal parameter as a text (no terminator expected); false when the
+    // parameter holds no data.
+    bool GetInternalStringValue(uint32_t inParamId, std::string& outValue);
     // Writes with origin 2; an internal parameter receives the float's 4 bytes.
     void SetParamValue(uint32_t inParamId, float inValue);
 
@@ -75,10 +80,31 @@ public:
     // Whether the host is the maker's own stand-alone application.
     static bool IsStandaloneHost(Steinberg::FUnknown* inHostContext);
 
+    // Chooses and loads the initial preset into mInitialPreset. No featured-preset list is read
+    // yet: answers false and leaves the record as it is.
+    bool LoadFeaturedPresets(const std::string& inPackName);
+    // Adds the search folders of the instruments a multi-instrument host offers; nothing for any
+    // other product.
+    void SetUpHostProductFolders();
+
+    // Stores the preview flag; OnPreviewModeChanged runs when it changes, OnPreviewModeOn whenever
+    // it is set on.
+    void SetPreviewMode(bool inOn);
+    bool IsPreviewMode() const { return mPreviewMode; }
+
+    // Debug copies of state blobs in the resources folder, written only when category "state" logs
+    // at debug level. The stream copy reads from the current position to the end and puts the
+    // position back.
+    static void WriteStateDebugFile(Steinberg::IBStream* inStream, const std::string& inFileName);
+    static void WriteStateText(Norvane::JuceNorvaneLib::PresetData& ioPreset, const std::string& inFileName);
+
     InstrumentParamDescProxy& GetDescProxy() { return mDescProxy; }
     const InstrumentParamDescProxy& GetDescProxy() const { return mDescProxy; }
 
 protected:
+    virtual void OnPreviewModeChanged(bool /*inOn*/) {}
+    virtual void OnPreviewModeOn() {}
+
     template <size_t N>
     using IdTable = std::array<std::array<uint32_t, N>, kNbSlots>;
 
@@ -88,6 +114,13 @@ protected:
     IdTable<kNbLinkedSlotParamNames> mLinkedSlotParamIds;
     InstrumentParamDescProxy mDescProxy;
     Norvane::JuceNorvaneLib::PresetData mInitialPreset;
+    // The preset last received from the host as state, and whether one was received.
+    Norvane::JuceNorvaneLib::PresetData mStatePreset;
+    bool mStateReceived = false;
+    // Set by initialize once the side is ready, cleared first by terminate; read by other threads.
+    std::atomic<bool> mIsInitialized{false};
+    std::atomic<bool> mIsTerminating{false};
+    bool mPreviewMode = false;
 
 private:
     // Slot 0's "SlotTransfer<i>_<name>" switches, by target slot and linked name, so that

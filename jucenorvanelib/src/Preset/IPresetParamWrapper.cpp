@@ -1,0 +1,50 @@
+#include "Preset/IPresetParamWrapper.h"
+
+#include "Params/InstrumentIds.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Preset/IPresetManager.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+using Norvane::WrapperLib::InstrumentParamDesc;
+using Norvane::WrapperLib::InstrumentParamDescArray;
+namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
+
+IPresetParamWrapper::IPresetParamWrapper(IPresetManager* inPresetManager)
+    : mPresetManager(inPresetManager)
+{
+}
+
+IPresetParamWrapper::~IPresetParamWrapper() = default;
+
+std::string IPresetParamWrapper::GetVersion(int32_t inInstrumentIndex)
+{
+    if (inInstrumentIndex >= 0 &&
+        static_cast<uint32_t>(inInstrumentIndex) == InstrumentIds::GetCurrentInstrumentIndex())
+        return kPresetFormatVersion;
+    if (inInstrumentIndex <= 0)
+        return std::string();
+    const InstrumentParamDesc* descriptors =
+        InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(static_cast<size_t>(inInstrumentIndex));
+    return descriptors ? descriptors->mInstrumentVersionGenerated : std::string();
+}
+
+bool IPresetParamWrapper::ApplyPresetData(const PresetData& inPreset, int32_t inSlot)
+{
+    if (inPreset.mId.mInstrumentIndex == static_cast<int32_t>(InstrumentIds::kTonebayIndex) &&
+        inPreset.mId.mMode == 0)
+        inSlot = 0;
+    for (uint32_t paramId : GetParamIds(inSlot))
+        ImportParam(inPreset, paramId);
+    return true;
+}
+
+PresetData IPresetParamWrapper::GetCurrentPresetData(int32_t inSlot)
+{
+    PresetData preset = mPresetManager ? mPresetManager->GetCurrentPreset() : PresetData();
+    for (uint32_t paramId : GetParamIds(inSlot))
+        ExportParam(preset, paramId);
+    return preset;
+}
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "NorvaneProcessor/NorvanePackets.h"
+#include "NorvaneProcessor/NorvaneProcessData.h"
+#include "NorvaneProcessor/ProcessDataStorage.h"
+#include "Params/ParamMappingMgr.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+class BaseProcessor;
+class IParametersModifier;
+class InstrumentParamDescProxy;
+class PlugInsManager;
+struct ParamDescriptor;
+
+namespace Detail {
+// Keeps JUCE's GUI support initialised (the first such object in the process initialises it, the
+// last one shuts it down). A base of its own so that it outlives the timer.
+struct JuceGuiSupport
+{
+    juce::ScopedJuceInitialiser_GUI mGuiSupport;
+};
+} // namespace Detail
+
+// The queues between the host's threads and the engines of one plug-in instance, and the work on
+// both ends of them.
+//
+// Audio thread (one slot at a time, no lock, no allocation after set-up): SetUpNorvaneProcessData
+// fills a slot's engine record from the host's block (buffers, parameter changes, events, MIDI
+// controller assignments, macro mappings, cross-slot links, the zones of slots 1 and 2) and
+// TearDownNorvaneProcessData copies what the engine produced into the output rings, the feedback
+// rings and the host's output events.
+//
+// Message thread: a 20 ms JUCE timer forwards the output rings of slots 0 to 2 to the controller
+// as wrapper messages, reports the loading state and re-reads the engine-listened parameters.
+//
+// Controller-message thread: PushParamDataFromProcessorNotify hands values from the controller to
+// the engines directly, and keyboard notes through the MIDI input rings.
+class ProcessDataManager : private Detail::JuceGuiSupport, public juce::Timer
+{
+public:
+    static constexpr int kTimerPeriodMs = 20;
+    // Slots 0 to 2 are drained by the timer; slot 3 has rings but is never drained.
+    static constexpr uint32_t kNbDrainedSlots = 3;
+    static constexpr size_t kWorkingListReserve = 100;
+    static constexpr uint32_t kNbNotes = 128;
+    static constexpr uint8_t kNoNoteRecord = 255;
+    static constexpr uint32_t kMaxChannelsPerBus = 2;
+    static constexpr uint32_t kOriginFromAudio = 3;
+
+    using ParamValueList = ParamMappingMgr::ParamValueList;
+
+    ProcessDataManager();
+    ~ProcessDataManager() override;
+
+    ProcessDataManager(const ProcessDataManager&) = delete;
+    ProcessDataManager& operator=(const ProcessDataManager&) = delete;
+
+    // Message thread, every 20 ms.
+    void timerCallback() override;
+
+    // The item index of the value of one of slot 0's reserved parameters (index into
+    // kReservedParamNames): clamp(trunc(n x value), 0, n - 1) for n item texts, 0 without items;
+    // centred, minus (n - 1) / 2. ioIndex is left alone when the parameter does not exist.
+    virtual void GetReservedParamItemIndex(int32_t& ioIndex, uint32_t inReservedIndex, bool inCentred);
+    // The audio component's descriptor view and parameter model; null before SetUp.
+    virtual InstrumentParamDescProxy* GetParamDescriptors();
+    virtual IParametersModifier* GetParametersModifier();
+
+    // Keeps the audio component (not owned); answers the previous set-up flag.
+    bool SetUp(BaseProcessor* inProcessor);
+    bool IsSetUp() const { return mIsSetUp.load(std::memory_order_acquire); }
+
+    // A value from the controller for a parameter (float values as 4 bytes): to the slot's engine
+    // directly, or, for a note of the editor's keyboard, through the MIDI input rings.
+    bool PushParamDataFromProcessorNotify(uint32_t inParamId, const void* inData, uint32_t inSize,
+                                          PlugInsManager* inPlugInsManager);
+
+    // Set-up thread, while the slot does not process: one feedback stream per engine stream, sized
+    // for the rate. Every stream gets a new in-process handle; the previous handles stop resolving.
+    void ResizeFeedbackStreams(uint32_t inSlotId, uint32_t inNbStreams, float inSampleRate);
+    size_t GetNbFeedbackStreams(uint32_t inSlotId) const;
+    // The handle under which a feedback stream can be resolved (InProcessHandles); 0 when none.
+    uint64_t GetFeedbackStreamHandle(uint32_t inSlotId, uint32_t inStreamIndex) const;
+
+    // Empties the slot's rings. The output rings are emptied at once, never while the timer drains
+    // them on another thread (the call waits for the timer's drain of that slot); the input rings,
+    // whose consumer is the audio thread, are emptied by the audio thread at the slot's next set-up.
+    void ClearSlotQueues(uint32_t inSlotId);
+
+    // Audio thread.
+    bool SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData,
+                                 uint32_t inSlotId, PlugInsManager* inPlugInsManager);
+    bool TearDownNorvaneProcessData(NorvaneProcessData& ioData, Steinberg::Vst::ProcessData& ioHostData,
+                                    uint32_t inSlotId, PlugInsManager* inPlugInsManager);
+    bool AddParameterPacketOnAudioEngineQueue(NorvaneProcessData& ioData, PlugInsManager* inPlugInsManager,
+                                              uint32_t inParamId, float inValue, int32_t inTimestamp,
+                                              bool inToRing);
+    void ProcessMidiEventInSlots(uint32_t inSlotId, NorvaneProcessData& ioData, const NorvaneMIDIPacket& inPacket,
+                                 bool inFromKeyboard);
+    bool SteinbergToNorvaneMIDIPacket(const Steinberg::Vst::Event& inEvent, NorvaneMIDIPacket& outPacket);
+    // Also called by the audio component to report values to the controller.
+    bool AddParameterPacketOnOutputQueue(const ParameterPacket& inPacket, uint32_t inSlotId);
+
+    // The rings and block lists (for the audio component and the tests).
+    ProcessDataStorage& GetStorage() { return *mStorage; }
+    bool IsParamOutputQueueFull(uint32_t inSlotId) const;
+
+private:
+
+    void ProcessMidiEvent(uint32_t inSlotId, NorvaneProcessData& ioData, const NorvaneMIDIPacket& inPacket,
+                          bool inFromKeyboard, const ParamMappingMgr* inMapping);
+    bool ProcessHostParameterChanges(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData,
+                                     uint32_t inSlotId, PlugInsManager* inPlugInsManager, ParamMappingMgr* inMapping);
+    void ProcessHostEvents(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData, uint32_t inSlotId,
+                           const ParamMappingMgr* inMapping);
+    void SetUpAudioBuses(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData);
+    void TearDownMessages(NorvaneProcessData& ioData, uint32_t inSlotId);
+    void TearDownParameters(NorvaneProcessData& ioData, uint32_t inSlotId, PlugInsManager* inPlugInsManager);
+    void TearDownFeedbackStreams(NorvaneProcessData& ioData, uint32_t inSlotId);
+    void TearDownMidiOutput(NorvaneProcessData& ioData, Steinberg::Vst::ProcessData& ioHostData);
+    void TearDownNoteDisplay(NorvaneProcessData& ioData, uint32_t inSlotId);
+
+    // The descriptor of a full id, or null when its slot holds no instrument or the id is out of
+    // range. Never throws and never logs.
+    const ParamDescriptor* FindDescriptor(uint32_t inParamId) const;
+    bool SlotHasInstrument(uint32_t inSlotId) const;
+    void SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin);
+    float GetModelValue(uint32_t inParamId);
+
+    // Message thread.
+    void DrainSlot(uint32_t inSlotId);
+    void DrainMessages(uint32_t inSlotId);
+    void DrainParameters(uint32_t inSlotId);
+    void ClearOutputQueues(uint32_t inSlotId);
+    void UnregisterFeedbackStreams(uint32_t inSlotId);
+
+    std::atomic<bool> mIsSetUp{false};
+    std::atomic<BaseProcessor*> mProcessor{nullptr};
+    std::unique_ptr<ProcessDataStorage> mStorage;
+    // Set by the audio thread when a push on the slot's parameter output ring failed, cleared by the
+    // timer after it drained the slot.
+    std::atomic<uint8_t> mParamOutputQueueFull[kNbQueueSlots];
+
+    // Audio thread working lists, reserved at construction.
+    ParamValueList mBaseValues;
+    ParamValueList mMappedValues;
+    ParamValueList mMappingScratch;
+    std::vector<uint32_t> mLinkedParamIds;
+
+    ParameterPacket mNoteDisplay[kNbNotes];
+    uint8_t mNoteRecords[kNbQueueSlots][kNbNotes];
+
+    // Host-block feedback buffers handed to the engines: per slot, one buffer per stream.
+    std::vector<std::unique_ptr<float[]>> mFeedbackBuffers[kNbQueueSlots];
+    std::vector<float*> mFeedbackTables[kNbQueueSlots];
+    std::vector<uint64_t> mFeedbackStreamHandles[kNbQueueSlots];
+
+    // Keeps ClearSlotQueues and the timer's drain of a slot apart. Recursive: a message sent by the
+    // timer may come back to the component on the same thread and clear the slot.
+    std::recursive_mutex mOutputDrainMutex[kNbQueueSlots];
+    // Counts the clears of each slot's output rings, so that a drain sees a clear made meanwhile.
+    std::atomic<uint32_t> mOutputClearCount[kNbQueueSlots];
+    // Held for a whole tick, so that destruction waits for a tick that runs on another thread.
+    std::mutex mTimerMutex;
+    // Raised by ClearSlotQueues; the audio thread empties the slot's input rings when it sees it.
+    std::atomic<bool> mInputClearRequested[kNbQueueSlots];
+};
+
+} // namespace Norvane::WrapperLib

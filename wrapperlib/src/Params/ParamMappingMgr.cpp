@@ -1,0 +1,53 @@
+#include "Params/ParamMappingMgr.h"
+
+namespace Norvane::WrapperLib {
+
+ParamMappingMgr::ParamMappingMgr()
+{
+    for (auto& flag : mMappingInProgress)
+        flag.store(false, std::memory_order_relaxed);
+}
+
+ParamMappingMgr::~ParamMappingMgr() = default;
+
+bool ParamMappingMgr::IsMappingInProgress(size_t inMode) const
+{
+    return inMode < kNbMappingModes && mMappingInProgress[inMode].load(std::memory_order_acquire);
+}
+
+bool ParamMappingMgr::IsAnyMappingInProgress() const
+{
+    for (const auto& flag : mMappingInProgress)
+        if (flag.load(std::memory_order_acquire))
+            return true;
+    return false;
+}
+
+void ParamMappingMgr::SetMappingInProgress(size_t inMode, bool inInProgress)
+{
+    if (inMode < kNbMappingModes)
+        mMappingInProgress[inMode].store(inInProgress, std::memory_order_release);
+}
+
+void ParamMappingMgr::SetBaseValues(const ParamValueList& inBaseValues)
+{
+    std::lock_guard<std::mutex> lock(mBaseValuesMutex);
+    mBaseValues = inBaseValues;
+}
+
+bool ParamMappingMgr::TryCopyBaseValues(ParamValueList& outBaseValues) const
+{
+    outBaseValues.clear();
+    std::unique_lock<std::mutex> lock(mBaseValuesMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    outBaseValues.insert(outBaseValues.end(), mBaseValues.begin(), mBaseValues.end());
+    return true;
+}
+
+void ParamMappingMgr::ComputeMappedValues(uint32_t, const ParamValue&, ParamValueList&, const ParamValueList&,
+                                          ParamValueList&)
+{
+}
+
+} // namespace Norvane::WrapperLib

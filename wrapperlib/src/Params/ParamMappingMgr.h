@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Params/ParamValue.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+// The mapping pages: macro controls whose moves set the parameters mapped to them. This is the part
+// the engine bridge reads; the pages themselves (slots, pages, mapped entries) are built on it.
+//
+// The audio component reaches the controller's object through an in-process handle, on the audio
+// thread. The base values are guarded by a mutex that the audio thread only ever tries; the mapping
+// flags are atomic.
+class ParamMappingMgr
+{
+public:
+    using ParamValuePair = std::pair<uint32_t, float>;
+    using ParamValueList = std::vector<ParamValuePair>;
+
+    // The three mapping modes; while the first is in progress MIDI does not reach slots 1 and 2.
+    enum MappingMode : size_t
+    {
+        kMappingModeAssign = 0,
+        kMappingModeControllerAssign = 1,
+        kMappingModeMacroEdit = 2,
+        kNbMappingModes = 3,
+    };
+
+    ParamMappingMgr();
+    virtual ~ParamMappingMgr();
+
+    ParamMappingMgr(const ParamMappingMgr&) = delete;
+    ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
+
+    bool IsMappingInProgress(size_t inMode) const;
+    bool IsAnyMappingInProgress() const;
+    void SetMappingInProgress(size_t inMode, bool inInProgress);
+
+    // Replaces the base values (the values the mapped parameters had before any macro moved them).
+    void SetBaseValues(const ParamValueList& inBaseValues);
+    // Copies the base values into outBaseValues (cleared first) unless a writer holds them: then
+    // false and outBaseValues is left empty. Never waits; allocates only when outBaseValues has less
+    // room than the list.
+    bool TryCopyBaseValues(ParamValueList& outBaseValues) const;
+
+    // For every destination that the current page maps to the source, appends the destination's new
+    // value: its base value plus the mapped amount, clamped to [0, 1], recursing into destinations
+    // that are themselves mappable. Allocates only into the lists it is given. Without pages nothing
+    // is mapped.
+    virtual void ComputeMappedValues(uint32_t inSourceParamId, const ParamValue& inNewValue,
+                                     ParamValueList& outMappedValues, const ParamValueList& inBaseValues,
+                                     ParamValueList& ioScratch);
+
+protected:
+    mutable std::mutex mBaseValuesMutex;
+    ParamValueList mBaseValues;
+    std::atomic<bool> mMappingInProgress[kNbMappingModes];
+};
+
+} // namespace Norvane::WrapperLib
