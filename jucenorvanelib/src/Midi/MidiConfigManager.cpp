@@ -41,4 +41,24 @@ bool MidiConfigManager::ComputeTakeoverValue(int32_t, int32_t, int32_t inTakeove
     return true;
 }
 
+bool MidiConfigManager::LoadControllerMIDIConfig(const std::string&, const NameResolver&)
+{
+    return false;
+}
+
+bool MidiConfigManager::LoadControllerConfigs(const std::string& inControllerName)
+{
+    mControllerName = inControllerName;
+    return true;
+}
+
+bool MidiConfigManager::SetMIDICCAssigned(int32_t, int32_t, int32_t, bool)
+{
+    return false;
+}
+
+void MidiConfigManager::SetIsRelative(bool, int32_t, int32_t, bool) {}
+
+void MidiConfigManager::SetRange(float, float, int32_t, int32_t, bool) {}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -264,6 +264,24 @@ void PlugInHandler::ResetRebufferizer()
     mRebufferizer.Reset();
 }
 
+bool PlugInHandler::TryResetRebufferizer()
+{
+    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    mRebufferizer.Reset();
+    return true;
+}
+
+bool PlugInHandler::GetEngineLatency(uint32_t& outSamples) const
+{
+    auto* engine = dynamic_cast<Norvane::Processor::IProcessor_V5*>(mProcessor);
+    if (!engine)
+        return false;
+    outSamples = engine->GetLatency();
+    return true;
+}
+
 bool PlugInHandler::Process(NorvaneProcessData* ioData)
 {
     if (!IsInitialized() || !mProcessor)

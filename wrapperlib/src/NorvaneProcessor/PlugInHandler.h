@@ -76,6 +76,11 @@ public:
     uint32_t GetInterfaceVersion() const { return mInfo.mInterfaceVersion; }
     // The re-blocker's Reset (the engine manager calls it after every set-up); waits for a running block.
     void ResetRebufferizer();
+    // The same for the audio thread: never waits; false (nothing reset) while a block or a set-up
+    // holds the handler.
+    bool TryResetRebufferizer();
+    // The engine's own latency when it is an IProcessor_V5; false otherwise.
+    bool GetEngineLatency(uint32_t& outSamples) const;
     const Rebufferizer& GetRebufferizer() const { return mRebufferizer; }
     const std::map<int32_t, Norvane::Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
 

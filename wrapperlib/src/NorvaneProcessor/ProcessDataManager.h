@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NorvaneProcessor/JuceGuiSupport.h"
 #include "NorvaneProcessor/NorvanePackets.h"
 #include "NorvaneProcessor/NorvaneProcessData.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
@@ -25,15 +26,6 @@ class IParametersModifier;
 class InstrumentParamDescProxy;
 class PlugInsManager;
 struct ParamDescriptor;
-
-namespace Detail {
-// Keeps JUCE's GUI support initialised (the first such object in the process initialises it, the
-// last one shuts it down). A base of its own so that it outlives the timer.
-struct JuceGuiSupport
-{
-    juce::ScopedJuceInitialiser_GUI mGuiSupport;
-};
-} // namespace Detail
 
 // The queues between the host's threads and the engines of one plug-in instance, and the work on
 // both ends of them.

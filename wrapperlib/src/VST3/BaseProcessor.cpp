@@ -1,41 +1,137 @@
 #include "VST3/BaseProcessor.h"
 
 #include "CLog.h"
+#include "FileTools.h"
+#include "Midi/OutputMidiManager.h"
+#include "NorvaneProcessor/ContentLoader.h"
 #include "NorvaneProcessor/PlugInHandler.h"
 #include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/PlugInsMixer.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
-#include "NorvaneProcessor/WrapperMessage.h"
+#include "Params/InstrumentIds.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "Resources.h"
 
-#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/vstspeaker.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <exception>
+#include <fstream>
 
 namespace Norvane::WrapperLib {
 
-BaseProcessor::BaseProcessor() = default;
+using namespace Steinberg;
+
+namespace {
+
+// The location prefix of the component's error lines, with the host operation's own name.
+#define BP_LOCATION(function) NLOG_FILE, ":", __LINE__, " [ ", (function), " ] "
+
+constexpr const char* kConstructorName = "Norvane::WrapperLib::BaseProcessor::BaseProcessor";
+constexpr const char* kDestructorName = "Norvane::WrapperLib::BaseProcessor::~BaseProcessor";
+constexpr const char* kInitializeName = "Norvane::WrapperLib::BaseProcessor::initialize";
+constexpr const char* kTerminateName = "Norvane::WrapperLib::BaseProcessor::terminate";
+constexpr const char* kSetupProcessingName = "Norvane::WrapperLib::BaseProcessor::setupProcessing";
+
+constexpr const char* kHostNameAax = "Norvane AAX Wrapper";
+constexpr const char* kHostNameVst2 = "VST2 Wrapper";
+
+bool CanOpenForReading(const std::string& inPath)
+{
+    return !inPath.empty() && std::ifstream(inPath, std::ios::binary).is_open();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+BaseProcessor::BaseProcessor()
+{
+    NLOG_TRACE_IN("init", static_cast<const void*>(this));
+    LoadLogConfiguration();
+    setControllerClass(FUID::fromTUID(reinterpret_cast<const char*>(kControllerClassId)));
+
+    const std::string fileName = GetParamFileNameOfModule(GetDyLibFullPath());
+    std::string folder;
+    if (Norvane::Resources::GetInstance()->FindFile(fileName, folder, true))
+    {
+        mParamXML = folder + fileName;
+    }
+    else
+    {
+        CLog::GetInstance()->LogAssert("description", "fileStatus", NLOG_FILE, __LINE__,
+                                       "[XML] File not found, unlock and exit.",
+                                       CLogWatchItem<std::string>{"filename", fileName},
+                                       CLogWatchItem<std::string>{"mParamXML", mParamXML});
+    }
+
+    if (!mParamXML.empty())
+    {
+        const std::string descriptionFolder = Norvane::GetDirectoryOfPath(mParamXML);
+        mControllersPath = descriptionFolder + "/controllers/controllers.prefmidi.xml";
+        if (!CanOpenForReading(mControllersPath))
+        {
+            mControllersPath = descriptionFolder + "/controllers/controllers-common.prefmidi.xml";
+            if (!CanOpenForReading(mControllersPath))
+                mControllersPath.clear();
+        }
+    }
+    ResizeValueLists(1);
+}
 
 BaseProcessor::~BaseProcessor()
 {
-    // The queue manager goes first: its timer must not run while the engines are released.
+    {
+        std::lock_guard<std::mutex> lock(CLog::ConfigurationMutex());
+        NLOG("exit", kLogDebug, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kDestructorName, " ] ",
+             static_cast<const void*>(this), " FirstCtorLastDtor::Id ", CLog::ConfigurationUserCount());
+    }
+    // The queue manager's timer stops before the engines go, the engines before the logger.
+    mMessageThread.Detach();
     mProcessDataManager.reset();
     mPlugInsManager.reset();
+    mPlugInsMixer.reset();
+    ReleaseLogConfiguration();
 }
 
-Steinberg::tresult BaseProcessor::connect(Steinberg::Vst::IConnectionPoint* inOther)
+FUnknown* BaseProcessor::createInstance(void* /*inContext*/)
 {
-    if (!inOther)
-        return Steinberg::kInvalidArgument;
-    mPeer = inOther;
-    return Steinberg::kResultOk;
+    try
+    {
+        return static_cast<Vst::IAudioProcessor*>(new BaseProcessor());
+    }
+    catch (...)
+    {
+        try
+        {
+            NLOG("parameters", kLogError, "could not create instance of processor\n");
+        }
+        catch (...)
+        {
+        }
+        return nullptr;
+    }
 }
 
-Steinberg::tresult BaseProcessor::disconnect(Steinberg::Vst::IConnectionPoint* inOther)
+std::string BaseProcessor::GetParamFileNameOfModule(const std::string& inModulePath)
 {
-    if (!mPeer || mPeer != inOther)
-        return Steinberg::kResultFalse;
-    mPeer = nullptr;
-    return Steinberg::kResultOk;
+    std::string name =
+        Norvane::RemoveFileExtension(Norvane::RemoveLibPrefix(Norvane::GetFileNameOfPath(inModulePath)));
+    if (name == "Tonebay 3")
+        name = "Tonebay 4";
+    return name + ".xml";
+}
+
+void BaseProcessor::ResizeValueLists(size_t inNbSlots)
+{
+    mVstValues.resize(inNbSlots);
+    mNbVstValues.resize(inNbSlots, 0);
+    mInternalValues.resize(inNbSlots);
 }
 
 void BaseProcessor::SetPlugInsManager(std::unique_ptr<PlugInsManager> inManager)
@@ -48,94 +144,232 @@ void BaseProcessor::SetProcessDataManager(std::unique_ptr<ProcessDataManager> in
     mProcessDataManager = std::move(inManager);
 }
 
-bool BaseProcessor::SendMessageToController(const void* inData, uint32_t inSize, uint32_t inParamId)
-{
-    const ParamDescriptor& descriptor = GetDescProxy().GetDescriptorFromParamId(inParamId);
-    const uint32_t index = InternalParamIds::GetParamIndex(inParamId);
-    const int internal = InternalParamIds::IsInternalParam(inParamId) ? 1 : 0;
+// ---------------------------------------------------------------------------------------------
+// initialize and terminate
 
-    // The component makes the message itself; it lives for this call only.
-    Steinberg::IPtr<Steinberg::Vst::HostMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
-    if (!WriteWrapperParamMessage(inParamId, inData, inSize, message))
+tresult PLUGIN_API BaseProcessor::initialize(FUnknown* inContext)
+{
+    try
     {
-        NLOG("message", kLogError, "BP::could not process message to steinberg message - idx = ", index,
-             " internal = ", internal, " name : ", descriptor.mName);
-        return false;
+        return DoInitialize(inContext);
     }
-    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> peer = mPeer;
-    if (!peer || peer->notify(message) != Steinberg::kResultOk)
+    catch (const std::exception& exception)
     {
-        NLOG("message", kLogError, "BP::could not send message to the controller - idx = ", index,
-             " internal = ", internal, " name : ", descriptor.mName);
-        return false;
+        NLOG("init", kLogError, "exception caught in ", BP_LOCATION(kInitializeName), " what : ", exception.what());
     }
+    catch (...)
+    {
+        NLOG("init", kLogError, "unknown exception caught in ", BP_LOCATION(kInitializeName));
+    }
+    return kResultFalse;
+}
+
+tresult BaseProcessor::DoInitialize(FUnknown* inContext)
+{
+    NLOG("init", kLogDebug, "In : ", BP_LOCATION(kInitializeName));
+    tresult result = kResultOk;
+
+    if (IBaseProcessor::initialize(inContext) != kResultOk)
+    {
+        NLOG("init", kLogError, "AudioEffect::initialize(context) failed: ", BP_LOCATION(kInitializeName));
+        result = kResultFalse;
+    }
+
+    addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo, Vst::kMain, Vst::BusInfo::kDefaultActive);
+    addEventInput(STR16("Midi In"), 0, Vst::kMain, Vst::BusInfo::kDefaultActive);
+
+    std::vector<std::string> controllerNames;
+    if (!mControllersPath.empty())
+        controllerNames = Norvane::JuceNorvaneLib::OutputMidiManager::ParseControllerNames(mControllersPath);
+
+    {
+        ContentLoader loader(0, controllerNames);
+        const std::string hostName = GetHostName(inContext);
+        if (loader.Load(mParamXML, hostName) == 3)
+            return kResultFalse;
+    }
+
+    Norvane::Resources* resources = Norvane::Resources::GetInstance();
+    if (resources->GetResourcesFolder().empty())
+    {
+        const std::string folder = Norvane::GetDirectoryOfPath(mParamXML);
+        NLOG("description", kLogNotice, "Processor : Set Resources Folder to : ", folder);
+        resources->SetResourcesFolder(folder);
+    }
+    const std::string tmpFolder = Norvane::GetDirectoryOfPath(resources->GetResourcesFolder()) + "/tmp";
+    struct stat status{};
+    if (::stat(tmpFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        ::mkdir(tmpFolder.c_str(), 0755);
+
+    SetUpHostProductFolders();
+    ResizeValueLists(1);
+    if (!AllocateAndInitParameters(0))
+    {
+        NLOG("init", kLogError, "AllocateAndInitParameters() failed: ", BP_LOCATION(kInitializeName));
+        return kResultFalse;
+    }
+
+    {
+        auto previous = std::move(mPlugInsManager);
+        mPlugInsManager = std::make_unique<PlugInsManager>();
+    }
+    mPlugInsMixer = std::make_unique<PlugInsMixer>();
+    mProcessDataManager = std::make_unique<ProcessDataManager>();
+
+    if (!mPlugInsManager->Init(this))
+    {
+        NLOG("init", kLogError, "mPlugInsManager->Init(this) failed: ", BP_LOCATION(kInitializeName));
+        result = kResultFalse;
+    }
+    if (!mPlugInsManager->LoadPlugIns())
+    {
+        NLOG("init", kLogError, "mPlugInsManager->LoadPlugIns() failed: ", BP_LOCATION(kInitializeName));
+        result = kResultFalse;
+    }
+
+    mProcessDataManager->SetUp(this);
+    mPlugInsMixer->SetUp(mProcessDataManager.get(), mPlugInsManager.get());
+
+    PlugInHandler* handler = nullptr;
+    if (mPlugInsManager->GetNbSlots() == 0)
+        NLOG("process", kLogError, "invalid processor slot id");
+    else
+        handler = mPlugInsManager->GetHandler(0);
+    if (handler)
+        mProcessDataManager->ResizeFeedbackStreams(0, handler->GetInfo().mFeedbackStreams, 0.0f);
+
+    if (handler && InstrumentIds::GetCurrentInstrumentIndex() != InstrumentIds::kTonebayIndex)
+    {
+        const ProcessorInfo& info = handler->GetInfo();
+        const std::string hostName = GetHostName(inContext);
+        if (info.mInputChannels != 0)
+            addAudioInput(STR16("Stereo In"), Vst::SpeakerArr::kStereo, Vst::kMain, Vst::BusInfo::kDefaultActive);
+        if (info.mSidechainChannels != 0)
+            addAudioInput(STR16("Sidechain"), hostName == kHostNameAax ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo,
+                          hostName == kHostNameVst2 ? Vst::kMain : Vst::kAux, Vst::BusInfo::kDefaultActive);
+        if (info.mHasMidiOutput)
+            addEventOutput(STR16("Midi Out"), 0, Vst::kMain, Vst::BusInfo::kDefaultActive);
+    }
+
+    ResizeValueLists(mPlugInsManager->GetNbSlots() > 0 ? mPlugInsManager->GetNbSlots() : 1);
+
+    const std::string resourcesFolder = resources->GetResourcesFolder();
+    const std::string midiPreferences = resourcesFolder + "/plugin.prefmidi.xml";
+    if (CanOpenForReading(midiPreferences))
+        LoadMIDIConfigs(midiPreferences);
+    const std::string userMidiPreferences = Norvane::GetDirectoryOfPath(resourcesFolder) + "/tmp/plugin.prefmidi.xml";
+    if (CanOpenForReading(userMidiPreferences))
+        LoadMIDIConfigs(userMidiPreferences);
+
+    Norvane::JuceNorvaneLib::PlaylistController::InitPlaylistFilePath();
+
+    mIsInitialized.store(true, std::memory_order_release);
+    mMessageThread.Attach(inContext);
+
+    if (LoadFeaturedPresets(std::string()))
+    {
+        NLOG("description", kLogNotice, "[Processor] Preset Initialization");
+        setStateFromPresetData(mInitialPreset, true);
+    }
+
+    if (!mControllersPath.empty())
+        LoadHardwareControllers();
+
+    NLOG("init", kLogDebug, "Out : ", BP_LOCATION(kInitializeName));
+    return result;
+}
+
+void BaseProcessor::LoadHardwareControllers()
+{
+    const InstrumentParamDescProxy& proxy = GetDescProxy();
+    const MidiConfigManager::NameResolver resolver = [&proxy](const std::string& inName) -> uint32_t {
+        uint32_t id = 0;
+        return proxy.FindParamIdByName(0, inName, id) ? id : 0xFFFFFFFFu;
+    };
+    LoadControllerMIDIConfig(mControllersPath, resolver);
+
+    Norvane::JuceNorvaneLib::OutputMidiManager outputs;
+    outputs.LoadFromFile(mControllersPath, resolver);
+    const std::vector<std::string>& names = outputs.GetControllerNames();
+    const std::string connected = outputs.FindConnectedController();
+    if (connected.empty() || std::find(names.begin(), names.end(), connected) == names.end())
+        return;
+    LoadControllerConfigs(connected);
+    const uint32_t nameId = mReserved.mMidiControllerName;
+    if (nameId != kNoParamId)
+        SetInternalValue(nameId, static_cast<uint32_t>(connected.size()), connected.data(), kOriginFromController);
+}
+
+tresult PLUGIN_API BaseProcessor::terminate()
+{
+    try
+    {
+        NLOG("exit", kLogDebug, "In : ", BP_LOCATION(kTerminateName));
+        mIsInitialized.store(false, std::memory_order_release);
+        mMessageThread.Detach();
+
+        for (InternalParamValues& values : mInternalValues)
+            values.Reset();
+        mInternalValues.clear();
+        mVstValues.clear();
+        mNbVstValues.clear();
+
+        mProcessDataManager.reset();
+        mPlugInsMixer.reset();
+        mPlugInsManager.reset();
+
+        removeAllBusses();
+        const tresult result = IBaseProcessor::terminate();
+        NLOG("exit", kLogDebug, "Out : ", BP_LOCATION(kTerminateName));
+        return result;
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("exit", kLogError, "exception caught in ", BP_LOCATION(kTerminateName), " what : ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG("exit", kLogError, "unknown exception caught in ", BP_LOCATION(kTerminateName));
+    }
+    return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI assignment: the controller maps MIDI, the component answers trivially.
+
+bool BaseProcessor::IsAfterTouchController(int32_t)
+{
     return true;
 }
 
-void BaseProcessor::SendEngineParamToController(uint32_t inSlotId, uint32_t inSlotParamId)
+bool BaseProcessor::IsPitchBendController(int32_t)
 {
-    if (!mPlugInsManager)
-        return;
-    if (inSlotId >= mPlugInsManager->GetNbSlots())
-    {
-        NLOG("process", kLogError, "invalid processor slot id");
-        return;
-    }
-    PlugInHandlerSlot::Use handler = mPlugInsManager->AcquireHandler(inSlotId);
-    if (!handler)
-        return;
+    return true;
+}
 
-    const bool internal = InternalParamIds::IsInternalParam(inSlotParamId);
-    const uint32_t index = InternalParamIds::GetParamIndex(inSlotParamId);
-    if (GetDescProxy().IsParamIndexOutOfRange(inSlotId, index, internal))
-    {
-        NLOG("parameters", kLogError, "Can't send engine value to controller: param ", inSlotParamId,
-             " doesn't exist in slot ", inSlotId);
-        return;
-    }
-    const uint32_t paramId = MakeParamId(inSlotId, index) | (internal ? kInternalParamBit : 0u);
-    const ParamDescriptor& descriptor = GetDescProxy().GetDescriptorFromSlot(inSlotId, inSlotParamId);
+bool BaseProcessor::IsFullMidiCCLayout(int32_t, int32_t)
+{
+    return true;
+}
 
-    if (descriptor.mDefaultValue.GetDataSize() == 4)
-    {
-        float value = 0.0f;
-        if (!handler->GetParameter(descriptor.mProcessorParamId, &value))
-            return;
-        if (descriptor.mDefaultValue.IsFloat())
-            value = handler->ScaleIProcessorValueToParam(descriptor, value);
-        if (internal)
-        {
-            uint32_t size = 0;
-            const void* data = nullptr;
-            GetInternalValue(paramId, size, data);
-            if (size == 0 || data == nullptr)
-                return;
-            if (size == 4 && std::memcmp(data, &value, 4) == 0)
-                return;
-            SetInternalValue(paramId, 4, &value, kOriginFromAudio);
-        }
-        else
-        {
-            if (GetVstParameterValue(paramId) == value)
-                return;
-            SetVstValue(paramId, value, kOriginFromAudio);
-        }
-        SendMessageToController(&value, 4, paramId);
-        return;
-    }
+bool BaseProcessor::IsMidiLearnOn()
+{
+    return true;
+}
 
-    // A data parameter: the engine fills a block of the stored size.
-    uint32_t storedSize = 0;
-    const void* storedData = nullptr;
-    GetInternalValue(paramId, storedSize, storedData);
-    std::vector<uint8_t> data(storedSize);
-    uint32_t size = storedSize;
-    if (!handler->GetParameterData(descriptor.mProcessorParamId, data.data(), &size))
-        return;
-    if (size > storedSize)
-        size = storedSize;
-    SetInternalValue(paramId, size, data.data(), kOriginFromAudio);
-    SendMessageToController(data.data(), size, paramId);
+uint32_t BaseProcessor::GetMidiAssignParamId()
+{
+    return 0;
+}
+
+uint32_t BaseProcessor::GetMidiAssignmentChangedParamId()
+{
+    return kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
+}
+
+std::string BaseProcessor::GetParamName(uint32_t)
+{
+    return std::string();
 }
 
 } // namespace Norvane::WrapperLib

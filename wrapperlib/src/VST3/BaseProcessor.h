@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Midi/MidiConfigManager.h"
+#include "NorvaneProcessor/JuceGuiSupport.h"
 #include "Params/IParametersModifier.h"
+#include "Params/InternalParamValues.h"
+#include "VST3/IBaseProcessor.h"
+#include "juce/ModuleMessageThread.h"
 
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -9,22 +13,40 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Norvane::WrapperLib {
 
 class PlugInsManager;
+class PlugInsMixer;
 class ProcessDataManager;
 
-// The plug-in's audio component. This is the part that the engine bridge relies on: the
-// connection to the edit controller and the messages sent through it, the state-synchronisation
-// phase, the two flags kept while the slots are reloaded for a new state, the handle of the
-// controller's mapping pages, the MIDI assignments and the engine objects. The parameter value
-// store (the four value operations of IParametersModifier) belongs to the host-facing component.
-class BaseProcessor : public IParametersModifier, public Norvane::JuceNorvaneLib::MidiConfigManager
+// The plug-in's VST3 audio component. It synthesises nothing itself: it loads the instrument's
+// description files, owns the engine manager (one engine per slot), the mixer that renders the
+// slots every block and the queue manager that carries values between threads, keeps the
+// component's copy of every parameter value, applies host state and the controller's messages, and
+// reports engine values back to the controller.
+//
+// Threads: the host calls construction, initialize, terminate and setupProcessing on one of its
+// threads, never together with process; process runs on the audio thread and only reads single
+// flags, never the value store; notify and the value operations run on whatever thread the host or
+// the message thread uses. Every host entry point catches everything, logs it and answers
+// kResultFalse; process never throws.
+class BaseProcessor : public IBaseProcessor,
+                      public IParametersModifier,
+                      private Detail::JuceGuiSupport,
+                      public Norvane::JuceNorvaneLib::MidiConfigManager
 {
 public:
     // The change origin of values written by the audio side; they are never sent back to the engine.
     static constexpr uint32_t kOriginFromAudio = 3;
+    // Values from the controller, and the start-up hardware-controller name.
+    static constexpr uint32_t kOriginFromController = 2;
+    // The preset-loading switches.
+    static constexpr uint32_t kOriginPresetLoading = 4;
+    // The edit controller class the host pairs with this component.
+    static constexpr char kControllerClassId[] = "qzeXVASIBrq2Ctrl";
 
     BaseProcessor();
     ~BaseProcessor() override;
@@ -32,35 +54,34 @@ public:
     BaseProcessor(const BaseProcessor&) = delete;
     BaseProcessor& operator=(const BaseProcessor&) = delete;
 
-    // The controller's connection point (the component's peer). A second connect replaces the first.
-    Steinberg::tresult connect(Steinberg::Vst::IConnectionPoint* inOther);
-    Steinberg::tresult disconnect(Steinberg::Vst::IConnectionPoint* inOther);
-    Steinberg::Vst::IConnectionPoint* getPeer() const { return mPeer; }
-    bool IsConnectedToController() const { return mPeer != nullptr; }
+    // The factory's creation function: a new component's IAudioProcessor with one reference, or null
+    // (logged) when construction throws.
+    static Steinberg::FUnknown* createInstance(void* inContext);
 
-    // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
-    // for the controller, 5 the controller is done.
-    int32_t GetLoadingState() const { return mLoadingState.load(std::memory_order_acquire); }
-    void SetLoadingState(int32_t inState) { mLoadingState.store(inState, std::memory_order_release); }
+    // ---- Lifecycle ----
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* inContext) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
 
-    // The state-loading and preset-loading flags; both are set while the parameter files and engines
-    // of the slots are reloaded for a new state.
-    void SetStateLoading(bool inLoading) { mStateLoading.store(inLoading, std::memory_order_release); }
-    void SetPresetLoading(bool inLoading) { mPresetLoading.store(inLoading, std::memory_order_release); }
-    bool IsStateLoading() const { return mStateLoading.load(std::memory_order_acquire); }
-    bool IsPresetLoading() const { return mPresetLoading.load(std::memory_order_acquire); }
-    bool IsReloadingSlots() const { return IsStateLoading() && IsPresetLoading(); }
+    // ---- Audio processing ----
+    // kResultOk when the first input and the first output arrangement given hold two speakers;
+    // nothing is stored.
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inInputs,
+                                                     Steinberg::int32 inNbInputs,
+                                                     Steinberg::Vst::SpeakerArrangement* inOutputs,
+                                                     Steinberg::int32 inNbOutputs) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& inSetup) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool inState) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& ioData) override;
+    // Renders one block of at least one sample, or silence while loading or not initialised.
+    virtual void ProcessBlock(Steinberg::Vst::ProcessData& ioData);
+    void ResetProcessStarted() override;
 
-    // The in-process handle of the controller's mapping pages (ParamMappingMgr), as received in a
-    // "ContToProc" message; 0 when none. It is only ever resolved through InProcessHandles.
-    uint64_t GetMappingMgrHandle() const { return mMappingMgrHandle.load(std::memory_order_acquire); }
-    void SetMappingMgrHandle(uint64_t inHandle) { mMappingMgrHandle.store(inHandle, std::memory_order_release); }
-
-    // The engine manager and the queue manager (owned; created by the component's initialisation).
-    PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
-    ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
-    void SetPlugInsManager(std::unique_ptr<PlugInsManager> inManager);
-    void SetProcessDataManager(std::unique_ptr<ProcessDataManager> inManager);
+    // ---- State and messages ----
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* inState) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* outState) override;
+    Steinberg::tresult setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& inPreset, bool inEndOfLoad) override;
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* inMessage) override;
 
     // Sends one value to the controller as a wrapper message, on the calling thread. False (logged)
     // when the message cannot be built, when there is no controller or when it refuses the message.
@@ -68,15 +89,136 @@ public:
     // Reads the engine's current value of a parameter of the slot (slot-local id, bit 31 for an
     // internal parameter) and, when it changed, stores it (origin 3) and sends it to the controller.
     void SendEngineParamToController(uint32_t inSlotId, uint32_t inSlotParamId);
+    // Sends the controller the in-process handle of every feedback stream of the slot, through the
+    // 8-byte parameters bound to them.
+    void SendFeedbackStreamsToController(uint32_t inSlotId);
+
+    // ---- Parameter values ----
+    float GetVstParameterValue(uint32_t inParamId) override;
+    bool SetVstValue(uint32_t inParamId, float inValue, uint32_t inOrigin) override;
+    void GetInternalValue(uint32_t inParamId, uint32_t& outSize, const void*& outData) override;
+    bool SetInternalValue(uint32_t inParamId, uint32_t inSize, const void* inData, uint32_t inOrigin) override;
+    // Sets up the values of a slot from its descriptors' defaults (slot 0 keeps values set before).
+    bool AllocateAndInitParameters(uint32_t inSlotId);
+    // Gives a slot the parameters and the engine of an instrument (0: empties the slot).
+    bool LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32_t inSlotId);
+
+    // ---- MIDI assignment (the component maps no MIDI itself) ----
+    bool IsAfterTouchController(int32_t inNumber) override;
+    bool IsPitchBendController(int32_t inNumber) override;
+    bool IsFullMidiCCLayout(int32_t inNbChannels, int32_t inNbControllers) override;
+    bool IsMidiLearnOn() override;
+    uint32_t GetMidiAssignParamId() override;
+    uint32_t GetMidiAssignmentChangedParamId() override;
+    std::string GetParamName(uint32_t inParamId) override;
+
+    // ---- Read by the engine bridge and the tests ----
+    Steinberg::Vst::IConnectionPoint* getPeer() const { return peerConnection; }
+    bool IsConnectedToController() const { return peerConnection != nullptr; }
+
+    // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
+    // for the controller, 5 the controller is done.
+    int32_t GetLoadingState() const { return mLoadingState.load(std::memory_order_acquire); }
+    void SetLoadingState(int32_t inState) { mLoadingState.store(inState, std::memory_order_release); }
+
+    // The state-loading and preset-loading flags.
+    void SetStateLoading(bool inLoading) { mStateLoading.store(inLoading, std::memory_order_release); }
+    void SetPresetLoading(bool inLoading) { mPresetLoading.store(inLoading, std::memory_order_release); }
+    bool IsStateLoading() const { return mStateLoading.load(std::memory_order_acquire); }
+    bool IsPresetLoading() const { return mPresetLoading.load(std::memory_order_acquire); }
+    bool IsReloadingSlots() const { return IsStateLoading() && IsPresetLoading(); }
+    bool IsVstPresetLoading() const { return mVstPresetLoading.load(std::memory_order_acquire); }
+    bool IsProcessCalled() const { return mProcessCalled.load(std::memory_order_acquire); }
+    bool IsInProcess() const { return mInProcess.load(std::memory_order_acquire); }
+    int32_t GetEnginesToLoad() const { return mEnginesToLoad.load(std::memory_order_acquire); }
+    bool IsInitialized() const { return mIsInitialized.load(std::memory_order_acquire); }
+
+    // The in-process handle of the controller's mapping pages (ParamMappingMgr), as received in a
+    // "ContToProc" message; 0 when none. It is only ever resolved through InProcessHandles.
+    uint64_t GetMappingMgrHandle() const { return mMappingMgrHandle.load(std::memory_order_acquire); }
+    void SetMappingMgrHandle(uint64_t inHandle) { mMappingMgrHandle.store(inHandle, std::memory_order_release); }
+
+    // The engine objects (owned; made by initialize, destroyed by terminate).
+    PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
+    PlugInsMixer* GetPlugInsMixer() const { return mPlugInsMixer.get(); }
+    void SetPlugInsManager(std::unique_ptr<PlugInsManager> inManager);
+    void SetProcessDataManager(std::unique_ptr<ProcessDataManager> inManager);
+
+    const Steinberg::Vst::ProcessSetup& GetProcessSetup() const { return processSetup; }
+    // The full paths of the instrument's parameter description and hardware-controller description;
+    // empty when not found.
+    const std::string& GetParamXMLPath() const { return mParamXML; }
+    const std::string& GetControllersPath() const { return mControllersPath; }
+    // The description paths a module file implies: its parameter file name ("<name>.xml"), and the
+    // parameter file's path and the controllers file's path as found.
+    static std::string GetParamFileNameOfModule(const std::string& inModulePath);
+
+    OBJ_METHODS(BaseProcessor, IBaseProcessor)
+    REFCOUNT_METHODS(IBaseProcessor)
+
+protected:
+    // Writes 0.0 into every channel of every output bus for the block and clears the engines'
+    // re-blocking buffers.
+    void SilenceOutputs(Steinberg::Vst::ProcessData& ioData);
+    // The identifiers of slot 0's reserved parameters that have effects here; kNoParamId when the
+    // instrument has none. Refreshed when slot 0's values are set up, read by every value operation
+    // (the audio thread's among them) without looking names up.
+    struct ReservedIds
+    {
+        uint32_t mPresetLoading = kNoParamId;
+        uint32_t mEngineLoading = kNoParamId;
+        uint32_t mSlotChoice1 = kNoParamId; // slot 2's choice is the identifier after it
+        uint32_t mMidiTakeOverMode = kNoParamId;
+        uint32_t mMidiAccelerationMode = kNoParamId;
+        uint32_t mStateSynchronisation = kNoParamId;
+        uint32_t mVstPresetLoading = kNoParamId;
+        uint32_t mMidiController = kNoParamId;
+        uint32_t mMidiControllerName = kNoParamId;
+        uint32_t mPreviewMode = kNoParamId;
+        uint32_t mSupportsSamplerate = kNoParamId;
+    };
+    const ReservedIds& GetReservedIds() const { return mReserved; }
+    void RefreshReservedIds();
+    // The descriptor of an identifier of a mapped slot; null otherwise. Never throws.
+    const ParamDescriptor* FindDescriptor(uint32_t inParamId) const;
+    // The values stored for a slot, null for a slot the lists do not hold.
+    float* VstValuesOfSlot(uint32_t inSlotId);
+    InternalParamValues* InternalValuesOfSlot(uint32_t inSlotId);
+    void ResizeValueLists(size_t inNbSlots);
+
+    // The description paths, found from the module's file name.
+    std::string mParamXML;
+    std::string mControllersPath;
 
 private:
-    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> mPeer;
-    std::atomic<int32_t> mLoadingState{0};
+    bool ApplyReservedInternalEffects(uint32_t inParamId, const ParamDescriptor& inDescriptor, const void* inData,
+                                      uint32_t inSize);
+    void ApplyMidiAssignment(const void* inData, uint32_t inSize);
+    void LoadHardwareControllers();
+    Steinberg::tresult DoInitialize(Steinberg::FUnknown* inContext);
+    Steinberg::tresult DoNotify(Steinberg::Vst::IMessage* inMessage, uint32_t& outParamId);
+
+    ReservedIds mReserved;
+    std::vector<std::unique_ptr<float[]>> mVstValues;
+    std::vector<size_t> mNbVstValues;
+    std::vector<InternalParamValues> mInternalValues;
+
+    std::atomic<bool> mInProcess{false};
     std::atomic<bool> mStateLoading{false};
     std::atomic<bool> mPresetLoading{false};
+    std::atomic<bool> mVstPresetLoading{false};
+    std::atomic<bool> mProcessCalled{false};
+    std::atomic<int32_t> mEnginesToLoad{0};
+    std::atomic<int32_t> mLoadingState{0};
     std::atomic<uint64_t> mMappingMgrHandle{0};
+
+    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
+
+    // JUCE's message loop for the queue manager's timer, joined while initialised.
+    Norvane::Platform::ModuleMessageThread mMessageThread;
 };
 
 } // namespace Norvane::WrapperLib

@@ -1,0 +1,235 @@
+// The audio side of the component: bus arrangements, latency, the processing set-up and the blocks.
+#include "VST3/BaseProcessor.h"
+
+#include "CLog.h"
+#include "NorvaneProcessor/PlugInHandler.h"
+#include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/PlugInsMixer.h"
+#include "NorvaneProcessor/ProcessDataManager.h"
+#include "Params/InstrumentIds.h"
+
+#include <cstring>
+
+namespace Norvane::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr const char* kSetupProcessingName = "Norvane::WrapperLib::BaseProcessor::setupProcessing";
+
+// Instruments whose engines cannot run above 96 kHz.
+bool LimitedTo96k(uint32_t inInstrumentIndex)
+{
+    return inInstrumentIndex == 1 || inInstrumentIndex == 2 || (inInstrumentIndex >= 4 && inInstrumentIndex <= 8);
+}
+
+int CountSpeakers(Vst::SpeakerArrangement inArrangement)
+{
+    int count = 0;
+    for (; inArrangement != 0; inArrangement &= inArrangement - 1)
+        ++count;
+    return count;
+}
+
+// Clears the in-process flag however the block ends.
+struct InProcessScope
+{
+    explicit InProcessScope(std::atomic<bool>& ioFlag) : mFlag(ioFlag) { mFlag.store(true, std::memory_order_release); }
+    ~InProcessScope() { mFlag.store(false, std::memory_order_release); }
+    std::atomic<bool>& mFlag;
+};
+
+} // namespace
+
+tresult PLUGIN_API BaseProcessor::setBusArrangements(Vst::SpeakerArrangement* inInputs, int32 inNbInputs,
+                                                     Vst::SpeakerArrangement* inOutputs, int32 inNbOutputs)
+{
+    if (inNbInputs > 0 && (!inInputs || CountSpeakers(inInputs[0]) != 2))
+        return kResultFalse;
+    if (inNbOutputs > 0 && (!inOutputs || CountSpeakers(inOutputs[0]) != 2))
+        return kResultFalse;
+    return kResultOk;
+}
+
+uint32 PLUGIN_API BaseProcessor::getLatencySamples()
+{
+    try
+    {
+        if (!mPlugInsManager)
+            return 0;
+        if (mPlugInsManager->GetNbSlots() == 0)
+        {
+            NLOG("process", kLogError, "invalid processor slot id");
+            return 0;
+        }
+        PlugInHandlerSlot::Use handler = mPlugInsManager->AcquireHandler(0);
+        if (!handler)
+            return 0;
+        uint32_t latency = 0;
+        if (handler->GetInfo().mInterfaceVersion >= 4 && handler->GetEngineLatency(latency))
+            return latency;
+        // The engine's information record carries no latency of its own.
+        return 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
+{
+    try
+    {
+        NLOG("init", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ");
+        processSetup.processMode = inSetup.processMode;
+        processSetup.maxSamplesPerBlock = inSetup.maxSamplesPerBlock;
+        processSetup.sampleRate = inSetup.sampleRate;
+
+        tresult result = kResultOk;
+        if (inSetup.symbolicSampleSize != Vst::kSample32)
+        {
+            NLOG("init", kLogError, NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ",
+                 "AudioEffect::setupProcessing failed ");
+            result = kResultFalse;
+        }
+        else
+        {
+            processSetup.symbolicSampleSize = inSetup.symbolicSampleSize;
+        }
+
+        if (mReserved.mSupportsSamplerate != kNoParamId)
+        {
+            const float supported =
+                inSetup.sampleRate <= 96000.0 || !LimitedTo96k(InstrumentIds::GetCurrentInstrumentIndex()) ? 1.0f : 0.0f;
+            SendMessageToController(&supported, sizeof supported, mReserved.mSupportsSamplerate);
+        }
+
+        float sampleRate = static_cast<float>(inSetup.sampleRate);
+        if (mPlugInsMixer)
+        {
+            NLOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", inSetup.sampleRate);
+            mPlugInsMixer->SetSampleRate(sampleRate);
+            if (mPlugInsManager)
+                mPlugInsManager->SetUpProcessing(&sampleRate);
+        }
+        else
+        {
+            NLOG("init", kLogError, NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ",
+                 "No plugin mixer at this stage ");
+        }
+
+        if (!mProcessDataManager)
+            return result;
+        for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
+        {
+            const size_t nbStreams = mProcessDataManager->GetNbFeedbackStreams(slot);
+            if (nbStreams > 0)
+                mProcessDataManager->ResizeFeedbackStreams(slot, static_cast<uint32_t>(nbStreams), sampleRate);
+        }
+
+        SendFeedbackStreamsToController(0);
+        if (mPlugInsManager && mPlugInsManager->GetNbSlots() > 1)
+        {
+            for (uint32_t slot = 1; slot < mPlugInsManager->GetNbSlots() && slot < kNbSlots; ++slot)
+                if (GetDescProxy().mSlotToDescriptorsIndex[slot] >= 0)
+                    SendFeedbackStreamsToController(slot);
+        }
+        return result;
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("init", kLogError, "exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ",
+             " what : ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG("init", kLogError, "unknown exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName,
+             " ] ");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseProcessor::setProcessing(TBool)
+{
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseProcessor::process(Vst::ProcessData& ioData)
+{
+    try
+    {
+        mProcessCalled.store(true, std::memory_order_release);
+        if (ioData.numSamples > 0)
+            ProcessBlock(ioData);
+        return kResultOk;
+    }
+    catch (...)
+    {
+        try
+        {
+            CLog::GetInstance()->LogAssert("internal", "false", NLOG_FILE, __LINE__,
+                                           "Unknown error in BaseProcessr process");
+        }
+        catch (...)
+        {
+        }
+    }
+    return kResultFalse;
+}
+
+void BaseProcessor::ProcessBlock(Vst::ProcessData& ioData)
+{
+    InProcessScope inProcess(mInProcess);
+
+    const bool mayRun =
+        !mStateLoading.load(std::memory_order_acquire) && mEnginesToLoad.load(std::memory_order_acquire) == 0;
+    bool rendered = false;
+    if (mayRun)
+        rendered = mPlugInsMixer ? mPlugInsMixer->Process(ioData) : true;
+
+    bool slotsAssigned = true;
+    if (mPlugInsManager && mPlugInsManager->GetNbSlots() > 1)
+    {
+        slotsAssigned = false;
+        for (uint32_t slot = 1; slot < mPlugInsManager->GetNbSlots(); ++slot)
+            if (mPlugInsManager->GetProcessorIdOfSlot(slot) != -1)
+                slotsAssigned = true;
+    }
+
+    if (!rendered || !slotsAssigned || mPresetLoading.load(std::memory_order_acquire) ||
+        !mIsInitialized.load(std::memory_order_acquire))
+        SilenceOutputs(ioData);
+}
+
+void BaseProcessor::SilenceOutputs(Vst::ProcessData& ioData)
+{
+    if (ioData.outputs && ioData.numSamples > 0)
+    {
+        for (int32 bus = 0; bus < ioData.numOutputs; ++bus)
+        {
+            Vst::AudioBusBuffers& buffers = ioData.outputs[bus];
+            if (!buffers.channelBuffers32)
+                continue;
+            for (int32 channel = 0; channel < buffers.numChannels; ++channel)
+                if (float* samples = buffers.channelBuffers32[channel])
+                    std::memset(samples, 0, sizeof(float) * static_cast<size_t>(ioData.numSamples));
+        }
+    }
+    if (!mPlugInsManager)
+        return;
+    for (uint32_t slot = 0; slot < mPlugInsManager->GetNbSlots(); ++slot)
+    {
+        PlugInHandlerSlot::Use handler = mPlugInsManager->AcquireHandler(slot);
+        if (handler)
+            handler->TryResetRebufferizer();
+    }
+}
+
+void BaseProcessor::ResetProcessStarted()
+{
+    mProcessCalled.store(false, std::memory_order_release);
+}
+
+} // namespace Norvane::WrapperLib
