@@ -1,15 +1,17 @@
 // The module's factory entry. The module's other exports (ModuleEntry, ModuleExit, InitDll,
 // ExitDll) come with the platform's module entry.
 #include "ProductIdentity.h"
+#include "VST3/BaseController.h"
 
 #include "pluginterfaces/base/fplatform.h"
 
 namespace {
 
-// The creation functions of the audio component and the edit controller
-// (BaseProcessor::createInstance, BaseController::createInstance) go here once those classes
-// exist; until then the two classes are listed but not creatable.
-constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{nullptr, nullptr};
+// The creation functions of the audio component and the edit controller. The audio component's
+// (BaseProcessor::createInstance) goes here once that class is a VST3 component; until then its
+// class is listed but not creatable.
+constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{nullptr,
+                                                                  &Norvane::WrapperLib::BaseController::createInstance};
 
 } // namespace
 
