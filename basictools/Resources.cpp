@@ -105,6 +105,8 @@ void Resources::BuildDefaultSearchFoldersLocked(PendingMessages& outMessages)
     outMessages.emplace_back(kLogNotice, "[CONF] Get Current Binary Folder absolute path:" + binary);
     mSearchFolders.push_back(binary + "resources/");
     mSearchFolders.push_back(parent + "/resources/");
+    // A VST3 bundle keeps its resources in Contents/Resources: file names are case-sensitive here.
+    mSearchFolders.push_back(parent + "/Resources/");
     mSearchFolders.push_back(parent + "/");
     mSearchFolders.push_back("");
     const std::string workingCopy = grandParent + "/data/resources/";

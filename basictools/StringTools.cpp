@@ -60,3 +60,23 @@ int NormalizedToIndex(float inValue, int inCount)
 }
 
 } // namespace Norvane
+
+namespace Norvane {
+
+int StoiWithFixedTexts(const std::string& inText)
+{
+    try
+    {
+        return std::stoi(inText);
+    }
+    catch (const std::invalid_argument&)
+    {
+        throw std::invalid_argument("invalid stoi argument");
+    }
+    catch (const std::out_of_range&)
+    {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
+
+} // namespace Norvane

@@ -55,3 +55,11 @@ std::string join(const std::string& inSeparator, Iterator inBegin, Iterator inEn
 }
 
 } // namespace stlutils
+
+namespace Norvane {
+
+// std::stoi whose failures carry fixed texts whatever the standard library says:
+// std::invalid_argument "invalid stoi argument" and std::out_of_range "stoi argument out of range".
+int StoiWithFixedTexts(const std::string& inText);
+
+} // namespace Norvane

@@ -1,5 +1,6 @@
 #include "xml_tools.h"
 
+#include "StringTools.h"
 #include "CException.h"
 
 #include <atomic>
@@ -96,22 +97,6 @@ bool ParseBoolWithNumericConstant(const std::string& inValue, const std::string&
     return ParseBoolValue(inValue, inNodeName, inAttributeName);
 }
 
-// The standard text-to-int conversion, reporting failures with fixed texts.
-int ToInt(const std::string& inText)
-{
-    try
-    {
-        return std::stoi(inText);
-    }
-    catch (const std::invalid_argument&)
-    {
-        throw std::invalid_argument("invalid stoi argument");
-    }
-    catch (const std::out_of_range&)
-    {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
 
 bool IsXmlBlank(char inChar)
 {
@@ -392,9 +377,9 @@ bool GetVersionAttribute(const Node* inNode, int& outMajor, int& outMinor, int& 
     const size_t second = value.find('.', first + 1);
     if (second == std::string::npos)
         Throw("Version without 2 . : " + value, __LINE__);
-    const int major = ToInt(value.substr(0, first));
-    const int minor = ToInt(value.substr(first + 1, second - first - 1));
-    const int patch = ToInt(value.substr(second + 1));
+    const int major = Norvane::StoiWithFixedTexts(value.substr(0, first));
+    const int minor = Norvane::StoiWithFixedTexts(value.substr(first + 1, second - first - 1));
+    const int patch = Norvane::StoiWithFixedTexts(value.substr(second + 1));
     outMajor = major;
     outMinor = minor;
     outPatch = patch;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes product/resources/demo.mid: eight bars for piano in F major, chords in the left hand
-with the sustain pedal changed at every chord, a melody in the right hand and a slowing tempo at
+"""Writes product/resources/demo.mid: eight bars for piano in F major, a bass note and chords
+(struck again halfway through a whole bar) with the sustain pedal changed at every chord, a melody in the right hand and a slowing tempo at
 the end. A format 1 standard MIDI file (a tempo track and two note tracks, 480 ticks per quarter
 note), written with running status.
 
@@ -15,17 +15,17 @@ TICKS_PER_QUARTER = 480
 BAR = 4 * TICKS_PER_QUARTER
 CHANNEL = 0
 
-# (bar, beat, beats, bass, chord notes), beats counted from 0.
+# (bar, beat, beats, bass, chord notes, accent), beats counted from 0; the accent raises the velocities.
 CHORDS = [
-    (0, 0, 4, 41, (57, 60, 65)),  # F
-    (1, 0, 4, 50, (53, 57, 62)),  # Dm
-    (2, 0, 4, 46, (53, 58, 62)),  # Bb
-    (3, 0, 4, 48, (52, 55, 60)),  # C
-    (4, 0, 4, 45, (53, 57, 60)),  # F/A
-    (5, 0, 4, 46, (53, 58, 62)),  # Bb
-    (6, 0, 2, 43, (53, 58, 62)),  # Gm7
-    (6, 2, 2, 48, (52, 55, 58)),  # C7
-    (7, 0, 6, 41, (57, 60, 65)),  # F, held past the bar
+    (0, 0, 4, 41, (57, 60, 65), 0),  # F
+    (1, 0, 4, 50, (53, 57, 62), 0),  # Dm
+    (2, 0, 4, 46, (53, 58, 62), 0),  # Bb
+    (3, 0, 4, 48, (52, 55, 60), 0),  # C
+    (4, 0, 4, 45, (53, 57, 60), 0),  # F/A
+    (5, 0, 4, 46, (53, 58, 62), 0),  # Bb
+    (6, 0, 2, 43, (53, 58, 62), 0),  # Gm7
+    (6, 2, 2, 48, (52, 55, 58), 0),  # C7
+    (7, 0, 3, 41, (57, 60, 65), 18),  # F
 ]
 
 # (bar, beat, beats, note, velocity)
@@ -37,7 +37,7 @@ MELODY = [
     (4, 0, 1, 77, 96), (4, 1, 0.5, 76, 86), (4, 1.5, 0.5, 77, 90), (4, 2, 2, 81, 100),
     (5, 0, 1, 79, 94), (5, 1, 1, 77, 90), (5, 2, 1, 74, 86), (5, 3, 1, 70, 84),
     (6, 0, 1, 69, 88), (6, 1, 1, 70, 86), (6, 2, 1, 67, 84), (6, 3, 1, 76, 90),
-    (7, 0, 6, 77, 92),
+    (7, 0, 3, 77, 108),
 ]
 
 # (bar, beat, beats per minute): a ritardando over the last two bars.
@@ -105,11 +105,15 @@ def main():
         tempo_events.append((tick(bar, beat), 1, b"\xFF\x51\x03" + microseconds.to_bytes(3, "big")))
 
     chords = []
-    for bar, beat, beats, bass, notes in CHORDS:
+    for bar, beat, beats, bass, notes, accent in CHORDS:
         start = tick(bar, beat)
-        chords += note(start, beats, bass, 72)
-        for i, pitch in enumerate(notes):
-            chords += note(start, beats, pitch, 58 + 3 * i)
+        chords += note(start, beats, bass, 84 + accent)
+        # The chord is struck again halfway through a whole bar.
+        strikes = [(0, 2), (2, 2)] if beats == 4 else [(0, beats)]
+        for offset, length in strikes:
+            for i, pitch in enumerate(notes):
+                chords += note(start + offset * TICKS_PER_QUARTER, length, pitch,
+                               70 + 4 * i - 6 * (offset > 0) + accent)
         # Legato pedalling: up at the new chord, down again just after it.
         if start > 0:
             chords.append(pedal(start, False))
@@ -119,7 +123,7 @@ def main():
 
     melody = []
     for bar, beat, beats, pitch, velocity in MELODY:
-        melody += note(tick(bar, beat), beats, pitch, velocity)
+        melody += note(tick(bar, beat), beats, pitch, min(127, velocity + 12))
 
     header = b"MThd" + struct.pack(">IHHH", 6, 1, 3, TICKS_PER_QUARTER)
     with open(path, "wb") as out:

@@ -123,6 +123,7 @@ TEST_F(ResourcesTest, DefaultSearchFoldersFollowTheModuleLocation)
         mBinary,
         mBinary + "resources/",
         bundle + "/Contents/resources/",
+        bundle + "/Contents/Resources/",
         bundle + "/Contents/",
         "",
         bundle + "/data/resources/",
@@ -138,9 +139,9 @@ TEST_F(ResourcesTest, Tonebay3IsRenamedTonebay4)
     EXPECT_EQ(mResources->GetProductName(), "Tonebay 4");
     mResources->BuildDefaultSearchFolders();
     const auto folders = mResources->GetSearchFolders();
-    ASSERT_EQ(folders.size(), 8u);
-    EXPECT_EQ(folders[6], (mRoot / "pd").string() + "/Norvane/Tonebay 4/");
-    EXPECT_EQ(folders[7], (mRoot / "pd").string() + "/Norvane/Tonebay 4/resources/");
+    ASSERT_EQ(folders.size(), 9u);
+    EXPECT_EQ(folders[7], (mRoot / "pd").string() + "/Norvane/Tonebay 4/");
+    EXPECT_EQ(folders[8], (mRoot / "pd").string() + "/Norvane/Tonebay 4/resources/");
 }
 
 TEST_F(ResourcesTest, ResourcesFolderIsTriedFirstAndFoldersAreFound)
@@ -232,7 +233,7 @@ TEST_F(ResourcesTest, AddNewResourcesPathPutsOneCopyFirst)
     mResources->AddNewResourcesPath(added);
     mResources->AddNewResourcesPath(added + "/");
     auto folders = mResources->GetSearchFolders();
-    ASSERT_EQ(folders.size(), 9u);
+    ASSERT_EQ(folders.size(), 10u);
     EXPECT_EQ(folders[0], added + "/");
     EXPECT_EQ(mResources->GetResourcesFolder(), added + "/");
 
@@ -240,11 +241,11 @@ TEST_F(ResourcesTest, AddNewResourcesPathPutsOneCopyFirst)
     const std::string contents = (mRoot / "Bundle.vst3" / "Contents").string();
     mResources->AddNewResourcesPath(contents);
     folders = mResources->GetSearchFolders();
-    ASSERT_EQ(folders.size(), 9u);
+    ASSERT_EQ(folders.size(), 10u);
     EXPECT_EQ(folders[0], contents + "/");
     EXPECT_EQ(folders[1], added + "/");
     EXPECT_EQ(folders[2], mBinary);
-    EXPECT_EQ(folders[5], "");
+    EXPECT_EQ(folders[6], "");
     EXPECT_EQ(mResources->GetResourcesFolder(), contents + "/");
 }
 
@@ -253,7 +254,7 @@ TEST_F(ResourcesTest, AddNewResourcesPathWithEmptyFolderOnlyBuildsTheList)
     mResources->SetResourcesFolder((mRoot / "instrument").string());
     mResources->AddNewResourcesPath("");
     const auto folders = mResources->GetSearchFolders();
-    ASSERT_EQ(folders.size(), 8u);
+    ASSERT_EQ(folders.size(), 9u);
     EXPECT_EQ(folders[0], mBinary);
     EXPECT_EQ(mResources->GetResourcesFolder(), (mRoot / "instrument").string() + "/");
 }

@@ -2,15 +2,14 @@
 // ExitDll) come with the platform's module entry.
 #include "ProductIdentity.h"
 #include "VST3/BaseController.h"
+#include "VST3/BaseProcessor.h"
 
 #include "pluginterfaces/base/fplatform.h"
 
 namespace {
 
-// The creation functions of the audio component and the edit controller. The audio component's
-// (BaseProcessor::createInstance) goes here once that class is a VST3 component; until then its
-// class is listed but not creatable.
-constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{nullptr,
+// The creation functions of the audio component and the edit controller.
+constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{&Norvane::WrapperLib::BaseProcessor::createInstance,
                                                                   &Norvane::WrapperLib::BaseController::createInstance};
 
 } // namespace

@@ -6,7 +6,9 @@
 // Parameters: "level" (id 10, continuous), "mode" (id 11, 3 values), "blob" (id 12, data) and
 // "cpu_load" (id 13). Each output channel c receives "level" plus the sum of the input channels
 // c, c + 2, c + 4 ..., so a test can tell which inputs reached it. In Terminate it reports through
-// its handler the engine block size the host left in its info.
+// its handler the engine block size the host left in its info. The transport of the last block
+// can be read back as parameters 20 (sample rate), 21 (tempo), 22 (playing), 23 (offline) and 24
+// (musical position), which it does not announce.
 
 #include "IProcessor.h"
 
@@ -131,6 +133,12 @@ private:
     {
         if (!ioData || !ioData->mOutputs)
             return false;
+        const NorvaneTransport& transport = TEST_ENGINE_VERSION >= 3 ? ioData->mTransportV3 : ioData->mTransport;
+        mValues[20] = transport.mSampleRate;
+        mValues[21] = transport.mTempo;
+        mValues[22] = transport.mIsPlaying;
+        mValues[23] = static_cast<float>(transport.mIsOffline);
+        mValues[24] = ioData->mMusicalPosition;
         auto found = mValues.find(kLevelId);
         const float level = found == mValues.end() ? 0.0f : found->second;
         for (int32_t channel = 0; channel < ioData->mOutputChannelCount && channel < 2; ++channel)

@@ -9,6 +9,7 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamValue.h"
 #include "Resources.h"
+#include "VST3/BaseProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,9 @@ private:
     std::filesystem::path mFolder;
 };
 
-// The audio component as far as the engine manager needs it: values by identifier, the
-// descriptors' defaults until something is written.
-class TestComponent : public IParametersModifier
+// The audio component as far as the engine manager and the mixer need it: values by identifier,
+// the descriptors' defaults until something is written.
+class TestComponent : public BaseProcessor
 {
 public:
     float GetVstParameterValue(uint32_t inParamId) override

@@ -298,6 +298,57 @@ TEST(ProcessDataTimer, ClearingASlotNeverRacesItsDrain)
     EXPECT_FALSE(HasMessage(log, "out of order"));
 }
 
+TEST(ProcessDataTimer, ForwardsEngineMessagesAndReadsBackListenedParameters)
+{
+    Bridge bridge;
+    bridge.mProcessor->connect(&bridge.mController);
+    ProcessDataManager& pdm = bridge.Pdm();
+
+    // Data messages from the engine: in the arena, on the heap, or dropped when the parameter may
+    // lose them and they do not fit the arena.
+    std::vector<uint8_t> small(100, 1);
+    std::vector<uint8_t> large(4000, 2);
+    MessagePacket messages[2];
+    messages[0].mParamId = static_cast<uint32_t>(EngineIdOf(VstId(Vst::kVolume)));
+    messages[0].mSize = small.size();
+    messages[0].mData = small.data();
+    messages[1] = messages[0];
+    messages[1].mSize = large.size();
+    messages[1].mData = large.data();
+    HostBlock block(64);
+    for (bool canLose : {false, true})
+    {
+        InstrumentParamDescArray::GetInstance()->GetEntry(0).mVstParamDescriptors[Vst::kVolume].mCanLoseMessageFromProcessor =
+            canLose;
+        bridge.mController.mMessages.clear();
+        block.ResetRecord();
+        block.mRecord.mMessageOutputs = messages;
+        block.mRecord.mMessageOutputCount = 2;
+        pdm.TearDownNorvaneProcessData(block.mRecord, block.mData, 0, &bridge.Engines());
+        EXPECT_EQ(block.mRecord.mMessageOutputCount, 0);
+        pdm.timerCallback();
+        ASSERT_EQ(bridge.mController.mMessages.size(), canLose ? 1u : 2u);
+        EXPECT_EQ(bridge.mController.mMessages[0].mParamId, VstId(Vst::kVolume));
+        EXPECT_EQ(bridge.mController.mMessages[0].mData, small);
+        if (!canLose)
+            EXPECT_EQ(bridge.mController.mMessages[1].mData, large);
+    }
+
+    // A listened parameter that the engine changed on its own is stored and reported once.
+    bridge.mController.mMessages.clear();
+    {
+        PlugInHandlerSlot::Use handler = bridge.Engines().AcquireHandler(0);
+        ASSERT_TRUE(handler->SetParameter(EngineIdOf(VstId(Vst::kSustain)), 0.75f));
+    }
+    pdm.timerCallback();
+    pdm.timerCallback();
+    ASSERT_EQ(bridge.mController.mMessages.size(), 1u);
+    EXPECT_EQ(bridge.mController.mMessages[0].mParamId, VstId(Vst::kSustain));
+    EXPECT_FLOAT_EQ(bridge.mController.mMessages[0].AsFloat(), 0.75f);
+    EXPECT_FLOAT_EQ(bridge.mProcessor->GetVstParameterValue(VstId(Vst::kSustain)), 0.75f);
+    EXPECT_EQ(bridge.mProcessor->mLastOrigin[VstId(Vst::kSustain)], 3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Values from the controller
 

@@ -52,6 +52,7 @@ void BuildDescriptors()
     slot0.mVstParamDescriptors[Vst::kMacro] = Param("Macro");
     slot0.mVstParamDescriptors[Vst::kMacro].mMappable = true;
     slot0.mVstParamDescriptors[Vst::kSustain] = Param("Sustain", "sustain_pedal");
+    slot0.mVstParamDescriptors[Vst::kSustain].mEngineListener = true;
     // The MIDI-CC helpers: 16 channels x 130 controllers.
     slot0.mFirstMIDIHelper = Vst::kNbParams;
     for (uint32_t i = 0; i < kNbMIDICCHelperParams; ++i)

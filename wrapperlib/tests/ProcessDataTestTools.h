@@ -38,7 +38,7 @@ namespace Vst {
 constexpr uint32_t kVolume = 0;    // "volume", continuous
 constexpr uint32_t kTranspose = 1; // "transpose", 25 items
 constexpr uint32_t kMacro = 2;     // mappable, not sent to the engine
-constexpr uint32_t kSustain = 3;   // "sustain_pedal", continuous
+constexpr uint32_t kSustain = 3;   // "sustain_pedal", continuous, read back from the engine
 constexpr uint32_t kNbParams = 4;
 } // namespace Vst
 

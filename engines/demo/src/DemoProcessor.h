@@ -6,6 +6,7 @@
 //   BRISQUEL_DEMO_SIDECHAIN_CHANNELS side-chain input channels (version 4 and later)
 //   BRISQUEL_DEMO_LATENCY            the engine's own latency in samples (version 5)
 //   BRISQUEL_DEMO_FEEDBACK_STREAMS   feedback streams: 0, 1 (left output) or 2 (left, right)
+//   BRISQUEL_DEMO_INPUT_CHANNELS     audio input channels: 0 or 4 (slot 0 of a multi-instrument set-up)
 
 #include "DemoSynth.h"
 
@@ -27,6 +28,9 @@
 #ifndef BRISQUEL_DEMO_FEEDBACK_STREAMS
 #define BRISQUEL_DEMO_FEEDBACK_STREAMS 2
 #endif
+#ifndef BRISQUEL_DEMO_INPUT_CHANNELS
+#define BRISQUEL_DEMO_INPUT_CHANNELS 0
+#endif
 #ifndef BRISQUEL_DEMO_ENGINE_NAME
 #define BRISQUEL_DEMO_ENGINE_NAME "BrisquelDemoEngine"
 #endif
@@ -38,8 +42,10 @@ constexpr uint32_t kSidechainChannels = kInterfaceVersion >= 4 ? BRISQUEL_DEMO_S
 constexpr uint32_t kLatency = kInterfaceVersion >= 5 ? BRISQUEL_DEMO_LATENCY : 0;
 constexpr uint32_t kFeedbackStreams = BRISQUEL_DEMO_FEEDBACK_STREAMS;
 constexpr uint32_t kOutputChannels = 2;
-// Slot 0 of a multi-instrument set-up receives the other slots' stereo outputs as its inputs.
-constexpr uint32_t kInputChannels = 4;
+// Slot 0 of a multi-instrument set-up receives the other slots' stereo outputs as its inputs; the
+// product's own engine takes none (an instrument gets no audio from the host).
+constexpr uint32_t kInputChannels = BRISQUEL_DEMO_INPUT_CHANNELS;
+static_assert(kInputChannels == 0 || kInputChannels == 4, "no inputs, or the two other slots' stereo outputs");
 constexpr int kMaxPendingMidi = 4096;
 
 static_assert(kInterfaceVersion >= 1 && kInterfaceVersion <= 5, "interface versions 1 to 5");

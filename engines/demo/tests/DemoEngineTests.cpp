@@ -40,9 +40,11 @@ struct Variant
     uint32_t mSidechain;
     uint32_t mLatency;
     uint32_t mStreams;
+    uint32_t mInputs = 4;
 };
 
-const Variant kMain{"BrisquelDemoEngine", BRISQUEL_ENGINE_PATH_BrisquelDemoEngine, 5, 0, 0, 2};
+// The product's own engine takes no audio input.
+const Variant kMain{"BrisquelDemoEngine", BRISQUEL_ENGINE_PATH_BrisquelDemoEngine, 5, 0, 0, 2, 0};
 const Variant kV1{"BrisquelDemoEngineV1", BRISQUEL_ENGINE_PATH_BrisquelDemoEngineV1, 1, 0, 0, 2};
 const Variant kV2{"BrisquelDemoEngineV2", BRISQUEL_ENGINE_PATH_BrisquelDemoEngineV2, 2, 0, 0, 2};
 const Variant kV3{"BrisquelDemoEngineV3", BRISQUEL_ENGINE_PATH_BrisquelDemoEngineV3, 3, 0, 0, 2};
@@ -105,7 +107,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
     const ProcessorInfo& info = *processor->GetInfo();
     EXPECT_EQ(info.mParameterNumber, 20);
     EXPECT_EQ(info.mOutputChannels, 2u);
-    EXPECT_EQ(info.mInputChannels, 4u);
+    EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
     {
         EXPECT_EQ(info.mFeedbackStreams, variant.mStreams);
@@ -312,7 +314,7 @@ TEST(DemoEngine, AudioInputsAndSidechainPassThrough)
         int64_t mDelay;
         bool mHearsSidechain;
     };
-    for (const Case& c : {Case{kMain, 0, false}, Case{kV1, 0, false}, Case{kLatency, 128, false},
+    for (const Case& c : {Case{kV4, 0, false}, Case{kV1, 0, false}, Case{kLatency, 128, false},
                           Case{kSidechain, 0, true}})
     {
         Loaded engine(c.mVariant);

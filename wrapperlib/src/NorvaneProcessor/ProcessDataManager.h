@@ -93,7 +93,10 @@ public:
     // whose consumer is the audio thread, are emptied by the audio thread at the slot's next set-up.
     void ClearSlotQueues(uint32_t inSlotId);
 
-    // Audio thread.
+    // Audio thread. A host bus reaches the engine with one or two channels, and the channel counts
+    // of the record are the numbers of table entries set: a bus of three or more channels is not
+    // handed over (an output bus that is not is silenced). The MIDI input list never holds more
+    // than its 1,024 packets, and the controller's mapping pages are reached through their handle.
     bool SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData,
                                  uint32_t inSlotId, PlugInsManager* inPlugInsManager);
     bool TearDownNorvaneProcessData(NorvaneProcessData& ioData, Steinberg::Vst::ProcessData& ioHostData,

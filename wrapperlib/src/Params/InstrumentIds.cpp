@@ -1,5 +1,6 @@
 #include "Params/InstrumentIds.h"
 
+#include "StringTools.h"
 #include "Params/InstrumentVariationTable.h"
 
 #include <set>
@@ -78,27 +79,12 @@ constexpr uint32_t kUpperLowerNamingKind = 7;
 constexpr uint32_t kVoiceNamingKind = 13;
 constexpr uint32_t kVoiceNamingKind2 = 26;
 
-int ToInstrumentIndex(const std::string& inText)
-{
-    try
-    {
-        return std::stoi(inText);
-    }
-    catch (const std::invalid_argument&)
-    {
-        throw std::invalid_argument("invalid stoi argument");
-    }
-    catch (const std::out_of_range&)
-    {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
 
 std::set<int> CollectInstrumentIndices(const std::vector<std::string>& inInstrumentIndices)
 {
     std::set<int> indices{0};
     for (const std::string& text : inInstrumentIndices)
-        indices.insert(ToInstrumentIndex(text));
+        indices.insert(Norvane::StoiWithFixedTexts(text));
     return indices;
 }
 

@@ -228,7 +228,9 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     }
 
     mProcessDataManager->SetUp(this);
-    mPlugInsMixer->SetUp(mProcessDataManager.get(), mPlugInsManager.get());
+    mPlugInsMixer->SetProcessDataManager(mProcessDataManager.get());
+    mPlugInsMixer->SetPlugInsManager(mPlugInsManager.get());
+    mPlugInsMixer->SetProcessor(this);
 
     PlugInHandler* handler = nullptr;
     if (mPlugInsManager->GetNbSlots() == 0)

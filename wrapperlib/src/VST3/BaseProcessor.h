@@ -10,6 +10,7 @@
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -191,6 +192,21 @@ protected:
     std::string mParamXML;
     std::string mControllersPath;
 
+    // The MIDI-controller take-over records: one per MIDI-CC helper parameter (16 channels x 130
+    // controllers, in helper order), in which the MIDI assignment logic keeps each controller's
+    // take-over state.
+    struct MidiCCTakeOverRecord
+    {
+        float mFirst = -1.0f;
+        float mSecond = -1.0f;
+        int32_t mState = 0;
+    };
+    static constexpr size_t kNbMidiCCTakeOverRecords = 16 * 130;
+    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords>& GetMidiCCTakeOverRecords() { return mMidiCCTakeOverRecords; }
+    // Sets every record to (-1, -1, 0). Audio thread (the slot mixer, for blocks rendered offline or
+    // while the host's transport plays); allocates nothing.
+    void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
+
 private:
     bool ApplyReservedInternalEffects(uint32_t inParamId, const ParamDescriptor& inDescriptor, const void* inData,
                                       uint32_t inSize);
@@ -216,6 +232,7 @@ private:
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords> mMidiCCTakeOverRecords;
 
     // JUCE's message loop for the queue manager's timer, joined while initialised.
     Norvane::Platform::ModuleMessageThread mMessageThread;

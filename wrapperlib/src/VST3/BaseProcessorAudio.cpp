@@ -110,7 +110,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
         if (mPlugInsMixer)
         {
             NLOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", inSetup.sampleRate);
-            mPlugInsMixer->SetSampleRate(sampleRate);
+            mPlugInsMixer->mSampleRate = sampleRate;
             if (mPlugInsManager)
                 mPlugInsManager->SetUpProcessing(&sampleRate);
         }

@@ -312,7 +312,9 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
         if (loading)
         {
             mPresetLoading.store(true, std::memory_order_release);
-            if (mProcessCalled.load(std::memory_order_acquire))
+            // The load then also waits for the host's "VST_PresetLoading" = 0, which only an
+            // instrument that declares that parameter can ever send.
+            if (mProcessCalled.load(std::memory_order_acquire) && mReserved.mVstPresetLoading != kNoParamId)
                 mVstPresetLoading.store(true, std::memory_order_release);
         }
         else if (mPresetLoading.load(std::memory_order_acquire))
@@ -530,7 +532,7 @@ bool BaseProcessor::LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32
     {
         if (mProcessDataManager)
             mProcessDataManager->ResizeFeedbackStreams(inSlotId, handler->GetInfo().mFeedbackStreams,
-                                                       mPlugInsMixer ? mPlugInsMixer->GetSampleRate() : 0.0f);
+                                                       mPlugInsMixer ? mPlugInsMixer->mSampleRate : 0.0f);
         SendFeedbackStreamsToController(inSlotId);
     }
     return valuesReady && handlerReady;

@@ -1,0 +1,905 @@
+// The audio component driven as a host drives it: lifecycle and buses, processing, parameter values
+// and their handshakes, state and the controller's messages.
+#include "ComponentTestTools.h"
+#include "LogCapture.h"
+
+#include "NorvaneProcessor/FeedbackStream.h"
+#include "NorvaneProcessor/InProcessHandles.h"
+#include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/WrapperMessage.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Preset/PresetDataArchive.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ComponentTests;
+using namespace Steinberg;
+
+namespace {
+
+std::string BusName(Vst::IComponent& inComponent, Vst::MediaType inType, Vst::BusDirection inDirection, int32 inIndex,
+                    Vst::BusInfo& outInfo)
+{
+    if (inComponent.getBusInfo(inType, inDirection, inIndex, outInfo) != kResultTrue)
+        return "<none>";
+    std::string name;
+    for (int i = 0; outInfo.name[i] != 0; ++i)
+        name += static_cast<char>(outInfo.name[i]);
+    return name;
+}
+
+// Waits (pumping nothing: the module's message thread runs the timers) until inDone holds.
+template <typename Condition>
+bool WaitFor(Condition inDone, int inTimeoutMs = 2000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (inDone())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return inDone();
+}
+
+bool HasMessage(const LogCapture& inLog, const std::string& inText)
+{
+    for (const std::string& message : inLog.mMessages)
+        if (message.find(inText) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Renders inBlocks blocks with one note at inNoteOffset of the first block, and optionally host
+// automation points in the first block; returns the left channel.
+std::vector<float> Render(int32_t inNoteOffset, const std::vector<std::pair<int32_t, double>>& inVolumePoints = {},
+                          int inBlocks = 2, int32_t inBlockSize = 512)
+{
+    Component component;
+    component.Initialize();
+    component.SetUp(48000.0, inBlockSize);
+    HostBlock block(inBlockSize);
+    std::vector<float> left;
+    for (int i = 0; i < inBlocks; ++i)
+    {
+        block.Clear();
+        if (i == 0)
+        {
+            block.AddNoteOn(inNoteOffset, 60, 1.0f);
+            for (const auto& point : inVolumePoints)
+                block.AddPoint(component.Id("Volume"), point.first, point.second);
+        }
+        component.Process(block);
+        left.insert(left.end(), block.mLeft.begin(), block.mLeft.end());
+    }
+    return left;
+}
+
+int32_t FirstNonZero(const std::vector<float>& inSamples)
+{
+    for (size_t i = 0; i < inSamples.size(); ++i)
+        if (inSamples[i] != 0.0f)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t FirstDifference(const std::vector<float>& inLeft, const std::vector<float>& inRight)
+{
+    for (size_t i = 0; i < inLeft.size() && i < inRight.size(); ++i)
+        if (inLeft[i] != inRight[i])
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+TEST(BaseProcessorLifecycle, InitializeGivesTheDemoEngineItsBusesAndSlot)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    EXPECT_EQ(component.mProcessor->GetParamXMLPath(), folder.GetParamFilePath());
+    EXPECT_TRUE(component.mProcessor->GetControllersPath().empty());
+    ASSERT_EQ(component.Initialize(), kResultOk);
+
+    Vst::IComponent& host = *component.mProcessor;
+    EXPECT_EQ(host.getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(host.getBusCount(Vst::kAudio, Vst::kInput), 0);
+    EXPECT_EQ(host.getBusCount(Vst::kEvent, Vst::kInput), 1);
+    EXPECT_EQ(host.getBusCount(Vst::kEvent, Vst::kOutput), 0);
+    Vst::BusInfo info{};
+    EXPECT_EQ(BusName(host, Vst::kAudio, Vst::kOutput, 0, info), "Stereo Out");
+    EXPECT_EQ(info.channelCount, 2);
+    EXPECT_EQ(info.busType, Vst::kMain);
+    EXPECT_TRUE(info.flags & Vst::BusInfo::kDefaultActive);
+    EXPECT_EQ(BusName(host, Vst::kEvent, Vst::kInput, 0, info), "Midi In");
+    EXPECT_EQ(info.channelCount, 0);
+
+    TUID controller;
+    ASSERT_EQ(host.getControllerClassId(controller), kResultOk);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(controller), 16), "qzeXVASIBrq2Ctrl");
+    EXPECT_TRUE(component.mProcessor->IsInitialized());
+    ASSERT_NE(component.mProcessor->GetPlugInsManager(), nullptr);
+    EXPECT_EQ(component.mProcessor->GetPlugInsManager()->GetNbSlots(), 1u);
+    EXPECT_EQ(component.mProcessor->GetPlugInsManager()->GetProcessorIdOfSlot(0), 0);
+    EXPECT_EQ(component.mProcessor->getLatencySamples(), 0u);
+}
+
+TEST(BaseProcessorLifecycle, ASideChainEngineAddsItsInputAsTheHostNeedsIt)
+{
+    // This variant also takes the stereo inputs of a multi-instrument slot 0.
+    ComponentFolder folder;
+    folder.Write("BrisquelDemoEngineSidechain");
+    struct Case
+    {
+        const char* mHost;
+        Vst::BusType mType;
+        int32 mChannels;
+    };
+    const Case cases[] = {
+        {"Norvane Test Host", Vst::kAux, 2},
+        {"VST2 Wrapper", Vst::kMain, 2},
+        {"Norvane AAX Wrapper", Vst::kAux, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mHost);
+        Component component(test.mHost);
+        ASSERT_EQ(component.Initialize(), kResultOk);
+        Vst::IComponent& host = *component.mProcessor;
+        ASSERT_EQ(host.getBusCount(Vst::kAudio, Vst::kInput), 2);
+        Vst::BusInfo info{};
+        EXPECT_EQ(BusName(host, Vst::kAudio, Vst::kInput, 0, info), "Stereo In");
+        EXPECT_EQ(info.busType, Vst::kMain);
+        EXPECT_EQ(info.channelCount, 2);
+        EXPECT_EQ(BusName(host, Vst::kAudio, Vst::kInput, 1, info), "Sidechain");
+        EXPECT_EQ(info.busType, test.mType);
+        EXPECT_EQ(info.channelCount, test.mChannels);
+        EXPECT_TRUE(info.flags & Vst::BusInfo::kDefaultActive);
+        EXPECT_EQ(BusName(host, Vst::kAudio, Vst::kOutput, 0, info), "Stereo Out");
+        EXPECT_EQ(host.getBusCount(Vst::kEvent, Vst::kOutput), 0);
+    }
+}
+
+TEST(BaseProcessorLifecycle, AMissingParameterFileFailsCleanly)
+{
+    ComponentFolder folder; // nothing written
+    LogCapture log("description error\n");
+    Component component;
+    EXPECT_TRUE(component.mProcessor->GetParamXMLPath().empty());
+    EXPECT_TRUE(HasMessage(log, "assert fail  => fileStatus"));
+    EXPECT_TRUE(HasMessage(log, "[XML] File not found, unlock and exit."));
+
+    EXPECT_EQ(component.Initialize(), kResultFalse);
+    Vst::IComponent& host = *component.mProcessor;
+    EXPECT_EQ(host.getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(host.getBusCount(Vst::kEvent, Vst::kInput), 1);
+    EXPECT_FALSE(component.mProcessor->IsInitialized());
+    EXPECT_EQ(component.mProcessor->GetPlugInsManager(), nullptr);
+
+    // The host may still set up and process: every block is silence.
+    EXPECT_EQ(component.SetUp(), kResultOk);
+    HostBlock block;
+    block.Fill(0.5f);
+    block.AddNoteOn(0, 60);
+    EXPECT_EQ(component.Process(block), kResultOk);
+    EXPECT_TRUE(block.IsSilent());
+    EXPECT_EQ(component.mProcessor->terminate(), kResultOk);
+}
+
+TEST(BaseProcessorLifecycle, ASecondInitializeIsRefusedAndTerminateLetsItStartAgain)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    LogCapture log("init error\n");
+    EXPECT_EQ(component.mProcessor->initialize(&component.mHost), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, "AudioEffect::initialize(context) failed: "));
+    // The buses are added a second time; the engine objects are made again.
+    EXPECT_EQ(component.mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 2);
+    EXPECT_NE(component.mProcessor->GetPlugInsManager(), nullptr);
+
+    EXPECT_EQ(component.mProcessor->terminate(), kResultOk);
+    EXPECT_FALSE(component.mProcessor->IsInitialized());
+    EXPECT_EQ(component.mProcessor->GetPlugInsManager(), nullptr);
+    EXPECT_EQ(component.mProcessor->GetProcessDataManager(), nullptr);
+    EXPECT_EQ(component.mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 0);
+
+    ASSERT_EQ(component.mProcessor->initialize(&component.mHost), kResultOk);
+    EXPECT_EQ(component.mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    component.SetUp();
+    HostBlock block;
+    block.AddNoteOn(0, 64);
+    component.Process(block);
+    block.Clear();
+    component.Process(block);
+    EXPECT_FALSE(block.IsSilent());
+}
+
+TEST(BaseProcessorLifecycle, TwoInstancesShareTheDescriptorTablesAndPlayAlone)
+{
+    ComponentFolder folder;
+    folder.Write();
+    LogCapture log("description notice\n");
+    Component first;
+    ASSERT_EQ(first.Initialize(), kResultOk);
+    const size_t nbVst = first.mProcessor->GetDescProxy().GetNbVstParams(0);
+    Component second;
+    ASSERT_EQ(second.Initialize(), kResultOk);
+    EXPECT_TRUE(HasMessage(log, "File already initialized " + folder.GetParamFilePath()));
+    EXPECT_EQ(&first.mProcessor->GetDescProxy().GetInstrumentParamDesc(0),
+              &second.mProcessor->GetDescProxy().GetInstrumentParamDesc(0));
+    EXPECT_EQ(second.mProcessor->GetDescProxy().GetNbVstParams(0), nbVst);
+
+    // Each keeps its own values and engine.
+    first.mProcessor->SetVstValue(first.Id("Volume"), 0.25f, 2);
+    EXPECT_EQ(first.mProcessor->GetVstParameterValue(first.Id("Volume")), 0.25f);
+    EXPECT_NE(second.mProcessor->GetVstParameterValue(second.Id("Volume")), 0.25f);
+    first.SetUp();
+    second.SetUp();
+    HostBlock playing;
+    playing.AddNoteOn(0, 60);
+    first.Process(playing);
+    playing.Clear();
+    first.Process(playing);
+    HostBlock quiet;
+    second.Process(quiet);
+    second.Process(quiet);
+    EXPECT_FALSE(playing.IsSilent());
+    EXPECT_TRUE(quiet.IsSilent());
+}
+
+TEST(BaseProcessorLifecycle, CreateInstanceGivesTheAudioProcessorInterface)
+{
+    ComponentFolder folder;
+    folder.Write();
+    FUnknown* object = BaseProcessor::createInstance(nullptr);
+    ASSERT_NE(object, nullptr);
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ(object->queryInterface(Vst::IComponent::iid, reinterpret_cast<void**>(&component)), kResultOk);
+    EXPECT_EQ(component->release(), 1u);
+    EXPECT_EQ(object->release(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processing
+
+TEST(BaseProcessorProcessing, ZeroSamplesRenderNothing)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    component.Initialize();
+    component.SetUp();
+    HostBlock block;
+    block.mData.numSamples = 0;
+    block.Fill(0.5f);
+    block.AddNoteOn(0, 60);
+    EXPECT_FALSE(component.mProcessor->IsProcessCalled());
+    EXPECT_EQ(component.Process(block), kResultOk);
+    EXPECT_TRUE(component.mProcessor->IsProcessCalled());
+    EXPECT_EQ(block.mLeft[0], 0.5f);
+    EXPECT_EQ(block.mRight[511], 0.5f);
+}
+
+TEST(BaseProcessorProcessing, ANoteSoundsFromItsSampleOffset)
+{
+    ComponentFolder folder;
+    folder.Write();
+    const std::vector<float> early = Render(100);
+    const std::vector<float> late = Render(300);
+    const int32_t earlyStart = FirstNonZero(early);
+    const int32_t lateStart = FirstNonZero(late);
+    ASSERT_GE(earlyStart, 100);
+    // The engine hears the note at its offset, one engine block (32 samples at 48 kHz) later.
+    EXPECT_LE(earlyStart, 100 + 32 + 2);
+    EXPECT_EQ(lateStart - earlyStart, 200);
+}
+
+TEST(BaseProcessorProcessing, AutomationPointsReachTheEngineAtTheirOffsets)
+{
+    // An engine of interface version 2 reads the packets of the whole host block with their
+    // offsets; from version 3 the host gives them per engine block (32 samples at 48 kHz, one block
+    // of latency), before the block that holds their offset.
+    struct Case
+    {
+        const char* mEngine;
+        int32_t mEngineBlock;
+    };
+    for (const Case& test : {Case{"BrisquelDemoEngineV2", 0}, Case{"BrisquelDemoEngine", 32}})
+    {
+        SCOPED_TRACE(test.mEngine);
+        ComponentFolder folder;
+        folder.Write(test.mEngine);
+        const std::vector<float> plain = Render(0);
+        for (int32_t offset : {100, 300, 511})
+        {
+            SCOPED_TRACE(offset);
+            const std::vector<float> automated = Render(0, {{offset, 0.0}});
+            const int32_t expected =
+                test.mEngineBlock == 0 ? offset : offset / test.mEngineBlock * test.mEngineBlock + test.mEngineBlock;
+            EXPECT_EQ(FirstDifference(plain, automated), expected);
+        }
+    }
+}
+
+TEST(BaseProcessorProcessing, SilenceWhileLoadingOrNotInitialised)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    HostBlock block;
+    // Before initialize.
+    block.Fill(0.5f);
+    component.Process(block);
+    EXPECT_TRUE(block.IsSilent());
+
+    component.Initialize();
+    component.SetUp();
+    const uint32_t presetLoading = component.Id("PresetLoading");
+    const uint32_t engineLoading = component.Id("EngineLoading");
+    const uint32_t stateSync = component.Id("StateSynchronisation");
+
+    auto playsWhile = [&](const std::function<void()>& inSet, const std::function<void()>& inReset) {
+        inSet();
+        HostBlock held;
+        held.AddNoteOn(0, 60);
+        component.Process(held);
+        held.Clear();
+        component.Process(held);
+        const bool silent = held.IsSilent();
+        inReset();
+        HostBlock after;
+        after.AddNoteOn(0, 67);
+        component.Process(after);
+        after.Clear();
+        component.Process(after);
+        EXPECT_FALSE(after.IsSilent());
+        return !silent;
+    };
+    const uint32_t vstPresetLoading = component.Id("VST_PresetLoading");
+    EXPECT_FALSE(playsWhile([&] { component.SendFloat(presetLoading, 1.0f); },
+                            [&] {
+                                component.SendFloat(presetLoading, 0.0f);
+                                component.SendFloat(vstPresetLoading, 0.0f);
+                            }));
+    EXPECT_FALSE(playsWhile([&] { component.SendFloat(engineLoading, 1.0f); },
+                            [&] {
+                                component.SendFloat(engineLoading, 0.0f);
+                                component.SendFloat(presetLoading, 0.0f);
+                            }));
+    EXPECT_FALSE(playsWhile([&] { component.SendFloat(stateSync, 0.1f); },
+                            [&] {
+                                component.mProcessor->SetLoadingState(4);
+                                component.SendFloat(stateSync, 0.2f);
+                            }));
+
+    component.mProcessor->terminate();
+    block.Fill(0.5f);
+    component.Process(block);
+    EXPECT_TRUE(block.IsSilent());
+}
+
+TEST(BaseProcessorProcessing, SetsUpAtEveryRateAndBlockSize)
+{
+    ComponentFolder folder;
+    folder.Write();
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        for (int32_t size : {32, 100, 512, 4096})
+        {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(size));
+            Component component;
+            component.Initialize();
+            ASSERT_EQ(component.SetUp(rate, size), kResultOk);
+            EXPECT_EQ(component.mProcessor->GetProcessSetup().sampleRate, rate);
+            EXPECT_EQ(component.mProcessor->GetProcessSetup().maxSamplesPerBlock, size);
+            HostBlock block(size);
+            bool sounded = false;
+            bool finite = true;
+            for (int i = 0; i < 8192 / size + 2; ++i)
+            {
+                block.Clear();
+                if (i == 0)
+                    block.AddNoteOn(0, 60);
+                ASSERT_EQ(component.Process(block), kResultOk);
+                sounded = sounded || !block.IsSilent();
+                for (float sample : block.mLeft)
+                    finite = finite && std::isfinite(sample);
+            }
+            EXPECT_TRUE(sounded);
+            EXPECT_TRUE(finite);
+        }
+    }
+}
+
+TEST(BaseProcessorProcessing, RefusesSampleSizesAndBusArrangementsItCannotProcess)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    component.Initialize();
+    LogCapture log("init error\n");
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample64, 256, 96000.0};
+    EXPECT_EQ(component.mProcessor->setupProcessing(setup), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, "AudioEffect::setupProcessing failed "));
+    // The rate and block size are still taken.
+    EXPECT_EQ(component.mProcessor->GetProcessSetup().sampleRate, 96000.0);
+    EXPECT_EQ(component.mProcessor->GetProcessSetup().symbolicSampleSize, Vst::kSample32);
+    EXPECT_EQ(component.mProcessor->canProcessSampleSize(Vst::kSample64), kResultFalse);
+
+    struct Case
+    {
+        std::vector<Vst::SpeakerArrangement> mInputs;
+        std::vector<Vst::SpeakerArrangement> mOutputs;
+        tresult mResult;
+    };
+    const Case cases[] = {
+        {{}, {Vst::SpeakerArr::kStereo}, kResultOk},
+        {{Vst::SpeakerArr::kStereo}, {Vst::SpeakerArr::kStereo}, kResultOk},
+        {{}, {Vst::SpeakerArr::kMono}, kResultFalse},
+        {{}, {Vst::SpeakerArr::k51}, kResultFalse},
+        {{Vst::SpeakerArr::kEmpty}, {Vst::SpeakerArr::kStereo}, kResultFalse},
+        {{Vst::SpeakerArr::kMono}, {Vst::SpeakerArr::kStereo}, kResultFalse},
+        {{}, {Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono}, kResultOk},
+        {{}, {}, kResultOk},
+    };
+    for (const Case& test : cases)
+    {
+        auto inputs = test.mInputs;
+        auto outputs = test.mOutputs;
+        EXPECT_EQ(component.mProcessor->setBusArrangements(inputs.data(), static_cast<int32>(inputs.size()),
+                                                           outputs.data(), static_cast<int32>(outputs.size())),
+                  test.mResult);
+    }
+    Vst::SpeakerArrangement arrangement = 0;
+    component.mProcessor->getBusArrangement(Vst::kOutput, 0, arrangement);
+    EXPECT_EQ(arrangement, Vst::SpeakerArr::kStereo);
+}
+
+TEST(BaseProcessorProcessing, ReportsTheSupportedSampleRateToTheController)
+{
+    ComponentFolder folder;
+    folder.WriteWithExtraParams(kExtraInternalParams);
+    Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    const uint32_t id = component.Id("Supports Samplerate");
+    ASSERT_NE(id, kNoParamId);
+    component.SetUp(96000.0);
+    component.SetUp(192000.0);
+    EXPECT_EQ(component.mPeer.ValuesOf(id), (std::vector<float>{1.0f, 1.0f}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter values
+
+namespace {
+
+// A folder written before the component that reads it is made.
+struct ExtraParamsFolder : ComponentFolder
+{
+    ExtraParamsFolder() { WriteWithExtraParams(kExtraInternalParams); }
+};
+
+struct HandshakeFixture : testing::Test
+{
+    void SetUp() override
+    {
+        LogCapture log("description notice\ninit error\nparameters error\ninternal error\nprocess error\n");
+        const tresult result = mComponent.Initialize();
+        std::string lines;
+        for (const std::string& line : log.mMessages)
+            lines += line + "\n";
+        ASSERT_EQ(result, kResultOk) << lines;
+        mPresetLoading = mComponent.Id("PresetLoading");
+        mEngineLoading = mComponent.Id("EngineLoading");
+        mVstPresetLoading = mComponent.Id("VST_PresetLoading");
+        ASSERT_NE(mVstPresetLoading, kNoParamId);
+    }
+
+    void Internal(uint32_t inId, float inValue) { mComponent.mProcessor->SetInternalValue(inId, 4, &inValue, 2); }
+    void Host(uint32_t inId, float inValue) { mComponent.mProcessor->SetVstValue(inId, inValue, 0); }
+    void ProcessOnce()
+    {
+        HostBlock block;
+        mComponent.Process(block);
+    }
+
+    ExtraParamsFolder mFolder;
+    Component mComponent;
+    uint32_t mPresetLoading = kNoParamId;
+    uint32_t mEngineLoading = kNoParamId;
+    uint32_t mVstPresetLoading = kNoParamId;
+};
+
+} // namespace
+
+TEST_F(HandshakeFixture, PresetLoadingFlagsFollowTheHandshake)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    struct Step
+    {
+        const char* mName;
+        std::function<void()> mAction;
+        bool mPresetLoading;
+        bool mVstPresetLoading;
+    };
+    const std::vector<Step> steps = {
+        {"PresetLoading on before the first process", [&] { Internal(mPresetLoading, 1.0f); }, true, false},
+        {"PresetLoading off with the host flag clear", [&] { Internal(mPresetLoading, 0.0f); }, false, false},
+        {"first process", [&] { ProcessOnce(); }, false, false},
+        {"PresetLoading on after process", [&] { Internal(mPresetLoading, 1.0f); }, true, true},
+        {"PresetLoading off while the host still loads", [&] { Internal(mPresetLoading, 0.0f); }, true, true},
+        {"VST_PresetLoading off ends the load", [&] { Host(mVstPresetLoading, 0.0f); }, false, false},
+        {"VST_PresetLoading on from the host", [&] { Host(mVstPresetLoading, 1.0f); }, false, true},
+        {"VST_PresetLoading off", [&] { Host(mVstPresetLoading, 0.0f); }, false, false},
+        {"engines to load", [&] { Internal(mEngineLoading, 2.0f); }, true, false},
+        {"engines loaded", [&] {
+             Internal(mEngineLoading, 0.0f);
+             Internal(mPresetLoading, 0.0f);
+         }, false, false},
+        {"a preset applied with the end of the load", [&] {
+             Internal(mPresetLoading, 1.0f);
+             Norvane::JuceNorvaneLib::PresetData preset;
+             processor.setStateFromPresetData(preset, true);
+         }, false, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        step.mAction();
+        EXPECT_EQ(processor.IsPresetLoading(), step.mPresetLoading);
+        EXPECT_EQ(processor.IsVstPresetLoading(), step.mVstPresetLoading);
+    }
+    EXPECT_EQ(processor.GetEnginesToLoad(), 0);
+}
+
+TEST_F(HandshakeFixture, ADroppedPresetLoadingEndIsNotStored)
+{
+    ProcessOnce();
+    Internal(mPresetLoading, 1.0f);
+    Internal(mPresetLoading, 0.0f);
+    EXPECT_EQ(mComponent.mProcessor->GetParamValue(mPresetLoading), 1.0f);
+    Host(mVstPresetLoading, 0.0f);
+    EXPECT_EQ(mComponent.mProcessor->GetParamValue(mPresetLoading), 0.0f);
+}
+
+TEST_F(HandshakeFixture, ReservedParametersDriveTheMidiModesControllerAndPreview)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    // Without a hardware-controller description the choice holds "None" alone.
+    Internal(mComponent.Id("MIDI Controller"), 1.0f);
+    EXPECT_EQ(processor.GetControllerName(), "None");
+
+    Internal(mComponent.Id("MIDITakeOverMode"), 1.0f);
+    EXPECT_EQ(processor.GetTakeOverMode(), 2);
+    Internal(mComponent.Id("MIDIAccelerationMode"), 0.5f);
+    EXPECT_EQ(processor.GetAccelerationMode(), 2);
+    Internal(mComponent.Id("MIDIAccelerationMode"), 1.0f); // item 3 is beyond the modes
+    EXPECT_EQ(processor.GetAccelerationMode(), 2);
+
+    Internal(mComponent.Id("Preview Mode"), 1.0f);
+    EXPECT_TRUE(processor.IsPreviewMode());
+    Internal(mComponent.Id("Preview Mode"), 0.0f);
+    EXPECT_FALSE(processor.IsPreviewMode());
+}
+
+TEST_F(HandshakeFixture, StateSynchronisationNeedsTheProcessorStateFirst)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    const uint32_t sync = mComponent.Id("StateSynchronisation");
+    Internal(sync, 0.2f);
+    EXPECT_FALSE(processor.IsStateLoading());
+    EXPECT_EQ(processor.GetLoadingState(), 0);
+    EXPECT_EQ(processor.GetParamValue(sync), 0.2f);
+    Internal(sync, 0.1f);
+    EXPECT_TRUE(processor.IsStateLoading());
+    processor.SetLoadingState(4);
+    Internal(sync, 0.2f);
+    EXPECT_FALSE(processor.IsStateLoading());
+    EXPECT_EQ(processor.GetLoadingState(), 5);
+}
+
+TEST_F(HandshakeFixture, ValuesAreKeptPerParameterAndCheckedAgainstTheirDescriptors)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    const uint32_t volume = mComponent.Id("Volume");
+    const uint32_t name = mComponent.Id("MidiControllerName");
+    LogCapture log("parameters error\n");
+
+    EXPECT_EQ(processor.GetVstParameterValue(kNbParamIdsPerSlot - 1), -1.0f);
+    EXPECT_TRUE(HasMessage(log, "GetVstParameterValue: bad param id: "));
+    EXPECT_FALSE(processor.SetVstValue(kNbParamIdsPerSlot - 1, 0.5f, 2));
+    EXPECT_TRUE(processor.SetVstValue(volume, 0.5f, 2));
+    EXPECT_EQ(processor.GetVstParameterValue(volume), 0.5f);
+
+    const std::string text(40, 'x');
+    EXPECT_FALSE(processor.SetInternalValue(name, static_cast<uint32_t>(text.size()), text.data(), 2));
+    EXPECT_TRUE(HasMessage(log, " desc size shorter than param size received "));
+    EXPECT_FALSE(processor.SetInternalValue(volume, 4, "abcd", 2));
+    EXPECT_TRUE(HasMessage(log, "Not an internal param : id="));
+
+    processor.SetInternalValue(name, 5, "Hello", 2);
+    std::string stored;
+    ASSERT_TRUE(processor.GetInternalStringValue(name, stored));
+    EXPECT_EQ(stored.substr(0, 5), "Hello");
+    EXPECT_EQ(stored.size(), 32u);
+
+    uint32_t size = 7;
+    const void* data = &size;
+    processor.GetInternalValue(kInternalParamBit | 60000u - 1u, size, data);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_TRUE(HasMessage(log, "BaseProcessor: internal param id does not exist: "));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+TEST(BaseProcessorMessages, WrapperMessagesSetValuesOfTheirSize)
+{
+    ComponentFolder folder;
+    folder.WriteWithExtraParams(kExtraInternalParams);
+    Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    BaseProcessor& processor = *component.mProcessor;
+    const uint32_t volume = component.Id("Volume");
+    const uint32_t name = component.Id("MidiControllerName");
+    const uint32_t preview = component.Id("Preview Mode");
+
+    EXPECT_EQ(component.SendFloat(volume, 0.125f), kResultOk);
+    EXPECT_EQ(processor.GetVstParameterValue(volume), 0.125f);
+    EXPECT_EQ(component.SendValue(name, "Padrail", 7), kResultOk);
+    // A value that is not for the engine has its effect, and the message is reported unhandled.
+    EXPECT_EQ(component.SendFloat(preview, 1.0f), kResultFalse);
+    EXPECT_TRUE(processor.IsPreviewMode());
+
+    LogCapture log("message error\n");
+    const double wide = 0.5;
+    EXPECT_EQ(component.SendValue(volume, &wide, sizeof wide), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, "could not process the paramdata (id:" + std::to_string(volume) + ", name:Volume)"));
+    EXPECT_TRUE(HasMessage(log, "assert fail  => res == Steinberg::kResultOk"));
+    EXPECT_EQ(processor.GetVstParameterValue(volume), 0.125f);
+
+    const std::string tooLong(33, 'n');
+    EXPECT_EQ(component.SendValue(name, tooLong.data(), static_cast<uint32_t>(tooLong.size())), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, "could not process the paramdata (id:" + std::to_string(name) +
+                                    ", name:MidiControllerName)"));
+
+    // A declared size that is not the attribute's.
+    IPtr<Vst::HostMessage> forged = owned(new Vst::HostMessage());
+    forged->setMessageID(kWrapperMessageId);
+    uint8_t bytes[12] = {};
+    std::memcpy(bytes, &volume, 4);
+    bytes[4] = 8;
+    forged->getAttributes()->setBinary(kWrapperParamAttribute, bytes, sizeof bytes);
+    EXPECT_EQ(processor.notify(forged), kResultFalse);
+
+    EXPECT_EQ(processor.notify(nullptr), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, "input message ptr is null"));
+
+    IPtr<Vst::HostMessage> other = owned(new Vst::HostMessage());
+    other->setMessageID("SomethingElse");
+    EXPECT_EQ(processor.notify(other), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, "the msg id received is not correct"));
+}
+
+TEST(BaseProcessorMessages, TheControllerHandleArrivesOnce)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    component.Initialize();
+    IPtr<Vst::HostMessage> message = owned(new Vst::HostMessage());
+    ASSERT_TRUE(WriteControllerHandleMessage(0x1234u, message));
+    EXPECT_EQ(component.mProcessor->notify(message), kResultOk);
+    EXPECT_EQ(component.mProcessor->GetMappingMgrHandle(), 0x1234u);
+}
+
+TEST(BaseProcessorMessages, FeedbackStreamsAreOfferedAsHandles)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    component.Initialize();
+    component.SetUp(48000.0);
+    const auto& streams = component.mProcessor->GetDescProxy().GetInstrumentParamDesc(0).mStreamParamIds;
+    for (uint32_t streamParam : streams)
+    {
+        const std::vector<RecordingPeer::Message> messages = component.mPeer.Messages();
+        auto sent = std::find_if(messages.begin(), messages.end(),
+                                 [&](const RecordingPeer::Message& m) { return m.mParamId == streamParam; });
+        ASSERT_NE(sent, messages.end());
+        ASSERT_EQ(sent->mData.size(), 8u);
+        uint64_t handle = 0;
+        std::memcpy(&handle, sent->mData.data(), 8);
+        EXPECT_NE(InProcessHandles::Resolve<FeedbackStream>(handle), nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+namespace {
+
+// Sets some bound host values through the host's automation and the controller's messages.
+void Edit(Component& ioComponent)
+{
+    HostBlock block;
+    block.AddPoint(ioComponent.Id("Decay"), 0, 0.75);
+    block.AddPoint(ioComponent.Id("Reverb Type"), 10, 1.0);
+    ioComponent.Process(block);
+    ioComponent.SendFloat(ioComponent.Id("Volume"), 0.3f);
+    ioComponent.SendFloat(ioComponent.Id("Brightness"), 0.9f);
+}
+
+std::vector<float> HostValues(Component& inComponent)
+{
+    std::vector<float> values;
+    const size_t count = inComponent.mProcessor->GetDescProxy().GetNbVstParams(0);
+    for (uint32_t id = 0; id < count; ++id)
+        values.push_back(inComponent.mProcessor->GetVstParameterValue(id));
+    return values;
+}
+
+} // namespace
+
+TEST(BaseProcessorState, AStateRestoresEqualValuesInAnotherInstance)
+{
+    ComponentFolder folder;
+    folder.Write("BrisquelDemoEngine", {{"\t\t<param name=\"StateSynchronisation\" transmittedtoprocessor=\"0\" notsetmodified=\"1\" defaultvalnorm=\"0\" />\n", ""}});
+    Component source;
+    source.Initialize();
+    source.SetUp();
+    Edit(source);
+    const std::vector<char> blob = GetStateBytes(*source.mProcessor);
+    ASSERT_FALSE(blob.empty());
+    const std::string header = "22 serialization::archive 10";
+    EXPECT_EQ(std::string(blob.begin(), blob.begin() + header.size()), header);
+    EXPECT_EQ(blob.back(), '\n');
+
+    Norvane::JuceNorvaneLib::PresetData saved;
+    std::istringstream text(std::string(blob.begin(), blob.end()));
+    Norvane::JuceNorvaneLib::ReadPresetDataFromStream(saved, text);
+    EXPECT_EQ(saved.mId.mSavedWithVersion, "2.5.0.3410");
+    EXPECT_TRUE(saved.mChildIds.empty());
+    EXPECT_FLOAT_EQ(saved.mFloatMap.at("Volume"), 0.3f);
+    EXPECT_FLOAT_EQ(saved.mFloatMap.at("Decay"), 0.75f);
+
+    Component restored;
+    restored.Initialize();
+    restored.SetUp();
+    EXPECT_NE(HostValues(restored), HostValues(source));
+    ASSERT_EQ(SetStateBytes(*restored.mProcessor, blob), kResultOk);
+    EXPECT_EQ(HostValues(restored), HostValues(source));
+    EXPECT_EQ(GetStateBytes(*restored.mProcessor), blob);
+    EXPECT_FALSE(restored.mProcessor->IsStateLoading());
+    EXPECT_FALSE(restored.mProcessor->IsPresetLoading());
+
+    // The restored instance plays at once.
+    HostBlock block;
+    block.AddNoteOn(0, 60);
+    restored.Process(block);
+    block.Clear();
+    restored.Process(block);
+    EXPECT_FALSE(block.IsSilent());
+}
+
+TEST(BaseProcessorState, BadStreamsAreRefusedOrIgnoredAndTheComponentKeepsWorking)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    component.Initialize();
+    component.SetUp();
+    Edit(component);
+    const std::vector<float> before = HostValues(component);
+    const std::vector<char> blob = GetStateBytes(*component.mProcessor);
+    ASSERT_GT(blob.size(), 100u);
+
+    LogCapture log("state notice\n");
+    EXPECT_EQ(component.mProcessor->setState(nullptr), kResultOk);
+    EXPECT_TRUE(HasMessage(log, "Empty state"));
+    EXPECT_EQ(SetStateBytes(*component.mProcessor, {}), kResultOk);
+    EXPECT_TRUE(HasMessage(log, "Size null"));
+
+    std::mt19937 random(7);
+    std::vector<char> noise(blob.size());
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::vector<char> truncated(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(blob.size() / 2));
+    std::vector<char> wrongHeader = blob;
+    wrongHeader[3] = 'X';
+    for (const std::vector<char>* bad : std::vector<const std::vector<char>*>{&noise, &truncated, &wrongHeader})
+    {
+        EXPECT_EQ(SetStateBytes(*component.mProcessor, *bad), kResultFalse);
+        EXPECT_FALSE(component.mProcessor->IsStateLoading());
+        EXPECT_FALSE(component.mProcessor->IsPresetLoading());
+    }
+    EXPECT_EQ(HostValues(component), before);
+
+    EXPECT_EQ(GetStateBytes(*component.mProcessor), blob);
+    EXPECT_EQ(component.mProcessor->getState(nullptr), kInvalidArgument);
+    HostBlock block;
+    block.AddNoteOn(0, 60);
+    component.Process(block);
+    block.Clear();
+    component.Process(block);
+    EXPECT_FALSE(block.IsSilent());
+}
+
+TEST(BaseProcessorState, ASynchronisedRestoreWaitsForTheControllerInOrder)
+{
+    ComponentFolder folder;
+    folder.Write();
+    std::vector<char> blob;
+    {
+        Component source;
+        source.Initialize();
+        Edit(source);
+        blob = GetStateBytes(*source.mProcessor);
+    }
+
+    Component component;
+    component.Initialize();
+    component.SetUp();
+    const uint32_t sync = component.Id("StateSynchronisation");
+    LogCapture log("state notice\n");
+
+    component.SendFloat(sync, 0.1f); // the controller loads its state
+    ASSERT_EQ(SetStateBytes(*component.mProcessor, blob), kResultOk);
+    EXPECT_EQ(component.mProcessor->GetLoadingState(), 4);
+    EXPECT_TRUE(component.mProcessor->IsStateLoading());
+
+    HostBlock block;
+    block.AddNoteOn(0, 60);
+    component.Process(block);
+    block.Clear();
+    component.Process(block);
+    EXPECT_TRUE(block.IsSilent());
+
+    // The queue manager's timer reports the processor's state until the controller answers.
+    ASSERT_TRUE(WaitFor([&] { return !component.mPeer.ValuesOf(sync).empty(); }));
+    EXPECT_FLOAT_EQ(component.mPeer.ValuesOf(sync).front(), 0.4f);
+    component.SendFloat(sync, 0.2f);
+    EXPECT_EQ(component.mProcessor->GetLoadingState(), 5);
+    EXPECT_FALSE(component.mProcessor->IsStateLoading());
+
+    std::vector<std::string> synchro;
+    for (const std::string& message : log.mMessages)
+        if (message.rfind("[SYNCHRO]", 0) == 0 && (synchro.empty() || synchro.back() != message))
+            synchro.push_back(message);
+    const std::vector<std::string> expected = {
+        "[SYNCHRO] P<-C : Controller state loading",
+        "[SYNCHRO] Processor state received",
+        "[SYNCHRO] P->C : Processor state loaded",
+        "[SYNCHRO] P<-C : Controller state done and processor state done - process",
+    };
+    EXPECT_EQ(synchro, expected);
+
+    block.AddNoteOn(0, 62);
+    component.Process(block);
+    block.Clear();
+    component.Process(block);
+    EXPECT_FALSE(block.IsSilent());
+}
