@@ -2,18 +2,15 @@
 // rings, against calling the demo engine directly with the same events and the same number of
 // samples. "manager_over_direct" is the ratio of the two times.
 
-#include "FileTools.h"
+#include "DirectDemoEngine.h"
 #include "MidiFile.h"
 #include "RenderSession.h"
-
-#include "NorvaneProcessor/IProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,65 +53,36 @@ uint64_t RenderThroughManager()
     return result.mFrames;
 }
 
-class SilentHandler : public Processor::IProcessorHandler
-{
-public:
-    void Log(const char*, int32_t) override {}
-    void DumpData(const void*, size_t) override {}
-};
-
-// The demo engine called the way a minimal host would: engine blocks of its preferred size, its
-// MIDI through ProcessMidiEvent and the pedal through SetParameter, no queues, no re-blocking.
+// The demo engine called directly with the file's events: the pedal through SetParameter, the
+// notes through ProcessMidiEvent.
 class DirectEngine
 {
 public:
-    DirectEngine()
-    {
-        const std::string path = std::string(BRISQUEL_RENDER_RESOURCES) + "/Engines/BrisquelDemoEngine.so";
-        if (!mLibrary.LoadLib(path, false))
-            throw std::runtime_error(mLibrary.mLastError);
-        auto create = reinterpret_cast<Processor::GetProcessorFactoryFunction>(
-            mLibrary.GetSymbol(Processor::kGetProcessorFactoryName));
-        mFactory.reset(create ? create() : nullptr);
-        mProcessor.reset(mFactory ? mFactory->CreateProcessor() : nullptr);
-        mEngine = dynamic_cast<Processor::IProcessor_V2*>(mProcessor.get());
-        if (!mEngine || !mEngine->Initialize(&mHandler))
-            throw std::runtime_error("the demo engine did not start");
-        float rate = kSampleRate;
-        mBlockSize = mEngine->GetPreferredBlockSize(rate);
-        mEngine->mInfo.mBlockSize = mBlockSize;
-        mEngine->SetUpProcessing(&rate);
-        mLeft.resize(mBlockSize);
-        mRight.resize(mBlockSize);
-        mFeedback[0].resize(mBlockSize);
-        mFeedback[1].resize(mBlockSize);
-    }
-    ~DirectEngine()
-    {
-        if (mEngine)
-            mEngine->Terminate();
-        mProcessor.reset();
-        mFactory.reset();
-    }
+    DirectEngine() : mEngine(std::string(BRISQUEL_RENDER_RESOURCES) + "/Engines/BrisquelDemoEngine.so", kSampleRate) {}
 
     void Render(const MidiFileContents& inMidi, uint64_t inFrames)
     {
-        float* outputs[2] = {mLeft.data(), mRight.data()};
-        float* feedback[2] = {mFeedback[0].data(), mFeedback[1].data()};
+        const uint32_t blockSize = mEngine.GetBlockSize();
         size_t next = 0;
         float sink = 0.0f;
-        for (uint64_t position = 0; position < inFrames; position += mBlockSize)
+        for (uint64_t position = 0; position < inFrames; position += blockSize)
         {
-            mEngine->BeginParameters();
+            mParams.clear();
+            mMidi.clear();
             while (next < inMidi.mEvents.size() &&
                    static_cast<uint64_t>(std::llround(inMidi.mEvents[next].mSeconds * kSampleRate)) <
-                       position + mBlockSize)
+                       position + blockSize)
             {
                 const MidiFileEvent& event = inMidi.mEvents[next++];
                 const uint64_t frame = static_cast<uint64_t>(std::llround(event.mSeconds * kSampleRate));
                 const uint8_t kind = event.mStatus & 0xF0;
                 if (kind == 0xB0 && event.mData1 == 64)
-                    mEngine->SetParameter(kSustainPedalId, event.mData2 / 127.0f);
+                {
+                    ParameterPacket pedal;
+                    pedal.mParamId = kSustainPedalId;
+                    pedal.mValue = event.mData2 / 127.0f;
+                    mParams.push_back(pedal);
+                }
                 else if (kind == 0x80 || kind == 0x90)
                 {
                     NorvaneMIDIPacket packet;
@@ -123,36 +91,19 @@ public:
                     packet.mData2 = event.mData2;
                     packet.mTimestamp = static_cast<int32_t>(frame > position ? frame - position : 0);
                     packet.mLength = 3;
-                    mEngine->ProcessMidiEvent(&packet);
+                    mMidi.push_back(packet);
                 }
             }
-            mEngine->EndParameters();
-
-            NorvaneProcessData data;
-            data.mTransport.mSampleRate = kSampleRate;
-            data.mTransportV3 = data.mTransport;
-            data.mOutputs = outputs;
-            data.mOutputChannelCount = 2;
-            data.mSampleCount = static_cast<int32_t>(mBlockSize);
-            data.mFeedbackStreams = feedback;
-            data.mFeedbackStreamCount = 2;
-            mEngine->ProcessV4(&data);
-            ParameterPacket* list = nullptr;
-            uint32_t count = 0;
-            mEngine->GetOutputParameters(&list, &count);
-            sink += mLeft[mBlockSize - 1];
+            sink += mEngine.RunBlock(mParams.data(), static_cast<uint32_t>(mParams.size()), mMidi.data(),
+                                     static_cast<uint32_t>(mMidi.size()));
         }
         benchmark::DoNotOptimize(sink);
     }
 
 private:
-    DynamicLibrary mLibrary;
-    SilentHandler mHandler;
-    std::unique_ptr<Processor::IProcessorFactory> mFactory;
-    std::unique_ptr<Processor::IProcessor> mProcessor;
-    Processor::IProcessor_V2* mEngine = nullptr;
-    uint32_t mBlockSize = 0;
-    std::vector<float> mLeft, mRight, mFeedback[2];
+    BenchTools::DirectDemoEngine mEngine;
+    std::vector<ParameterPacket> mParams;
+    std::vector<NorvaneMIDIPacket> mMidi;
 };
 
 uint64_t FramesOfOneRender()

@@ -155,6 +155,21 @@ public:
     // parameter file's path and the controllers file's path as found.
     static std::string GetParamFileNameOfModule(const std::string& inModulePath);
 
+    // The MIDI-controller take-over records: one per MIDI-CC helper parameter (16 channels x 130
+    // controllers, in helper order), in which the MIDI assignment logic keeps each controller's
+    // take-over state.
+    struct MidiCCTakeOverRecord
+    {
+        float mFirst = -1.0f;
+        float mSecond = -1.0f;
+        int32_t mState = 0;
+    };
+    static constexpr size_t kNbMidiCCTakeOverRecords = 16 * 130;
+    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords>& GetMidiCCTakeOverRecords() { return mMidiCCTakeOverRecords; }
+    // Sets every record to (-1, -1, 0). Audio thread (the slot mixer, for blocks rendered offline or
+    // while the host's transport plays); allocates nothing.
+    void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
+
     OBJ_METHODS(BaseProcessor, IBaseProcessor)
     REFCOUNT_METHODS(IBaseProcessor)
 
@@ -191,21 +206,6 @@ protected:
     // The description paths, found from the module's file name.
     std::string mParamXML;
     std::string mControllersPath;
-
-    // The MIDI-controller take-over records: one per MIDI-CC helper parameter (16 channels x 130
-    // controllers, in helper order), in which the MIDI assignment logic keeps each controller's
-    // take-over state.
-    struct MidiCCTakeOverRecord
-    {
-        float mFirst = -1.0f;
-        float mSecond = -1.0f;
-        int32_t mState = 0;
-    };
-    static constexpr size_t kNbMidiCCTakeOverRecords = 16 * 130;
-    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords>& GetMidiCCTakeOverRecords() { return mMidiCCTakeOverRecords; }
-    // Sets every record to (-1, -1, 0). Audio thread (the slot mixer, for blocks rendered offline or
-    // while the host's transport plays); allocates nothing.
-    void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
 
 private:
     bool ApplyReservedInternalEffects(uint32_t inParamId, const ParamDescriptor& inDescriptor, const void* inData,
