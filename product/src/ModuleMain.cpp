@@ -1,17 +1,16 @@
 // The module's factory entry. The module's other exports (ModuleEntry, ModuleExit, InitDll,
 // ExitDll) come with the platform's module entry.
 #include "ProductIdentity.h"
+#include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
 
 #include "pluginterfaces/base/fplatform.h"
 
 namespace {
 
-// The creation functions of the audio component and the edit controller. The edit controller's
-// (BaseController::createInstance) goes here once that class exists; until then its class is
-// listed but not creatable.
+// The creation functions of the audio component and the edit controller.
 constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{&Norvane::WrapperLib::BaseProcessor::createInstance,
-                                                                  nullptr};
+                                                                  &Norvane::WrapperLib::BaseController::createInstance};
 
 } // namespace
 

@@ -11,6 +11,11 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string&)
     return false;
 }
 
+bool MidiConfigManager::SaveMIDIConfigs(const std::string&)
+{
+    return false;
+}
+
 void MidiConfigManager::GetAssignment(int32_t, int32_t, int32_t& outParamId, float& outMinimum, float& outMaximum,
                                       bool& outRelative, int32_t& outTakeoverMode, bool) const
 {

@@ -21,6 +21,8 @@ public:
 
     // Loads the configurations of a "plugin.prefmidi.xml" file; nothing is read yet (false).
     virtual bool LoadMIDIConfigs(const std::string& inPath);
+    // Saves the user configurations to a preference file; with none held yet nothing is written (false).
+    virtual bool SaveMIDIConfigs(const std::string& inPath);
 
     // The assignment of controller inMidiCC (0-129) on a channel (0-15), from the hardware
     // controller's configuration first when inControllerFirst, else from the user's: the target

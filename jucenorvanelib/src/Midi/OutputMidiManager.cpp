@@ -22,4 +22,8 @@ std::string OutputMidiManager::FindConnectedController() const
     return std::string();
 }
 
+void OutputMidiManager::ParamChangedNotification(uint32_t, const Norvane::WrapperLib::ParamValue*, uint32_t)
+{
+}
+
 } // namespace Norvane::JuceNorvaneLib

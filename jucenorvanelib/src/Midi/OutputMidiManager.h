@@ -1,15 +1,22 @@
 #pragma once
 
 #include "Midi/MidiConfigManager.h"
+#include "Params/IParamListener.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
+
+namespace Norvane::WrapperLib {
+class IParamManager;
+}
 
 namespace Norvane::JuceNorvaneLib {
 
 // The output towards hardware controllers described by a controllers file. No description is read
 // yet: there are no controller names and none is connected.
-class OutputMidiManager
+class OutputMidiManager : public Norvane::WrapperLib::IParamListener
 {
 public:
     OutputMidiManager();
@@ -23,9 +30,23 @@ public:
     const std::vector<std::string>& GetControllerNames() const { return mControllerNames; }
     // The name of the first described controller found among the MIDI output devices; empty when none.
     std::string FindConnectedController() const;
+    // The name of the selected controller; empty while none is described.
+    std::string GetSelectedControllerName() const { return std::string(); }
+    // The parameters the described controllers refer to.
+    const std::vector<uint32_t>& GetControllerParamIds() const { return mControllerParamIds; }
+
+    // The parameter services of the edit controller that the output feeds (not owned; may be null).
+    void SetParamManager(Norvane::WrapperLib::IParamManager* inParamManager) { mParamManager = inParamManager; }
+    Norvane::WrapperLib::IParamManager* GetParamManager() const { return mParamManager; }
+
+    // A parameter a controller refers to changed: its value goes to the controller.
+    void ParamChangedNotification(uint32_t inParamId, const Norvane::WrapperLib::ParamValue* inValue,
+                                  uint32_t inOrigin) override;
 
 private:
     std::vector<std::string> mControllerNames;
+    std::vector<uint32_t> mControllerParamIds;
+    Norvane::WrapperLib::IParamManager* mParamManager = nullptr;
 };
 
 } // namespace Norvane::JuceNorvaneLib

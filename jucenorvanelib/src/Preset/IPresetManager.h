@@ -5,14 +5,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace Norvane::JuceNorvaneLib {
+
+class PresetBrowserController;
 
 // The object through which the plug-in works with presets: it keeps the current preset and owns
 // the parameter wrapper that moves values between presets and parameters.
 class IPresetManager
 {
 public:
+    // Told when the current preset is edited or replaced, or when the list of presets changes.
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        virtual void OnPresetListChanged() = 0;
+        virtual void OnPresetChanged() = 0;
+        virtual void OnPresetEdited(const PresetDataId& /*inEditedId*/, int32_t /*inSlot*/, int32_t /*inPart*/) {}
+    };
+
     // The current preset and whether it was edited since it was loaded or saved.
     struct SPresetState
     {
@@ -26,6 +40,13 @@ public:
     IPresetManager(const IPresetManager&) = delete;
     IPresetManager& operator=(const IPresetManager&) = delete;
 
+    virtual void SetHardwareFilterDisplay(float /*inItemIndex*/) {}
+    virtual bool IsPresetLoading() { return false; }
+    virtual void SetPresetLoading(bool /*inLoading*/, int32_t /*inSlot*/) {}
+    // The loaded preset becomes the current one of the slot (slot 0: the whole preset); the
+    // modified mark is cleared and the listeners are told.
+    virtual void OnPresetLoaded(const PresetData& inPreset, int32_t inSlot);
+
     // The current preset with the live values of slot 0; the wrapper must exist.
     virtual PresetData GetCurrentPresetData();
 
@@ -34,8 +55,34 @@ public:
     IPresetParamWrapper* GetPresetParamWrapper() const { return mPresetParamWrapper.get(); }
 
     const PresetData& GetCurrentPreset() const { return mState.mCurrentPreset; }
+    PresetData& GetCurrentPreset() { return mState.mCurrentPreset; }
+    bool IsModified() const { return mState.mIsModified; }
+    bool IsApplyingPreset() const { return mIsApplyingPreset; }
+
+    // Listeners are kept in a set ordered by address; adding one twice keeps one entry.
+    void AddListener(IListener* inListener);
+    void RemoveListener(IListener* inListener);
+    // Calls every listener at once, in set order.
+    void NotifyPresetChanged();
+    void NotifyPresetListChanged();
+
+    // An edit of a saved parameter of a slot (0: the preset as a whole) and part.
+    void SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart);
+
+    // The root under which user presets are saved ("./" until set).
+    void SetPresetsFolder(const std::string& inFolder) { mPresetsFolder = inFolder; }
+    const std::string& GetPresetsFolder() const { return mPresetsFolder; }
+
+    // Takes the browser controller (null removes it); the one held before is deleted.
+    void SetPresetBrowserController(PresetBrowserController* inController);
+    bool HasPresetBrowserController() const { return mPresetBrowserController != nullptr; }
+    // Throws std::runtime_error while there is none.
+    PresetBrowserController& GetPresetBrowserController() const;
 
 protected:
+    std::set<IListener*> mListeners;
+    std::string mPresetsFolder = "./";
+    std::unique_ptr<PresetBrowserController> mPresetBrowserController;
     SPresetState mState;
     int32_t mCurrentSlot = 0;
     bool mIsApplyingPreset = false;

@@ -68,6 +68,11 @@ void BaseParameter::SetName(const std::string& inName)
     mName = inName;
 }
 
+void BaseParameter::SetUnit(const std::string& inUnit)
+{
+    mUnit = inUnit;
+}
+
 void BaseParameter::SetDefaultValue(float inDefaultValue)
 {
     mDefaultValue = inDefaultValue;

@@ -49,6 +49,7 @@ public:
     virtual bool UnregisterListener(IParamListener* inListener);
     virtual void OnValueSet(const ParamValue& inValue, uint32_t inOrigin) = 0;
     virtual void SetName(const std::string& inName);
+    virtual void SetUnit(const std::string& inUnit);
     virtual void SetDefaultValue(float inDefaultValue);
     // The same walk as NotifyListeners, but every listener is given inValue: shows a value
     // without storing it.

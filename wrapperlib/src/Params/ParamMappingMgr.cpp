@@ -50,4 +50,46 @@ void ParamMappingMgr::ComputeMappedValues(uint32_t, const ParamValue&, ParamValu
 {
 }
 
+void ParamMappingMgr::AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager)
+{
+    mPresetManager = inPresetManager;
+}
+
+void ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex)
+{
+    mCurrentSlot = inSlot;
+    mCurrentSlotInstrumentIndex = inInstrumentIndex;
+}
+
+void ParamMappingMgr::ResetSlot(uint32_t /*inSlot*/)
+{
+}
+
+bool ParamMappingMgr::IsSlotFlagSet(size_t inSlot) const
+{
+    return inSlot < 3 && mSlotFlags[inSlot];
+}
+
+bool ParamMappingMgr::IsAnySlotFlagSet() const
+{
+    return mSlotFlags[0] || mSlotFlags[1] || mSlotFlags[2];
+}
+
+void ParamMappingMgr::ParamChangedNotification(uint32_t /*inParamId*/, const ParamValue* /*inValue*/,
+                                               uint32_t /*inOrigin*/)
+{
+}
+
+bool ParamMappingMgr::GetMappedParamsOfMappable(uint32_t /*inParamId*/, std::vector<uint32_t>& outParamIds) const
+{
+    outParamIds.clear();
+    return false;
+}
+
+void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(
+    uint32_t /*inParamId*/, std::vector<std::pair<uint32_t, uint32_t>>& outMappables) const
+{
+    outMappables.clear();
+}
+
 } // namespace Norvane::WrapperLib

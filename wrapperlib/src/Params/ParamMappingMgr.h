@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Params/IParamListener.h"
 #include "Params/ParamValue.h"
 
 #include <atomic>
@@ -9,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace Norvane::JuceNorvaneLib {
+class IPresetManager;
+}
+
 namespace Norvane::WrapperLib {
 
 // The mapping pages: macro controls whose moves set the parameters mapped to them. This is the part
@@ -17,7 +22,7 @@ namespace Norvane::WrapperLib {
 // The audio component reaches the controller's object through an in-process handle, on the audio
 // thread. The base values are guarded by a mutex that the audio thread only ever tries; the mapping
 // flags are atomic.
-class ParamMappingMgr
+class ParamMappingMgr : public IParamListener
 {
 public:
     using ParamValuePair = std::pair<uint32_t, float>;
@@ -57,10 +62,39 @@ public:
                                      ParamValueList& outMappedValues, const ParamValueList& inBaseValues,
                                      ParamValueList& ioScratch);
 
+    // ---- The edit controller's side. The pages are not loaded yet: nothing is mapped. ----
+
+    // Keeps the preset manager whose presets the pages follow.
+    void AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager);
+    Norvane::JuceNorvaneLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
+    // Selects the slot whose pages are shown (3 or more: none).
+    void SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex);
+    uint32_t GetCurrentSlot() const { return mCurrentSlot; }
+    uint32_t GetCurrentSlotInstrumentIndex() const { return mCurrentSlotInstrumentIndex; }
+    // Forgets what the pages show of a slot.
+    void ResetSlot(uint32_t inSlot);
+    bool HasMappedEntries() const { return false; }
+    // Whether slot k (0-2) follows the changes of slot 0 ("ControllerTabSelect1" + k at 1).
+    bool IsSlotFlagSet(size_t inSlot) const;
+    bool IsAnySlotFlagSet() const;
+    // A mappable control changed: its destinations follow.
+    void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;
+    // The destinations mapped to a mappable control; false when there are none.
+    bool GetMappedParamsOfMappable(uint32_t inParamId, std::vector<uint32_t>& outParamIds) const;
+    // The mappable controls (with their amount parameters) of the three pages that map onto a
+    // parameter; outMappables is emptied first.
+    void GetAllMappablesAndAmountsForMapped(uint32_t inParamId,
+                                            std::vector<std::pair<uint32_t, uint32_t>>& outMappables) const;
+
 protected:
     mutable std::mutex mBaseValuesMutex;
     ParamValueList mBaseValues;
     std::atomic<bool> mMappingInProgress[kNbMappingModes];
+
+    Norvane::JuceNorvaneLib::IPresetManager* mPresetManager = nullptr; // not owned
+    uint32_t mCurrentSlot = 0;
+    uint32_t mCurrentSlotInstrumentIndex = 0;
+    bool mSlotFlags[3] = {false, false, false};
 };
 
 } // namespace Norvane::WrapperLib

@@ -123,6 +123,12 @@ void VstParam::SetName(const std::string& inName)
     CopyToString128(inName, info.shortTitle);
 }
 
+void VstParam::SetUnit(const std::string& inUnit)
+{
+    BaseParameter::SetUnit(inUnit);
+    CopyToString128(ShownUnits(inUnit), info.units);
+}
+
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue inValueNormalized) const
 {
     if (!mIsDiscrete)

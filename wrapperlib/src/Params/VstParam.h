@@ -30,6 +30,8 @@ public:
     // that is not a number leaves it unchanged.
     void OnValueSet(const ParamValue& inValue, uint32_t inOrigin) override;
     void SetName(const std::string& inName) override;
+    // Also the units shown to the host.
+    void SetUnit(const std::string& inUnit) override;
 
     void toString(Steinberg::Vst::ParamValue inValueNormalized, Steinberg::Vst::String128 outString) const override;
     bool fromString(const Steinberg::Vst::TChar* inString, Steinberg::Vst::ParamValue& outValueNormalized) const override;
@@ -37,6 +39,7 @@ public:
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue inPlainValue) const override;
 
     const ::Norvane::MappingTools::Mapping& GetMapping() const { return mMapping; }
+    void SetMapping(const ::Norvane::MappingTools::Mapping& inMapping) { mMapping = inMapping; }
 
     OBJ_METHODS(VstParam, Steinberg::Vst::Parameter)
 

@@ -19,8 +19,20 @@ public:
 
     Norvane::JuceNorvaneLib::PresetParamWrapper& GetParamWrapper() { return *mParamWrapper; }
 
+    // Whether a preset is being loaded, as the last SetPresetLoading said.
+    bool IsPresetLoading() override { return mPresetLoading; }
+    void SetPresetLoading(bool inLoading, int32_t /*inSlot*/) override { mPresetLoading = inLoading; }
+
+    // Engine preloads: none is started yet, so none is ever in progress.
+    bool IsPreloadInProgress() const { return false; }
+    void ResetEngineLoading() {}
+
+    // The preset an engine preload prepared; applied when the preload ends.
+    Norvane::JuceNorvaneLib::PresetData mPreloadPreset;
+
 private:
     BaseController* mController; // not owned
+    bool mPresetLoading = false;
     Norvane::JuceNorvaneLib::PresetParamWrapper* mParamWrapper; // owned through mPresetParamWrapper
 };
 

@@ -1,0 +1,313 @@
+#pragma once
+
+#include "Midi/MidiConfigManager.h"
+#include "Midi/OutputHWDisplay.h"
+#include "Midi/OutputMidiManager.h"
+#include "Params/BaseParameter.h"
+#include "Params/IParamListener.h"
+#include "Params/IParamManager.h"
+#include "Params/IParametersModifier.h"
+#include "Params/ParamMappingMgr.h"
+#include "Params/Preferences.h"
+#include "Params/VstParam.h"
+#include "Preset/IPresetManager.h"
+#include "VST3/IBaseController.h"
+#include "VST3/StandaloneHostNotifier.h"
+#include "actions/IParamAction.h"
+#include "actions/SamplesManager.h"
+#include "juce/ModuleMessageThread.h"
+
+#include "pluginterfaces/base/smartpointer.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace juce {
+class Component;
+}
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+struct UIBuilderContext;
+}
+
+namespace Norvane::WrapperLib {
+
+class BaseControllerMessageListener;
+class PresetManager;
+
+// The plug-in's VST3 edit controller. It builds the live parameter objects of up to three
+// instrument slots from the process-wide descriptor tables, the parameter actions of the
+// instrument's actions file, the preset manager and its browser, and routes every parameter change
+// made inside the plug-in: to the parameter objects and their listeners on JUCE's message thread,
+// to the host as edits and to the audio component as wrapper messages through the connection
+// point the host gave with connect.
+//
+// Threads: the host calls initialize, terminate and the connection point on threads of its
+// choice; parameter objects change only on JUCE's message thread (PostParamToMessageThread).
+class BaseController : public IBaseController,
+                       public IParamManager,
+                       public Norvane::JuceNorvaneLib::MidiConfigManager,
+                       public IParamListener,
+                       public IParametersModifier,
+                       public StandaloneHostNotifier,
+                       public IStandaloneHostListener,
+                       public Norvane::JuceNorvaneLib::IPresetManager::IListener
+{
+public:
+    using XmlNode = IParamAction::XmlNode;
+    using UIBuilderContext = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
+
+    // One instrument slot: 0 the instrument itself, 1 and 2 those of the multi-instrument layout.
+    struct SlotRecord
+    {
+        uint32_t mInstrumentIndex = 0;
+        std::string mInstrumentName;
+        std::string mGuiInstrumentName;
+        // Position = index of the parameter within the slot.
+        std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
+        // Slots 1 and 2 only; slot 0's host parameters live in the SDK's parameter container.
+        std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
+        std::vector<std::unique_ptr<IParamAction>> mParamActions;
+        std::unique_ptr<SamplesManager> mSamplesManager;
+        Preferences mPreferences;
+    };
+
+    // The factory's creation function: a new controller as IEditController with one reference;
+    // null (logged) when construction fails.
+    static Steinberg::FUnknown* createInstance(void* inContext);
+
+    BaseController();
+    ~BaseController() override;
+
+    BaseController(const BaseController&) = delete;
+    BaseController& operator=(const BaseController&) = delete;
+
+    // ---- IPluginBase, IConnectionPoint, IUnitInfo, IMidiMapping ----
+
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* inContext) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* inOther) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* inOther) override;
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* inMessage) override;
+    // Unit 0 for every bus.
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType inType, Steinberg::Vst::BusDirection inDir,
+                                               Steinberg::int32 inBusIndex, Steinberg::int32 inChannel,
+                                               Steinberg::Vst::UnitID& outUnitId) override;
+    // kResultFalse for an index outside the unit list.
+    Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 inUnitIndex, Steinberg::Vst::UnitInfo& outInfo) override;
+    // MIDI controllers are not mapped to parameters yet: kResultFalse.
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 inBusIndex, Steinberg::int16 inChannel,
+                                                              Steinberg::Vst::CtrlNumber inMidiControllerNumber,
+                                                              Steinberg::Vst::ParamID& outId) override;
+
+    // ---- IBaseController ----
+
+    void SetDescriptionFileNames(const std::string& inModuleName) override;
+    void setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& ioPreset, bool inEndOfLoad,
+                                bool inFromHostState) override;
+    bool DumpParamNames(uint32_t inSlotId) override;
+    bool GetVstParamInfo(uint32_t inParamId, bool& outIsDiscrete, uint32_t& outNbItems, std::string& outName) override;
+
+    // ---- The controller's own virtual operations ----
+
+    // Builds the preset browser controller of a database and hands it to the preset manager.
+    virtual void CreatePresetBrowserController(const std::string& inDatabasePath,
+                                               const std::vector<std::string>& inInstrumentNames);
+    // Releases every unit and program list.
+    virtual void ClearUnitsAndProgramLists();
+    // Called when the preset manager changed its current preset; does nothing here.
+    virtual void PresetChanged() {}
+    // The editor's MIDI assignment dialog; nothing happens without an open editor.
+    virtual void ShowMidiAssignDialog(uint32_t /*inParamId*/, juce::Component* /*inComponent*/) {}
+    virtual void HideMidiAssignDialog() {}
+    // An element of an actions file that no action kind knows; ignored here.
+    virtual void CreateCustomParamAction(uint32_t /*inSlotId*/, XmlNode* /*inNode*/, UIBuilderContext& /*ioContext*/,
+                                         const IParamAction::NameResolver& /*inResolver*/)
+    {
+    }
+    // Creates the actions of every child element of a node, in document order.
+    virtual void CreateParamActionsFromNode(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext);
+
+    // ---- IParamManager ----
+
+    Norvane::JuceNorvaneLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
+    void SetLastSelectedParameterId(uint32_t inParamId, bool inUnassign, bool inToggleLearn,
+                                    juce::Component* inComponent) override;
+    int32_t MIDICCAssignmentParamChanged() override;
+    void BeginEdit(uint32_t inOrigin, uint32_t inParamId) override;
+    void EndEdit(uint32_t inOrigin, uint32_t inParamId) override;
+    bool SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue) override;
+    void SetParamName(uint32_t inParamId, const std::string& inName) override;
+    void SetParamFloat(uint32_t inParamId, float inValue) override;
+    void SetParamMapping(uint32_t inParamId, const Norvane::MappingTools::Mapping& inMapping) override;
+    void SetParamUnit(uint32_t inParamId, const std::string& inUnit) override;
+    uint32_t RegisterParamListener(uint32_t inParamId, IParamListener* inListener) override;
+    void UnregisterParamListener(uint32_t inParamId, IParamListener* inListener) override;
+    void ChangeRegisteredController(IParamListener* inListener, uint32_t inOldParamId, uint32_t inNewParamId) override;
+    ParamInterface* GetParamInterface(uint32_t inParamId) override;
+    ParamInterface* GetReservedParam(uint32_t inNameIndex) override;
+    ParamInterface* GetReservedControlParam(uint32_t inNameIndex, uint32_t inSlotId) override;
+    ParamInterface* GetReservedStateParam(uint32_t inNameIndex, uint32_t inSlotId) override;
+
+    // ---- IMidiAssignmentManager ----
+
+    // Whether "MIDI Assign" is above 0.
+    bool IsMidiLearnOn() override;
+    uint32_t GetMidiAssignParamId() override { return kInternalParamBit | InternalParamIds::kMidiAssign; }
+    uint32_t GetMidiAssignmentChangedParamId() override
+    {
+        return kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
+    }
+    // The name of a parameter object; empty when there is none.
+    std::string GetParamName(uint32_t inParamId) override;
+
+    // ---- IParametersModifier ----
+
+    // The value of any parameter object as a float; -1 when there is none.
+    float GetVstParameterValue(uint32_t inParamId) override;
+    // Posts a full change (see SetParamFromX); false when the parameter has no descriptor or object.
+    bool SetVstValue(uint32_t inParamId, float inValue, uint32_t inOrigin) override;
+    // The bytes of the parameter object's value (valid until the value changes); 0 and null when
+    // there is none.
+    void GetInternalValue(uint32_t inParamId, uint32_t& outSize, const void*& outData) override;
+    // Posts a full change. A value larger than the declared size of a parameter that is not of
+    // variable size is refused; a float parameter takes the first 4 bytes (0 for null data, and
+    // fewer than 4 bytes are refused).
+    bool SetInternalValue(uint32_t inParamId, uint32_t inSize, const void* inData, uint32_t inOrigin) override;
+
+    // ---- Listeners ----
+
+    // The controller's handling of its reserved parameters.
+    void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;
+    void OnStandaloneHostMessage(int32_t inKind, const std::string& inText) override;
+    void OnPresetListChanged() override {}
+    void OnPresetChanged() override { PresetChanged(); }
+
+    // ---- Parameter objects and actions ----
+
+    // Rebuilds the parameter objects of a slot (0-2) from its descriptors; the instrument index
+    // maps slots 1 and 2 (0: no instrument).
+    void CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInstrumentIndex);
+    // The live parameter object of any slot; null (logged) when there is none.
+    BaseParameter* GetParameter(uint32_t inParamId);
+    // The host parameter object; null for an internal identifier (logged) or a missing parameter.
+    VstParam* GetVstParam(uint32_t inParamId);
+    // Every parameter object of the slot tells its listeners once (origin 2); answers the number
+    // of internal descriptors of the slot.
+    uint32_t RefreshSlotParams(uint32_t inSlotId);
+    // Reads the slot's actions file and appends its actions; exceptions are logged and thrown on.
+    void CreateAndAddAllParamActions(uint32_t inSlotId, const std::string& inInstrumentName);
+    // The unit "Root" and the program list "ProgramList" of 128 programs.
+    void CreateUnitsAndProgramList();
+
+    // ---- Instruments ----
+
+    // Throws CException when an item of the two slot-choice parameters does not name the instrument
+    // of its processor value as the instrument table does.
+    void CheckSlotChoiceInstruments();
+    // The samples set-up of an instrument: from a slot that holds it, else from its actions file.
+    // Never throws; false (outConfiguration untouched) when there is none.
+    bool GetSamplesConfigForInstrument(uint32_t inInstrumentIndex, SamplesManagerConfiguration& outConfiguration);
+
+    // ---- The message-thread mailbox and the audio component ----
+
+    // Applies the change on JUCE's message thread: at once when called there, else later through
+    // JUCE's queue, in posting order. The value is copied. Dropped before initialize.
+    void PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    // Sends a value to the audio component through the connected peer; false (logged) when the
+    // parameter is not sent to the processor, the size does not fit, or the peer refuses it.
+    bool SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId);
+    // A value reported by the audio component (any thread): checked, then posted to the message
+    // thread. False for null data and for an identifier whose slot cannot be worked out.
+    bool ApplyParameterFromProcessor(const void* inData, uint32_t inSize, uint32_t inParamId);
+
+    // ---- Preferences and the preset database ----
+
+    void InitPresetDatabase();
+    // Posts the values stored in the slot's preferences (origin 2); true.
+    bool LoadPreferenceParams(uint32_t inSlotId);
+    // Stores the slot's preference-backed values (identifier -1: all of them) and saves the file.
+    bool SavePreferenceParams(uint32_t inSlotId, int64_t inParamId);
+
+    // ---- Undo ----
+
+    // Records a change before it reaches the parameter object. No history is kept yet.
+    void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture);
+
+    // ---- Accessors ----
+
+    const std::string& GetParamXMLPath() const { return mParamXML; }
+    const std::string& GetActionsXMLPath() const { return mActionsXML; }
+    const std::string& GetControllersXMLPath() const { return mControllersXML; }
+    const std::string& GetGUIXMLPath() const { return mGUIXML; }
+    const std::string& GetHostApplicationName() const { return mHostName; }
+    bool IsInitialized() const { return mIsInitialized.load(); }
+    bool IsStateLoading() const { return mStateLoading.load(); }
+    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    ParamMappingMgr& GetParamMappingMgr() { return mParamMappingMgr; }
+    Norvane::JuceNorvaneLib::OutputMidiManager& GetOutputMidiManager() { return mOutputMidiManager; }
+    OutputHWDisplay& GetHardwareDisplay() { return mHardwareDisplay; }
+    const SlotRecord& GetSlot(uint32_t inSlotId) const { return mSlots.at(inSlotId); }
+    SlotRecord& GetSlot(uint32_t inSlotId) { return mSlots.at(inSlotId); }
+    Steinberg::Vst::IConnectionPoint* GetPeer() const { return peerConnection; }
+
+private:
+    friend class BaseControllerMessageListener;
+
+    // The name-to-identifier function of a slot for the action creators.
+    IParamAction::NameResolver MakeNameResolver(uint32_t inSlotId);
+    // One element of an actions file.
+    void CreateParamActionFromNode(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext);
+    // Includes another actions file; inOpenFiles holds the files being read, against include cycles.
+    void ReadActionsFile(uint32_t inSlotId, const std::string& inPath, UIBuilderContext& ioContext);
+    // The initialize steps after the host context is stored.
+    Steinberg::tresult InitializeSteps();
+    // Adds or removes the controller as listener of slot 0's reserved parameters.
+    void ListenToReservedParams(bool inListen);
+    // Kind 0 of the mailbox: the parameter object stores the value and tells its listeners.
+    void ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin);
+    // Kind 2 of the mailbox: the preloaded preset is applied.
+    void ApplyPreloadedPreset(const ParamValue& inValue);
+    // Changes of slot 0 copied into the slots that follow it.
+    void UpdateSlotTransferParams(uint32_t inParamId);
+    // The part of the multi-instrument host whose parameters follow slot 0.
+    bool IsProductTonebay() const;
+    // Whether the value has the descriptor's type and fits its declared size.
+    static bool FitsDescriptor(const ParamDescriptor& inDescriptor, const ParamValue& inValue);
+
+    // Declared first so that JUCE outlives every member that uses it.
+    Norvane::Platform::ModuleMessageThread mMessageThread;
+
+    std::string mParamXML;
+    std::string mActionsXML;
+    std::string mControllersXML;
+    std::string mGUIXML;
+
+    std::atomic<bool> mStateLoading{false};
+    bool mSlot0PresetLoaded = false;
+    int32_t mParamIdBeingChanged = -1;
+    std::atomic<int32_t> mStateLoadingStatus{0};
+    void* mPlugView = nullptr; // the open editor view; none is opened yet
+    uint32_t mNextListenerOrigin = 9;
+    std::array<SlotRecord, kNbSlots> mSlots;
+    std::unique_ptr<PresetManager> mPresetManager;
+    std::atomic<BaseControllerMessageListener*> mMailbox{nullptr};
+    ParamMappingMgr mParamMappingMgr;
+    uint64_t mParamMappingMgrHandle = 0;
+    Norvane::JuceNorvaneLib::OutputMidiManager mOutputMidiManager;
+    OutputHWDisplay mHardwareDisplay;
+    std::unique_ptr<juce::Component> mViewComp;
+    std::string mHostName;
+    // The parameters the hardware controllers refer to, listened to by the MIDI output.
+    std::set<uint32_t> mHardwareParamIds;
+    // The actions files being read, so that a file including itself is refused.
+    std::vector<std::string> mOpenActionsFiles;
+};
+
+} // namespace Norvane::WrapperLib

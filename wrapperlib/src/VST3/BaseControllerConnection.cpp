@@ -1,0 +1,337 @@
+// The edit controller's connection to the audio component and its message-thread mailbox.
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+#include "NorvaneProcessor/InProcessHandles.h"
+#include "NorvaneProcessor/WrapperMessage.h"
+#include "Params/ParamChangeOrigin.h"
+#include "Preset/PresetManager.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ReservedParamNames.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+using namespace Steinberg;
+
+bool IsMessageThread()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager && manager->isThisTheMessageThread();
+}
+
+bool IsWrapperMessage(Vst::IMessage* inMessage)
+{
+    const char* id = inMessage->getMessageID();
+    return id && std::strcmp(id, kWrapperMessageId) == 0;
+}
+
+} // namespace
+
+tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
+{
+    try
+    {
+        NLOG("init", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::connect", __LINE__,
+             "BaseController connect()\n");
+        // The stored peer is the only channel to the audio component.
+        const tresult result = EditControllerEx1::connect(inOther);
+
+        if (IsProductTonebay())
+        {
+            // The audio component receives a handle of the mapping pages, never their address.
+            if (!mParamMappingMgrHandle)
+                mParamMappingMgrHandle = InProcessHandles::Register<ParamMappingMgr>(&mParamMappingMgr);
+            Vst::HostMessage message;
+            if (!WriteControllerHandleMessage(mParamMappingMgrHandle, &message))
+            {
+                NLOG("internal", kLogError, "set binary of ControllerToProcessor message failed");
+                return kResultOk;
+            }
+            if (!peerConnection || peerConnection->notify(&message) != kResultOk)
+                NLOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
+        }
+
+        for (SlotRecord& slot : mSlots)
+        {
+            if (!slot.mSamplesManager)
+                continue;
+            for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
+            {
+                const auto sample = slot.mSamplesManager->GetAudioSample(paramId);
+                std::string path;
+                slot.mSamplesManager->UpdateSample(sample, paramId, true, path);
+            }
+        }
+        LoadPreferenceParams(0);
+        return result;
+    }
+    catch (...)
+    {
+        return kResultFalse;
+    }
+}
+
+tresult PLUGIN_API BaseController::disconnect(Vst::IConnectionPoint* inOther)
+{
+    try
+    {
+        NLOG("exit", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::disconnect", __LINE__,
+             "BaseController::disconnect()\n");
+        return EditControllerEx1::disconnect(inOther);
+    }
+    catch (...)
+    {
+        return kResultFalse;
+    }
+}
+
+tresult PLUGIN_API BaseController::notify(Vst::IMessage* inMessage)
+{
+    try
+    {
+        if (!inMessage)
+        {
+            NLOG("message", kLogError, "input message ptr is null");
+            return kResultFalse;
+        }
+        bool applied = false;
+        // Only value messages are read here: the handle of "ContToProc" means nothing to this side.
+        if (IsWrapperMessage(inMessage))
+        {
+            uint32_t paramId = 0;
+            const void* data = nullptr;
+            uint32_t size = 0;
+            if (ReadWrapperParamMessage(inMessage, paramId, data, size))
+            {
+                ApplyParameterFromProcessor(data, size, paramId);
+                applied = true;
+            }
+        }
+        const tresult baseResult = EditControllerEx1::notify(inMessage);
+        if (!applied && baseResult != kResultOk)
+        {
+            NLOG("message", kLogError, "could not convert message");
+            return kResultFalse;
+        }
+        return kResultOk;
+    }
+    catch (...)
+    {
+        try
+        {
+            NLOG("message", kLogError, "exception when sending message");
+        }
+        catch (...)
+        {
+        }
+        return kResultFalse;
+    }
+}
+
+void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId,
+                                              const ParamValue& inValue)
+{
+    BaseControllerMessageListener* mailbox = mMailbox.load();
+    if (!mailbox)
+        return;
+    if (IsMessageThread())
+    {
+        const BaseControllerMessageListener::PostParamMessage message(inKind, inOrigin, inParamId, inValue);
+        mailbox->handleMessage(message);
+        return;
+    }
+    mailbox->postMessage(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
+}
+
+void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin)
+{
+    BaseParameter* parameter = GetParameter(inParamId);
+    if (!parameter)
+        return;
+    // A value that does not fit the parameter never reaches it, whoever sent it.
+    if (!FitsDescriptor(mDescProxy.GetDescriptorFromParamId(inParamId), inValue))
+    {
+        NLOG("internal", kLogError, "value refused: it does not fit the parameter ", NLOG_WATCH(inParamId));
+        return;
+    }
+    parameter->SetValue(inValue, inOrigin);
+}
+
+void BaseController::ApplyPreloadedPreset(const ParamValue& inValue)
+{
+    PresetManager* manager = mPresetManager.get();
+    if (!manager)
+        return;
+    Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = manager->GetParamWrapper();
+    wrapper.SetStateParamMode();
+    manager->SetPresetLoading(true, 0);
+    wrapper.ApplyPresetData(manager->mPreloadPreset, 0);
+    const Norvane::JuceNorvaneLib::PresetData& preset = manager->mPreloadPreset;
+    if (inValue.IsFloat() && inValue.GetFloat() == 1.0f && !preset.mId.mName.empty() && !preset.mId.mPackName.empty())
+    {
+        manager->OnPresetLoaded(preset, 0);
+        manager->GetCurrentPreset().mChildIds = preset.mChildIds;
+        manager->GetCurrentPreset().mChildParts = preset.mChildParts;
+    }
+    manager->SetPresetLoading(false, 0);
+}
+
+bool BaseController::SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId)
+{
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    const uint32_t index = InternalParamIds::GetParamIndex(inParamId);
+    if (descriptor.mName.empty())
+    {
+        NLOG("description", kLogError, "BC::paramid descriptor not found - idx = ", index, " name : ", descriptor.mName);
+        return false;
+    }
+    if (!inData || inSize > descriptor.mDefaultValue.GetDataSize())
+    {
+        NLOG("description", kLogError, "BC::incoherent datasizeof no data - idx = ", index, " name : ",
+             descriptor.mName);
+        return false;
+    }
+    if (!descriptor.HasFlag(ParamDescriptor::kTransmittedToProcessor))
+    {
+        NLOG("message", kLogError, "BC::this message should not be send to the processor - idx = ", index,
+             " name : ", descriptor.mName);
+        return false;
+    }
+    Vst::HostMessage message;
+    if (!WriteWrapperParamMessage(inParamId, inData, inSize, &message))
+    {
+        NLOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", index, " name : ",
+             descriptor.mName);
+        return false;
+    }
+    if (!peerConnection || peerConnection->notify(&message) != kResultOk)
+    {
+        NLOG("message", kLogError, "BC::could not send steinberg msg - idx = ", index, " name : ", descriptor.mName);
+        return false;
+    }
+    return true;
+}
+
+bool BaseController::ApplyParameterFromProcessor(const void* inData, uint32_t inSize, uint32_t inParamId)
+{
+    if (!inData)
+    {
+        NLOG("internal", kLogError, "feedback data parameter of applyprocessing feedback is null");
+        return false;
+    }
+    if (!mIsInitialized.load())
+    {
+        NLOG("internal", kLogError, "[P->C] do not process as Controller not yet initialized [Id:", inParamId, "]");
+        return true;
+    }
+
+    // The first float of the data; only read when there are 4 bytes.
+    float floatValue = 0.0f;
+    const bool hasFloat = inSize >= sizeof floatValue;
+    if (hasFloat)
+        std::memcpy(&floatValue, inData, sizeof floatValue);
+
+    uint32_t reservedId = 0;
+    if (GetReservedStateParamId(ReservedStateParamIndex("Supports Samplerate"), reservedId, 0) && reservedId == inParamId)
+        SetInternalValue(inParamId, inSize, inData, ParamChangeOrigin::kProgram);
+
+    if (GetReservedParamId(ReservedParamIndex("StateSynchronisation"), reservedId, 0) && reservedId == inParamId &&
+        mStateLoadingStatus.load() == 2 && hasFloat && floatValue == LoadingStateToParamValue(4))
+    {
+        NLOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
+        mStateLoadingStatus = 5;
+        mStateLoading = false;
+        const float answer = LoadingStateToParamValue(2);
+        SendInternalParamToProcessor(&answer, sizeof answer, inParamId);
+        for (SlotRecord& slot : mSlots)
+        {
+            if (!slot.mSamplesManager)
+                continue;
+            for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
+            {
+                std::string ignored;
+                slot.mSamplesManager->UpdateSample(slot.mSamplesManager->GetAudioSample(paramId), paramId, true, ignored);
+            }
+        }
+    }
+
+    uint32_t slotId = 0;
+    if (!mDescProxy.GetSlotIdFromParamId(inParamId, slotId))
+    {
+        NLOG("internal", kLogError, "[P->C] cannot find slot id associated to parameter [Id:", inParamId, "]");
+        return false;
+    }
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    if (mStateLoading.load() && !descriptor.mIsStream)
+    {
+        NLOG("internal", kLogNotice, "[P->C] do not process as Controller is loading its state [Id:", inParamId,
+             "][State Status ", mStateLoadingStatus.load(), "]");
+        return true;
+    }
+    if (mPresetManager && mPresetManager->IsPreloadInProgress() && slotId != 0 && !descriptor.mIsStream)
+    {
+        NLOG("internal", kLogNotice, "[P->C] do not process other parameter than slot 0 during engine loading [Id:",
+             inParamId, "][SlotId:", slotId, "]");
+        return true;
+    }
+    BaseParameter* parameter = GetParameter(inParamId);
+    if (!parameter)
+    {
+        NLOG("process", kLogError, "can' t apply param ", NLOG_WATCH(inParamId), " as parameter is not found ",
+             NLOG_LOCATION);
+        return true;
+    }
+
+    // The value in the parameter's shape. A float needs 4 bytes; a data block may not be longer
+    // than the declared size unless the parameter is of variable size.
+    ParamValue value;
+    if (descriptor.mDefaultValue.IsFloat())
+    {
+        if (!hasFloat)
+        {
+            NLOG("internal", kLogError, "[P->C] value refused: fewer than 4 bytes for a float parameter [Id:",
+                 inParamId, "]");
+            return false;
+        }
+        value = ParamValue(floatValue);
+    }
+    else
+    {
+        if (!descriptor.HasFlag(ParamDescriptor::kVariableSize) && inSize > descriptor.mDefaultValue.GetDataSize())
+        {
+            NLOG("internal", kLogError, "[P->C] value refused: larger than the declared size [Id:", inParamId, "]");
+            return false;
+        }
+        value.SetData(inData, static_cast<int32_t>(inSize));
+    }
+    RecordParamChange(ParamChangeOrigin::kProcessor, inParamId, value);
+    NLOG("parameters", kLogDebug, "BaseController::Apply internal parameter (Proc->Cont) ", inParamId,
+         " name:", parameter->GetName());
+    PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram, inParamId, value);
+
+    if (GetReservedControlParamId(ReservedControlParamIndex("VST_ProgramChange"), reservedId, 0) &&
+        reservedId == inParamId)
+        PostParamToMessageThread(BaseControllerMessageListener::kSetParamFromX, ParamChangeOrigin::kProgram, inParamId,
+                                 value);
+    return true;
+}
+
+bool BaseController::FitsDescriptor(const ParamDescriptor& inDescriptor, const ParamValue& inValue)
+{
+    if (inValue.GetType() != inDescriptor.mDefaultValue.GetType())
+        return false;
+    return inDescriptor.HasFlag(ParamDescriptor::kVariableSize) ||
+           inValue.GetDataSize() <= inDescriptor.mDefaultValue.GetDataSize();
+}
+
+} // namespace Norvane::WrapperLib

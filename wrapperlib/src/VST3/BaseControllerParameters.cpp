@@ -1,0 +1,393 @@
+// The edit controller's parameter objects, parameter actions and instrument checks.
+#include "VST3/BaseController.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "DeclarativeUI/UIBuilderContext.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "FileTools.h"
+#include "Params/InstrumentIds.h"
+#include "Params/ParamChangeOrigin.h"
+#include "Resources.h"
+#include "VST3/ReservedParamNames.h"
+#include "actions/ParamDispatcher.h"
+#include "actions/ParamInfoModifier.h"
+#include "actions/ParamLinked.h"
+#include "actions/ParamReseter.h"
+#include "actions/XMLDataLoader.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+namespace UIBuilderUtils = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils;
+using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
+
+constexpr const char* kAaxWrapperHostName = "Norvane AAX Wrapper";
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
+std::string NodeName(const rapidxml::xml_node<char>* inNode)
+{
+    return std::string(inNode->name(), inNode->name_size());
+}
+
+// The form in which an actions file is compared with the files being read.
+std::string ComparablePath(const std::string& inPath)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(inPath, error);
+    return error ? inPath : canonical.string();
+}
+
+} // namespace
+
+// ---- Parameter objects ----
+
+void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInstrumentIndex)
+{
+    if (inSlotId >= kNbSlots)
+    {
+        NLOG("internal", kLogError, NLOG_LOCATION, "Bad slot id ", inSlotId);
+        return;
+    }
+    SlotRecord& slot = mSlots[inSlotId];
+    mParamMappingMgr.ResetSlot(inSlotId);
+    if (inSlotId != 0)
+        mDescProxy.SetInstrumentIndexForSlot(inSlotId, inInstrumentIndex == 0 ? -1 : static_cast<int>(inInstrumentIndex));
+
+    slot.mInternalParameters.clear();
+    const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
+    for (uint32_t index = 0; index < nbInternal; ++index)
+    {
+        const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index | kInternalParamBit);
+        if (descriptor.mName.empty())
+            NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
+        slot.mInternalParameters.push_back(std::make_unique<InternalParam>(
+            MakeParamId(inSlotId, index | kInternalParamBit), descriptor.mIsDiscrete, descriptor.mDisplayName,
+            descriptor.mUnit, descriptor.mDefaultValue, descriptor.mItemTexts));
+    }
+
+    if (inSlotId == 0)
+        parameters.removeAll();
+    else
+        slot.mVstParameters.clear();
+
+    const bool isAaxWrapper = mHostName == kAaxWrapperHostName;
+    const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
+    for (uint32_t index = 0; index < nbVst; ++index)
+    {
+        const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index);
+        if (descriptor.mName.empty())
+            NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
+        float defaultValue = descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
+        if (inSlotId == 0 && isAaxWrapper)
+        {
+            const auto found = mInitialPreset.mFloatMap.find(descriptor.mName);
+            if (found != mInitialPreset.mFloatMap.end())
+                defaultValue = found->second;
+        }
+        auto* parameter = new VstParam(MakeParamId(inSlotId, index), descriptor.mIsDiscrete, descriptor.mDisplayName,
+                                       descriptor.mUnit, defaultValue, descriptor.mVstFlags, descriptor.mItemTexts,
+                                       descriptor.mVstUnitId, descriptor.mMapping);
+        if (inSlotId == 0)
+            parameters.addParameter(parameter); // the container takes the reference
+        else
+            slot.mVstParameters.push_back(Steinberg::owned(parameter));
+    }
+
+    if (mIsInitialized.load() && !mStateLoading.load())
+    {
+        const std::string partPrefix = "Part" + std::to_string(inSlotId);
+        const size_t nbSlot0Vst = mDescProxy.GetNbVstParams(0);
+        for (uint32_t index = 0; index < nbSlot0Vst; ++index)
+        {
+            const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(0, index);
+            if (!descriptor.mMappable || descriptor.mNbMapping != 1 || !descriptor.mMapAssignable ||
+                descriptor.mName.compare(0, partPrefix.size(), partPrefix) != 0)
+                continue;
+            if (BaseParameter* parameter = GetParameter(index))
+                parameter->SetValue(descriptor.mDefaultValue, ParamChangeOrigin::kPresetLoading);
+        }
+    }
+
+    InitReservedParamIds(inSlotId);
+    mParamMappingMgr.SetCurrentSlot(inSlotId, InstrumentIds::GetInstrumentIndexFromName(slot.mInstrumentName));
+}
+
+BaseParameter* BaseController::GetParameter(uint32_t inParamId)
+{
+    const uint32_t slotId = GetSlotOfParamId(inParamId);
+    const uint32_t index = GetIndexInSlot(inParamId);
+    const bool isInternal = InternalParamIds::IsInternalParam(inParamId);
+    if (slotId < kNbSlots && !mDescProxy.IsParamIndexOutOfRange(slotId, index, isInternal))
+    {
+        SlotRecord& slot = mSlots[slotId];
+        if (isInternal)
+        {
+            if (index < slot.mInternalParameters.size() && slot.mInternalParameters[index])
+                return slot.mInternalParameters[index].get();
+        }
+        else if (slotId == 0)
+        {
+            if (auto* parameter = dynamic_cast<VstParam*>(parameters.getParameter(inParamId)))
+                return parameter;
+        }
+        else if (index < slot.mVstParameters.size() && slot.mVstParameters[index])
+        {
+            return slot.mVstParameters[index].get();
+        }
+    }
+    const uint32_t paramIndex = InternalParamIds::GetParamIndex(inParamId);
+    const size_t nbSlot0Internal = mSlots[0].mInternalParameters.size();
+    const Steinberg::int32 nbSlot0Vst = parameters.getParameterCount();
+    NLOG("internal", kLogError, "Error on read parameters ", CLogWatchItem<uint32_t>{"inParamId", inParamId},
+         CLogWatchItem<uint32_t>{"InternalParamIds::GetParamIndex(inParamId)", paramIndex},
+         CLogWatchItem<size_t>{"mSlots[0].mInternalParameters.size()", nbSlot0Internal},
+         CLogWatchItem<Steinberg::int32>{"parameters.getParameterCount()", nbSlot0Vst});
+    return nullptr;
+}
+
+VstParam* BaseController::GetVstParam(uint32_t inParamId)
+{
+    if (InternalParamIds::IsInternalParam(inParamId))
+    {
+        CLog::GetInstance()->LogAssert("internal", "This id is Not a vst ParamId", NLOG_FILE, __LINE__);
+        return nullptr;
+    }
+    return dynamic_cast<VstParam*>(GetParameter(inParamId));
+}
+
+uint32_t BaseController::RefreshSlotParams(uint32_t inSlotId)
+{
+    const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
+    const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
+    auto refresh = [this, inSlotId](uint32_t inLocalId) {
+        const uint32_t id = MakeParamId(inSlotId, inLocalId);
+        if (mDescProxy.GetDescriptorFromParamId(id).HasFlag(ParamDescriptor::kIgnoreOnLoad))
+            return;
+        if (BaseParameter* parameter = GetParameter(id))
+            parameter->NotifyListeners(ParamChangeOrigin::kProgram);
+    };
+    for (uint32_t index = 0; index < nbVst; ++index)
+        refresh(index);
+    for (uint32_t index = 0; index < nbInternal; ++index)
+        refresh(index | kInternalParamBit);
+    return static_cast<uint32_t>(nbInternal);
+}
+
+// ---- Parameter actions ----
+
+IParamAction::NameResolver BaseController::MakeNameResolver(uint32_t inSlotId)
+{
+    return [this, inSlotId](const std::string& inName) -> uint32_t {
+        uint32_t localId = 0;
+        if (!mDescProxy.FindParamIdByName(inSlotId, inName, localId))
+            return kNoId;
+        return MakeParamId(inSlotId, localId);
+    };
+}
+
+void BaseController::CreateAndAddAllParamActions(uint32_t inSlotId, const std::string& inInstrumentName)
+{
+    if (inSlotId >= kNbSlots)
+    {
+        NLOG("internal", kLogError, NLOG_LOCATION, "Bad slot id ", inSlotId);
+        return;
+    }
+    std::string path;
+    if (inSlotId == 0)
+    {
+        path = mActionsXML;
+    }
+    else
+    {
+        const std::string fileName = inInstrumentName + "_actions.xml";
+        std::string folder;
+        if (Norvane::Resources::GetInstance()->FindFile(fileName, folder, false))
+            path = folder + fileName;
+    }
+    if (path.empty())
+        return;
+
+    UIBuilderContext context;
+    context.mResourcesFolder = Norvane::Resources::GetInstance()->GetResourcesFolder();
+    mOpenActionsFiles.clear();
+    ReadActionsFile(inSlotId, path, context);
+}
+
+void BaseController::ReadActionsFile(uint32_t inSlotId, const std::string& inPath, UIBuilderContext& ioContext)
+{
+    try
+    {
+        // An actions file may include others, but never one that is being read: a cycle of
+        // includes would otherwise never end.
+        const std::string comparable = ComparablePath(inPath);
+        if (std::find(mOpenActionsFiles.begin(), mOpenActionsFiles.end(), comparable) != mOpenActionsFiles.end())
+            NTHROW("Actions file includes itself: " + inPath);
+
+        xml_tools::Document document;
+        std::string buffer;
+        xml_tools::Node* root = nullptr;
+        if (xml_tools::LoadFile(inPath, &document, buffer))
+            root = document.first_node("rootnode");
+        xml_tools::CheckRequiredNode(root, NLOG_FILE, __LINE__, "rootnode");
+
+        mOpenActionsFiles.push_back(comparable);
+        struct OpenFileGuard
+        {
+            std::vector<std::string>& mFiles;
+            ~OpenFileGuard() { mFiles.pop_back(); }
+        } guard{mOpenActionsFiles};
+        CreateParamActionsFromNode(inSlotId, root, ioContext);
+    }
+    catch (const std::exception& error)
+    {
+        NLOG("description", kLogError, "[XML] Error on parse file ", inPath, " : ", error.what());
+        throw;
+    }
+    catch (...)
+    {
+        NLOG("description", kLogError, "[XML] Error on parse file ", inPath);
+        throw;
+    }
+}
+
+void BaseController::CreateParamActionsFromNode(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext)
+{
+    UIBuilderUtils::ForEachChildNode(
+        inNode, ioContext, [this, inSlotId, &ioContext](XmlNode* inChild) { CreateParamActionFromNode(inSlotId, inChild, ioContext); },
+        UIBuilderUtils::kExpandNumericConstants | UIBuilderUtils::kExpandForOnly);
+}
+
+void BaseController::CreateParamActionFromNode(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext)
+{
+    SlotRecord& slot = mSlots[inSlotId];
+    const std::string name = NodeName(inNode);
+    const IParamAction::NameResolver resolver = MakeNameResolver(inSlotId);
+    IParamAction* action = nullptr;
+    if (name == "param_info_modifier")
+        action = ParamInfoModifier::Create(inNode, resolver, this, ioContext);
+    else if (name == "param_reseter")
+        action = ParamReseter::Create(inNode, name, resolver, this, ioContext);
+    else if (name == "param_dispatcher")
+        action = ParamDispatcher::Create(inNode, name, resolver, this, ioContext);
+    else if (name == "param_linked")
+        action = ParamLinked::Create(inNode, name, resolver, this, ioContext);
+    else if (name == "xml_data_loader")
+        action = XMLDataLoader::Create(inNode, name, resolver, this, ioContext);
+    else if (name == "samplesmanager")
+    {
+        slot.mSamplesManager.reset(SamplesManager::Create(inNode, resolver, this, slot.mInstrumentIndex));
+        return;
+    }
+    else if (name == "xmlfile_actions")
+    {
+        const auto* attribute = inNode->first_attribute("filename");
+        xml_tools::CheckRequiredAttribute(attribute, NLOG_FILE, __LINE__, "filename");
+        const std::string fileName(attribute->value(), attribute->value_size());
+        std::string folder;
+        if (Norvane::Resources::GetInstance()->FindFile(fileName, folder, true))
+            ReadActionsFile(inSlotId, folder + fileName, ioContext);
+        else
+            NLOG("description", kLogError, "[XML] Could not get file: ", fileName);
+        return;
+    }
+    else
+    {
+        CreateCustomParamAction(inSlotId, inNode, ioContext, resolver);
+        return;
+    }
+    slot.mParamActions.emplace_back(action);
+}
+
+// ---- Instruments ----
+
+void BaseController::CheckSlotChoiceInstruments()
+{
+    uint32_t firstId = 0;
+    if (!GetReservedParamId(ReservedParamIndex("SlotChoice1"), firstId, 0))
+        return;
+    for (uint32_t paramId : {firstId, firstId + 1})
+    {
+        const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(paramId);
+        for (size_t item = 0; item < descriptor.mItemTexts.size(); ++item)
+        {
+            const int32_t value = item < descriptor.mDiscreteProcessorValues.size()
+                                      ? descriptor.mDiscreteProcessorValues[item]
+                                      : static_cast<int32_t>(item);
+            const std::string expected = value >= 0 && static_cast<uint32_t>(value) < InstrumentIds::kNbInstruments
+                                             ? InstrumentIds::GetInstrumentName(static_cast<uint32_t>(value))
+                                             : std::string();
+            const std::string& itemName = descriptor.mItemTexts[item];
+            if (itemName != expected)
+                throw Norvane::CException("Error in " + GetFileNameOfPath(mParamXML) + ":\ninstrument id " +
+                                              std::to_string(value) + " corresponds to name '" + expected +
+                                              "', but the name in the param xml is '" + itemName + "'.\n" +
+                                              "Please modify the param xml to match the content of InstrumentIds" +
+                                              ".\n",
+                                          NLOG_FILE, __LINE__);
+        }
+    }
+}
+
+bool BaseController::GetSamplesConfigForInstrument(uint32_t inInstrumentIndex,
+                                                   SamplesManagerConfiguration& outConfiguration)
+{
+    std::string path;
+    try
+    {
+        const SlotRecord* holder = nullptr;
+        if (inInstrumentIndex == InstrumentIds::GetCurrentInstrumentIndex())
+            holder = &mSlots[0];
+        else
+            for (const SlotRecord& slot : mSlots)
+                if (slot.mInstrumentIndex == inInstrumentIndex)
+                {
+                    holder = &slot;
+                    break;
+                }
+        if (holder)
+        {
+            if (!holder->mSamplesManager)
+                return false;
+            outConfiguration = holder->mSamplesManager->GetConfiguration();
+            return true;
+        }
+
+        const std::string instrumentName = InstrumentIds::GetInstrumentName(inInstrumentIndex);
+        const std::string fileName = instrumentName + "_actions.xml";
+        std::string folder;
+        if (!Norvane::Resources::GetInstance()->FindFile(fileName, folder, false))
+            return false;
+        path = folder + fileName;
+        xml_tools::Document document;
+        std::string buffer;
+        xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(path, &document, buffer);
+        xml_tools::Node* node = root ? root->first_node("samplesmanager") : nullptr;
+        if (!node)
+            return false;
+        SamplesManagerConfiguration configuration;
+        std::vector<std::string> extensions;
+        GetAllParametersAndExtensions(node, configuration, extensions, instrumentName);
+        outConfiguration = std::move(configuration);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        NLOG("description", kLogError, error.what());
+    }
+    catch (...)
+    {
+        NLOG("description", kLogError, "[XML] Error on parse file ", path);
+    }
+    return false;
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,289 @@
+// The edit controller's life: construction, initialize, terminate, its description files, units
+// and program list.
+#include "ControllerTestTools.h"
+#include "LogCapture.h"
+
+#include "NorvaneProcessor/ContentLoader.h"
+#include "Params/InstrumentParamDesc.h"
+#include "VST3/JuceGuiInit.h"
+
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ControllerTests;
+using namespace Steinberg;
+
+namespace {
+
+std::string ToUtf8(const Vst::TChar* inText)
+{
+    std::string text;
+    for (size_t i = 0; inText[i]; ++i)
+        text += static_cast<char>(inText[i]);
+    return text;
+}
+
+// The mandatory internal parameter the controller posts at start-up.
+constexpr uint32_t kAssignmentChangedId = 0x80000004u;
+
+} // namespace
+
+TEST(ControllerLifecycle, InitializeRunsItsStepsInOrderOnTheProductsFiles)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    LogCapture log("init debug\ndescription notice\n");
+    ControllerHost host;
+    host.Create();
+
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    EXPECT_TRUE(host.Controller()->IsInitialized());
+
+    std::vector<std::string> expected = {"In : "};
+    for (int step : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+        expected.push_back("[Controller] initialize step " + std::to_string(step) + ":");
+    expected.push_back("Set Resources Folder to : " + folder.GetPath().string());
+    for (int step : {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 31, 32, 33})
+        expected.push_back("[Controller] initialize step " + std::to_string(step) + ":");
+    expected.push_back("Out : ");
+    const std::vector<int> positions = FindInOrder(log.mMessages, expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_GE(positions[i], 0) << "missing or out of order: " << expected[i];
+    // Without a controllers file or an initial preset those steps do not run.
+    for (int step : {5, 25, 30})
+        EXPECT_EQ(FindInOrder(log.mMessages, {"initialize step " + std::to_string(step) + ":"})[0], -1);
+
+    // The start-up values went through the mailbox to the parameter objects.
+    const ParamValue* assignment = host.Controller()->GetParameter(kAssignmentChangedId)->GetValue();
+    ASSERT_EQ(assignment->GetDataSize(), 24u);
+    const void* data = nullptr;
+    uint32_t size = 0;
+    assignment->GetData(data, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(bytes[i], 0xFF);
+    float maximum = 0.0f;
+    std::memcpy(&maximum, bytes + 16, 4);
+    EXPECT_EQ(maximum, 1.0f);
+}
+
+TEST(ControllerLifecycle, SecondInitializeIsRefusedAndChangesNothingElse)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController* controller = host.Controller();
+    const int32 count = controller->getParameterCount();
+    PresetManager* presetManager = controller->GetPresetManager();
+
+    EXPECT_EQ(controller->initialize(host.Context()), kResultFalse);
+    EXPECT_EQ(controller->getParameterCount(), count);
+    EXPECT_EQ(controller->GetPresetManager(), presetManager);
+    EXPECT_EQ(controller->getUnitCount(), 1);
+    // Joining JUCE's GUI users again keeps one entry for the controller.
+    EXPECT_EQ(GetJuceGuiUserCount(), 1u);
+}
+
+TEST(ControllerLifecycle, TerminateEndsTheGuiUseAndAllowsANewInitialize)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController* controller = host.Controller();
+
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_FALSE(controller->IsInitialized());
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    EXPECT_EQ(controller->GetPresetManager(), nullptr);
+    EXPECT_EQ(GetJuceGuiUserCount(), 0u);
+
+    EXPECT_EQ(controller->initialize(host.Context()), kResultOk);
+    EXPECT_GT(controller->getParameterCount(), 0);
+    EXPECT_NE(controller->GetPresetManager(), nullptr);
+    EXPECT_EQ(controller->getUnitCount(), 1);
+}
+
+TEST(ControllerLifecycle, ARefusedSecondInitializeDoesNotKeepTheControllerAmongTheGuiUsers)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        EXPECT_EQ(host.Controller()->initialize(host.Context()), kResultFalse);
+    }
+    EXPECT_EQ(GetJuceGuiUserCount(), 0u);
+}
+
+TEST(ControllerLifecycle, AParameterFileWithoutTheAssignmentParameterFailsToLoad)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile({{R"(<param name="ParamIdMidiAssignmentChanged" datasize="ASSIGNMENT_CHANGE_BYTES" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1" />)",
+                            ""}});
+    LogCapture log("description info\n");
+    ControllerHost host;
+    EXPECT_EQ(host.Initialize(), kResultFalse);
+    EXPECT_FALSE(host.Controller()->IsInitialized());
+    EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Internal Params Mandatory (2147483652) shoud be ParamIdMidiAssignmentChanged but is CPU"})[0], 0);
+}
+
+TEST(ControllerLifecycle, ADescriptorTableWithoutTheAssignmentParameterStopsInitialize)
+{
+    // The table was read before (by another instance) and lacks the parameter: the controller's
+    // own check stops the start-up.
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    {
+        ContentLoader loader;
+        ASSERT_EQ(loader.Load(folder.GetParamFilePath(), ""), 0);
+    }
+    InstrumentParamDescArray::GetInstance()->GetEntry(0).mInternalParamDescriptors.resize(4);
+    LogCapture log("internal error\n");
+    ControllerHost host;
+    EXPECT_EQ(host.Initialize(), kResultFalse);
+    EXPECT_GE(FindInOrder(log.mMessages, {"The parameter kParamIdMidiAssignmentChanged could not be retrieved. param file = " +
+                                          folder.GetParamFilePath()})[0],
+              0);
+}
+
+TEST(ControllerLifecycle, AMissingParameterFileIsReportedAtConstructionAndFailsInitialize)
+{
+    ControllerFolder folder; // no parameter file
+    LogCapture log("description notice\n");
+    ControllerHost host;
+    host.Create();
+    EXPECT_TRUE(host.Controller()->GetParamXMLPath().empty());
+    const std::string name = ControllerFolder::ModuleBaseName() + ".xml";
+    std::string text;
+    for (const std::string& message : log.mMessages)
+        text += message + "\n";
+    size_t at = 0;
+    for (const std::string& piece : {std::string("assert fail  => fileStatus\nat file : "),
+                                     std::string("\n[XML] File not found, unlock and exit.\n[LOG] ## filename = ") + name +
+                                         "\n[LOG] ## mParamXML = \n",
+                                     std::string("There's no parameter actions XML."),
+                                     "[LOG] ## filename_gui = " + ControllerFolder::ModuleBaseName() + "_gui.xml"})
+    {
+        at = text.find(piece, at);
+        ASSERT_NE(at, std::string::npos) << piece;
+    }
+    EXPECT_EQ(host.Initialize(), kResultFalse);
+}
+
+TEST(ControllerDescriptionFiles, PathsFollowTheModuleName)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    for (const char* file : {"Tonebay 4.xml", "Tonebay 4_actions.xml", "Tonebay 4_gui.xml", "tonebay 3.xml", "a.b.xml"})
+        folder.WriteFile(file, "<rootnode/>");
+    ControllerHost host;
+    BaseController* controller = host.Create();
+    const std::string base = folder.GetPath().string() + "/";
+
+    struct Case
+    {
+        const char* mModuleName;
+        std::string mParamXML;
+        std::string mActionsXML;
+    };
+    const Case cases[] = {
+        {"Tonebay 3.so", base + "Tonebay 4.xml", base + "Tonebay 4_actions.xml"},
+        {"tonebay 3.so", base + "tonebay 3.xml", ""},
+        {"a.b.so", base + "a.b.xml", ""},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mModuleName);
+        controller->SetDescriptionFileNames(test.mModuleName);
+        EXPECT_EQ(controller->GetParamXMLPath(), test.mParamXML);
+        if (!test.mActionsXML.empty())
+            EXPECT_EQ(controller->GetActionsXMLPath(), test.mActionsXML);
+    }
+    EXPECT_EQ(controller->GetGUIXMLPath(), base + "Tonebay 4_gui.xml");
+}
+
+TEST(ControllerDescriptionFiles, ControllersFileIsTheOwnOrTheCommonOneBesideTheParameterFile)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    BaseController* controller = host.Create();
+    const std::string controllers = folder.GetPath().string() + "/controllers/";
+    EXPECT_EQ(controller->GetControllersXMLPath(), "");
+
+    folder.WriteFile("controllers/controllers-common.prefmidi.xml", "<rootnode/>");
+    controller->SetDescriptionFileNames(ControllerFolder::ModuleBaseName());
+    EXPECT_EQ(controller->GetControllersXMLPath(), controllers + "controllers-common.prefmidi.xml");
+
+    folder.WriteFile("controllers/controllers.prefmidi.xml", "<rootnode/>");
+    controller->SetDescriptionFileNames(ControllerFolder::ModuleBaseName());
+    EXPECT_EQ(controller->GetControllersXMLPath(), controllers + "controllers.prefmidi.xml");
+}
+
+TEST(ControllerUnits, RootUnitAndAProgramListOf128Programs)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController* controller = host.Controller();
+
+    ASSERT_EQ(controller->getUnitCount(), 1);
+    Vst::UnitInfo unit{};
+    ASSERT_EQ(controller->getUnitInfo(0, unit), kResultOk);
+    EXPECT_EQ(unit.id, 0);
+    EXPECT_EQ(unit.parentUnitId, -1);
+    EXPECT_EQ(ToUtf8(unit.name), "Root");
+    EXPECT_EQ(unit.programListId, 0);
+
+    ASSERT_EQ(controller->getProgramListCount(), 1);
+    Vst::ProgramListInfo list{};
+    ASSERT_EQ(controller->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.id, 0);
+    EXPECT_EQ(ToUtf8(list.name), "ProgramList");
+    EXPECT_EQ(list.programCount, 128);
+    Vst::String128 name{};
+    for (int32 program : {0, 1, 127})
+    {
+        ASSERT_EQ(controller->getProgramName(0, program, name), kResultOk);
+        EXPECT_EQ(ToUtf8(name), "ProgramChange" + std::to_string(program + 1));
+    }
+    EXPECT_EQ(controller->getProgramName(0, 128, name), kResultFalse);
+
+    for (Vst::MediaType type : {Vst::MediaType(Vst::kAudio), Vst::MediaType(Vst::kEvent)})
+        for (Vst::BusDirection direction : {Vst::BusDirection(Vst::kInput), Vst::BusDirection(Vst::kOutput)})
+        {
+            Vst::UnitID id = 99;
+            EXPECT_EQ(controller->getUnitByBus(type, direction, 3, 5, id), kResultOk);
+            EXPECT_EQ(id, 0);
+        }
+}
+
+TEST(ControllerUnits, QuestionsOutsideTheListsAreAnsweredFalse)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController* controller = host.Controller();
+    Vst::UnitInfo unit{};
+    // The SDK's own answer reads the unit list with at(): it would throw into the host.
+    EXPECT_EQ(controller->getUnitInfo(1, unit), kResultFalse);
+    EXPECT_EQ(controller->getUnitInfo(-1, unit), kResultFalse);
+
+    controller->ClearUnitsAndProgramLists();
+    EXPECT_EQ(controller->getUnitCount(), 0);
+    EXPECT_EQ(controller->getProgramListCount(), 0);
+    // Once the lists are gone, a program of the old list id is not read from them.
+    Vst::String128 name{};
+    EXPECT_EQ(controller->getProgramName(0, 0, name), kResultFalse);
+    EXPECT_EQ(controller->getUnitInfo(0, unit), kResultFalse);
+}

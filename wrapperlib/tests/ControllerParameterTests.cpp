@@ -1,0 +1,401 @@
+// The edit controller's parameter objects, its parameter-manager services, the parameter actions
+// of the actions file and the instrument checks.
+#include "ControllerTestTools.h"
+#include "LogCapture.h"
+
+#include "NorvaneProcessor/ContentLoader.h"
+#include "Params/InstrumentIds.h"
+#include "Params/InstrumentParamDesc.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace ControllerTests;
+using namespace Steinberg;
+
+namespace {
+
+std::string Narrow(const Vst::TChar* inText)
+{
+    std::string text;
+    for (size_t i = 0; inText[i]; ++i)
+        text += static_cast<char>(inText[i]);
+    return text;
+}
+
+class RecordingListener : public IParamListener
+{
+public:
+    void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override
+    {
+        mCalls.push_back({inParamId, FloatOf(inValue), inOrigin});
+    }
+    struct Call
+    {
+        uint32_t mParamId;
+        float mValue;
+        uint32_t mOrigin;
+    };
+    std::vector<Call> mCalls;
+};
+
+class ControllerParameters : public ::testing::Test
+{
+protected:
+    void Initialize()
+    {
+        mFolder.WriteParamFile();
+        ASSERT_EQ(mHost.Initialize(), kResultOk);
+        mController = mHost.Controller();
+    }
+    const InstrumentParamDesc& Descriptors() const { return InstrumentParamDescArray::GetInstance()->GetEntry(0); }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    BaseController* mController = nullptr;
+};
+
+} // namespace
+
+TEST_F(ControllerParameters, HostParametersAreThoseTheParameterFileDeclares)
+{
+    Initialize();
+    const InstrumentParamDesc& descriptors = Descriptors();
+    ASSERT_EQ(mController->getParameterCount(), static_cast<int32>(descriptors.mVstParamDescriptors.size()));
+    EXPECT_EQ(mController->getParameterCount(), 2115);
+    for (int32 index = 0; index < mController->getParameterCount(); ++index)
+    {
+        const ParamDescriptor& descriptor = descriptors.mVstParamDescriptors[static_cast<size_t>(index)];
+        SCOPED_TRACE(descriptor.mName);
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(mController->getParameterInfo(index, info), kResultOk);
+        EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
+        EXPECT_EQ(Narrow(info.title), descriptor.mDisplayName.substr(0, 127));
+        EXPECT_EQ(info.stepCount, std::max<int32>(static_cast<int32>(descriptor.mItemTexts.size()) - 1, 0));
+        EXPECT_FLOAT_EQ(static_cast<float>(info.defaultNormalizedValue), descriptor.mDefaultValue.GetFloat());
+        EXPECT_EQ(info.flags, descriptor.mVstFlags);
+        EXPECT_EQ(info.unitId, descriptor.mVstUnitId);
+    }
+
+    // A few as the product's file writes them.
+    struct Expected
+    {
+        const char* mName;
+        const char* mTitle;
+        const char* mUnits;
+        int32 mStepCount;
+        double mDefault;
+    };
+    const Expected expected[] = {
+        {"Volume", "Volume", "dB", 0, 60.0 / 66.0},
+        {"Brightness", "Tone", "%", 0, 0.5},
+        {"Velocity Curve", "Velocity Curve", "", 3, 1.0 / 3.0},
+        {"Reverb Type", "Reverb Type", "", 2, 0.5},
+        {"Transpose", "Transpose", "st", 24, 0.5},
+        {"Polyphony", "Polyphony", "", 3, 1.0 / 3.0},
+    };
+    for (const Expected& parameter : expected)
+    {
+        SCOPED_TRACE(parameter.mName);
+        uint32_t id = 0;
+        ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, parameter.mName, id));
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(mController->getParameterInfoByTag(id, info), kResultOk);
+        EXPECT_EQ(Narrow(info.title), parameter.mTitle);
+        EXPECT_EQ(Narrow(info.units), parameter.mUnits);
+        EXPECT_EQ(info.stepCount, parameter.mStepCount);
+        EXPECT_NEAR(info.defaultNormalizedValue, parameter.mDefault, 1e-6);
+        EXPECT_NEAR(mController->getParamNormalized(id), parameter.mDefault, 1e-6);
+    }
+}
+
+TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBits)
+{
+    Initialize();
+    const InstrumentParamDesc& descriptors = Descriptors();
+    ASSERT_EQ(mController->GetSlot(0).mInternalParameters.size(), descriptors.mInternalParamDescriptors.size());
+    EXPECT_EQ(descriptors.mInternalParamDescriptors.size(), 185u);
+    const std::vector<std::pair<uint32_t, std::string>> mandatory = {
+        {0x80000000u, "PluginEnabled"},
+        {0x80000001u, "MIDI Assign"},
+        {0x80000002u, "CurrentParamIdSelectedForMidiCCAssignment"},
+        {0x80000003u, "MIDI Channel"},
+        {0x80000004u, "ParamIdMidiAssignmentChanged"},
+        {0x80000005u, "CPU"},
+    };
+    for (const auto& [id, name] : mandatory)
+    {
+        BaseParameter* parameter = mController->GetParameter(id);
+        ASSERT_NE(parameter, nullptr) << name;
+        EXPECT_EQ(parameter->GetName(), name);
+        EXPECT_EQ(parameter->GetId(), id);
+    }
+    EXPECT_EQ(mController->GetParameter(0x80000003u)->GetNbItems(), 17u);
+    // Host identifiers have no bit 31; the host never sees internal parameters.
+    EXPECT_EQ(mController->GetParameter(0)->GetId(), 0u);
+    Vst::ParameterInfo info{};
+    EXPECT_EQ(mController->getParameterInfoByTag(0x80000000u, info), kResultFalse);
+
+    LogCapture log("internal error\n");
+    for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 185u, 3u * 60000u, 0x7FFFFFFFu})
+        EXPECT_EQ(mController->GetParameter(missing), nullptr) << missing;
+    EXPECT_GE(FindInOrder(log.mMessages, {"Error on read parameters "})[0], 0);
+    EXPECT_NE(log.mMessages.back().find("[LOG] ## parameters.getParameterCount() = 2115"), std::string::npos);
+    EXPECT_EQ(mController->GetVstParam(0x80000001u), nullptr);
+    EXPECT_NE(mController->GetVstParam(0), nullptr);
+}
+
+TEST_F(ControllerParameters, ListenersGetOriginIdentifiersAndReservedLookupsFollowTheFile)
+{
+    Initialize();
+    RecordingListener first;
+    RecordingListener second;
+    EXPECT_EQ(mController->RegisterParamListener(0, &first), 9u);
+    EXPECT_EQ(mController->RegisterParamListener(0x80000001u, &second), 11u);
+    // An identifier is handed out even when the parameter does not exist.
+    EXPECT_EQ(mController->RegisterParamListener(999999u, &second), 13u);
+
+    // The listener hears changes, with the origin of the change.
+    EXPECT_TRUE(mController->SetParamFromX(11, 0x80000001u, ParamValue(1.0f)));
+    ASSERT_EQ(second.mCalls.size(), 1u);
+    EXPECT_EQ(second.mCalls[0].mOrigin, 11u);
+    mController->UnregisterParamListener(0x80000001u, &second);
+    mController->ChangeRegisteredController(&first, 0, 0x80000001u);
+    EXPECT_TRUE(mController->SetParamFromX(2, 0x80000001u, ParamValue(0.0f)));
+    EXPECT_EQ(second.mCalls.size(), 1u);
+    ASSERT_EQ(first.mCalls.size(), 1u);
+    EXPECT_EQ(first.mCalls[0].mParamId, 0x80000001u);
+    mController->UnregisterParamListener(0x80000001u, &first);
+
+    EXPECT_THROW(mController->GetParamInterface(0x80000000u + 185u), std::out_of_range);
+    EXPECT_NE(mController->GetReservedParam(4), nullptr); // "PresetLoading"
+    EXPECT_EQ(mController->GetReservedParam(1), nullptr); // "NoteColor1" is not declared
+    EXPECT_EQ(mController->GetReservedParam(1000), nullptr);
+    try
+    {
+        mController->GetReservedControlParam(16, 0); // "Select PadrailPro Filter"
+        mController->GetReservedStateParam(1, 0);    // "__HW_Mapped__0"
+        mController->GetReservedControlParam(0, 1);  // slot 1 holds nothing
+        FAIL() << "no exception";
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "ParamInterface for reserved vst VST_ProgramChange not found");
+    }
+}
+
+TEST_F(ControllerParameters, SlotOneParametersAreRebuiltNotAppended)
+{
+    Initialize();
+    // The first generation's descriptors, as a slot instrument (the product's file under its name).
+    const uint32_t instrument = InstrumentIds::kBrisquelIndex;
+    mFolder.WriteFile("slot/Brisquel.xml", "");
+    std::filesystem::copy_file(mFolder.GetParamFilePath(), mFolder.GetPath() / "slot" / "Brisquel.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    ContentLoader loader(instrument);
+    ASSERT_EQ(loader.Load((mFolder.GetPath() / "slot" / "Brisquel.xml").string(), ""), 0);
+    const InstrumentParamDesc& slotDescriptors = InstrumentParamDescArray::GetInstance()->GetEntry(instrument);
+
+    for (int round = 0; round < 2; ++round)
+        mController->CreateAndAddAllParameters(1, instrument);
+    const auto& slot = mController->GetSlot(1);
+    EXPECT_EQ(slot.mInternalParameters.size(), slotDescriptors.mInternalParamDescriptors.size());
+    EXPECT_EQ(slot.mVstParameters.size(), slotDescriptors.mVstParamDescriptors.size());
+    BaseParameter* parameter = mController->GetParameter(60000u + 3u);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->GetId(), 60003u);
+    EXPECT_NE(mController->GetParameter(0x80000000u + 60000u), nullptr);
+    // Past the slot's host list there is nothing.
+    EXPECT_EQ(mController->GetParameter(60000u + static_cast<uint32_t>(slotDescriptors.mVstParamDescriptors.size())),
+              nullptr);
+
+    // Index 0 empties the slot.
+    mController->CreateAndAddAllParameters(1, 0);
+    EXPECT_TRUE(mController->GetSlot(1).mVstParameters.empty());
+    EXPECT_EQ(mController->GetParameter(60003u), nullptr);
+
+    LogCapture log("internal error\n");
+    mController->CreateAndAddAllParameters(3, 0);
+    EXPECT_GE(FindInOrder(log.mMessages, {"Bad slot id 3"})[0], 0);
+}
+
+// ---- Actions ----
+
+namespace {
+
+class ControllerActions : public ControllerParameters
+{
+protected:
+    tresult InitializeWithActions(const std::string& inActions)
+    {
+        mFolder.WriteParamFile();
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_actions.xml", inActions);
+        const tresult result = mHost.Initialize();
+        mController = mHost.Controller();
+        return result;
+    }
+    size_t ActionCount() const { return mController->GetSlot(0).mParamActions.size(); }
+};
+
+} // namespace
+
+TEST_F(ControllerActions, ElementsCreateActionsInOrderAndIncludesAppendAtTheirPlace)
+{
+    mFolder.WriteFile("more_actions.xml", R"(<rootnode><param_linked/><param_reseter/></rootnode>)");
+    LogCapture log("description error\n");
+    ASSERT_EQ(InitializeWithActions(R"(<rootnode>
+        <param_info_modifier/>
+        <Param_Reseter/>
+        <something_else/>
+        <xmlfile_actions filename="more_actions.xml"/>
+        <xmlfile_actions filename="missing_actions.xml"/>
+        <param_dispatcher/>
+        <xml_data_loader/>
+        <xmlfile_actions filename="more_actions.xml"/>
+    </rootnode>)"),
+              kResultOk);
+    EXPECT_EQ(ActionCount(), 7u);
+    EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Could not get file: missing_actions.xml"})[0], 0);
+}
+
+TEST_F(ControllerActions, ActionsFilesThatIncludeThemselvesStopWithAnError)
+{
+    struct Case
+    {
+        const char* mName;
+        std::vector<std::pair<std::string, std::string>> mFiles;
+    };
+    const Case cases[] = {
+        {"directly", {}},
+        {"through two others",
+         {{"b_actions.xml", R"(<rootnode><xmlfile_actions filename="c_actions.xml"/></rootnode>)"},
+          {"c_actions.xml", R"(<rootnode><xmlfile_actions filename="b_actions.xml"/></rootnode>)"}}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        ControllerFolder folder;
+        folder.WriteParamFile();
+        const std::string own = ControllerFolder::ModuleBaseName() + "_actions.xml";
+        folder.WriteFile(own, "<rootnode><param_linked/><xmlfile_actions filename=\"" +
+                                  std::string(test.mFiles.empty() ? own : "b_actions.xml") + "\"/></rootnode>");
+        for (const auto& [name, text] : test.mFiles)
+            folder.WriteFile(name, text);
+        LogCapture log("description error\ninternal error\n");
+        ControllerHost host;
+        EXPECT_EQ(host.Initialize(), kResultFalse);
+        const std::string cycleFile = test.mFiles.empty() ? own : "b_actions.xml";
+        EXPECT_GE(FindInOrder(log.mMessages, {"Actions file includes itself: " + (folder.GetPath() / cycleFile).string()})[0], 0);
+    }
+}
+
+TEST_F(ControllerActions, MalformedActionsFilesFailInitialize)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<other/>", "Node (rootnode) required not defined "},
+        {"<rootnode><xmlfile_actions/></rootnode>", "Attribute (filename) required not defined"},
+        {"<rootnode><samplesmanager><bad/></samplesmanager></rootnode>", "[SAMPLES MANAGER] unknown tag name bad"},
+    };
+    for (const auto& [text, message] : cases)
+    {
+        SCOPED_TRACE(text);
+        ControllerFolder folder;
+        folder.WriteParamFile();
+        folder.WriteFile(ControllerFolder::ModuleBaseName() + "_actions.xml", text);
+        LogCapture log("description error\n");
+        ControllerHost host;
+        EXPECT_EQ(host.Initialize(), kResultFalse);
+        const std::string path = (folder.GetPath() / (ControllerFolder::ModuleBaseName() + "_actions.xml")).string();
+        EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Error on parse file " + path + " : " + message})[0], 0);
+    }
+}
+
+TEST_F(ControllerActions, ASamplesManagerElementReplacesTheSlotsManager)
+{
+    mFolder.WriteParamFileWithExtraParams(R"(
+		<param name="Sample A" datasize="8" variablesize="1" transmittedtoprocessor="0" />
+		<param name="Sample B" datasize="8" variablesize="1" transmittedtoprocessor="0" />
+		<param name="Path A" datasize="8" variablesize="1" transmittedtoprocessor="0" />)");
+    mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_actions.xml", R"(<rootnode>
+        <samplesmanager><sample param="Sample A" processor_param="Path A"/></samplesmanager>
+        <samplesmanager ignore-export-ext=".txt;.bak"><sample param="Sample B" processor_param="Path A"/></samplesmanager>
+    </rootnode>)");
+    ASSERT_EQ(mHost.Initialize(), kResultOk);
+    mController = mHost.Controller();
+    const SamplesManager* manager = mController->GetSlot(0).mSamplesManager.get();
+    ASSERT_NE(manager, nullptr);
+    uint32_t sampleB = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Sample B", sampleB));
+    EXPECT_EQ(manager->GetSampleParamIds(), std::vector<uint32_t>{sampleB});
+
+    SamplesManagerConfiguration configuration;
+    EXPECT_TRUE(mController->GetSamplesConfigForInstrument(InstrumentIds::GetCurrentInstrumentIndex(), configuration));
+    EXPECT_EQ(configuration.mSampleParamNames, std::vector<std::string>{"Sample B"});
+    EXPECT_EQ(configuration.mIgnoreExportExtensions, (std::vector<std::string>{".txt", ".bak"}));
+}
+
+TEST_F(ControllerActions, SampleSetUpOfAnotherInstrumentComesFromItsActionsFile)
+{
+    Initialize();
+    const uint32_t other = InstrumentIds::kBrisquelIndex;
+    const std::string otherName = InstrumentIds::GetInstrumentName(other);
+    SamplesManagerConfiguration configuration;
+    configuration.mSamplesFolder = "untouched";
+    EXPECT_FALSE(mController->GetSamplesConfigForInstrument(other, configuration)); // no file
+    mFolder.WriteFile(otherName + "_actions.xml", "<rootnode><param_linked/></rootnode>");
+    EXPECT_FALSE(mController->GetSamplesConfigForInstrument(other, configuration)); // no samplesmanager
+    mFolder.WriteFile(otherName + "_actions.xml",
+                      R"(<rootnode><samplesmanager><indexer param="Idx" extension=".wav;.aif"/><sample param="S" processor_param="P"/></samplesmanager></rootnode>)");
+    ASSERT_TRUE(mController->GetSamplesConfigForInstrument(other, configuration));
+    EXPECT_EQ(configuration.mIndexerParamNames, std::vector<std::string>{"Idx"});
+    EXPECT_EQ(configuration.mSampleParamNames, std::vector<std::string>{"S"});
+    EXPECT_EQ(configuration.mProcessorParamNames, std::vector<std::string>{"P"});
+    // The product's own instrument: slot 0's manager, which it has not.
+    configuration.mSamplesFolder = "untouched";
+    EXPECT_FALSE(mController->GetSamplesConfigForInstrument(InstrumentIds::GetCurrentInstrumentIndex(), configuration));
+    EXPECT_EQ(configuration.mSamplesFolder, "untouched");
+}
+
+// ---- Instrument list check ----
+
+TEST(ControllerInstruments, SlotChoiceItemsMustNameTheInstrumentsOfTheTable)
+{
+    const std::string own = InstrumentIds::GetInstrumentName(InstrumentIds::GetCurrentInstrumentIndex());
+    const auto slotChoices = [](const std::string& inSecondName, int inSecondValue) {
+        return std::string(R"(
+		<param name="SlotChoice1" transmittedtoprocessor="0" default_item="0"><item text="Brisquel 2" processorvalue="28" /></param>
+		<param name="SlotChoice2" transmittedtoprocessor="0" default_item="0"><item text="Brisquel 2" processorvalue="28" /><item text=")") +
+               inSecondName + "\" processorvalue=\"" + std::to_string(inSecondValue) + "\" /></param>";
+    };
+    struct Case
+    {
+        std::string mName;
+        int mValue;
+        bool mPasses;
+    };
+    const Case cases[] = {{own, 28, true}, {"Wrong", 28, false}, {"Nothing", 50, false}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        ControllerFolder folder;
+        folder.WriteParamFileWithExtraParams(slotChoices(test.mName, test.mValue));
+        LogCapture log("internal error\n");
+        ControllerHost host;
+        EXPECT_EQ(host.Initialize(), test.mPasses ? kResultOk : kResultFalse);
+        if (!test.mPasses)
+        {
+            const std::string expected = test.mValue < 50 ? own : "";
+            const std::string text = "Error in " + ControllerFolder::ModuleBaseName() + ".xml:\ninstrument id " +
+                                     std::to_string(test.mValue) + " corresponds to name '" + expected +
+                                     "', but the name in the param xml is '" + test.mName +
+                                     "'.\nPlease modify the param xml to match the content of InstrumentIds.\n";
+            EXPECT_GE(FindInOrder(log.mMessages, {"assert fail  => " + text})[0], 0);
+        }
+    }
+}

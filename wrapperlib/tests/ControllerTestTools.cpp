@@ -1,0 +1,253 @@
+#include "ControllerTestTools.h"
+
+#include "FileTools.h"
+#include "NorvaneProcessor/ProcessorDescriptors.h"
+#include "NorvaneProcessor/WrapperMessage.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Resources.h"
+#include "juce/ModuleMessageThread.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace ControllerTests {
+
+using namespace Steinberg;
+namespace fs = std::filesystem;
+
+namespace {
+
+void ResetDescriptorTables()
+{
+    InstrumentParamDescArray::DestroyInstance();
+    ProcessorDescriptors::DestroyInstance();
+}
+
+std::string ReadFile(const fs::path& inPath)
+{
+    std::ifstream file(inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void Replace(std::string& ioText, const std::string& inFrom, const std::string& inTo)
+{
+    const size_t at = ioText.find(inFrom);
+    if (at == std::string::npos)
+        throw std::runtime_error("text not in the parameter file: " + inFrom);
+    ioText.replace(at, inFrom.size(), inTo);
+}
+
+const fs::path kProductFile = fs::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "Brisquel 2.xml";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ControllerFolder::ControllerFolder()
+{
+    static int sCount = 0;
+    // The controller makes "tmp" and "preset" next to its resources folder: all stay in the root.
+    mRoot = fs::temp_directory_path() /
+            ("brisquel-controller-" + std::to_string(::getpid()) + "-" + std::to_string(++sCount));
+    mPath = mRoot / "resources";
+    fs::remove_all(mRoot);
+    fs::create_directories(mPath);
+    ResetDescriptorTables();
+    Norvane::Resources::GetInstance()->SetResourcesFolder(mPath.string());
+    // Nothing of a test reaches the user's own program data.
+    if (const char* programData = std::getenv("NORVANE_PROGRAM_DATA"))
+    {
+        mHadProgramData = true;
+        mSavedProgramData = programData;
+    }
+    fs::create_directories(mRoot / "pd");
+    ::setenv("NORVANE_PROGRAM_DATA", (mRoot / "pd").c_str(), 1);
+}
+
+ControllerFolder::~ControllerFolder()
+{
+    ResetDescriptorTables();
+    Norvane::Resources::GetInstance()->SetResourcesFolder("");
+    if (mHadProgramData)
+        ::setenv("NORVANE_PROGRAM_DATA", mSavedProgramData.c_str(), 1);
+    else
+        ::unsetenv("NORVANE_PROGRAM_DATA");
+    std::error_code ignored;
+    fs::remove_all(mRoot, ignored);
+}
+
+std::string ControllerFolder::ModuleBaseName()
+{
+    return Norvane::RemoveFileExtension(Norvane::RemoveLibPrefix(Norvane::GetFileNameOfPath(Norvane::GetDyLibFullPath())));
+}
+
+std::string ControllerFolder::GetParamFilePath() const
+{
+    return (mPath / (ModuleBaseName() + ".xml")).string();
+}
+
+void ControllerFolder::WriteParamFile(const std::vector<std::pair<std::string, std::string>>& inEdits)
+{
+    std::string text = ReadFile(kProductFile);
+    for (const auto& [from, to] : inEdits)
+        Replace(text, from, to);
+    std::ofstream(GetParamFilePath(), std::ios::binary) << text;
+}
+
+void ControllerFolder::WriteParamFileWithExtraParams(const std::string& inExtraInternal)
+{
+    WriteParamFile({{"\t</internal>", inExtraInternal + "\n\t</internal>"}});
+}
+
+void ControllerFolder::WriteFile(const std::string& inRelativePath, const std::string& inText)
+{
+    const fs::path path = mPath / inRelativePath;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << inText;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+float RecordingPeer::Message::AsFloat() const
+{
+    float value = 0.0f;
+    if (mData.size() == 4)
+        std::memcpy(&value, mData.data(), 4);
+    return value;
+}
+
+tresult PLUGIN_API RecordingPeer::notify(Vst::IMessage* inMessage)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mIds.push_back(inMessage && inMessage->getMessageID() ? inMessage->getMessageID() : "");
+    uint32_t paramId = 0;
+    const void* data = nullptr;
+    uint32_t size = 0;
+    if (!ReadWrapperParamMessage(inMessage, paramId, data, size))
+        return kResultOk;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    mMessages.push_back({paramId, std::vector<uint8_t>(bytes, bytes + size)});
+    return kResultOk;
+}
+
+tresult PLUGIN_API RecordingPeer::queryInterface(const TUID inIid, void** outObject)
+{
+    QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Vst::IConnectionPoint)
+    QUERY_INTERFACE(inIid, outObject, Vst::IConnectionPoint::iid, Vst::IConnectionPoint)
+    *outObject = nullptr;
+    return kNoInterface;
+}
+
+std::vector<RecordingPeer::Message> RecordingPeer::Messages()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mMessages;
+}
+
+std::vector<std::string> RecordingPeer::MessageIds()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mIds;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ControllerHost::ControllerHost()
+    : mRunLoop(owned(new Norvane::TestHost::RunLoop))
+    , mContext(owned(new Norvane::TestHost::HostApplication("Norvane Test Host")))
+    , mHandler(owned(new Norvane::TestHost::ComponentHandler))
+{
+    mContext->SetRunLoop(mRunLoop);
+}
+
+ControllerHost::~ControllerHost()
+{
+    if (mController)
+    {
+        if (mInitialized)
+        {
+            mController->disconnect(&mPeer);
+            mController->setComponentHandler(nullptr);
+            mController->terminate();
+        }
+        mController->release();
+    }
+}
+
+BaseController* ControllerHost::Create()
+{
+    mController = static_cast<BaseController*>(
+        static_cast<Vst::IEditController*>(BaseController::createInstance(nullptr)));
+    return mController;
+}
+
+tresult ControllerHost::Initialize()
+{
+    if (!mController)
+        Create();
+    const tresult result = mController->initialize(mContext);
+    mInitialized = mInitialized || result == kResultOk;
+    if (result == kResultOk)
+    {
+        mController->setComponentHandler(mHandler);
+        mController->connect(&mPeer);
+        Pump();
+    }
+    return result;
+}
+
+void ControllerHost::Pump()
+{
+    Norvane::Platform::ModuleMessageThread::Flush(2000);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ValueMessage::ValueMessage(uint32_t inParamId, const void* inData, uint32_t inSize)
+    : mMessage(new Vst::HostMessage)
+{
+    WriteWrapperParamMessage(inParamId, inData, inSize, mMessage);
+}
+
+ValueMessage::~ValueMessage()
+{
+    mMessage->release();
+}
+
+Vst::IMessage* ValueMessage::Get() const
+{
+    return mMessage;
+}
+
+float FloatOf(const ParamValue* inValue)
+{
+    return inValue && inValue->IsFloat() ? inValue->GetFloat() : -100.0f;
+}
+
+std::vector<int> FindInOrder(const std::vector<std::string>& inLines, const std::vector<std::string>& inTexts)
+{
+    std::vector<int> positions;
+    size_t from = 0;
+    for (const std::string& text : inTexts)
+    {
+        int found = -1;
+        for (size_t i = from; i < inLines.size(); ++i)
+            if (inLines[i].find(text) != std::string::npos)
+            {
+                found = static_cast<int>(i);
+                from = i + 1;
+                break;
+            }
+        positions.push_back(found);
+    }
+    return positions;
+}
+
+} // namespace ControllerTests

@@ -1,0 +1,136 @@
+#pragma once
+
+// The edit controller as a host drives it, inside the test binary: a folder of its own holding the
+// product's parameter file under the name the test binary's module implies (and any actions, GUI
+// or controller files a test adds), a host context that offers a run loop, so that the test's
+// thread is JUCE's message thread once the controller is initialised, and a recording component
+// handler and processor connection.
+
+#include "VST3/BaseController.h"
+
+#include "ComponentHandler.h"
+#include "HostApplication.h"
+#include "RunLoop.h"
+
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ControllerTests {
+
+using namespace Norvane::WrapperLib;
+
+// The instrument's resources for one test, in a new folder (so that its parameter file is read
+// again); the process-wide descriptor tables are emptied before and after, and the resources
+// folder points at it.
+class ControllerFolder
+{
+public:
+    ControllerFolder();
+    ~ControllerFolder();
+    ControllerFolder(const ControllerFolder&) = delete;
+    ControllerFolder& operator=(const ControllerFolder&) = delete;
+
+    // The product's parameter file with each {text, replacement} applied once.
+    void WriteParamFile(const std::vector<std::pair<std::string, std::string>>& inEdits = {});
+    // The product's parameter file with more internal parameters at the end of its list.
+    void WriteParamFileWithExtraParams(const std::string& inExtraInternal);
+    // Any file below the resources folder (folders are made).
+    void WriteFile(const std::string& inRelativePath, const std::string& inText);
+
+    // The module's base name ("wrapperlib_tests"): the description files are this name + ".xml",
+    // + "_actions.xml" and + "_gui.xml".
+    static std::string ModuleBaseName();
+
+    const std::filesystem::path& GetRoot() const { return mRoot; }
+    const std::filesystem::path& GetPath() const { return mPath; }
+    std::string GetParamFilePath() const;
+
+private:
+    std::filesystem::path mRoot;
+    std::filesystem::path mPath;
+    std::string mSavedProgramData;
+    bool mHadProgramData = false;
+};
+
+// The audio component's side of the connection: records the value messages it receives and keeps
+// every message's id.
+class RecordingPeer : public Steinberg::Vst::IConnectionPoint
+{
+public:
+    struct Message
+    {
+        uint32_t mParamId;
+        std::vector<uint8_t> mData;
+        float AsFloat() const;
+    };
+
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* inMessage) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID inIid, void** outObject) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Message> Messages();
+    std::vector<std::string> MessageIds();
+
+private:
+    std::mutex mMutex;
+    std::vector<Message> mMessages;
+    std::vector<std::string> mIds;
+};
+
+// The host of one controller: its context with a run loop and its component handler.
+class ControllerHost
+{
+public:
+    ControllerHost();
+    ~ControllerHost();
+
+    // A new controller (one reference, released by the host's destructor after terminate).
+    BaseController* Create();
+    // initialize with the host context, then the handler and the connection to the peer.
+    Steinberg::tresult Initialize();
+    // Delivers what was posted to JUCE's message thread (the test's thread).
+    void Pump();
+
+    BaseController* Controller() const { return mController; }
+    Norvane::TestHost::ComponentHandler& Handler() { return *mHandler; }
+    RecordingPeer& Peer() { return mPeer; }
+    Norvane::TestHost::HostApplication* Context() { return mContext; }
+
+private:
+    Steinberg::IPtr<Norvane::TestHost::RunLoop> mRunLoop;
+    Steinberg::IPtr<Norvane::TestHost::HostApplication> mContext;
+    Steinberg::IPtr<Norvane::TestHost::ComponentHandler> mHandler;
+    RecordingPeer mPeer;
+    BaseController* mController = nullptr;
+    bool mInitialized = false;
+};
+
+// A wrapper value message as the audio component sends it (id, then [id][size][data]).
+class ValueMessage
+{
+public:
+    ValueMessage(uint32_t inParamId, const void* inData, uint32_t inSize);
+    ~ValueMessage();
+    Steinberg::Vst::IMessage* Get() const;
+
+private:
+    Steinberg::Vst::IMessage* mMessage;
+};
+
+float FloatOf(const ParamValue* inValue);
+
+// The position of each text in the lines, in order of the texts; -1 for a text not found after
+// the previous one.
+std::vector<int> FindInOrder(const std::vector<std::string>& inLines, const std::vector<std::string>& inTexts);
+
+} // namespace ControllerTests
