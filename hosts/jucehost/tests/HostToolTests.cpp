@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -221,6 +222,13 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
     ASSERT_EQ(contents.mChannels, 2);
     EXPECT_EQ(contents.mFormat, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
 
+    // Where the tool saved and restored the plug-in's state: "state: saved N bytes at S s ...".
+    double stateSeconds = -1.0;
+    const size_t stateLine = run.mOut.find("state: saved ");
+    if (stateLine != std::string::npos)
+        std::sscanf(run.mOut.c_str() + stateLine, "state: saved %*zu bytes at %lf s", &stateSeconds);
+    EXPECT_GT(stateSeconds, 0.0) << run.mOut;
+
     const Norvane::Render::MidiFileContents midi = Norvane::Render::ReadMidiFile(BRISQUEL_DEMO_MIDI);
     int notes = 0;
     for (const Norvane::Render::MidiFileEvent& event : midi.mEvents)
@@ -229,7 +237,8 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
             continue;
         ++notes;
         EXPECT_GT(LevelDb(contents, event.mSeconds + 0.01, event.mSeconds + 0.06), -40.0)
-            << "note " << int(event.mData1) << " at " << event.mSeconds << " s";
+            << "note " << int(event.mData1) << " at " << event.mSeconds << " s (the state was restored at "
+            << stateSeconds << " s)";
     }
     EXPECT_GT(notes, 0);
 
