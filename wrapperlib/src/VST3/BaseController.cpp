@@ -251,7 +251,10 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
         if (EditControllerEx1::initialize(inContext) != kResultOk)
             return kResultFalse;
 
-        return InitializeSteps();
+        const tresult result = InitializeSteps();
+        if (result == kResultOk)
+            NLOG_TRACE_OUT("init");
+        return result;
     }
     catch (const std::exception& error)
     {
@@ -424,7 +427,6 @@ tresult BaseController::InitializeSteps()
     mIsTerminating = false;
 
     LogInitStep(33, "trace");
-    NLOG_TRACE_OUT("init");
     return kResultOk;
 }
 
