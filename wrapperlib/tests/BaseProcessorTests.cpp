@@ -21,7 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -178,6 +181,16 @@ TEST(BaseProcessorLifecycle, ASideChainEngineAddsItsInputAsTheHostNeedsIt)
         EXPECT_EQ(BusName(host, Vst::kAudio, Vst::kOutput, 0, info), "Stereo Out");
         EXPECT_EQ(host.getBusCount(Vst::kEvent, Vst::kOutput), 0);
     }
+}
+
+TEST(BaseProcessorLifecycle, ReportsTheEnginesOwnLatency)
+{
+    ComponentFolder folder;
+    folder.Write("BrisquelDemoEngineLatency");
+    Component component;
+    EXPECT_EQ(component.mProcessor->getLatencySamples(), 0u); // no engine yet
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    EXPECT_EQ(component.mProcessor->getLatencySamples(), 128u);
 }
 
 TEST(BaseProcessorLifecycle, AMissingParameterFileFailsCleanly)
@@ -718,22 +731,44 @@ TEST(BaseProcessorMessages, TheControllerHandleArrivesOnce)
 
 TEST(BaseProcessorMessages, FeedbackStreamsAreOfferedAsHandles)
 {
+    // Two 8-byte parameters bound to the engine's two feedback streams (left and right output).
     ComponentFolder folder;
-    folder.Write();
+    folder.WriteWithExtraParams(R"(
+		<param name="Scope Left" datasize="8" stream="0" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1" />
+		<param name="Scope Right" datasize="8" stream="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1" />)");
     Component component;
-    component.Initialize();
-    component.SetUp(48000.0);
+    LogCapture log("description error\nparameters error\ninit error\nprocess error\ninternal error\n");
+    ASSERT_EQ(component.Initialize(), kResultOk) << (log.mMessages.empty() ? "" : log.mMessages.front());
     const auto& streams = component.mProcessor->GetDescProxy().GetInstrumentParamDesc(0).mStreamParamIds;
-    for (uint32_t streamParam : streams)
+    ASSERT_EQ(streams.size(), 2u);
+
+    for (double rate : {48000.0, 96000.0})
     {
+        SCOPED_TRACE(rate);
+        const size_t before = component.mPeer.Messages().size();
+        component.SetUp(rate);
         const std::vector<RecordingPeer::Message> messages = component.mPeer.Messages();
-        auto sent = std::find_if(messages.begin(), messages.end(),
-                                 [&](const RecordingPeer::Message& m) { return m.mParamId == streamParam; });
-        ASSERT_NE(sent, messages.end());
-        ASSERT_EQ(sent->mData.size(), 8u);
-        uint64_t handle = 0;
-        std::memcpy(&handle, sent->mData.data(), 8);
-        EXPECT_NE(InProcessHandles::Resolve<FeedbackStream>(handle), nullptr);
+        std::vector<uint64_t> handles;
+        for (size_t i = before; i < messages.size(); ++i)
+        {
+            if (streams.count(messages[i].mParamId) == 0)
+                continue;
+            ASSERT_EQ(messages[i].mData.size(), 8u);
+            uint64_t handle = 0;
+            std::memcpy(&handle, messages[i].mData.data(), 8);
+            handles.push_back(handle);
+            // The stored value is the handle too.
+            std::string stored;
+            ASSERT_TRUE(component.mProcessor->GetInternalStringValue(messages[i].mParamId, stored));
+            EXPECT_EQ(stored, std::string(messages[i].mData.begin(), messages[i].mData.end()));
+        }
+        ASSERT_EQ(handles.size(), 2u);
+        for (uint64_t handle : handles)
+        {
+            const FeedbackStream* stream = InProcessHandles::Resolve<FeedbackStream>(handle);
+            EXPECT_NE(stream, nullptr);
+        }
+        EXPECT_NE(handles[0], handles[1]);
     }
 }
 
@@ -902,4 +937,121 @@ TEST(BaseProcessorState, ASynchronisedRestoreWaitsForTheControllerInOrder)
     block.Clear();
     component.Process(block);
     EXPECT_FALSE(block.IsSilent());
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI assignments, slots and the debug copies of states
+
+namespace {
+
+class RecordingAssignments : public BaseProcessor
+{
+public:
+    bool SetMIDICCAssigned(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, bool inIsController) override
+    {
+        mCalls.push_back("assigned " + std::to_string(inParamId) + " " + std::to_string(inMidiCC) + " " +
+                         std::to_string(inChannel) + " " + std::to_string(inIsController));
+        return true;
+    }
+    void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController) override
+    {
+        mCalls.push_back("relative " + std::to_string(inRelative) + " " + std::to_string(inMidiCC) + " " +
+                         std::to_string(inChannel) + " " + std::to_string(inIsController));
+    }
+    void SetRange(float inMinimum, float inMaximum, int32_t inMidiCC, int32_t, bool) override
+    {
+        std::ostringstream text;
+        text << "range " << inMinimum << " " << inMaximum << " " << inMidiCC;
+        mCalls.push_back(text.str());
+    }
+    std::vector<std::string> mCalls;
+};
+
+std::vector<uint8_t> AssignmentRecord(uint32_t inParamId, uint32_t inController, int32_t inChannel, float inMinimum,
+                                      float inMaximum, bool inRelative, bool inIsController)
+{
+    std::vector<uint8_t> record(24, 0);
+    std::memcpy(&record[0], &inParamId, 4);
+    std::memcpy(&record[4], &inController, 4);
+    std::memcpy(&record[8], &inChannel, 4);
+    std::memcpy(&record[12], &inMinimum, 4);
+    std::memcpy(&record[16], &inMaximum, 4);
+    record[20] = inRelative ? 1 : 0;
+    record[21] = inIsController ? 1 : 0;
+    return record;
+}
+
+} // namespace
+
+TEST(BaseProcessorMidi, AnAssignmentRecordReachesTheMidiConfigs)
+{
+    ComponentFolder folder;
+    folder.Write();
+    IPtr<RecordingAssignments> processor = owned(new RecordingAssignments());
+    Component component(processor);
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    const uint32_t changed = processor->GetMidiAssignmentChangedParamId();
+    EXPECT_EQ(changed, 0x80000004u);
+
+    const auto assign = AssignmentRecord(7, 74, 2, 0.25f, 0.5f, true, false);
+    processor->SetInternalValue(changed, 24, assign.data(), 2);
+    const auto clear = AssignmentRecord(7, 0xFFFFFFFFu, 0, 0.0f, 1.0f, true, true);
+    processor->SetInternalValue(changed, 24, clear.data(), 2);
+    const std::vector<std::string> expected = {"assigned 7 74 2 0", "relative 1 74 2 0", "range 0.25 0.5 74",
+                                               "assigned 7 -1 0 1"};
+    EXPECT_EQ(processor->mCalls, expected);
+
+    // The component answers the controller's questions trivially.
+    EXPECT_TRUE(processor->IsAfterTouchController(3));
+    EXPECT_TRUE(processor->IsPitchBendController(3));
+    EXPECT_TRUE(processor->IsFullMidiCCLayout(1, 1));
+    EXPECT_TRUE(processor->IsMidiLearnOn());
+    EXPECT_EQ(processor->GetMidiAssignParamId(), 0u);
+    EXPECT_EQ(processor->GetParamName(changed), "");
+}
+
+TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    BaseProcessor& processor = *component.mProcessor;
+    // The product has one slot: slot 1 has nothing to empty.
+    EXPECT_TRUE(processor.LoadParamsAndEngineOnSlot(0, 1));
+    EXPECT_EQ(processor.GetPlugInsManager()->GetProcessorIdOfSlot(0), 0);
+    EXPECT_TRUE(processor.AllocateAndInitParameters(0));
+    EXPECT_FALSE(processor.AllocateAndInitParameters(3));
+}
+
+TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    const std::vector<char> blob = GetStateBytes(*component.mProcessor);
+    namespace fs = std::filesystem;
+    auto copies = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.GetPath()))
+            if (entry.path().filename().string().rfind("debug_", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(SetStateBytes(*component.mProcessor, blob), kResultOk);
+    EXPECT_TRUE(copies().empty());
+
+    LogCapture log("state debug\n");
+    ASSERT_EQ(SetStateBytes(*component.mProcessor, blob), kResultOk);
+    GetStateBytes(*component.mProcessor);
+    const std::vector<std::string> names = copies();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "debug_getStateProcessor.bin");
+    EXPECT_EQ(names[1].rfind("debug_setStateProcessor", 0), 0u);
+    EXPECT_EQ(names[2].rfind("debug_setStateProcessorIBStream", 0), 0u);
+    std::ifstream raw(folder.GetPath() / names[2], std::ios::binary);
+    const std::string rawText((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rawText, std::string(blob.begin(), blob.end()));
 }

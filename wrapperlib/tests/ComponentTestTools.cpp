@@ -247,6 +247,11 @@ Component::Component(const std::string& inHostName) : mHost(inHostName), mProces
 {
 }
 
+Component::Component(IPtr<BaseProcessor> inProcessor, const std::string& inHostName)
+    : mHost(inHostName), mProcessor(std::move(inProcessor))
+{
+}
+
 Component::~Component()
 {
     if (mConnected)

@@ -127,6 +127,8 @@ struct HostBlock
 struct Component
 {
     explicit Component(const std::string& inHostName = "Norvane Test Host");
+    // A component of a derived class.
+    Component(Steinberg::IPtr<BaseProcessor> inProcessor, const std::string& inHostName = "Norvane Test Host");
     ~Component();
 
     Steinberg::tresult Initialize();

@@ -209,6 +209,8 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
         return kResultFalse;
     }
 
+    // Objects of an earlier initialize go, the queue manager first: its timer reaches the others.
+    mProcessDataManager.reset();
     {
         auto previous = std::move(mPlugInsManager);
         mPlugInsManager = std::make_unique<PlugInsManager>();
@@ -309,6 +311,8 @@ tresult PLUGIN_API BaseProcessor::terminate()
         NLOG("exit", kLogDebug, "In : ", BP_LOCATION(kTerminateName));
         mIsInitialized.store(false, std::memory_order_release);
         mMessageThread.Detach();
+        // The queue manager's timer reads the values: it stops before they go.
+        mProcessDataManager.reset();
 
         for (InternalParamValues& values : mInternalValues)
             values.Reset();
@@ -316,7 +320,6 @@ tresult PLUGIN_API BaseProcessor::terminate()
         mVstValues.clear();
         mNbVstValues.clear();
 
-        mProcessDataManager.reset();
         mPlugInsMixer.reset();
         mPlugInsManager.reset();
 
