@@ -260,6 +260,8 @@ public:
 private:
     friend class BaseControllerMessageListener;
 
+    // The parameter object of an identifier, or null, without any log.
+    BaseParameter* FindParameter(uint32_t inParamId);
     // The name-to-identifier function of a slot for the action creators.
     IParamAction::NameResolver MakeNameResolver(uint32_t inSlotId);
     // One element of an actions file.

@@ -524,7 +524,8 @@ bool BaseController::DumpParamNames(uint32_t inSlotId)
     if (inSlotId >= kNbSlots)
         return false;
     std::string desktop;
-    GetKnownFolderPath(KnownFolder::Desktop, desktop);
+    if (!GetKnownFolderPath(KnownFolder::Desktop, desktop) || desktop.empty())
+        return true;
     const std::string path =
         desktop + "/" + InstrumentIds::GetInstrumentName(mSlots[inSlotId].mInstrumentIndex) + "_ParamNames.txt";
     std::ofstream file(path, std::ios::trunc);
@@ -644,9 +645,13 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
             const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
             if (descriptor.mName.empty())
                 continue;
+            // A parameter object that is gone (a slot emptied, a second terminate) stores nothing.
+            BaseParameter* parameter = FindParameter(id);
+            const ParamValue* current = parameter ? parameter->GetValue() : nullptr;
             uint32_t size = 0;
             const void* data = nullptr;
-            GetInternalValue(id, size, data);
+            if (current)
+                current->GetData(data, size);
             if (!data || size != sizeof(float) || !descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile))
                 continue;
             if (descriptor.mDefaultValue.IsFloat())
@@ -671,7 +676,7 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
         {
             const uint32_t id = MakeParamId(inSlotId, index);
             const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
-            if (descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile))
+            if (descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile) && FindParameter(id))
                 preferences.SetParamValue(descriptor.mName, GetVstParameterValue(id));
         }
     }
