@@ -16,6 +16,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -285,30 +286,32 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     return SendInternalParamToProcessor(data, size, inParamId);
 }
 
+std::vector<uint32_t> BaseController::MappedHostDestinations(uint32_t inParamId)
+{
+    std::vector<uint32_t> destinations;
+    if (!mDescProxy.GetDescriptorFromParamId(inParamId).mMappable)
+        return destinations;
+    mParamMappingMgr.GetMappedParamsOfMappable(inParamId, destinations);
+    destinations.erase(std::remove_if(destinations.begin(), destinations.end(),
+                                      [](uint32_t inId) {
+                                          return InternalParamIds::IsInternalParam(inId) || GetSlotOfParamId(inId) != 0;
+                                      }),
+                       destinations.end());
+    return destinations;
+}
+
 void BaseController::BeginEdit(uint32_t inOrigin, uint32_t inParamId)
 {
     beginEdit(inParamId);
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    if (!descriptor.mMappable)
-        return;
-    std::vector<uint32_t> destinations;
-    mParamMappingMgr.GetMappedParamsOfMappable(inParamId, destinations);
-    for (uint32_t destination : destinations)
-        if (!InternalParamIds::IsInternalParam(destination) && GetSlotOfParamId(destination) == 0)
-            BeginEdit(inOrigin, destination);
+    for (uint32_t destination : MappedHostDestinations(inParamId))
+        BeginEdit(inOrigin, destination);
 }
 
 void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
 {
     endEdit(inParamId);
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    if (!descriptor.mMappable)
-        return;
-    std::vector<uint32_t> destinations;
-    mParamMappingMgr.GetMappedParamsOfMappable(inParamId, destinations);
-    for (uint32_t destination : destinations)
-        if (!InternalParamIds::IsInternalParam(destination) && GetSlotOfParamId(destination) == 0)
-            EndEdit(inOrigin, destination);
+    for (uint32_t destination : MappedHostDestinations(inParamId))
+        EndEdit(inOrigin, destination);
 }
 
 void BaseController::UpdateSlotTransferParams(uint32_t /*inParamId*/)
