@@ -105,6 +105,13 @@ TEST(ControllerLifecycle, TerminateEndsTheGuiUseAndAllowsANewInitialize)
     EXPECT_EQ(controller->GetPresetManager(), nullptr);
     EXPECT_EQ(GetJuceGuiUserCount(), 0u);
 
+    {
+        // A second terminate finds nothing left to undo and says nothing about it.
+        LogCapture log("internal error\n");
+        EXPECT_EQ(controller->terminate(), kResultOk);
+        EXPECT_TRUE(log.mMessages.empty());
+    }
+
     EXPECT_EQ(controller->initialize(host.Context()), kResultOk);
     EXPECT_GT(controller->getParameterCount(), 0);
     EXPECT_NE(controller->GetPresetManager(), nullptr);

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -398,4 +401,47 @@ TEST(ControllerInstruments, SlotChoiceItemsMustNameTheInstrumentsOfTheTable)
             EXPECT_GE(FindInOrder(log.mMessages, {"assert fail  => " + text})[0], 0);
         }
     }
+}
+
+TEST_F(ControllerParameters, InspectionAndRefreshOfASlot)
+{
+    Initialize();
+    bool discrete = false;
+    uint32_t items = 0;
+    std::string name;
+    uint32_t reverbType = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Reverb Type", reverbType));
+    ASSERT_TRUE(mController->GetVstParamInfo(reverbType, discrete, items, name));
+    EXPECT_TRUE(discrete);
+    EXPECT_EQ(items, 3u);
+    EXPECT_EQ(name, "Reverb Type");
+    EXPECT_FALSE(mController->GetVstParamInfo(0x80000001u, discrete, items, name));
+
+    // Every parameter object of the slot tells its listeners once, with origin 2.
+    RecordingListener volumeListener;
+    RecordingListener learnListener;
+    mController->GetParameter(0)->AddListener(&volumeListener);
+    mController->GetParameter(0x80000001u)->AddListener(&learnListener);
+    EXPECT_EQ(mController->RefreshSlotParams(0), 185u);
+    ASSERT_EQ(volumeListener.mCalls.size(), 1u);
+    EXPECT_EQ(volumeListener.mCalls[0].mOrigin, 2u);
+    EXPECT_EQ(learnListener.mCalls.size(), 1u);
+    EXPECT_EQ(mController->RefreshSlotParams(2), 0u);
+    mController->GetParameter(0)->RemoveListener(&volumeListener);
+    mController->GetParameter(0x80000001u)->RemoveListener(&learnListener);
+
+    // The names of a slot's parameters go to a file on the desktop.
+    const std::filesystem::path desktop = mFolder.GetRoot() / "desktop";
+    std::filesystem::create_directories(desktop);
+    ::setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
+    EXPECT_FALSE(mController->DumpParamNames(3));
+    EXPECT_TRUE(mController->DumpParamNames(0));
+    ::unsetenv("XDG_DESKTOP_DIR");
+    std::ifstream file(desktop / (InstrumentIds::GetInstrumentName(InstrumentIds::GetCurrentInstrumentIndex()) + "_ParamNames.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2115u + 185u);
+    EXPECT_EQ(lines[0], "[VST] Volume");
+    EXPECT_EQ(lines[2115], "[Internal] PluginEnabled");
 }

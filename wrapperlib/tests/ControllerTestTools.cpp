@@ -1,10 +1,7 @@
 #include "ControllerTestTools.h"
 
 #include "FileTools.h"
-#include "NorvaneProcessor/ProcessorDescriptors.h"
 #include "NorvaneProcessor/WrapperMessage.h"
-#include "Params/InstrumentParamDesc.h"
-#include "Resources.h"
 #include "juce/ModuleMessageThread.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -12,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include <unistd.h>
 
@@ -22,65 +17,24 @@ namespace ControllerTests {
 using namespace Steinberg;
 namespace fs = std::filesystem;
 
-namespace {
-
-void ResetDescriptorTables()
-{
-    InstrumentParamDescArray::DestroyInstance();
-    ProcessorDescriptors::DestroyInstance();
-}
-
-std::string ReadFile(const fs::path& inPath)
-{
-    std::ifstream file(inPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void Replace(std::string& ioText, const std::string& inFrom, const std::string& inTo)
-{
-    const size_t at = ioText.find(inFrom);
-    if (at == std::string::npos)
-        throw std::runtime_error("text not in the parameter file: " + inFrom);
-    ioText.replace(at, inFrom.size(), inTo);
-}
-
-const fs::path kProductFile = fs::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "Brisquel 2.xml";
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-
 ControllerFolder::ControllerFolder()
 {
-    static int sCount = 0;
-    // The controller makes "tmp" and "preset" next to its resources folder: all stay in the root.
-    mRoot = fs::temp_directory_path() /
-            ("brisquel-controller-" + std::to_string(::getpid()) + "-" + std::to_string(++sCount));
-    mPath = mRoot / "resources";
-    fs::remove_all(mRoot);
-    fs::create_directories(mPath);
-    ResetDescriptorTables();
-    Norvane::Resources::GetInstance()->SetResourcesFolder(mPath.string());
     // Nothing of a test reaches the user's own program data.
     if (const char* programData = std::getenv("NORVANE_PROGRAM_DATA"))
     {
         mHadProgramData = true;
         mSavedProgramData = programData;
     }
-    fs::create_directories(mRoot / "pd");
-    ::setenv("NORVANE_PROGRAM_DATA", (mRoot / "pd").c_str(), 1);
+    fs::create_directories(GetRoot() / "pd");
+    ::setenv("NORVANE_PROGRAM_DATA", (GetRoot() / "pd").c_str(), 1);
 }
 
 ControllerFolder::~ControllerFolder()
 {
-    ResetDescriptorTables();
-    Norvane::Resources::GetInstance()->SetResourcesFolder("");
     if (mHadProgramData)
         ::setenv("NORVANE_PROGRAM_DATA", mSavedProgramData.c_str(), 1);
     else
         ::unsetenv("NORVANE_PROGRAM_DATA");
-    std::error_code ignored;
-    fs::remove_all(mRoot, ignored);
 }
 
 std::string ControllerFolder::ModuleBaseName()
@@ -88,27 +42,19 @@ std::string ControllerFolder::ModuleBaseName()
     return Norvane::RemoveFileExtension(Norvane::RemoveLibPrefix(Norvane::GetFileNameOfPath(Norvane::GetDyLibFullPath())));
 }
 
-std::string ControllerFolder::GetParamFilePath() const
-{
-    return (mPath / (ModuleBaseName() + ".xml")).string();
-}
-
 void ControllerFolder::WriteParamFile(const std::vector<std::pair<std::string, std::string>>& inEdits)
 {
-    std::string text = ReadFile(kProductFile);
-    for (const auto& [from, to] : inEdits)
-        Replace(text, from, to);
-    std::ofstream(GetParamFilePath(), std::ios::binary) << text;
+    Write("BrisquelDemoEngine", inEdits);
 }
 
 void ControllerFolder::WriteParamFileWithExtraParams(const std::string& inExtraInternal)
 {
-    WriteParamFile({{"\t</internal>", inExtraInternal + "\n\t</internal>"}});
+    WriteWithExtraParams(inExtraInternal);
 }
 
 void ControllerFolder::WriteFile(const std::string& inRelativePath, const std::string& inText)
 {
-    const fs::path path = mPath / inRelativePath;
+    const fs::path path = GetPath() / inRelativePath;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << inText;
 }

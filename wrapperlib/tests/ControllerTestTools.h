@@ -6,6 +6,7 @@
 // thread is JUCE's message thread once the controller is initialised, and a recording component
 // handler and processor connection.
 
+#include "ComponentTestTools.h"
 #include "VST3/BaseController.h"
 
 #include "ComponentHandler.h"
@@ -26,18 +27,15 @@ namespace ControllerTests {
 
 using namespace Norvane::WrapperLib;
 
-// The instrument's resources for one test, in a new folder (so that its parameter file is read
-// again); the process-wide descriptor tables are emptied before and after, and the resources
-// folder points at it.
-class ControllerFolder
+// The instrument's resources for one test, in a new folder (see ComponentFolder), with the
+// process's program data folder beside it while the folder lives.
+class ControllerFolder : public ComponentTests::ComponentFolder
 {
 public:
     ControllerFolder();
     ~ControllerFolder();
-    ControllerFolder(const ControllerFolder&) = delete;
-    ControllerFolder& operator=(const ControllerFolder&) = delete;
 
-    // The product's parameter file with each {text, replacement} applied once.
+    // The product's parameter file with each {text, replacement} applied once (once per folder).
     void WriteParamFile(const std::vector<std::pair<std::string, std::string>>& inEdits = {});
     // The product's parameter file with more internal parameters at the end of its list.
     void WriteParamFileWithExtraParams(const std::string& inExtraInternal);
@@ -48,13 +46,10 @@ public:
     // + "_actions.xml" and + "_gui.xml".
     static std::string ModuleBaseName();
 
-    const std::filesystem::path& GetRoot() const { return mRoot; }
-    const std::filesystem::path& GetPath() const { return mPath; }
-    std::string GetParamFilePath() const;
+    // The folder that holds the resources folder and everything a test makes.
+    std::filesystem::path GetRoot() const { return GetPath().parent_path(); }
 
 private:
-    std::filesystem::path mRoot;
-    std::filesystem::path mPath;
     std::string mSavedProgramData;
     bool mHadProgramData = false;
 };

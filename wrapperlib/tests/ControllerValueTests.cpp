@@ -396,3 +396,31 @@ TEST(ControllerPresetDatabase, TheGuiDescriptionChoosesTheInstrumentsOfTheBrowse
         EXPECT_GE(FindInOrder(log.mMessages, {message})[0], 0);
     }
 }
+
+TEST(ControllerPreferences, TerminatingTwiceKeepsTheStoredValues)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile({{R"(<param name="Tuning" processor_paramname="tuning")",
+                            R"(<param name="Tuning" processor_paramname="tuning" savedinpreffile="1")"}});
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController* controller = host.Controller();
+    uint32_t tuning = 0;
+    ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, "Tuning", tuning));
+    EXPECT_TRUE(controller->SetParamFromX(9, tuning, ParamValue(0.7f)));
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    // The parameter objects are gone: nothing is read from them any more.
+    EXPECT_EQ(controller->terminate(), kResultOk);
+
+    Norvane::WrapperLib::Preferences stored;
+    stored.SetFolder(folder.GetPath().string());
+    ASSERT_TRUE(stored.Load());
+    int found = 0;
+    for (const auto& [name, value] : stored.mParamValues)
+        if (name == "Tuning")
+        {
+            ++found;
+            EXPECT_FLOAT_EQ(value, 0.7f);
+        }
+    EXPECT_EQ(found, 1);
+}

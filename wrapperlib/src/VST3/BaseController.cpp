@@ -251,7 +251,10 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
         if (EditControllerEx1::initialize(inContext) != kResultOk)
             return kResultFalse;
 
-        return InitializeSteps();
+        const tresult result = InitializeSteps();
+        if (result == kResultOk)
+            NLOG_TRACE_OUT("init");
+        return result;
     }
     catch (const std::exception& error)
     {
@@ -424,7 +427,6 @@ tresult BaseController::InitializeSteps()
     mIsTerminating = false;
 
     LogInitStep(33, "trace");
-    NLOG_TRACE_OUT("init");
     return kResultOk;
 }
 
@@ -435,7 +437,7 @@ void BaseController::ListenToReservedParams(bool inListen)
         {
             GetParamInterface(inParamId)->AddListener(this);
         }
-        else if (BaseParameter* parameter = GetParameter(inParamId))
+        else if (BaseParameter* parameter = FindParameter(inParamId))
         {
             parameter->RemoveListener(this);
         }
@@ -472,7 +474,7 @@ tresult PLUGIN_API BaseController::terminate()
         ListenToReservedParams(false);
 
         for (uint32_t id : mHardwareParamIds)
-            if (BaseParameter* parameter = GetParameter(id))
+            if (BaseParameter* parameter = FindParameter(id))
                 parameter->RemoveListener(&mOutputMidiManager);
         mHardwareParamIds.clear();
 
@@ -485,10 +487,11 @@ tresult PLUGIN_API BaseController::terminate()
 
         mViewComp.reset();
 
-        // The parent of the resources folder (GetDirectoryOfPath ignores a final separator).
-        const std::string resourcesParent =
-            GetDirectoryOfPath(GetDirectoryOfPath(Norvane::Resources::GetInstance()->GetResourcesFolder()));
-        SaveMIDIConfigs(resourcesParent + "/tmp/plugin.prefmidi.xml");
+        // Beside the resources folder (GetDirectoryOfPath ignores a final separator); nowhere while
+        // there is none, rather than in a "tmp" folder at the top of the file system.
+        const std::string resourcesFolder = Norvane::Resources::GetInstance()->GetResourcesFolder();
+        if (!resourcesFolder.empty())
+            SaveMIDIConfigs(GetDirectoryOfPath(GetDirectoryOfPath(resourcesFolder)) + "/tmp/plugin.prefmidi.xml");
 
         for (uint32_t slot = 0; slot < kNbSlots; ++slot)
             SavePreferenceParams(slot, -1);

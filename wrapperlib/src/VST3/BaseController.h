@@ -260,6 +260,8 @@ public:
 private:
     friend class BaseControllerMessageListener;
 
+    // The parameter object of an identifier, or null, without any log.
+    BaseParameter* FindParameter(uint32_t inParamId);
     // The name-to-identifier function of a slot for the action creators.
     IParamAction::NameResolver MakeNameResolver(uint32_t inSlotId);
     // One element of an actions file.
@@ -274,6 +276,8 @@ private:
     void ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin);
     // Kind 2 of the mailbox: the preloaded preset is applied.
     void ApplyPreloadedPreset(const ParamValue& inValue);
+    // The host parameters of slot 0 that a mappable control drives (its gestures extend to them).
+    std::vector<uint32_t> MappedHostDestinations(uint32_t inParamId);
     // Changes of slot 0 copied into the slots that follow it.
     void UpdateSlotTransferParams(uint32_t inParamId);
     // The part of the multi-instrument host whose parameters follow slot 0.

@@ -121,29 +121,27 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     mParamMappingMgr.SetCurrentSlot(inSlotId, InstrumentIds::GetInstrumentIndexFromName(slot.mInstrumentName));
 }
 
-BaseParameter* BaseController::GetParameter(uint32_t inParamId)
+BaseParameter* BaseController::FindParameter(uint32_t inParamId)
 {
     const uint32_t slotId = GetSlotOfParamId(inParamId);
     const uint32_t index = GetIndexInSlot(inParamId);
-    const bool isInternal = InternalParamIds::IsInternalParam(inParamId);
-    if (slotId < kNbSlots && !mDescProxy.IsParamIndexOutOfRange(slotId, index, isInternal))
-    {
-        SlotRecord& slot = mSlots[slotId];
-        if (isInternal)
-        {
-            if (index < slot.mInternalParameters.size() && slot.mInternalParameters[index])
-                return slot.mInternalParameters[index].get();
-        }
-        else if (slotId == 0)
-        {
-            if (auto* parameter = dynamic_cast<VstParam*>(parameters.getParameter(inParamId)))
-                return parameter;
-        }
-        else if (index < slot.mVstParameters.size() && slot.mVstParameters[index])
-        {
-            return slot.mVstParameters[index].get();
-        }
-    }
+    if (slotId >= kNbSlots)
+        return nullptr;
+    SlotRecord& slot = mSlots[slotId];
+    if (InternalParamIds::IsInternalParam(inParamId))
+        return index < slot.mInternalParameters.size() ? slot.mInternalParameters[index].get() : nullptr;
+    if (slotId == 0)
+        return dynamic_cast<VstParam*>(parameters.getParameter(inParamId));
+    return index < slot.mVstParameters.size() ? slot.mVstParameters[index].get() : nullptr;
+}
+
+BaseParameter* BaseController::GetParameter(uint32_t inParamId)
+{
+    const uint32_t slotId = GetSlotOfParamId(inParamId);
+    if (slotId < kNbSlots &&
+        !mDescProxy.IsParamIndexOutOfRange(slotId, GetIndexInSlot(inParamId), InternalParamIds::IsInternalParam(inParamId)))
+        if (BaseParameter* parameter = FindParameter(inParamId))
+            return parameter;
     const uint32_t paramIndex = InternalParamIds::GetParamIndex(inParamId);
     const size_t nbSlot0Internal = mSlots[0].mInternalParameters.size();
     const Steinberg::int32 nbSlot0Vst = parameters.getParameterCount();

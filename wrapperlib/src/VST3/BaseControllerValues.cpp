@@ -16,6 +16,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -285,30 +286,32 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     return SendInternalParamToProcessor(data, size, inParamId);
 }
 
+std::vector<uint32_t> BaseController::MappedHostDestinations(uint32_t inParamId)
+{
+    std::vector<uint32_t> destinations;
+    if (!mDescProxy.GetDescriptorFromParamId(inParamId).mMappable)
+        return destinations;
+    mParamMappingMgr.GetMappedParamsOfMappable(inParamId, destinations);
+    destinations.erase(std::remove_if(destinations.begin(), destinations.end(),
+                                      [](uint32_t inId) {
+                                          return InternalParamIds::IsInternalParam(inId) || GetSlotOfParamId(inId) != 0;
+                                      }),
+                       destinations.end());
+    return destinations;
+}
+
 void BaseController::BeginEdit(uint32_t inOrigin, uint32_t inParamId)
 {
     beginEdit(inParamId);
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    if (!descriptor.mMappable)
-        return;
-    std::vector<uint32_t> destinations;
-    mParamMappingMgr.GetMappedParamsOfMappable(inParamId, destinations);
-    for (uint32_t destination : destinations)
-        if (!InternalParamIds::IsInternalParam(destination) && GetSlotOfParamId(destination) == 0)
-            BeginEdit(inOrigin, destination);
+    for (uint32_t destination : MappedHostDestinations(inParamId))
+        BeginEdit(inOrigin, destination);
 }
 
 void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
 {
     endEdit(inParamId);
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    if (!descriptor.mMappable)
-        return;
-    std::vector<uint32_t> destinations;
-    mParamMappingMgr.GetMappedParamsOfMappable(inParamId, destinations);
-    for (uint32_t destination : destinations)
-        if (!InternalParamIds::IsInternalParam(destination) && GetSlotOfParamId(destination) == 0)
-            EndEdit(inOrigin, destination);
+    for (uint32_t destination : MappedHostDestinations(inParamId))
+        EndEdit(inOrigin, destination);
 }
 
 void BaseController::UpdateSlotTransferParams(uint32_t /*inParamId*/)
@@ -524,7 +527,8 @@ bool BaseController::DumpParamNames(uint32_t inSlotId)
     if (inSlotId >= kNbSlots)
         return false;
     std::string desktop;
-    GetKnownFolderPath(KnownFolder::Desktop, desktop);
+    if (!GetKnownFolderPath(KnownFolder::Desktop, desktop) || desktop.empty())
+        return true;
     const std::string path =
         desktop + "/" + InstrumentIds::GetInstrumentName(mSlots[inSlotId].mInstrumentIndex) + "_ParamNames.txt";
     std::ofstream file(path, std::ios::trunc);
@@ -644,9 +648,13 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
             const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
             if (descriptor.mName.empty())
                 continue;
+            // A parameter object that is gone (a slot emptied, a second terminate) stores nothing.
+            BaseParameter* parameter = FindParameter(id);
+            const ParamValue* current = parameter ? parameter->GetValue() : nullptr;
             uint32_t size = 0;
             const void* data = nullptr;
-            GetInternalValue(id, size, data);
+            if (current)
+                current->GetData(data, size);
             if (!data || size != sizeof(float) || !descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile))
                 continue;
             if (descriptor.mDefaultValue.IsFloat())
@@ -671,7 +679,7 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
         {
             const uint32_t id = MakeParamId(inSlotId, index);
             const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
-            if (descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile))
+            if (descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile) && FindParameter(id))
                 preferences.SetParamValue(descriptor.mName, GetVstParameterValue(id));
         }
     }
