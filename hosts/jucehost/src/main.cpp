@@ -22,7 +22,7 @@
 namespace {
 
 // Xlib's default error handler ends the process on any protocol error, which a bare X server
-// without a window manager produces for ordinary requests. Errors are counted, not fatal.
+// without a window manager produces for ordinary requests. Here such errors are ignored.
 int IgnoreXError(void* /*display*/, void* /*event*/)
 {
     return 0;
