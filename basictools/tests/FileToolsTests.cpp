@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "FileTools.h"
 
 #include <gmock/gmock.h>
@@ -10,34 +11,6 @@ using namespace Norvane;
 
 namespace {
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* inName, const char* inValue) : mName(inName)
-    {
-        if (const char* old = std::getenv(inName))
-        {
-            mHad = true;
-            mOld = old;
-        }
-        if (inValue)
-            ::setenv(inName, inValue, 1);
-        else
-            ::unsetenv(inName);
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            ::setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHad = false;
-};
 
 struct PathCase
 {

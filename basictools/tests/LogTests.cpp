@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "CException.h"
 #include "CLog.h"
 #include "Resources.h"
@@ -24,35 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets (or unsets) an environment variable for the scope and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* inName, const char* inValue) : mName(inName)
-    {
-        if (const char* old = std::getenv(inName))
-        {
-            mHad = true;
-            mOld = old;
-        }
-        if (inValue)
-            ::setenv(inName, inValue, 1);
-        else
-            ::unsetenv(inName);
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            ::setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHad = false;
-};
 
 class LineCollector : public CLog::Output
 {

@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "CLog.h"
 #include "Resources.h"
 
@@ -18,31 +19,6 @@ using Norvane::Resources;
 
 namespace {
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* inName, const std::string& inValue) : mName(inName)
-    {
-        if (const char* old = std::getenv(inName))
-        {
-            mHad = true;
-            mOld = old;
-        }
-        ::setenv(inName, inValue.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            ::setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHad = false;
-};
 
 class LineCollector : public CLog::Output
 {
