@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ScopedEnv.h"
 #include "CException.h"
 #include "CLog.h"
@@ -26,26 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
-class LineCollector : public CLog::Output
-{
-public:
-    void ReceiveLine(const std::string& inLine) override { lines.push_back(inLine); }
-    std::vector<std::string> lines;
-};
-
-std::string ReadFile(const fs::path& inPath)
-{
-    std::ifstream file(inPath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& inPath, const std::string& inText)
-{
-    std::ofstream file(inPath, std::ios::binary | std::ios::trunc);
-    file << inText;
-}
+using testsupport::LineCollector;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // The text after the fourth " | " of a line: the message (with its final newline).
 std::string MessageOf(const std::string& inLine)

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ZipFile.h"
 
 #include "CException.h"
@@ -26,26 +27,9 @@ using ::testing::StartsWith;
 
 namespace {
 
-class LineCollector : public CLog::Output
-{
-public:
-    void ReceiveLine(const std::string& inLine) override { lines.push_back(inLine); }
-    std::vector<std::string> lines;
-};
-
-std::string ReadFile(const fs::path& inPath)
-{
-    std::ifstream file(inPath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& inPath, const std::string& inBytes)
-{
-    std::ofstream file(inPath, std::ios::binary | std::ios::trunc);
-    file << inBytes;
-}
+using testsupport::LineCollector;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // Little-endian pieces for hand-made archives.
 std::string Le16(uint32_t inValue)
