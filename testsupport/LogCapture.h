@@ -47,3 +47,12 @@ public:
 private:
     std::string mConfPath;
 };
+
+// Whether a captured message holds the text.
+inline bool HasMessage(const LogCapture& inLog, const std::string& inText)
+{
+    for (const std::string& message : inLog.mMessages)
+        if (message.find(inText) != std::string::npos)
+            return true;
+    return false;
+}

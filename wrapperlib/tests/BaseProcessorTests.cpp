@@ -61,14 +61,6 @@ bool WaitFor(Condition inDone, int inTimeoutMs = 2000)
     return inDone();
 }
 
-bool HasMessage(const LogCapture& inLog, const std::string& inText)
-{
-    for (const std::string& message : inLog.mMessages)
-        if (message.find(inText) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Renders inBlocks blocks with one note at inNoteOffset of the first block, and optionally host
 // automation points in the first block; returns the left channel.
 std::vector<float> Render(int32_t inNoteOffset, const std::vector<std::pair<int32_t, double>>& inVolumePoints = {},
@@ -802,7 +794,7 @@ std::vector<float> HostValues(Component& inComponent)
 TEST(BaseProcessorState, AStateRestoresEqualValuesInAnotherInstance)
 {
     ComponentFolder folder;
-    folder.Write("BrisquelDemoEngine", {{"\t\t<param name=\"StateSynchronisation\" transmittedtoprocessor=\"0\" notsetmodified=\"1\" defaultvalnorm=\"0\" />\n", ""}});
+    folder.Write("BrisquelDemoEngine", {{"\t\t<param name=\"StateSynchronisation\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" savedinstate=\"0\" savedinpreset=\"0\" notsetmodified=\"1\" defaultvalnorm=\"0\" />\n", ""}});
     Component source;
     source.Initialize();
     source.SetUp();

@@ -298,22 +298,46 @@ tresult Component::SendFloat(uint32_t inParamId, float inValue)
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<char> GetStateBytes(Vst::IComponent& inComponent)
+namespace {
+
+std::vector<char> GetStateBytesOf(const std::function<tresult(IBStream*)>& inGetState)
 {
     MemoryStream stream;
-    if (inComponent.getState(&stream) != kResultOk)
+    if (inGetState(&stream) != kResultOk)
         return {};
     return std::vector<char>(stream.getData(), stream.getData() + stream.getSize());
 }
 
-tresult SetStateBytes(Vst::IComponent& inComponent, const std::vector<char>& inBytes)
+tresult SetStateBytesOf(const std::function<tresult(IBStream*)>& inSetState, const std::vector<char>& inBytes)
 {
     MemoryStream stream;
     int32 written = 0;
     if (!inBytes.empty())
         stream.write(const_cast<char*>(inBytes.data()), static_cast<int32>(inBytes.size()), &written);
     stream.seek(0, IBStream::kIBSeekSet, nullptr);
-    return inComponent.setState(&stream);
+    return inSetState(&stream);
+}
+
+} // namespace
+
+std::vector<char> GetStateBytes(Vst::IComponent& inComponent)
+{
+    return GetStateBytesOf([&](IBStream* inStream) { return inComponent.getState(inStream); });
+}
+
+tresult SetStateBytes(Vst::IComponent& inComponent, const std::vector<char>& inBytes)
+{
+    return SetStateBytesOf([&](IBStream* inStream) { return inComponent.setState(inStream); }, inBytes);
+}
+
+std::vector<char> GetStateBytes(Vst::IEditController& inController)
+{
+    return GetStateBytesOf([&](IBStream* inStream) { return inController.getState(inStream); });
+}
+
+tresult SetStateBytes(Vst::IEditController& inController, const std::vector<char>& inBytes)
+{
+    return SetStateBytesOf([&](IBStream* inStream) { return inController.setState(inStream); }, inBytes);
 }
 
 } // namespace ComponentTests

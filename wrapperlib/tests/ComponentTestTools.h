@@ -11,6 +11,7 @@
 
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
@@ -149,5 +150,8 @@ struct Component
 // The bytes of a state stream.
 std::vector<char> GetStateBytes(Steinberg::Vst::IComponent& inComponent);
 Steinberg::tresult SetStateBytes(Steinberg::Vst::IComponent& inComponent, const std::vector<char>& inBytes);
+// The same for an edit controller's own state.
+std::vector<char> GetStateBytes(Steinberg::Vst::IEditController& inController);
+Steinberg::tresult SetStateBytes(Steinberg::Vst::IEditController& inController, const std::vector<char>& inBytes);
 
 } // namespace ComponentTests

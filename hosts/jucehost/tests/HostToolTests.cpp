@@ -206,7 +206,8 @@ TEST_F(HostToolTest, PlaysTheFixturePlugInIntoA16BitFile)
 }
 
 // The main job: the demo MIDI file through the product's bundle. Every note sounds above -40 dBFS
-// just after it is struck, and after the last event (the pedal lifted) the sound dies away.
+// just after it is struck, before and after the state restore (both halves of the plug-in finish
+// their state handshake), and after the last event (the pedal lifted) the sound dies away.
 TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
@@ -231,40 +232,21 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
 
     const Norvane::Render::MidiFileContents midi = Norvane::Render::ReadMidiFile(BRISQUEL_DEMO_MIDI);
     const double fileEnd = static_cast<double>(contents.Frames()) / contents.mRate;
-    // Notes before the state restore first: they do not depend on it.
-    std::vector<double> notesAfterRestore;
     int notes = 0;
+    int notesAfterRestore = 0;
     for (const Norvane::Render::MidiFileEvent& event : midi.mEvents)
     {
         if ((event.mStatus & 0xF0) != 0x90 || event.mData2 == 0)
             continue;
         ++notes;
         if (event.mSeconds >= stateSeconds)
-        {
-            notesAfterRestore.push_back(event.mSeconds);
-            continue;
-        }
+            ++notesAfterRestore;
         EXPECT_GT(LevelDb(contents, event.mSeconds + 0.01, event.mSeconds + 0.06), -40.0)
-            << "note " << int(event.mData1) << " at " << event.mSeconds << " s";
+            << "note " << int(event.mData1) << " at " << event.mSeconds << " s (the state was restored at "
+            << stateSeconds << " s)";
     }
     EXPECT_GT(notes, 0);
-    ASSERT_FALSE(notesAfterRestore.empty());
-
-    // The product's audio component keeps its engines silent after a host state restore until the
-    // edit controller answers the state handshake, which the controller does not do yet: then the
-    // file is digital silence from the restore on. That known gap is reported as a skip, so that
-    // the full check below comes into force by itself once the controller restores its state.
-    if (LevelDb(contents, stateSeconds + 0.05, fileEnd) <= -400.0)
-    {
-        GTEST_SKIP() << "the plug-in is silent from its state restore at " << stateSeconds
-                     << " s on: its controller does not answer the state handshake yet";
-    }
-
-    for (const double seconds : notesAfterRestore)
-    {
-        EXPECT_GT(LevelDb(contents, seconds + 0.01, seconds + 0.06), -40.0)
-            << "note at " << seconds << " s (the state was restored at " << stateSeconds << " s)";
-    }
+    EXPECT_GT(notesAfterRestore, 0);
 
     // After the last event: half-second windows never grow, and the end is far below the start.
     const double end = midi.mEndSeconds;

@@ -22,6 +22,19 @@ std::string OutputMidiManager::FindConnectedController() const
     return std::string();
 }
 
+OutputMidiManager::ControllerDescription OutputMidiManager::GetCurrentController(const std::string& inName) const
+{
+    for (const ControllerDescription& controller : mControllers)
+        if (controller.mName == inName)
+            return controller;
+    return ControllerDescription();
+}
+
+void OutputMidiManager::OpenControllerOutput(const ControllerDescription& inDescription, int32_t /*inDeviceIndex*/)
+{
+    mSelectedControllerName = inDescription.mName;
+}
+
 void OutputMidiManager::ParamChangedNotification(uint32_t, const Norvane::WrapperLib::ParamValue*, uint32_t)
 {
 }

@@ -30,8 +30,22 @@ public:
     const std::vector<std::string>& GetControllerNames() const { return mControllerNames; }
     // The name of the first described controller found among the MIDI output devices; empty when none.
     std::string FindConnectedController() const;
-    // The name of the selected controller; empty while none is described.
-    std::string GetSelectedControllerName() const { return std::string(); }
+    // One hardware controller as a description file declares it.
+    struct ControllerDescription
+    {
+        std::string mName;
+        std::vector<std::string> mDeviceNames; // the MIDI output devices it can be reached through
+        int32_t mSelectedDevice = -1;
+        uint32_t mFlags = 0; // bit 0: the controller shows parameter values
+    };
+
+    // The description of the named controller, else the default description (no name, no device).
+    ControllerDescription GetCurrentController(const std::string& inName) const;
+    // Selects a controller and opens the output device of the given index (-1: the first one
+    // found). No devices are described yet, so nothing is opened: only the selection is kept.
+    void OpenControllerOutput(const ControllerDescription& inDescription, int32_t inDeviceIndex);
+    // The name of the selected controller; empty while none is selected.
+    const std::string& GetSelectedControllerName() const { return mSelectedControllerName; }
     // The parameters the described controllers refer to.
     const std::vector<uint32_t>& GetControllerParamIds() const { return mControllerParamIds; }
 
@@ -46,6 +60,8 @@ public:
 private:
     std::vector<std::string> mControllerNames;
     std::vector<uint32_t> mControllerParamIds;
+    std::vector<ControllerDescription> mControllers;
+    std::string mSelectedControllerName;
     Norvane::WrapperLib::IParamManager* mParamManager = nullptr;
 };
 

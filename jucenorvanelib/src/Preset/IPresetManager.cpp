@@ -1,7 +1,10 @@
 #include "Preset/IPresetManager.h"
 
 #include "CException.h"
+#include "Preset/IPresetManagerMessageListener.h"
 #include "PresetBrowser/PresetBrowserController.h"
+
+#include <juce_events/juce_events.h>
 
 #include <stdexcept>
 #include <vector>
@@ -13,6 +16,8 @@ IPresetManager::IPresetManager() = default;
 IPresetManager::~IPresetManager()
 {
     mPresetParamWrapper.reset();
+    // Notifications still queued for this manager are dropped with their listener.
+    mMessageListener.reset();
     mPresetBrowserController.reset();
 }
 
@@ -51,19 +56,42 @@ void IPresetManager::RemoveListener(IListener* inListener)
 
 void IPresetManager::NotifyPresetChanged()
 {
-    // A listener may remove itself while it is told.
-    const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
-    for (IListener* listener : listeners)
-        if (mListeners.count(listener))
-            listener->OnPresetChanged();
+    ForEachListener([](IListener& inListener) { inListener.OnPresetChanged(); });
 }
 
 void IPresetManager::NotifyPresetListChanged()
 {
-    const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
-    for (IListener* listener : listeners)
-        if (mListeners.count(listener))
-            listener->OnPresetListChanged();
+    ForEachListener([](IListener& inListener) { inListener.OnPresetListChanged(); });
+}
+
+void IPresetManager::PostNotification(int32_t inKind)
+{
+    if (!mMessageListener)
+        mMessageListener = std::make_unique<IPresetManagerMessageListener>(this);
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager && messageManager->isThisTheMessageThread())
+    {
+        const IPresetManagerMessageListener::Message message(inKind);
+        mMessageListener->handleMessage(message);
+        return;
+    }
+    mMessageListener->postMessage(new IPresetManagerMessageListener::Message(inKind));
+}
+
+void IPresetManager::NotifyPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart)
+{
+    if (mListeners.empty())
+        return;
+    mEditedPresetId = inEditedId;
+    mEditedSlot = inSlot;
+    mEditedPart = inPart;
+    PostNotification(kPresetEdited);
+}
+
+void IPresetManager::SetPresetModified(int32_t inSlot)
+{
+    mState.mIsModified = true;
+    NotifyPresetEdited(mState.mCurrentPreset.mId, inSlot, -1);
 }
 
 void IPresetManager::SetPresetModifiedOnPart(int32_t /*inSlot*/, int32_t /*inPart*/)

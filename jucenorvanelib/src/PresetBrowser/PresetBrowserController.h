@@ -3,6 +3,7 @@
 #include "PresetBrowser/PlaylistController.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     bool GetBrowserFlag(int inIndex) const;
 
     PlaylistController& GetPlaylistController() { return mPlaylistController; }
+
+    // Shows the slot's current preset as the selected one; no list is built yet, so there is
+    // nothing to select.
+    void SelectCurrentPreset(int32_t /*inSlot*/) {}
 
 private:
     std::string mDatabasePath;

@@ -539,28 +539,6 @@ tresult PLUGIN_API BaseController::terminate()
     return kResultFalse;
 }
 
-// ---- State from a preset ----
-
-void BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndOfLoad, bool inFromHostState)
-{
-    if (!mPresetManager)
-        return;
-    Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
-    mStateLoading = true;
-    if (inFromHostState)
-        wrapper.SetStateParamMode();
-    else
-    {
-        wrapper.SetParamMask(Norvane::JuceNorvaneLib::PresetParamWrapper::kParamMaskPreset);
-        wrapper.SetChangeOrigin(ParamChangeOrigin::kPresetLoading);
-    }
-    wrapper.ApplyPresetData(ioPreset, 0);
-    wrapper.ClearParamMode();
-    if (inEndOfLoad)
-        mPresetManager->OnPresetLoaded(ioPreset, 0);
-    mStateLoading = false;
-}
-
 bool BaseController::IsProductTonebay() const
 {
     return InstrumentIds::GetInstrumentName(InstrumentIds::kTonebayIndex) == InstrumentIds::kProductFullName;

@@ -100,6 +100,18 @@ public:
                                                Steinberg::Vst::UnitID& outUnitId) override;
     // kResultFalse for an index outside the unit list.
     Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 inUnitIndex, Steinberg::Vst::UnitInfo& outInfo) override;
+    // ---- IEditController state ----
+
+    // Writes the preset of the parameters saved in the state, with the current preset's identity
+    // and its modified mark. kInvalidArgument for a null stream.
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* outState) override;
+    // Reads a state written by getState (or a preset file's bytes) and applies it. With the
+    // state-synchronisation parameter, the audio component is told first and the state-loading
+    // mark stays set until the component reports its own state done.
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* inState) override;
+    // The controller never reads the component's state: kResultOk.
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* inState) override;
+
     // MIDI controllers are not mapped to parameters yet: kResultFalse.
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 inBusIndex, Steinberg::int16 inChannel,
                                                               Steinberg::Vst::CtrlNumber inMidiControllerNumber,
@@ -108,8 +120,11 @@ public:
     // ---- IBaseController ----
 
     void SetDescriptionFileNames(const std::string& inModuleName) override;
-    void setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& ioPreset, bool inEndOfLoad,
-                                bool inFromHostState) override;
+    // Hands the preset to the message thread, where it reaches the parameters and becomes the
+    // current preset; restores the hardware-controller choice after a host state. Throws when a
+    // host state needs the controller-name parameters and the instrument has none.
+    Steinberg::tresult setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& ioPreset, bool inEndOfLoad,
+                                              bool inFromHostState) override;
     bool DumpParamNames(uint32_t inSlotId) override;
     bool GetVstParamInfo(uint32_t inParamId, bool& outIsDiscrete, uint32_t& outNbItems, std::string& outName) override;
 
@@ -118,6 +133,8 @@ public:
     // Builds the preset browser controller of a database and hands it to the preset manager.
     virtual void CreatePresetBrowserController(const std::string& inDatabasePath,
                                                const std::vector<std::string>& inInstrumentNames);
+    // Called by getState with the preset it wrote; does nothing here.
+    virtual void StateWritten(const Norvane::JuceNorvaneLib::PresetData& /*inPreset*/) {}
     // Releases every unit and program list.
     virtual void ClearUnitsAndProgramLists();
     // Called when the preset manager changed its current preset; does nothing here.
@@ -249,6 +266,10 @@ public:
     const std::string& GetHostApplicationName() const { return mHostName; }
     bool IsInitialized() const { return mIsInitialized.load(); }
     bool IsStateLoading() const { return mStateLoading.load(); }
+    // 0 idle, 1 while setState tells the audio component, 2 once the state is applied, 5 once the
+    // audio component reported its own state done.
+    int32_t GetStateLoadingStatus() const { return mStateLoadingStatus.load(); }
+    bool IsHostStateRestored() const { return mStateReceived; }
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
     ParamMappingMgr& GetParamMappingMgr() { return mParamMappingMgr; }
     Norvane::JuceNorvaneLib::OutputMidiManager& GetOutputMidiManager() { return mOutputMidiManager; }
@@ -259,6 +280,9 @@ public:
 
 private:
     friend class BaseControllerMessageListener;
+
+    // The host name of the maker's wrapper for another plug-in format.
+    static constexpr const char* kAaxWrapperHostName = "Norvane AAX Wrapper";
 
     // The parameter object of an identifier, or null, without any log.
     BaseParameter* FindParameter(uint32_t inParamId);

@@ -30,7 +30,6 @@ namespace {
 
 using Steinberg::kResultOk;
 
-constexpr const char* kAaxWrapperHostName = "Norvane AAX Wrapper";
 // Host edits made while a preset is applied pause the message thread after this many.
 constexpr int kPresetEditsBeforePause = 50;
 constexpr auto kPresetEditsPause = std::chrono::milliseconds(10);

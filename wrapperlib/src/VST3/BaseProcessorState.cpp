@@ -49,16 +49,11 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* inState)
             NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ", "Empty state");
             return kResultOk;
         }
-        int64 start = 0;
-        inState->tell(&start);
-        char probe = 0;
-        int32 probed = 0;
-        if (inState->read(&probe, 1, &probed) != kResultOk || probed <= 0)
+        if (!StateStreamHasBytes(inState))
         {
             NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ", "Size null");
             return kResultOk;
         }
-        inState->seek(start, IBStream::kIBSeekSet, nullptr);
 
         if (CLog::GetInstance()->IsEnabled("state", kLogDebug))
             WriteStateDebugFile(inState, "debug_setStateProcessorIBStream" + std::to_string(sStateDumpCounter) + ".bin");
@@ -88,13 +83,9 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* inState)
         mLoadingState.store(4, std::memory_order_release);
         return kResultOk;
     }
-    catch (const std::exception& exception)
-    {
-        CLog::GetInstance()->LogAssert("state", "false", NLOG_FILE, __LINE__, exception.what());
-    }
     catch (...)
     {
-        CLog::GetInstance()->LogAssert("state", "false", NLOG_FILE, __LINE__);
+        LogStateException(NLOG_FILE, __LINE__);
     }
     return kResultFalse;
 }
@@ -135,13 +126,9 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* outState)
         NLOG("state", kLogDebug, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kGetStateName, " ] ");
         return result;
     }
-    catch (const std::exception& exception)
-    {
-        CLog::GetInstance()->LogAssert("state", "false", NLOG_FILE, __LINE__, exception.what());
-    }
     catch (...)
     {
-        CLog::GetInstance()->LogAssert("state", "false", NLOG_FILE, __LINE__);
+        LogStateException(NLOG_FILE, __LINE__);
     }
     return kResultFalse;
 }

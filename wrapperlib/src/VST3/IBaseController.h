@@ -18,7 +18,7 @@ public:
     // Finds the module's description files from its name.
     virtual void SetDescriptionFileNames(const std::string& inModuleName) = 0;
     // Applies a preset to the controller's parameters.
-    virtual void setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& ioPreset, bool inEndOfLoad,
+    virtual Steinberg::tresult setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& ioPreset, bool inEndOfLoad,
                                         bool inFromHostState) = 0;
     // Writes the names of a slot's parameters to a file on the desktop; false for a slot above 2.
     virtual bool DumpParamNames(uint32_t inSlotId) = 0;

@@ -5,6 +5,7 @@
 
 #include <pluginterfaces/base/ibstream.h>
 
+#include <exception>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -49,6 +50,40 @@ void ReadPresetDataFromIBStream(Norvane::JuceNorvaneLib::PresetData& outPreset, 
 
     std::istringstream text(std::string(buffer.data(), buffer.size()));
     Norvane::JuceNorvaneLib::ReadPresetDataFromStream(outPreset, text);
+}
+
+bool StateStreamHasBytes(Steinberg::IBStream* inStream)
+{
+    Steinberg::int64 start = 0;
+    inStream->tell(&start);
+    char probe = 0;
+    Steinberg::int32 probed = 0;
+    if (inStream->read(&probe, 1, &probed) != Steinberg::kResultOk || probed <= 0)
+        return false;
+    inStream->seek(start, Steinberg::IBStream::kIBSeekSet, nullptr);
+    return true;
+}
+
+void LogStateException(const char* inFile, int inLine)
+{
+    try
+    {
+        try
+        {
+            throw;
+        }
+        catch (const std::exception& exception)
+        {
+            CLog::GetInstance()->LogAssert("state", "false", inFile, inLine, exception.what());
+        }
+        catch (...)
+        {
+            CLog::GetInstance()->LogAssert("state", "false", inFile, inLine);
+        }
+    }
+    catch (...)
+    {
+    }
 }
 
 } // namespace Norvane::WrapperLib

@@ -17,4 +17,10 @@ void WritePresetDataToIBStream(Steinberg::IBStream* inStream, Norvane::JuceNorva
 // logged and the missing tail read as zero bytes; archive errors leave as exceptions.
 void ReadPresetDataFromIBStream(Norvane::JuceNorvaneLib::PresetData& outPreset, Steinberg::IBStream* inStream);
 
+// Whether at least one byte follows the stream's position; the position is left where it was.
+bool StateStreamHasBytes(Steinberg::IBStream* inStream);
+// Inside a catch block of a state operation: logs the exception being handled as the failed
+// assertion "false" at category "state", with its text when it has one. Never throws.
+void LogStateException(const char* inFile, int inLine);
+
 } // namespace Norvane::WrapperLib

@@ -1,0 +1,82 @@
+// The preset manager's notifications reach its listeners on JUCE's message thread only.
+#include "Preset/IPresetManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using Norvane::JuceNorvaneLib::IPresetManager;
+using Norvane::JuceNorvaneLib::PresetDataId;
+
+namespace {
+
+class RecordingListener : public IPresetManager::IListener
+{
+public:
+    void OnPresetListChanged() override { mCalls.push_back("list"); }
+    void OnPresetChanged() override { mCalls.push_back("changed"); }
+    void OnPresetEdited(const PresetDataId& inId, int32_t inSlot, int32_t inPart) override
+    {
+        mCalls.push_back("edited " + inId.mName + " " + std::to_string(inSlot) + " " + std::to_string(inPart));
+        mOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    std::vector<std::string> mCalls;
+    bool mOnMessageThread = false;
+};
+
+// This thread becomes JUCE's message thread; delivers what was posted to it.
+void Pump()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+} // namespace
+
+TEST(PresetManagerNotifications, EditsAreToldOnTheMessageThreadAtOnceOrWhenPosted)
+{
+    juce::MessageManager::getInstance();
+    IPresetManager manager;
+    manager.GetCurrentPreset().mId.mName = "Glass";
+
+    // No listener: the preset is marked, nothing is posted.
+    manager.SetPresetModified(0);
+    EXPECT_TRUE(manager.IsModified());
+    RecordingListener listener;
+    manager.AddListener(&listener);
+    Pump();
+    EXPECT_TRUE(listener.mCalls.empty());
+
+    // On the message thread: before the call returns.
+    manager.SetPresetModified(0);
+    EXPECT_EQ(listener.mCalls, std::vector<std::string>({"edited Glass 0 -1"}));
+
+    // From another thread: later, on the message thread; kinds 1 and 2 in posting order, any other
+    // kind reaches nobody.
+    listener.mCalls.clear();
+    std::thread other([&] {
+        manager.SetPresetModified(0);
+        manager.PostNotification(IPresetManager::kPresetChanged);
+        manager.PostNotification(7);
+        manager.PostNotification(IPresetManager::kPresetListChanged);
+    });
+    other.join();
+    EXPECT_TRUE(listener.mCalls.empty());
+    Pump();
+    EXPECT_EQ(listener.mCalls, std::vector<std::string>({"edited Glass 0 -1", "changed", "list"}));
+    EXPECT_TRUE(listener.mOnMessageThread);
+
+    // Posted but not yet delivered when the manager goes: dropped with it.
+    {
+        IPresetManager shortLived;
+        RecordingListener gone;
+        shortLived.AddListener(&gone);
+        std::thread([&] { shortLived.PostNotification(IPresetManager::kPresetChanged); }).join();
+    }
+    Pump();
+    manager.RemoveListener(&listener);
+}

@@ -1,0 +1,195 @@
+// The edit controller's state in the host's project, and the presets applied to the controller.
+#include "VST3/BaseController.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "Params/ParamChangeOrigin.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ReservedParamNames.h"
+#include "VST3/StateBlob.h"
+
+#include "pluginterfaces/base/ibstream.h"
+
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+using namespace Steinberg;
+using Norvane::JuceNorvaneLib::PresetData;
+using Norvane::JuceNorvaneLib::PresetParamWrapper;
+
+namespace {
+
+constexpr const char* kGetStateName = "Norvane::WrapperLib::BaseController::getState";
+constexpr const char* kSetStateName = "Norvane::WrapperLib::BaseController::setState";
+constexpr const char* kSetStateFromPresetDataName = "Norvane::WrapperLib::BaseController::setStateFromPresetData";
+// The entry of a state preset that says whether the exporting controller's preset was modified.
+constexpr const char* kModifiedEntry = "__STATE__RESERVED__MODIFIED";
+
+// Numbers the debug copies of the states the controllers receive, process-wide.
+int sControllerStateDumpCounter = 0;
+
+} // namespace
+
+tresult PLUGIN_API BaseController::getState(IBStream* outState)
+{
+    try
+    {
+        NLOG("state", kLogInfo, NLOG_FILE, ":", __LINE__, " [ ", kGetStateName, " ] ");
+        if (!outState)
+            return kInvalidArgument;
+        if (!mPresetManager)
+            NTHROW("no preset manager: the controller is not initialized");
+
+        PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
+        // The parameters saved in the state; the wrapper keeps this selection afterwards.
+        wrapper.SetParamMask(PresetParamWrapper::kParamMaskState);
+        PresetData preset = wrapper.GetCurrentPresetData(0);
+        const PresetData& current = mPresetManager->GetCurrentPreset();
+        preset.mId = current.mId;
+        preset.mChildIds = current.mChildIds;
+        preset.mChildParts = current.mChildParts;
+        preset.SetValue(kModifiedEntry, mPresetManager->IsModified() ? "1" : "0");
+
+        WritePresetDataToIBStream(outState, preset);
+        StateWritten(preset);
+        if (CLog::GetInstance()->IsEnabled("state", kLogDebug))
+            WriteStateText(preset, "debug_getStateController.bin");
+        return kResultOk;
+    }
+    catch (...)
+    {
+        LogStateException(NLOG_FILE, __LINE__);
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setState(IBStream* inState)
+{
+    try
+    {
+        NLOG("state", kLogInfo, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ");
+        if (!inState)
+        {
+            NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ", "Empty state");
+            return kResultOk;
+        }
+        if (CLog::GetInstance()->IsEnabled("state", kLogDebug))
+            WriteStateDebugFile(inState,
+                                "debug_setStateControllerIBStream" + std::to_string(sControllerStateDumpCounter) + ".bin");
+
+        if (!StateStreamHasBytes(inState))
+        {
+            NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ", "Size null");
+            return kResultOk;
+        }
+
+        mStateReceived = true;
+        // A blob that cannot be read leaves the state preset received before as it was, and
+        // nothing is applied.
+        PresetData received;
+        ReadPresetDataFromIBStream(received, inState);
+        mStatePreset = received;
+        mStatePreset.mId.mRestoredFromState = true;
+        mStatePreset.mId.mRestoredSavedWithVersion = mStatePreset.mId.mSavedWithVersion;
+        mStatePreset.mId.mConvertedFromSingle = false;
+        mStatePreset.mId.mLoadedSlot = 0;
+        mStatePreset.mId.mPlaylistPreset = 0;
+        mStatePreset.UpdateDeprecatedContent();
+
+        if (CLog::GetInstance()->IsEnabled("state", kLogDebug))
+            WriteStateText(mStatePreset, "debug_setStateController" + std::to_string(sControllerStateDumpCounter) + ".bin");
+        ++sControllerStateDumpCounter;
+
+        uint32_t synchronisationId = 0;
+        if (!GetReservedParamId(ReservedParamIndex("StateSynchronisation"), synchronisationId, 0))
+            return setStateFromPresetData(mStatePreset, true, true);
+
+        NLOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", mHostName);
+        mStateLoadingStatus = 1;
+        const float loading = LoadingStateToParamValue(1);
+        SendInternalParamToProcessor(&loading, sizeof loading, synchronisationId);
+        // The state-loading mark stays set until the audio component reports its state done.
+        const tresult result = setStateFromPresetData(mStatePreset, false, true);
+        mStateLoadingStatus = 2;
+        return result;
+    }
+    catch (...)
+    {
+        LogStateException(NLOG_FILE, __LINE__);
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setComponentState(IBStream* /*inState*/)
+{
+    return kResultOk;
+}
+
+tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndOfLoad, bool inFromHostState)
+{
+    NLOG("state", kLogInfo, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateFromPresetDataName, " ] ");
+    if (!mPresetManager)
+        NTHROW("no preset manager: the controller is not initialized");
+    mStateLoading = true;
+
+    if (mHostName == kAaxWrapperHostName)
+    {
+        mPresetManager->ResetEngineLoading();
+        mPresetManager->SetPresetLoading(false, 0);
+    }
+    mPresetManager->mPreloadPreset = ioPreset;
+    if (IsProductTonebay())
+        mPresetManager->PreparePresetLoad(ioPreset, 0);
+    // The preset reaches the parameters on the message thread (at once when this is it).
+    PostParamToMessageThread(BaseControllerMessageListener::kEndOfPreload, ParamChangeOrigin::kPresetLoading,
+                             static_cast<uint32_t>(-1), ParamValue(1.0f));
+
+    mHardwareDisplay.SendDisplayText("Preset:\n" + ioPreset.mId.mName);
+
+    if (inFromHostState)
+    {
+        const auto modified = ioPreset.mDataMap.find(kModifiedEntry);
+        if (modified != ioPreset.mDataMap.end() && modified->second == "1")
+            mPresetManager->SetPresetModified(0);
+    }
+
+    if (mStateReceived && !IsStandaloneHost(hostContext))
+    {
+        // Both lookups throw for an instrument without these parameters.
+        ParamInterface* nameParam = GetReservedStateParam(ReservedStateParamIndex("MidiControllerName"), 0);
+        ParamInterface* controllerParam = GetReservedStateParam(ReservedStateParamIndex("MIDI Controller"), 0);
+        std::string name;
+        if (nameParam)
+            GetInternalStringValue(nameParam->GetId(), name);
+        name = name.substr(0, name.find('\0'));
+        LoadControllerConfigs(name);
+        mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.GetCurrentController(name), -1);
+        NLOG("state", kLogNotice, "Reset the midi controller config to ", name, " for state except for standalone");
+        if (BaseParameter* controller = controllerParam ? GetParameter(controllerParam->GetId()) : nullptr)
+        {
+            const std::vector<std::string>& items = controller->GetItemTexts();
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                if (items[i] != name)
+                    continue;
+                SetParamValue(controller->GetId(),
+                              items.size() > 1 ? static_cast<float>(i) / static_cast<float>(items.size() - 1) : 0.0f);
+                break;
+            }
+        }
+    }
+
+    if (mPresetManager->HasPresetBrowserController())
+        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(0);
+    mPresetManager->ResetEngineLoading();
+    if (inEndOfLoad)
+        mStateLoading = false;
+    NLOG("state", kLogInfo, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateFromPresetDataName, " ] ");
+    return kResultOk;
+}
+
+} // namespace Norvane::WrapperLib
