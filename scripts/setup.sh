@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   zip unzip
+  valgrind
   clang libclang-rt-14-dev
 )
 
