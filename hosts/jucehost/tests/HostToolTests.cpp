@@ -1,6 +1,8 @@
 // Runs brisquel-host as a program: its refusals, a whole playback through the test host's fixture
-// plug-in (a known output), and the demo MIDI file through the product's bundle.
+// plug-in (a known output), and the demo MIDI file through the product's bundle, with no display
+// and under a virtual X server.
 #include "MidiFile.h"
+#include "RunProgram.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -9,32 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-struct ToolRun
-{
-    int mExitCode = -1;
-    std::string mOut;
-    std::string mErr;
-};
-
-std::string ReadText(const std::string& inPath)
-{
-    std::ifstream in(inPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool Exists(const std::string& inPath)
 {
@@ -52,42 +36,16 @@ protected:
         mFolder = pattern;
     }
 
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + mFolder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
-    // Runs the tool with its output in files (no pipes to fill), without a display.
-    ToolRun Run(const std::vector<std::string>& inArguments) const
+    // Runs the tool, through a launcher when one is given, without a display.
+    testsupport::ProgramRun Run(const std::vector<std::string>& inArguments,
+                                const std::vector<std::string>& inLauncher = {}) const
     {
-        const std::string outPath = mFolder + "/stdout.txt";
-        const std::string errPath = mFolder + "/stderr.txt";
-        std::vector<std::string> arguments = {BRISQUEL_HOST_TOOL};
-        arguments.insert(arguments.end(), inArguments.begin(), inArguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-                ::_exit(126);
-            ::unsetenv("DISPLAY");
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ToolRun run;
-        int status = 0;
-        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            run.mExitCode = WEXITSTATUS(status);
-        run.mOut = ReadText(outPath);
-        run.mErr = ReadText(errPath);
-        return run;
+        std::vector<std::string> command = inLauncher;
+        command.push_back(BRISQUEL_HOST_TOOL);
+        command.insert(command.end(), inArguments.begin(), inArguments.end());
+        return testsupport::RunProgram(command, mFolder);
     }
 
     std::string mFolder;
@@ -137,9 +95,9 @@ double LevelDb(const WavContents& inWav, double inFrom, double inTo)
 
 TEST_F(HostToolTest, RefusesABadCommandLineWithItsUsage)
 {
-    const ToolRun run = Run({"only-one-path.vst3"});
-    EXPECT_EQ(run.mExitCode, 2);
-    EXPECT_NE(run.mErr.find("usage: brisquel-host"), std::string::npos) << run.mErr;
+    const testsupport::ProgramRun run = Run({"only-one-path.vst3"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("usage: brisquel-host"), std::string::npos) << run.err;
 }
 
 // What cannot be loaded ends the tool with a message naming the path, and no WAV file.
@@ -164,10 +122,10 @@ TEST_F(HostToolTest, FailsCleanlyOnWhatItCannotLoad)
     const std::string wav = mFolder + "/out.wav";
     for (const Case& c : cases)
     {
-        const ToolRun run = Run({c.mBundle, c.mMidi, wav});
-        EXPECT_EQ(run.mExitCode, 1) << c.mBundle;
-        EXPECT_NE(run.mErr.find("brisquel-host: "), std::string::npos) << run.mErr;
-        EXPECT_NE(run.mErr.find(c.mMessage), std::string::npos) << run.mErr;
+        const testsupport::ProgramRun run = Run({c.mBundle, c.mMidi, wav});
+        EXPECT_EQ(run.exitCode, 1) << c.mBundle;
+        EXPECT_NE(run.err.find("brisquel-host: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.mMessage), std::string::npos) << run.err;
         EXPECT_FALSE(Exists(wav)) << c.mBundle;
     }
 }
@@ -180,18 +138,18 @@ TEST_F(HostToolTest, PlaysTheFixturePlugInIntoA16BitFile)
     if (!Exists(BRISQUEL_FIXTURE_BUNDLE))
         GTEST_SKIP() << "no fixture bundle at " << BRISQUEL_FIXTURE_BUNDLE;
     const std::string wav = mFolder + "/fixture.wav";
-    const ToolRun run =
+    const testsupport::ProgramRun run =
         Run({BRISQUEL_FIXTURE_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--bits", "16", "--rate", "44100", "--block", "100",
              "--tail", "0.25"});
-    ASSERT_EQ(run.mExitCode, 0) << run.mOut << run.mErr;
-    EXPECT_NE(run.mOut.find("plug-in: \"Testhost Fixture\" by \"Norvane\""), std::string::npos) << run.mOut;
-    EXPECT_NE(run.mOut.find("parameters: 2\n"
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("plug-in: \"Testhost Fixture\" by \"Norvane\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("parameters: 2\n"
                             "index\tname\tunit\tdefault\tcurrent\n"
                             "0\tGain\t\t0.500000 (0.5000)\t0.0000\n"
                             "1\tEcho\t\t0.000000 (0.0000)\t0.0000\n"),
               std::string::npos)
-        << run.mOut;
-    EXPECT_NE(run.mOut.find("and restored; read back the same"), std::string::npos) << run.mOut;
+        << run.out;
+    EXPECT_NE(run.out.find("and restored; read back the same"), std::string::npos) << run.out;
 
     const Norvane::Render::MidiFileContents midi = Norvane::Render::ReadMidiFile(BRISQUEL_DEMO_MIDI);
     const WavContents contents = ReadWav(wav);
@@ -213,10 +171,10 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
     const std::string wav = mFolder + "/demo.wav";
-    const ToolRun run = Run({BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav});
-    ASSERT_EQ(run.mExitCode, 0) << run.mOut << run.mErr;
-    EXPECT_NE(run.mOut.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.mOut;
-    EXPECT_NE(run.mOut.find("and restored;"), std::string::npos) << run.mOut;
+    const testsupport::ProgramRun run = Run({BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("and restored;"), std::string::npos) << run.out;
 
     const WavContents contents = ReadWav(wav);
     ASSERT_EQ(contents.mRate, 48000);
@@ -225,10 +183,10 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
 
     // Where the tool saved and restored the plug-in's state: "state: saved N bytes at S s ...".
     double stateSeconds = -1.0;
-    const size_t stateLine = run.mOut.find("state: saved ");
+    const size_t stateLine = run.out.find("state: saved ");
     if (stateLine != std::string::npos)
-        std::sscanf(run.mOut.c_str() + stateLine, "state: saved %*zu bytes at %lf s", &stateSeconds);
-    EXPECT_GT(stateSeconds, 0.0) << run.mOut;
+        std::sscanf(run.out.c_str() + stateLine, "state: saved %*zu bytes at %lf s", &stateSeconds);
+    EXPECT_GT(stateSeconds, 0.0) << run.out;
 
     const Norvane::Render::MidiFileContents midi = Norvane::Render::ReadMidiFile(BRISQUEL_DEMO_MIDI);
     const double fileEnd = static_cast<double>(contents.Frames()) / contents.mRate;
@@ -260,4 +218,39 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
         previous = level;
     }
     EXPECT_LT(LevelDb(contents, fileEnd - 0.25, fileEnd), atLastEvent - 20.0);
+}
+
+// The two ways build machines run the tool: with no display at all and under a virtual X server.
+TEST_F(HostToolTest, PlaysTheProductWithNoDisplayAndUnderXvfb)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    constexpr double kTail = 0.5;
+    struct Case
+    {
+        const char* mHow;
+        std::vector<std::string> mLauncher;
+    };
+    const Case cases[] = {
+        {"no display", {}},
+        {"xvfb-run -a", {BRISQUEL_XVFB_RUN, "-a"}},
+    };
+    const Norvane::Render::MidiFileContents midi = Norvane::Render::ReadMidiFile(BRISQUEL_DEMO_MIDI);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mHow);
+        const std::string wav = mFolder + "/demo.wav";
+        std::filesystem::remove(wav);
+        const testsupport::ProgramRun run =
+            Run({BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", std::to_string(kTail)}, c.mLauncher);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
+
+        const WavContents contents = ReadWav(wav);
+        EXPECT_EQ(contents.mRate, 48000);
+        EXPECT_EQ(contents.mChannels, 2);
+        EXPECT_EQ(static_cast<long long>(contents.Frames()), std::llround((midi.mEndSeconds + kTail) * 48000));
+        // The demo's first notes are struck well above -30 dBFS.
+        EXPECT_GT(LevelDb(contents, 0.0, 2.0), -30.0);
+    }
 }
