@@ -402,19 +402,10 @@ tresult BaseController::InitializeSteps()
         {
             if (connected.empty())
                 connected = mOutputMidiManager.GetSelectedControllerName();
-            if (BaseParameter* parameter = GetParameter(controllerParamId))
-            {
-                const std::vector<std::string>& items = parameter->GetItemTexts();
-                for (size_t i = 0; i < items.size(); ++i)
-                {
-                    if (items[i] != connected)
-                        continue;
-                    const float value = items.size() > 1 ? static_cast<float>(i) / static_cast<float>(items.size() - 1) : 0.0f;
-                    PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram,
-                                             controllerParamId, ParamValue(value));
-                    break;
-                }
-            }
+            float value = 0.0f;
+            if (FindItemValue(controllerParamId, connected, value))
+                PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram,
+                                         controllerParamId, ParamValue(value));
         }
     }
 
@@ -537,6 +528,22 @@ tresult PLUGIN_API BaseController::terminate()
         }
     }
     return kResultFalse;
+}
+
+bool BaseController::FindItemValue(uint32_t inParamId, const std::string& inText, float& outValue)
+{
+    BaseParameter* parameter = GetParameter(inParamId);
+    if (!parameter)
+        return false;
+    const std::vector<std::string>& items = parameter->GetItemTexts();
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i] != inText)
+            continue;
+        outValue = items.size() > 1 ? static_cast<float>(i) / static_cast<float>(items.size() - 1) : 0.0f;
+        return true;
+    }
+    return false;
 }
 
 bool BaseController::IsProductTonebay() const

@@ -304,6 +304,9 @@ private:
     std::vector<uint32_t> MappedHostDestinations(uint32_t inParamId);
     // Changes of slot 0 copied into the slots that follow it.
     void UpdateSlotTransferParams(uint32_t inParamId);
+    // The normalised value of the item whose text is inText (item i of n: i / (n - 1), 0 for a
+    // single item); false when the parameter or the item is not there.
+    bool FindItemValue(uint32_t inParamId, const std::string& inText, float& outValue);
     // The part of the multi-instrument host whose parameters follow slot 0.
     bool IsProductTonebay() const;
     // Whether the value has the descriptor's type and fits its declared size.

@@ -13,7 +13,6 @@
 #include "pluginterfaces/base/ibstream.h"
 
 #include <string>
-#include <vector>
 
 namespace Norvane::WrapperLib {
 
@@ -169,18 +168,9 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
         LoadControllerConfigs(name);
         mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.GetCurrentController(name), -1);
         NLOG("state", kLogNotice, "Reset the midi controller config to ", name, " for state except for standalone");
-        if (BaseParameter* controller = controllerParam ? GetParameter(controllerParam->GetId()) : nullptr)
-        {
-            const std::vector<std::string>& items = controller->GetItemTexts();
-            for (size_t i = 0; i < items.size(); ++i)
-            {
-                if (items[i] != name)
-                    continue;
-                SetParamValue(controller->GetId(),
-                              items.size() > 1 ? static_cast<float>(i) / static_cast<float>(items.size() - 1) : 0.0f);
-                break;
-            }
-        }
+        float value = 0.0f;
+        if (controllerParam && FindItemValue(controllerParam->GetId(), name, value))
+            SetParamValue(controllerParam->GetId(), value);
     }
 
     if (mPresetManager->HasPresetBrowserController())
