@@ -9,32 +9,20 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
 namespace {
 
-struct GroupRecorder : Slots
+struct GroupRecorder : uitest::SignalRecorder
 {
-    std::vector<std::string> mEvents;
     GroupRecorder()
+        : SignalRecorder({"MouseEnterVoid", "MouseExitVoid", "ItemDragEnterVoid", "ItemDragExitVoid"},
+                         {"MouseIsOverGroup", "ItemDragIsOverGroup"})
     {
-        for (const char* name : {"MouseEnterVoid", "MouseExitVoid", "ItemDragEnterVoid", "ItemDragExitVoid"})
-            RegisterSlot(name, std::function<void()>([this, name] { mEvents.push_back(name); }));
-        for (const char* name : {"MouseIsOverGroup", "ItemDragIsOverGroup"})
-            RegisterSlot(name, std::function<void(int)>([this, name](int v) {
-                             mEvents.push_back(std::string(name) + "(" + std::to_string(v) + ")");
-                         }));
     }
 };
-
-juce::MouseEvent EventOn(juce::Component& inComponent)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {}, 0.0f, 0.0f, 0.0f,
-                            0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {1.0f, 1.0f}, juce::Time(), 1,
-                            false);
-}
 
 // The group's listener receives the mouse events of the group and of all its nested children, as
 // JUCE sends them; the pending update is the message-loop turn.
 void Send(juce::Component& inGroup, juce::Component& inTarget, bool inEnter)
 {
-    juce::MouseEvent event = EventOn(inTarget);
+    juce::MouseEvent event = uitest::EventAt(inTarget, 1.0f, 1.0f);
     auto* group = dynamic_cast<SmartComponentMouseGroup*>(&inGroup);
     ASSERT_NE(nullptr, group);
     if (inEnter)
@@ -54,8 +42,7 @@ TEST(MouseGroup, ReportsTheGroupOnceAfterTheTurnAndNotBetweenChildren)
     child->setBounds(10, 10, 20, 20);
     group.RegisterChild(child);
     GroupRecorder recorder;
-    for (const char* name : {"MouseEnterVoid", "MouseExitVoid", "MouseIsOverGroup"})
-        ASSERT_TRUE(SignalConnector(&group, &recorder).Connect(name, name));
+    recorder.Listen(group, {"MouseEnterVoid", "MouseExitVoid", "MouseIsOverGroup"});
 
     group.InitAfterAllGUILoaded(nullptr);
     EXPECT_EQ(std::vector<std::string>{"MouseIsOverGroup(0)"}, recorder.mEvents);
@@ -87,8 +74,7 @@ TEST(MouseGroup, DragEnterOnceAndExitOnlyAtTheOrigin)
     uitest::EnsureJuceGui();
     DropComponentMouseGroup drop("drop");
     GroupRecorder recorder;
-    for (const char* name : {"ItemDragEnterVoid", "ItemDragExitVoid", "ItemDragIsOverGroup"})
-        ASSERT_TRUE(SignalConnector(&drop, &recorder).Connect(name, name));
+    recorder.Listen(drop, {"ItemDragEnterVoid", "ItemDragExitVoid", "ItemDragIsOverGroup"});
     const juce::DragAndDropTarget::SourceDetails inside({}, nullptr, {5, 5});
     const juce::DragAndDropTarget::SourceDetails origin({}, nullptr, {0, 0});
     drop.itemDragEnter(inside);

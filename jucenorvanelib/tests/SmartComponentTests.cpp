@@ -13,29 +13,15 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
 namespace {
 
-// Records the signals it receives, in order.
-struct Recorder : Slots
+// Listens to the component signals of these tests.
+struct Recorder : uitest::SignalRecorder
 {
-    std::vector<std::string> mEvents;
-
     Recorder()
+        : SignalRecorder({"IsVisible", "IsNotVisible", "SwitchToVisible", "SwitchToNotVisible", "MouseDownVoid",
+                          "MouseUpVoid", "MouseDoubleClickVoid", "TextChangedVoid"},
+                         {"VisibilityChanged", "MouseHover", "HeightChanged", "WidthChanged", "ComponentDraggedY"},
+                         {"MouseDown", "TextChanged"})
     {
-        for (const char* name : {"IsVisible", "IsNotVisible", "SwitchToVisible", "SwitchToNotVisible", "MouseDownVoid",
-                                 "MouseUpVoid", "MouseDoubleClickVoid", "TextChangedVoid"})
-            RegisterSlot(name, std::function<void()>([this, name] { mEvents.push_back(name); }));
-        for (const char* name : {"VisibilityChanged", "MouseHover", "HeightChanged", "WidthChanged", "ComponentDraggedY"})
-            RegisterSlot(name, std::function<void(int)>([this, name](int v) {
-                             mEvents.push_back(std::string(name) + "(" + std::to_string(v) + ")");
-                         }));
-        for (const char* name : {"MouseDown", "TextChanged"})
-            RegisterSlot(name, std::function<void(const std::string&)>([this, name](const std::string& v) {
-                             mEvents.push_back(std::string(name) + "(" + v + ")");
-                         }));
-    }
-    void Listen(SmartComponent& inComponent, std::initializer_list<const char*> inNames)
-    {
-        for (const char* name : inNames)
-            ASSERT_TRUE(SignalConnector(&inComponent, this).Connect(name, name)) << name;
     }
 };
 
@@ -71,11 +57,7 @@ struct Listener : ISmartComponentListener
     void onSmartComponentDeleted(SmartComponent*) override { mEvents.push_back("deleted"); }
 };
 
-juce::MouseEvent EventAt(juce::Component& inComponent, float inX, float inY)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {inX, inY}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &inComponent, &inComponent, juce::Time(), {inX, inY}, juce::Time(), 1, false);
-}
+using uitest::EventAt;
 
 void CallSlot(SmartComponent& inComponent, const std::string& inName)
 {

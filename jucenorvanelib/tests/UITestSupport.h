@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "Resources.h"
@@ -36,6 +37,43 @@ inline void EnsureJuceGui()
     }();
     if (!environment->mGui)
         environment->mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+// Records the signals it receives, in order: "Name" for a void signal, "Name(value)" otherwise.
+// Its slots of each kind are named like the signals they listen to.
+struct SignalRecorder : Norvane::JuceNorvaneLib::DeclarativeUI::Slots
+{
+    std::vector<std::string> mEvents;
+
+    SignalRecorder(std::initializer_list<const char*> inVoid, std::initializer_list<const char*> inInt,
+                   std::initializer_list<const char*> inString = {})
+    {
+        for (const char* name : inVoid)
+            RegisterSlot(name, std::function<void()>([this, name] { mEvents.push_back(name); }));
+        for (const char* name : inInt)
+            RegisterSlot(name, std::function<void(int)>([this, name](int v) {
+                             mEvents.push_back(std::string(name) + "(" + std::to_string(v) + ")");
+                         }));
+        for (const char* name : inString)
+            RegisterSlot(name, std::function<void(const std::string&)>([this, name](const std::string& v) {
+                             mEvents.push_back(std::string(name) + "(" + v + ")");
+                         }));
+    }
+    // Connects each signal of the component to the slot of the same name.
+    void Listen(Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent& inComponent,
+                std::initializer_list<const char*> inNames)
+    {
+        for (const char* name : inNames)
+            ASSERT_TRUE(Norvane::JuceNorvaneLib::DeclarativeUI::SignalConnector(&inComponent, this).Connect(name, name))
+                << name;
+    }
+};
+
+// A mouse event at (x, y) of a component, from the main mouse source.
+inline juce::MouseEvent EventAt(juce::Component& inComponent, float inX, float inY)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {inX, inY}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, &inComponent, &inComponent, juce::Time(), {inX, inY}, juce::Time(), 1, false);
 }
 
 // The pixel at (x, y) of a component painted with its children into an image, headless.

@@ -84,21 +84,30 @@ bool SignalConnector::ConnectEntries(const SignalSlotEntry& inSignal, const Sign
     case e_void_double_double: return ConnectKind<e_void_double_double>(inSignal, inSlot);
     case e_void_double_int: return ConnectKind<e_void_double_int>(inSignal, inSlot);
     }
-    NLOG("description", kLogError, NLOG_LOCATION, "This signal type does not exist");
-    return false;
+    return false; // CheckPair refused every other kind
+
+}
+
+bool SignalConnector::CheckPair(const std::string& inSignalName, const std::string& inSlotName,
+                                SignalSlotEntry& outSignal, SignalSlotEntry& outSlot, const char* inCaller)
+{
+    if (!CheckConnection(inSignalName, inSlotName, outSignal, outSlot))
+        return false;
+    if (outSignal.mType < e_void_void || outSignal.mType > e_void_double_int)
+    {
+        NLOG("description", kLogError, NLOG_FILE, ":", __LINE__, " [ ", inCaller, " ] ", "This signal type does not exist");
+        return false;
+    }
+    return true;
 }
 
 bool SignalConnector::Connect(const std::string& inSignalName, const std::string& inSlotName)
 {
     SignalSlotEntry signal;
     SignalSlotEntry slot;
-    if (!CheckConnection(inSignalName, inSlotName, signal, slot))
+    if (!CheckPair(inSignalName, inSlotName, signal, slot,
+                   "Norvane::JuceNorvaneLib::DeclarativeUI::SignalConnector::Connect"))
         return false;
-    if (signal.mType < e_void_void || signal.mType > e_void_double_int)
-    {
-        NLOG("description", kLogError, NLOG_LOCATION, "This signal type does not exist");
-        return false;
-    }
     return ConnectEntries(signal, slot);
 }
 
@@ -106,13 +115,9 @@ bool SignalConnector::Disconnect(const std::string& inSignalName, const std::str
 {
     SignalSlotEntry signal;
     SignalSlotEntry slot;
-    if (!CheckConnection(inSignalName, inSlotName, signal, slot))
+    if (!CheckPair(inSignalName, inSlotName, signal, slot,
+                   "Norvane::JuceNorvaneLib::DeclarativeUI::SignalConnector::Disconnect"))
         return false;
-    if (signal.mType < e_void_void || signal.mType > e_void_double_int)
-    {
-        NLOG("description", kLogError, NLOG_LOCATION, "This signal type does not exist");
-        return false;
-    }
     auto& connections = mSourceSignals->GetConnections();
     const auto recorded = connections.find(ConnectionKey{mSourceSignals, signal.mName, mTargetSlots, slot.mName});
     if (recorded == connections.end())

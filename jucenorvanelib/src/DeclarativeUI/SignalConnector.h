@@ -20,6 +20,9 @@ public:
     bool Disconnect(const std::string& inSignalName, const std::string& inSlotName);
 
 private:
+    // CheckConnection, then the kind must be one of the eleven.
+    bool CheckPair(const std::string& inSignalName, const std::string& inSlotName, SignalSlotEntry& outSignal,
+                   SignalSlotEntry& outSlot, const char* inCaller);
     template <int32_t Kind>
     bool ConnectKind(const SignalSlotEntry& inSignal, const SignalSlotEntry& inSlot);
     bool ConnectEntries(const SignalSlotEntry& inSignal, const SignalSlotEntry& inSlot);

@@ -75,14 +75,6 @@ void SmartComponent::Guard(const char* inCallback, const std::function<void()>& 
 
 namespace {
 
-template <typename SignalType>
-bool CreateSignal(Signals& ioSignals, std::unique_ptr<SignalType>& ioMember, const std::string& inName)
-{
-    ioMember = std::make_unique<SignalType>();
-    ioSignals.RegisterSignal(inName, ioMember.get());
-    return true;
-}
-
 std::string UpperCase(std::string inText)
 {
     for (char& c : inText)
@@ -95,39 +87,39 @@ std::string UpperCase(std::string inText)
 bool SmartComponent::CreateSignalOnDemand(const std::string& inName)
 {
     if (inName == "ComponentChanged")
-        return CreateSignal(*this, mSignalComponentChanged, inName);
+        return CreateBuiltInSignal(mSignalComponentChanged, inName);
     if (inName == "MouseDown")
-        return CreateSignal(*this, mSignalMouseDown, inName);
+        return CreateBuiltInSignal(mSignalMouseDown, inName);
     if (inName == "MouseDownVoid")
-        return CreateSignal(*this, mSignalMouseDownVoid, inName);
+        return CreateBuiltInSignal(mSignalMouseDownVoid, inName);
     if (inName == "MouseUpVoid")
-        return CreateSignal(*this, mSignalMouseUpVoid, inName);
+        return CreateBuiltInSignal(mSignalMouseUpVoid, inName);
     if (inName == "MouseDoubleClickVoid")
-        return CreateSignal(*this, mSignalMouseDoubleClickVoid, inName);
+        return CreateBuiltInSignal(mSignalMouseDoubleClickVoid, inName);
     if (inName == "MouseHover")
-        return CreateSignal(*this, mSignalMouseHover, inName);
+        return CreateBuiltInSignal(mSignalMouseHover, inName);
     if (inName == "IsVisible")
-        return CreateSignal(*this, mSignalIsVisible, inName);
+        return CreateBuiltInSignal(mSignalIsVisible, inName);
     if (inName == "IsNotVisible")
-        return CreateSignal(*this, mSignalIsNotVisible, inName);
+        return CreateBuiltInSignal(mSignalIsNotVisible, inName);
     if (inName == "VisibilityChanged")
-        return CreateSignal(*this, mSignalVisibilityChanged, inName);
+        return CreateBuiltInSignal(mSignalVisibilityChanged, inName);
     if (inName == "SwitchToVisible")
-        return CreateSignal(*this, mSignalSwitchToVisible, inName);
+        return CreateBuiltInSignal(mSignalSwitchToVisible, inName);
     if (inName == "SwitchToNotVisible")
-        return CreateSignal(*this, mSignalSwitchToNotVisible, inName);
+        return CreateBuiltInSignal(mSignalSwitchToNotVisible, inName);
     if (inName == "HeightChanged")
-        return CreateSignal(*this, mSignalHeightChanged, inName);
+        return CreateBuiltInSignal(mSignalHeightChanged, inName);
     if (inName == "WidthChanged")
-        return CreateSignal(*this, mSignalWidthChanged, inName);
+        return CreateBuiltInSignal(mSignalWidthChanged, inName);
     if (inName == "ComponentDraggedY")
-        return CreateSignal(*this, mSignalComponentDraggedY, inName);
+        return CreateBuiltInSignal(mSignalComponentDraggedY, inName);
     if (inName == "TextChanged")
-        return CreateSignal(*this, mSignalTextChanged, inName);
+        return CreateBuiltInSignal(mSignalTextChanged, inName);
     if (inName == "TextChangedVoid")
-        return CreateSignal(*this, mSignalTextChangedVoid, inName);
+        return CreateBuiltInSignal(mSignalTextChangedVoid, inName);
     if (inName == "NewTooltipMessage")
-        return CreateSignal(*this, mSignalNewTooltipMessage, inName);
+        return CreateBuiltInSignal(mSignalNewTooltipMessage, inName);
     return mViewController ? mViewController->RegisterSignal(this, inName) : false;
 }
 

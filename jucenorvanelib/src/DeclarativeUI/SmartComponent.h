@@ -183,6 +183,15 @@ protected:
     bool CreateSlotOnDemand(const std::string& inName) override;
     bool CreateSignalOnDemand(const std::string& inName) override;
 
+    // Creates a built-in signal into its member and registers it under its name.
+    template <typename SignalType>
+    bool CreateBuiltInSignal(std::unique_ptr<SignalType>& ioMember, const std::string& inName)
+    {
+        ioMember = std::make_unique<SignalType>();
+        RegisterSignal(inName, ioMember.get());
+        return true;
+    }
+
     // Emits a built-in signal when somebody asked for it.
     template <typename SignalType, typename... Args>
     static void Emit(const std::unique_ptr<SignalType>& inSignal, Args&&... inArgs)

@@ -578,24 +578,25 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
             xml_tools::CheckRequiredAttribute(title, __FILE__, __LINE__, "title");
             const std::string drawableName = constants(title);
             const std::string type(element->name(), element->name_size());
+            auto sized = [&](auto inDrawable) {
+                inDrawable->SetSize(c.getWidth(), c.getHeight());
+                return inDrawable;
+            };
             if (type == "drawable")
             {
-                auto drawable = std::make_unique<NDrawable>(drawableName);
-                drawable->SetSize(c.getWidth(), c.getHeight());
+                auto drawable = sized(std::make_unique<NDrawable>(drawableName));
                 drawable->GetDrawableAttribute(element, ioContext, false);
                 c.mExtraDrawables.push_back(std::move(drawable));
             }
             else if (type == "line")
             {
-                auto line = std::make_unique<DrawableLine>(drawableName);
-                line->SetSize(c.getWidth(), c.getHeight());
+                auto line = sized(std::make_unique<DrawableLine>(drawableName));
                 DrawableLine::GetDrawableLineAttribute(element, *line, ioContext);
                 c.mExtraDrawables.push_back(std::move(line));
             }
             else if (type == "drawable-image")
             {
-                auto image = std::make_unique<DrawableImage>(drawableName);
-                image->SetSize(c.getWidth(), c.getHeight());
+                auto image = sized(std::make_unique<DrawableImage>(drawableName));
                 DrawableImage::GetDrawableImageAttribute(element, *image, ioContext);
                 c.mExtraDrawables.push_back(std::move(image));
             }

@@ -64,18 +64,6 @@ void SmartComponentOver::PaintForeground(juce::Graphics& g)
     SmartComponent::PaintForeground(g);
 }
 
-namespace {
-
-template <typename SignalType>
-bool Create(Signals& ioSignals, std::unique_ptr<SignalType>& ioMember, const std::string& inName)
-{
-    ioMember = std::make_unique<SignalType>();
-    ioSignals.RegisterSignal(inName, ioMember.get());
-    return true;
-}
-
-} // namespace
-
 SmartComponentMouseGroup::SmartComponentMouseGroup(const std::string& inName)
     : SmartComponent(inName)
     , MouseEnterGroup(this)
@@ -93,11 +81,11 @@ SmartComponentMouseGroup::~SmartComponentMouseGroup()
 bool SmartComponentMouseGroup::CreateSignalOnDemand(const std::string& inName)
 {
     if (inName == "MouseEnterVoid")
-        return Create(*this, mSignalMouseEnterVoid, inName);
+        return CreateBuiltInSignal(mSignalMouseEnterVoid, inName);
     if (inName == "MouseExitVoid")
-        return Create(*this, mSignalMouseExitVoid, inName);
+        return CreateBuiltInSignal(mSignalMouseExitVoid, inName);
     if (inName == "MouseIsOverGroup")
-        return Create(*this, mSignalMouseIsOverGroup, inName);
+        return CreateBuiltInSignal(mSignalMouseIsOverGroup, inName);
     return SmartComponent::CreateSignalOnDemand(inName);
 }
 
@@ -134,11 +122,11 @@ DropComponentMouseGroup::~DropComponentMouseGroup()
 bool DropComponentMouseGroup::CreateSignalOnDemand(const std::string& inName)
 {
     if (inName == "ItemDragEnterVoid")
-        return Create(*this, mSignalItemDragEnterVoid, inName);
+        return CreateBuiltInSignal(mSignalItemDragEnterVoid, inName);
     if (inName == "ItemDragExitVoid")
-        return Create(*this, mSignalItemDragExitVoid, inName);
+        return CreateBuiltInSignal(mSignalItemDragExitVoid, inName);
     if (inName == "ItemDragIsOverGroup")
-        return Create(*this, mSignalItemDragIsOverGroup, inName);
+        return CreateBuiltInSignal(mSignalItemDragIsOverGroup, inName);
     return SmartComponent::CreateSignalOnDemand(inName);
 }
 
