@@ -1,5 +1,6 @@
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
+#include "LogCapture.h"
 #include "UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +100,19 @@ TEST(MouseGroup, OverComponentPaintsItsFaceOverItsChildren)
     child->mBgColour = juce::Colours::green;
     over.RegisterChild(child);
     EXPECT_TRUE(uitest::Near(juce::Colours::red, uitest::Probe(over, 10, 10)));
+}
+
+TEST(MouseGroup, AnExceptionOfAGroupSlotStaysInTheMessageLoop)
+{
+    uitest::EnsureJuceGui();
+    LogCapture log("gui error\n");
+    SmartComponentMouseGroup group("group");
+    struct Throwing : Slots
+    {
+        Throwing() { RegisterSlot("boom", std::function<void()>([] { throw std::runtime_error("slot failed"); })); }
+    } throwing;
+    ASSERT_TRUE(SignalConnector(&group, &throwing).Connect("MouseEnterVoid", "boom"));
+    Send(group, group, true);
+    EXPECT_NO_THROW(group.GetGroupHelper().handleUpdateNowIfNeeded());
+    EXPECT_TRUE(HasMessage(log, "Exception in mouse group of component group: slot failed"));
 }

@@ -1,5 +1,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/ViewRenderState.h"
+#include "NColour.h"
+#include "NorvaneImageManager.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
@@ -211,4 +213,62 @@ TEST_F(SmartComponentLayoutTest, NothingIsPaintedUnderASnapshottedAncestor)
     parent.RefreshSnapshots();
     EXPECT_TRUE(parent.mSnapshotMode);
     EXPECT_TRUE(uitest::Near(juce::Colours::red, parent.mSnapshotImage->getPixelAt(10, 10)));
+}
+
+TEST_F(SmartComponentLayoutTest, AnExceptionWhilePaintingIsLoggedAndThePaintGoesOn)
+{
+    struct Failing : IDrawable
+    {
+        Failing() : IDrawable("failing") {}
+        void Draw(juce::Graphics&) override { throw std::runtime_error("drawing failed"); }
+    };
+    LogCapture log("gui error\n");
+    SmartComponent component("broken");
+    component.setBounds(0, 0, 10, 10);
+    component.mExtraDrawables.push_back(std::make_unique<Failing>());
+    EXPECT_NO_THROW(uitest::Probe(component, 5, 5));
+    EXPECT_TRUE(HasMessage(log, "Exception in paint of component broken: drawing failed"));
+}
+
+TEST_F(SmartComponentLayoutTest, OpenGLUseIsSharedThroughTheRenderState)
+{
+    struct GLChild : SmartComponent
+    {
+        int mRendered = 0;
+        GLChild() : SmartComponent("gl") { mUsesOpenGL = true; }
+        void RenderOpenGLContent() override { ++mRendered; }
+    };
+    ViewRenderState state;
+    SmartComponent root("root");
+    root.setBounds(0, 0, 50, 50);
+    root.SetRenderState(&state);
+    auto* gl = new GLChild;
+    gl->setBounds(0, 0, 10, 10);
+    root.RegisterChild(gl);
+    gl->AttachRenderState();
+    EXPECT_EQ(&state, gl->GetRenderState());
+    EXPECT_TRUE(state.mNeedsOpenGL);
+    EXPECT_TRUE(root.NeedsOpenGL());
+    root.RenderOpenGL({0, 0});
+    EXPECT_EQ(1, gl->mRendered);
+    gl->Close("");
+    EXPECT_FALSE(root.NeedsOpenGL());
+    root.mSnapshotMode = true;
+    gl->Open("");
+    root.RenderOpenGL({0, 0});
+    EXPECT_EQ(1, gl->mRendered); // a snapshotted tree is not rendered
+}
+
+TEST_F(SmartComponentLayoutTest, SkinColoursReachTheTextOfTheTree)
+{
+    NColour::GetInstance()->SetSkinColour("dark", "title", juce::Colours::yellow);
+    SmartComponent root("root");
+    root.setBounds(0, 0, 50, 50);
+    auto* child = new SmartComponent("child");
+    child->mTextColourStyle = "title";
+    root.RegisterChild(child);
+    root.SetSkin("dark");
+    EXPECT_EQ("dark", NorvaneImageManager::GetInstance()->GetSkin());
+    EXPECT_EQ(juce::Colours::yellow, child->mTextColour);
+    NorvaneImageManager::GetInstance()->SetSkin("");
 }
