@@ -165,3 +165,32 @@ TEST_F(SmartComponentAttributesTest, GraphicsDrawablesArePaintedAfterTheText)
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ("square", copy->GetName());
 }
+
+TEST_F(SmartComponentAttributesTest, HostedFlagsUrlTooltipShadowAndTheAttributeUseCallback)
+{
+    std::vector<std::string> used;
+    mContext.mAttributeUseCallback.mFunction = [&used](const std::string& inName) { used.push_back(inName); };
+    mContext.mHosted = true;
+    mContext.mStringConstants["SITE"] = "https://example.invalid";
+    SmartComponent* hosted = Read(R"(<c x="0" y="0" w="10" h="10" hide-if-hosted="1" disable-if-hosted="1"
+        url="SITE" tooltip="Tip" dropshadow="1" bg-gradient="1"/>)");
+    EXPECT_FALSE(hosted->isVisible());
+    EXPECT_FALSE(hosted->isEnabled());
+    EXPECT_EQ("https://example.invalid", hosted->mURL);
+    EXPECT_EQ("Tip", hosted->mTooltip);
+    EXPECT_NE(nullptr, hosted->getComponentEffect());
+    EXPECT_TRUE(hosted->mBackgroundGradient);
+    EXPECT_EQ((std::vector<std::string>{"bg-gradient", "fg-gradient"}), used);
+
+    mContext.mHosted = false;
+    SmartComponent* standalone = Read(R"(<c x="0" y="0" w="10" h="10" hide-if-hosted="1"/>)", "standalone");
+    EXPECT_TRUE(standalone->isVisible());
+    standalone->SetDropShadow(false);
+    EXPECT_EQ(nullptr, standalone->getComponentEffect());
+}
+
+TEST_F(SmartComponentAttributesTest, SvgBackgroundGivesItsOwnSize)
+{
+    SmartComponent* icon = Read(R"(<c bg-image="icon.svg" x="0" y="0"/>)", "icon");
+    EXPECT_EQ(juce::Rectangle<int>(0, 0, 40, 40), icon->getBounds());
+}

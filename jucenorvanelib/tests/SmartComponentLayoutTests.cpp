@@ -272,3 +272,16 @@ TEST_F(SmartComponentLayoutTest, SkinColoursReachTheTextOfTheTree)
     EXPECT_EQ(juce::Colours::yellow, child->mTextColour);
     NorvaneImageManager::GetInstance()->SetSkin("");
 }
+
+TEST_F(SmartComponentLayoutTest, AChildMovedByProgramKeepsItsNewPlace)
+{
+    SmartComponent parent("parent");
+    parent.setBounds(0, 0, 100, 100);
+    SmartComponent* child = Child("child", {0, 0, 10, 10}, 1);
+    parent.RegisterChild(child);
+    child->setBounds(50, 50, 20, 20);
+    SmartComponent::UpdateBoundsInParent(child);
+    EXPECT_EQ(&parent, child->FindParentSmartComponent());
+    parent.setSize(200, 200);
+    EXPECT_EQ(juce::Rectangle<int>(100, 100, 40, 40), child->getBounds());
+}

@@ -327,3 +327,23 @@ TEST(DeclarativeUIDisplay, LookUpsWorkWithAndWithoutADisplay)
     const juce::Image snapshot = root.CreateSnapshot();
     EXPECT_GE(snapshot.getWidth(), 400);
 }
+
+TEST_F(SmartComponentTest, SimulatedMouseDownAndDragsEvenWhenDisabled)
+{
+    LogCapture log("gui_event info\n");
+    SmartComponent component("pad");
+    component.setBounds(0, 0, 8, 8);
+    Recorder recorder;
+    recorder.Listen(component, {"MouseDownVoid", "ComponentDraggedY"});
+    Listener listener;
+    component.AddListener(&listener);
+    CallSlot(component, "SimulateMouseDown");
+    EXPECT_EQ("Down Component pad (x:0,y:0)(w:8,h:8) on component pad", log.mMessages.back());
+    component.mouseDrag(EventAt(component, 2, 6));
+    component.setEnabled(false);
+    component.mouseDrag(EventAt(component, 2, 7));
+    EXPECT_EQ((std::vector<std::string>{"MouseDownVoid", "ComponentDraggedY(6)", "ComponentDraggedY(7)"}),
+              recorder.mEvents);
+    EXPECT_EQ((std::vector<std::string>{"down", "drag"}), listener.mEvents);
+    component.RemoveListener(&listener);
+}
