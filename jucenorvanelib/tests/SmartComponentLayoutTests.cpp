@@ -285,3 +285,13 @@ TEST_F(SmartComponentLayoutTest, AChildMovedByProgramKeepsItsNewPlace)
     parent.setSize(200, 200);
     EXPECT_EQ(juce::Rectangle<int>(100, 100, 40, 40), child->getBounds());
 }
+
+TEST_F(SmartComponentLayoutTest, AParentWithoutASizeGivesNoInfiniteBounds)
+{
+    SmartComponent parent("parent");
+    SmartComponent* child = Child("child", {1, 2, 3, 4}, 1);
+    parent.RegisterChild(child);
+    SmartComponent::UpdateBoundsInParent(child);
+    parent.setSize(100, 100);
+    EXPECT_EQ(juce::Rectangle<int>(0, 0, 0, 0), child->getBounds());
+}

@@ -24,8 +24,9 @@ void SmartComponent::RegisterChild(SmartComponent* inChild)
     ChildEntry entry;
     entry.mName = inChild->getName().toStdString();
     entry.mChild.reset(inChild);
-    const float inverseWidth = 1.0f / static_cast<float>(getWidth());
-    const float inverseHeight = 1.0f / static_cast<float>(getHeight());
+    // A parent without a size yet gives its children no fractions (rather than infinite ones).
+    const float inverseWidth = getWidth() > 0 ? 1.0f / static_cast<float>(getWidth()) : 0.0f;
+    const float inverseHeight = getHeight() > 0 ? 1.0f / static_cast<float>(getHeight()) : 0.0f;
     const juce::Rectangle<int> bounds = inChild->getBounds();
     entry.mFraction[0] = static_cast<float>(bounds.getX()) * inverseWidth;
     entry.mFraction[1] = static_cast<float>(bounds.getY()) * inverseHeight;
@@ -77,10 +78,13 @@ void SmartComponent::UpdateChildRelativeBounds(juce::Component* inChild, int inX
         const double width = GetDrawingWidth();
         const double height = GetDrawingHeight();
         const double scale = GetScale();
-        entry.mFraction[0] = inX / width;
-        entry.mFraction[1] = inY / height;
-        entry.mFraction[2] = inW / width;
-        entry.mFraction[3] = inH / height;
+        if (width > 0.0 && height > 0.0)
+        {
+            entry.mFraction[0] = inX / width;
+            entry.mFraction[1] = inY / height;
+            entry.mFraction[2] = inW / width;
+            entry.mFraction[3] = inH / height;
+        }
         entry.mAbsolute[0] = inX / scale;
         entry.mAbsolute[1] = inY / scale;
         entry.mAbsolute[2] = inW / scale;
