@@ -165,3 +165,59 @@ TEST(AttributeValue, ImageAttributeDeclaredTwiceKeepsOneEntry)
     EXPECT_EQ(folder + "bg.png", entry.mGetter(component).ToString());
     EXPECT_THROW(entry.mSetter(component, AttributeValue(3)), std::invalid_argument);
 }
+
+TEST(AttributeValue, SmartComponentRowsReadBackWhatTheyWrite)
+{
+    uitest::EnsureJuceGui();
+    SmartComponent component("row");
+    const AttributeRegistry& table = component.GetAttributes();
+    EXPECT_EQ("smartcomponent", table.GetName());
+    struct Case
+    {
+        const char* mName;
+        AttributeValue mValue;
+    };
+    const Case cases[] = {
+        {"x", 5},
+        {"y", 6},
+        {"w", 70},
+        {"h", 80},
+        {"fg-color", juce::Colours::blue},
+        {"hover-color", juce::Colours::red},
+        {"disable", true},
+        {"disable-color", juce::Colours::green},
+        {"bg-gradient", true},
+        {"url", std::string("https://example.invalid")},
+        {"tooltip", std::string("tip")},
+        {"check-bounds", false},
+        {"should-save-bounds", false},
+        {"alpha-hit-test", false},
+        {"alpha-hit-test-threshold", 0.5},
+        {"intercept-mouse", false},
+        {"hide", true},
+        {"dropshadow", true},
+        {"ellipsize", true},
+        {"is-resizing", false},
+        {"using-scale", true},
+        {"is-opaque", true},
+        {"bg-color", juce::Colours::white},
+        {"text", std::string("hello")},
+        {"fit-width-to-text", true},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.mName);
+        const AttributeEntry& entry = GetAttributeEntry(table, item.mName);
+        entry.mSetter(component, item.mValue);
+        const AttributeValue read = entry.mGetter(component);
+        EXPECT_EQ(item.mValue.GetComparedKind(), read.GetComparedKind());
+        EXPECT_TRUE(read.Equals(item.mValue));
+    }
+    EXPECT_EQ(juce::Rectangle<int>(5, 6, 70, 80), component.getBounds());
+    EXPECT_EQ(2, component.mRelativeBoundsMode);
+
+    // "title" renames the component and its drawing.
+    GetAttributeEntry(table, "title").mSetter(component, AttributeValue(std::string("renamed")));
+    EXPECT_EQ("renamed", component.getName().toStdString());
+    EXPECT_EQ("renamed", component.GetName());
+}
