@@ -67,3 +67,22 @@ function(brisquel_add_bundle_resources target)
   add_custom_target(${target}_resources DEPENDS ${_outputs})
   add_dependencies(${target} ${target}_resources)
 endfunction()
+
+# brisquel_install_vst3_bundle(<target>)
+# Installs the bundle folder as built: into BRISQUEL_VST3_INSTALL_DIR (component "vst3"), or into
+# <prefix>/lib/vst3 (component "vst3-system"). Plain `cmake --install` takes the first, or the second
+# with BRISQUEL_INSTALL_SYSTEM_WIDE; either component can be asked for by name.
+function(brisquel_install_vst3_bundle target)
+  get_target_property(_bundle ${target} BRISQUEL_BUNDLE_DIR)
+  if(BRISQUEL_INSTALL_SYSTEM_WIDE)
+    set(_user_default EXCLUDE_FROM_ALL)
+    set(_system_default)
+  else()
+    set(_user_default)
+    set(_system_default EXCLUDE_FROM_ALL)
+  endif()
+  install(DIRECTORY "${_bundle}" DESTINATION "${BRISQUEL_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS
+    COMPONENT vst3 ${_user_default})
+  install(DIRECTORY "${_bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS
+    COMPONENT vst3-system ${_system_default})
+endfunction()
