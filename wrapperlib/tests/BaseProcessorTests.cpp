@@ -137,7 +137,8 @@ TEST(BaseProcessorLifecycle, InitializeGivesTheDemoEngineItsBusesAndSlot)
     ASSERT_NE(component.mProcessor->GetPlugInsManager(), nullptr);
     EXPECT_EQ(component.mProcessor->GetPlugInsManager()->GetNbSlots(), 1u);
     EXPECT_EQ(component.mProcessor->GetPlugInsManager()->GetProcessorIdOfSlot(0), 0);
-    EXPECT_EQ(component.mProcessor->getLatencySamples(), 0u);
+    // No latency of its own: only the engine block of 32 samples that re-blocking holds back.
+    EXPECT_EQ(component.mProcessor->getLatencySamples(), 32u);
 }
 
 TEST(BaseProcessorLifecycle, ASideChainEngineAddsItsInputAsTheHostNeedsIt)
@@ -1042,6 +1043,7 @@ TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
     EXPECT_FALSE(processor.AllocateAndInitParameters(3));
 }
 
+// The copies go to the user folder: the resources folder lies in the read-only bundle.
 TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
 {
     ComponentFolder folder;
@@ -1052,7 +1054,8 @@ TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
     namespace fs = std::filesystem;
     auto copies = [&] {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.GetPath()))
+        std::error_code noFolderYet;
+        for (const auto& entry : fs::directory_iterator(folder.GetUserFolder(), noFolderYet))
             if (entry.path().filename().string().rfind("debug_", 0) == 0)
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
@@ -1069,7 +1072,9 @@ TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
     EXPECT_EQ(names[0], "debug_getStateProcessor.bin");
     EXPECT_EQ(names[1].rfind("debug_setStateProcessor", 0), 0u);
     EXPECT_EQ(names[2].rfind("debug_setStateProcessorIBStream", 0), 0u);
-    std::ifstream raw(folder.GetPath() / names[2], std::ios::binary);
+    std::ifstream raw(folder.GetUserFolder() / names[2], std::ios::binary);
     const std::string rawText((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
     EXPECT_EQ(rawText, std::string(blob.begin(), blob.end()));
+    for (const auto& entry : fs::directory_iterator(folder.GetPath()))
+        EXPECT_NE(entry.path().filename().string().rfind("debug_", 0), 0u) << entry.path();
 }
