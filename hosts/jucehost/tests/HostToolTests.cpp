@@ -335,6 +335,8 @@ TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFold
     const testsupport::ProgramRun run = testsupport::RunProgram(command, mFolder);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
+    // The parameters come from the edit controller: it initialised.
+    EXPECT_NE(run.out.find(" 2080 MIDI-CC helpers)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("and restored;"), std::string::npos) << run.out;
     const WavContents contents = ReadWav(wav.string());
     EXPECT_GT(LevelDb(contents, 0.0, 2.0), -30.0);
