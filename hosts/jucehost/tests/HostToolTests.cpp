@@ -310,6 +310,12 @@ TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFold
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     const fs::path bundle = prefix / "lib" / "vst3" / "Brisquel 2.vst3";
     ASSERT_TRUE(fs::is_regular_file(bundle / "Contents" / "x86_64-linux" / "Brisquel 2.so"));
+    // Only what the bundle ships, whatever else lies in the build tree's copy.
+    std::vector<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(bundle / "Contents"))
+        shipped.push_back(entry.path().filename().string());
+    std::sort(shipped.begin(), shipped.end());
+    EXPECT_EQ(shipped, (std::vector<std::string>{"Resources", "x86_64-linux"}));
     RemoveWritePermission(bundle);
     const std::vector<std::string> bundleBefore = testsupport::ListTree(bundle);
 
