@@ -13,6 +13,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace Norvane::WrapperLib {
 
@@ -96,17 +97,14 @@ void ReadPresetDataFromIBStream(Norvane::JuceNorvaneLib::PresetData& outPreset, 
     std::string text;
     if (length >= 0)
         text.reserve(wanted);
+    std::vector<char> piece(static_cast<size_t>(std::min<size_t>(kReadPieceSize, wanted)));
     while (text.size() < wanted)
     {
-        const size_t offset = text.size();
-        const auto piece = static_cast<Steinberg::int32>(std::min<size_t>(kReadPieceSize, wanted - offset));
-        text.resize(offset + static_cast<size_t>(piece));
+        const auto size = static_cast<Steinberg::int32>(std::min(piece.size(), wanted - text.size()));
         Steinberg::int32 read = 0;
-        if (inStream->read(text.data() + offset, piece, &read) != Steinberg::kResultOk || read < 0)
-            read = 0;
-        text.resize(offset + static_cast<size_t>(std::min(read, piece)));
-        if (read <= 0)
+        if (inStream->read(piece.data(), size, &read) != Steinberg::kResultOk || read <= 0)
             break;
+        text.append(piece.data(), static_cast<size_t>(std::min(read, size)));
     }
     if (length < 0 && text.size() > kMaxStateSize)
         RefuseRead("the stream holds more than a state can hold (" + std::to_string(kMaxStateSize) + ")");
