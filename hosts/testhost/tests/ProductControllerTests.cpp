@@ -263,6 +263,9 @@ TEST(ProductController, OffersTheParametersUnitsAndProgramsOfTheParameterFile)
             ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
             // Host parameters are numbered from 0 without bit 31.
             EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
+            // Hosts take normalized defaults only, the MIDI CC helpers' included.
+            EXPECT_TRUE(info.defaultNormalizedValue >= 0.0 && info.defaultNormalizedValue <= 1.0)
+                << index << ": " << info.defaultNormalizedValue;
         }
         struct Expected
         {
