@@ -47,9 +47,11 @@ protected:
 
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI> HostedProductTest::sJuce;
 
-// The host parameters that a user sets and a project keeps.
-const char* const kUserParameterNames[] = {"Volume", "Tone", "Decay", "Release", "Velocity Curve", "Reverb Amount",
-                                           "Reverb Type", "Tuning", "Transpose", "Polyphony"};
+// The host parameters that a user sets and a project keeps (automatable, writable and shown).
+const char* const kUserParameterNames[] = {"Volume",       "Tone",           "Decay",         "Release",
+                                           "Velocity Curve", "Reverb Amount", "Reverb Type",   "Tuning",
+                                           "Transpose",    "Polyphony",      "EQ Bass Gain", "EQ Middle Gain",
+                                           "EQ Treble Gain"};
 
 } // namespace
 
