@@ -936,27 +936,49 @@ TEST(BaseProcessorState, ASynchronisedRestoreWaitsForTheControllerInOrder)
     EXPECT_FALSE(block.IsSilent());
 }
 
+namespace {
+
+// A folder written before the component that reads it is made.
+struct WrittenFolder : ComponentFolder
+{
+    WrittenFolder() { Write(); }
+};
+
+// An initialised and set-up component whose queue-manager ticks the test gives itself, and the
+// state of another instance.
+struct TickedComponent : testing::Test
+{
+    void SetUp() override
+    {
+        {
+            Component source;
+            ASSERT_EQ(source.Initialize(), kResultOk);
+            mBlob = GetStateBytes(*source.mProcessor);
+        }
+        ASSERT_EQ(mComponent.Initialize(), kResultOk);
+        mComponent.SetUp();
+        mComponent.mProcessor->GetProcessDataManager()->stopTimer();
+        mSync = mComponent.Id("StateSynchronisation");
+    }
+
+    WrittenFolder mFolder;
+    Component mComponent;
+    std::vector<char> mBlob;
+    uint32_t mSync = kNoParamId;
+};
+
+} // namespace
+
 // The component says at once that its state is in place: after its own setState, and in answer
 // to the controller's announcement when it applies no state of its own (a restore without a
 // component state, or with one that failed), so that the controller never waits for a report that
 // only a later tick would bring.
-TEST(BaseProcessorState, TheControllerHearsAtOnceThatTheProcessorStateIsInPlace)
+TEST_F(TickedComponent, TheControllerHearsAtOnceThatTheProcessorStateIsInPlace)
 {
-    ComponentFolder folder;
-    folder.Write();
-    std::vector<char> blob;
-    {
-        Component source;
-        source.Initialize();
-        blob = GetStateBytes(*source.mProcessor);
-    }
-    Component component;
-    component.Initialize();
-    component.SetUp();
-    // The test gives the ticks itself.
-    component.mProcessor->GetProcessDataManager()->stopTimer();
+    Component& component = mComponent;
     BaseProcessor& processor = *component.mProcessor;
-    const uint32_t sync = component.Id("StateSynchronisation");
+    const std::vector<char>& blob = mBlob;
+    const uint32_t sync = mSync;
 
     // A controller state with no component state before it.
     component.SendFloat(sync, 0.1f);
@@ -986,22 +1008,12 @@ TEST(BaseProcessorState, TheControllerHearsAtOnceThatTheProcessorStateIsInPlace)
 // The controller announced its state and never says it is done (a controller that failed half
 // way): the component reports at every tick and, after a bounded number of ticks, stops waiting
 // with a log line; the engines play again.
-TEST(BaseProcessorState, WithoutAnAnswerTheProcessorStopsWaitingAfterABoundedNumberOfTicks)
+TEST_F(TickedComponent, WithoutAnAnswerTheProcessorStopsWaitingAfterABoundedNumberOfTicks)
 {
-    ComponentFolder folder;
-    folder.Write();
-    std::vector<char> blob;
-    {
-        Component source;
-        source.Initialize();
-        blob = GetStateBytes(*source.mProcessor);
-    }
-    Component component;
-    component.Initialize();
-    component.SetUp();
-    component.mProcessor->GetProcessDataManager()->stopTimer();
+    Component& component = mComponent;
     BaseProcessor& processor = *component.mProcessor;
-    const uint32_t sync = component.Id("StateSynchronisation");
+    const std::vector<char>& blob = mBlob;
+    const uint32_t sync = mSync;
     LogCapture log("state notice\n");
     component.SendFloat(sync, 0.1f);
     ASSERT_EQ(SetStateBytes(processor, blob), kResultOk);

@@ -43,14 +43,6 @@ constexpr int32 kBlock = 512;
 // 100 ms of playback.
 constexpr int64_t kSoundWithinFrames = 4800;
 
-std::string Text(const Vst::TChar* inText)
-{
-    std::string text;
-    for (int i = 0; inText[i] != 0; ++i)
-        text += static_cast<char>(inText[i]);
-    return text;
-}
-
 // One instance of the product's bundle as a host makes it, with its program data in a folder of
 // its own, and the host's message loop run either by the test's thread or by the module.
 class RestoringHost
@@ -212,7 +204,7 @@ TEST(ProductStateRestore, RestoredValuesAreReadableWhenTheRestoreReturns)
                 ASSERT_TRUE(host.Instance().SetControllerState(controllerState));
                 for (size_t i = 0; i < parameters.size(); ++i)
                     EXPECT_NEAR(host.Controller().getParamNormalized(parameters[i].id), saved[i], 1e-6)
-                        << Text(parameters[i].title);
+                        << "parameter " << parameters[i].id;
             }
         };
         SCOPED_TRACE(withRunLoop ? "with the host's run loop" : "with the module's own message thread");
