@@ -176,9 +176,11 @@ TEST_F(HostedProductTest, RestoredValuesAreReadableWhenTheRestoreReturns)
         plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         for (size_t i = 0; i < parameters.size(); ++i)
             EXPECT_NEAR(parameters[i]->getValue(), saved[i], 1e-6) << parameters[i]->getName(256);
-        // The host's loop runs before the next edits: JUCE passes the edits the plug-in made off
-        // its message thread on to the controller from a timer there.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        // JUCE hands the edits the plug-in made off the host's message thread (the restored
+        // values) back to the controller at its next flush, from a timer or before a state call;
+        // a state call flushes them now, before the next edits, as the timer soon would.
+        juce::MemoryBlock flushed;
+        plugin->getStateInformation(flushed);
     }
     plugin->releaseResources();
 }
