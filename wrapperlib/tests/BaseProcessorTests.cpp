@@ -8,6 +8,7 @@
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
 #include "NorvaneProcessor/WrapperMessage.h"
+#include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Preset/PresetDataArchive.h"
 
@@ -943,8 +944,11 @@ TEST(BaseProcessorState, ASynchronisedRestoreWaitsForTheControllerInOrder)
     for (const std::string& message : log.mMessages)
         if (message.rfind("[SYNCHRO]", 0) == 0 && (synchro.empty() || synchro.back() != message))
             synchro.push_back(message);
+    // The component says at once that its state is in place: in answer to the announcement, and
+    // again once its own state is applied.
     const std::vector<std::string> expected = {
         "[SYNCHRO] P<-C : Controller state loading",
+        "[SYNCHRO] P->C : Processor state loaded",
         "[SYNCHRO] Processor state received",
         "[SYNCHRO] P->C : Processor state loaded",
         "[SYNCHRO] P<-C : Controller state done and processor state done - process",
@@ -956,6 +960,177 @@ TEST(BaseProcessorState, ASynchronisedRestoreWaitsForTheControllerInOrder)
     block.Clear();
     component.Process(block);
     EXPECT_FALSE(block.IsSilent());
+}
+
+namespace {
+
+// A folder written before the component that reads it is made.
+struct WrittenFolder : ComponentFolder
+{
+    WrittenFolder() { Write(); }
+};
+
+// An initialised and set-up component whose queue-manager ticks the test gives itself, and the
+// state of another instance.
+struct TickedComponent : testing::Test
+{
+    void SetUp() override
+    {
+        {
+            Component source;
+            ASSERT_EQ(source.Initialize(), kResultOk);
+            mBlob = GetStateBytes(*source.mProcessor);
+        }
+        ASSERT_EQ(mComponent.Initialize(), kResultOk);
+        mComponent.SetUp();
+        mComponent.mProcessor->GetProcessDataManager()->stopTimer();
+        mSync = mComponent.Id("StateSynchronisation");
+    }
+
+    WrittenFolder mFolder;
+    Component mComponent;
+    std::vector<char> mBlob;
+    uint32_t mSync = kNoParamId;
+};
+
+} // namespace
+
+// The component says at once that its state is in place: after its own setState, and in answer
+// to the controller's announcement when it applies no state of its own (a restore without a
+// component state, or with one that failed), so that the controller never waits for a report that
+// only a later tick would bring.
+TEST_F(TickedComponent, TheControllerHearsAtOnceThatTheProcessorStateIsInPlace)
+{
+    Component& component = mComponent;
+    BaseProcessor& processor = *component.mProcessor;
+    const std::vector<char>& blob = mBlob;
+    const uint32_t sync = mSync;
+
+    // A controller state with no component state before it.
+    component.SendFloat(sync, 0.1f);
+    EXPECT_EQ(component.mPeer.ValuesOf(sync), std::vector<float>({0.4f}));
+    EXPECT_EQ(processor.GetLoadingState(), 4);
+    component.SendFloat(sync, 0.2f);
+    EXPECT_EQ(processor.GetLoadingState(), 5);
+    EXPECT_FALSE(processor.IsStateLoading());
+
+    // A component state that cannot be read answers the failure and changes nothing; the
+    // controller's announcement after it is answered all the same.
+    EXPECT_EQ(SetStateBytes(processor, std::vector<char>(blob.begin(), blob.begin() + blob.size() / 2)), kResultFalse);
+    EXPECT_EQ(processor.GetLoadingState(), 5);
+    EXPECT_FALSE(processor.IsStateLoading());
+    component.SendFloat(sync, 0.1f);
+    EXPECT_EQ(component.mPeer.ValuesOf(sync), std::vector<float>({0.4f, 0.4f}));
+
+    // A good component state reports at once as well. With no controller state loading, the
+    // engines play as soon as it is applied (a preset file without a controller chunk).
+    component.SendFloat(sync, 0.2f);
+    ASSERT_EQ(SetStateBytes(processor, blob), kResultOk);
+    EXPECT_EQ(component.mPeer.ValuesOf(sync), std::vector<float>({0.4f, 0.4f, 0.4f}));
+    EXPECT_EQ(processor.GetLoadingState(), 4);
+    EXPECT_FALSE(processor.IsStateLoading());
+}
+
+// The controller announced its state and never says it is done (a controller that failed half
+// way): the component reports at every tick and, after a bounded number of ticks, stops waiting
+// with a log line; the engines play again.
+TEST_F(TickedComponent, WithoutAnAnswerTheProcessorStopsWaitingAfterABoundedNumberOfTicks)
+{
+    Component& component = mComponent;
+    BaseProcessor& processor = *component.mProcessor;
+    const std::vector<char>& blob = mBlob;
+    const uint32_t sync = mSync;
+    LogCapture log("state notice\n");
+    component.SendFloat(sync, 0.1f);
+    ASSERT_EQ(SetStateBytes(processor, blob), kResultOk);
+
+    auto sounds = [&](int16_t inPitch) {
+        HostBlock block;
+        block.AddNoteOn(0, inPitch);
+        component.Process(block);
+        block.Clear();
+        component.Process(block);
+        return !block.IsSilent();
+    };
+    for (int tick = 0; tick < BaseProcessor::kSynchronisationWaitTicks; ++tick)
+        processor.OnSynchronisationTick(sync);
+    EXPECT_EQ(processor.GetLoadingState(), 4);
+    EXPECT_EQ(component.mPeer.ValuesOf(sync).size(), 2u + BaseProcessor::kSynchronisationWaitTicks);
+    EXPECT_FALSE(sounds(60));
+    EXPECT_FALSE(HasMessage(log, "[SYNCHRO] no answer from the controller"));
+
+    processor.OnSynchronisationTick(sync);
+    EXPECT_EQ(processor.GetLoadingState(), 5);
+    EXPECT_FALSE(processor.IsStateLoading());
+    EXPECT_TRUE(HasMessage(log, "[SYNCHRO] no answer from the controller after 50 ticks: the processor stops waiting for it"));
+    EXPECT_TRUE(sounds(64));
+    processor.OnSynchronisationTick(sync);
+    EXPECT_EQ(component.mPeer.ValuesOf(sync).size(), 2u + BaseProcessor::kSynchronisationWaitTicks);
+}
+
+// A state whose extra slot cannot be loaded (its instrument's parameter file is broken): the
+// component's setState answers the failure, with and without the state handshake.
+TEST(BaseProcessorState, AStateWhoseExtraSlotFailsToLoadAnswersTheFailure)
+{
+    const std::pair<std::string, std::string> secondSlot = {
+        "<processor instance=\"BrisquelPiano\" libname=\"BrisquelDemoEngine\" libpath=\"Engines\" libpath64=\"Engines\" />",
+        "<processor instance=\"BrisquelPiano\" libname=\"BrisquelDemoEngine\" libpath=\"Engines\" libpath64=\"Engines\" "
+        "is_main=\"1\" />\n"
+        "\t<processor instance=\"Second\" libname=\"BrisquelDemoEngine\" libpath=\"Engines\" libpath64=\"Engines\" />"};
+    const std::pair<std::string, std::string> noSync = {
+        "\t\t<param name=\"StateSynchronisation\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" savedinstate=\"0\" "
+        "savedinpreset=\"0\" notsetmodified=\"1\" defaultvalnorm=\"0\" />\n",
+        ""};
+    for (const bool synchronised : {true, false})
+    {
+        SCOPED_TRACE(synchronised ? "with the handshake" : "without the handshake");
+        ComponentFolder folder;
+        std::vector<std::pair<std::string, std::string>> edits = {secondSlot};
+        if (!synchronised)
+            edits.push_back(noSync);
+        folder.Write("BrisquelDemoEngine", edits);
+        // The instrument the engine library is named after, with a parameter file that cannot be read.
+        uint32_t brokenInstrument = 0;
+        for (uint32_t index = 1; index < Norvane::WrapperLib::InstrumentIds::kNbInstruments; ++index)
+            if (Norvane::WrapperLib::InstrumentIds::GetInstrumentName(index) == "Brisquel")
+                brokenInstrument = index;
+        ASSERT_NE(brokenInstrument, 0u);
+        std::ofstream(folder.GetPath() / "Brisquel.xml") << "<rootnode><vst><param name=";
+
+        Component component;
+        {
+            LogCapture log("description error\ninit error\nparameters error\ninternal error\nprocess error\n");
+            const tresult initialised = component.Initialize();
+            std::string lines;
+            for (const std::string& line : log.mMessages)
+                lines += line + "\n";
+            ASSERT_EQ(initialised, kResultOk) << lines;
+        }
+        ASSERT_GT(component.mProcessor->GetPlugInsManager()->GetNbSlots(), 1u);
+        Norvane::JuceNorvaneLib::PresetData preset;
+        {
+            const std::vector<char> blob = GetStateBytes(*component.mProcessor);
+            std::istringstream text(std::string(blob.begin(), blob.end()));
+            Norvane::JuceNorvaneLib::ReadPresetDataFromStream(preset, text);
+        }
+        ASSERT_FALSE(preset.mChildIds.empty());
+        preset.mChildIds[0].mInstrumentIndex = static_cast<int32_t>(brokenInstrument);
+        std::ostringstream text;
+        Norvane::JuceNorvaneLib::WritePresetDataToStream(text, preset);
+        const std::string bytes = text.str();
+        LogCapture log("process error\n");
+        EXPECT_EQ(SetStateBytes(*component.mProcessor, std::vector<char>(bytes.begin(), bytes.end())), kResultFalse);
+        EXPECT_TRUE(HasMessage(log, "Loading FAILED on slot 1"));
+    }
+}
+
+// Without an engine manager no slot can be loaded: the answer says so.
+TEST(BaseProcessorSlots, NoSlotLoadsWithoutAnEngineManager)
+{
+    ComponentFolder folder;
+    folder.Write();
+    IPtr<BaseProcessor> processor = owned(new BaseProcessor);
+    EXPECT_FALSE(processor->LoadParamsAndEngineOnSlot(1, 1));
 }
 
 // ---------------------------------------------------------------------------------------------

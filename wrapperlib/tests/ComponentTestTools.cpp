@@ -358,4 +358,9 @@ tresult SetStateBytes(Vst::IEditController& inController, const std::vector<char
     return SetStateBytesOf([&](IBStream* inStream) { return inController.setState(inStream); }, inBytes);
 }
 
+tresult SetComponentStateBytes(Vst::IEditController& inController, const std::vector<char>& inBytes)
+{
+    return SetStateBytesOf([&](IBStream* inStream) { return inController.setComponentState(inStream); }, inBytes);
+}
+
 } // namespace ComponentTests

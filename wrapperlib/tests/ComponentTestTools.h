@@ -158,5 +158,8 @@ Steinberg::tresult SetStateBytes(Steinberg::Vst::IComponent& inComponent, const 
 // The same for an edit controller's own state.
 std::vector<char> GetStateBytes(Steinberg::Vst::IEditController& inController);
 Steinberg::tresult SetStateBytes(Steinberg::Vst::IEditController& inController, const std::vector<char>& inBytes);
+// A component state handed to an edit controller (setComponentState).
+Steinberg::tresult SetComponentStateBytes(Steinberg::Vst::IEditController& inController,
+                                          const std::vector<char>& inBytes);
 
 } // namespace ComponentTests

@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ControllerTests;
@@ -212,7 +218,8 @@ TEST(ControllerState, NoStreamEmptyStreamsAndUnreadableBlobsChangeNothing)
         EXPECT_FLOAT_EQ(side.ValueOf("Volume"), 0.6f);
         EXPECT_FALSE(side.Controller().IsStateLoading());
     }
-    EXPECT_TRUE(side.SyncValuesSent().empty());
+    // Each is still announced to the audio component, which may be waiting for it.
+    EXPECT_EQ(side.SyncValuesSent(), std::vector<float>(unreadable.size(), 0.1f));
 }
 
 // After a host state the hardware-controller choice stored in the state is taken up again, except
@@ -244,4 +251,259 @@ TEST(ControllerState, TheStoredHardwareControllerIsReloadedExceptInTheStandalone
         // No item of "MIDI Controller" carries that name: it stays as it was.
         EXPECT_EQ(FloatOf(side.Controller().GetParameter(controllerParam)->GetValue()), before) << c.mHostName;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handshake whatever the host gives, and the restore seen at once from any thread
+
+namespace {
+
+// The audio component's side as the real one answers: every "controller state loading" is
+// answered at once with "processor state loaded" (the component's state is in place). Records
+// every value message it receives.
+class AnsweringPeer : public Vst::IConnectionPoint
+{
+public:
+    AnsweringPeer(BaseController& inController, uint32_t inSyncId) : mController(inController), mSyncId(inSyncId) {}
+
+    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* inMessage) override
+    {
+        mRecorder.notify(inMessage);
+        const std::vector<RecordingPeer::Message> messages = mRecorder.Messages();
+        if (!messages.empty() && messages.back().mParamId == mSyncId && messages.back().AsFloat() == 0.1f)
+            ReportDone();
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        return mRecorder.queryInterface(inIid, outObject) == kResultOk ? (*outObject = this, kResultOk) : kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    // The component's "state loaded", as its timer repeats it.
+    void ReportDone()
+    {
+        const float done = 0.4f;
+        ValueMessage message(mSyncId, &done, sizeof done);
+        mController.notify(message.Get());
+    }
+    std::vector<float> SyncValues()
+    {
+        std::vector<float> values;
+        for (const RecordingPeer::Message& message : mRecorder.Messages())
+            if (message.mParamId == mSyncId)
+                values.push_back(message.AsFloat());
+        return values;
+    }
+
+private:
+    BaseController& mController;
+    uint32_t mSyncId;
+    RecordingPeer mRecorder;
+};
+
+// A controller connected to an answering component.
+class AnsweredSide : public StateSide
+{
+public:
+    AnsweredSide() : mAnswering(Controller(), IdOf("StateSynchronisation"))
+    {
+        Controller().disconnect(&mHost.Peer());
+        Controller().connect(&mAnswering);
+    }
+    ~AnsweredSide() { Controller().disconnect(&mAnswering); }
+
+    AnsweringPeer mAnswering;
+};
+
+// The host's side of the edits: each edit of a host parameter waits until the test lets it go,
+// as in a host that hands the edits to the thread restoring the state.
+class HeldHandler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID inId, Vst::ParamValue inValue) override
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mCondition.wait_for(lock, std::chrono::seconds(20), [this] { return mReleased; });
+        mEdits.emplace_back(inId, inValue);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Vst::IComponentHandler)
+        QUERY_INTERFACE(inIid, outObject, Vst::IComponentHandler::iid, Vst::IComponentHandler)
+        *outObject = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mCondition.notify_all();
+    }
+    std::vector<double> ValuesOf(Vst::ParamID inId)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<double> values;
+        for (const auto& [id, value] : mEdits)
+            if (id == inId)
+                values.push_back(value);
+        return values;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mReleased = false;
+    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> mEdits;
+};
+
+std::vector<char> StateWithVolume(float inVolume)
+{
+    StateSide source;
+    source.Edit("Volume", inVolume);
+    return GetStateBytes(source.Controller());
+}
+
+// Runs inWork on a thread of its own while this thread (the message thread) keeps pumping.
+void OnAnotherThread(StateSide& ioSide, const std::function<void()>& inWork)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        inWork();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+    {
+        ioSide.mHost.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+}
+
+} // namespace
+
+// The component answers the announcement while the controller is still applying its state: the
+// answer is kept and the handshake ends, once, before setState returns. Later repeats of the
+// component's report change nothing.
+TEST(ControllerState, TheProcessorsAnswerDuringTheRestoreEndsTheHandshakeOnce)
+{
+    const std::vector<char> blob = StateWithVolume(0.3f);
+    AnsweredSide side;
+    LogCapture log("state notice\n");
+    ASSERT_EQ(SetStateBytes(side.Controller(), blob), kResultOk);
+    EXPECT_EQ(side.mAnswering.SyncValues(), std::vector<float>({0.1f, 0.2f}));
+    EXPECT_EQ(side.Controller().GetStateLoadingStatus(), 5);
+    EXPECT_FALSE(side.Controller().IsStateLoading());
+    EXPECT_FLOAT_EQ(side.ValueOf("Volume"), 0.3f);
+    side.mAnswering.ReportDone();
+    side.mAnswering.ReportDone();
+    EXPECT_EQ(side.mAnswering.SyncValues(), std::vector<float>({0.1f, 0.2f}));
+}
+
+// Whatever half of a restore fails or is missing, the component gets its answer: a controller
+// state that cannot be read still runs the handshake (the controller keeps its values and answers
+// the failure), and a component state with no controller state after it is answered from the
+// component's second report (the first may cross the host's next call).
+TEST(ControllerState, TheProcessorIsAnsweredWhenTheControllerHalfFailsOrIsMissing)
+{
+    const std::vector<char> blob = StateWithVolume(0.3f);
+    {
+        AnsweredSide side;
+        side.Edit("Volume", 0.7f);
+        LogCapture log("state notice\n");
+        EXPECT_EQ(SetStateBytes(side.Controller(), std::vector<char>(blob.begin(), blob.begin() + blob.size() / 2)),
+                  kResultFalse);
+        side.mHost.Pump();
+        EXPECT_EQ(side.mAnswering.SyncValues(), std::vector<float>({0.1f, 0.2f}));
+        EXPECT_FLOAT_EQ(side.ValueOf("Volume"), 0.7f);
+        EXPECT_FALSE(side.Controller().IsStateLoading());
+        EXPECT_TRUE(HasMessage(log, "[SYNCHRO] Controller state failed, the previous one stays"));
+    }
+    {
+        AnsweredSide side;
+        LogCapture log("state notice\n");
+        ASSERT_EQ(SetStateBytes(side.Controller(), blob), kResultOk); // an earlier, complete restore
+        EXPECT_EQ(ComponentTests::SetComponentStateBytes(side.Controller(), blob), kResultOk);
+        side.mAnswering.ReportDone();
+        EXPECT_EQ(side.mAnswering.SyncValues(), std::vector<float>({0.1f, 0.2f}));
+        side.mAnswering.ReportDone();
+        EXPECT_EQ(side.mAnswering.SyncValues(), std::vector<float>({0.1f, 0.2f, 0.2f}));
+        EXPECT_TRUE(HasMessage(log, "[SYNCHRO] C<-P : no controller state came with the processor state"));
+
+        // The usual restore: the component's report before the controller's state is not answered
+        // on its own; the handshake of the controller's state ends once.
+        EXPECT_EQ(ComponentTests::SetComponentStateBytes(side.Controller(), blob), kResultOk);
+        side.mAnswering.ReportDone();
+        ASSERT_EQ(SetStateBytes(side.Controller(), blob), kResultOk);
+        side.mAnswering.ReportDone();
+        EXPECT_EQ(side.mAnswering.SyncValues(), std::vector<float>({0.1f, 0.2f, 0.2f, 0.1f, 0.2f}));
+    }
+}
+
+// A state given on another thread than the message thread is applied there, and the restored
+// values are in place when setState returns on the host's thread.
+TEST(ControllerState, AStateGivenOnAnotherThreadIsInPlaceWhenSetStateReturns)
+{
+    const std::vector<char> blob = StateWithVolume(0.3f);
+    StateSide side;
+    side.Edit("Volume", 0.7f);
+    tresult result = kResultFalse;
+    float readAtOnce = -1.0f;
+    OnAnotherThread(side, [&] {
+        result = SetStateBytes(side.Controller(), blob);
+        readAtOnce = static_cast<float>(side.Controller().getParamNormalized(side.IdOf("Volume")));
+    });
+    EXPECT_EQ(result, kResultOk);
+    EXPECT_FLOAT_EQ(readAtOnce, 0.3f);
+    // The host heard of the restored value on the message thread.
+    bool edited = false;
+    for (const auto& edit : side.mHost.Handler().GetEdits())
+        if (edit.mKind == Norvane::TestHost::ComponentHandler::Kind::PerformEdit && edit.mId == side.IdOf("Volume"))
+        {
+            edited = true;
+            EXPECT_FLOAT_EQ(static_cast<float>(edit.mValue), 0.3f);
+            EXPECT_EQ(edit.mThread, std::this_thread::get_id());
+        }
+    EXPECT_TRUE(edited);
+}
+
+// A host whose edits wait for the thread that restores the state: setState stops waiting after
+// its time-out, says so, and the state is applied once the message thread is free. Two states
+// given one after the other before the message thread runs are both applied, in their order.
+TEST(ControllerState, AMessageThreadHeldByTheHostGetsTheRestoreLaterInOrder)
+{
+    const std::vector<char> first = StateWithVolume(0.3f);
+    const std::vector<char> second = StateWithVolume(0.6f);
+    StateSide side;
+    HeldHandler held;
+    side.Controller().setComponentHandler(&held);
+    side.Controller().SetStateApplyTimeout(std::chrono::milliseconds(100));
+    LogCapture log("state warning\n");
+
+    std::vector<tresult> results;
+    OnAnotherThread(side, [&] {
+        results.push_back(SetStateBytes(side.Controller(), first));
+        results.push_back(SetStateBytes(side.Controller(), second));
+        held.Release();
+    });
+    side.mHost.Pump();
+    EXPECT_EQ(results, std::vector<tresult>({kResultOk, kResultOk}));
+    EXPECT_TRUE(HasMessage(log, "[SYNCHRO] the message thread did not apply the state within 100 ms: it is applied later"));
+    const std::vector<double> volumes = held.ValuesOf(side.IdOf("Volume"));
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(volumes[0]), 0.3f);
+    EXPECT_FLOAT_EQ(static_cast<float>(volumes[1]), 0.6f);
+    EXPECT_FLOAT_EQ(side.ValueOf("Volume"), 0.6f);
+    side.Controller().setComponentHandler(&side.mHost.Handler());
 }

@@ -15,9 +15,6 @@ namespace Norvane::JuceHost {
 
 namespace {
 
-// How long the playback stays paused after the state is restored.
-constexpr int kSettleAfterRestoreMs = 500;
-
 // Time since the start of the playback, the transport always rolling.
 class PlaybackHead : public juce::AudioPlayHead
 {
@@ -149,10 +146,9 @@ PlaybackSummary PlayMidiFile(juce::AudioPluginInstance& inPlugin, const Render::
         {
             try
             {
+                // The playback goes on with the next block: the restored state is in place when
+                // setStateInformation returns.
                 SaveAndRestoreState(inPlugin, summary);
-                // As between reopening a project and pressing play: the plug-in finishes applying
-                // the restored state on its own threads before the playback goes on.
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(kSettleAfterRestoreMs);
             }
             catch (...)
             {

@@ -351,10 +351,13 @@ bool PluginInstance::SyncControllerWithComponent()
     if (mSingleComponent)
         return true;
     std::vector<char> state;
-    if (!GetComponentState(state))
-        return false;
+    return GetComponentState(state) && SetControllerComponentState(state);
+}
+
+bool PluginInstance::SetControllerComponentState(const std::vector<char>& inState)
+{
     IPtr<MemoryStream> stream;
-    return WriteState(state, stream) && mController->setComponentState(stream) == kResultOk;
+    return WriteState(inState, stream) && mController->setComponentState(stream) == kResultOk;
 }
 
 } // namespace Norvane::TestHost

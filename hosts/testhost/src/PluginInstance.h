@@ -82,6 +82,9 @@ public:
     bool SetControllerState(const std::vector<char>& inState);
     // The component's current state handed to the controller (setComponentState).
     bool SyncControllerWithComponent();
+    // A component state handed to the controller (setComponentState), as a host does after giving
+    // it to the component.
+    bool SetControllerComponentState(const std::vector<char>& inState);
 
 private:
     struct BusBuffers

@@ -8,6 +8,7 @@
 #include "ComponentHandler.h"
 #include "HostApplication.h"
 #include "Module.h"
+#include "OwnProcess.h"
 #include "PluginInstance.h"
 #include "RunLoop.h"
 
@@ -15,7 +16,6 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,42 +64,6 @@ std::string Text(const Vst::TChar* inText)
         text += static_cast<char>(inText[i]);
     return text;
 }
-
-// Runs a scenario in this (child) process and ends it with 0 when no expectation failed.
-void RunIsolated(const std::function<void()>& inScenario)
-{
-    // The scenario's failures are collected here and written to the error output, which the
-    // parent shows when the child ends with another code than 0.
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        inScenario();
-    }
-    int failures = 0;
-    for (int i = 0; i < results.size(); ++i)
-    {
-        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
-        if (result.failed())
-        {
-            ++failures;
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
-                         result.message());
-        }
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failures == 0 ? 0 : 1);
-}
-
-// Runs the scenario (a variable) in a new process of this binary; the test fails with the
-// scenario's failures.
-#define EXPECT_IN_OWN_PROCESS(scenario)                                       \
-    do                                                                        \
-    {                                                                         \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                       \
-        EXPECT_EXIT(RunIsolated(scenario), ::testing::ExitedWithCode(0), ""); \
-    } while (0)
 
 // A copy of the product's bundle in a folder of its own, with the program data folder of the
 // process pointing beside it and the module's log written to a file.

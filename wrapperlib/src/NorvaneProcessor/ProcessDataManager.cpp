@@ -371,16 +371,10 @@ void ProcessDataManager::timerCallback()
             return;
 
         uint32_t synchronisationId = kNoParamId;
-        if (isSetUp && processor->IsConnectedToController() &&
-            processor->GetReservedParamId(kReservedStateSynchronisation, synchronisationId, 0))
+        if (isSetUp && processor->GetReservedParamId(kReservedStateSynchronisation, synchronisationId, 0))
         {
-            if (processor->GetLoadingState() == 4)
-            {
-                NLOG("state", kLogNotice, "[SYNCHRO] P->C : Processor state loaded");
-                const float value = LoadingStateToParamValue(4);
-                processor->SendMessageToController(&value, 4, synchronisationId);
-            }
-            if (processor->IsReloadingSlots())
+            processor->OnSynchronisationTick(synchronisationId);
+            if (processor->IsConnectedToController() && processor->IsReloadingSlots())
                 return;
         }
 

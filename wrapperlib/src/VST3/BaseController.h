@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -105,11 +106,17 @@ public:
     // Writes the preset of the parameters saved in the state, with the current preset's identity
     // and its modified mark. kInvalidArgument for a null stream.
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* outState) override;
-    // Reads a state written by getState (or a preset file's bytes) and applies it. With the
+    // Reads a state written by getState (or a preset file's bytes) and applies it: when the call
+    // returns, every parameter holds its restored value (see setStateFromPresetData). With the
     // state-synchronisation parameter, the audio component is told first and the state-loading
-    // mark stays set until the component reports its own state done.
+    // mark stays set until the component reports its own state done. A state that cannot be read
+    // leaves the controller as it was and answers kResultFalse; the component is still told and
+    // answered, so that it never waits for a state that failed.
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* inState) override;
-    // The controller never reads the component's state: kResultOk.
+    // The controller never reads the component's state: kResultOk. It does take note that the
+    // component received a state: when no state of the controller's own follows, the component's
+    // report that its state is done is answered (from its second report on), so that a restore
+    // without a controller state never leaves the component waiting.
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* inState) override;
 
     // MIDI controllers are not mapped to parameters yet: kResultFalse.
@@ -121,8 +128,10 @@ public:
 
     void SetDescriptionFileNames(const std::string& inModuleName) override;
     // Hands the preset to the message thread, where it reaches the parameters and becomes the
-    // current preset; restores the hardware-controller choice after a host state. Throws when a
-    // host state needs the controller-name parameters and the instrument has none.
+    // current preset, and waits until it is applied there (at most the state-apply time-out: after
+    // that it is applied later, logged); restores the hardware-controller choice after a host
+    // state. Throws when a host state needs the controller-name parameters and the instrument has
+    // none.
     Steinberg::tresult setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& ioPreset, bool inEndOfLoad,
                                               bool inFromHostState) override;
     bool DumpParamNames(uint32_t inSlotId) override;
@@ -236,6 +245,11 @@ public:
     // Applies the change on JUCE's message thread: at once when called there, else later through
     // JUCE's queue, in posting order. The value is copied. Dropped before initialize.
     void PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    // Kind 2 with its own preset (origin 4, value 1.0: it also becomes the current preset), applied
+    // before the call returns: at once on the message thread, otherwise posted and waited for at
+    // most the state-apply time-out. False when the time ran out (the apply comes later, logged)
+    // or there is no mailbox.
+    bool ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset);
     // Sends a value to the audio component through the connected peer; false (logged) when the
     // parameter is not sent to the processor, the size does not fit, or the peer refuses it.
     bool SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId);
@@ -269,6 +283,11 @@ public:
     // 0 idle, 1 while setState tells the audio component, 2 once the state is applied, 5 once the
     // audio component reported its own state done.
     int32_t GetStateLoadingStatus() const { return mStateLoadingStatus.load(); }
+    // How long a state or preset given on another thread than the message thread waits for the
+    // message thread to apply it; a host that keeps the message thread waiting for the caller gets
+    // the apply later.
+    static constexpr std::chrono::milliseconds kDefaultStateApplyTimeout{2000};
+    void SetStateApplyTimeout(std::chrono::milliseconds inTimeout) { mStateApplyTimeout = inTimeout; }
     bool IsHostStateRestored() const { return mStateReceived; }
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
     ParamMappingMgr& GetParamMappingMgr() { return mParamMappingMgr; }
@@ -298,8 +317,15 @@ private:
     void ListenToReservedParams(bool inListen);
     // Kind 0 of the mailbox: the parameter object stores the value and tells its listeners.
     void ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin);
-    // Kind 2 of the mailbox: the preloaded preset is applied.
-    void ApplyPreloadedPreset(const ParamValue& inValue);
+    // Kind 2 of the mailbox: the preloaded preset (replaced first by inPreset when given) is
+    // applied.
+    void ApplyPreloadedPreset(const ParamValue& inValue, const Norvane::JuceNorvaneLib::PresetData* inPreset);
+    // The controller's own state is in place (or failed): from now on the component's report
+    // that its state is done is answered; one that came already is answered at once.
+    void WaitForProcessorState(uint32_t inSynchronisationId);
+    // Answers the component's report exactly once per state: status 2 becomes 5, the mark is
+    // cleared and 0.2 goes back.
+    void CompleteStateHandshake(uint32_t inSynchronisationId);
     // The host parameters of slot 0 that a mappable control drives (its gestures extend to them).
     std::vector<uint32_t> MappedHostDestinations(uint32_t inParamId);
     // Changes of slot 0 copied into the slots that follow it.
@@ -324,6 +350,12 @@ private:
     bool mSlot0PresetLoaded = false;
     int32_t mParamIdBeingChanged = -1;
     std::atomic<int32_t> mStateLoadingStatus{0};
+    // The component reported its state done while the controller was still applying its own.
+    std::atomic<bool> mProcessorDonePending{false};
+    // Reports of the component counted since setComponentState while no controller state came;
+    // -1 when not counting.
+    std::atomic<int32_t> mComponentStateReports{-1};
+    std::chrono::milliseconds mStateApplyTimeout{kDefaultStateApplyTimeout};
     void* mPlugView = nullptr; // the open editor view; none is opened yet
     uint32_t mNextListenerOrigin = 9;
     std::array<SlotRecord, kNbSlots> mSlots;

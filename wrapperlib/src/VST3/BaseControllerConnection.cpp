@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace Norvane::WrapperLib {
 
@@ -153,6 +155,30 @@ void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin,
     mailbox->postMessage(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
 }
 
+bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset)
+{
+    BaseControllerMessageListener* mailbox = mMailbox.load();
+    if (!mailbox)
+        return false;
+    auto* message = new BaseControllerMessageListener::PostParamMessage(
+        BaseControllerMessageListener::kEndOfPreload, ParamChangeOrigin::kPresetLoading, static_cast<uint32_t>(-1),
+        ParamValue(1.0f));
+    message->mPreset = std::move(inPreset);
+    if (IsMessageThread())
+    {
+        const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
+        mailbox->handleMessage(*owned);
+        return true;
+    }
+    if (mailbox->PostAndWait(message, mStateApplyTimeout))
+        return true;
+    // The message thread may be waiting for this very thread (a host that hands the edits made
+    // during the apply to the thread that restores the state): the apply comes when it is free.
+    NLOG("state", kLogWarning, "[SYNCHRO] the message thread did not apply the state within ",
+         mStateApplyTimeout.count(), " ms: it is applied later");
+    return false;
+}
+
 void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin)
 {
     BaseParameter* parameter = GetParameter(inParamId);
@@ -167,11 +193,14 @@ void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inVa
     parameter->SetValue(inValue, inOrigin);
 }
 
-void BaseController::ApplyPreloadedPreset(const ParamValue& inValue)
+void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
+                                          const Norvane::JuceNorvaneLib::PresetData* inPreset)
 {
     PresetManager* manager = mPresetManager.get();
     if (!manager)
         return;
+    if (inPreset)
+        manager->mPreloadPreset = *inPreset;
     Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = manager->GetParamWrapper();
     wrapper.SetStateParamMode();
     manager->SetPresetLoading(true, 0);
@@ -246,22 +275,37 @@ bool BaseController::ApplyParameterFromProcessor(const void* inData, uint32_t in
         SetInternalValue(inParamId, inSize, inData, ParamChangeOrigin::kProgram);
 
     if (GetReservedParamId(ReservedParamIndex("StateSynchronisation"), reservedId, 0) && reservedId == inParamId &&
-        mStateLoadingStatus.load() == 2 && hasFloat && floatValue == LoadingStateToParamValue(4))
+        hasFloat && floatValue == LoadingStateToParamValue(4))
     {
-        NLOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
-        mStateLoadingStatus = 5;
-        mStateLoading = false;
-        const float answer = LoadingStateToParamValue(2);
-        SendInternalParamToProcessor(&answer, sizeof answer, inParamId);
-        for (SlotRecord& slot : mSlots)
+        // The component's state is done. The answer goes once the controller's own state is in
+        // place; while it is being applied the report is kept for the end of setState. After a
+        // component state with no controller state following it (setComponentState), the second
+        // report is answered: a first one may still cross the host's next call.
+        switch (mStateLoadingStatus.load())
         {
-            if (!slot.mSamplesManager)
-                continue;
-            for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
+        case 2:
+            CompleteStateHandshake(inParamId);
+            break;
+        case 1:
+            mProcessorDonePending = true;
+            break;
+        default:
+        {
+            int32_t reports = mComponentStateReports.load();
+            while (reports >= 0 && !mComponentStateReports.compare_exchange_weak(reports, reports + 1))
             {
-                std::string ignored;
-                slot.mSamplesManager->UpdateSample(slot.mSamplesManager->GetAudioSample(paramId), paramId, true, ignored);
             }
+            if (reports >= 1)
+            {
+                int32_t idle = mStateLoadingStatus.load();
+                if (idle != 1 && idle != 2 && mStateLoadingStatus.compare_exchange_strong(idle, 2))
+                {
+                    NLOG("state", kLogNotice, "[SYNCHRO] C<-P : no controller state came with the processor state");
+                    CompleteStateHandshake(inParamId);
+                }
+            }
+            break;
+        }
         }
     }
 

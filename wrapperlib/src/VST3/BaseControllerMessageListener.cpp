@@ -5,6 +5,7 @@
 #include "VST3/BaseController.h"
 
 #include <exception>
+#include <utility>
 
 namespace Norvane::WrapperLib {
 
@@ -15,10 +16,44 @@ BaseControllerMessageListener::BaseControllerMessageListener(BaseController* inC
 
 BaseControllerMessageListener::~BaseControllerMessageListener() = default;
 
+void BaseControllerMessageListener::Completion::Signal()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDone = true;
+    mCondition.notify_all();
+}
+
+bool BaseControllerMessageListener::Completion::WaitFor(std::chrono::milliseconds inTimeout)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mCondition.wait_for(lock, inTimeout, [this] { return mDone; });
+}
+
+bool BaseControllerMessageListener::PostAndWait(PostParamMessage* inMessage, std::chrono::milliseconds inTimeout)
+{
+    // The message may outlive this call (a time-out): it shares the completion with the waiter.
+    auto completion = std::make_shared<Completion>();
+    inMessage->mCompletion = completion;
+    postMessage(inMessage);
+    return completion->WaitFor(inTimeout);
+}
+
 void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage)
 {
     const auto* message = dynamic_cast<const PostParamMessage*>(&inMessage);
-    if (!message || !mController)
+    if (!message)
+        return;
+    // Whoever waits for the message is released however its handling ends.
+    struct SignalOnExit
+    {
+        Completion* mCompletion;
+        ~SignalOnExit()
+        {
+            if (mCompletion)
+                mCompletion->Signal();
+        }
+    } signal{message->mCompletion.get()};
+    if (!mController)
         return;
     // Called from JUCE's queue: nothing may leave it.
     try
@@ -32,7 +67,7 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage
             mController->ApplyPostedValue(message->mId, message->mValue, message->mOrigin);
             break;
         case kEndOfPreload:
-            mController->ApplyPreloadedPreset(message->mValue);
+            mController->ApplyPreloadedPreset(message->mValue, message->mPreset.get());
             break;
         default:
             break;

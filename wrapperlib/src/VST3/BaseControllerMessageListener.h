@@ -1,10 +1,15 @@
 #pragma once
 
 #include "Params/ParamValue.h"
+#include "Preset/PresetData.h"
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace Norvane::WrapperLib {
 
@@ -24,6 +29,20 @@ public:
         kEndOfPreload = 2,  // an engine preload ended: its preset is applied
     };
 
+    // Set once the message thread has handled a message that someone waits for.
+    class Completion
+    {
+    public:
+        void Signal();
+        // True when signalled within the time.
+        bool WaitFor(std::chrono::milliseconds inTimeout);
+
+    private:
+        std::mutex mMutex;
+        std::condition_variable mCondition;
+        bool mDone = false;
+    };
+
     // One queued change. The value is an owned copy.
     class PostParamMessage : public juce::Message
     {
@@ -37,6 +56,12 @@ public:
         uint32_t mOrigin;
         uint32_t mId;
         ParamValue mValue;
+        // Kind 2 only: the preset to preload, handed over with the message so that the preset
+        // manager's preloaded preset is only ever written on the message thread. Null: the
+        // preloaded preset as it is.
+        std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> mPreset;
+        // Signalled after the message was handled; null when nobody waits.
+        std::shared_ptr<Completion> mCompletion;
     };
 
     // A null controller makes every message a no-op.
@@ -44,6 +69,11 @@ public:
     ~BaseControllerMessageListener() override;
 
     void handleMessage(const juce::Message& inMessage) override;
+
+    // Posts the message and waits up to inTimeout until the message thread has handled it. False
+    // when the time ran out (the message stays queued and is handled later) or the message could
+    // not be posted. Not for the message thread itself, which would wait for itself.
+    bool PostAndWait(PostParamMessage* inMessage, std::chrono::milliseconds inTimeout);
 
 private:
     BaseController* mController; // not owned

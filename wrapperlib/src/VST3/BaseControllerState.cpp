@@ -13,6 +13,7 @@
 
 #include "pluginterfaces/base/ibstream.h"
 
+#include <memory>
 #include <string>
 
 namespace Norvane::WrapperLib {
@@ -74,6 +75,9 @@ tresult PLUGIN_API BaseController::getState(IBStream* outState)
 
 tresult PLUGIN_API BaseController::setState(IBStream* inState)
 {
+    // Without the handshake parameter nothing waits for this controller.
+    uint32_t synchronisationId = 0;
+    bool synchronised = false;
     try
     {
         NLOG("state", kLogInfo, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ");
@@ -92,11 +96,38 @@ tresult PLUGIN_API BaseController::setState(IBStream* inState)
             return kResultOk;
         }
 
+        synchronised = GetReservedParamId(ReservedParamIndex("StateSynchronisation"), synchronisationId, 0);
+        if (synchronised)
+        {
+            // A report of the component from before this state is not an answer to it: the
+            // component answers the announcement below again.
+            mComponentStateReports = -1;
+            mProcessorDonePending = false;
+            mStateLoadingStatus = 1;
+        }
+
         mStateReceived = true;
         // A blob that cannot be read leaves the state preset received before as it was, and
         // nothing is applied.
         PresetData received;
-        ReadPresetDataFromIBStream(received, inState);
+        try
+        {
+            ReadPresetDataFromIBStream(received, inState);
+        }
+        catch (...)
+        {
+            LogStateException(NLOG_FILE, __LINE__);
+            if (synchronised)
+            {
+                // The component may be waiting for this state: the handshake still runs, with the
+                // controller's state as it was.
+                NLOG("state", kLogNotice, "[SYNCHRO] Controller state failed, the previous one stays host= ", mHostName);
+                const float loading = LoadingStateToParamValue(1);
+                SendInternalParamToProcessor(&loading, sizeof loading, synchronisationId);
+                WaitForProcessorState(synchronisationId);
+            }
+            return kResultFalse;
+        }
         mStatePreset = received;
         mStatePreset.mId.mRestoredFromState = true;
         mStatePreset.mId.mRestoredSavedWithVersion = mStatePreset.mId.mSavedWithVersion;
@@ -109,29 +140,81 @@ tresult PLUGIN_API BaseController::setState(IBStream* inState)
             WriteStateText(mStatePreset, "debug_setStateController" + std::to_string(sControllerStateDumpCounter) + ".bin");
         ++sControllerStateDumpCounter;
 
-        uint32_t synchronisationId = 0;
-        if (!GetReservedParamId(ReservedParamIndex("StateSynchronisation"), synchronisationId, 0))
+        if (!synchronised)
             return setStateFromPresetData(mStatePreset, true, true);
 
         NLOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", mHostName);
-        mStateLoadingStatus = 1;
         const float loading = LoadingStateToParamValue(1);
         SendInternalParamToProcessor(&loading, sizeof loading, synchronisationId);
         // The state-loading mark stays set until the audio component reports its state done.
         const tresult result = setStateFromPresetData(mStatePreset, false, true);
-        mStateLoadingStatus = 2;
+        WaitForProcessorState(synchronisationId);
         return result;
     }
     catch (...)
     {
         LogStateException(NLOG_FILE, __LINE__);
     }
+    // Whatever failed, the component's report is answered rather than waited for in vain.
+    if (synchronised && mStateLoadingStatus.load() == 1)
+    {
+        try
+        {
+            WaitForProcessorState(synchronisationId);
+        }
+        catch (...)
+        {
+        }
+    }
     return kResultFalse;
 }
 
-tresult PLUGIN_API BaseController::setComponentState(IBStream* /*inState*/)
+tresult PLUGIN_API BaseController::setComponentState(IBStream* inState)
 {
+    try
+    {
+        uint32_t synchronisationId = 0;
+        if (inState && mStateLoadingStatus.load() != 1 &&
+            GetReservedParamId(ReservedParamIndex("StateSynchronisation"), synchronisationId, 0))
+        {
+            // Hosts give the controller's own state right after this call, when they have one.
+            // Until it comes, the component's reports are counted; see ApplyParameterFromProcessor.
+            mComponentStateReports = 0;
+        }
+    }
+    catch (...)
+    {
+    }
     return kResultOk;
+}
+
+void BaseController::WaitForProcessorState(uint32_t inSynchronisationId)
+{
+    mStateLoadingStatus = 2;
+    if (mProcessorDonePending.exchange(false))
+        CompleteStateHandshake(inSynchronisationId);
+}
+
+void BaseController::CompleteStateHandshake(uint32_t inSynchronisationId)
+{
+    int32_t waiting = 2;
+    if (!mStateLoadingStatus.compare_exchange_strong(waiting, 5))
+        return;
+    mComponentStateReports = -1;
+    NLOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
+    mStateLoading = false;
+    const float answer = LoadingStateToParamValue(2);
+    SendInternalParamToProcessor(&answer, sizeof answer, inSynchronisationId);
+    for (SlotRecord& slot : mSlots)
+    {
+        if (!slot.mSamplesManager)
+            continue;
+        for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
+        {
+            std::string ignored;
+            slot.mSamplesManager->UpdateSample(slot.mSamplesManager->GetAudioSample(paramId), paramId, true, ignored);
+        }
+    }
 }
 
 tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndOfLoad, bool inFromHostState)
@@ -146,12 +229,13 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
         mPresetManager->ResetEngineLoading();
         mPresetManager->SetPresetLoading(false, 0);
     }
-    mPresetManager->mPreloadPreset = ioPreset;
     if (IsProductTonebay())
         mPresetManager->PreparePresetLoad(ioPreset, 0);
-    // The preset reaches the parameters on the message thread (at once when this is it).
-    PostParamToMessageThread(BaseControllerMessageListener::kEndOfPreload, ParamChangeOrigin::kPresetLoading,
-                             static_cast<uint32_t>(-1), ParamValue(1.0f));
+    // The preset reaches the parameters on the message thread; the caller gets them applied when
+    // this returns, so that a host reading the parameters right after a restore reads the
+    // restored values. The preset travels with the message: the preloaded preset is only ever
+    // written on the message thread, however quickly presets follow one another.
+    ApplyPresetOnMessageThread(std::make_shared<const PresetData>(ioPreset));
 
     mHardwareDisplay.SendDisplayText("Preset:\n" + ioPreset.mId.mName);
 

@@ -120,6 +120,16 @@ public:
     // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
     // for the controller, 5 the controller is done.
     int32_t GetLoadingState() const { return mLoadingState.load(std::memory_order_acquire); }
+    // The component's state is in place (phase 4): the controller is told at once and then at
+    // every tick until it answers. The engines wait for that answer only while the controller
+    // loads a state of its own.
+    void ReportProcessorStateLoaded();
+    // The queue manager's 20 ms tick (with the identifier of "StateSynchronisation"): while the
+    // phase is 4, tells the controller again; after
+    // kSynchronisationWaitTicks ticks without an answer the component stops waiting (logged), so
+    // that the engines play again.
+    void OnSynchronisationTick(uint32_t inSynchronisationId);
+    static constexpr int32_t kSynchronisationWaitTicks = 50;
     void SetLoadingState(int32_t inState) { mLoadingState.store(inState, std::memory_order_release); }
 
     // The state-loading and preset-loading flags.
@@ -227,6 +237,10 @@ private:
     std::atomic<bool> mProcessCalled{false};
     std::atomic<int32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mLoadingState{0};
+    std::atomic<int32_t> mSynchronisationTicks{0};
+    // The controller announced a state of its own ("StateSynchronisation" 0.1) and has not said
+    // it is done: the engines wait for it.
+    std::atomic<bool> mControllerStateLoading{false};
     std::atomic<uint64_t> mMappingMgrHandle{0};
 
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;

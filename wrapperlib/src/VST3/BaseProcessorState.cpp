@@ -79,9 +79,18 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* inState)
         NLOG("state", kLogNotice, "[SYNCHRO] Processor state received");
         mStateLoading.store(true, std::memory_order_release);
         mLoadingState.store(3, std::memory_order_release);
-        setStateFromPresetData(mStatePreset, false);
-        mLoadingState.store(4, std::memory_order_release);
-        return kResultOk;
+        const tresult result = setStateFromPresetData(mStatePreset, false);
+        // Done, or failed with what could not be loaded left as it was. The engines play again
+        // unless the controller is loading a state of its own (they wait for its "done" then), and
+        // the controller is told either way.
+        if (!mControllerStateLoading.load(std::memory_order_acquire))
+        {
+            mStateLoading.store(false, std::memory_order_release);
+            if (mControllerStateLoading.load(std::memory_order_acquire))
+                mStateLoading.store(true, std::memory_order_release);
+        }
+        ReportProcessorStateLoaded();
+        return result;
     }
     catch (...)
     {
@@ -230,6 +239,42 @@ tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOf
         mPresetLoading.store(false, std::memory_order_release);
     }
     return kResultFalse;
+}
+
+void BaseProcessor::ReportProcessorStateLoaded()
+{
+    mSynchronisationTicks.store(0, std::memory_order_release);
+    mLoadingState.store(4, std::memory_order_release);
+    // Said at once, not only at the next tick: a controller that is done already answers now.
+    if (mReserved.mStateSynchronisation != kNoParamId && IsConnectedToController())
+    {
+        NLOG("state", kLogNotice, "[SYNCHRO] P->C : Processor state loaded");
+        const float loaded = LoadingStateToParamValue(4);
+        SendMessageToController(&loaded, sizeof loaded, mReserved.mStateSynchronisation);
+    }
+}
+
+void BaseProcessor::OnSynchronisationTick(uint32_t inSynchronisationId)
+{
+    if (mLoadingState.load(std::memory_order_acquire) != 4)
+        return;
+    const int32_t ticks = mSynchronisationTicks.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (ticks > kSynchronisationWaitTicks)
+    {
+        int32_t waiting = 4;
+        if (!mLoadingState.compare_exchange_strong(waiting, 5, std::memory_order_acq_rel))
+            return;
+        NLOG("state", kLogWarning, "[SYNCHRO] no answer from the controller after ", kSynchronisationWaitTicks,
+             " ticks: the processor stops waiting for it");
+        mControllerStateLoading.store(false, std::memory_order_release);
+        mStateLoading.store(false, std::memory_order_release);
+        return;
+    }
+    if (!IsConnectedToController())
+        return;
+    NLOG("state", kLogNotice, "[SYNCHRO] P->C : Processor state loaded");
+    const float loaded = LoadingStateToParamValue(4);
+    SendMessageToController(&loaded, sizeof loaded, inSynchronisationId);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -402,11 +402,17 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
         if (value == LoadingStateToParamValue(1))
         {
             NLOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state loading");
+            mControllerStateLoading.store(true, std::memory_order_release);
             mStateLoading.store(true, std::memory_order_release);
+            // Unless a state of its own is being applied, the component's state is what it is
+            // already: the controller gets its answer, whether or not a component state comes.
+            if (mLoadingState.load(std::memory_order_acquire) != 3)
+                ReportProcessorStateLoaded();
         }
         else if (value == LoadingStateToParamValue(2) && mLoadingState.load(std::memory_order_acquire) == 4)
         {
             NLOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state done and processor state done - process");
+            mControllerStateLoading.store(false, std::memory_order_release);
             mStateLoading.store(false, std::memory_order_release);
             mLoadingState.store(5, std::memory_order_release);
             if (mPlugInsManager && mPlugInsManager->GetNbSlots() > 1)
@@ -477,8 +483,9 @@ bool BaseProcessor::LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32
 
     if (!mPlugInsManager)
     {
-        NLOG("audio_engine", kLogNotice, "[Processor] ", name, " already loaded on slot ", inSlotId);
-        return true;
+        NLOG("audio_engine", kLogError, "[Processor] no engine manager: ", name, " cannot be loaded on slot ",
+             inSlotId);
+        return false;
     }
     int32_t current = -1;
     if (inSlotId >= mPlugInsManager->GetNbSlots())
