@@ -837,7 +837,7 @@ TEST(ProcessDataSetUp, TheAudioThreadWritesFloatValuesOnlyNeverDataBlocks)
     block.AddPoint(helper + 1, 5, 0.25);
     block.Run(bridge);
 
-    EXPECT_EQ(bridge.mProcessor->mLastOrigin.count(blob), 0u);
+    EXPECT_EQ(bridge.mProcessor->mLastOrigin[blob], -1); // never written
     bridge.mProcessor->GetInternalValue(blob, size, data);
     ASSERT_EQ(size, 8u);
     EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size), before);

@@ -112,6 +112,9 @@ public:
     bool GetInternalFloatValue(uint32_t inParamId, float& outValue) override;
     // A copy taken under the data lock; not for the audio thread.
     bool GetInternalStringValue(uint32_t inParamId, std::string& outValue) override;
+    // (A derived class that keeps a store of its own, overriding the four value operations above,
+    // overrides these two readers as well, with IParametersModifier's, which read through
+    // GetInternalValue.)
     // Sets up the values of a slot from its descriptors' defaults (slot 0 keeps values set before).
     bool AllocateAndInitParameters(uint32_t inSlotId);
     // Gives a slot the parameters and the engine of an instrument (0: empties the slot).
