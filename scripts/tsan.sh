@@ -5,7 +5,6 @@
 #   scripts/tsan.sh
 # TSAN_BUILD_DIR chooses the build folder (default build-tsan); TSAN_RACE_SECONDS how long each
 # scenario of the test runs (default 5, two scenarios). The log is <build folder>/race.log.
-# scripts/tsan.supp names the third-party reports that are suppressed, and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +26,7 @@ echo "tsan: build took $((built - start)) s"
 
 log="$BUILD_DIR/race.log"
 status=0
-TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$PWD/scripts/tsan.supp" \
+TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
   BRISQUEL_RACE_SECONDS="$RACE_SECONDS" \
   "$BUILD_DIR/wrapperlib/wrapperlib_race_tests" > "$log" 2>&1 || status=$?
 echo "tsan: race test ran $(( $(date +%s) - built )) s"
