@@ -201,11 +201,16 @@ TEST_P(ValueRace, HostThreadAndAudioThreadShareTheValuesSafely)
         }
     });
 
+    // The run time, and at least a few rounds on each side however loaded the machine is.
+    constexpr int64_t kMinRounds = 20;
+    constexpr int64_t kMinBlocks = 20;
     const Clock::time_point end = Clock::now() + RunTime();
+    const Clock::time_point limit = end + std::chrono::seconds(60);
     int64_t rounds = 0;
     int64_t failures = 0;
     auto check = [&failures](tresult inResult) { failures += inResult == kResultOk ? 0 : 1; };
-    while (Clock::now() < end)
+    while ((Clock::now() < end || rounds < kMinRounds || blocks.load(std::memory_order_acquire) < kMinBlocks) &&
+           Clock::now() < limit)
     {
         const float value = static_cast<float>(rounds % 50) / 50.0f;
         if (ComponentTests::GetStateBytes(*mComponent).empty())
@@ -235,8 +240,8 @@ TEST_P(ValueRace, HostThreadAndAudioThreadShareTheValuesSafely)
 
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(failedBlocks.load(), 0);
-    EXPECT_GT(rounds, 10);
-    EXPECT_GT(blocks.load(), 10);
+    EXPECT_GE(rounds, kMinRounds);
+    EXPECT_GE(blocks.load(), kMinBlocks);
 
     // The instance still plays after all this.
     ASSERT_EQ(ComponentTests::SetStateBytes(*mComponent, savedState), kResultOk);
