@@ -12,5 +12,6 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   bash scripts/fuzz.sh "$FUZZ_SECONDS"
 fi
-cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# The race test under ThreadSanitizer (its own build folder, only what it needs); TSAN=0 skips it.
+[ "${TSAN:-1}" = 0 ] || bash scripts/tsan.sh

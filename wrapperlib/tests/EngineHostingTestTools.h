@@ -146,6 +146,15 @@ public:
         mInternalValues[inParamId] = value;
         return true;
     }
+    // The readers of the base class, over this store.
+    bool GetInternalFloatValue(uint32_t inParamId, float& outValue) override
+    {
+        return IParametersModifier::GetInternalFloatValue(inParamId, outValue);
+    }
+    bool GetInternalStringValue(uint32_t inParamId, std::string& outValue) override
+    {
+        return IParametersModifier::GetInternalStringValue(inParamId, outValue);
+    }
 
     std::map<uint32_t, float> mVstValues;
     std::map<uint32_t, ParamValue> mInternalValues;

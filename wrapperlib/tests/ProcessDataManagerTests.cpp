@@ -859,6 +859,37 @@ TEST(ProcessDataSetUp, MidiControllerHelpers)
     EXPECT_EQ(bridge.mProcessor->mTakeoverModes.back(), 0);
 }
 
+TEST(ProcessDataSetUp, TheAudioThreadWritesFloatValuesOnlyNeverDataBlocks)
+{
+    // A controller assigned to a data parameter: the point still reaches the engine, but the
+    // stored bytes, which the host's threads own, are not written from the audio thread.
+    Bridge bridge;
+    const uint32_t helper = Vst::kNbParams + 7; // channel 0, controller 7
+    const uint32_t blob = InternalId(Internal::kBlob);
+    uint32_t size = 0;
+    const void* data = nullptr;
+    bridge.mProcessor->GetInternalValue(blob, size, data);
+    ASSERT_EQ(size, 8u);
+    const std::vector<uint8_t> before(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+
+    TestProcessor::Assignment assignment;
+    assignment.mParamId = static_cast<int32_t>(blob);
+    bridge.mProcessor->mAssignments[{7, 0}] = assignment;
+    bridge.mProcessor->mAssignments[{8, 0}].mParamId = static_cast<int32_t>(VstId(Vst::kVolume));
+    HostBlock block(64);
+    block.AddPoint(helper, 3, 0.5);
+    block.AddPoint(helper + 1, 5, 0.25);
+    block.Run(bridge);
+
+    EXPECT_EQ(bridge.mProcessor->mLastOrigin[blob], -1); // never written
+    bridge.mProcessor->GetInternalValue(blob, size, data);
+    ASSERT_EQ(size, 8u);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size), before);
+    // A float value is written as before.
+    EXPECT_EQ(bridge.mProcessor->mLastOrigin[VstId(Vst::kVolume)], ProcessDataManager::kOriginFromAudio);
+    EXPECT_FLOAT_EQ(bridge.mProcessor->GetVstParameterValue(VstId(Vst::kVolume)), 0.25f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Slots 1 and 2
 

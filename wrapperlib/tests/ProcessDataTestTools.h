@@ -117,6 +117,15 @@ public:
     bool SetVstValue(uint32_t inParamId, float inValue, uint32_t inOrigin) override;
     void GetInternalValue(uint32_t inParamId, uint32_t& outSize, const void*& outData) override;
     bool SetInternalValue(uint32_t inParamId, uint32_t inSize, const void* inData, uint32_t inOrigin) override;
+    // The readers of the base class, over this store.
+    bool GetInternalFloatValue(uint32_t inParamId, float& outValue) override
+    {
+        return IParametersModifier::GetInternalFloatValue(inParamId, outValue);
+    }
+    bool GetInternalStringValue(uint32_t inParamId, std::string& outValue) override
+    {
+        return IParametersModifier::GetInternalStringValue(inParamId, outValue);
+    }
 
     // MIDI controller assignments by (controller, channel).
     struct Assignment

@@ -92,6 +92,16 @@ public:
         return ParamValue::CopyData(value, inData, value.GetType(), static_cast<int32_t>(inSize));
     }
 
+    // The readers of the parameter model, over these tables (rendering runs on one thread).
+    bool GetInternalFloatValue(uint32_t inParamId, float& outValue) override
+    {
+        return IParametersModifier::GetInternalFloatValue(inParamId, outValue);
+    }
+    bool GetInternalStringValue(uint32_t inParamId, std::string& outValue) override
+    {
+        return IParametersModifier::GetInternalStringValue(inParamId, outValue);
+    }
+
 private:
     // Only slot 0 exists here: the product's file names a single processor.
     bool IsVstId(uint32_t inParamId) const

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <string>
 
 #include <dlfcn.h>
 
@@ -422,12 +423,8 @@ bool PlugInsManager::BindParam(PlugInHandler* inHandler, uint32_t inFullParamId,
         {
             if (internal)
             {
-                uint32_t size = 0;
-                const void* data = nullptr;
-                mComponent->GetInternalValue(inFullParamId, size, data);
                 value = 0.0f;
-                if (size == sizeof(float) && data)
-                    std::memcpy(&value, data, sizeof(float));
+                mComponent->GetInternalFloatValue(inFullParamId, value);
             }
             else
             {
@@ -445,10 +442,15 @@ bool PlugInsManager::BindParam(PlugInHandler* inHandler, uint32_t inFullParamId,
 
     uint32_t size = 0;
     const void* data = nullptr;
-    if (mComponent)
-        mComponent->GetInternalValue(inFullParamId, size, data);
-    else
+    // A copy of the stored bytes: another host thread may be writing them.
+    std::string stored;
+    if (!mComponent)
         descriptor.mDefaultValue.GetData(data, size);
+    else if (mComponent->GetInternalStringValue(inFullParamId, stored))
+    {
+        data = stored.data();
+        size = static_cast<uint32_t>(stored.size());
+    }
     if (inHandler->SetParameterData(engineParamId, data, &size))
         return true;
     NLOG("parameters", kLogWarning, "set parameter data failed for param ", descriptor.mName, " param id ",

@@ -153,7 +153,14 @@ void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32
     if (!model)
         return;
     if (InternalParamIds::IsInternalParam(inParamId))
+    {
+        // The audio thread writes float values only: the bytes of data values belong to the
+        // host's threads.
+        const ParamDescriptor* descriptor = FindDescriptor(inParamId);
+        if (descriptor && !descriptor->mDefaultValue.IsFloat())
+            return;
         model->SetInternalValue(inParamId, 4, &inValue, inOrigin);
+    }
     else
         model->SetVstValue(inParamId, inValue, inOrigin);
 }

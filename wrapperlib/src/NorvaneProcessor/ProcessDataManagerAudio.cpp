@@ -400,18 +400,11 @@ void ProcessDataManager::ProcessHostEvents(Steinberg::Vst::ProcessData& inHostDa
             continue;
 
         int32_t selected = 0;
-        if (processor)
+        float value = 0.0f;
+        if (processor && processor->GetInternalFloatValue(kMidiChannelParamId, value))
         {
-            uint32_t size = 0;
-            const void* data = nullptr;
-            processor->GetInternalValue(kMidiChannelParamId, size, data);
-            if (size == 4 && data)
-            {
-                float value = 0.0f;
-                std::memcpy(&value, data, 4);
-                const float scaled = 16.0f * value;
-                selected = !(scaled > 0.0f) ? 0 : (scaled >= 16.0f ? 16 : static_cast<int32_t>(scaled));
-            }
+            const float scaled = 16.0f * value;
+            selected = !(scaled > 0.0f) ? 0 : (scaled >= 16.0f ? 16 : static_cast<int32_t>(scaled));
         }
         NLOG("midi", kLogInfo, "Note on channel ", static_cast<int>(packet.mStatus & 0x0F),
              " - selected channel = ", selected);
@@ -743,13 +736,10 @@ void ProcessDataManager::TearDownParameters(NorvaneProcessData& ioData, uint32_t
             const float value = handler->ScaleIProcessorValueToParam(*descriptor, output.mValue);
             if (InternalParamIds::IsInternalParam(paramId))
             {
-                uint32_t size = 0;
-                const void* data = nullptr;
-                processor->GetInternalValue(paramId, size, data);
-                if (size != 4 || !data)
-                    continue;
+                // Float values only: the bytes of data values belong to the host's threads.
                 float current = 0.0f;
-                std::memcpy(&current, data, 4);
+                if (!processor->GetInternalFloatValue(paramId, current))
+                    continue;
                 if (current == value)
                     continue;
                 processor->SetInternalValue(paramId, 4, &value, kOriginFromAudio);

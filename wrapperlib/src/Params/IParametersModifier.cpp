@@ -116,18 +116,23 @@ IParametersModifier::IParametersModifier()
 
 IParametersModifier::~IParametersModifier() = default;
 
-float IParametersModifier::GetParamValue(uint32_t inParamId)
+bool IParametersModifier::GetInternalFloatValue(uint32_t inParamId, float& outValue)
 {
-    if (!InternalParamIds::IsInternalParam(inParamId))
-        return GetVstParameterValue(inParamId);
     uint32_t size = 0;
     const void* data = nullptr;
     GetInternalValue(inParamId, size, data);
     if (size != sizeof(float) || !data)
-        return -1.0f;
-    float value = 0.0f;
-    std::memcpy(&value, data, sizeof value);
-    return value;
+        return false;
+    std::memcpy(&outValue, data, sizeof outValue);
+    return true;
+}
+
+float IParametersModifier::GetParamValue(uint32_t inParamId)
+{
+    if (!InternalParamIds::IsInternalParam(inParamId))
+        return GetVstParameterValue(inParamId);
+    float value = -1.0f;
+    return GetInternalFloatValue(inParamId, value) ? value : -1.0f;
 }
 
 void IParametersModifier::SetParamValue(uint32_t inParamId, float inValue)

@@ -52,11 +52,15 @@ public:
     virtual void GetInternalValue(uint32_t inParamId, uint32_t& outSize, const void*& outData) = 0;
     virtual bool SetInternalValue(uint32_t inParamId, uint32_t inSize, const void* inData, uint32_t inOrigin) = 0;
 
+    // The float of an internal parameter whose value is a 4-byte float; false (outValue untouched)
+    // for any other. The audio component answers it without waiting or allocating, for float
+    // values only, so the audio thread reads internal floats through it (or GetParamValue).
+    virtual bool GetInternalFloatValue(uint32_t inParamId, float& outValue);
     // A VST value, or an internal value that is a 4-byte float; -1 for any other internal value.
     float GetParamValue(uint32_t inParamId);
-    // The stored bytes of an internal parameter as a text (no terminator expected); false when the
-    // parameter holds no data.
-    bool GetInternalStringValue(uint32_t inParamId, std::string& outValue);
+    // A copy of the stored bytes of an internal parameter as a text (no terminator expected); false
+    // when the parameter holds no data. Not for the audio thread.
+    virtual bool GetInternalStringValue(uint32_t inParamId, std::string& outValue);
     // Writes with origin 2; an internal parameter receives the float's 4 bytes.
     void SetParamValue(uint32_t inParamId, float inValue);
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,13 @@ class ProcessDataManager;
 // reports engine values back to the controller.
 //
 // Threads: the host calls construction, initialize, terminate and setupProcessing on one of its
-// threads, never together with process; process runs on the audio thread and only reads single
-// flags, never the value store; notify and the value operations run on whatever thread the host or
-// the message thread uses. Every host entry point catches everything, logs it and answers
-// kResultFalse; process never throws.
+// threads, never together with process; notify and the value operations run on whatever thread the
+// host or the message thread uses, and the audio thread reads and writes float values through the
+// queue manager while it processes. Every float value (host-visible, or internal of float type) is
+// an atomic that any thread reads and writes without waiting; the bytes of internal data values are
+// for the host's threads only and are copied in and out under mDataValuesMutex, which the audio
+// thread never takes. Every host entry point catches everything, logs it and answers kResultFalse;
+// process never throws.
 class BaseProcessor : public IBaseProcessor,
                       public IParametersModifier,
                       private Detail::JuceGuiSupport,
@@ -97,8 +101,20 @@ public:
     // ---- Parameter values ----
     float GetVstParameterValue(uint32_t inParamId) override;
     bool SetVstValue(uint32_t inParamId, float inValue, uint32_t inOrigin) override;
+    // The stored bytes: a float value's 4 bytes (read them with GetInternalFloatValue while other
+    // threads may write), or a data value's buffer (copy it with GetInternalStringValue while other
+    // host threads may write).
     void GetInternalValue(uint32_t inParamId, uint32_t& outSize, const void*& outData) override;
+    // A float value is stored atomically (any thread, the audio thread among them); a data value is
+    // copied under the data lock (host threads only: the audio thread never writes data values).
     bool SetInternalValue(uint32_t inParamId, uint32_t inSize, const void* inData, uint32_t inOrigin) override;
+    // Float values only, atomically: safe on the audio thread.
+    bool GetInternalFloatValue(uint32_t inParamId, float& outValue) override;
+    // A copy taken under the data lock; not for the audio thread.
+    bool GetInternalStringValue(uint32_t inParamId, std::string& outValue) override;
+    // (A derived class that keeps a store of its own, overriding the four value operations above,
+    // overrides these two readers as well, with IParametersModifier's, which read through
+    // GetInternalValue.)
     // Sets up the values of a slot from its descriptors' defaults (slot 0 keeps values set before).
     bool AllocateAndInitParameters(uint32_t inSlotId);
     // Gives a slot the parameters and the engine of an instrument (0: empties the slot).
@@ -113,9 +129,14 @@ public:
     uint32_t GetMidiAssignmentChangedParamId() override;
     std::string GetParamName(uint32_t inParamId) override;
 
-    // ---- Read by the engine bridge and the tests ----
-    Steinberg::Vst::IConnectionPoint* getPeer() const { return peerConnection; }
-    bool IsConnectedToController() const { return peerConnection != nullptr; }
+    // ---- Connection to the controller ----
+    // The host connects and disconnects on its threads while the queue manager's timer sends on
+    // the message thread: the peer is kept under mPeerMutex, and a sender holds a reference to it
+    // for the time of its call.
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* inOther) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* inOther) override;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> getPeer() const;
+    bool IsConnectedToController() const { return getPeer() != nullptr; }
 
     // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
     // for the controller, 5 the controller is done.
@@ -209,7 +230,7 @@ protected:
     // The descriptor of an identifier of a mapped slot; null otherwise. Never throws.
     const ParamDescriptor* FindDescriptor(uint32_t inParamId) const;
     // The values stored for a slot, null for a slot the lists do not hold.
-    float* VstValuesOfSlot(uint32_t inSlotId);
+    std::atomic<float>* VstValuesOfSlot(uint32_t inSlotId);
     InternalParamValues* InternalValuesOfSlot(uint32_t inSlotId);
     void ResizeValueLists(size_t inNbSlots);
 
@@ -226,9 +247,13 @@ private:
     Steinberg::tresult DoNotify(Steinberg::Vst::IMessage* inMessage, uint32_t& outParamId);
 
     ReservedIds mReserved;
-    std::vector<std::unique_ptr<float[]>> mVstValues;
+    std::vector<std::unique_ptr<std::atomic<float>[]>> mVstValues;
     std::vector<size_t> mNbVstValues;
     std::vector<InternalParamValues> mInternalValues;
+    // Keeps the host's threads apart while they copy the bytes of internal data values.
+    std::mutex mDataValuesMutex;
+    // Guards the SDK base's peer connection.
+    mutable std::mutex mPeerMutex;
 
     std::atomic<bool> mInProcess{false};
     std::atomic<bool> mStateLoading{false};

@@ -200,13 +200,10 @@ tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOf
 
         if (mStateReceived && !IsStandaloneHost(hostContext) && mReserved.mMidiControllerName != kNoParamId)
         {
-            uint32_t size = 0;
-            const void* data = nullptr;
-            GetInternalValue(mReserved.mMidiControllerName, size, data);
-            if (data)
+            std::string stored;
+            if (GetInternalStringValue(mReserved.mMidiControllerName, stored))
             {
-                const char* text = static_cast<const char*>(data);
-                const std::string name(text, strnlen(text, size));
+                const std::string name(stored.c_str());
                 if (!name.empty())
                 {
                     LoadControllerConfigs(name);
@@ -347,6 +344,24 @@ tresult BaseProcessor::DoNotify(Vst::IMessage* inMessage, uint32_t& outParamId)
 // ---------------------------------------------------------------------------------------------
 // Messages to the controller
 
+tresult PLUGIN_API BaseProcessor::connect(Vst::IConnectionPoint* inOther)
+{
+    std::lock_guard<std::mutex> lock(mPeerMutex);
+    return IBaseProcessor::connect(inOther);
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(Vst::IConnectionPoint* inOther)
+{
+    std::lock_guard<std::mutex> lock(mPeerMutex);
+    return IBaseProcessor::disconnect(inOther);
+}
+
+IPtr<Vst::IConnectionPoint> BaseProcessor::getPeer() const
+{
+    std::lock_guard<std::mutex> lock(mPeerMutex);
+    return peerConnection;
+}
+
 bool BaseProcessor::SendMessageToController(const void* inData, uint32_t inSize, uint32_t inParamId)
 {
     const ParamDescriptor& descriptor = GetDescProxy().GetDescriptorFromParamId(inParamId);
@@ -361,7 +376,7 @@ bool BaseProcessor::SendMessageToController(const void* inData, uint32_t inSize,
              " internal = ", internal, " name : ", descriptor.mName);
         return false;
     }
-    IPtr<Vst::IConnectionPoint> peer = peerConnection;
+    const IPtr<Vst::IConnectionPoint> peer = getPeer();
     if (!peer || peer->notify(message) != kResultOk)
     {
         NLOG("message", kLogError, "BP::could not send message to the controller - idx = ", index,
@@ -404,13 +419,23 @@ void BaseProcessor::SendEngineParamToController(uint32_t inSlotId, uint32_t inSl
             value = handler->ScaleIProcessorValueToParam(descriptor, value);
         if (internal)
         {
-            uint32_t size = 0;
-            const void* data = nullptr;
-            GetInternalValue(paramId, size, data);
-            if (size == 0 || data == nullptr)
+            // The stored value, read as the audio thread may be writing it (a float) or as another
+            // host thread may be (the bytes of a data value).
+            float current = 0.0f;
+            std::string stored;
+            if (GetInternalFloatValue(paramId, current))
+            {
+                if (std::memcmp(&current, &value, 4) == 0)
+                    return;
+            }
+            else if (!GetInternalStringValue(paramId, stored) || stored.empty())
+            {
                 return;
-            if (size == 4 && std::memcmp(data, &value, 4) == 0)
+            }
+            else if (stored.size() == 4 && std::memcmp(stored.data(), &value, 4) == 0)
+            {
                 return;
+            }
             SetInternalValue(paramId, 4, &value, kOriginFromAudio);
         }
         else
@@ -474,7 +499,10 @@ void BaseProcessor::SendFeedbackStreamsToController(uint32_t inSlotId)
         // The controller receives the stream's in-process handle, never its address.
         const uint64_t handle =
             mProcessDataManager->GetFeedbackStreamHandle(inSlotId, static_cast<uint32_t>(descriptor.mStreamIndex));
-        ParamValue::CopyData(*value, &handle, value->GetType(), sizeof handle);
+        {
+            std::lock_guard<std::mutex> lock(mDataValuesMutex);
+            ParamValue::CopyData(*value, &handle, value->GetType(), sizeof handle);
+        }
         SendMessageToController(&handle, sizeof handle, paramId);
     }
 }

@@ -67,7 +67,7 @@ const ParamDescriptor* BaseProcessor::FindDescriptor(uint32_t inParamId) const
     return descriptor.mName.empty() ? nullptr : &descriptor;
 }
 
-float* BaseProcessor::VstValuesOfSlot(uint32_t inSlotId)
+std::atomic<float>* BaseProcessor::VstValuesOfSlot(uint32_t inSlotId)
 {
     return inSlotId < mVstValues.size() ? mVstValues[inSlotId].get() : nullptr;
 }
@@ -106,6 +106,8 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
     if (inSlotId >= mInternalValues.size() || inSlotId >= kNbSlots)
         return false;
     InternalParamValues& internal = mInternalValues[inSlotId];
+    // Another host thread may be copying the slot's data values.
+    std::unique_lock<std::mutex> dataLock(mDataValuesMutex);
     if (inSlotId != 0)
         internal.Reset();
 
@@ -124,17 +126,18 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
             return false;
         }
     }
+    dataLock.unlock();
 
     if (inSlotId != 0 || !mVstValues[inSlotId])
     {
         try
         {
             const size_t count = mDescProxy.GetNbVstParams(inSlotId);
-            std::unique_ptr<float[]> values(new float[count > 0 ? count : 1]);
+            std::unique_ptr<std::atomic<float>[]> values(new std::atomic<float>[count > 0 ? count : 1]);
             for (size_t index = 0; index < count; ++index)
             {
                 const ParamValue& value = mDescProxy.GetDescriptorFromSlot(inSlotId, static_cast<uint32_t>(index)).mDefaultValue;
-                values[index] = value.IsFloat() ? value.GetFloat() : 0.0f;
+                values[index].store(value.IsFloat() ? value.GetFloat() : 0.0f, std::memory_order_relaxed);
             }
             mVstValues[inSlotId] = std::move(values);
             mNbVstValues[inSlotId] = count;
@@ -161,7 +164,7 @@ float BaseProcessor::GetVstParameterValue(uint32_t inParamId)
     if (!InternalParamIds::IsInternalParam(inParamId) && slot < kNbSlots && slot < mVstValues.size() &&
         mVstValues[slot] && index < mNbVstValues[slot] && mDescProxy.mSlotToDescriptorsIndex[slot] >= 0 &&
         index < mDescProxy.GetNbVstParams(slot))
-        return mVstValues[slot][index];
+        return mVstValues[slot][index].load(std::memory_order_relaxed);
     NLOG("parameters", kLogError, "GetVstParameterValue: bad param id: ", inParamId);
     return -1.0f;
 }
@@ -175,11 +178,36 @@ void BaseProcessor::GetInternalValue(uint32_t inParamId, uint32_t& outSize, cons
     if (InternalParamIds::IsInternalParam(inParamId) && slot < kNbSlots && slot < mInternalValues.size() &&
         mDescProxy.mSlotToDescriptorsIndex[slot] >= 0 && index < mDescProxy.GetNbInternalParams(slot))
     {
-        if (const ParamValue* value = mInternalValues[slot].Get(index))
+        const InternalParamValues& record = mInternalValues[slot];
+        if (const void* floatBytes = record.GetFloatAddress(index))
+        {
+            outData = floatBytes;
+            outSize = sizeof(float);
+        }
+        else if (const ParamValue* value = record.Get(index))
+        {
             value->GetData(outData, outSize);
+        }
         return;
     }
     NLOG("parameters", kLogError, "BaseProcessor: internal param id does not exist: ", NLOG_WATCH(inParamId));
+}
+
+bool BaseProcessor::GetInternalFloatValue(uint32_t inParamId, float& outValue)
+{
+    // No log here: the audio thread asks.
+    const uint32_t slot = GetSlotOfParamId(inParamId);
+    const uint32_t index = GetIndexInSlot(inParamId);
+    if (!InternalParamIds::IsInternalParam(inParamId) || slot >= kNbSlots || slot >= mInternalValues.size() ||
+        mDescProxy.mSlotToDescriptorsIndex[slot] < 0 || index >= mDescProxy.GetNbInternalParams(slot))
+        return false;
+    return mInternalValues[slot].GetFloat(index, outValue);
+}
+
+bool BaseProcessor::GetInternalStringValue(uint32_t inParamId, std::string& outValue)
+{
+    std::lock_guard<std::mutex> lock(mDataValuesMutex);
+    return IParametersModifier::GetInternalStringValue(inParamId, outValue);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,7 +224,7 @@ bool BaseProcessor::SetVstValue(uint32_t inParamId, float inValue, uint32_t inOr
     }
     const uint32_t slot_id = GetSlotOfParamId(inParamId);
     const uint32_t slot_param_idx = GetIndexInSlot(inParamId);
-    float* values = VstValuesOfSlot(slot_id);
+    std::atomic<float>* values = VstValuesOfSlot(slot_id);
     if (InternalParamIds::IsInternalParam(inParamId) || !values || slot_param_idx >= mNbVstValues[slot_id] ||
         slot_param_idx >= mDescProxy.GetNbVstParams(slot_id))
     {
@@ -204,7 +232,7 @@ bool BaseProcessor::SetVstValue(uint32_t inParamId, float inValue, uint32_t inOr
              "BaseProcessor: vst param id does not exist: ", NLOG_WATCH(slot_id), NLOG_WATCH(slot_param_idx));
         return false;
     }
-    values[slot_param_idx] = inValue;
+    values[slot_param_idx].store(inValue, std::memory_order_relaxed);
 
     if (inParamId == mReserved.mVstPresetLoading)
     {
@@ -286,7 +314,19 @@ bool BaseProcessor::SetInternalValue(uint32_t inParamId, uint32_t inSize, const 
                                        NLOG_FILE, __LINE__);
     if (!(inData != nullptr))
         CLog::GetInstance()->LogAssert("parameters", "inData != nullptr", NLOG_FILE, __LINE__);
-    ParamValue::CopyData(*value, inData, value->GetType(), inDataByteSize);
+    if (value->IsFloat())
+    {
+        // The float's atomic, for every thread: nothing is read past the payload.
+        if (inData && inSize >= sizeof(float))
+            record->SetFloat(param_idx, FloatAt(inData, inSize));
+        else if (inData)
+            NLOG("internal", kLogError, "datasize should be 4");
+    }
+    else
+    {
+        std::lock_guard<std::mutex> lock(mDataValuesMutex);
+        ParamValue::CopyData(*value, inData, value->GetType(), inDataByteSize);
+    }
 
     if (inOrigin == kOriginFromAudio || !mIsInitialized.load(std::memory_order_acquire))
         return false;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libraries and the race test (wrapperlib_race_tests: a host thread and an audio thread
+# on one plug-in instance) with ThreadSanitizer in a build folder of its own, runs the test and
+# fails on any report. Only the targets the test needs are built.
+#   scripts/tsan.sh
+# TSAN_BUILD_DIR chooses the build folder (default build-tsan); TSAN_RACE_SECONDS how long each
+# scenario of the test runs (default 5, two scenarios). The log is <build folder>/race.log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${TSAN_BUILD_DIR:-build-tsan}
+RACE_SECONDS=${TSAN_RACE_SECONDS:-5}
+
+export CCACHE_SLOPPINESS=time_macros
+flags="-fsanitize=thread -fno-omit-frame-pointer"
+start=$(date +%s)
+mkdir -p "$BUILD_DIR"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD_DIR/configure.log" 2>&1 \
+  || { cat "$BUILD_DIR/configure.log"; exit 1; }
+cmake --build "$BUILD_DIR" --target wrapperlib_race_tests
+built=$(date +%s)
+echo "tsan: build took $((built - start)) s"
+
+log="$BUILD_DIR/race.log"
+status=0
+TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
+  BRISQUEL_RACE_SECONDS="$RACE_SECONDS" \
+  "$BUILD_DIR/wrapperlib/wrapperlib_race_tests" > "$log" 2>&1 || status=$?
+echo "tsan: race test ran $(( $(date +%s) - built )) s"
+reports=$(grep -c "^WARNING: ThreadSanitizer" "$log" || true)
+grep -E "^\[  (PASSED|FAILED) |^\[       OK|^\[  FAILED" "$log" || true
+if [ "$status" -ne 0 ] || [ "$reports" -ne 0 ]; then
+  echo "tsan: FAILED (exit $status, $reports reports), see $log"
+  grep -A 30 "^WARNING: ThreadSanitizer" "$log" | head -n 200 || tail -n 60 "$log"
+  exit 1
+fi
+echo "tsan: race test clean"
