@@ -619,21 +619,12 @@ void NDrawable::PaintText(juce::Graphics& g, bool inEllipsis)
                              mFittedMaxLines, mFittedHorizontalSqueeze);
         juce::Path outlines;
         glyphs.createPath(outlines);
-        // An empty box has no glow, only the text.
-        const float halfHeight = static_cast<float>(boxHeight) * 0.5f;
-        if (halfHeight > 0.0f)
+        // Rings of growing alpha towards the letters; an empty box gives the innermost ring alone.
+        for (const GlowRing& ring : GetGlowRings(static_cast<float>(boxHeight) * 0.5f, 1.0f, 17))
         {
-            const double q = 2.0 / halfHeight;
-            double s = 0.0;
-            for (int n = static_cast<int>(halfHeight); n >= 0; --n)
-            {
-                const double e = std::exp(-(q * n) * (q * n));
-                const double u = (e - s) / (1.0 - s);
-                g.setColour(mTextColour.withAlpha(static_cast<juce::uint8>(std::min(255L, std::lround(17.0 * u)))));
-                g.strokePath(outlines, juce::PathStrokeType(static_cast<float>(n + 1), juce::PathStrokeType::curved,
-                                                            juce::PathStrokeType::rounded));
-                s = s + (1.0 - s) * u;
-            }
+            g.setColour(mTextColour.withAlpha(ring.mAlpha));
+            g.strokePath(outlines, juce::PathStrokeType(ring.mThickness, juce::PathStrokeType::curved,
+                                                        juce::PathStrokeType::rounded));
         }
         g.setColour(mTextColour);
         g.fillPath(outlines);
