@@ -381,3 +381,20 @@ TEST_F(NDrawableTest, TextBoxLayoutAndGlow)
     EXPECT_EQ(0, label.GetTextBox().getHeight());
     EXPECT_NO_THROW(Paint(label));
 }
+
+TEST_F(NDrawableTest, ComponentGradientTurnsOverWhileHoveredEvenWhenDisabled)
+{
+    SmartComponent face("face");
+    face.setBounds(0, 0, 20, 100);
+    face.mBgColour = juce::Colours::blue;
+    face.mGradientColour = juce::Colours::red;
+    face.mGradientSize = 1.0f;
+    face.mBackgroundGradient = true;
+    face.mGradInvertHover = true;
+    face.mDisableColour = juce::Colour(0x00ffffffu); // no veil over the disabled face
+    EXPECT_TRUE(uitest::Near(juce::Colours::red, uitest::Probe(face, 10, 99), 6));
+    face.mForcedHover = true;
+    face.setEnabled(false);
+    EXPECT_TRUE(uitest::Near(juce::Colours::red, uitest::Probe(face, 10, 0), 6));
+    EXPECT_TRUE(uitest::Near(juce::Colours::blue, uitest::Probe(face, 10, 99), 6));
+}
