@@ -881,22 +881,25 @@ void NDrawable::GetDrawableAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderCo
         mBgColour = NColour::GetColourFromAttribute(value, inContext);
     const XmlAttribute* direction = attribute("gradient-direction");
     mGradientDirection = direction ? GetGradientDirectionFromAttribute(Text(direction), mName) : 1;
-    const XmlAttribute* gradDown = attribute("grad-down");
-    mGradDown = gradDown ? readBool(gradDown) : false;
-    const XmlAttribute* gradient = attribute("gradient-color");
-    mGradientColour = gradient ? NColour::GetColourFromAttribute(gradient, inContext) : kUnset;
-    if (gradient)
-        record("gradient-color");
+    auto boolOr = [&](const char* inName, bool inDefault) {
+        const XmlAttribute* value = attribute(inName);
+        return value ? readBool(value) : inDefault;
+    };
+    // The gradient's colours, noted as used when present.
+    auto usedColour = [&](const char* inName) {
+        const XmlAttribute* value = attribute(inName);
+        if (!value)
+            return kUnset;
+        record(inName);
+        return NColour::GetColourFromAttribute(value, inContext);
+    };
+    mGradDown = boolOr("grad-down", false);
+    mGradientColour = usedColour("gradient-color");
     const XmlAttribute* gradientSize = attribute("gradient-size");
     mGradientSize = gradientSize ? static_cast<float>(evaluate(gradientSize)) : 0.0f;
-    const XmlAttribute* invert = attribute("grad-invert-hover");
-    mGradInvertHover = invert ? readBool(invert) : false;
-    const XmlAttribute* outline = attribute("grad-outline-color");
-    mGradOutlineColour = outline ? NColour::GetColourFromAttribute(outline, inContext) : kUnset;
-    if (outline)
-        record("grad-outline-color");
-    const XmlAttribute* vertical = attribute("grad-vertical-outline");
-    mGradVerticalOutline = vertical ? readBool(vertical) : false;
+    mGradInvertHover = boolOr("grad-invert-hover", false);
+    mGradOutlineColour = usedColour("grad-outline-color");
+    mGradVerticalOutline = boolOr("grad-vertical-outline", false);
 
     // 6-9. Text, upper case, justification and text box.
     if (const XmlAttribute* value = attribute("text"))
@@ -1011,8 +1014,7 @@ void NDrawable::GetDrawableAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderCo
     }
 
     // 19. Relative or pixel thickness.
-    const XmlAttribute* resize = attribute("border-resize");
-    const bool borderResize = resize ? readBool(resize) : true;
+    const bool borderResize = boolOr("border-resize", true);
     if (borderResize != mBorderResize)
     {
         if (mBorderResize)
@@ -1058,8 +1060,7 @@ void NDrawable::GetDrawableAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderCo
         if (mWidth > 0 && mRelW > 0.0f)
             mCornerSize /= width * mRelW;
     }
-    const XmlAttribute* borderBottom = attribute("border-bottom");
-    mBorderBottom = borderBottom ? readBool(borderBottom) : true;
+    mBorderBottom = boolOr("border-bottom", true);
 }
 
 const AttributeRegistry& NDrawable::GetAttributes() const

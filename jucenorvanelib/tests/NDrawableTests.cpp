@@ -196,6 +196,13 @@ TEST_F(NDrawableTest, AttributesFromFragments)
     EXPECT_EQ(1000, notFitted->mFittedMaxLines);
     EXPECT_FALSE(notFitted->mTextFitted); // "text-multiline" present: "text-fitted" is not read
 
+    mContext.mRecordUsedComponents = true;
+    auto gradient = Read(R"(<drawable gradient-color="0xff102030" gradient-direction="left" border-bottom="0"/>)");
+    EXPECT_EQ(juce::Colour(0xff102030u), gradient->mGradientColour);
+    EXPECT_EQ(2, gradient->mGradientDirection);
+    EXPECT_FALSE(gradient->mBorderBottom);
+    EXPECT_EQ(std::set<std::string>{"gradient-color"}, mContext.mUsedComponents);
+
     EXPECT_EQ("Parent Component WIDTH of drawable d is null", Error("<drawable/>", 0, 10));
     EXPECT_EQ("Parent Component HEIGHT of drawable d is null", Error("<drawable/>", 10, 0));
     EXPECT_EQ("Component: d, text-multiline and text-fitted are exclusive.",
