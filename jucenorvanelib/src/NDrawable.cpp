@@ -1099,6 +1099,18 @@ AttributeEntry TextBoxEntry(float NDrawable::*inMember, bool inHorizontal)
         });
 }
 
+// One of two exclusive text modes: turning it on turns the other off.
+AttributeEntry ExclusiveFlagEntry(bool NDrawable::*inMember, bool NDrawable::*inOther)
+{
+    return DrawableEntry(
+        kAttributeBool, false, [inMember](const NDrawable& d) { return AttributeValue(d.*inMember); },
+        [inMember, inOther](NDrawable& d, const AttributeValue& v) {
+            d.*inMember = v.TruthValue();
+            if (d.*inMember)
+                d.*inOther = false;
+        });
+}
+
 // A member kept as a fraction of the drawing's width, read and written in pixels.
 float ToPixels(const NDrawable& d, float inValue)
 {
@@ -1237,20 +1249,8 @@ const AttributeRegistry& NDrawable::DeclareAttributes()
         r.AddBoolAttribute("text-display", &NDrawable::mTextDisplay, true)
             .AddFloatAttribute("text-rotate", &NDrawable::mTextRotation, 0.0f)
             .AddIntAttribute("text-rotate-style", &NDrawable::mTextRotateStyle, 0);
-        r.Set("text-multiline", DrawableEntry(kAttributeBool, false,
-                                              [](const NDrawable& d) { return AttributeValue(d.mTextMultiline); },
-                                              [](NDrawable& d, const AttributeValue& v) {
-                                                  d.mTextMultiline = v.TruthValue();
-                                                  if (d.mTextMultiline)
-                                                      d.mTextFitted = false;
-                                              }));
-        r.Set("text-fitted", DrawableEntry(kAttributeBool, false,
-                                           [](const NDrawable& d) { return AttributeValue(d.mTextFitted); },
-                                           [](NDrawable& d, const AttributeValue& v) {
-                                               d.mTextFitted = v.TruthValue();
-                                               if (d.mTextFitted)
-                                                   d.mTextMultiline = false;
-                                           }));
+        r.Set("text-multiline", ExclusiveFlagEntry(&NDrawable::mTextMultiline, &NDrawable::mTextFitted));
+        r.Set("text-fitted", ExclusiveFlagEntry(&NDrawable::mTextFitted, &NDrawable::mTextMultiline));
         r.AddIntAttribute("fitted-max-lines", &NDrawable::mFittedMaxLines, 1000)
             .AddFloatAttribute("fitted-horizontal-squeeze", &NDrawable::mFittedHorizontalSqueeze, 0.0f)
             .AddBoolAttribute("text-glow", &NDrawable::mTextGlow, false);

@@ -94,6 +94,12 @@ TEST_F(NDrawableTest, TablesAreSharedAndBuiltOnTheDrawableTable)
     EXPECT_EQ(10, GetAttributeEntry(first.GetAttributes(), "text-justify").mParser("tr", "d").ToInt());
     EXPECT_EQ(3, GetAttributeEntry(first.GetAttributes(), "gradient-direction").mParser("right", "d").ToInt());
 
+    first.mTextMultiline = true;
+    GetAttributeEntry(first.GetAttributes(), "text-fitted").mSetter(first, AttributeValue(true));
+    EXPECT_FALSE(first.mTextMultiline);
+    GetAttributeEntry(first.GetAttributes(), "text-multiline").mSetter(first, AttributeValue(true));
+    EXPECT_FALSE(first.mTextFitted);
+
     // A drawable copied into a smart component: shared names of one type travel, the title does not.
     first.mBgColour = juce::Colours::red;
     first.SetText("copied");
