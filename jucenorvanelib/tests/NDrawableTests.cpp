@@ -411,3 +411,49 @@ TEST_F(NDrawableTest, ComponentGradientTurnsOverWhileHoveredEvenWhenDisabled)
     EXPECT_TRUE(uitest::Near(juce::Colours::red, uitest::Probe(face, 10, 0), 6));
     EXPECT_TRUE(uitest::Near(juce::Colours::blue, uitest::Probe(face, 10, 99), 6));
 }
+
+TEST_F(NDrawableTest, VerticalOutlineIsLightOnTopAndDarkBelow)
+{
+    NDrawable face("face");
+    face.SetSize(100, 40);
+    face.mBgColour = juce::Colour::greyLevel(0.5f);
+    face.mCornerFlags = 15;
+    face.mCornerSize = 0.1f;
+    face.mGradVerticalOutline = true;
+    juce::Image image(juce::Image::ARGB, 100, 40, true);
+    {
+        juce::Graphics g(image);
+        face.DrawBackground(g, false, false, juce::Colour(0x00ffffffu), false);
+    }
+    const float inside = image.getPixelAt(50, 20).getBrightness();
+    EXPECT_GT(image.getPixelAt(50, 0).getBrightness(), inside + 0.1f);
+    EXPECT_LT(image.getPixelAt(50, 39).getBrightness(), inside - 0.1f);
+    // Without a border or the vertical outline the outline has no thickness: the fill alone shows.
+    face.mGradVerticalOutline = false;
+    face.mGradOutlineColour = juce::Colours::red;
+    EXPECT_EQ(Paint(face).getPixelAt(50, 0), Paint(face).getPixelAt(50, 20));
+}
+
+TEST_F(NDrawableTest, RotatedTextTurnsAboutTheBoxCentre)
+{
+    NDrawable label("label");
+    label.SetSize(200, 200);
+    label.SetText("WWWWWW");
+    label.mTextColour = juce::Colours::white;
+    auto painted = [&] {
+        const juce::Image image = Paint(label);
+        juce::Rectangle<int> box;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 0)
+                    box = box.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : box.getUnion({x, y, 1, 1});
+        return box;
+    };
+    const juce::Rectangle<int> flat = painted();
+    EXPECT_GT(flat.getWidth(), flat.getHeight());
+    label.mTextRotation = juce::MathConstants<float>::halfPi;
+    const juce::Rectangle<int> turned = painted();
+    EXPECT_GT(turned.getHeight(), turned.getWidth());
+    EXPECT_NEAR(flat.getCentreX(), turned.getCentreX(), 3);
+    EXPECT_NEAR(flat.getCentreY(), turned.getCentreY(), 3);
+}
