@@ -457,3 +457,21 @@ TEST_F(NDrawableTest, RotatedTextTurnsAboutTheBoxCentre)
     EXPECT_NEAR(flat.getCentreX(), turned.getCentreX(), 3);
     EXPECT_NEAR(flat.getCentreY(), turned.getCentreY(), 3);
 }
+
+TEST_F(NDrawableTest, FontsByNameKeepTheTextSize)
+{
+    auto sized = Read(R"(<drawable font="&lt;Sans-Serif&gt;" fontsize="20" italic="1" underline="1" bold="0"/>)");
+    EXPECT_NEAR(20.0, Value(*sized, "fontsize"), 0.01);
+    EXPECT_EQ("<Sans-Serif>", GetAttributeEntry(sized->GetAttributes(), "font").mGetter(*sized).ToString());
+    EXPECT_TRUE(GetAttributeEntry(sized->GetAttributes(), "italic").mGetter(*sized).TruthValue());
+    EXPECT_TRUE(GetAttributeEntry(sized->GetAttributes(), "underline").mGetter(*sized).TruthValue());
+    EXPECT_FALSE(GetAttributeEntry(sized->GetAttributes(), "bold").mGetter(*sized).TruthValue());
+
+    // Another font by name keeps the point height; a font that is neither installed nor shipped fails.
+    sized->SetFontByName("<Monospaced>");
+    EXPECT_NEAR(20.0, Value(*sized, "fontsize"), 0.01);
+    EXPECT_EQ("<Monospaced>", sized->GetFont().getTypefaceName().toStdString());
+    uitest::FixtureFolder();
+    EXPECT_EQ("Font NoSuchFont.ttf not existing on folder fonts/",
+              Error(R"(<drawable font="NoSuchFont.ttf"/>)"));
+}
