@@ -97,6 +97,13 @@ public:
                             {}, 0});
     }
 
+    // The font style flags of a drawable's effective font, and its upper-case drawing ("bold",
+    // "italic", "underline", "uppercase", all false by default).
+    AttributeRegistry& AddBoldAttribute();
+    AttributeRegistry& AddItalicAttribute();
+    AttributeRegistry& AddUnderlineAttribute();
+    AttributeRegistry& AddUppercaseAttribute();
+
     template <class Holder>
     static const Holder& Cast(const AttributesHolder& inHolder)
     {

@@ -2,6 +2,7 @@
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "LogCapture.h"
+#include "NorvaneImageManager.h"
 #include "UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -346,4 +347,66 @@ TEST_F(SmartComponentTest, SimulatedMouseDownAndDragsEvenWhenDisabled)
               recorder.mEvents);
     EXPECT_EQ((std::vector<std::string>{"down", "drag"}), listener.mEvents);
     component.RemoveListener(&listener);
+}
+
+TEST_F(SmartComponentTest, ColourBorderSizeAndFontSlotsChangeTheFace)
+{
+    SmartComponent component("face");
+    component.setBounds(5, 6, 40, 20);
+    component.mBorderThickness = 0.05f;
+    CallSlot(component, "SetTextColor", std::string("FF00FF00"));
+    EXPECT_EQ(juce::Colour(0xff00ff00u), component.mTextColour);
+    CallSlot(component, "SetTextColor", std::string("no digit"));
+    EXPECT_EQ(juce::Colour(0x00ffffffu), component.mTextColour);
+    CallSlot(component, "SetBackgroundColor", std::string("0xff0000ff"));
+    EXPECT_EQ(juce::Colours::blue, component.mBgColour);
+    CallSlot(component, "SetForegroundColor", std::string("  80ff0000"));
+    EXPECT_EQ(juce::Colour(0x80ff0000u), component.mForegroundColour);
+    CallSlot(component, "SetBorderColor", std::string("ff000000"));
+    CallSlot(component, "DisplayBorder", 1);
+    EXPECT_TRUE(component.mBorder);
+    CallSlot(component, "DisplayBorder", 0);
+    EXPECT_FALSE(component.mBorder);
+    EXPECT_EQ(juce::Colours::black, component.mBorderColour);
+    EXPECT_EQ(0.05f, component.mBorderThickness);
+    EXPECT_EQ(juce::Colour(0x00ffffffu), HexStringToColour("1ffffffff")); // more than 32 bits
+
+    CallSlot(component, "SetHeight", 30);
+    CallSlot(component, "SetWidth", 50);
+    EXPECT_EQ(juce::Rectangle<int>(5, 6, 50, 30), component.getBounds());
+    CallSlot(component, "SetUnderlined", 1);
+    EXPECT_TRUE(component.GetFont().isUnderlined());
+    CallSlot(component, "SetInterceptMouseClick", 0);
+    bool self = true, children = true;
+    component.getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self || children);
+    CallSlot(component, "SetDisabledVoid");
+    EXPECT_FALSE(component.isEnabled());
+    CallSlot(component, "SetEnabled", 1);
+    EXPECT_TRUE(component.isEnabled());
+}
+
+TEST_F(SmartComponentTest, SetSkinShowsTheImagesOfTheNewSkin)
+{
+    const std::string folder = uitest::FixtureFolder();
+    for (const auto& [skin, colour] : {std::pair<const char*, juce::Colour>{"dark", juce::Colours::red},
+                                       std::pair<const char*, juce::Colour>{"light", juce::Colours::lime}})
+    {
+        juce::Image image(juce::Image::ARGB, 10, 10, true);
+        image.clear(image.getBounds(), colour);
+        juce::File file(folder + "skin_" + skin + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+    }
+    auto* images = NorvaneImageManager::GetInstance();
+    images->SetSkin("dark");
+    SmartComponent component("skinned");
+    component.setBounds(0, 0, 10, 10);
+    ASSERT_TRUE(component.AddImage("bg-image", "skin___SKIN__.png", true));
+    EXPECT_TRUE(uitest::Near(juce::Colours::red, uitest::Probe(component, 5, 5)));
+    CallSlot(component, "SetSkin", std::string("light"));
+    EXPECT_EQ("light", images->GetSkin());
+    EXPECT_TRUE(uitest::Near(juce::Colours::lime, uitest::Probe(component, 5, 5)));
+    images->SetSkin("");
 }

@@ -257,7 +257,12 @@ void SmartComponent::CloseOrOpen(int inValue)
 
 void SmartComponent::SetSkin(const std::string& inSkin)
 {
-    NorvaneImageManager::GetInstance()->SetSkin(inSkin);
+    auto* images = NorvaneImageManager::GetInstance();
+    images->SetSkin(inSkin);
+    // Image keys keep their skin placeholder: the images of the new skin replace the loaded ones.
+    for (const ImageEntry& entry : mImages)
+        if (!NorvaneImageManager::IsSvgPath(entry.mPath))
+            images->ReloadImage(entry.mPath);
     ApplySkin();
     repaint();
 }

@@ -368,12 +368,12 @@ void SmartComponent::PaintBackground(juce::Graphics& g)
     }
     const bool enabled = isEnabled();
     const bool hovered = IsHovered();
-    if (!enabled && !IsUnset(mBackgroundDisableColour))
-        DrawBackground(g, false, false, mBackgroundDisableColour, mBackgroundGradient);
-    else if (enabled && hovered)
-        DrawBackground(g, isMouseButtonDown(), true, mHoverColour, mBackgroundGradient);
-    else
-        DrawBackground(g, false, false, juce::Colour(0x00ffffffu), mBackgroundGradient);
+    juce::Colour override(0x00ffffffu);
+    if (!enabled)
+        override = mBackgroundDisableColour;
+    else if (hovered)
+        override = mHoverColour;
+    DrawBackground(g, isMouseButtonDown(), hovered, override, mBackgroundGradient);
 
     juce::Image* image = GetImageByKey("bg-image");
     juce::Image* hoverImage = GetImageByKey("bg-image-hover");
@@ -407,12 +407,7 @@ void SmartComponent::PaintBackground(juce::Graphics& g)
             g.restoreState();
     }
     if (mBorder)
-    {
-        float thickness = mBorderThickness;
-        if (mBorderResize && mBorderThickness != 0.0f)
-            thickness = std::max(0.1f, static_cast<float>(GetDrawingWidth()) * mRelW * mBorderThickness);
-        DrawBorder(g, mBorderColour, thickness, {0, 0, width, height});
-    }
+        DrawBorder(g, mBorderColour, GetEffectiveBorderThickness(), {0, 0, width, height});
     if ((mDebugFlags & 1) && getName() != "RootWindow")
     {
         g.fillRect(area);

@@ -1,0 +1,64 @@
+#include "NFont.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "Resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace Norvane::JuceNorvaneLib {
+
+NFont::NFont()
+{
+    for (const juce::String& name : juce::Font::findAllTypefaceNames())
+        mInstalledTypefaceNames.push_back(name.toStdString());
+    mInstalledTypefaceNames.push_back(juce::Font::getDefaultSansSerifFontName().toStdString());
+    mInstalledTypefaceNames.push_back(juce::Font::getDefaultSerifFontName().toStdString());
+    mInstalledTypefaceNames.push_back(juce::Font::getDefaultMonospacedFontName().toStdString());
+}
+
+juce::Font NFont::GetFont(const std::string& inName)
+{
+    const auto cached = mFonts.find(inName);
+    if (cached != mFonts.end())
+        return cached->second;
+    juce::Font font;
+    if (std::find(mInstalledTypefaceNames.begin(), mInstalledTypefaceNames.end(), inName) !=
+        mInstalledTypefaceNames.end())
+    {
+        font.setTypefaceName(juce::String::fromUTF8(inName.c_str()));
+    }
+    else
+    {
+        NLOG("gui", kLogInfo, "Font ", inName, " not available on the system");
+        font = juce::Font(LoadFont(inName));
+    }
+    mFontNamesByTypeface.emplace(font.getTypefaceName().toStdString(), inName);
+    mFonts.emplace(inName, font);
+    return font;
+}
+
+std::string NFont::GetFontName(const std::string& inTypefaceName) const
+{
+    const auto found = mFontNamesByTypeface.find(inTypefaceName);
+    return found == mFontNamesByTypeface.end() ? inTypefaceName : found->second;
+}
+
+juce::Typeface::Ptr NFont::LoadFont(const std::string& inFileName)
+{
+    const std::string relative = "fonts/" + inFileName;
+    std::string folder;
+    if (!Resources::GetInstance()->FindFile(relative, folder, false))
+        throw CException("Font " + inFileName + " not existing on folder fonts/",
+                         "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
+    const std::string path = folder + relative;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw CException("Failed to open file " + path, "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
+}
+
+} // namespace Norvane::JuceNorvaneLib

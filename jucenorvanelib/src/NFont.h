@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CSingleton.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+// Fonts by name: a typeface installed on the system, or a font file of the resources' "fonts/"
+// folder. Every font is made once and then served from the cache. Message thread only.
+class NFont : public CSingleton<NFont>
+{
+public:
+    NFont();
+
+    juce::Font GetFont(const std::string& inName);
+    // The name under which a typeface was first asked for, or the typeface name itself.
+    std::string GetFontName(const std::string& inTypefaceName) const;
+
+private:
+    juce::Typeface::Ptr LoadFont(const std::string& inFileName);
+
+    std::map<std::string, juce::Font> mFonts;
+    std::vector<std::string> mInstalledTypefaceNames;
+    std::unordered_map<std::string, std::string> mFontNamesByTypeface;
+};
+
+} // namespace Norvane::JuceNorvaneLib
