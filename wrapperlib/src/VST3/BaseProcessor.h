@@ -6,6 +6,7 @@
 #include "Params/InternalParamValues.h"
 #include "VST3/IBaseProcessor.h"
 #include "juce/ModuleMessageThread.h"
+#include "vst3/AtomicRefCount.h"
 
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -202,7 +203,7 @@ public:
     void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
 
     OBJ_METHODS(BaseProcessor, IBaseProcessor)
-    REFCOUNT_METHODS(IBaseProcessor)
+    NORVANE_ATOMIC_REFCOUNT_METHODS
 
 protected:
     // Writes 0.0 into every channel of every output bus for the block and clears the engines'

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Preset/PresetData.h"
+#include "vst3/AtomicRefCount.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -30,7 +31,7 @@ public:
     DEFINE_INTERFACES
         DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
     END_DEFINE_INTERFACES(Steinberg::Vst::EditControllerEx1)
-    REFCOUNT_METHODS(Steinberg::Vst::EditControllerEx1)
+    NORVANE_ATOMIC_REFCOUNT_METHODS
 };
 
 } // namespace Norvane::WrapperLib
