@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds everything, runs the fuzz targets and every test.
+# Installs what is missing, configures, builds everything, runs the fuzz targets and every test,
+# then the sanitizer stages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,5 +13,9 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   bash scripts/fuzz.sh "$FUZZ_SECONDS"
 fi
-cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# The sanitizer stages, each in a build folder of its own (about 10 minutes on two cores from a
+# cold cache); SANITIZE=0 skips them.
+if [ "${SANITIZE:-1}" != 0 ]; then
+  bash scripts/asan.sh
+fi

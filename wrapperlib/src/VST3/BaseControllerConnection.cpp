@@ -44,7 +44,11 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
         NLOG("init", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::connect", __LINE__,
              "BaseController connect()\n");
         // The stored peer is the only channel to the audio component.
-        const tresult result = EditControllerEx1::connect(inOther);
+        tresult result = kResultFalse;
+        {
+            std::lock_guard<std::mutex> lock(mPeerMutex);
+            result = EditControllerEx1::connect(inOther);
+        }
 
         if (IsProductTonebay())
         {
@@ -57,7 +61,8 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
                 NLOG("internal", kLogError, "set binary of ControllerToProcessor message failed");
                 return kResultOk;
             }
-            if (!peerConnection || peerConnection->notify(&message) != kResultOk)
+            const IPtr<Vst::IConnectionPoint> peer = GetPeer();
+            if (!peer || peer->notify(&message) != kResultOk)
                 NLOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
         }
 
@@ -87,7 +92,17 @@ tresult PLUGIN_API BaseController::disconnect(Vst::IConnectionPoint* inOther)
     {
         NLOG("exit", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::disconnect", __LINE__,
              "BaseController::disconnect()\n");
-        return EditControllerEx1::disconnect(inOther);
+        // The message thread may be sending through the peer: it keeps its own reference, and the
+        // peer's last reference of this side is dropped outside the lock.
+        IPtr<Vst::IConnectionPoint> released;
+        {
+            std::lock_guard<std::mutex> lock(mPeerMutex);
+            if (!peerConnection || peerConnection != inOther)
+                return kResultFalse;
+            released = peerConnection;
+            peerConnection = nullptr;
+        }
+        return kResultOk;
     }
     catch (...)
     {
@@ -104,6 +119,11 @@ tresult PLUGIN_API BaseController::notify(Vst::IMessage* inMessage)
             NLOG("message", kLogError, "input message ptr is null");
             return kResultFalse;
         }
+        // The audio component sends from its own threads: nothing reaches a controller being torn
+        // down.
+        const Norvane::Platform::CallGate::Pass pass(*mCallGate);
+        if (!pass)
+            return kResultFalse;
         bool applied = false;
         // Only value messages are read here: the handle of "ContToProc" means nothing to this side.
         if (IsWrapperMessage(inMessage))
@@ -141,7 +161,7 @@ tresult PLUGIN_API BaseController::notify(Vst::IMessage* inMessage)
 void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId,
                                               const ParamValue& inValue)
 {
-    BaseControllerMessageListener* mailbox = mMailbox.load();
+    const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
         return;
     if (IsMessageThread())
@@ -150,7 +170,13 @@ void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin,
         mailbox->handleMessage(message);
         return;
     }
-    mailbox->postMessage(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
+    mailbox->Post(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
+}
+
+IPtr<Vst::IConnectionPoint> BaseController::GetPeer() const
+{
+    std::lock_guard<std::mutex> lock(mPeerMutex);
+    return peerConnection;
 }
 
 void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin)
@@ -214,7 +240,8 @@ bool BaseController::SendInternalParamToProcessor(const void* inData, uint32_t i
              descriptor.mName);
         return false;
     }
-    if (!peerConnection || peerConnection->notify(&message) != kResultOk)
+    const IPtr<Vst::IConnectionPoint> peer = GetPeer();
+    if (!peer || peer->notify(&message) != kResultOk)
     {
         NLOG("message", kLogError, "BC::could not send steinberg msg - idx = ", index, " name : ", descriptor.mName);
         return false;

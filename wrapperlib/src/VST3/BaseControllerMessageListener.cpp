@@ -8,17 +8,36 @@
 
 namespace Norvane::WrapperLib {
 
-BaseControllerMessageListener::BaseControllerMessageListener(BaseController* inController)
-    : mController(inController)
+BaseControllerMessageListener::BaseControllerMessageListener(BaseController* inController,
+                                                             std::shared_ptr<Norvane::Platform::CallGate> inGate)
+    : mController(inController), mGate(std::move(inGate))
 {
+    // JUCE makes the listener's weak-reference record on first use, without a lock: here, before
+    // any thread can post.
+    const juce::WeakReference<juce::MessageListener> self(this);
 }
 
 BaseControllerMessageListener::~BaseControllerMessageListener() = default;
 
+void BaseControllerMessageListener::Post(PostParamMessage* inMessage)
+{
+    inMessage->mMailbox = shared_from_this();
+    postMessage(inMessage);
+}
+
+void BaseControllerMessageListener::Detach()
+{
+    mController = nullptr;
+}
+
 void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage)
 {
     const auto* message = dynamic_cast<const PostParamMessage*>(&inMessage);
-    if (!message || !mController)
+    if (!message || !mGate)
+        return;
+    const Norvane::Platform::CallGate::Pass pass(*mGate);
+    BaseController* const controller = mController.load();
+    if (!pass || !controller)
         return;
     // Called from JUCE's queue: nothing may leave it.
     try
@@ -26,13 +45,13 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage
         switch (message->mKind)
         {
         case kSetParamFromX:
-            mController->SetParamFromX(message->mOrigin, message->mId, message->mValue);
+            controller->SetParamFromX(message->mOrigin, message->mId, message->mValue);
             break;
         case kSetValue:
-            mController->ApplyPostedValue(message->mId, message->mValue, message->mOrigin);
+            controller->ApplyPostedValue(message->mId, message->mValue, message->mOrigin);
             break;
         case kEndOfPreload:
-            mController->ApplyPreloadedPreset(message->mValue);
+            controller->ApplyPreloadedPreset(message->mValue);
             break;
         default:
             break;

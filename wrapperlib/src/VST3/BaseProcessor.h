@@ -5,6 +5,7 @@
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
 #include "VST3/IBaseProcessor.h"
+#include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
 
 #include "pluginterfaces/base/smartpointer.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ class ProcessDataManager;
 // threads, never together with process; process runs on the audio thread and only reads single
 // flags, never the value store; notify and the value operations run on whatever thread the host or
 // the message thread uses. Every host entry point catches everything, logs it and answers
-// kResultFalse; process never throws.
+// kResultFalse; process never throws. notify runs inside the component's call gate, which terminate
+// and the destructor shut (waiting for a call under way) and initialize opens again.
 class BaseProcessor : public IBaseProcessor,
                       public IParametersModifier,
                       private Detail::JuceGuiSupport,
@@ -83,6 +86,9 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* outState) override;
     Steinberg::tresult setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& inPreset, bool inEndOfLoad) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* inMessage) override;
+    // The SDK's connection, with the peer guarded: the message thread sends through it.
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* inOther) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* inOther) override;
 
     // Sends one value to the controller as a wrapper message, on the calling thread. False (logged)
     // when the message cannot be built, when there is no controller or when it refuses the message.
@@ -114,8 +120,11 @@ public:
     std::string GetParamName(uint32_t inParamId) override;
 
     // ---- Read by the engine bridge and the tests ----
-    Steinberg::Vst::IConnectionPoint* getPeer() const { return peerConnection; }
-    bool IsConnectedToController() const { return peerConnection != nullptr; }
+    // The connected controller, with a reference of the caller's; null when not connected.
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> getPeer() const;
+    bool IsConnectedToController() const { return getPeer() != nullptr; }
+    // Whether calls from other threads are let in (from construction or initialize to terminate).
+    bool IsCallGateOpen() const { return mCallGate.IsOpen(); }
 
     // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
     // for the controller, 5 the controller is done.
@@ -236,6 +245,8 @@ private:
 
     // JUCE's message loop for the queue manager's timer, joined while initialised.
     Norvane::Platform::ModuleMessageThread mMessageThread;
+    Norvane::Platform::CallGate mCallGate;
+    mutable std::mutex mPeerMutex;
 };
 
 } // namespace Norvane::WrapperLib

@@ -237,6 +237,10 @@ tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOf
 
 tresult PLUGIN_API BaseProcessor::notify(Vst::IMessage* inMessage)
 {
+    // Nothing reaches a component being torn down.
+    const Norvane::Platform::CallGate::Pass pass(mCallGate);
+    if (!pass)
+        return kResultFalse;
     uint32_t paramid = 0;
     try
     {
@@ -316,7 +320,7 @@ bool BaseProcessor::SendMessageToController(const void* inData, uint32_t inSize,
              " internal = ", internal, " name : ", descriptor.mName);
         return false;
     }
-    IPtr<Vst::IConnectionPoint> peer = peerConnection;
+    IPtr<Vst::IConnectionPoint> peer = getPeer();
     if (!peer || peer->notify(message) != kResultOk)
     {
         NLOG("message", kLogError, "BP::could not send message to the controller - idx = ", index,
