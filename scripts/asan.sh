@@ -5,7 +5,8 @@
 # their full count. Any sanitizer report fails the test that caused it.
 #   scripts/asan.sh
 # ASAN_BUILD_DIR chooses the build folder (default build-asan); ASAN_CYCLES the create/destroy
-# cycles of each instance-cycle test (default 900); ASAN_TESTS the CTest name pattern.
+# cycles of each instance-cycle test (default 900); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
+# build's parallel jobs (default: Ninja's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" \
   -DBRISQUEL_BUILD_BENCH=OFF -DBRISQUEL_INSTANCE_CYCLES="$CYCLES"
-cmake --build "$BUILD_DIR" --target "${TARGETS[@]}"
+cmake --build "$BUILD_DIR" ${ASAN_JOBS:+-j"$ASAN_JOBS"} --target "${TARGETS[@]}"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
