@@ -30,9 +30,15 @@ std::string GetHostFullPath();
 // Whether the module is the UI library's test runner.
 bool IsTestHost();
 
+// Whether the file is an ELF shared object for the machine and word size of this build, in its
+// byte order, whose program headers and loadable segments lie inside the file. When it is not,
+// outReason says why. Nothing of the file is mapped.
+bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason);
+
 // A library loaded at run time; freed on destruction. An absolute path or a bare name (searched
 // on the system's library path) is loaded; an empty or relative path with a folder is refused, so
-// nothing is loaded from the working directory. A failed load keeps a null handle and the reason
+// nothing is loaded from the working directory. A file given by its path is checked with
+// CheckSharedLibraryFile before it is loaded. A failed load keeps a null handle and the reason
 // in mLastError. Loading again overwrites the handle without freeing the first library (code of
 // it may still be in use).
 struct DynamicLibrary

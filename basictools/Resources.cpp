@@ -4,6 +4,8 @@
 #include "FileTools.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
@@ -87,6 +89,34 @@ void Resources::BuildDefaultSearchFolders()
         BuildDefaultSearchFoldersLocked(messages);
     }
     WriteMessages(messages);
+}
+
+std::string Resources::GetUserFolder() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mProgramDataPath.empty() || mProductName.empty())
+        return std::string();
+    return mProgramDataPath + "/Norvane/" + mProductName;
+}
+
+std::string Resources::MakeUserFolder(const std::string& inSubFolder) const
+{
+    const std::string userFolder = GetUserFolder();
+    if (userFolder.empty())
+    {
+        CLog::GetInstance()->Log(kCategory, kLogError, "[CONF] No user folder: the program data folder is not known");
+        return std::string();
+    }
+    const std::string folder = inSubFolder.empty() ? userFolder : userFolder + "/" + inSubFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !PathExists(folder))
+    {
+        CLog::GetInstance()->Log(kCategory, kLogError, "[CONF] Cannot make the folder ", folder, " : ",
+                                 error.message());
+        return std::string();
+    }
+    return folder;
 }
 
 std::vector<std::string> Resources::GetSearchFolders() const

@@ -30,6 +30,13 @@ public:
     // Set at construction (and by ResetForModulePath), read-only afterwards.
     const std::string& GetProgramDataPath() const { return mProgramDataPath; }
     const std::string& GetProductName() const { return mProductName; }
+    // The instrument's user folder, program data + "/Norvane/" + product name (no final "/"), where
+    // everything the module writes lives: the bundle is never written. Empty while the program-data
+    // folder or the product name is unknown.
+    std::string GetUserFolder() const;
+    // GetUserFolder() + "/" + inSubFolder (the user folder itself for an empty name), made with its
+    // missing parents on first use. Empty, with an error logged, when it cannot be made.
+    std::string MakeUserFolder(const std::string& inSubFolder) const;
     // A copy of the search list as it stands (empty until first built).
     std::vector<std::string> GetSearchFolders() const;
 

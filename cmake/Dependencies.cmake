@@ -18,6 +18,10 @@ include(Juce)
 include(JuceHost)
 include(Vst3Sdk)
 
+# What a plug-in writes during the tests goes to a program data folder of the build tree, not to
+# the user's own (tests that need a fresh one point NORVANE_PROGRAM_DATA elsewhere themselves).
+set(BRISQUEL_TEST_PROGRAM_DATA ${CMAKE_BINARY_DIR}/test-program-data)
+
 # Adds a GoogleTest binary for a library: every *.cpp under the given folder.
 function(brisquel_add_test_binary name folder)
   if(NOT BRISQUEL_BUILD_TESTS)
@@ -28,5 +32,6 @@ function(brisquel_add_test_binary name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${folder} ${PROJECT_SOURCE_DIR}/testsupport)
   target_compile_definitions(${name} PRIVATE BRISQUEL_TEST_DATA_DIR="${folder}/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120
+    ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()

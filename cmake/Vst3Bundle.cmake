@@ -67,3 +67,25 @@ function(brisquel_add_bundle_resources target)
   add_custom_target(${target}_resources DEPENDS ${_outputs})
   add_dependencies(${target} ${target}_resources)
 endfunction()
+
+# brisquel_install_vst3_bundle(<target>)
+# Installs what the bundle ships (the module and Contents/Resources; nothing else that may lie in
+# the build tree's copy): into BRISQUEL_VST3_INSTALL_DIR (component "vst3"), or into
+# <prefix>/lib/vst3 (component "vst3-system"). Plain `cmake --install` takes the first, or the second
+# with BRISQUEL_INSTALL_SYSTEM_WIDE; either component can be asked for by name.
+function(brisquel_install_vst3_bundle target)
+  get_target_property(_bundle ${target} BRISQUEL_BUNDLE_DIR)
+  get_filename_component(_name "${_bundle}" NAME)
+  if(BRISQUEL_INSTALL_SYSTEM_WIDE)
+    set(_user_default EXCLUDE_FROM_ALL)
+    set(_system_default)
+  else()
+    set(_user_default)
+    set(_system_default EXCLUDE_FROM_ALL)
+  endif()
+  set(_parts "${_bundle}/Contents/x86_64-linux" "${_bundle}/Contents/Resources")
+  install(DIRECTORY ${_parts} DESTINATION "${BRISQUEL_VST3_INSTALL_DIR}/${_name}/Contents" USE_SOURCE_PERMISSIONS
+    COMPONENT vst3 ${_user_default})
+  install(DIRECTORY ${_parts} DESTINATION "lib/vst3/${_name}/Contents" USE_SOURCE_PERMISSIONS
+    COMPONENT vst3-system ${_system_default})
+endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the project, then loads the plug-in bundle
-# "Brisquel 2.vst3" in brisquel-host (JUCE's VST3 hosting, as a DAW loads it), lists its
+# "Brisquel 2.vst3" in brisquel-host (JUCE's VST3 hosting, as a DAW loads it), counts its
 # parameters and plays the demo MIDI file through it into out/demo.wav. No display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

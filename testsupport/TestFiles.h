@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,16 @@ inline void WriteFile(const std::filesystem::path& inPath, const std::string& in
 {
     std::ofstream file(inPath, std::ios::binary | std::ios::trunc);
     file << inBytes;
+}
+
+// Every path under a folder, relative to it, sorted.
+inline std::vector<std::string> ListTree(const std::filesystem::path& inFolder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(inFolder))
+        paths.push_back(std::filesystem::relative(entry.path(), inFolder).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 } // namespace testsupport

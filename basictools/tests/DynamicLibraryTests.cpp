@@ -1,6 +1,13 @@
+#include "DamagedLibraries.h"
 #include "FileTools.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 using Norvane::DynamicLibrary;
 
@@ -21,4 +28,31 @@ TEST(DynamicLibrary, MissingFileGivesFalseAndAnErrorText)
     EXPECT_EQ(library.mHandle, nullptr);
     EXPECT_FALSE(library.mLastError.empty());
     EXPECT_EQ(library.GetSymbol("BrisquelTestLibAnswer"), nullptr);
+}
+
+// A damaged library file given by its path is refused before the system loader maps it (which
+// would fault on a segment cut short): a clear reason naming the file, and no signal.
+TEST(DynamicLibrary, DamagedFilesAreRefusedBeforeLoading)
+{
+    std::string reason;
+    EXPECT_TRUE(Norvane::CheckSharedLibraryFile(BRISQUEL_TEST_LIB_PATH, reason)) << reason;
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("damaged_libs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    int index = 0;
+    for (const testsupport::DamagedLibrary& damaged : testsupport::DamagedCopiesOf(BRISQUEL_TEST_LIB_PATH))
+    {
+        SCOPED_TRACE(damaged.mName);
+        const std::string path = (folder / ("libdamaged" + std::to_string(index++) + ".so")).string();
+        std::ofstream(path, std::ios::binary) << damaged.mBytes;
+        EXPECT_FALSE(Norvane::CheckSharedLibraryFile(path, reason));
+        EXPECT_FALSE(reason.empty());
+        DynamicLibrary library;
+        EXPECT_FALSE(library.LoadLib(path, false));
+        EXPECT_EQ(library.mHandle, nullptr);
+        EXPECT_EQ(library.mLastError.rfind(path + ": not a shared library for this machine: ", 0), 0u)
+            << library.mLastError;
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -242,3 +242,32 @@ TEST_F(ResourcesTest, UnsetResourcesFolderIsReportedAsError)
     EXPECT_NE(mCollector.lines[0].find(" | description     | error  | Resources Folder not yet defined\n"),
               std::string::npos);
 }
+
+// What the module writes goes to the user folder under program data, never beside the module;
+// it is made on first use, with its parents.
+TEST_F(ResourcesTest, TheUserFolderLiesUnderProgramDataAndIsMadeOnFirstUse)
+{
+    const std::string userFolder = (mRoot / "pd").string() + "/Norvane/Brisquel 2";
+    EXPECT_EQ(mResources->GetUserFolder(), userFolder);
+    EXPECT_FALSE(fs::exists(mRoot / "pd"));
+
+    EXPECT_EQ(mResources->MakeUserFolder("tmp"), userFolder + "/tmp");
+    EXPECT_TRUE(fs::is_directory(userFolder + "/tmp"));
+    EXPECT_EQ(mResources->MakeUserFolder(""), userFolder);
+
+    // A folder that cannot be made (a file is in the way) is reported, not answered.
+    Touch(userFolder + "/preset");
+    mCollector.lines.clear();
+    EXPECT_EQ(mResources->MakeUserFolder("preset"), "");
+    ASSERT_FALSE(mCollector.lines.empty());
+    EXPECT_NE(mCollector.lines.back().find("[CONF] Cannot make the folder " + userFolder + "/preset"),
+              std::string::npos);
+
+    // Without a program data folder there is no user folder at all (never one at the root).
+    ScopedEnv noProgramData("NORVANE_PROGRAM_DATA", nullptr);
+    ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv noHome("HOME", nullptr);
+    mResources->ResetForModulePath(mBinary + "Brisquel 2.so");
+    EXPECT_EQ(mResources->GetUserFolder(), "");
+    EXPECT_EQ(mResources->MakeUserFolder("tmp"), "");
+}

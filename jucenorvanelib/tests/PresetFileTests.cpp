@@ -369,21 +369,26 @@ TEST_F(PresetFiles, FactorySidecarOverridesTheStoredFavourite)
     EXPECT_FALSE(WriteFactoryPresetInfoFile(mRoot + "/Factory/../Grand", unmarked));
 }
 
-TEST_F(PresetFiles, PresetsFolderFallsBackBesideTheResources)
+// Without the shared folder the presets go to "preset" of the instrument's user folder: the place
+// beside the resources folder would lie in the read-only bundle.
+TEST_F(PresetFiles, PresetsFolderFallsBackToTheUserFolderNeverTheBundle)
 {
     LogLines log;
     EXPECT_EQ(GetPresetsFolder(), mPresets);
     EXPECT_EQ(log.Messages("info"), std::vector<std::string>{"[CONF] Presets located on " + mPresets});
 
     fs::remove_all(mPresets);
-    const std::string resources = mFolder.Path() + "/Instrument/Resources";
-    fs::create_directories(resources);
-    Norvane::Resources::GetInstance()->SetResourcesFolder(resources);
-    EXPECT_EQ(GetPresetsFolder(), mFolder.Path() + "/Instrument/preset");
-    EXPECT_TRUE(fs::is_directory(mFolder.Path() + "/Instrument/preset"));
+    const std::string contents = mFolder.Path() + "/Brisquel 2.vst3/Contents";
+    fs::create_directories(contents + "/Resources");
+    Norvane::Resources::GetInstance()->ResetForModulePath(contents + "/x86_64-linux/Brisquel 2.so");
+    Norvane::Resources::GetInstance()->SetResourcesFolder(contents + "/Resources");
+    const std::string userPresets = mFolder.Path() + "/Norvane/Brisquel 2/preset";
+    EXPECT_EQ(GetPresetsFolder(), userPresets);
+    EXPECT_TRUE(fs::is_directory(userPresets));
+    EXPECT_FALSE(fs::exists(contents + "/preset"));
     EXPECT_FALSE(fs::exists(mPresets));
 
-    // Without a resources folder the shared folder is created rather than one at the root.
+    // Without a user folder (no product known) the shared folder is created rather than one at the root.
     Norvane::Resources::GetInstance()->ResetForModulePath("");
     EXPECT_EQ(GetPresetsFolder(), mPresets);
     EXPECT_TRUE(fs::is_directory(mPresets));

@@ -6,6 +6,7 @@
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/ProcessDataManager.h"
 #include "NorvaneProcessor/WrapperMessage.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Preset/PresetDataArchive.h"
@@ -136,7 +137,8 @@ TEST(BaseProcessorLifecycle, InitializeGivesTheDemoEngineItsBusesAndSlot)
     ASSERT_NE(component.mProcessor->GetPlugInsManager(), nullptr);
     EXPECT_EQ(component.mProcessor->GetPlugInsManager()->GetNbSlots(), 1u);
     EXPECT_EQ(component.mProcessor->GetPlugInsManager()->GetProcessorIdOfSlot(0), 0);
-    EXPECT_EQ(component.mProcessor->getLatencySamples(), 0u);
+    // No latency of its own: only the engine block of 32 samples that re-blocking holds back.
+    EXPECT_EQ(component.mProcessor->getLatencySamples(), 32u);
 }
 
 TEST(BaseProcessorLifecycle, ASideChainEngineAddsItsInputAsTheHostNeedsIt)
@@ -175,14 +177,34 @@ TEST(BaseProcessorLifecycle, ASideChainEngineAddsItsInputAsTheHostNeedsIt)
     }
 }
 
-TEST(BaseProcessorLifecycle, ReportsTheEnginesOwnLatency)
+// The latency is the engine's own plus, for engines fed in engine blocks (interface version 3
+// and later), the one engine block that re-blocking holds back: the demo engine's blocks are 32
+// samples up to 50 kHz and 64 up to 100 kHz.
+TEST(BaseProcessorLifecycle, ReportsTheEnginesOwnLatencyAndTheEngineBlockOfReblocking)
 {
-    ComponentFolder folder;
-    folder.Write("BrisquelDemoEngineLatency");
-    Component component;
-    EXPECT_EQ(component.mProcessor->getLatencySamples(), 0u); // no engine yet
-    ASSERT_EQ(component.Initialize(), kResultOk);
-    EXPECT_EQ(component.mProcessor->getLatencySamples(), 128u);
+    struct Case
+    {
+        const char* mEngine;
+        uint32_t mAtInitialize;
+        uint32_t mAt96k;
+    };
+    const Case cases[] = {
+        {"BrisquelDemoEngineV2", 0, 0},
+        {"BrisquelDemoEngineV3", 32, 64},
+        {"BrisquelDemoEngineLatency", 128 + 32, 128 + 64},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mEngine);
+        ComponentFolder folder;
+        folder.Write(c.mEngine);
+        Component component;
+        EXPECT_EQ(component.mProcessor->getLatencySamples(), 0u); // no engine yet
+        ASSERT_EQ(component.Initialize(), kResultOk);
+        EXPECT_EQ(component.mProcessor->getLatencySamples(), c.mAtInitialize);
+        ASSERT_EQ(component.SetUp(96000.0, 512), kResultOk);
+        EXPECT_EQ(component.mProcessor->getLatencySamples(), c.mAt96k);
+    }
 }
 
 TEST(BaseProcessorLifecycle, AMissingParameterFileFailsCleanly)
@@ -217,12 +239,17 @@ TEST(BaseProcessorLifecycle, ASecondInitializeIsRefusedAndTerminateLetsItStartAg
     folder.Write();
     Component component;
     ASSERT_EQ(component.Initialize(), kResultOk);
+    PlugInsManager* engines = component.mProcessor->GetPlugInsManager();
+    ProcessDataManager* queues = component.mProcessor->GetProcessDataManager();
     LogCapture log("init error\n");
     EXPECT_EQ(component.mProcessor->initialize(&component.mHost), kResultFalse);
     EXPECT_TRUE(HasMessage(log, "AudioEffect::initialize(context) failed: "));
-    // The buses are added a second time; the engine objects are made again.
-    EXPECT_EQ(component.mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 2);
-    EXPECT_NE(component.mProcessor->GetPlugInsManager(), nullptr);
+    // Refused as the controller refuses it: no bus is added again, the engines stay.
+    EXPECT_EQ(component.mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(component.mProcessor->getBusCount(Vst::kEvent, Vst::kInput), 1);
+    EXPECT_EQ(component.mProcessor->GetPlugInsManager(), engines);
+    EXPECT_EQ(component.mProcessor->GetProcessDataManager(), queues);
+    EXPECT_TRUE(component.mProcessor->IsInitialized());
 
     EXPECT_EQ(component.mProcessor->terminate(), kResultOk);
     EXPECT_FALSE(component.mProcessor->IsInitialized());
@@ -1016,6 +1043,7 @@ TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
     EXPECT_FALSE(processor.AllocateAndInitParameters(3));
 }
 
+// The copies go to the user folder: the resources folder lies in the read-only bundle.
 TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
 {
     ComponentFolder folder;
@@ -1026,7 +1054,8 @@ TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
     namespace fs = std::filesystem;
     auto copies = [&] {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.GetPath()))
+        std::error_code noFolderYet;
+        for (const auto& entry : fs::directory_iterator(folder.GetUserFolder(), noFolderYet))
             if (entry.path().filename().string().rfind("debug_", 0) == 0)
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
@@ -1043,7 +1072,9 @@ TEST(BaseProcessorState, DebugCopiesAreWrittenOnlyWhenStateLogsAtDebugLevel)
     EXPECT_EQ(names[0], "debug_getStateProcessor.bin");
     EXPECT_EQ(names[1].rfind("debug_setStateProcessor", 0), 0u);
     EXPECT_EQ(names[2].rfind("debug_setStateProcessorIBStream", 0), 0u);
-    std::ifstream raw(folder.GetPath() / names[2], std::ios::binary);
+    std::ifstream raw(folder.GetUserFolder() / names[2], std::ios::binary);
     const std::string rawText((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
     EXPECT_EQ(rawText, std::string(blob.begin(), blob.end()));
+    for (const auto& entry : fs::directory_iterator(folder.GetPath()))
+        EXPECT_NE(entry.path().filename().string().rfind("debug_", 0), 0u) << entry.path();
 }

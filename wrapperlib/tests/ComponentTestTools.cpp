@@ -9,6 +9,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -130,22 +131,39 @@ void Replace(std::string& ioText, const std::string& inFrom, const std::string& 
 ComponentFolder::ComponentFolder()
 {
     static int sCount = 0;
-    // The component makes "tmp" next to its resources folder: both stay inside the root.
+    // The plug-in writes into its user folder under the program data folder: both stay inside the root.
     mRoot = fs::temp_directory_path() /
             ("brisquel-component-" + std::to_string(::getpid()) + "-" + std::to_string(++sCount));
     mPath = mRoot / "resources";
     fs::remove_all(mRoot);
     fs::create_directories(mPath / "Engines");
     ResetDescriptorTables();
+    if (const char* programData = std::getenv("NORVANE_PROGRAM_DATA"))
+    {
+        mHadProgramData = true;
+        mSavedProgramData = programData;
+    }
+    ::setenv("NORVANE_PROGRAM_DATA", (mRoot / "pd").c_str(), 1);
+    Norvane::Resources::GetInstance()->ResetForModulePath(Norvane::GetDyLibFullPath());
     Norvane::Resources::GetInstance()->SetResourcesFolder(mPath.string());
 }
 
 ComponentFolder::~ComponentFolder()
 {
-    Norvane::Resources::GetInstance()->SetResourcesFolder("");
+    if (mHadProgramData)
+        ::setenv("NORVANE_PROGRAM_DATA", mSavedProgramData.c_str(), 1);
+    else
+        ::unsetenv("NORVANE_PROGRAM_DATA");
+    Norvane::Resources::GetInstance()->ResetForModulePath(Norvane::GetDyLibFullPath());
     ResetDescriptorTables();
     std::error_code ignored;
     fs::remove_all(mRoot, ignored);
+}
+
+fs::path ComponentFolder::GetUserFolder() const
+{
+    return mRoot / "pd" / "Norvane" /
+           Norvane::RemoveFileExtension(Norvane::GetFileNameOfPath(Norvane::GetDyLibFullPath()));
 }
 
 std::string ComponentFolder::GetParamFilePath() const

@@ -71,7 +71,8 @@ private:
 
 // The instrument's resources for one test: the parameter file (the product's, edited at will) and
 // the engine library. Each folder is new, so its parameter file is read again; the process-wide
-// descriptor tables are emptied before and after.
+// descriptor tables are emptied before and after. The process's program data folder is "pd" beside
+// it while the folder lives, so the user folder (what the plug-in writes) is new as well.
 class ComponentFolder
 {
 public:
@@ -89,10 +90,14 @@ public:
 
     const std::filesystem::path& GetPath() const { return mPath; }
     std::string GetParamFilePath() const;
+    // The instrument's user folder: "pd" + "/Norvane/" + the test binary's module name.
+    std::filesystem::path GetUserFolder() const;
 
 private:
     std::filesystem::path mRoot;
     std::filesystem::path mPath;
+    std::string mSavedProgramData;
+    bool mHadProgramData = false;
 };
 
 // The extra parameters the value tests use: the preview mode and the MIDI acceleration. (The

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -461,6 +463,80 @@ TEST_F(ContentLoaderTest, RefusedFilesAndTheirMessages)
         ContentLoader loader;
         EXPECT_EQ(loader.Load(path, "Test Host"), 3);
         EXPECT_EQ(LoggedParseError(log, path), c.mMessage);
+    }
+}
+
+// The product's file with one value a host cannot take, or with an attribute so long that copying
+// it into every parameter of a block would take seconds: refused, each with its message.
+TEST_F(ContentLoaderTest, ValuesHostsCannotTakeAndOversizedAttributesAreRefused)
+{
+    const std::string product = [] {
+        std::ifstream file(kProductFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    const std::string expression = R"(processor_paramname="expression" defaultvalnorm="1")";
+    const std::string volumeRange = R"(mapping-min="-60" mapping-max="6")";
+    const std::string volumeDefault = R"(unit="dB" defaultvalmapped="0")";
+    const std::string decayRange = R"(mapping-min="0.5" mapping-max="30")";
+    const std::string keyboardNote = R"(<param name="" processor_paramname="DONT_TRANSMIT_TO_ENGINE")";
+    auto keyboardNoteWith = [&](size_t inSize) {
+        return R"(<param name="" text_desc=")" + std::string(inSize, 'k') + R"(" processor_paramname="DONT_TRANSMIT_TO_ENGINE")";
+    };
+    struct Case
+    {
+        std::string mFrom;
+        std::string mTo;
+        std::string mMessage; // empty: the file loads; "<path>" stands for the file's path
+    };
+    const Case cases[] = {
+        {expression, R"(processor_paramname="expression" defaultvalnorm="7")",
+         "Param VST3_CtrlExpression: defaultvalnorm must be a number between 0 and 1 (7)."},
+        {expression, R"(processor_paramname="expression" defaultvalnorm="-0.5")",
+         "Param VST3_CtrlExpression: defaultvalnorm must be a number between 0 and 1 (-0.5)."},
+        {expression, R"(processor_paramname="expression" defaultvalnorm="nan")",
+         "Param VST3_CtrlExpression: defaultvalnorm must be a number between 0 and 1 (nan)."},
+        {expression, R"(processor_paramname="expression" defaultvalnorm="1" resetvalnorm="inf")",
+         "Param VST3_CtrlExpression: resetvalnorm must be a number between 0 and 1 (inf)."},
+        {volumeDefault, R"(unit="dB" defaultvalmapped="nan")",
+         "Param Volume: defaultvalmapped must be a finite number (nan)."},
+        {volumeDefault, R"(unit="dB" defaultvalmapped="-inf")",
+         "Param Volume: defaultvalmapped must be a finite number (-inf)."},
+        {volumeRange, R"(mapping-min="nan" mapping-max="6")",
+         "Volume: mapping-min and mapping-max must be two different finite numbers (nan, 6)."},
+        {volumeRange, R"(mapping-min="-60" mapping-max="inf")",
+         "Volume: mapping-min and mapping-max must be two different finite numbers (-60, inf)."},
+        {volumeRange, R"(mapping-min="6" mapping-max="6")",
+         "Volume: mapping-min and mapping-max must be two different finite numbers (6, 6)."},
+        {decayRange, R"(mapping-min="30" mapping-max="30")",
+         "Decay: mapping-min and mapping-max must be two different finite numbers (30, 30)."},
+        {keyboardNote, keyboardNoteWith(10 * 1024 * 1024),
+         "Attribute (text_desc) too long: 10485760 characters, at most 4096, in <path>"},
+        {keyboardNote, keyboardNoteWith(4097), "Attribute (text_desc) too long: 4097 characters, at most 4096, in <path>"},
+        {keyboardNote, keyboardNoteWith(4096), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mTo.substr(0, 100));
+        ResetTables();
+        std::string text = product;
+        const size_t at = text.find(c.mFrom);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.mFrom.size(), c.mTo);
+        const std::string path = CopyToFreshFolder(kProductFile, "Brisquel 2.xml");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+
+        ScopedLogCapture log("description error\n");
+        ContentLoader loader;
+        if (c.mMessage.empty())
+        {
+            EXPECT_EQ(loader.Load(path, "Test Host"), 0);
+            continue;
+        }
+        EXPECT_EQ(loader.Load(path, "Test Host"), 3);
+        std::string message = c.mMessage;
+        if (const size_t marker = message.find("<path>"); marker != std::string::npos)
+            message.replace(marker, 6, path);
+        EXPECT_EQ(LoggedParseError(log, path), message);
     }
 }
 

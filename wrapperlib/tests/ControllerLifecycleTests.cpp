@@ -2,6 +2,7 @@
 // and program list.
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentParamDesc.h"
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -205,6 +209,64 @@ TEST(ControllerLifecycle, ARefusedSecondInitializeDoesNotKeepTheControllerAmongT
         EXPECT_EQ(host.Controller()->initialize(host.Context()), kResultFalse);
     }
     EXPECT_EQ(GetJuceGuiUserCount(), 0u);
+}
+
+namespace {
+
+// Records the MIDI config files the controller reads and writes.
+class MidiConfigRecorder : public BaseController
+{
+public:
+    bool LoadMIDIConfigs(const std::string& inPath) override
+    {
+        mLoaded.push_back(inPath);
+        return true;
+    }
+    bool SaveMIDIConfigs(const std::string& inPath) override
+    {
+        mSaved.push_back(inPath);
+        return true;
+    }
+    std::vector<std::string> mLoaded;
+    std::vector<std::string> mSaved;
+};
+
+
+} // namespace
+
+// The resources folder may lie in a read-only bundle: what the controller writes goes to the user
+// folder, made on first use, and the MIDI configs it saves at terminate are the ones initialize
+// reads after the shipped ones.
+TEST(ControllerLifecycle, WritesIntoTheUserFolderOnlyAndSavesTheMidiConfigsWhereItReadsThem)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    folder.WriteFile("plugin.prefmidi.xml", "<rootnode/>");
+    const std::filesystem::path user = folder.GetUserFolder();
+    std::filesystem::create_directories(user / "tmp");
+    std::ofstream(user / "tmp" / "plugin.prefmidi.xml") << "<rootnode/>";
+    const std::vector<std::string> resourcesBefore = testsupport::ListTree(folder.GetPath());
+
+    ControllerHost host;
+    auto* controller = new MidiConfigRecorder;
+    host.Create(controller);
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    const std::string userMidiConfigs = (user / "tmp" / "plugin.prefmidi.xml").string();
+    EXPECT_EQ(controller->mLoaded,
+              (std::vector<std::string>{(folder.GetPath() / "plugin.prefmidi.xml").string(), userMidiConfigs}));
+    EXPECT_TRUE(std::filesystem::is_directory(user / "preset"));
+
+    ASSERT_EQ(controller->terminate(), kResultOk);
+    EXPECT_EQ(controller->mSaved, std::vector<std::string>{userMidiConfigs});
+    EXPECT_TRUE(std::filesystem::is_regular_file(user / "tmp" / "plugin.pref.xml"));
+
+    // Nothing beside the resources folder or inside it.
+    EXPECT_EQ(testsupport::ListTree(folder.GetPath()), resourcesBefore);
+    std::vector<std::string> besideResources;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.GetRoot()))
+        besideResources.push_back(entry.path().filename().string());
+    std::sort(besideResources.begin(), besideResources.end());
+    EXPECT_EQ(besideResources, (std::vector<std::string>{"pd", "resources"}));
 }
 
 TEST(ControllerLifecycle, AParameterFileWithoutTheAssignmentParameterFailsToLoad)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include <filesystem>
@@ -81,7 +83,11 @@ TEST_F(ControllerParameters, HostParametersAreThoseTheParameterFileDeclares)
         EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
         EXPECT_EQ(Narrow(info.title), descriptor.mDisplayName.substr(0, 127));
         EXPECT_EQ(info.stepCount, std::max<int32>(static_cast<int32>(descriptor.mItemTexts.size()) - 1, 0));
-        EXPECT_FLOAT_EQ(static_cast<float>(info.defaultNormalizedValue), descriptor.mDefaultValue.GetFloat());
+        // The host is given normalized defaults only; the MIDI CC helpers' "unassigned" -1 stays
+        // the parameter object's own default.
+        EXPECT_FLOAT_EQ(static_cast<float>(info.defaultNormalizedValue),
+                        std::clamp(descriptor.mDefaultValue.GetFloat(), 0.0f, 1.0f));
+        EXPECT_FLOAT_EQ(mController->GetParameter(info.id)->GetDefaultValue(), descriptor.mDefaultValue.GetFloat());
         EXPECT_EQ(info.flags, descriptor.mVstFlags);
         EXPECT_EQ(info.unitId, descriptor.mVstUnitId);
     }

@@ -17,25 +17,9 @@ namespace ControllerTests {
 using namespace Steinberg;
 namespace fs = std::filesystem;
 
-ControllerFolder::ControllerFolder()
-{
-    // Nothing of a test reaches the user's own program data.
-    if (const char* programData = std::getenv("NORVANE_PROGRAM_DATA"))
-    {
-        mHadProgramData = true;
-        mSavedProgramData = programData;
-    }
-    fs::create_directories(GetRoot() / "pd");
-    ::setenv("NORVANE_PROGRAM_DATA", (GetRoot() / "pd").c_str(), 1);
-}
+ControllerFolder::ControllerFolder() = default;
 
-ControllerFolder::~ControllerFolder()
-{
-    if (mHadProgramData)
-        ::setenv("NORVANE_PROGRAM_DATA", mSavedProgramData.c_str(), 1);
-    else
-        ::unsetenv("NORVANE_PROGRAM_DATA");
-}
+ControllerFolder::~ControllerFolder() = default;
 
 std::string ControllerFolder::ModuleBaseName()
 {
@@ -129,8 +113,13 @@ ControllerHost::~ControllerHost()
 
 BaseController* ControllerHost::Create()
 {
-    mController = static_cast<BaseController*>(
-        static_cast<Vst::IEditController*>(BaseController::createInstance(nullptr)));
+    return Create(static_cast<BaseController*>(
+        static_cast<Vst::IEditController*>(BaseController::createInstance(nullptr))));
+}
+
+BaseController* ControllerHost::Create(BaseController* inController)
+{
+    mController = inController;
     return mController;
 }
 

@@ -49,9 +49,6 @@ public:
     // The folder that holds the resources folder and everything a test makes.
     std::filesystem::path GetRoot() const { return GetPath().parent_path(); }
 
-private:
-    std::string mSavedProgramData;
-    bool mHadProgramData = false;
 };
 
 // The audio component's side of the connection: records the value messages it receives and keeps
@@ -91,6 +88,8 @@ public:
 
     // A new controller (one reference, released by the host's destructor after terminate).
     BaseController* Create();
+    // The same with a controller of the test's own class, which the host now holds.
+    BaseController* Create(BaseController* inController);
     // initialize with the host context, then the handler and the connection to the peer.
     Steinberg::tresult Initialize();
     // Delivers what was posted to JUCE's message thread (the test's thread).

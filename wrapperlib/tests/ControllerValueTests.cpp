@@ -323,7 +323,7 @@ TEST_F(ControllerValues, PreferenceBackedValuesAreSavedWhenEditedAndPostedAtStar
     const uint32_t shade = IdOf("Shade");
     EXPECT_TRUE(mController->SetParamFromX(9, shade, ParamValue(0.75f)));
     Norvane::WrapperLib::Preferences stored;
-    stored.SetFolder(mFolder.GetPath().string());
+    stored.SetUserFolder(mFolder.GetUserFolder().string());
     ASSERT_TRUE(stored.Load());
     bool found = false;
     for (const auto& [name, value] : stored.mParamValues)
@@ -413,7 +413,7 @@ TEST(ControllerPreferences, TerminatingTwiceKeepsTheStoredValues)
     EXPECT_EQ(controller->terminate(), kResultOk);
 
     Norvane::WrapperLib::Preferences stored;
-    stored.SetFolder(folder.GetPath().string());
+    stored.SetUserFolder(folder.GetUserFolder().string());
     ASSERT_TRUE(stored.Load());
     int found = 0;
     for (const auto& [name, value] : stored.mParamValues)

@@ -351,10 +351,13 @@ TEST_F(DescriptorTables, FirstMIDIHelper)
     InstrumentParamDescProxy proxy;
     InstrumentParamDesc& desc = Array().GetEntry(0);
     EXPECT_EQ(proxy.GetFirstMIDICCHelperVstIndex(), 0xFFFFFFFFu);
-    EXPECT_EQ(desc.GetFirstMIDICCHelperVstIndex(), 0xFFFFFFFFu); // logging off: the assertion goes on
+    EXPECT_EQ(desc.GetFirstMIDICCHelperVstIndex(), 0xFFFFFFFFu);
     {
+        // With logging on the failed assertion is logged, not thrown, and the answer is the same.
         ScopedLogCapture log;
-        EXPECT_THROW(desc.GetFirstMIDICCHelperVstIndex(), std::logic_error);
+        uint32_t first = 0;
+        EXPECT_NO_THROW(first = desc.GetFirstMIDICCHelperVstIndex());
+        EXPECT_EQ(first, 0xFFFFFFFFu);
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_THAT(log.Entries()[0].mMessage,
                     MatchesRegex("assert fail  => mFirstMIDIHelper != static_cast<uint32_t>\\(~0\\)\n"

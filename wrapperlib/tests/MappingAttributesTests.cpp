@@ -93,6 +93,12 @@ TEST(MappingAttributes, RefusedAttributeGroupsTable)
          "Invalid argument for attribute mapping-flipped in node param: required 0 or 1 instead of : yes"},
         {R"x(mapping="Foo(1)")x", "Potard Mapping not found Foo(1)"},
         {R"x(mapping-min="low" mapping-max="1")x", "stof"},
+        // No range to map into.
+        {R"x(mapping-min="2" mapping-max="2")x", "P: mapping-min and mapping-max must be two different finite numbers (2, 2)."},
+        {R"x(mapping="Exp(3)" mapping-min="nan" mapping-max="1")x",
+         "P: mapping-min and mapping-max must be two different finite numbers (nan, 1)."},
+        {R"x(mapping-min="-inf" mapping-max="1")x",
+         "P: mapping-min and mapping-max must be two different finite numbers (-inf, 1)."},
     };
     for (const auto& [attributes, error] : cases)
     {

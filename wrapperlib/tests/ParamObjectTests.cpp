@@ -98,7 +98,7 @@ TEST(VstParam, ConstructionFillsTheSdkInfo)
     EXPECT_EQ(ToU16(info.title), u"Café Mode");
     EXPECT_EQ(ToU16(info.shortTitle), u"Café Mode");
     EXPECT_EQ(info.stepCount, 2);
-    EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 1.5);
+    EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 1.0); // the host takes normalized values only
     EXPECT_EQ(info.unitId, 12);
     EXPECT_EQ(info.flags, 0x10001);
     EXPECT_EQ(param->getPrecision(), 4);
@@ -113,6 +113,12 @@ TEST(VstParam, ConstructionFillsTheSdkInfo)
     VstParamPtr noItems(new VstParam(1, false, "x", "", -0.5f, 1, {}, 0, Mapping()));
     EXPECT_EQ(noItems->getInfo().stepCount, 0);
     EXPECT_DOUBLE_EQ(noItems->getNormalized(), 0.0);
+
+    // The MIDI CC helpers' "unassigned" -1 is shown to the host as the 0 they start with.
+    VstParamPtr helper(new VstParam(2, false, "MIDI CC helper 7 [1]", "", -1.0f, 0x10, {}, 0, Mapping()));
+    EXPECT_DOUBLE_EQ(helper->getInfo().defaultNormalizedValue, 0.0);
+    EXPECT_DOUBLE_EQ(helper->getNormalized(), 0.0);
+    EXPECT_FLOAT_EQ(helper->GetDefaultValue(), -1.0f);
 }
 
 TEST(VstParam, UnitsShownToTheHost)
@@ -300,6 +306,25 @@ TEST(VstParam, SetValueStoresWithinTheUnitRange)
     EXPECT_DOUBLE_EQ(param->getNormalized(), 0.75);
     param->SetValue(ParamValue(std::numeric_limits<float>::quiet_NaN()), 2);
     EXPECT_DOUBLE_EQ(param->getNormalized(), 0.75);
+}
+
+// A data value handed to a host parameter is a type error: with logging on it is logged as a failed
+// assertion and read as 0, never thrown.
+TEST(VstParam, ADataValueIsLoggedAndReadAsZero)
+{
+    ScopedLogCapture log;
+    for (uint32_t origin : {0u, 2u})
+    {
+        VstParamPtr param(MakeContinuous(0, 1));
+        param->SetValue(ParamValue(0.75f), origin);
+        ParamValue data;
+        const uint8_t bytes[12] = {1, 2, 3};
+        data.SetData(bytes, sizeof bytes);
+        EXPECT_NO_THROW(param->SetValue(data, origin)) << origin;
+        EXPECT_DOUBLE_EQ(param->getNormalized(), 0.0) << origin;
+        EXPECT_TRUE(param->GetValue()->IsFloat());
+    }
+    EXPECT_THAT(log.Messages(), testing::Contains(testing::StartsWith("assert fail  => false\n")));
 }
 
 TEST(BaseParameter, ListenersAreToldOncePerRegistrationInOrder)

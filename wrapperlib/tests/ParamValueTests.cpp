@@ -290,28 +290,20 @@ TEST(ParamValue, ReleasedBufferGivesNoBytes)
     EXPECT_EQ(BytesOf(value), Pattern(32));
 }
 
-TEST(ParamValue, WrongTypeReadsAreReportedAsFailedAssertions)
+TEST(ParamValue, WrongTypeReadsAreLoggedAsFailedAssertionsAndAnswerTheNeutralValue)
 {
     ParamValue data = DataValue(Pattern(4));
-    // Logging off: the assertion goes on.
+    // Logging off and on alike (on, "internal" passes "except"): logged, never thrown.
     EXPECT_EQ(data.GetFloat(), 0.0f);
     EXPECT_FALSE(data.IsFloatEqual(0.0f));
 
     ScopedLogCapture log;
-    EXPECT_THROW(
-        {
-            try
-            {
-                data.GetFloat();
-            }
-            catch (const std::logic_error& error)
-            {
-                EXPECT_STREQ(error.what(), "false");
-                throw;
-            }
-        },
-        std::logic_error);
-    EXPECT_THROW(data.IsFloatEqual(0.0f), std::logic_error);
+    float value = 1.0f;
+    EXPECT_NO_THROW(value = data.GetFloat());
+    EXPECT_EQ(value, 0.0f);
+    bool equal = true;
+    EXPECT_NO_THROW(equal = data.IsFloatEqual(0.0f));
+    EXPECT_FALSE(equal);
     const auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].mCategory, "internal");

@@ -5,6 +5,9 @@
 #include "AllocationHooks.h"
 #include "FakeEngine.h"
 #include "ParamsTestLog.h"
+#include "FileTools.h"
+#include "Resources.h"
+#include "ScopedEnv.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -198,19 +201,21 @@ TEST(PlugInHandler, DiscreteValuesMapBothWays)
     EXPECT_FLOAT_EQ(handler.ScaleIProcessorValueToParam(continuous, 0.37f), 0.37f);
 }
 
-TEST(PlugInHandler, UnmappableValuesAreLoggedAndGiveMinusOne)
+// A value with no place on the engine's scale is never sent as a made-up value: no packet.
+TEST(PlugInHandler, UnmappableValuesAreRefusedAndLogged)
 {
     HandlerFixture fixture(MakeScript(5, {{"mode5", 1, 5}, {"", 4, 0}}));
     const PlugInHandler& handler = *fixture.mHandler;
     ScopedLogCapture log;
     ParameterPacket packet;
 
-    // Processor value 7 is not below the engine's 5 values: a packet of -1.
-    ASSERT_TRUE(handler.CreateParameterPacket(Discrete(1, 2, {0, 7}), 1.0f, &packet));
-    EXPECT_EQ(packet.mValue, -1.0f);
+    // Processor value 7 is not below the engine's 5 values.
+    packet.mValue = 0.25f;
+    EXPECT_FALSE(handler.CreateParameterPacket(Discrete(1, 2, {0, 7}), 1.0f, &packet));
+    EXPECT_EQ(packet.mValue, 0.25f);
     // Fewer processor values than items.
-    ASSERT_TRUE(handler.CreateParameterPacket(Discrete(1, 3, {0}), 1.0f, &packet));
-    EXPECT_EQ(packet.mValue, -1.0f);
+    EXPECT_FALSE(handler.CreateParameterPacket(Discrete(1, 3, {0}), 1.0f, &packet));
+    EXPECT_EQ(packet.mValue, 0.25f);
     // Engine value with no item.
     EXPECT_EQ(handler.ScaleIProcessorValueToParam(Discrete(1, 2, {0, 1}), 0.9f), 0.0f);
     // Unknown engine id and a nameless engine parameter: no packet.
@@ -235,6 +240,42 @@ TEST(PlugInHandler, UnmappableValuesAreLoggedAndGiveMinusOne)
     EXPECT_EQ(entries[5].mCategory, "internal");
     EXPECT_THAT(entries[6].mMessage, HasSubstr("] error paramid unknown"));
     EXPECT_EQ(entries[6].mCategory, "process");
+}
+
+// The audio thread's twin refuses the same packets without a log line and says why.
+TEST(PlugInHandler, QuietPacketsRefuseWithTheirReasonAndLogNothing)
+{
+    HandlerFixture fixture(MakeScript(5, {{"mode5", 1, 5}, {"", 4, 0}}));
+    using Refusal = PlugInHandler::PacketRefusal;
+    struct Case
+    {
+        ParamDescriptor mDescriptor;
+        float mValue;
+        Refusal mRefusal;
+    };
+    const Case cases[] = {
+        {Discrete(1, 3, {0, 2, 4}), 0.5f, Refusal::kNone},
+        {Discrete(1, 2, {0, 7}), 1.0f, Refusal::kUnmappable},
+        {Discrete(1, 3, {0}), 1.0f, Refusal::kUnmappable},
+        {Discrete(99, 2, {0, 1}), 0.5f, Refusal::kUnknownEngineParam},
+        {Discrete(4, 2, {0, 1}), 0.5f, Refusal::kUnnamedEngineParam},
+    };
+    ScopedLogCapture log;
+    for (const Case& c : cases)
+    {
+        ParameterPacket packet;
+        Refusal refusal = Refusal::kNone;
+        EXPECT_EQ(fixture.mHandler->CreateParameterPacketQuietly(c.mDescriptor, c.mValue, &packet, refusal),
+                  c.mRefusal == Refusal::kNone);
+        EXPECT_EQ(refusal, c.mRefusal) << c.mDescriptor.mProcessorParamId;
+    }
+    EXPECT_TRUE(log.Entries().empty());
+
+    PlugInHandler idle("Idle", nullptr);
+    ParameterPacket packet;
+    Refusal refusal = Refusal::kNone;
+    EXPECT_FALSE(idle.CreateParameterPacketQuietly(Discrete(1, 2, {0, 1}), 0.5f, &packet, refusal));
+    EXPECT_EQ(refusal, Refusal::kNotInitialized);
 }
 
 TEST(PlugInHandler, PreferredBlockSizeLimit)
@@ -487,18 +528,23 @@ TEST(PlugInHandler, EngineCallbacks)
     EXPECT_EQ(entries[2].mLevel, "notice");
     EXPECT_EQ(entries[2].mCategory, "external");
 
-    // The dump goes to the current folder, as text up to the first zero byte.
+    // The dump goes to the user folder, as text up to the first zero byte.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("handler_dump_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    const char data[] = {'a', 'b', 'c', '\0', 'd'};
-    fixture.mHandler->DumpData(data, sizeof(data));
-    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(folder);
+    const std::string modulePath = Norvane::GetDyLibFullPath();
+    {
+        ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.string());
+        Norvane::Resources::GetInstance()->ResetForModulePath(modulePath);
+        const char data[] = {'a', 'b', 'c', '\0', 'd'};
+        fixture.mHandler->DumpData(data, sizeof(data));
+    }
+    Norvane::Resources::GetInstance()->ResetForModulePath(modulePath);
 
+    const std::filesystem::path userFolder =
+        folder / "Norvane" / Norvane::RemoveFileExtension(Norvane::GetFileNameOfPath(modulePath));
     std::vector<std::filesystem::path> dumps;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(userFolder))
         dumps.push_back(entry.path());
     ASSERT_EQ(dumps.size(), 1u);
     const std::string name = dumps[0].filename().string();
@@ -506,7 +552,7 @@ TEST(PlugInHandler, EngineCallbacks)
                                               "[0-9][0-9][0-9][0-9]\\.dumplog"));
     std::ifstream file(dumps[0]);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "abc");
-    EXPECT_THAT(log.Messages(), ::testing::Contains("Dump data in file " + name));
+    EXPECT_THAT(log.Messages(), ::testing::Contains("Dump data in file " + dumps[0].string()));
     std::filesystem::remove_all(folder);
 }
 
@@ -524,6 +570,7 @@ TEST(PlugInHandler, AudioThreadPathAllocatesNothing)
     fixture.Prepare(1000);
     ParamDescriptor descriptor;
     descriptor.mProcessorParamId = 10;
+    ParamDescriptor unmappable = Discrete(10, 2, {0, 7});
     ParameterPacket packet;
 
     TestAllocations::Probe probe;
@@ -531,6 +578,8 @@ TEST(PlugInHandler, AudioThreadPathAllocatesNothing)
     {
         ASSERT_TRUE(fixture.mHandler->Process(&fixture.mData));
         ASSERT_TRUE(fixture.mHandler->CreateParameterPacket(descriptor, 0.5f, &packet));
+        PlugInHandler::PacketRefusal refusal = PlugInHandler::PacketRefusal::kNone;
+        ASSERT_FALSE(fixture.mHandler->CreateParameterPacketQuietly(unmappable, 1.0f, &packet, refusal));
     }
     EXPECT_EQ(probe.Count(), 0u);
     EXPECT_EQ(fixture.mRecord.mEngineBlocks, 78);

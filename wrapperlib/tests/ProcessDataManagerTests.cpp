@@ -405,6 +405,50 @@ TEST(ProcessDataValues, ValuesFromTheControllerReachTheEngineOrAreRefused)
     EXPECT_TRUE(HasMessage(log, "this message is not handled yet for param StateSynchronisation"));
 }
 
+// A value the engine handler cannot place on the engine's scale never reaches the engine, neither
+// from the controller nor from the host's block. The audio thread logs nothing itself: the timer
+// reports what it refused.
+TEST(ProcessDataValues, UnmappableValuesNeverReachTheEngine)
+{
+    ScopedLogCapture log;
+    Bridge bridge;
+    ProcessDataManager& pdm = bridge.Pdm();
+    PlugInsManager* engines = &bridge.Engines();
+    // The last item of "Transpose" names an engine value that the engine does not have.
+    InstrumentParamDescArray::GetInstance()
+        ->GetEntry(0)
+        .mVstParamDescriptors[Vst::kTranspose]
+        .mDiscreteProcessorValues.back() = 99;
+    const float middle = ItemValue(12, 25);
+    ASSERT_TRUE(pdm.PushParamDataFromProcessorNotify(VstId(Vst::kTranspose), &middle, 4, engines));
+    const float engineMiddle = EngineValue(bridge, VstId(Vst::kTranspose));
+    EXPECT_FLOAT_EQ(engineMiddle, 0.5f);
+
+    const float lastItem = 1.0f;
+    EXPECT_FALSE(pdm.PushParamDataFromProcessorNotify(VstId(Vst::kTranspose), &lastItem, 4, engines));
+    EXPECT_FLOAT_EQ(EngineValue(bridge, VstId(Vst::kTranspose)), engineMiddle);
+    EXPECT_TRUE(HasMessage(log, "couldnot map"));
+
+    log.Clear();
+    HostBlock block(64);
+    block.AddPoint(VstId(Vst::kTranspose), 5, 1.0);
+    block.AddPoint(VstId(Vst::kVolume), 6, 0.5);
+    ASSERT_TRUE(block.Run(bridge));
+    ASSERT_EQ(block.mRecord.mParamInputCount, 1);
+    EXPECT_EQ(block.mRecord.mParamInputs[0].mParamId, EngineIdOf(VstId(Vst::kVolume)));
+    EXPECT_FLOAT_EQ(EngineValue(bridge, VstId(Vst::kTranspose)), engineMiddle);
+
+    const std::string report = "Failed to CreateParameterPacket for param : Transpose (1 value of slot 0 not sent "
+                               "to the engine)";
+    juce::MessageManager* messages = juce::MessageManager::getInstance();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HasMessage(log, report) && std::chrono::steady_clock::now() < deadline)
+        messages->runDispatchLoopUntil(10);
+    EXPECT_TRUE(HasMessage(log, report));
+    EXPECT_FALSE(HasMessage(log, "couldnot map"));
+    EXPECT_FALSE(HasMessage(log, "wrong value to map"));
+}
+
 TEST(ProcessDataValues, KeyboardNotesGoThroughTheMidiRings)
 {
     Bridge bridge;

@@ -15,10 +15,12 @@ struct HostOptions
     int mBlockSize = 512;
     int mBitsPerSample = 24;   // 16 or 24
     double mTailSeconds = 3.0; // rendered after the MIDI file's last event
+    bool mListParameters = false; // every parameter, not only their counts
 };
 
 // Reads the command line after the program name:
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
+//   [--list-parameters]
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 

@@ -33,9 +33,33 @@ std::vector<ParameterRow> DescribeParameters(juce::AudioProcessor& inProcessor)
         row.mDefault = parameter->getDefaultValue();
         row.mDefaultText = OneLine(parameter->getText(row.mDefault, kMaxTextLength));
         row.mCurrentText = OneLine(parameter->getText(parameter->getValue(), kMaxTextLength));
+        row.mAutomatable = parameter->isAutomatable();
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+ParameterCounts CountParameters(const std::vector<ParameterRow>& inRows)
+{
+    static const std::string kHelperPrefix = "MIDI CC helper ";
+    ParameterCounts counts;
+    for (const ParameterRow& row : inRows)
+    {
+        if (row.mName.compare(0, kHelperPrefix.size(), kHelperPrefix) == 0)
+            ++counts.mMidiCCHelpers;
+        else if (!row.mAutomatable)
+            ++counts.mHidden;
+        else
+            ++counts.mHost;
+    }
+    return counts;
+}
+
+std::string FormatParameterSummary(const ParameterCounts& inCounts)
+{
+    return "parameters: " + std::to_string(inCounts.mHost + inCounts.mHidden + inCounts.mMidiCCHelpers) + " ("
+           + std::to_string(inCounts.mHost) + " host, " + std::to_string(inCounts.mHidden) + " hidden, "
+           + std::to_string(inCounts.mMidiCCHelpers) + " MIDI-CC helpers)";
 }
 
 std::string FormatParameterHeader()

@@ -1,5 +1,5 @@
-// brisquel-host: loads a VST3 bundle through JUCE's plug-in hosting as a DAW does, lists its
-// parameters, plays a MIDI file through it into a WAV file and saves and restores its state on
+// brisquel-host: loads a VST3 bundle through JUCE's plug-in hosting as a DAW does, counts (or
+// lists) its parameters, plays a MIDI file through it into a WAV file and saves and restores its state on
 // the way.
 
 #include "HostOptions.h"
@@ -69,9 +69,13 @@ int Run(const Norvane::JuceHost::HostOptions& inOptions)
                 plugin->getTotalNumOutputChannels());
 
     const std::vector<JuceHost::ParameterRow> rows = JuceHost::DescribeParameters(*plugin);
-    std::printf("parameters: %zu\n%s\n", rows.size(), JuceHost::FormatParameterHeader().c_str());
-    for (const JuceHost::ParameterRow& row : rows)
-        std::printf("%s\n", JuceHost::FormatParameterRow(row).c_str());
+    std::printf("%s\n", JuceHost::FormatParameterSummary(JuceHost::CountParameters(rows)).c_str());
+    if (inOptions.mListParameters)
+    {
+        std::printf("%s\n", JuceHost::FormatParameterHeader().c_str());
+        for (const JuceHost::ParameterRow& row : rows)
+            std::printf("%s\n", JuceHost::FormatParameterRow(row).c_str());
+    }
 
     std::printf("midi: %s, %d tracks, %zu events, %.2f s\n", inOptions.mMidiPath.c_str(), midi.mTrackCount,
                 midi.mEvents.size(), midi.mEndSeconds);

@@ -36,7 +36,15 @@ protected:
         mFolder = pattern;
     }
 
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
+    void TearDown() override
+    {
+        // A test may leave a read-only copy of the bundle behind.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder, ignored))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(mFolder, ignored);
+    }
 
     // Runs the tool, through a launcher when one is given, without a display.
     testsupport::ProgramRun Run(const std::vector<std::string>& inArguments,
@@ -140,11 +148,11 @@ TEST_F(HostToolTest, PlaysTheFixturePlugInIntoA16BitFile)
     const std::string wav = mFolder + "/fixture.wav";
     const testsupport::ProgramRun run =
         Run({BRISQUEL_FIXTURE_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--bits", "16", "--rate", "44100", "--block", "100",
-             "--tail", "0.25"});
+             "--tail", "0.25", "--list-parameters"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("plug-in: \"Testhost Fixture\" by \"Norvane\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("parameters: 2\n"
-                            "index\tname\tunit\tdefault\tcurrent\n"
+    EXPECT_NE(run.out.find("parameters: 2 ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("index\tname\tunit\tdefault\tcurrent\n"
                             "0\tGain\t\t0.500000 (0.5000)\t0.0000\n"
                             "1\tEcho\t\t0.000000 (0.0000)\t0.0000\n"),
               std::string::npos)
@@ -175,6 +183,10 @@ TEST_F(HostToolTest, PlaysTheDemoThroughTheProduct)
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("and restored;"), std::string::npos) << run.out;
+    // The parameters are counted on one line, not listed (that takes --list-parameters).
+    EXPECT_NE(run.out.find(" hidden, 2080 MIDI-CC helpers)\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("index\tname"), std::string::npos);
+    EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 10) << run.out;
 
     const WavContents contents = ReadWav(wav);
     ASSERT_EQ(contents.mRate, 48000);
@@ -253,4 +265,95 @@ TEST_F(HostToolTest, PlaysTheProductWithNoDisplayAndUnderXvfb)
         // The demo's first notes are struck well above -30 dBFS.
         EXPECT_GT(LevelDb(contents, 0.0, 2.0), -30.0);
     }
+}
+
+namespace {
+
+
+// Takes the write permission from everything under a folder, the folder included.
+void RemoveWritePermission(const std::filesystem::path& inFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& entry : fs::recursive_directory_iterator(inFolder))
+        fs::permissions(entry.path(), write, fs::perm_options::remove);
+    fs::permissions(inFolder, write, fs::perm_options::remove);
+}
+
+} // namespace
+
+// As a package installs it: the bundle installed for all users (cmake --install into a prefix),
+// with no write permission, run by an ordinary user whose home holds no folder of the plug-in yet.
+// Both halves initialise, the demo plays, what the plug-in keeps goes to that user's folder, and
+// nothing appears in the bundle.
+TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFolder)
+{
+    namespace fs = std::filesystem;
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // Root may write anywhere: the plug-in runs as "nobody" then, as an ordinary user does.
+    const bool asRoot = ::geteuid() == 0;
+    const std::vector<std::string> dropToNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    if (asRoot)
+    {
+        std::vector<std::string> probe = dropToNobody;
+        probe.push_back("true");
+        if (testsupport::RunProgram(probe, mFolder).exitCode != 0)
+            GTEST_SKIP() << "running as root and setpriv cannot drop to the user nobody: no ordinary user to test with";
+    }
+
+    const fs::path prefix = fs::path(mFolder) / "usr";
+    const testsupport::ProgramRun install = testsupport::RunProgram(
+        {BRISQUEL_CMAKE_COMMAND, "--install", BRISQUEL_BUILD_DIR, "--component", "vst3-system", "--prefix",
+         prefix.string()},
+        mFolder);
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    const fs::path bundle = prefix / "lib" / "vst3" / "Brisquel 2.vst3";
+    ASSERT_TRUE(fs::is_regular_file(bundle / "Contents" / "x86_64-linux" / "Brisquel 2.so"));
+    // Only what the bundle ships, whatever else lies in the build tree's copy.
+    std::vector<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(bundle / "Contents"))
+        shipped.push_back(entry.path().filename().string());
+    std::sort(shipped.begin(), shipped.end());
+    EXPECT_EQ(shipped, (std::vector<std::string>{"Resources", "x86_64-linux"}));
+    RemoveWritePermission(bundle);
+    const std::vector<std::string> bundleBefore = testsupport::ListTree(bundle);
+
+    // The user's home, the tool and the MIDI file where that user reaches them.
+    const fs::path home = fs::path(mFolder) / "home";
+    fs::create_directories(home);
+    const fs::path tool = fs::path(mFolder) / "brisquel-host";
+    const fs::path midi = fs::path(mFolder) / "demo.mid";
+    fs::copy_file(BRISQUEL_HOST_TOOL, tool);
+    fs::copy_file(BRISQUEL_DEMO_MIDI, midi);
+    fs::permissions(mFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(midi, fs::perms::others_read, fs::perm_options::add);
+    if (asRoot)
+        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+
+    std::vector<std::string> command = asRoot ? dropToNobody : std::vector<std::string>{};
+    const fs::path wav = home / "demo.wav";
+    const std::vector<std::string> rest = {"env", "-u", "NORVANE_PROGRAM_DATA", "-u", "XDG_DATA_HOME", "-u",
+                                           "XDG_RUNTIME_DIR", "HOME=" + home.string(), tool.string(),
+                                           bundle.string(), midi.string(), wav.string(), "--tail", "0.5"};
+    command.insert(command.end(), rest.begin(), rest.end());
+    const testsupport::ProgramRun run = testsupport::RunProgram(command, mFolder);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
+    // The parameters come from the edit controller: it initialised.
+    EXPECT_NE(run.out.find(" 2080 MIDI-CC helpers)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("and restored;"), std::string::npos) << run.out;
+    const WavContents contents = ReadWav(wav.string());
+    EXPECT_GT(LevelDb(contents, 0.0, 2.0), -30.0);
+
+    // The preferences the controller saves at terminate, in the user's own folder.
+    const fs::path userFolder = home / ".local" / "share" / "Norvane" / "Brisquel 2";
+    const fs::path preferences = userFolder / "tmp" / "plugin.pref.xml";
+    EXPECT_TRUE(fs::is_regular_file(preferences)) << run.err;
+    struct stat info{};
+    if (asRoot && ::stat(preferences.c_str(), &info) == 0)
+        EXPECT_EQ(info.st_uid, 65534u);
+
+    EXPECT_EQ(testsupport::ListTree(bundle), bundleBefore);
 }

@@ -123,6 +123,8 @@ public:
     }
 
     fs::path Resources() const { return mBundle / "Contents" / "Resources"; }
+    // Where the plug-in keeps what it writes (the bundle is never written).
+    fs::path UserFolder() const { return mRoot / "pd" / "Norvane" / "Brisquel 2"; }
     fs::path LogPath() const { return mRoot / "module.log"; }
     const fs::path& GetBundle() const { return mBundle; }
 
@@ -261,6 +263,9 @@ TEST(ProductController, OffersTheParametersUnitsAndProgramsOfTheParameterFile)
             ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
             // Host parameters are numbered from 0 without bit 31.
             EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
+            // Hosts take normalized defaults only, the MIDI CC helpers' included.
+            EXPECT_TRUE(info.defaultNormalizedValue >= 0.0 && info.defaultNormalizedValue <= 1.0)
+                << index << ": " << info.defaultNormalizedValue;
         }
         struct Expected
         {
@@ -318,8 +323,8 @@ TEST(ProductController, EditsAndInternalValuesReachTheAudioComponent)
         BundleCopy copy;
         // Values kept in the preferences are posted again when the two halves connect: a host
         // parameter is reported to the host as an edit, an internal one goes to the component.
-        fs::create_directories(copy.GetBundle() / "Contents" / "tmp");
-        std::ofstream(copy.GetBundle() / "Contents" / "tmp" / "plugin.pref.xml")
+        fs::create_directories(copy.UserFolder() / "tmp");
+        std::ofstream(copy.UserFolder() / "tmp" / "plugin.pref.xml")
             << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><param name="Volume" value="0.25"/>)"
             << R"(<param name="MIDI Channel" value="0.5"/></rootnode>)";
         std::shared_ptr<Module> module = LoadCopy(copy);

@@ -11,6 +11,7 @@
 namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils {
 
 using XmlNode = rapidxml::xml_node<char>;
+using XmlAttribute = rapidxml::xml_attribute<char>;
 using ChildCallback = std::function<void(XmlNode*)>;
 
 // Option bits of the walks.
@@ -26,5 +27,18 @@ void BuildExpandedChildren(XmlNode* inElement, UIBuilderContext& ioContext, cons
 // The same with no child name.
 void ForEachChildNode(XmlNode* inElement, UIBuilderContext& ioContext, const ChildCallback& inCallback,
                       uint32_t inOptions);
+
+// The style named by a node's "predefined-style" attribute (string constants applied), or null.
+XmlNode* GetPredefinedStyleNode(const XmlAttribute* inStyleAttribute,
+                                const std::map<std::string, XmlNode*>& inPredefinedStyles,
+                                const std::map<std::string, std::string>& inStringConstants);
+// The element's attribute of that name, else the style element's, else null. A null element throws.
+XmlAttribute* GetAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle);
+// A boolean attribute ("0" or "1", constants allowed), the default when absent.
+bool GetBoolAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle, bool inDefault,
+                      const UIBuilderContext& inContext);
+// A text attribute with the string constants applied, the default when absent.
+std::string GetStringAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
+                               const std::string& inDefault, const UIBuilderContext& inContext);
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils

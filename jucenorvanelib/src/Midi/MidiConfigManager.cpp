@@ -1,6 +1,14 @@
 #include "Midi/MidiConfigManager.h"
 
+#include "Resources.h"
+
 namespace Norvane::JuceNorvaneLib {
+
+std::string MidiConfigManager::GetUserPreferencesPath()
+{
+    const std::string userFolder = Norvane::Resources::GetInstance()->GetUserFolder();
+    return userFolder.empty() ? std::string() : userFolder + "/tmp/" + kPreferencesFileName;
+}
 
 MidiConfigManager::MidiConfigManager() = default;
 

@@ -16,6 +16,13 @@ public:
     // The identifier of a parameter of slot 0 by name; 0xFFFFFFFF when there is none.
     using NameResolver = std::function<uint32_t(const std::string&)>;
 
+    // The file of MIDI configs: one is shipped in the instrument's resources folder (read only),
+    // the user's own lies in "tmp" of the user folder (read after the shipped one, written when the
+    // edit controller terminates).
+    static constexpr const char* kPreferencesFileName = "plugin.prefmidi.xml";
+    // The user's file; empty while there is no user folder.
+    static std::string GetUserPreferencesPath();
+
     MidiConfigManager();
     virtual ~MidiConfigManager();
 

@@ -111,13 +111,13 @@ std::string GetPresetsFolder()
 {
     Norvane::Resources* resources = Norvane::Resources::GetInstance();
     const std::string& programData = resources->GetProgramDataPath();
-    const std::string resourcesFolder = resources->GetResourcesFolder();
 
-    // With no program-data folder or no resources folder known, that candidate would be a folder
-    // at the file-system root: it is not used.
+    // With no program-data folder known, that candidate would be a folder at the file-system root:
+    // it is not used. The folder "preset" beside the resources folder would lie in the read-only
+    // bundle: it takes the same place in the user folder.
     const std::string shared = programData.empty() ? std::string() : programData + "/Norvane/Presets";
-    const std::string besideResources =
-        resourcesFolder.empty() ? std::string() : Norvane::GetDirectoryOfPath(resourcesFolder) + "/preset";
+    const std::string userFolder = resources->GetUserFolder();
+    const std::string besideResources = userFolder.empty() ? std::string() : userFolder + "/preset";
 
     std::string folder;
     if (!shared.empty() && Exists(shared))

@@ -65,6 +65,7 @@ int ContentLoader::ReadContent(void* inArgument)
     if (xml_tools::LoadFile(mPath, document.get(), buffer, false))
         mRootNode = document->first_node("rootnode");
     xml_tools::CheckRequiredNode(mRootNode, NLOG_FILE, __LINE__, "rootnode");
+    CheckAttributeSizes(mRootNode, mPath);
 
     int major = 0;
     int minor = 0;

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "NorvaneProcessor/DenormalGuard.h"
+#include "Resources.h"
 
 #include <cmath>
 #include <cstdio>
@@ -97,7 +98,9 @@ void PlugInHandler::Log(const char* inText, int32_t inType)
 
 void PlugInHandler::DumpData(const void* inData, size_t inSize)
 {
-    const std::string name = DumpFileName();
+    // In the user folder, never in the host's working folder (which may be anywhere, the bundle too).
+    const std::string userFolder = Norvane::Resources::GetInstance()->MakeUserFolder("");
+    const std::string name = userFolder.empty() ? std::string() : userFolder + "/" + DumpFileName();
     NLOG("external", ::kLogNotice, "Dump data in file ", name);
     std::ofstream file(name, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!file.is_open())
@@ -193,8 +196,16 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
             return false;
         }
     }
+    UpdateReblockingLatency();
     mIsInitialized.store(true, std::memory_order_release);
     return true;
+}
+
+void PlugInHandler::UpdateReblockingLatency()
+{
+    // Engine blocks are cut from interface version 3 on; the host hears each one a block late.
+    mReblockingLatency.store(mInfo.mInterfaceVersion >= 3 ? mRebufferizer.GetBlockSize() : 0,
+                             std::memory_order_release);
 }
 
 bool PlugInHandler::Terminate()
@@ -216,6 +227,7 @@ bool PlugInHandler::TerminateLocked()
         return false;
     mParamInfos.clear();
     mParamIdsByName.clear();
+    mReblockingLatency.store(0, std::memory_order_release);
     mIsInitialized.store(false, std::memory_order_release);
     return true;
 }
@@ -252,6 +264,7 @@ bool PlugInHandler::SetUpProcessing(float* inSampleRate)
             std::memcpy(static_cast<void*>(&mProcessorV2->mInfo), &mInfo, Norvane::Processor::kProcessorInfoWrittenByHost);
         }
         mRebufferizer.SetBlockSize(blockSize);
+        UpdateReblockingLatency();
         NLOG("process", ::kLogNotice, "Changed rebufferized buffer size to ", blockSize, " samples");
     }
     NLOG("process", ::kLogNotice, "SetUpProcessing to audio engine, samplerate=", *inSampleRate);
@@ -436,49 +449,98 @@ bool PlugInHandler::FindProcessorParamId(const std::string& inName, int32_t* out
     return true;
 }
 
-bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& inDescriptor, float inValue,
-                                          ParameterPacket* outPacket) const
+bool PlugInHandler::CreateParameterPacketQuietly(const ParamDescriptor& inDescriptor, float inValue,
+                                                 ParameterPacket* outPacket, PacketRefusal& outRefusal) const
 {
+    outRefusal = PacketRefusal::kNone;
     if (!outPacket)
         return false;
     outPacket->mParamId = inDescriptor.mProcessorParamId;
     outPacket->mTimestamp = 0;
     if (!IsInitialized())
     {
-        NLOG("internal", ::kLogError, " The Pluginhandler is not initialized ", NLOG_LOCATION);
+        outRefusal = PacketRefusal::kNotInitialized;
         return false;
     }
     auto found = mParamInfos.find(inDescriptor.mProcessorParamId);
     if (found == mParamInfos.end())
     {
-        NLOG("internal", ::kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
-             ") not found on audio engine");
+        outRefusal = PacketRefusal::kUnknownEngineParam;
         return false;
     }
-    const ParamInfo info = found->second;
-    if (info.mName[0] == '\0')
+    if (found->second.mName[0] == '\0')
     {
-        NLOG("process", ::kLogError, NLOG_LOCATION, "error paramid unknown");
+        outRefusal = PacketRefusal::kUnnamedEngineParam;
         return false;
     }
-    float value = -1.0f;
-    if (!ScaleParamValueToIProcessor(inDescriptor, inValue, info, &value))
+    float value = 0.0f;
+    if (!MapToEngineScale(inDescriptor, inValue, found->second, &value))
     {
-        NLOG("parameters", ::kLogError, NLOG_LOCATION, "couldnot map");
-        value = -1.0f;
+        outRefusal = PacketRefusal::kUnmappable;
+        return false;
     }
     outPacket->mValue = value;
     return true;
 }
 
-bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& inDescriptor, float inValue,
-                                                const ParamInfo& inInfo, float* outValue) const
+bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& inDescriptor, float inValue,
+                                          ParameterPacket* outPacket) const
+{
+    PacketRefusal refusal = PacketRefusal::kNone;
+    if (CreateParameterPacketQuietly(inDescriptor, inValue, outPacket, refusal))
+        return true;
+    switch (refusal)
+    {
+    case PacketRefusal::kNotInitialized:
+        NLOG("internal", ::kLogError, " The Pluginhandler is not initialized ", NLOG_LOCATION);
+        break;
+    case PacketRefusal::kUnknownEngineParam:
+        NLOG("internal", ::kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
+             ") not found on audio engine");
+        break;
+    case PacketRefusal::kUnnamedEngineParam:
+        NLOG("process", ::kLogError, NLOG_LOCATION, "error paramid unknown");
+        break;
+    case PacketRefusal::kUnmappable:
+    {
+        // Logs what could not be mapped; the packet is refused rather than sent with a made-up value.
+        float ignored = 0.0f;
+        ScaleParamValueToIProcessor(inDescriptor, inValue, mParamInfos.at(inDescriptor.mProcessorParamId), &ignored);
+        NLOG("parameters", ::kLogError, NLOG_LOCATION, "couldnot map");
+        break;
+    }
+    case PacketRefusal::kNone:
+        break;
+    }
+    return false;
+}
+
+bool PlugInHandler::MapToEngineScale(const ParamDescriptor& inDescriptor, float inValue, const ParamInfo& inInfo,
+                                     float* outValue)
 {
     if (!inDescriptor.mIsDiscrete)
     {
         *outValue = inValue;
         return true;
     }
+    const int64_t itemCount = static_cast<int64_t>(inDescriptor.mItemTexts.size());
+    const int64_t index = ItemIndex(itemCount, inValue);
+    if (index >= static_cast<int64_t>(inDescriptor.mDiscreteProcessorValues.size()))
+        return false;
+    const int64_t processorValue = inDescriptor.mDiscreteProcessorValues[static_cast<size_t>(index)];
+    const int64_t valuesNb = inInfo.mValuesNb != 0 ? static_cast<int64_t>(inInfo.mValuesNb) : itemCount;
+    if (processorValue >= valuesNb)
+        return false;
+    *outValue = valuesNb - 1 == 0 ? 0.0f
+                                  : static_cast<float>(processorValue) / static_cast<float>(valuesNb - 1);
+    return true;
+}
+
+bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& inDescriptor, float inValue,
+                                                const ParamInfo& inInfo, float* outValue) const
+{
+    if (MapToEngineScale(inDescriptor, inValue, inInfo, outValue))
+        return true;
     const int64_t itemCount = static_cast<int64_t>(inDescriptor.mItemTexts.size());
     const int64_t index = ItemIndex(itemCount, inValue);
     const size_t valueCount = inDescriptor.mDiscreteProcessorValues.size();
@@ -489,19 +551,12 @@ bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& inDescrip
         return false;
     }
     const int64_t processorValue = inDescriptor.mDiscreteProcessorValues[static_cast<size_t>(index)];
-    const int64_t valuesNb = inInfo.mValuesNb != 0 ? static_cast<int64_t>(inInfo.mValuesNb) : itemCount;
-    if (processorValue >= valuesNb)
-    {
-        NLOG("parameters", ::kLogError, NLOG_LOCATION, "wrong value to map",
-             CLogWatchItem<std::string>{"desc.mName", inDescriptor.mName},
-             CLogWatchItem<size_t>{"desc.mDiscreteProcessorValues.size()", valueCount},
-             CLogWatchItem<int64_t>{"_desc_value_mapped", processorValue},
-             CLogWatchItem<uint32_t>{"paraminfo.mValuesNb", inInfo.mValuesNb});
-        return false;
-    }
-    *outValue = valuesNb - 1 == 0 ? 0.0f
-                                  : static_cast<float>(processorValue) / static_cast<float>(valuesNb - 1);
-    return true;
+    NLOG("parameters", ::kLogError, NLOG_LOCATION, "wrong value to map",
+         CLogWatchItem<std::string>{"desc.mName", inDescriptor.mName},
+         CLogWatchItem<size_t>{"desc.mDiscreteProcessorValues.size()", valueCount},
+         CLogWatchItem<int64_t>{"_desc_value_mapped", processorValue},
+         CLogWatchItem<uint32_t>{"paraminfo.mValuesNb", inInfo.mValuesNb});
+    return false;
 }
 
 float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDescriptor, float inEngineValue) const

@@ -60,11 +60,25 @@ public:
 
     // The engine id of an engine parameter name.
     bool FindProcessorParamId(const std::string& inName, int32_t* outEngineParamId) const;
+    // Why no packet was made.
+    enum class PacketRefusal
+    {
+        kNone,
+        kNotInitialized,
+        kUnknownEngineParam, // the engine does not know the descriptor's engine parameter
+        kUnnamedEngineParam,
+        kUnmappable,         // the value has no place on the engine's scale
+    };
     // A packet for the descriptor's engine parameter with the value on the engine's scale
-    // (timestamp 0). A value that cannot be mapped still gives a packet, with value -1.
+    // (timestamp 0). A value that cannot be mapped gives no packet (false): the engine never
+    // receives a value its parameter does not have. Every refusal is logged.
     bool CreateParameterPacket(const ParamDescriptor& inDescriptor, float inValue, ParameterPacket* outPacket) const;
+    // The same for the audio thread: nothing is logged or allocated; the reason of a refusal is
+    // answered for the caller to report later.
+    bool CreateParameterPacketQuietly(const ParamDescriptor& inDescriptor, float inValue, ParameterPacket* outPacket,
+                                      PacketRefusal& outRefusal) const;
     // Normalised descriptor value -> engine value (discrete parameters go through their items'
-    // processor values; others pass unchanged).
+    // processor values; others pass unchanged). A value that cannot be mapped is logged (false).
     bool ScaleParamValueToIProcessor(const ParamDescriptor& inDescriptor, float inValue,
                                      const Norvane::Processor::ParamInfo& inInfo, float* outValue) const;
     // Engine value -> normalised descriptor value.
@@ -81,13 +95,21 @@ public:
     bool TryResetRebufferizer();
     // The engine's own latency when it is an IProcessor_V5; false otherwise.
     bool GetEngineLatency(uint32_t& outSamples) const;
+    // The latency that re-blocking adds: one engine block for engines of interface version 3 and
+    // later (the block size of the last successful set-up, or of the engine's info before one), 0
+    // for the others. May be asked from any thread.
+    uint32_t GetReblockingLatency() const { return mReblockingLatency.load(std::memory_order_acquire); }
     const Rebufferizer& GetRebufferizer() const { return mRebufferizer; }
     const std::map<int32_t, Norvane::Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
 
 private:
+    // ScaleParamValueToIProcessor without its log lines: no allocation.
+    static bool MapToEngineScale(const ParamDescriptor& inDescriptor, float inValue,
+                                 const Norvane::Processor::ParamInfo& inInfo, float* outValue);
     static bool ProcessEngineBlock(NorvaneProcessData* ioEngineBlock, void* inUserData);
     bool ProcessEngineBlocks(NorvaneProcessData* ioData);
     bool InitializeLocked(bool inLegacyInfo);
+    void UpdateReblockingLatency();
     bool TerminateLocked();
 
     Norvane::Processor::IProcessor* mProcessor = nullptr;
@@ -97,6 +119,7 @@ private:
     std::map<int32_t, Norvane::Processor::ParamInfo> mParamInfos;
     std::map<std::string, int32_t> mParamIdsByName;
     std::atomic<bool> mIsInitialized{false};
+    std::atomic<uint32_t> mReblockingLatency{0};
     ProcessorInfo mInfo;
     Rebufferizer mRebufferizer;
 };

@@ -48,6 +48,11 @@ ProcessDataManager::ProcessDataManager() : mStorage(std::make_unique<ProcessData
         flag.store(false, std::memory_order_relaxed);
     for (auto& count : mOutputClearCount)
         count.store(0, std::memory_order_relaxed);
+    for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
+    {
+        mRefusedParamCount[slot].store(0, std::memory_order_relaxed);
+        mLastRefusedParamId[slot].store(kNoParamId, std::memory_order_relaxed);
+    }
     for (ParameterPacket& packet : mNoteDisplay)
         packet = ParameterPacket();
     std::memset(mNoteRecords, kNoNoteRecord, sizeof(mNoteRecords));
@@ -400,8 +405,21 @@ void ProcessDataManager::timerCallback()
     }
 }
 
+void ProcessDataManager::ReportRefusedParams(uint32_t inSlotId)
+{
+    const uint32_t count = mRefusedParamCount[inSlotId].exchange(0, std::memory_order_acquire);
+    if (count == 0)
+        return;
+    const uint32_t paramId = mLastRefusedParamId[inSlotId].load(std::memory_order_relaxed);
+    const ParamDescriptor* descriptor = FindDescriptor(paramId);
+    NLOG("parameters", kLogError, "Failed to CreateParameterPacket for param : ",
+         descriptor ? descriptor->mName : std::string(), " (", count, count == 1 ? " value" : " values",
+         " of slot ", inSlotId, " not sent to the engine)");
+}
+
 void ProcessDataManager::DrainSlot(uint32_t inSlotId)
 {
+    ReportRefusedParams(inSlotId);
     // A slot being cleared is drained at the next tick.
     std::unique_lock<std::recursive_mutex> lock(mOutputDrainMutex[inSlotId], std::try_to_lock);
     if (!lock.owns_lock())

@@ -142,6 +142,7 @@ private:
     void DrainMessages(uint32_t inSlotId);
     void DrainParameters(uint32_t inSlotId);
     void ClearOutputQueues(uint32_t inSlotId);
+    void ReportRefusedParams(uint32_t inSlotId);
     void UnregisterFeedbackStreams(uint32_t inSlotId);
 
     std::atomic<bool> mIsSetUp{false};
@@ -174,6 +175,10 @@ private:
     std::mutex mTimerMutex;
     // Raised by ClearSlotQueues; the audio thread empties the slot's input rings when it sees it.
     std::atomic<bool> mInputClearRequested[kNbQueueSlots];
+    // Values of the host's block that the slot's engine handler refused (no packet could be made):
+    // counted by the audio thread with the last one's id, logged and reset by the timer.
+    std::atomic<uint32_t> mRefusedParamCount[kNbQueueSlots];
+    std::atomic<uint32_t> mLastRefusedParamId[kNbQueueSlots];
     // Calls timerCallback; stopped first by the destructor, after which no tick runs or comes.
     Norvane::Platform::MessageThreadTimer mTimer{[this] { timerCallback(); }};
 };

@@ -619,9 +619,15 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(NorvaneProcessData
     if (inPlugInsManager && slot < inPlugInsManager->GetNbSlots())
         handler = inPlugInsManager->AcquireHandler(slot);
     ParameterPacket packet;
-    if (!handler || !handler->CreateParameterPacket(*descriptor, inValue, &packet))
+    PlugInHandler::PacketRefusal refusal = PlugInHandler::PacketRefusal::kNone;
+    if (!handler || !handler->CreateParameterPacketQuietly(*descriptor, inValue, &packet, refusal))
     {
-        NLOG("parameters", kLogError, "Failed to CreateParameterPacket for param : ", descriptor->mName);
+        // No log line here: the timer reports the refusal on the message thread.
+        if (slot < kNbQueueSlots)
+        {
+            mLastRefusedParamId[slot].store(inParamId, std::memory_order_relaxed);
+            mRefusedParamCount[slot].fetch_add(1, std::memory_order_release);
+        }
         return false;
     }
     packet.mTimestamp = inTimestamp;

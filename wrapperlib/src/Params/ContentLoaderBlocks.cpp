@@ -223,6 +223,7 @@ void ContentLoader::ReadIncludedParameters(XmlNode* inElement, const ContentCons
     if (xml_tools::LoadFile(path, document.get(), buffer, false))
         root = document->first_node("rootnode");
     xml_tools::CheckRequiredNode(root, NLOG_FILE, __LINE__, "rootnode");
+    CheckAttributeSizes(root, path);
 
     mOpenIncludes.push_back(key);
     struct OpenIncludeGuard

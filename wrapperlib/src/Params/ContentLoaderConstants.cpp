@@ -107,6 +107,7 @@ int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockPa
         if (xml_tools::LoadFile(path, document.get(), buffer, false))
             root = document->first_node("rootnode");
         xml_tools::CheckRequiredNode(root, NLOG_FILE, __LINE__, "rootnode", "");
+        CheckAttributeSizes(root, path);
 
         // The included document is freed below: its nodes get counts of their own, not kept here.
         ContentLoader::BlockParamCounts includedCounts;

@@ -9,6 +9,8 @@
 #include "math/mapping/PotardMappingUtils.h"
 #include "xml_tools.h"
 
+#include <cmath>
+
 namespace Norvane::WrapperLib {
 
 using namespace LoaderTools;
@@ -36,6 +38,11 @@ std::optional<Mapping> ContentLoader::ReadMappingAttributes(XmlNode* inElement, 
         xml_tools::CheckRequiredAttribute(maxAttribute, NLOG_FILE, __LINE__, "mapping-max", inContextName);
         minimum = std::stof(ValueOf(minAttribute));
         maximum = std::stof(ValueOf(maxAttribute));
+        // Equal or infinite bounds give no range to map a value into.
+        if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum == maximum)
+            throw CException(inContextName + ": mapping-min and mapping-max must be two different finite numbers (" +
+                                 ValueOf(minAttribute) + ", " + ValueOf(maxAttribute) + ").",
+                             NLOG_FILE, __LINE__);
     }
 
     int precision = -1;

@@ -12,6 +12,7 @@
 #include "CLog.h"
 #include "xml_tools.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -166,6 +167,18 @@ void ReadMappingRoles(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioD
         ioDescriptor.mVstUnitId = std::atoi(ValueOf(unit).c_str());
 }
 
+// A normalized value ("defaultvalnorm", "resetvalnorm"): a number from 0 to 1, as hosts require.
+float ReadNormalizedValue(const XmlAttribute* inAttribute, const std::string& inName)
+{
+    const std::string text = ValueOf(inAttribute);
+    const float value = static_cast<float>(std::atof(text.c_str()));
+    if (!(value >= 0.0f && value <= 1.0f))
+        throw CException("Param " + inName + ": " + std::string(inAttribute->name(), inAttribute->name_size()) +
+                             " must be a number between 0 and 1 (" + text + ").",
+                         NLOG_FILE, __LINE__);
+    return value;
+}
+
 void ReadDefaultValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
@@ -178,15 +191,22 @@ void ReadDefaultValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& io
     {
         float value = 0.0f;
         if (normalized)
-            value = static_cast<float>(std::atof(ValueOf(normalized).c_str()));
+            value = ReadNormalizedValue(normalized, name);
         else
-            value = ioDescriptor.mMapping.PlainToNormalized(static_cast<float>(std::atof(ValueOf(mapped).c_str())));
+        {
+            const std::string text = ValueOf(mapped);
+            const float plain = static_cast<float>(std::atof(text.c_str()));
+            if (!std::isfinite(plain))
+                throw CException("Param " + name + ": defaultvalmapped must be a finite number (" + text + ").",
+                                 NLOG_FILE, __LINE__);
+            value = ioDescriptor.mMapping.PlainToNormalized(plain);
+        }
         ioDescriptor.mDefaultValue = ParamValue(value);
         ioDescriptor.mResetValueNormalized = value;
     }
     ioDescriptor.mResetable = ReadBool(inNode, "resetable", name, false);
     if (const XmlAttribute* reset = FindAttribute(inNode, "resetvalnorm"))
-        ioDescriptor.mResetValueNormalized = static_cast<float>(std::atof(ValueOf(reset).c_str()));
+        ioDescriptor.mResetValueNormalized = ReadNormalizedValue(reset, name);
 }
 
 void ReadVstFlags(const ContentLoader::XmlNode* inNode, bool inIsVst, ParamDescriptor& ioDescriptor)

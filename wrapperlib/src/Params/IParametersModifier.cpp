@@ -178,9 +178,11 @@ bool IsStateDebugEnabled()
     return CLog::GetInstance()->IsEnabled("state", kLogDebug);
 }
 
+// In the user folder: the resources folder lies in the read-only bundle. Empty when there is none.
 std::string StateDebugPath(const std::string& inFileName)
 {
-    return Norvane::Resources::GetInstance()->GetResourcesFolder() + "/" + inFileName;
+    const std::string userFolder = Norvane::Resources::GetInstance()->MakeUserFolder("");
+    return userFolder.empty() ? std::string() : userFolder + "/" + inFileName;
 }
 
 } // namespace

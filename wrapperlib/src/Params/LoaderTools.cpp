@@ -1,10 +1,13 @@
 #include "Params/LoaderTools.h"
 
+#include "CException.h"
+#include "CLog.h"
 #include "math/ArithmeticExpression.h"
 #include "xml_tools.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Norvane::WrapperLib::LoaderTools {
 
@@ -30,6 +33,29 @@ std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::
 {
     const XmlAttribute* attribute = FindAttribute(inNode, inName);
     return attribute ? ValueOf(attribute) : inDefault;
+}
+
+void CheckAttributeSizes(const XmlNode* inRoot, const std::string& inPath)
+{
+    // Walked without recursion: every element, then its children, then its next sibling.
+    const XmlNode* node = inRoot;
+    while (node)
+    {
+        for (const XmlAttribute* attribute = node->first_attribute(); attribute; attribute = attribute->next_attribute())
+            if (attribute->value_size() > kMaxAttributeSize)
+                throw CException("Attribute (" + std::string(attribute->name(), attribute->name_size()) +
+                                     ") too long: " + std::to_string(attribute->value_size()) +
+                                     " characters, at most " + std::to_string(kMaxAttributeSize) + ", in " + inPath,
+                                 NLOG_FILE, __LINE__);
+        if (const XmlNode* child = node->first_node())
+        {
+            node = child;
+            continue;
+        }
+        while (node && node != inRoot && !node->next_sibling())
+            node = node->parent();
+        node = node && node != inRoot ? node->next_sibling() : nullptr;
+    }
 }
 
 double EvaluateExpression(const std::string& inText, const std::map<std::string, double>& inConstants)

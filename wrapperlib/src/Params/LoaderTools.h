@@ -4,6 +4,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +24,13 @@ std::string RequiredValue(const XmlNode* inNode, const char* inName, const std::
                           const char* inFile, int inLine);
 // The value of an optional attribute, or inDefault.
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault = {});
+
+// The longest attribute value a parameter file may hold. Attributes of parameters in blocks are
+// copied for every parameter of the block: a huge one would cost time and memory many times over.
+constexpr size_t kMaxAttributeSize = 4096;
+// Throws CException naming the attribute and the file when an element below inRoot (included) has
+// an attribute value longer than kMaxAttributeSize.
+void CheckAttributeSizes(const XmlNode* inRoot, const std::string& inPath);
 
 // Evaluates an arithmetic expression over the double constants.
 double EvaluateExpression(const std::string& inText, const std::map<std::string, double>& inConstants);

@@ -154,7 +154,7 @@ ParamValue& ParamValue::operator=(const ParamValue& inOther)
     else if (inOther.mType == ParamInfo::kType_Data)
         SetData(inOther.Bytes(), static_cast<int32_t>(inOther.mDataByteSize));
     else
-        NASSERT("internal", false);
+        NASSERT_LOG("internal", false);
     return *this;
 }
 
@@ -174,13 +174,13 @@ bool ParamValue::operator==(const ParamValue& inOther) const
             return bytes == otherBytes;
         return mDataByteSize == 0 || std::memcmp(bytes, otherBytes, mDataByteSize) == 0;
     }
-    NASSERT("internal", false);
+    NASSERT_LOG("internal", false);
     return false;
 }
 
 bool ParamValue::IsFloatEqual(float inValue) const
 {
-    NASSERT("internal", mType == ::Norvane::Processor::ParamInfo::kType_Float);
+    NASSERT_LOG("internal", mType == ::Norvane::Processor::ParamInfo::kType_Float);
     return mType == ParamInfo::kType_Float && mStorage.mFloat == inValue;
 }
 

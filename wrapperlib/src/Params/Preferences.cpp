@@ -70,6 +70,11 @@ void Preferences::SetFolder(const std::string& inFolder)
     mFilePath = GetDirectoryOfPath(inFolder) + "/tmp/plugin.pref.xml";
 }
 
+void Preferences::SetUserFolder(const std::string& inUserFolder)
+{
+    mFilePath = inUserFolder.empty() ? std::string() : inUserFolder + "/tmp/plugin.pref.xml";
+}
+
 void Preferences::SetParamValue(const std::string& inName, float inValue)
 {
     for (auto& entry : mParamValues)

@@ -10,8 +10,9 @@
 namespace Norvane::WrapperLib {
 
 // Values that outlive presets and host projects, kept in "plugin.pref.xml" in the folder "tmp"
-// beside an instrument's resources folder: parameter values as numbers or data blocks, and named
-// GUI numbers and texts. The lists and maps are read directly by their users after a load.
+// of an instrument's user folder (the place of "tmp" beside its resources folder, which lies in the
+// read-only bundle): parameter values as numbers or data blocks, and named GUI numbers and texts.
+// The lists and maps are read directly by their users after a load.
 class Preferences
 {
 public:
@@ -20,6 +21,8 @@ public:
 
     // The file becomes the parent of inFolder + "/tmp/plugin.pref.xml".
     void SetFolder(const std::string& inFolder);
+    // The file becomes inUserFolder + "/tmp/plugin.pref.xml"; none for an empty folder.
+    void SetUserFolder(const std::string& inUserFolder);
     // Sets the first entry of that name, or appends one.
     void SetParamValue(const std::string& inName, float inValue);
     void SetDataValue(const std::string& inName, const void* inData, size_t inSize);

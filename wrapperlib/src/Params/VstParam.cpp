@@ -87,13 +87,13 @@ VstParam::VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, 
     CopyToString128(inName, info.title);
     CopyToString128(inName, info.shortTitle);
     info.stepCount = std::max<int32_t>(static_cast<int32_t>(inItemTexts.size()) - 1, 0);
-    info.defaultNormalizedValue = inDefaultValue;
+    // Hosts take only normalized values: a default outside [0, 1] (the MIDI CC helpers' "unassigned"
+    // -1) is shown to the host as the value the parameter starts with; GetDefaultValue keeps it.
+    valueNormalized = std::isnan(inDefaultValue) ? 0.0 : std::clamp(static_cast<double>(inDefaultValue), 0.0, 1.0);
+    info.defaultNormalizedValue = valueNormalized;
     info.unitId = inUnitId;
     info.flags = inVstFlags;
     precision = 4;
-    valueNormalized = std::clamp(static_cast<double>(inDefaultValue), 0.0, 1.0);
-    if (std::isnan(valueNormalized))
-        valueNormalized = 0.0;
     CopyToString128(ShownUnits(inUnit), info.units);
 }
 

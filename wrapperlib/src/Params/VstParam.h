@@ -16,7 +16,8 @@ class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
 public:
     // The title and short title are the name (UTF-16, at most 127 characters); the step count is
     // the number of item texts - 1 (at least 0); the normalized value starts at the default
-    // clamped to [0, 1]. A unit text beginning with "s-ms" shows "s" to the host, one beginning
+    // clamped to [0, 1], and that is also the default the host is given (GetDefaultValue keeps the
+    // default as passed). A unit text beginning with "s-ms" shows "s" to the host, one beginning
     // with "ms-s" shows "ms"; GetUnit keeps the text as given.
     VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
              float inDefaultValue, int32_t inVstFlags, const std::vector<std::string>& inItemTexts,

@@ -20,7 +20,6 @@
 
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 
 namespace Norvane::WrapperLib {
@@ -313,16 +312,15 @@ tresult BaseController::InitializeSteps()
     const std::string resourcesFolder = GetDirectoryOfPath(mParamXML);
     resources->SetResourcesFolder(resourcesFolder);
     NLOG("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder);
-    const std::string resourcesParent = GetDirectoryOfPath(resourcesFolder);
+    // The resources folder lies in the bundle, which is read-only: what is written goes to the
+    // user folder, in the place "tmp" would take beside the resources folder.
+    const std::string userFolder = resources->GetUserFolder();
 
     LogInitStep(15, "preferences folder");
-    mSlots[0].mPreferences.SetFolder(resourcesFolder);
+    mSlots[0].mPreferences.SetUserFolder(userFolder);
 
     LogInitStep(16, "tmp folder");
-    {
-        std::error_code ignored;
-        std::filesystem::create_directories(resourcesParent + "/tmp", ignored);
-    }
+    resources->MakeUserFolder("tmp");
 
     LogInitStep(17, "host product folders");
     SetUpHostProductFolders();
@@ -344,7 +342,8 @@ tresult BaseController::InitializeSteps()
     CreateAndAddAllParamActions(0, std::string());
 
     LogInitStep(22, "MIDI preferences");
-    for (const std::string& path : {resourcesFolder + "/plugin.prefmidi.xml", resourcesParent + "/tmp/plugin.prefmidi.xml"})
+    // The configs shipped with the instrument, then the user's own (saved by terminate).
+    for (const std::string& path : {resourcesFolder + "/" + kPreferencesFileName, GetUserPreferencesPath()})
         if (CanOpenForReading(path))
             LoadMIDIConfigs(path);
 
@@ -490,11 +489,9 @@ tresult PLUGIN_API BaseController::terminate()
 
         mViewComp.reset();
 
-        // Beside the resources folder (GetDirectoryOfPath ignores a final separator); nowhere while
-        // there is none, rather than in a "tmp" folder at the top of the file system.
-        const std::string resourcesFolder = Norvane::Resources::GetInstance()->GetResourcesFolder();
-        if (!resourcesFolder.empty())
-            SaveMIDIConfigs(GetDirectoryOfPath(GetDirectoryOfPath(resourcesFolder)) + "/tmp/plugin.prefmidi.xml");
+        // Where initialize reads the user's configs from; nowhere while there is no user folder.
+        if (!Norvane::Resources::GetInstance()->MakeUserFolder("tmp").empty())
+            SaveMIDIConfigs(GetUserPreferencesPath());
 
         for (uint32_t slot = 0; slot < kNbSlots; ++slot)
             SavePreferenceParams(slot, -1);

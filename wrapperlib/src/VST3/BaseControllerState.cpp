@@ -3,6 +3,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -49,6 +50,11 @@ tresult PLUGIN_API BaseController::getState(IBStream* outState)
         PresetData preset = wrapper.GetCurrentPresetData(0);
         const PresetData& current = mPresetManager->GetCurrentPreset();
         preset.mId = current.mId;
+        // The values are this product's: restoring them must not take them for an older version's
+        // (a fresh instance's preset carries no version at all).
+        preset.mId.mSavedWithVersion = wrapper.GetVersion(
+            preset.mId.mInstrumentIndex > 0 ? preset.mId.mInstrumentIndex
+                                            : static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()));
         preset.mChildIds = current.mChildIds;
         preset.mChildParts = current.mChildParts;
         preset.SetValue(kModifiedEntry, mPresetManager->IsModified() ? "1" : "0");

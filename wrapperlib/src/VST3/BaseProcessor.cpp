@@ -15,8 +15,6 @@
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -175,7 +173,8 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     if (IBaseProcessor::initialize(inContext) != kResultOk)
     {
         NLOG("init", kLogError, "AudioEffect::initialize(context) failed: ", BP_LOCATION(kInitializeName));
-        result = kResultFalse;
+        // Initialised already (terminate must come first): its buses and engines stay as they are.
+        return kResultFalse;
     }
 
     addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo, Vst::kMain, Vst::BusInfo::kDefaultActive);
@@ -199,10 +198,8 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
         NLOG("description", kLogNotice, "Processor : Set Resources Folder to : ", folder);
         resources->SetResourcesFolder(folder);
     }
-    const std::string tmpFolder = Norvane::GetDirectoryOfPath(resources->GetResourcesFolder()) + "/tmp";
-    struct stat status{};
-    if (::stat(tmpFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        ::mkdir(tmpFolder.c_str(), 0755);
+    // "tmp" goes to the user folder, not beside the resources folder in the read-only bundle.
+    resources->MakeUserFolder("tmp");
 
     SetUpHostProductFolders();
     ResizeValueLists(1);
@@ -260,13 +257,11 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
 
     ResizeValueLists(mPlugInsManager->GetNbSlots() > 0 ? mPlugInsManager->GetNbSlots() : 1);
 
-    const std::string resourcesFolder = resources->GetResourcesFolder();
-    const std::string midiPreferences = resourcesFolder + "/plugin.prefmidi.xml";
-    if (CanOpenForReading(midiPreferences))
-        LoadMIDIConfigs(midiPreferences);
-    const std::string userMidiPreferences = Norvane::GetDirectoryOfPath(resourcesFolder) + "/tmp/plugin.prefmidi.xml";
-    if (CanOpenForReading(userMidiPreferences))
-        LoadMIDIConfigs(userMidiPreferences);
+    // The configs shipped with the instrument, then the user's own.
+    for (const std::string& path :
+         {resources->GetResourcesFolder() + "/" + kPreferencesFileName, GetUserPreferencesPath()})
+        if (CanOpenForReading(path))
+            LoadMIDIConfigs(path);
 
     Norvane::JuceNorvaneLib::PlaylistController::InitPlaylistFilePath();
 

@@ -66,11 +66,12 @@ uint32 PLUGIN_API BaseProcessor::getLatencySamples()
         PlugInHandlerSlot::Use handler = mPlugInsManager->AcquireHandler(0);
         if (!handler)
             return 0;
+        // The engine's own latency (its information record carries none), plus the engine block
+        // that re-blocking holds back.
         uint32_t latency = 0;
-        if (handler->GetInfo().mInterfaceVersion >= 4 && handler->GetEngineLatency(latency))
-            return latency;
-        // The engine's information record carries no latency of its own.
-        return 0;
+        if (handler->GetInfo().mInterfaceVersion < 4 || !handler->GetEngineLatency(latency))
+            latency = 0;
+        return latency + handler->GetReblockingLatency();
     }
     catch (...)
     {

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "DeclarativeUI/SignalConnector.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/UIBuilderContext.h"
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace uitest {
+
+// JUCE's GUI support for the tests that build components (they need a message manager): made
+// on first use and shut down when the tests end, before the process's static objects go.
+class JuceGuiEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { mGui.reset(); }
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mGui;
+};
+
+inline void EnsureJuceGui()
+{
+    static JuceGuiEnvironment* environment = [] {
+        auto* created = new JuceGuiEnvironment; // owned by GoogleTest
+        ::testing::AddGlobalTestEnvironment(created);
+        return created;
+    }();
+    if (!environment->mGui)
+        environment->mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+// Records the signals it receives, in order: "Name" for a void signal, "Name(value)" otherwise.
+// Its slots of each kind are named like the signals they listen to.
+struct SignalRecorder : Norvane::JuceNorvaneLib::DeclarativeUI::Slots
+{
+    std::vector<std::string> mEvents;
+
+    SignalRecorder(std::initializer_list<const char*> inVoid, std::initializer_list<const char*> inInt,
+                   std::initializer_list<const char*> inString = {})
+    {
+        for (const char* name : inVoid)
+            RegisterSlot(name, std::function<void()>([this, name] { mEvents.push_back(name); }));
+        for (const char* name : inInt)
+            RegisterSlot(name, std::function<void(int)>([this, name](int v) {
+                             mEvents.push_back(std::string(name) + "(" + std::to_string(v) + ")");
+                         }));
+        for (const char* name : inString)
+            RegisterSlot(name, std::function<void(const std::string&)>([this, name](const std::string& v) {
+                             mEvents.push_back(std::string(name) + "(" + v + ")");
+                         }));
+    }
+    // Connects each signal of the component to the slot of the same name.
+    void Listen(Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent& inComponent,
+                std::initializer_list<const char*> inNames)
+    {
+        for (const char* name : inNames)
+            ASSERT_TRUE(Norvane::JuceNorvaneLib::DeclarativeUI::SignalConnector(&inComponent, this).Connect(name, name))
+                << name;
+    }
+};
+
+// A mouse event at (x, y) of a component, from the main mouse source.
+inline juce::MouseEvent EventAt(juce::Component& inComponent, float inX, float inY)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {inX, inY}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, &inComponent, &inComponent, juce::Time(), {inX, inY}, juce::Time(), 1, false);
+}
+
+// The pixel at (x, y) of a component painted with its children into an image, headless.
+inline juce::Colour Probe(juce::Component& inComponent, int inX, int inY)
+{
+    const juce::Image image = inComponent.createComponentSnapshot(inComponent.getLocalBounds(), true, 1.0f);
+    return image.getPixelAt(inX, inY);
+}
+
+inline bool Near(juce::Colour inA, juce::Colour inB, int inTolerance = 2)
+{
+    auto close = [inTolerance](int a, int b) { return std::abs(a - b) <= inTolerance; };
+    return close(inA.getAlpha(), inB.getAlpha()) && close(inA.getRed(), inB.getRed()) &&
+           close(inA.getGreen(), inB.getGreen()) && close(inA.getBlue(), inB.getBlue());
+}
+
+// Image fixtures of our own, written once per process into a temporary folder that becomes the
+// resources folder: "bg.png" (200 x 50, opaque blue), "hover.png" (200 x 50, opaque green), the strip
+// frames "strip1.png" .. "strip3.png" (10 x 10, one grey per frame) and "icon.svg" (a black square).
+inline const std::string& FixtureFolder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/brisquel-uicore-XXXXXX";
+        std::string path = ::mkdtemp(pattern);
+        path += "/";
+        auto png = [&](const std::string& inName, int inW, int inH, juce::Colour inColour) {
+            juce::Image image(juce::Image::ARGB, inW, inH, true);
+            image.clear(image.getBounds(), inColour);
+            juce::File file(path + inName);
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            juce::PNGImageFormat().writeImageToStream(image, stream);
+        };
+        png("bg.png", 200, 50, juce::Colours::blue);
+        png("hover.png", 200, 50, juce::Colours::lime);
+        for (int frame = 1; frame <= 3; ++frame)
+            png("strip" + std::to_string(frame) + ".png", 10, 10, juce::Colour::greyLevel(0.25f * frame));
+        std::ofstream(path + "icon.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\" viewBox=\"0 0 40 40\">"
+               "<rect x=\"0\" y=\"0\" width=\"40\" height=\"40\" fill=\"#000000\"/></svg>";
+        return path;
+    }();
+    Norvane::Resources::GetInstance()->SetResourcesFolder(folder);
+    return folder;
+}
+
+// A GUI XML fragment parsed in place; the first element is the node.
+class XmlFragment
+{
+public:
+    explicit XmlFragment(const std::string& inText) : mText(inText.begin(), inText.end())
+    {
+        mText.push_back('\0');
+        mDocument.parse<0>(mText.data());
+    }
+    rapidxml::xml_node<char>* Node() { return mDocument.first_node(); }
+
+private:
+    std::vector<char> mText;
+    rapidxml::xml_document<char> mDocument;
+};
+
+} // namespace uitest

@@ -1,0 +1,60 @@
+// Engine library files that are not loadable shared objects for this machine: refused before the
+// system loader maps them, with a message naming the file, and the instrument fails to initialise
+// as it does for a missing engine.
+#include "ComponentTestTools.h"
+#include "DamagedLibraries.h"
+#include "EngineHostingTestTools.h"
+#include "ParamsTestLog.h"
+
+#include "NorvaneProcessor/PlugInsManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace Norvane::WrapperLib;
+using ::testing::Contains;
+using ::testing::StartsWith;
+
+TEST(EngineLibrary, DamagedEngineFilesAreRefusedWithTheirPath)
+{
+    for (const testsupport::DamagedLibrary& damaged : testsupport::DamagedCopiesOf(EngineHostingTest::TestEnginePath("TestEngine")))
+    {
+        SCOPED_TRACE(damaged.mName);
+        EngineHostingTest::ResourcesFolder folder;
+        std::ofstream(folder.Path("Engines/TestEngine.so"), std::ios::binary) << damaged.mBytes;
+        folder.WriteFile("Test.xml", EngineHostingTest::TestInstrumentXml("TestEngine"));
+        ASSERT_EQ(folder.LoadInstrument("Test.xml"), 0);
+        EngineHostingTest::TestComponent component;
+
+        ScopedLogCapture log("process error\n");
+        PlugInsManager manager;
+        ASSERT_TRUE(manager.Init(&component));
+        EXPECT_FALSE(manager.LoadPlugIns());
+        const std::string path = folder.Path("Engines/TestEngine.so");
+        EXPECT_THAT(log.Messages(), Contains(StartsWith("Library not loaded - Path = " + path + " Error : " + path +
+                                                        ": not a shared library for this machine: ")));
+        EXPECT_EQ(manager.GetHandler(0), nullptr);
+    }
+}
+
+TEST(EngineLibrary, AComponentWithATruncatedEngineFailsToInitialiseCleanly)
+{
+    const auto damaged = testsupport::DamagedCopiesOf(BRISQUEL_DEMO_ENGINE_DIR "/BrisquelDemoEngine.so");
+    ComponentTests::ComponentFolder folder;
+    folder.Write();
+    const std::filesystem::path engine = folder.GetPath() / "Engines" / "BrisquelDemoEngine.so";
+    std::filesystem::remove(engine);
+    std::ofstream(engine, std::ios::binary) << damaged.front().mBytes; // cut inside a loadable segment
+
+    ComponentTests::Component component;
+    EXPECT_EQ(component.Initialize(), Steinberg::kResultFalse);
+    EXPECT_EQ(component.mProcessor->setActive(true), Steinberg::kResultOk);
+    ComponentTests::HostBlock block;
+    block.AddNoteOn(0, 60);
+    component.Process(block);
+    EXPECT_TRUE(block.IsSilent());
+}
