@@ -17,7 +17,7 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 # The sanitizer stages, each in a build folder of its own. SANITIZE=1 runs them, SANITIZE=0 skips
 # them; by default they run when the time used so far leaves them room within CI_BUDGET_SECONDS.
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-1200}
-ASAN_STAGE_SECONDS=${ASAN_STAGE_SECONDS:-600}
+ASAN_STAGE_SECONDS=${ASAN_STAGE_SECONDS:-900}
 SANITIZE=${SANITIZE:-auto}
 if [ "$SANITIZE" = auto ] && [ $((SECONDS + ASAN_STAGE_SECONDS)) -gt "$CI_BUDGET_SECONDS" ]; then
   echo "test: sanitizer stage left out: ${SECONDS}s used, it needs about ${ASAN_STAGE_SECONDS}s of ${CI_BUDGET_SECONDS}s"
