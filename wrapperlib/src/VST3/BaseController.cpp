@@ -12,6 +12,7 @@
 #include "Resources.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/JuceGuiInit.h"
+#include "VST3/PeerConnection.h"
 #include "VST3/ReservedParamNames.h"
 
 #include "pluginterfaces/base/ustring.h"
@@ -512,15 +513,8 @@ tresult PLUGIN_API BaseController::terminate()
 
         NLOG_TRACE_OUT("exit");
         // The peer is let go here rather than by the SDK base, under the peer's lock.
-        Steinberg::IPtr<Vst::IConnectionPoint> peer;
-        {
-            std::lock_guard<std::mutex> lock(mPeerMutex);
-            peer = peerConnection;
-            peerConnection = nullptr;
-        }
-        if (peer)
+        if (const auto peer = TakePeer(mPeerMutex, peerConnection))
             peer->disconnect(this);
-        peer = nullptr;
         const tresult result = EditControllerEx1::terminate();
         mIsInitialized = false;
         JuceGuiShutdown(this);

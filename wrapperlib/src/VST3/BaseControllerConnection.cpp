@@ -7,6 +7,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/PeerConnection.h"
 #include "VST3/ReservedParamNames.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -92,17 +93,8 @@ tresult PLUGIN_API BaseController::disconnect(Vst::IConnectionPoint* inOther)
     {
         NLOG("exit", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::disconnect", __LINE__,
              "BaseController::disconnect()\n");
-        // The message thread may be sending through the peer: it keeps its own reference, and the
-        // peer's last reference of this side is dropped outside the lock.
-        IPtr<Vst::IConnectionPoint> released;
-        {
-            std::lock_guard<std::mutex> lock(mPeerMutex);
-            if (!peerConnection || peerConnection != inOther)
-                return kResultFalse;
-            released = peerConnection;
-            peerConnection = nullptr;
-        }
-        return kResultOk;
+        // The message thread may be sending through the peer: it keeps its own reference.
+        return TakePeerIf(mPeerMutex, peerConnection, inOther) ? kResultOk : kResultFalse;
     }
     catch (...)
     {

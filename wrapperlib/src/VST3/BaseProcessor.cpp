@@ -11,6 +11,7 @@
 #include "Params/InstrumentIds.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "Resources.h"
+#include "VST3/PeerConnection.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -326,15 +327,8 @@ tresult PLUGIN_API BaseProcessor::terminate()
 
         removeAllBusses();
         // The peer is let go here rather than by the SDK base, under the peer's lock.
-        IPtr<Vst::IConnectionPoint> peer;
-        {
-            std::lock_guard<std::mutex> lock(mPeerMutex);
-            peer = peerConnection;
-            peerConnection = nullptr;
-        }
-        if (peer)
+        if (const auto peer = TakePeer(mPeerMutex, peerConnection))
             peer->disconnect(this);
-        peer = nullptr;
         const tresult result = IBaseProcessor::terminate();
         NLOG("exit", kLogDebug, "Out : ", BP_LOCATION(kTerminateName));
         return result;
@@ -368,15 +362,8 @@ tresult PLUGIN_API BaseProcessor::connect(Vst::IConnectionPoint* inOther)
 
 tresult PLUGIN_API BaseProcessor::disconnect(Vst::IConnectionPoint* inOther)
 {
-    // The message thread may be sending through the peer: it keeps its own reference, and this
-    // side's reference is dropped outside the lock.
-    IPtr<Vst::IConnectionPoint> released;
-    std::lock_guard<std::mutex> lock(mPeerMutex);
-    if (!peerConnection || peerConnection != inOther)
-        return kResultFalse;
-    released = peerConnection;
-    peerConnection = nullptr;
-    return kResultOk;
+    // The message thread may be sending through the peer: it keeps its own reference.
+    return TakePeerIf(mPeerMutex, peerConnection, inOther) ? kResultOk : kResultFalse;
 }
 
 IPtr<Vst::IConnectionPoint> BaseProcessor::getPeer() const
