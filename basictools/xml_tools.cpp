@@ -518,7 +518,8 @@ Node* CreateDocument(Document* inDocument)
 
 bool SaveFile(const std::string& inPath, const Document* inDocument)
 {
-    if (!inDocument)
+    // A relative path would land in whatever folder the host runs in.
+    if (!inDocument || inPath.empty() || inPath.front() != '/')
         return false;
     std::string text;
     rapidxml::print(std::back_inserter(text), *inDocument);

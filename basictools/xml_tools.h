@@ -68,7 +68,8 @@ Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, st
                              bool inFullParse = false);
 // Appends the declaration (version 1.0, encoding utf-8) and the element "rootnode"; returns it.
 Node* CreateDocument(Document* inDocument);
-// Prints the document into the file, replacing it only once the whole text is written.
+// Prints the document into the file, replacing it only once the whole text is written. Only an
+// absolute path is written to: false for an empty or relative one.
 bool SaveFile(const std::string& inPath, const Document* inDocument);
 
 } // namespace xml_tools

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds everything, runs the fuzz targets and every test.
+# Installs what is missing, configures, builds everything, runs the fuzz targets and every test,
+# then the sanitizer stages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,5 +14,24 @@ if [ "$FUZZ_SECONDS" -gt 0 ]; then
   bash scripts/fuzz.sh "$FUZZ_SECONDS"
 fi
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
-# The race test under ThreadSanitizer (its own build folder, only what it needs); TSAN=0 skips it.
-[ "${TSAN:-1}" = 0 ] || bash scripts/tsan.sh
+# The sanitizer stages, each in a build folder of its own: the race test under ThreadSanitizer
+# (scripts/tsan.sh), then the lifecycle, state, controller and component tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). SANITIZE=1 runs them,
+# SANITIZE=0 skips them; by default they run when the time used so far leaves them room within
+# CI_BUDGET_SECONDS (their estimate scales with the cores: building JUCE twice more dominates).
+CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-1200}
+SANITIZER_STAGE_SECONDS=${SANITIZER_STAGE_SECONDS:-$((4800 / $(nproc)))}
+SANITIZE=${SANITIZE:-auto}
+if [ "$SANITIZE" = auto ]; then
+  if [ $((SECONDS + SANITIZER_STAGE_SECONDS)) -gt "$CI_BUDGET_SECONDS" ]; then
+    echo "test: sanitizer stage left out: ${SECONDS}s used, it needs about ${SANITIZER_STAGE_SECONDS}s of ${CI_BUDGET_SECONDS}s"
+    SANITIZE=0
+  else
+    # Within the budget the instance-cycle tests run a shorter count; SANITIZE=1 runs the full one.
+    export ASAN_CYCLES=${ASAN_CYCLES:-300}
+  fi
+fi
+if [ "$SANITIZE" != 0 ]; then
+  [ "${TSAN:-1}" = 0 ] || bash scripts/tsan.sh
+  bash scripts/asan.sh
+fi

@@ -277,3 +277,41 @@ TEST(XmlFile, SaveReplacesTheFileOnlyWhenWritten)
     }
     EXPECT_EQ(entries, 2); // prefs.xml and busy
 }
+
+namespace {
+
+// Names in a folder, without "." and "..".
+int CountEntries(const std::string& inFolder)
+{
+    int entries = 0;
+    if (DIR* dir = ::opendir(inFolder.c_str()))
+    {
+        while (dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                ++entries;
+        ::closedir(dir);
+    }
+    return entries;
+}
+
+} // namespace
+
+// A host's working folder is nobody's place to write: a relative or empty path is refused, whatever
+// folder the process runs in.
+TEST(XmlFile, SaveRefusesPathsRelativeToTheWorkingFolder)
+{
+    TempFolder folder;
+    xml_tools::Document document;
+    xml_tools::CreateDocument(&document);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    for (const char* path : {"", "prefs.xml", "./prefs.xml", "tmp/../prefs.xml", "\x90\x1f\x7f"})
+        EXPECT_FALSE(xml_tools::SaveFile(path, &document)) << path;
+    ::mkdir("tmp", 0755);
+    EXPECT_FALSE(xml_tools::SaveFile("tmp/plugin.pref.xml", &document));
+    EXPECT_TRUE(xml_tools::SaveFile(folder.File("absolute.xml"), &document));
+    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(CountEntries(folder.Path()), 2); // "tmp", left empty, and absolute.xml
+    EXPECT_EQ(CountEntries(folder.File("tmp")), 0);
+}

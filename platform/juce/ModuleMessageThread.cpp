@@ -1,5 +1,7 @@
 #include "juce/ModuleMessageThread.h"
 
+#include "juce/CallGate.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
@@ -88,6 +90,11 @@ public:
 // The module-wide loop state. `mMutex` guards the clients, the offered run loops and every mode
 // change; `mHostMutex` guards the registrations with the host's loop, which the host's timer
 // refreshes on its own thread. The module's thread is never joined with `mHostMutex` held.
+//
+// The host calls the loop's handlers on its own thread, possibly another one than the thread that
+// leaves the loop, and possibly once more after they were unregistered: they run inside
+// `mHostCalls`, which leaving the loop shuts after waiting for a call under way. Only then may the
+// leaving thread take JUCE over (and shut it down).
 class LoopState final : public juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -122,28 +129,38 @@ public:
 
         if (wanted == Mode::Stopped)
         {
-            if (mJuceGui)
+            mMode = Mode::Stopped;
+            if (!mJuceGui)
+                return true;
+            // Nothing else runs JUCE's queue any more: the calling thread becomes its message
+            // thread. Once nobody holds JUCE, it delivers what the objects that left posted (their
+            // mailboxes and timers know they are gone) and shuts JUCE down.
+            BecomeMessageThread();
+            if (mHolds == 0)
             {
                 StopListening();
-                // Nothing runs JUCE's queue any more: the calling thread shuts it down as its
-                // message thread.
-                BecomeMessageThread();
+                if (JuceIsRunning())
+                    DispatchPending();
                 mJuceGui.reset();
             }
-            mMode = Mode::Stopped;
             return true;
         }
 
-        if (!mJuceGui)
-        {
-            mJuceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-            StartListening();
-        }
+        StartJuce();
         if (wanted == Mode::OwnThread && mMode != Mode::OwnThread)
             return StartOwnThread();
         if (wanted == Mode::HostRunLoop && mMode != Mode::HostRunLoop)
             EnterHostLoop(wantedLoop);
         return true;
+    }
+
+    void StartJuce()
+    {
+        if (!mJuceGui)
+        {
+            mJuceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            StartListening();
+        }
     }
 
     void RemoveLoop(Linux::IRunLoop* inLoop)
@@ -158,7 +175,8 @@ public:
     // Host loop callbacks (the host's thread).
     void OnFdIsSet(int inFd)
     {
-        if (!mHostDriven || !JuceIsRunning())
+        Norvane::Platform::CallGate::Pass pass(mHostCalls);
+        if (!pass || !JuceIsRunning())
             return;
         BecomeMessageThread();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(inFd);
@@ -166,7 +184,8 @@ public:
 
     void OnTimer()
     {
-        if (!mHostDriven || !JuceIsRunning())
+        Norvane::Platform::CallGate::Pass pass(mHostCalls);
+        if (!pass || !JuceIsRunning())
             return;
         if (mFdsChanged)
         {
@@ -184,6 +203,7 @@ public:
 
     std::recursive_mutex mMutex;
     int mClients = 0;
+    int mHolds = 0; // ScopedJuceHold objects: JUCE without a loop
     std::vector<Linux::IRunLoop*> mRunLoops; // one entry per attached object offering a loop
     Mode mMode = Mode::Stopped;
 
@@ -289,8 +309,8 @@ private:
             mHostLoop = inLoop;
             RegisterFds();
             mHostLoop->registerTimer(mHandlers.TimerHandler(), ModuleMessageThread::kTimerIntervalMs);
-            mHostDriven = true;
         }
+        mHostCalls.Open();
         mMode = Mode::HostRunLoop;
         // The host calls its loop's handlers on its own thread, usually the one attaching.
         BecomeMessageThread();
@@ -298,8 +318,10 @@ private:
 
     void LeaveHostLoop()
     {
+        // A handler running on the host's thread ends first; later calls do nothing. (A handler
+        // must therefore never wait for a thread that leaves the loop.)
+        mHostCalls.Close();
         std::lock_guard<std::mutex> lock(mHostMutex);
-        mHostDriven = false;
         if (mHostLoop)
         {
             mHostLoop->unregisterEventHandler(mHandlers.EventHandler());
@@ -326,7 +348,7 @@ private:
 
     std::mutex mHostMutex;
     Linux::IRunLoop* mHostLoop = nullptr; // held by the client that offered it
-    std::atomic<bool> mHostDriven{false};
+    Norvane::Platform::CallGate mHostCalls{false}; // open while the host's loop drives JUCE
     std::atomic<bool> mFdsChanged{false};
     HostHandlers mHandlers;
 };
@@ -434,6 +456,28 @@ void ModuleMessageThread::Detach()
     catch (...)
     {
         mAttached = false;
+    }
+}
+
+ScopedJuceHold::ScopedJuceHold()
+{
+    LoopState& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+    ++state.mHolds;
+    state.StartJuce();
+}
+
+ScopedJuceHold::~ScopedJuceHold()
+{
+    try
+    {
+        LoopState& state = GetState();
+        std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+        --state.mHolds;
+        state.Update();
+    }
+    catch (...)
+    {
     }
 }
 

@@ -16,7 +16,8 @@ namespace Norvane::Platform {
 // - Otherwise the module runs one message thread of its own for all its objects (OwnThread).
 // - The first attachment in the process initialises JUCE's GUI support; when the last one leaves,
 //   the module's thread is stopped, the host loop is left and JUCE's GUI support is released
-//   (Stopped).
+//   (Stopped): the leaving thread becomes JUCE's message thread, delivers what is still queued and
+//   shuts JUCE down. A ScopedJuceHold keeps JUCE up without asking for a loop.
 //
 // Attach and Detach may be called from any host thread; they never throw.
 class ModuleMessageThread
@@ -59,6 +60,19 @@ public:
 private:
     bool mAttached = false;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
+};
+
+// Keeps JUCE's GUI support initialised for an object that needs JUCE but no loop of its own (the
+// first hold or attachment initialises it on the calling thread). JUCE is shut down only when the
+// last hold and the last attachment are gone, in the way ModuleMessageThread::Detach does it, so
+// never while another thread still runs JUCE's queue.
+class ScopedJuceHold
+{
+public:
+    ScopedJuceHold();
+    ~ScopedJuceHold();
+    ScopedJuceHold(const ScopedJuceHold&) = delete;
+    ScopedJuceHold& operator=(const ScopedJuceHold&) = delete;
 };
 
 } // namespace Norvane::Platform

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +84,8 @@ public:
         return std::any_of(mEvents.begin(), mEvents.end(), [&](const auto& inEntry) { return inEntry.second == inFd; });
     }
     size_t DescriptorCount() const { return mEvents.size(); }
+    // The first timer handler registered (the module's lives as long as the module).
+    Linux::ITimerHandler* FirstTimer() const { return mTimers.empty() ? nullptr : mTimers.front().get(); }
     size_t TimerCount() const { return mTimers.size(); }
     Linux::TimerInterval Interval() const { return mInterval; }
 
@@ -270,4 +274,87 @@ TEST(ModuleMessageThread, HandsDescriptorsJuceAddsLaterToTheHostsLoop)
     ::close(pipe[0]);
     ::close(pipe[1]);
     EXPECT_EQ(loop->DescriptorCount(), 0u);
+}
+
+// The host pumps its loop on another thread than the one that lets the module go: a handler call
+// under way ends before JUCE is shut down, and a call after that (a host may call a handler once
+// more after unregistering it) does nothing.
+TEST(ModuleMessageThread, LeavingTheHostsLoopWaitsForAHandlerCallUnderWayOnTheHostsThread)
+{
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    ModuleMessageThread client;
+    ASSERT_TRUE(client.Attach(loop));
+    Linux::ITimerHandler* const timer = loop->FirstTimer();
+    ASSERT_NE(timer, nullptr);
+
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+    auto record = [&](const char* inEvent) {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(inEvent);
+    };
+    std::promise<void> running;
+    std::promise<void> finish;
+    std::shared_future<void> finishFuture = finish.get_future().share();
+    ASSERT_TRUE(juce::MessageManager::callAsync([&, finishFuture] {
+        running.set_value();
+        finishFuture.wait();
+        record("message ends");
+    }));
+    std::thread host([timer] { timer->onTimer(); });
+    ASSERT_EQ(running.get_future().wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+
+    auto detached = std::async(std::launch::async, [&] {
+        client.Detach();
+        record(JuceRunning() ? "detached, JUCE still up" : "detached");
+    });
+    EXPECT_EQ(detached.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    finish.set_value();
+    ASSERT_EQ(detached.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    host.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"message ends", "detached"}));
+
+    std::thread([timer] { timer->onTimer(); }).join();
+    EXPECT_FALSE(JuceRunning());
+    EXPECT_EQ(loop->TimerCount(), 0u);
+}
+
+// What the objects posted before the last one left is delivered, on the thread that shuts JUCE
+// down, rather than dropped with JUCE's queue.
+TEST(ModuleMessageThread, DeliversWhatIsStillQueuedBeforeShuttingJuceDown)
+{
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    Posted posted;
+    {
+        ModuleMessageThread client;
+        ASSERT_TRUE(client.Attach(loop));
+        posted.Post();
+        EXPECT_FALSE(posted.mRan);
+    }
+    EXPECT_FALSE(JuceRunning());
+    EXPECT_TRUE(posted.mRan);
+    EXPECT_EQ(posted.mThread, std::this_thread::get_id());
+}
+
+TEST(ModuleMessageThread, AHoldKeepsJuceUpWithoutALoopUntilTheLastHoldAndClientGo)
+{
+    Posted posted;
+    {
+        Norvane::Platform::ScopedJuceHold hold;
+        ASSERT_TRUE(JuceRunning());
+        EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+        {
+            ModuleMessageThread client;
+            ASSERT_TRUE(client.Attach(nullptr));
+            EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::OwnThread);
+        }
+        // The module's thread stopped; JUCE stays, run by this thread.
+        EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+        ASSERT_TRUE(JuceRunning());
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+        posted.Post();
+    }
+    EXPECT_FALSE(JuceRunning());
+    EXPECT_TRUE(posted.mRan);
 }

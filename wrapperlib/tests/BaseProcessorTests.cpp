@@ -983,7 +983,7 @@ struct TickedComponent : testing::Test
         }
         ASSERT_EQ(mComponent.Initialize(), kResultOk);
         mComponent.SetUp();
-        mComponent.mProcessor->GetProcessDataManager()->stopTimer();
+        mComponent.mProcessor->GetProcessDataManager()->StopTimer();
         mSync = mComponent.Id("StateSynchronisation");
     }
 

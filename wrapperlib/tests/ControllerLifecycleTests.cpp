@@ -6,7 +6,9 @@
 
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentParamDesc.h"
+#include "VST3/BaseControllerMessageListener.h"
 #include "VST3/JuceGuiInit.h"
+#include "juce/ModuleMessageThread.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -14,9 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -120,6 +126,77 @@ TEST(ControllerLifecycle, TerminateEndsTheGuiUseAndAllowsANewInitialize)
     EXPECT_GT(controller->getParameterCount(), 0);
     EXPECT_NE(controller->GetPresetManager(), nullptr);
     EXPECT_EQ(controller->getUnitCount(), 1);
+}
+
+// A host without a run loop: the module's own thread delivers the mailbox while the host tears the
+// controller down on its thread. A delivery under way ends before terminate goes on, and nothing
+// reaches the controller after terminate, neither from the mailbox nor from the audio component.
+TEST(ControllerLifecycle, TerminateWaitsForADeliveryUnderWayAndLetsNothingInAfterIt)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    IPtr<Norvane::TestHost::HostApplication> context = owned(new Norvane::TestHost::HostApplication);
+    IPtr<Vst::IEditController> edit = owned(static_cast<Vst::IEditController*>(BaseController::createInstance(nullptr)));
+    auto* controller = static_cast<BaseController*>(edit.get());
+    ASSERT_EQ(controller->initialize(context), kResultOk);
+    ASSERT_TRUE(Norvane::Platform::ModuleMessageThread::Flush(10000));
+    ASSERT_FALSE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // Blocks the message thread inside the delivery of the value 0.75 until told to finish.
+    struct BlockingListener : IParamListener
+    {
+        void ParamChangedNotification(uint32_t, const ParamValue* inValue, uint32_t) override
+        {
+            ++mCalls;
+            if (FloatOf(inValue) != 0.75f)
+                return;
+            mInside.set_value();
+            mFinish.wait();
+            Record("delivery ends");
+        }
+        void Record(const std::string& inEvent)
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEvents.push_back(inEvent);
+        }
+        std::atomic<int> mCalls{0};
+        std::promise<void> mInside;
+        std::shared_future<void> mFinish;
+        std::mutex mMutex;
+        std::vector<std::string> mEvents;
+    } listener;
+    std::promise<void> finish;
+    listener.mFinish = finish.get_future().share();
+    const uint32_t midiAssign = controller->GetMidiAssignParamId();
+    controller->RegisterParamListener(midiAssign, &listener);
+
+    controller->PostParamToMessageThread(BaseControllerMessageListener::kSetValue, 2, midiAssign, ParamValue(0.75f));
+    ASSERT_EQ(listener.mInside.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto terminated = std::async(std::launch::async, [&] {
+        const tresult result = controller->terminate();
+        listener.Record("terminated");
+        return result;
+    });
+    EXPECT_EQ(terminated.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    finish.set_value();
+    ASSERT_EQ(terminated.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(terminated.get(), kResultOk);
+    EXPECT_EQ(listener.mEvents, (std::vector<std::string>{"delivery ends", "terminated"}));
+    EXPECT_FALSE(controller->IsCallGateOpen());
+
+    const int calls = listener.mCalls;
+    controller->PostParamToMessageThread(BaseControllerMessageListener::kSetValue, 2, midiAssign, ParamValue(0.5f));
+    const float value = 1.0f;
+    ValueMessage message(midiAssign, &value, sizeof value);
+    EXPECT_EQ(controller->notify(message.Get()), kResultFalse);
+    ASSERT_TRUE(Norvane::Platform::ModuleMessageThread::Flush(10000));
+    EXPECT_EQ(listener.mCalls, calls);
+
+    // A new initialize lets calls in again.
+    ASSERT_EQ(controller->initialize(context), kResultOk);
+    EXPECT_TRUE(controller->IsCallGateOpen());
+    EXPECT_EQ(controller->notify(message.Get()), kResultOk);
+    EXPECT_EQ(controller->terminate(), kResultOk);
 }
 
 TEST(ControllerLifecycle, ARefusedSecondInitializeDoesNotKeepTheControllerAmongTheGuiUsers)

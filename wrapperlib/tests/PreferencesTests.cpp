@@ -332,3 +332,24 @@ TEST_F(PreferencesTest, SavingWithoutAPathFails)
     noPath.SetParamValue("a", 1.0f);
     EXPECT_FALSE(noPath.Save());
 }
+
+// A preferences object whose path is not absolute (never set, or left over from a bad folder)
+// writes nothing into the process's working folder.
+TEST_F(PreferencesTest, ARelativePathIsRefusedAndNothingLandsInTheWorkingFolder)
+{
+    const fs::path previous = fs::current_path();
+    const fs::path working = mRoot / "working";
+    fs::create_directories(working / "tmp");
+    fs::current_path(working);
+    mPrefs.SetParamValue("a", 1.0f);
+    for (const std::string path : {"plugin.pref.xml", "tmp/plugin.pref.xml", ""})
+    {
+        mPrefs.mFilePath = path;
+        ScopedLogCapture log;
+        EXPECT_FALSE(mPrefs.Save()) << path;
+        ExpectSaveFailureLine(log, path);
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(working / "tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), 1);
+}

@@ -15,8 +15,8 @@ IPresetManager::IPresetManager() = default;
 
 IPresetManager::~IPresetManager()
 {
+    StopNotifications();
     mPresetParamWrapper.reset();
-    // Notifications still queued for this manager are dropped with their listener.
     mMessageListener.reset();
     mPresetBrowserController.reset();
 }
@@ -64,10 +64,19 @@ void IPresetManager::NotifyPresetListChanged()
     ForEachListener([](IListener& inListener) { inListener.OnPresetListChanged(); });
 }
 
+void IPresetManager::StopNotifications()
+{
+    mNotificationsStopped = true;
+    if (mMessageListener)
+        mMessageListener->Detach();
+}
+
 void IPresetManager::PostNotification(int32_t inKind)
 {
+    if (mNotificationsStopped)
+        return;
     if (!mMessageListener)
-        mMessageListener = std::make_unique<IPresetManagerMessageListener>(this);
+        mMessageListener = std::make_shared<IPresetManagerMessageListener>(this);
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager && messageManager->isThisTheMessageThread())
     {
@@ -75,7 +84,7 @@ void IPresetManager::PostNotification(int32_t inKind)
         mMessageListener->handleMessage(message);
         return;
     }
-    mMessageListener->postMessage(new IPresetManagerMessageListener::Message(inKind));
+    mMessageListener->Post(new IPresetManagerMessageListener::Message(inKind));
 }
 
 void IPresetManager::NotifyPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart)

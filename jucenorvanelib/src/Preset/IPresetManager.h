@@ -3,6 +3,7 @@
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -107,6 +108,11 @@ public:
     void SetPresetsFolder(const std::string& inFolder) { mPresetsFolder = inFolder; }
     const std::string& GetPresetsFolder() const { return mPresetsFolder; }
 
+    // Notifications queued for the message thread do nothing from now on, and none is posted; one
+    // being delivered on another thread ends first. Called by the owner before it tears the manager
+    // down (and by the destructor).
+    void StopNotifications();
+
     // Takes the browser controller (null removes it); the one held before is deleted.
     void SetPresetBrowserController(PresetBrowserController* inController);
     bool HasPresetBrowserController() const { return mPresetBrowserController != nullptr; }
@@ -115,7 +121,8 @@ public:
 
 protected:
     std::set<IListener*> mListeners;
-    std::unique_ptr<IPresetManagerMessageListener> mMessageListener; // made by the first notification
+    std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the first notification
+    std::atomic<bool> mNotificationsStopped{false};
     std::string mPresetsFolder = "./";
     std::unique_ptr<PresetBrowserController> mPresetBrowserController;
     SPresetState mState;

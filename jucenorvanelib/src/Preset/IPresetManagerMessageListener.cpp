@@ -4,24 +4,45 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+IPresetManagerMessageListener::IPresetManagerMessageListener(IPresetManager* inManager) : mManager(inManager)
+{
+    // JUCE makes the listener's weak-reference record on first use, without a lock: here, before
+    // any thread can post.
+    const juce::WeakReference<juce::MessageListener> self(this);
+}
+
+void IPresetManagerMessageListener::Post(Message* inMessage)
+{
+    inMessage->mListener = shared_from_this();
+    postMessage(inMessage);
+}
+
+void IPresetManagerMessageListener::Detach()
+{
+    mGate.Close();
+    mManager = nullptr;
+}
+
 void IPresetManagerMessageListener::handleMessage(const juce::Message& inMessage)
 {
     const auto* message = dynamic_cast<const Message*>(&inMessage);
-    if (!message || !mManager)
+    const Norvane::Platform::CallGate::Pass pass(mGate);
+    IPresetManager* const manager = mManager.load();
+    if (!message || !pass || !manager)
         return;
     switch (message->mKind)
     {
     case IPresetManager::kPresetEdited:
-        mManager->ForEachListener([this](IPresetManager::IListener& inListener) {
-            inListener.OnPresetEdited(mManager->GetEditedPresetId(), mManager->GetEditedSlot(),
-                                      mManager->GetEditedPart());
+        manager->ForEachListener([manager](IPresetManager::IListener& inListener) {
+            inListener.OnPresetEdited(manager->GetEditedPresetId(), manager->GetEditedSlot(),
+                                      manager->GetEditedPart());
         });
         break;
     case IPresetManager::kPresetChanged:
-        mManager->NotifyPresetChanged();
+        manager->NotifyPresetChanged();
         break;
     case IPresetManager::kPresetListChanged:
-        mManager->NotifyPresetListChanged();
+        manager->NotifyPresetListChanged();
         break;
     default:
         break;

@@ -60,13 +60,13 @@ ProcessDataManager::ProcessDataManager() : mStorage(std::make_unique<ProcessData
     mMappedValues.reserve(kWorkingListReserve);
     mMappingScratch.reserve(kWorkingListReserve);
     mLinkedParamIds.reserve(kWorkingListReserve);
-    startTimer(kTimerPeriodMs);
+    mTimer.Start(kTimerPeriodMs);
 }
 
 ProcessDataManager::~ProcessDataManager()
 {
     NLOG("exit", kLogDebug, "In : ", NLOG_LOCATION);
-    stopTimer();
+    mTimer.Stop();
     {
         // A tick already running on another thread ends before anything is freed.
         std::lock_guard<std::mutex> tick(mTimerMutex);

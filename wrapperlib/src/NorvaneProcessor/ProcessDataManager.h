@@ -5,6 +5,7 @@
 #include "NorvaneProcessor/NorvaneProcessData.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
 #include "Params/ParamMappingMgr.h"
+#include "juce/MessageThreadTimer.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
@@ -41,7 +42,7 @@ struct ParamDescriptor;
 //
 // Controller-message thread: PushParamDataFromProcessorNotify hands values from the controller to
 // the engines directly, and keyboard notes through the MIDI input rings.
-class ProcessDataManager : private Detail::JuceGuiSupport, public juce::Timer
+class ProcessDataManager : private Detail::JuceGuiSupport
 {
 public:
     static constexpr int kTimerPeriodMs = 20;
@@ -56,13 +57,15 @@ public:
     using ParamValueList = ParamMappingMgr::ParamValueList;
 
     ProcessDataManager();
-    ~ProcessDataManager() override;
+    virtual ~ProcessDataManager();
 
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
 
     // Message thread, every 20 ms.
-    void timerCallback() override;
+    void timerCallback();
+    // Stops the 20 ms timer for good, waiting for a tick under way (tests drive the ticks by hand).
+    void StopTimer() { mTimer.Stop(); }
 
     // The item index of the value of one of slot 0's reserved parameters (index into
     // kReservedParamNames): clamp(trunc(n x value), 0, n - 1) for n item texts, 0 without items;
@@ -178,6 +181,8 @@ private:
     // counted by the audio thread with the last one's id, logged and reset by the timer.
     std::atomic<uint32_t> mRefusedParamCount[kNbQueueSlots];
     std::atomic<uint32_t> mLastRefusedParamId[kNbQueueSlots];
+    // Calls timerCallback; stopped first by the destructor, after which no tick runs or comes.
+    Norvane::Platform::MessageThreadTimer mTimer{[this] { timerCallback(); }};
 };
 
 } // namespace Norvane::WrapperLib

@@ -180,7 +180,9 @@ bool Preferences::Save()
     // The file is replaced by renaming a completed temporary file over it; a file the user made
     // read-only keeps its protection.
     const bool protectedFile = ::access(mFilePath.c_str(), F_OK) == 0 && ::access(mFilePath.c_str(), W_OK) != 0;
-    if (mFilePath.empty() || protectedFile || !xml_tools::SaveFile(mFilePath, &document))
+    // Never relative to the host's working folder.
+    const bool absolute = !mFilePath.empty() && mFilePath.front() == '/';
+    if (!absolute || protectedFile || !xml_tools::SaveFile(mFilePath, &document))
     {
         NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath);
         return false;

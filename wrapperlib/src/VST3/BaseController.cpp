@@ -12,6 +12,7 @@
 #include "Resources.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/JuceGuiInit.h"
+#include "VST3/PeerConnection.h"
 #include "VST3/ReservedParamNames.h"
 
 #include "pluginterfaces/base/ustring.h"
@@ -114,10 +115,14 @@ BaseController::~BaseController()
                                            "PlugView should have been reset in terminate");
         if (mParamMappingMgrHandle)
             InProcessHandles::Unregister(mParamMappingMgrHandle);
+        // Nothing that arrives on another thread reaches the controller from now on; a call under
+        // way ends first.
+        mCallGate->Close();
+        if (const auto mailbox = std::atomic_exchange(&mMailbox, std::shared_ptr<BaseControllerMessageListener>()))
+            mailbox->Detach();
         // Still listed when terminate did not run: JUCE's GUI users must not keep this controller.
         if (IsJuceGuiUser(this))
             JuceGuiShutdown(this);
-        delete mMailbox.exchange(nullptr);
         mPresetManager.reset();
         for (SlotRecord& slot : mSlots)
         {
@@ -242,7 +247,10 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
         JuceGuiInit(this);
 
         LogInitStep(3, "new message-thread mailbox");
-        delete mMailbox.exchange(new BaseControllerMessageListener(this));
+        mCallGate->Open();
+        if (const auto previous =
+                std::atomic_exchange(&mMailbox, std::make_shared<BaseControllerMessageListener>(this, mCallGate)))
+            previous->Detach();
 
         LogInitStep(4, "store the host context");
         if (hostContext || mIsInitialized.load())
@@ -459,6 +467,11 @@ tresult PLUGIN_API BaseController::terminate()
     {
         NLOG_TRACE_IN("exit");
         mIsTerminating = true;
+        // What the message thread delivers from now on, and the audio component's messages, find
+        // the gate shut; a delivery under way on another thread ends before anything goes.
+        mCallGate->Close();
+        if (mPresetManager)
+            mPresetManager->StopNotifications();
 
         mHardwareDisplay.SendDisplayText(std::string());
         ListenToReservedParams(false);
@@ -499,6 +512,9 @@ tresult PLUGIN_API BaseController::terminate()
         }
 
         NLOG_TRACE_OUT("exit");
+        // The peer is let go here rather than by the SDK base, under the peer's lock.
+        if (const auto peer = TakePeer(mPeerMutex, peerConnection))
+            peer->disconnect(this);
         const tresult result = EditControllerEx1::terminate();
         mIsInitialized = false;
         JuceGuiShutdown(this);

@@ -15,6 +15,7 @@
 #include "VST3/StandaloneHostNotifier.h"
 #include "actions/IParamAction.h"
 #include "actions/SamplesManager.h"
+#include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
 
 #include "pluginterfaces/base/smartpointer.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +52,9 @@ class PresetManager;
 //
 // Threads: the host calls initialize, terminate and the connection point on threads of its
 // choice; parameter objects change only on JUCE's message thread (PostParamToMessageThread).
+// What reaches the controller on a thread the host does not control (the mailbox's deliveries,
+// the audio component's messages) runs inside the controller's call gate: terminate and the
+// destructor shut it, waiting for such a call under way, and initialize opens it again.
 class BaseController : public IBaseController,
                        public IParamManager,
                        public Norvane::JuceNorvaneLib::MidiConfigManager,
@@ -295,7 +300,10 @@ public:
     OutputHWDisplay& GetHardwareDisplay() { return mHardwareDisplay; }
     const SlotRecord& GetSlot(uint32_t inSlotId) const { return mSlots.at(inSlotId); }
     SlotRecord& GetSlot(uint32_t inSlotId) { return mSlots.at(inSlotId); }
-    Steinberg::Vst::IConnectionPoint* GetPeer() const { return peerConnection; }
+    // The connected audio component, with a reference of the caller's; null when not connected.
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> GetPeer() const;
+    // Whether the calls from other threads are let in (between initialize and terminate).
+    bool IsCallGateOpen() const { return mCallGate->IsOpen(); }
 
 private:
     friend class BaseControllerMessageListener;
@@ -360,7 +368,12 @@ private:
     uint32_t mNextListenerOrigin = 9;
     std::array<SlotRecord, kNbSlots> mSlots;
     std::unique_ptr<PresetManager> mPresetManager;
-    std::atomic<BaseControllerMessageListener*> mMailbox{nullptr};
+    // Shared with the mailboxes, which may outlive the controller; read and replaced with the
+    // std::atomic_load/atomic_exchange functions.
+    const std::shared_ptr<Norvane::Platform::CallGate> mCallGate = std::make_shared<Norvane::Platform::CallGate>();
+    std::shared_ptr<BaseControllerMessageListener> mMailbox;
+    // Guards the SDK's peer pointer: the host may disconnect while the message thread sends.
+    mutable std::mutex mPeerMutex;
     ParamMappingMgr mParamMappingMgr;
     uint64_t mParamMappingMgrHandle = 0;
     Norvane::JuceNorvaneLib::OutputMidiManager mOutputMidiManager;

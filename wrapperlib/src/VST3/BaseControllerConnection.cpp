@@ -7,6 +7,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/PeerConnection.h"
 #include "VST3/ReservedParamNames.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -46,7 +47,11 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
         NLOG("init", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::connect", __LINE__,
              "BaseController connect()\n");
         // The stored peer is the only channel to the audio component.
-        const tresult result = EditControllerEx1::connect(inOther);
+        tresult result = kResultFalse;
+        {
+            std::lock_guard<std::mutex> lock(mPeerMutex);
+            result = EditControllerEx1::connect(inOther);
+        }
 
         if (IsProductTonebay())
         {
@@ -59,7 +64,8 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
                 NLOG("internal", kLogError, "set binary of ControllerToProcessor message failed");
                 return kResultOk;
             }
-            if (!peerConnection || peerConnection->notify(&message) != kResultOk)
+            const IPtr<Vst::IConnectionPoint> peer = GetPeer();
+            if (!peer || peer->notify(&message) != kResultOk)
                 NLOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
         }
 
@@ -89,7 +95,8 @@ tresult PLUGIN_API BaseController::disconnect(Vst::IConnectionPoint* inOther)
     {
         NLOG("exit", kLogDebug, NLOG_FILE, "Norvane::WrapperLib::BaseController::disconnect", __LINE__,
              "BaseController::disconnect()\n");
-        return EditControllerEx1::disconnect(inOther);
+        // The message thread may be sending through the peer: it keeps its own reference.
+        return TakePeerIf(mPeerMutex, peerConnection, inOther) ? kResultOk : kResultFalse;
     }
     catch (...)
     {
@@ -106,6 +113,11 @@ tresult PLUGIN_API BaseController::notify(Vst::IMessage* inMessage)
             NLOG("message", kLogError, "input message ptr is null");
             return kResultFalse;
         }
+        // The audio component sends from its own threads: nothing reaches a controller being torn
+        // down.
+        const Norvane::Platform::CallGate::Pass pass(*mCallGate);
+        if (!pass)
+            return kResultFalse;
         bool applied = false;
         // Only value messages are read here: the handle of "ContToProc" means nothing to this side.
         if (IsWrapperMessage(inMessage))
@@ -143,7 +155,7 @@ tresult PLUGIN_API BaseController::notify(Vst::IMessage* inMessage)
 void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId,
                                               const ParamValue& inValue)
 {
-    BaseControllerMessageListener* mailbox = mMailbox.load();
+    const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
         return;
     if (IsMessageThread())
@@ -152,12 +164,18 @@ void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin,
         mailbox->handleMessage(message);
         return;
     }
-    mailbox->postMessage(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
+    mailbox->Post(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
+}
+
+IPtr<Vst::IConnectionPoint> BaseController::GetPeer() const
+{
+    std::lock_guard<std::mutex> lock(mPeerMutex);
+    return peerConnection;
 }
 
 bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset)
 {
-    BaseControllerMessageListener* mailbox = mMailbox.load();
+    const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
         return false;
     auto* message = new BaseControllerMessageListener::PostParamMessage(
@@ -243,7 +261,8 @@ bool BaseController::SendInternalParamToProcessor(const void* inData, uint32_t i
              descriptor.mName);
         return false;
     }
-    if (!peerConnection || peerConnection->notify(&message) != kResultOk)
+    const IPtr<Vst::IConnectionPoint> peer = GetPeer();
+    if (!peer || peer->notify(&message) != kResultOk)
     {
         NLOG("message", kLogError, "BC::could not send steinberg msg - idx = ", index, " name : ", descriptor.mName);
         return false;

@@ -9,9 +9,13 @@
 
 namespace Norvane::WrapperLib {
 
-BaseControllerMessageListener::BaseControllerMessageListener(BaseController* inController)
-    : mController(inController)
+BaseControllerMessageListener::BaseControllerMessageListener(BaseController* inController,
+                                                             std::shared_ptr<Norvane::Platform::CallGate> inGate)
+    : mController(inController), mGate(std::move(inGate))
 {
+    // JUCE makes the listener's weak-reference record on first use, without a lock: here, before
+    // any thread can post.
+    const juce::WeakReference<juce::MessageListener> self(this);
 }
 
 BaseControllerMessageListener::~BaseControllerMessageListener() = default;
@@ -34,8 +38,19 @@ bool BaseControllerMessageListener::PostAndWait(PostParamMessage* inMessage, std
     // The message may outlive this call (a time-out): it shares the completion with the waiter.
     auto completion = std::make_shared<Completion>();
     inMessage->mCompletion = completion;
-    postMessage(inMessage);
+    Post(inMessage);
     return completion->WaitFor(inTimeout);
+}
+
+void BaseControllerMessageListener::Post(PostParamMessage* inMessage)
+{
+    inMessage->mMailbox = shared_from_this();
+    postMessage(inMessage);
+}
+
+void BaseControllerMessageListener::Detach()
+{
+    mController = nullptr;
 }
 
 void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage)
@@ -53,7 +68,11 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage
                 mCompletion->Signal();
         }
     } signal{message->mCompletion.get()};
-    if (!mController)
+    if (!mGate)
+        return;
+    const Norvane::Platform::CallGate::Pass pass(*mGate);
+    BaseController* const controller = mController.load();
+    if (!pass || !controller)
         return;
     // Called from JUCE's queue: nothing may leave it.
     try
@@ -61,13 +80,13 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage
         switch (message->mKind)
         {
         case kSetParamFromX:
-            mController->SetParamFromX(message->mOrigin, message->mId, message->mValue);
+            controller->SetParamFromX(message->mOrigin, message->mId, message->mValue);
             break;
         case kSetValue:
-            mController->ApplyPostedValue(message->mId, message->mValue, message->mOrigin);
+            controller->ApplyPostedValue(message->mId, message->mValue, message->mOrigin);
             break;
         case kEndOfPreload:
-            mController->ApplyPreloadedPreset(message->mValue, message->mPreset.get());
+            controller->ApplyPreloadedPreset(message->mValue, message->mPreset.get());
             break;
         default:
             break;

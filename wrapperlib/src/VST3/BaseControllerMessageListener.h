@@ -2,9 +2,11 @@
 
 #include "Params/ParamValue.h"
 #include "Preset/PresetData.h"
+#include "juce/CallGate.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,9 +18,15 @@ namespace Norvane::WrapperLib {
 class BaseController;
 
 // The edit controller's mailbox on JUCE's message thread: every change of a parameter object on
-// the controller's side is applied here. Messages still queued when the mailbox is deleted are
-// dropped by JUCE.
-class BaseControllerMessageListener : public juce::MessageListener
+// the controller's side is applied here.
+//
+// A message may be delivered on the message thread while the host terminates or destroys the
+// controller on another thread. Each delivery therefore runs inside the controller's call gate,
+// which terminate and the destructor shut (waiting for a delivery under way), and a posted message
+// keeps the mailbox itself alive until JUCE has delivered or dropped it: a message that arrives
+// after the controller went does nothing.
+class BaseControllerMessageListener : public juce::MessageListener,
+                                      public std::enable_shared_from_this<BaseControllerMessageListener>
 {
 public:
     // What the message thread does with a message.
@@ -62,11 +70,19 @@ public:
         std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> mPreset;
         // Signalled after the message was handled; null when nobody waits.
         std::shared_ptr<Completion> mCompletion;
+        // Set by Post: the mailbox lives at least as long as the message.
+        std::shared_ptr<BaseControllerMessageListener> mMailbox;
     };
 
-    // A null controller makes every message a no-op.
-    explicit BaseControllerMessageListener(BaseController* inController);
+    // A null controller makes every message a no-op. Messages reach the controller only while the
+    // gate is open.
+    BaseControllerMessageListener(BaseController* inController, std::shared_ptr<Norvane::Platform::CallGate> inGate);
     ~BaseControllerMessageListener() override;
+
+    // Hands a message (allocated with new, owned by JUCE from now on) to JUCE's queue.
+    void Post(PostParamMessage* inMessage);
+    // From now on every message is a no-op (the gate is the controller's to shut).
+    void Detach();
 
     void handleMessage(const juce::Message& inMessage) override;
 
@@ -76,7 +92,8 @@ public:
     bool PostAndWait(PostParamMessage* inMessage, std::chrono::milliseconds inTimeout);
 
 private:
-    BaseController* mController; // not owned
+    std::atomic<BaseController*> mController; // not owned
+    const std::shared_ptr<Norvane::Platform::CallGate> mGate;
 };
 
 } // namespace Norvane::WrapperLib

@@ -11,6 +11,7 @@
 #include "Params/InstrumentIds.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "Resources.h"
+#include "VST3/PeerConnection.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -89,6 +90,8 @@ BaseProcessor::~BaseProcessor()
         NLOG("exit", kLogDebug, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kDestructorName, " ] ",
              static_cast<const void*>(this), " FirstCtorLastDtor::Id ", CLog::ConfigurationUserCount());
     }
+    // Nothing that arrives on another thread reaches the component from now on.
+    mCallGate.Close();
     // The queue manager's timer stops before the engines go, the engines before the logger.
     mMessageThread.Detach();
     mProcessDataManager.reset();
@@ -166,6 +169,7 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
 {
     NLOG("init", kLogDebug, "In : ", BP_LOCATION(kInitializeName));
     tresult result = kResultOk;
+    mCallGate.Open();
 
     if (IBaseProcessor::initialize(inContext) != kResultOk)
     {
@@ -305,6 +309,9 @@ tresult PLUGIN_API BaseProcessor::terminate()
     {
         NLOG("exit", kLogDebug, "In : ", BP_LOCATION(kTerminateName));
         mIsInitialized.store(false, std::memory_order_release);
+        // The controller's messages find the gate shut; one being applied on another thread ends
+        // before anything goes.
+        mCallGate.Close();
         mMessageThread.Detach();
         // The queue manager's timer reads the values: it stops before they go.
         mProcessDataManager.reset();
@@ -319,6 +326,9 @@ tresult PLUGIN_API BaseProcessor::terminate()
         mPlugInsManager.reset();
 
         removeAllBusses();
+        // The peer is let go here rather than by the SDK base, under the peer's lock.
+        if (const auto peer = TakePeer(mPeerMutex, peerConnection))
+            peer->disconnect(this);
         const tresult result = IBaseProcessor::terminate();
         NLOG("exit", kLogDebug, "Out : ", BP_LOCATION(kTerminateName));
         return result;
@@ -332,6 +342,34 @@ tresult PLUGIN_API BaseProcessor::terminate()
         NLOG("exit", kLogError, "unknown exception caught in ", BP_LOCATION(kTerminateName));
     }
     return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+tresult PLUGIN_API BaseProcessor::connect(Vst::IConnectionPoint* inOther)
+{
+    try
+    {
+        std::lock_guard<std::mutex> lock(mPeerMutex);
+        return IBaseProcessor::connect(inOther);
+    }
+    catch (...)
+    {
+        return kResultFalse;
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(Vst::IConnectionPoint* inOther)
+{
+    // The message thread may be sending through the peer: it keeps its own reference.
+    return TakePeerIf(mPeerMutex, peerConnection, inOther) ? kResultOk : kResultFalse;
+}
+
+IPtr<Vst::IConnectionPoint> BaseProcessor::getPeer() const
+{
+    std::lock_guard<std::mutex> lock(mPeerMutex);
+    return peerConnection;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
 #include "VST3/IBaseProcessor.h"
+#include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
 #include "vst3/AtomicRefCount.h"
 
@@ -38,7 +39,8 @@ class ProcessDataManager;
 // an atomic that any thread reads and writes without waiting; the bytes of internal data values are
 // for the host's threads only and are copied in and out under mDataValuesMutex, which the audio
 // thread never takes. Every host entry point catches everything, logs it and answers kResultFalse;
-// process never throws.
+// process never throws. notify runs inside the component's call gate, which terminate and the
+// destructor shut (waiting for a call under way) and initialize opens again.
 class BaseProcessor : public IBaseProcessor,
                       public IParametersModifier,
                       private Detail::JuceGuiSupport,
@@ -88,6 +90,9 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* outState) override;
     Steinberg::tresult setStateFromPresetData(Norvane::JuceNorvaneLib::PresetData& inPreset, bool inEndOfLoad) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* inMessage) override;
+    // The SDK's connection, with the peer guarded: the message thread sends through it.
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* inOther) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* inOther) override;
 
     // Sends one value to the controller as a wrapper message, on the calling thread. False (logged)
     // when the message cannot be built, when there is no controller or when it refuses the message.
@@ -134,10 +139,10 @@ public:
     // The host connects and disconnects on its threads while the queue manager's timer sends on
     // the message thread: the peer is kept under mPeerMutex, and a sender holds a reference to it
     // for the time of its call.
-    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* inOther) override;
-    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* inOther) override;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> getPeer() const;
     bool IsConnectedToController() const { return getPeer() != nullptr; }
+    // Whether calls from other threads are let in (from construction or initialize to terminate).
+    bool IsCallGateOpen() const { return mCallGate.IsOpen(); }
 
     // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
     // for the controller, 5 the controller is done.
@@ -253,8 +258,6 @@ private:
     std::vector<InternalParamValues> mInternalValues;
     // Keeps the host's threads apart while they copy the bytes of internal data values.
     std::mutex mDataValuesMutex;
-    // Guards the SDK base's peer connection.
-    mutable std::mutex mPeerMutex;
 
     std::atomic<bool> mInProcess{false};
     std::atomic<bool> mStateLoading{false};
@@ -276,6 +279,9 @@ private:
 
     // JUCE's message loop for the queue manager's timer, joined while initialised.
     Norvane::Platform::ModuleMessageThread mMessageThread;
+    Norvane::Platform::CallGate mCallGate;
+    // Guards the SDK base's peer connection.
+    mutable std::mutex mPeerMutex;
 };
 
 } // namespace Norvane::WrapperLib

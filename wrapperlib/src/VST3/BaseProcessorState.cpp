@@ -279,6 +279,10 @@ void BaseProcessor::OnSynchronisationTick(uint32_t inSynchronisationId)
 
 tresult PLUGIN_API BaseProcessor::notify(Vst::IMessage* inMessage)
 {
+    // Nothing reaches a component being torn down.
+    const Norvane::Platform::CallGate::Pass pass(mCallGate);
+    if (!pass)
+        return kResultFalse;
     uint32_t paramid = 0;
     try
     {
@@ -343,24 +347,6 @@ tresult BaseProcessor::DoNotify(Vst::IMessage* inMessage, uint32_t& outParamId)
 
 // ---------------------------------------------------------------------------------------------
 // Messages to the controller
-
-tresult PLUGIN_API BaseProcessor::connect(Vst::IConnectionPoint* inOther)
-{
-    std::lock_guard<std::mutex> lock(mPeerMutex);
-    return IBaseProcessor::connect(inOther);
-}
-
-tresult PLUGIN_API BaseProcessor::disconnect(Vst::IConnectionPoint* inOther)
-{
-    std::lock_guard<std::mutex> lock(mPeerMutex);
-    return IBaseProcessor::disconnect(inOther);
-}
-
-IPtr<Vst::IConnectionPoint> BaseProcessor::getPeer() const
-{
-    std::lock_guard<std::mutex> lock(mPeerMutex);
-    return peerConnection;
-}
 
 bool BaseProcessor::SendMessageToController(const void* inData, uint32_t inSize, uint32_t inParamId)
 {

@@ -1,0 +1,159 @@
+#include "juce/CallGate.h"
+#include "juce/MessageThreadTimer.h"
+#include "juce/ModuleMessageThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Norvane::Platform::CallGate;
+using Norvane::Platform::MessageThreadTimer;
+using Norvane::Platform::ModuleMessageThread;
+
+namespace {
+
+// How long a test lets the other side get ahead when it checks that something waits: a wrong
+// order shows up within it, a right one never fails for want of time.
+constexpr auto kHeadStart = std::chrono::milliseconds(300);
+constexpr auto kLongWait = std::chrono::seconds(20);
+
+// What happened, in order, across threads.
+class Events
+{
+public:
+    void Add(const std::string& inEvent)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEvents.push_back(inEvent);
+    }
+    std::vector<std::string> Get()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mEvents;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mEvents;
+};
+
+} // namespace
+
+TEST(CallGate, CloseWaitsForACallUnderWayAndLetsNoneInUntilOpen)
+{
+    CallGate gate;
+    Events events;
+    std::promise<void> inside;
+    std::promise<void> leave;
+    std::thread caller([&] {
+        CallGate::Pass pass(gate);
+        EXPECT_TRUE(pass);
+        inside.set_value();
+        leave.get_future().wait();
+        events.Add("call ends");
+    });
+    inside.get_future().wait();
+
+    auto closed = std::async(std::launch::async, [&] {
+        gate.Close();
+        events.Add("closed");
+    });
+    EXPECT_EQ(closed.wait_for(kHeadStart), std::future_status::timeout);
+    leave.set_value();
+    ASSERT_EQ(closed.wait_for(kLongWait), std::future_status::ready);
+    caller.join();
+    EXPECT_EQ(events.Get(), (std::vector<std::string>{"call ends", "closed"}));
+
+    EXPECT_FALSE(CallGate::Pass(gate));
+    EXPECT_FALSE(gate.IsOpen());
+    gate.Open();
+    EXPECT_TRUE(CallGate::Pass(gate));
+}
+
+TEST(CallGate, AThreadInsideClosesWithoutWaitingForItself)
+{
+    CallGate gate;
+    {
+        CallGate::Pass outer(gate);
+        CallGate::Pass nested(gate);
+        ASSERT_TRUE(outer && nested);
+        gate.Close(); // would never return if it waited for this thread
+        EXPECT_FALSE(CallGate::Pass(gate));
+    }
+    // Another thread may close it now without waiting.
+    std::thread([&gate] { gate.Close(); }).join();
+}
+
+// A JUCE timer stopped or destroyed on another thread than the one running JUCE's queue.
+class MessageThreadTimerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(mLoop.Attach(nullptr)); } // the module's own message thread
+    void TearDown() override { mLoop.Detach(); }
+
+    ModuleMessageThread mLoop;
+};
+
+TEST_F(MessageThreadTimerTest, StopWaitsForATickUnderWayAndNoTickFollows)
+{
+    Events events;
+    std::promise<void> ticking;
+    std::promise<void> finish;
+    std::shared_future<void> finishFuture = finish.get_future().share();
+    std::atomic<int> ticks{0};
+    auto timer = std::make_unique<MessageThreadTimer>([&] {
+        if (++ticks == 1)
+        {
+            ticking.set_value();
+            finishFuture.wait();
+            events.Add("tick ends");
+        }
+    });
+    timer->Start(1);
+    ASSERT_EQ(ticking.get_future().wait_for(kLongWait), std::future_status::ready);
+
+    auto stopped = std::async(std::launch::async, [&] {
+        timer.reset();
+        events.Add("timer gone");
+    });
+    EXPECT_EQ(stopped.wait_for(kHeadStart), std::future_status::timeout);
+    finish.set_value();
+    ASSERT_EQ(stopped.wait_for(kLongWait), std::future_status::ready);
+    EXPECT_EQ(events.Get(), (std::vector<std::string>{"tick ends", "timer gone"}));
+
+    const int ticksAtStop = ticks;
+    EXPECT_TRUE(ModuleMessageThread::Flush(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ModuleMessageThread::Flush(10000));
+    EXPECT_EQ(ticks, ticksAtStop);
+}
+
+TEST_F(MessageThreadTimerTest, RunsOnTheMessageThreadAndMayStopItself)
+{
+    std::atomic<int> ticks{0};
+    std::atomic<bool> onMessageThread{true};
+    std::unique_ptr<MessageThreadTimer> timer;
+    timer = std::make_unique<MessageThreadTimer>([&] {
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        if (++ticks == 3)
+            timer->Stop();
+    });
+    timer->Start(1);
+    const auto end = std::chrono::steady_clock::now() + kLongWait;
+    while (ticks < 3 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(ModuleMessageThread::Flush(10000));
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(onMessageThread);
+    EXPECT_FALSE(timer->IsRunning());
+    timer.reset();
+}

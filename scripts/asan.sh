@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The sanitizer stage: an AddressSanitizer + UndefinedBehaviorSanitizer build (JUCE, the VST3 SDK
+# subset, the libraries, the product's bundle and its engine included) in a folder of its own, and
+# the lifecycle, state, controller and component tests run in it, with the instance-cycle tests at
+# their full count. Any sanitizer report fails the test that caused it.
+#   scripts/asan.sh
+# ASAN_BUILD_DIR chooses the build folder (default build-asan); ASAN_CYCLES the create/destroy
+# cycles of each instance-cycle test (default 900); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
+# build's parallel jobs (default: Ninja's).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+CYCLES=${ASAN_CYCLES:-900}
+TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.)'}
+# Only what the tests below need: no benchmarks, no JUCE host, no fuzz targets.
+TARGETS=(platform_tests basictools_tests wrapperlib_tests testhost_tests testhost-instance-cycles)
+
+FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+export CCACHE_SLOPPINESS=time_macros
+# -O1 with line tables: quicker to build than the main configuration, readable stacks.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" \
+  -DBRISQUEL_BUILD_BENCH=OFF -DBRISQUEL_INSTANCE_CYCLES="$CYCLES"
+cmake --build "$BUILD_DIR" ${ASAN_JOBS:+-j"$ASAN_JOBS"} --target "${TARGETS[@]}"
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" -R "$TESTS"
