@@ -190,6 +190,8 @@ TEST_F(SmartComponentTest, UnknownNamesGoToTheViewController)
 TEST_F(SmartComponentTest, MouseDownOnADisabledChildLogsAndSignalsButSendsNothing)
 {
     LogCapture log("gui_event info\n");
+    // The listener outlives the components: they tell it when they go.
+    Listener listener;
     SmartComponent panel("panel");
     panel.setBounds(0, 0, 300, 200);
     auto* ok = new SmartComponent("ok");
@@ -197,7 +199,6 @@ TEST_F(SmartComponentTest, MouseDownOnADisabledChildLogsAndSignalsButSendsNothin
     panel.RegisterChild(ok);
     Recorder recorder;
     recorder.Listen(*ok, {"MouseDown", "MouseDownVoid", "MouseUpVoid"});
-    Listener listener;
     ok->AddListener(&listener);
     ok->SetURL("https://example.invalid/never-opened");
     ok->setEnabled(false);

@@ -225,7 +225,7 @@ protected:
         EXPECT_EQ(packet.mParamId, inSeed);
         EXPECT_EQ(packet.mSize, inSize);
         const auto bytes = Pattern(size_t(inSize), inSeed);
-        EXPECT_TRUE(packet.mData != nullptr && std::memcmp(packet.mData, bytes.data(), size_t(inSize)) == 0);
+        EXPECT_TRUE(packet.mData != nullptr && (inSize == 0 || std::memcmp(packet.mData, bytes.data(), size_t(inSize)) == 0));
         return packet;
     }
 

@@ -37,7 +37,10 @@ std::vector<uint8_t> AttributeBytes(Vst::IMessage* inMessage, const char* inAttr
 
 void SetAttribute(Vst::IMessage* inMessage, const std::vector<uint8_t>& inBytes)
 {
-    inMessage->getAttributes()->setBinary(kWrapperParamAttribute, inBytes.data(), static_cast<uint32>(inBytes.size()));
+    // The SDK's attribute copies with memcpy, which must not be given a null pointer even for 0 bytes.
+    static const uint8_t kNothing = 0;
+    const uint8_t* bytes = inBytes.empty() ? &kNothing : inBytes.data();
+    inMessage->getAttributes()->setBinary(kWrapperParamAttribute, bytes, static_cast<uint32>(inBytes.size()));
 }
 
 // A message without an attribute list.
