@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,9 +15,16 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPresetManagerMessageListener;
 class PresetBrowserController;
+class PresetLoader;
+struct FileToExport;
+struct FileToImport;
+struct SPlaylists;
 
-// The object through which the plug-in works with presets: it keeps the current preset and owns
-// the parameter wrapper that moves values between presets and parameters.
+// The object through which the plug-in works with presets: it keeps the current preset, tells its
+// listeners when it is edited or replaced, owns the parameter wrapper that moves values between
+// presets and parameters, and offers the preset operations (load, save, convert, export, temporary
+// copies). Every virtual operation has a default body; the plug-in's PresetManager overrides those
+// that need the edit controller.
 class IPresetManager
 {
 public:
@@ -28,6 +36,58 @@ public:
         virtual void OnPresetListChanged() = 0;
         virtual void OnPresetChanged() = 0;
         virtual void OnPresetEdited(const PresetDataId& /*inEditedId*/, int32_t /*inSlot*/, int32_t /*inPart*/) {}
+    };
+
+    // The plug-in's undo history, as the preset core and the editor see it (UndoSystem implements
+    // it). Message thread only.
+    class IUndoSystem
+    {
+    public:
+        // Told after every visible change of the history.
+        class Listener
+        {
+        public:
+            virtual ~Listener();
+            virtual void OnUndoSystemChanged() = 0;
+
+        private:
+            friend class IUndoSystem;
+            IUndoSystem* mUndoSystem = nullptr; // the system listened to, removed from in the destructor
+        };
+
+        IUndoSystem() = default;
+        virtual ~IUndoSystem();
+        IUndoSystem(const IUndoSystem&) = delete;
+        IUndoSystem& operator=(const IUndoSystem&) = delete;
+
+        virtual void AddLambdaChange(std::function<bool()> inRedo, std::function<bool()> inUndo,
+                                     const std::string& inDescription) = 0;
+        virtual bool IsEnabled() const = 0;
+        virtual void SetEnabled(bool inEnabled) = 0;
+        virtual int32_t GetCurrentTransactionIdx() const = 0;
+        virtual int32_t GetNbTransactions() const = 0;
+        // 0 is "Initial State"; N names transaction N - 1.
+        virtual std::string GetTransactionName(int32_t inIndex) const = 0;
+        virtual void Undo() = 0;
+        virtual bool CanUndo() const = 0;
+        virtual void Redo() = 0;
+        virtual bool CanRedo() const = 0;
+        virtual bool IsBusy() const = 0;
+        virtual void Clear() = 0;
+        virtual void GoToTransaction(int32_t inIndex) = 0;
+        virtual void BeginTransaction(const std::string& inName, bool inReverseUndo) = 0;
+        virtual void EndTransaction(bool inAllowMerge) = 0;
+        virtual void ReopenTransaction() = 0;
+        virtual bool IsInTransaction() const = 0;
+        virtual void SetReverseUndo(bool inReverseUndo) = 0;
+
+        // A listener is kept until it is removed or destroyed.
+        void AddListener(Listener* inListener);
+        void RemoveListener(Listener* inListener);
+        void NotifyListeners();
+
+    protected:
+        std::set<Listener*> mListeners;
     };
 
     // What a posted notification tells the listeners.
@@ -51,27 +111,66 @@ public:
     IPresetManager(const IPresetManager&) = delete;
     IPresetManager& operator=(const IPresetManager&) = delete;
 
+    // ---- Virtual operations ----
+
+    virtual bool IsWelcomeSuppressed() { return false; }
+    virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
+    virtual void IncrementUsageCounter(const std::string& /*inSection*/, const std::string& /*inProperty*/) {}
+    virtual bool IsSoundDesignMode() { return false; }
+    virtual void SetSoundDesignMode(bool /*inOn*/) {}
+    virtual bool HasSoundDesignModeFile() { return false; }
+    virtual void SetMapFilterMode(float /*inMode*/) {}
     virtual void SetHardwareFilterDisplay(float /*inItemIndex*/) {}
     virtual bool IsPresetLoading() { return false; }
     virtual void SetPresetLoading(bool /*inLoading*/, int32_t /*inSlot*/) {}
-    // The loaded preset becomes the current one of the slot (slot 0: the whole preset); the
-    // modified mark is cleared and the listeners are told.
+    virtual void PublishPresetMode(int32_t /*inSlot*/) {}
+    // The loaded preset becomes the current one of the slot (slot 0: the whole preset).
     virtual void OnPresetLoaded(const PresetData& inPreset, int32_t inSlot);
-
+    void SetCurrentPresetFavourite(bool inFavourite) { mState.mCurrentPreset.mId.mIsFavorite = inFavourite; }
     // Prepares the engines of a slot for a preset about to be loaded; true when the load may go on.
     virtual bool PreparePresetLoad(const PresetData& /*inPreset*/, int32_t /*inSlot*/) { return true; }
-
+    // Applies the preset's values to the parameters of the slot and makes it current.
+    virtual bool Load(const PresetData& inPreset, int32_t inSlot);
+    // Saves the current preset's live values under a new identity and makes it current.
+    virtual bool SaveCurrentPresetAs(const PresetData& inIdentity, int32_t inSlot, const void* inExtra);
+    virtual bool ConvertSingleOnSlot1ToMulti();
+    virtual bool ConvertMultiToSingleByRemovingSlot(int32_t inSlot);
+    virtual bool IsFxBusUsed() { return false; }
+    virtual void SetCurrentSlot(int32_t inSlot) { mCurrentSlot = inSlot; }
+    virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool inCopyParts);
+    virtual void ConvertCurrentEditedPresetFromMultiToSingle();
     // The current preset with the live values of slot 0; the wrapper must exist.
     virtual PresetData GetCurrentPresetData();
+    virtual bool SaveSlotToTempFile(std::string& outPath, int32_t inSlot);
+    virtual bool SaveCurrentPresetToTempFile(std::string& outPath);
+    virtual bool SaveFileSlotToTempFile(std::string& outPath, int32_t inSlot, const std::string& inSourcePath);
+    virtual bool LoadPresetOnPart(const PresetDataId& inId, int32_t inSourcePart, int32_t inDestinationPart);
+    virtual void ImportSysExPresets(const std::string& /*inFile*/, std::vector<PresetData>& /*ioPresets*/,
+                                    const std::string& /*inName*/)
+    {
+    }
+    virtual bool CanImportSysExPresets(const std::string& /*inFile*/, std::vector<PresetData>& /*ioPresets*/,
+                                       const std::string& /*inName*/)
+    {
+        return false;
+    }
+    virtual bool GetGuiString(const std::string& /*inName*/, std::string& /*outText*/) { return false; }
+    virtual bool GetGuiValue(const std::string& /*inName*/, float& /*outValue*/) { return false; }
+    virtual void SetGuiString(const std::string& /*inName*/, const std::string& /*inText*/) {}
+    virtual void SetGuiValue(const std::string& /*inName*/, float /*inValue*/) {}
+    virtual bool IsMidiLearnOn() { return false; }
+    virtual std::string GetParamNameFromProcessorName(const std::string& inName) { return inName; }
+    virtual void AddPresetFilesToExport(PresetData& /*ioPreset*/, std::vector<FileToExport>& /*ioFiles*/) {}
+    virtual void ImportPresetFiles(PresetData& /*ioPreset*/, std::vector<FileToImport>& /*ioFiles*/) {}
+    virtual std::string GetProcessorParamName(uint32_t inParamId);
+    virtual std::string GetParamName(uint32_t inParamId);
+    virtual std::vector<uint32_t> GetParamIdsOfSlot(int32_t inSlot);
+    virtual IUndoSystem* GetUndoSystem() { return nullptr; }
+    virtual void BeginPresetChange(int32_t /*inPart*/) {}
+    virtual void EndPresetChange() {}
+    virtual void CancelPresetChange() {}
 
-    // Throws CException when there is no parameter wrapper.
-    void CheckPresetParamWrapper() const;
-    IPresetParamWrapper* GetPresetParamWrapper() const { return mPresetParamWrapper.get(); }
-
-    const PresetData& GetCurrentPreset() const { return mState.mCurrentPreset; }
-    PresetData& GetCurrentPreset() { return mState.mCurrentPreset; }
-    bool IsModified() const { return mState.mIsModified; }
-    bool IsApplyingPreset() const { return mIsApplyingPreset; }
+    // ---- Notifications ----
 
     // Listeners are kept in a set ordered by address; adding one twice keeps one entry.
     void AddListener(IListener* inListener);
@@ -93,45 +192,94 @@ public:
     // Tells the listeners on JUCE's message thread: at once when called there, otherwise through a
     // posted message, delivered later in posting order. Callable from any thread.
     void PostNotification(int32_t inKind);
-    // Records what was edited and posts kPresetEdited; nothing without listeners.
+    // Posts kPresetEdited with what was edited; nothing without listeners.
     void NotifyPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart);
     // The current preset was edited as a whole: marked modified, and the listeners hear of it.
     void SetPresetModified(int32_t inSlot);
     // An edit of a saved parameter of a slot (0: the preset as a whole) and part.
     void SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart);
-    // What the last edit notification reports; read when the notification is handled.
+    // "*" when the current preset was edited since it was loaded or saved, else "".
+    std::string GetModifiedMark() const { return mState.mIsModified ? "*" : ""; }
+    // What the last edit notification reported.
     const PresetDataId& GetEditedPresetId() const { return mEditedPresetId; }
     int32_t GetEditedSlot() const { return mEditedSlot; }
     int32_t GetEditedPart() const { return mEditedPart; }
-
-    // The root under which user presets are saved ("./" until set).
-    void SetPresetsFolder(const std::string& inFolder) { mPresetsFolder = inFolder; }
-    const std::string& GetPresetsFolder() const { return mPresetsFolder; }
 
     // Notifications queued for the message thread do nothing from now on, and none is posted; one
     // being delivered on another thread ends first. Called by the owner before it tears the manager
     // down (and by the destructor).
     void StopNotifications();
 
+    // ---- The current preset ----
+
+    const PresetData& GetCurrentPreset() const { return mState.mCurrentPreset; }
+    PresetData& GetCurrentPreset() { return mState.mCurrentPreset; }
+    bool IsModified() const { return mState.mIsModified; }
+    bool IsApplyingPreset() const { return mIsApplyingPreset; }
+    int32_t GetCurrentSlot() const { return mCurrentSlot; }
+    // The id of the preset edited in the current slot (a child of a multi preset, else the main id).
+    PresetDataId& GetCurrentEditedPresetId();
+    // The part ids of the current slot of a multi preset, else the child ids.
+    std::vector<PresetDataId>& GetCurrentPartIds();
+    void SetCurrentPresetId(const PresetDataId& inId, int32_t inMode);
+    bool IsPresetInfoEditInProgress() const { return mPresetInfoEditInProgress; }
+    void SetPresetInfoEditInProgress(bool inOn) { mPresetInfoEditInProgress = inOn; }
+
+    // ---- Parts, saving, import and export ----
+
+    bool CopyPart(int32_t inSourcePart, int32_t inDestinationPart);
+    bool ResetPart(int32_t inPart);
+    bool SavePresetFileAndUpdatePresetList(const PresetData& inPreset, int32_t inSlot, bool inKeepVersions);
+    void AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bool inKeepVersions);
+    bool ExportPresets(const std::string& inArchivePath, std::vector<PresetData>& ioPresets,
+                       const SPlaylists& inPlaylists);
+    bool PresetFileExists(const PresetDataId& inId);
+    void StampPresetVersions(PresetData& ioPreset);
+    bool PresetExistsInDataBase(const PresetDataId& inId);
+    std::string MakeUniquePresetName(const std::string& inName);
+    std::string MakeUniqueBankName(const std::string& inBankName);
+
+    // ---- Owned helpers ----
+
+    // Throws CException when there is no parameter wrapper.
+    void CheckPresetParamWrapper() const;
+    IPresetParamWrapper* GetPresetParamWrapper() const { return mPresetParamWrapper.get(); }
+
+    // The root under which user presets are saved ("./" until set).
+    void SetPresetsFolder(const std::string& inFolder) { mPresetsFolder = inFolder; }
+    const std::string& GetPresetsFolder() const { return mPresetsFolder; }
+    const std::string& GetResourcesFolder() const { return mResourcesFolder; }
+
     // Takes the browser controller (null removes it); the one held before is deleted.
     void SetPresetBrowserController(PresetBrowserController* inController);
     bool HasPresetBrowserController() const { return mPresetBrowserController != nullptr; }
     // Throws std::runtime_error while there is none.
     PresetBrowserController& GetPresetBrowserController() const;
+    PresetLoader& GetPresetLoader() { return *mPresetLoader; }
 
 protected:
     std::set<IListener*> mListeners;
-    std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the first notification
+    std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
     std::string mPresetsFolder = "./";
     std::unique_ptr<PresetBrowserController> mPresetBrowserController;
+    std::unique_ptr<PresetLoader> mPresetLoader;
     SPresetState mState;
     int32_t mCurrentSlot = 0;
     bool mIsApplyingPreset = false;
     std::unique_ptr<IPresetParamWrapper> mPresetParamWrapper;
+    bool mPresetInfoEditInProgress = false;
     PresetDataId mEditedPresetId;
     int32_t mEditedSlot = 0;
     int32_t mEditedPart = -1;
+    std::string mResourcesFolder;
 };
+
+// "name_12" -> "name" when what follows the last "_" reads as a 32-bit decimal number.
+std::string StripNumberSuffix(const std::string& inText);
+// The name of the playlist entry of export archives: "PLAYLIST".
+const std::string& GetPlaylistEntryName();
+// The current system time in whole seconds since 1970-01-01 UTC.
+int64_t GetTimestampInSeconds();
 
 } // namespace Norvane::JuceNorvaneLib

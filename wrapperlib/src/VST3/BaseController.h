@@ -11,6 +11,8 @@
 #include "Params/Preferences.h"
 #include "Params/VstParam.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetData.h"
+#include "Preset/UndoSystem.h"
 #include "VST3/IBaseController.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "actions/IParamAction.h"
@@ -270,11 +272,44 @@ public:
     // Stores the slot's preference-backed values (identifier -1: all of them) and saves the file.
     bool SavePreferenceParams(uint32_t inSlotId, int64_t inParamId);
 
+    // ---- Values reported by the audio component ----
+
+    // Tells the user that the engine does not support the host's sample rate; needs the editor's
+    // message popup (nothing without an editor).
+    void ShowSampleRateWarning();
+    // The slot plays in mono: the parameters hidden in mono become read-only for the host and
+    // "Variations" goes to 1. Message thread.
+    void ApplyMonoMode(uint32_t inSlotId);
+
+    // ---- Slots of the multi-instrument layout ----
+
+    // Loads the descriptions and parameters of an instrument into slot 1 or 2; 0 when done, -1 for
+    // slot 0.
+    virtual int LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentIndex);
+    // Called by the preset manager after a preset was loaded into the slot.
+    virtual void OnSlotPresetLoaded(uint32_t inSlotId);
+    // Shows the editor of slot 1 or 2; nothing without an editor.
+    virtual void ShowSlotEditor(uint32_t inSlotId);
+
     // ---- Undo ----
 
-    // Records a change before it reaches the parameter object. No history is kept yet.
+    // Records a change before it reaches the parameter object (message thread).
     void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
     bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture);
+    // The after-snapshot's value of a parameter, by its name; false when it holds none.
+    bool GetSnapshotValue(uint32_t inParamId, ParamValue& ioValue);
+    void SetSnapshotValue(uint32_t inParamId, const ParamValue& inValue);
+    // Bracket a preset-wide change (a load): the parameter changes in between are not recorded,
+    // and the whole change becomes one preset step of the history.
+    void BeginPresetUndoableChange(int32_t inPart);
+    void EndPresetUndoableChange();
+    // Drops a begun preset change without recording it.
+    void CancelPresetUndoableChange();
+    // Opens and closes named transactions for parameters of some instruments of the family.
+    void ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    // Called after a parameter change was recorded; does nothing here.
+    virtual void OnParamChangeRecorded(uint32_t /*inOrigin*/, uint32_t /*inParamId*/, const ParamValue& /*inValue*/) {}
+    Norvane::JuceNorvaneLib::UndoSystem& GetUndoSystem() { return *mUndoSystem; }
 
     // ---- Accessors ----
 
@@ -384,6 +419,19 @@ private:
     std::set<uint32_t> mHardwareParamIds;
     // The actions files being read, so that a file including itself is refused.
     std::vector<std::string> mOpenActionsFiles;
+
+    // ---- Undo ----
+    std::unique_ptr<Norvane::JuceNorvaneLib::UndoSystem> mUndoSystem;
+    Norvane::JuceNorvaneLib::PresetData mBeforeSnapshot;
+    Norvane::JuceNorvaneLib::PresetData mAfterSnapshot;
+    bool mPresetWasModified = false;
+    bool mPresetChangeBegun = false;
+    bool mUndoWasEnabled = true;
+    int32_t mPresetChangePart = 0;
+    std::string mPlaylistEntryBefore;
+    bool mSequencerTransactionOpen = false;
+    bool mConversionTransactionOpen = false;
+    std::set<uint32_t> mUnrecordedParamIds;
 };
 
 } // namespace Norvane::WrapperLib
