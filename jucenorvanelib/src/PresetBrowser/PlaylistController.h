@@ -19,12 +19,25 @@ public:
         bool mIsHeader = false;
         int32_t mPlaylistIndex = -1;
         std::string mName;
+        std::string mPresetFilePath; // the playlist copy of a song's preset
     };
 
     // Makes an entry current (-1 clears the current entry); false for an index out of range.
     // Presets are not loaded from playlists yet.
     bool SetCurrentIndex(int32_t inIndex, int32_t inFlags, bool inKeep);
     int32_t GetCurrentIndex() const { return mCurrentIndex; }
+    // The index of the first entry with that name; -1 when there is none or the name is empty.
+    int32_t FindEntryByName(const std::string& inName) const;
+    // A copy of the entry; an empty entry for an index out of range.
+    Entry GetEntry(int32_t inIndex) const;
+
+    // What a playlist song keeps of its preset: mFilePath is where a playlist copy of the preset is
+    // saved (empty for a header or no current entry).
+    struct PresetInfo
+    {
+        std::string mFilePath;
+    };
+    PresetInfo GetCurrentPresetInfo() const;
 
     std::vector<Entry> mEntries;
     int32_t mCurrentPlaylistIndex = -1;
