@@ -169,6 +169,8 @@ public:
     virtual void BeginPresetChange(int32_t /*inPart*/) {}
     virtual void EndPresetChange() {}
     virtual void CancelPresetChange() {}
+    // The delayed loader gave up on a preset: whatever it left marked as loading is cleared.
+    virtual void AbandonPresetLoad(int32_t /*inSlot*/) {}
 
     // ---- Notifications ----
 

@@ -66,6 +66,7 @@ PresetManager::IUndoSystem* PresetManager::GetUndoSystem() { return mController 
 void PresetManager::BeginPresetChange(int32_t) {}
 void PresetManager::EndPresetChange() {}
 void PresetManager::CancelPresetChange() {}
+void PresetManager::AbandonPresetLoad(int32_t) {}
 void PresetManager::ResetEngineLoading() { mPreloadInProgress = false; }
 void PresetManager::RemoveSlot(int32_t) {}
 bool PresetManager::GetControllerSlotFlag(int32_t) { return false; }

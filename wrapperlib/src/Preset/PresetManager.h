@@ -63,6 +63,8 @@ public:
     void BeginPresetChange(int32_t inPart) override;
     void EndPresetChange() override;
     void CancelPresetChange() override;
+    // Clears the loading mark and any engine preload, telling the audio component.
+    void AbandonPresetLoad(int32_t inSlot) override;
 
     // Forgets an engine preload and tells the audio component that no engine is loading; the
     // preset-loading mark goes too, so that an abandoned preload never blocks later loads.
