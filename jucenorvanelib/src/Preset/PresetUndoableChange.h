@@ -30,7 +30,8 @@ public:
     std::string mPlaylistEntryAfter;
 
 private:
-    // Loads one side and makes its playlist entry current again.
+    // Loads one side and makes its playlist entry current again; false while the preset manager
+    // cannot load yet.
     bool Apply(const PresetData& inPreset, const std::string& inPlaylistEntry);
 };
 

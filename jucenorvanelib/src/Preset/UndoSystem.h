@@ -115,11 +115,27 @@ public:
     bool mGestureAwaitingChange = false;
     int64_t mLastChangeTime = 0;
 
+    // The paused replay's next try (run by the retry timer; tests may call it); gives up after
+    // kMaxRetries tries in a row that move nothing.
+    void RunRetryStep();
+
 private:
+    enum class StepResult
+    {
+        kDone,
+        kNotReady,
+        kFailed,
+    };
+
+    // Marks as replayed, without running them, the changes that the preset change nearest the
+    // target replaces.
+    void SkipToPresetChange();
     // Replays towards mTargetIdx; pauses (and retries on a timer) when a change is not ready.
     void ContinueGoTo();
-    // The paused replay's next try; gives up after kMaxRetries.
-    void OnRetryTimer();
+    // Runs towards mTargetIdx until done, paused on a change not ready, or stopped by one that threw.
+    StepResult ReplaySteps(bool& outProgressed);
+    // A change that throws is logged and reported as failed.
+    static StepResult RunChange(UndoableChange& ioChange, bool inUndo);
     void FinishReplay();
 
     Clock mClock;
