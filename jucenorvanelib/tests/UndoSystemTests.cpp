@@ -372,6 +372,19 @@ TEST(UndoSystem, AChangeThatThrowsStopsTheReplayWithoutKillingTheHistory)
     h.mUndo.Undo();
     EXPECT_EQ(h.mUndo.GetCurrentTransactionIdx(), 0);
     EXPECT_EQ(h.mLog, Log({"undo c", "undo a"}));
+
+    // A change that clears the whole history while it is undone ends the replay there.
+    History clearing;
+    clearing.Lambda("a");
+    clearing.Wait(1000);
+    clearing.mUndo.AddLambdaChange([] { return true; }, [&clearing] { return clearing.mUndo.Clear(), true; }, "reset");
+    clearing.Wait(1000);
+    clearing.Lambda("c");
+    clearing.mUndo.GoToTransaction(0);
+    EXPECT_FALSE(clearing.mUndo.IsBusy());
+    EXPECT_EQ(clearing.mUndo.GetNbTransactions(), 0);
+    EXPECT_EQ(clearing.mUndo.GetCurrentTransactionIdx(), 0);
+    EXPECT_EQ(clearing.mLog, Log({"undo c"}));
 }
 
 TEST(UndoSystem, APausedReplayRetriesOnATimerUntilTheLoadCanRun)

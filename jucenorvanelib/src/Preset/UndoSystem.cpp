@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -139,7 +140,11 @@ void UndoSystem::Clear()
     if (mRetryTimer)
         mRetryTimer->Stop();
     mBusy = true;
+    // A change may clear the history while it is being replayed: it is deleted once it returned.
+    if (mInChange)
+        std::move(mTransactions.begin(), mTransactions.end(), std::back_inserter(mClearedDuringChange));
     mTransactions.clear();
+    ++mClearCount;
     mCurrentIdx = 0;
     mTargetIdx = 0;
     mBusy = false;
@@ -220,7 +225,8 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> inChange)
 
 void UndoSystem::RemoveEmptyTransactions()
 {
-    if (!mGestureParams.empty())
+    // A replay holds on to its transactions.
+    if (!mGestureParams.empty() || mBusy)
         return;
     const int32_t applied = mCurrentIdx;
     for (int32_t index = 0; index < applied; ++index)
@@ -270,6 +276,18 @@ void UndoSystem::SkipToPresetChange()
 
 UndoSystem::StepResult UndoSystem::RunChange(UndoableChange& ioChange, bool inUndo)
 {
+    const uint32_t clearCount = mClearCount;
+    mInChange = true;
+    const StepResult result = RunChangeCatching(ioChange, inUndo);
+    mInChange = false;
+    if (mClearCount == clearCount)
+        return result;
+    mClearedDuringChange.clear();
+    return StepResult::kCleared;
+}
+
+UndoSystem::StepResult UndoSystem::RunChangeCatching(UndoableChange& ioChange, bool inUndo)
+{
     try
     {
         return (inUndo ? ioChange.Undo() : ioChange.Redo()) ? StepResult::kDone : StepResult::kNotReady;
@@ -301,6 +319,8 @@ UndoSystem::StepResult UndoSystem::ReplaySteps(bool& outProgressed)
             const int32_t position =
                 transaction.mReverseUndo ? transaction.mNbApplied - 1 : size - transaction.mNbApplied;
             result = RunChange(*transaction.mChanges[static_cast<size_t>(position)], true);
+            if (result == StepResult::kCleared)
+                return result;
             if (result != StepResult::kNotReady)
                 --transaction.mNbApplied;
             outProgressed = outProgressed || result == StepResult::kDone;
@@ -319,6 +339,8 @@ UndoSystem::StepResult UndoSystem::ReplaySteps(bool& outProgressed)
         while (transaction.mNbApplied < size && result == StepResult::kDone)
         {
             result = RunChange(*transaction.mChanges[static_cast<size_t>(transaction.mNbApplied)], false);
+            if (result == StepResult::kCleared)
+                return result;
             if (result != StepResult::kNotReady)
                 ++transaction.mNbApplied;
             outProgressed = outProgressed || result == StepResult::kDone;

@@ -125,6 +125,7 @@ private:
         kDone,
         kNotReady,
         kFailed,
+        kCleared, // the change cleared the history
     };
 
     // Marks as replayed, without running them, the changes that the preset change nearest the
@@ -134,8 +135,10 @@ private:
     void ContinueGoTo();
     // Runs towards mTargetIdx until done, paused on a change not ready, or stopped by one that threw.
     StepResult ReplaySteps(bool& outProgressed);
+    // Runs one change of the replay.
+    StepResult RunChange(UndoableChange& ioChange, bool inUndo);
     // A change that throws is logged and reported as failed.
-    static StepResult RunChange(UndoableChange& ioChange, bool inUndo);
+    static StepResult RunChangeCatching(UndoableChange& ioChange, bool inUndo);
     void FinishReplay();
 
     Clock mClock;
@@ -151,6 +154,9 @@ private:
     int64_t mLastReplayTime = 0;
     int64_t mLastClearTime = 0;
     int mRetries = 0;
+    bool mInChange = false;
+    uint32_t mClearCount = 0;
+    std::vector<std::unique_ptr<UndoTransaction>> mClearedDuringChange;
     std::unique_ptr<Norvane::Platform::MessageThreadTimer> mRetryTimer;
 };
 
