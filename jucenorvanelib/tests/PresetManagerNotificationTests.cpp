@@ -80,3 +80,28 @@ TEST(PresetManagerNotifications, EditsAreToldOnTheMessageThreadAtOnceOrWhenPoste
     Pump();
     manager.RemoveListener(&listener);
 }
+
+// Each edit posted from another thread reports the id, slot and part it was made with, even when
+// the next edit is posted before the first is delivered.
+TEST(PresetManagerNotifications, EachPostedEditCarriesItsOwnValues)
+{
+    juce::MessageManager::getInstance();
+    IPresetManager manager;
+    RecordingListener listener;
+    manager.AddListener(&listener);
+
+    PresetDataId first;
+    first.mName = "First";
+    PresetDataId second;
+    second.mName = "Second";
+    std::thread([&] {
+        manager.NotifyPresetEdited(first, 1, 0);
+        manager.NotifyPresetEdited(second, 2, 3);
+    }).join();
+    Pump();
+    EXPECT_EQ(listener.mCalls, std::vector<std::string>({"edited First 1 0", "edited Second 2 3"}));
+    EXPECT_EQ(manager.GetEditedPresetId().mName, "Second");
+    EXPECT_EQ(manager.GetEditedSlot(), 2);
+    EXPECT_EQ(manager.GetEditedPart(), 3);
+    manager.RemoveListener(&listener);
+}
