@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -83,6 +84,14 @@ TEST(PresetNames, StripNumberSuffix)
              {"Grand_-2147483648", "Grand"},
          })
         EXPECT_EQ(Norvane::JuceNorvaneLib::StripNumberSuffix(text), expected) << text;
+}
+
+TEST(PresetNames, TimestampIsTheSystemTimeInSeconds)
+{
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    const int64_t stamp = Norvane::JuceNorvaneLib::GetTimestampInSeconds();
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, static_cast<int64_t>(std::time(nullptr)));
 }
 
 // The bank exists already: the whole import goes to the next free bank name, and a name used

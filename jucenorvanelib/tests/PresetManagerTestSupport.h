@@ -190,8 +190,10 @@ public:
     void OnPresetEdited(const PresetDataId& inId, int32_t inSlot, int32_t inPart) override
     {
         mCalls.push_back("edited " + inId.mName + " " + std::to_string(inSlot) + " " + std::to_string(inPart));
+        mOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     }
     std::vector<std::string> mCalls;
+    bool mOnMessageThread = false;
 };
 
 // This thread becomes JUCE's message thread and delivers what was posted to it.

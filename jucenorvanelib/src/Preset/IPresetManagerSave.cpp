@@ -15,6 +15,7 @@
 #include <climits>
 #include <exception>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,18 @@ std::string CheckedPlaylistCopyPath(const std::string& inPath)
         NLOG(kCategory, kLogError, NLOG_LOCATION, "refused to save a playlist copy outside the presets folder: \"",
              inPath, "\"");
     return resolved;
+}
+
+// The name without its number suffix, else the name followed by "_1", "_2"... until one is free.
+std::string MakeUniqueName(const std::string& inName, const std::function<bool(const std::string&)>& inExists)
+{
+    std::string candidate = StripNumberSuffix(inName);
+    // "a_1" must not become a name that is no file name ("..", "").
+    if (!IsValidPresetPathComponent(candidate))
+        candidate = inName;
+    for (int64_t i = 1; inExists(candidate); ++i)
+        candidate = inName + "_" + std::to_string(i);
+    return candidate;
 }
 
 } // namespace
@@ -227,23 +240,16 @@ std::string StripNumberSuffix(const std::string& inText)
 
 std::string IPresetManager::MakeUniquePresetName(const std::string& inName)
 {
-    std::string candidate = StripNumberSuffix(inName);
-    // "a_1" must not become a name that is no file name ("..", "").
-    if (!IsValidPresetPathComponent(candidate))
-        candidate = inName;
-    for (int64_t i = 1; mPresetBrowserController && mPresetBrowserController->PresetNameExists(candidate); ++i)
-        candidate = inName + "_" + std::to_string(i);
-    return candidate;
+    return MakeUniqueName(inName, [this](const std::string& inCandidate) {
+        return mPresetBrowserController && mPresetBrowserController->PresetNameExists(inCandidate);
+    });
 }
 
 std::string IPresetManager::MakeUniqueBankName(const std::string& inBankName)
 {
-    std::string candidate = StripNumberSuffix(inBankName);
-    if (!IsValidPresetPathComponent(candidate))
-        candidate = inBankName;
-    for (int64_t i = 1; mPresetBrowserController && mPresetBrowserController->PackNameExists(candidate); ++i)
-        candidate = inBankName + "_" + std::to_string(i);
-    return candidate;
+    return MakeUniqueName(inBankName, [this](const std::string& inCandidate) {
+        return mPresetBrowserController && mPresetBrowserController->PackNameExists(inCandidate);
+    });
 }
 
 bool IPresetManager::PresetExistsInDataBase(const PresetDataId& inId)
