@@ -133,6 +133,15 @@ TEST(PresetManagerEdits, IdsOfTheEditedSlot)
         EXPECT_EQ(manager.GetCurrentPreset().mId.mMode, 0);
     }
 
+    // Slot 1's single becomes the multi's first part: marked as converted and modified.
+    manager.SetCurrent(TwoSlotMulti());
+    manager.GetCurrentPreset().mId.mMode = 0;
+    manager.SetModified(false);
+    EXPECT_TRUE(manager.ConvertSingleOnSlot1ToMulti());
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mMode, 1);
+    EXPECT_TRUE(manager.GetCurrentPreset().mId.mConvertedFromSingle);
+    EXPECT_TRUE(manager.IsModified());
+
     // Names through the wrapper; none without one.
     manager.mWrapper->Add(60001, "_Slot1_Gain");
     EXPECT_EQ(manager.GetParamName(60001), "_Slot1_Gain");
