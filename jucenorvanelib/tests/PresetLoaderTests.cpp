@@ -58,19 +58,27 @@ TEST(PresetLoader, LoadsWhenAllowedAndGivesUpAfterItsLimit)
     EXPECT_EQ(manager.mLoaded.size(), 1u);
 }
 
-// Through the timer on the message thread; a loader whose manager goes while its timer runs is
-// never called again.
+// Through the timer on the message thread; a try that throws abandons the load; a loader whose
+// manager goes while its timer runs is never called again.
 TEST(PresetLoader, TimerLoadsOnTheMessageThread)
 {
     juce::MessageManager::getInstance();
     TestManager manager;
     manager.mWrapper->Add(1, "Gain");
     manager.GetPresetLoader().LoadDelayed(Named("Timed"), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (manager.mLoaded.empty() && std::chrono::steady_clock::now() < deadline)
         Pump(10);
     EXPECT_EQ(manager.mLoaded, (std::vector<std::pair<std::string, int32_t>>{{"Timed", 0}}));
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Timed");
+
+    manager.mThrowOnPrepare = true;
+    manager.GetPresetLoader().LoadDelayed(Named("Failing"), 2);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (manager.mAbandoned.empty() && std::chrono::steady_clock::now() < deadline)
+        Pump(10);
+    EXPECT_EQ(manager.mAbandoned, std::vector<int32_t>{2});
+    EXPECT_FALSE(manager.GetPresetLoader().HasPendingPreset());
 
     {
         TestManager shortLived;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,7 +127,12 @@ public:
     }
     bool IsSoundDesignMode() override { return mSoundDesign; }
     void AbandonPresetLoad(int32_t inSlot) override { mAbandoned.push_back(inSlot); }
-    bool PreparePresetLoad(const PresetData&, int32_t) override { return mAllowLoad; }
+    bool PreparePresetLoad(const PresetData&, int32_t) override
+    {
+        if (mThrowOnPrepare)
+            throw std::runtime_error("engine gone");
+        return mAllowLoad;
+    }
     bool Load(const PresetData& inPreset, int32_t inSlot) override
     {
         mLoaded.emplace_back(inPreset.mId.mName, inSlot);
@@ -141,6 +147,7 @@ public:
     bool mHasUndo = true;
     bool mSoundDesign = false;
     bool mAllowLoad = true;
+    bool mThrowOnPrepare = false;
     std::vector<std::string> mLoading;
     std::vector<int32_t> mAbandoned;
     std::vector<std::pair<std::string, int32_t>> mLoaded;

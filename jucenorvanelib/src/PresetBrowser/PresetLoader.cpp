@@ -36,12 +36,12 @@ void PresetLoader::LoadDelayed(const PresetData& inPreset, int32_t inSlot)
             catch (const std::exception& e)
             {
                 NLOG(kCategory, kLogError, NLOG_LOCATION, "delayed preset load failed: ", e.what());
-                Reset();
+                GiveUp();
             }
             catch (...)
             {
                 NLOG(kCategory, kLogError, NLOG_LOCATION, "delayed preset load failed");
-                Reset();
+                GiveUp();
             }
         });
     mTimer->Start(kIntervalMs);
@@ -65,12 +65,19 @@ bool PresetLoader::TryLoad()
     }
     if (++mRefusals < kMaxRefusals)
         return false;
-    const int32_t slot = mSlot;
     NLOG(kCategory, kLogError, NLOG_LOCATION, "gave up loading preset ", mPreset.mId.ToDebugString(), " into slot ",
-         slot, " after ", mRefusals, " refusals");
-    Reset();
-    mOwner->AbandonPresetLoad(slot);
+         mSlot, " after ", mRefusals, " refusals");
+    GiveUp();
     return true;
+}
+
+void PresetLoader::GiveUp()
+{
+    const int32_t slot = mSlot;
+    Reset();
+    // Whatever the manager marked for this load is cleared, so that later loads are not blocked.
+    if (mOwner)
+        mOwner->AbandonPresetLoad(slot);
 }
 
 void PresetLoader::Reset()
