@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace PresetManagerTests;
@@ -28,6 +29,7 @@ protected:
     void SetUp() override
     {
         juce::MessageManager::getInstance();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
         Norvane::Resources::GetInstance()->ResetForModulePath("");
         mPresets = mFolder.Path() + "/Norvane/Presets";
         fs::create_directories(mPresets);
@@ -36,7 +38,11 @@ protected:
         mManager.SetPresetBrowserController(mBrowser);
         mManager.mWrapper->Add(1, "Gain");
     }
-    void TearDown() override { Norvane::Resources::GetInstance()->ResetForModulePath(""); }
+    void TearDown() override
+    {
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
 
     std::string UserPath(const std::string& inBank, const std::string& inName) const
     {
@@ -61,7 +67,7 @@ protected:
     }
 
     TemporaryFolder mFolder;
-    ScopedEnv mProgramData{"NORVANE_PROGRAM_DATA", mFolder.Path()};
+    std::optional<ScopedEnv> mProgramData;
     std::string mPresets;
     TestManager mManager;
     FakeBrowser* mBrowser = nullptr; // owned by the manager
