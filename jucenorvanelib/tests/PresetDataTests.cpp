@@ -370,3 +370,43 @@ TEST(PresetDataId, ReadabilityOfTheVersionLimitedInstrumentInTheMultiHost)
     id.mSavedWithVersion = "2.0";
     EXPECT_TRUE(id.IsReadable());
 }
+
+TEST(PresetDataId, ShortTextNamesTypeAndInstrument)
+{
+    EXPECT_EQ(PresetDataId().ToString(), " [Unknown][]");
+    PresetDataId id("Bank", "Soft", "Keys", "");
+    id.mInstrumentIndex = 28;
+    EXPECT_EQ(id.ToString(), "Soft [Keys][Brisquel 2]");
+    id.mInstrumentIndex = 50;
+    EXPECT_EQ(id.ToString(), "Soft [Keys][]");
+}
+
+TEST(PresetData, MainInstrumentIndex)
+{
+    struct Case
+    {
+        int32_t mInstrument;
+        int32_t mMode;
+        int32_t mPart1;
+        int32_t mPart2;
+        std::vector<int32_t> mChildren;
+        int32_t mExpected;
+    };
+    for (const Case& c : {Case{28, 0, 0, 0, {}, 28}, Case{1, 1, 5, 6, {}, 1}, Case{1, 0, 5, 6, {}, 5},
+                          Case{1, 0, 0, 6, {}, 6}, Case{1, 1, 0, 0, {9}, 0}, Case{1, 1, 0, 0, {0, 9}, 9},
+                          Case{1, 1, 0, 0, {7, 9}, 7}, Case{1, 1, 0, 0, {0, 0}, 0}})
+    {
+        PresetData preset;
+        preset.mId.mInstrumentIndex = c.mInstrument;
+        preset.mId.mMode = c.mMode;
+        preset.mId.mInstrumentPart1 = c.mPart1;
+        preset.mId.mInstrumentPart2 = c.mPart2;
+        for (int32_t child : c.mChildren)
+        {
+            preset.mChildIds.emplace_back();
+            preset.mChildIds.back().mInstrumentIndex = child;
+        }
+        EXPECT_EQ(preset.GetMainInstrumentIndex(), c.mExpected)
+            << c.mInstrument << " " << c.mMode << " " << c.mPart1 << " " << c.mPart2 << " " << c.mChildren.size();
+    }
+}

@@ -1,7 +1,5 @@
 // The preset manager's notifications reach its listeners on JUCE's message thread only.
-#include "Preset/IPresetManager.h"
-
-#include <juce_events/juce_events.h>
+#include "PresetManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,33 +7,7 @@
 #include <thread>
 #include <vector>
 
-using Norvane::JuceNorvaneLib::IPresetManager;
-using Norvane::JuceNorvaneLib::PresetDataId;
-
-namespace {
-
-class RecordingListener : public IPresetManager::IListener
-{
-public:
-    void OnPresetListChanged() override { mCalls.push_back("list"); }
-    void OnPresetChanged() override { mCalls.push_back("changed"); }
-    void OnPresetEdited(const PresetDataId& inId, int32_t inSlot, int32_t inPart) override
-    {
-        mCalls.push_back("edited " + inId.mName + " " + std::to_string(inSlot) + " " + std::to_string(inPart));
-        mOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-    }
-
-    std::vector<std::string> mCalls;
-    bool mOnMessageThread = false;
-};
-
-// This thread becomes JUCE's message thread; delivers what was posted to it.
-void Pump()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
-} // namespace
+using namespace PresetManagerTests;
 
 TEST(PresetManagerNotifications, EditsAreToldOnTheMessageThreadAtOnceOrWhenPosted)
 {
@@ -78,5 +50,30 @@ TEST(PresetManagerNotifications, EditsAreToldOnTheMessageThreadAtOnceOrWhenPoste
         std::thread([&] { shortLived.PostNotification(IPresetManager::kPresetChanged); }).join();
     }
     Pump();
+    manager.RemoveListener(&listener);
+}
+
+// Each edit posted from another thread reports the id, slot and part it was made with, even when
+// the next edit is posted before the first is delivered.
+TEST(PresetManagerNotifications, EachPostedEditCarriesItsOwnValues)
+{
+    juce::MessageManager::getInstance();
+    IPresetManager manager;
+    RecordingListener listener;
+    manager.AddListener(&listener);
+
+    PresetDataId first;
+    first.mName = "First";
+    PresetDataId second;
+    second.mName = "Second";
+    std::thread([&] {
+        manager.NotifyPresetEdited(first, 1, 0);
+        manager.NotifyPresetEdited(second, 2, 3);
+    }).join();
+    Pump();
+    EXPECT_EQ(listener.mCalls, std::vector<std::string>({"edited First 1 0", "edited Second 2 3"}));
+    EXPECT_EQ(manager.GetEditedPresetId().mName, "Second");
+    EXPECT_EQ(manager.GetEditedSlot(), 2);
+    EXPECT_EQ(manager.GetEditedPart(), 3);
     manager.RemoveListener(&listener);
 }

@@ -1,6 +1,9 @@
 #include "Preset/IPresetManager.h"
 
 #include "CException.h"
+#include "CLog.h"
+#include "Params/InstrumentIds.h"
+#include "Resources.h"
 #include "Preset/IPresetManagerMessageListener.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetLoader.h"
@@ -12,30 +15,27 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-IPresetManager::IPresetManager() : mPresetLoader(std::make_unique<PresetLoader>(this)) {}
+namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
+
+namespace {
+const char* const kCategory = "preset";
+}
+
+IPresetManager::IPresetManager()
+    : mMessageListener(std::make_shared<IPresetManagerMessageListener>(this))
+    , mPresetLoader(std::make_unique<PresetLoader>(this))
+    , mResourcesFolder(Norvane::Resources::GetInstance()->GetResourcesFolder())
+{
+}
 
 IPresetManager::~IPresetManager()
 {
     StopNotifications();
+    // The loader's timer stops before anything it may call goes.
+    mPresetLoader.reset();
     mPresetParamWrapper.reset();
     mMessageListener.reset();
     mPresetBrowserController.reset();
-}
-
-void IPresetManager::OnPresetLoaded(const PresetData& inPreset, int32_t inSlot)
-{
-    if (inSlot == 0)
-    {
-        mState.mCurrentPreset = inPreset;
-        mState.mIsModified = false;
-    }
-    NotifyPresetChanged();
-}
-
-PresetData IPresetManager::GetCurrentPresetData()
-{
-    CheckPresetParamWrapper();
-    return mPresetParamWrapper->GetCurrentPresetData(0);
 }
 
 void IPresetManager::CheckPresetParamWrapper() const
@@ -76,8 +76,6 @@ void IPresetManager::PostNotification(int32_t inKind)
 {
     if (mNotificationsStopped)
         return;
-    if (!mMessageListener)
-        mMessageListener = std::make_shared<IPresetManagerMessageListener>(this);
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager && messageManager->isThisTheMessageThread())
     {
@@ -88,14 +86,33 @@ void IPresetManager::PostNotification(int32_t inKind)
     mMessageListener->Post(new IPresetManagerMessageListener::Message(inKind));
 }
 
+void IPresetManager::PostPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart)
+{
+    if (mNotificationsStopped)
+        return;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager && messageManager->isThisTheMessageThread())
+    {
+        const IPresetManagerMessageListener::Message message(kPresetEdited, inEditedId, inSlot, inPart);
+        mMessageListener->handleMessage(message);
+        return;
+    }
+    mMessageListener->Post(new IPresetManagerMessageListener::Message(kPresetEdited, inEditedId, inSlot, inPart));
+}
+
+void IPresetManager::DeliverPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart)
+{
+    mEditedPresetId = inEditedId;
+    mEditedSlot = inSlot;
+    mEditedPart = inPart;
+    ForEachListener([&](IListener& inListener) { inListener.OnPresetEdited(inEditedId, inSlot, inPart); });
+}
+
 void IPresetManager::NotifyPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart)
 {
     if (mListeners.empty())
         return;
-    mEditedPresetId = inEditedId;
-    mEditedSlot = inSlot;
-    mEditedPart = inPart;
-    PostNotification(kPresetEdited);
+    PostPresetEdited(inEditedId, inSlot, inPart);
 }
 
 void IPresetManager::SetPresetModified(int32_t inSlot)
@@ -104,9 +121,29 @@ void IPresetManager::SetPresetModified(int32_t inSlot)
     NotifyPresetEdited(mState.mCurrentPreset.mId, inSlot, -1);
 }
 
-void IPresetManager::SetPresetModifiedOnPart(int32_t /*inSlot*/, int32_t /*inPart*/)
+void IPresetManager::SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart)
 {
     mState.mIsModified = true;
+    const PresetData& preset = mState.mCurrentPreset;
+    if (inSlot <= 0)
+    {
+        if (preset.mId.mMode == 1 && inPart >= 0 && static_cast<size_t>(inPart) < preset.mChildIds.size())
+            NotifyPresetEdited(preset.mChildIds[static_cast<size_t>(inPart)], 0, inPart);
+        else
+            NotifyPresetEdited(preset.mId, 0, -1);
+        return;
+    }
+    const size_t position = static_cast<size_t>(inSlot) - 1;
+    if (position >= preset.mChildIds.size())
+        return;
+    const PresetDataId& child = preset.mChildIds[position];
+    if (child.mMode == 1 && inPart >= 0 && position < preset.mChildParts.size() &&
+        static_cast<size_t>(inPart) < preset.mChildParts[position].size())
+    {
+        NotifyPresetEdited(preset.mChildParts[position][static_cast<size_t>(inPart)], inSlot, inPart);
+        return;
+    }
+    NotifyPresetEdited(child, inSlot, -1);
 }
 
 void IPresetManager::SetPresetBrowserController(PresetBrowserController* inController)
@@ -120,8 +157,6 @@ PresetBrowserController& IPresetManager::GetPresetBrowserController() const
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *mPresetBrowserController;
 }
-
-// ---- Not built yet ----
 
 IPresetManager::IUndoSystem::Listener::~Listener()
 {
@@ -157,38 +192,81 @@ void IPresetManager::IUndoSystem::NotifyListeners()
             listener->OnUndoSystemChanged();
 }
 
-bool IPresetManager::Load(const PresetData&, int32_t) { return false; }
-bool IPresetManager::SaveCurrentPresetAs(const PresetData&, int32_t, const void*) { return false; }
-bool IPresetManager::ConvertSingleOnSlot1ToMulti() { return false; }
-bool IPresetManager::ConvertMultiToSingleByRemovingSlot(int32_t) { return false; }
-void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool) {}
-void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle() {}
-bool IPresetManager::SaveSlotToTempFile(std::string&, int32_t) { return false; }
-bool IPresetManager::SaveCurrentPresetToTempFile(std::string&) { return false; }
-bool IPresetManager::SaveFileSlotToTempFile(std::string&, int32_t, const std::string&) { return false; }
-bool IPresetManager::LoadPresetOnPart(const PresetDataId&, int32_t, int32_t) { return false; }
-std::string IPresetManager::GetProcessorParamName(uint32_t) { return {}; }
-std::string IPresetManager::GetParamName(uint32_t) { return {}; }
-std::vector<uint32_t> IPresetManager::GetParamIdsOfSlot(int32_t) { return {}; }
-PresetDataId& IPresetManager::GetCurrentEditedPresetId() { return mState.mCurrentPreset.mId; }
-std::vector<PresetDataId>& IPresetManager::GetCurrentPartIds() { return mState.mCurrentPreset.mChildIds; }
-void IPresetManager::SetCurrentPresetId(const PresetDataId& inId, int32_t) { mState.mCurrentPreset.mId = inId; }
-bool IPresetManager::CopyPart(int32_t, int32_t) { return true; }
-bool IPresetManager::ResetPart(int32_t) { return true; }
-bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData&, int32_t, bool) { return false; }
-void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>&, bool) {}
-bool IPresetManager::ExportPresets(const std::string&, std::vector<PresetData>&, const SPlaylists&) { return false; }
-bool IPresetManager::PresetFileExists(const PresetDataId&) { return false; }
-void IPresetManager::StampPresetVersions(PresetData&) {}
-bool IPresetManager::PresetExistsInDataBase(const PresetDataId&) { return false; }
-std::string IPresetManager::MakeUniquePresetName(const std::string& inName) { return inName; }
-std::string IPresetManager::MakeUniqueBankName(const std::string& inName) { return inName; }
-std::string StripNumberSuffix(const std::string& inText) { return inText; }
-const std::string& GetPlaylistEntryName()
+PresetDataId& IPresetManager::GetCurrentEditedPresetId()
 {
-    static const std::string name = "PLAYLIST";
-    return name;
+    PresetData& preset = mState.mCurrentPreset;
+    if (preset.mId.mInstrumentIndex == static_cast<int32_t>(InstrumentIds::kTonebayIndex) && mCurrentSlot > 0 &&
+        static_cast<size_t>(mCurrentSlot) <= preset.mChildIds.size())
+        return preset.mChildIds[static_cast<size_t>(mCurrentSlot) - 1];
+    return preset.mId;
 }
-int64_t GetTimestampInSeconds() { return 0; }
+
+std::vector<PresetDataId>& IPresetManager::GetCurrentPartIds()
+{
+    PresetData& preset = mState.mCurrentPreset;
+    if (preset.mId.mInstrumentIndex == static_cast<int32_t>(InstrumentIds::kTonebayIndex) && mCurrentSlot > 0 &&
+        static_cast<size_t>(mCurrentSlot) <= preset.mChildIds.size())
+    {
+        // Every child has its part list, empty when the preset held none.
+        if (preset.mChildParts.size() < preset.mChildIds.size())
+            preset.mChildParts.resize(preset.mChildIds.size());
+        return preset.mChildParts[static_cast<size_t>(mCurrentSlot) - 1];
+    }
+    return preset.mChildIds;
+}
+
+void IPresetManager::SetCurrentPresetId(const PresetDataId& inId, int32_t inMode)
+{
+    PresetData& preset = mState.mCurrentPreset;
+    preset.mId = inId;
+    if (inMode != 1)
+        return;
+    if (preset.mId.mInstrumentIndex != static_cast<int32_t>(InstrumentIds::kTonebayIndex))
+        preset.mId.mMode = 0;
+    preset.mId.mInstrumentIndex = static_cast<int32_t>(InstrumentIds::kTonebayIndex);
+    if (preset.mId.mMode == 0)
+    {
+        preset.mChildIds.assign(2, PresetDataId());
+        preset.mChildIds[0] = inId;
+    }
+}
+
+bool IPresetManager::ConvertSingleOnSlot1ToMulti()
+{
+    PresetDataId& main = mState.mCurrentPreset.mId;
+    NLOG(kCategory, kLogNotice, "Convert Single On Slot 1 To Multi ", main.ToDebugString());
+    main.mMode = 1;
+    main.mConvertedFromSingle = true;
+    mState.mIsModified = true;
+    PostNotification(kPresetChanged);
+    return true;
+}
+
+bool IPresetManager::ConvertMultiToSingleByRemovingSlot(int32_t inSlot)
+{
+    NLOG(kCategory, kLogNotice, "Turn Multi to Single By removing slot ", inSlot);
+    PresetData& preset = mState.mCurrentPreset;
+    preset.mId.mMode = 0;
+    if (preset.mChildIds.size() == 2)
+        preset.mId.mName = preset.mChildIds[inSlot == 2 ? 0 : 1].mName;
+    PostNotification(kPresetChanged);
+    return true;
+}
+
+std::string IPresetManager::GetProcessorParamName(uint32_t inParamId)
+{
+    return mPresetParamWrapper ? mPresetParamWrapper->GetProcessorParamName(inParamId) : std::string();
+}
+
+std::string IPresetManager::GetParamName(uint32_t inParamId)
+{
+    return mPresetParamWrapper ? mPresetParamWrapper->GetParamName(inParamId) : std::string();
+}
+
+std::vector<uint32_t> IPresetManager::GetParamIdsOfSlot(int32_t inSlot)
+{
+    CheckPresetParamWrapper();
+    return mPresetParamWrapper->GetParamIds(inSlot);
+}
 
 } // namespace Norvane::JuceNorvaneLib

@@ -194,15 +194,16 @@ public:
     // Tells the listeners on JUCE's message thread: at once when called there, otherwise through a
     // posted message, delivered later in posting order. Callable from any thread.
     void PostNotification(int32_t inKind);
-    // Posts kPresetEdited with what was edited; nothing without listeners.
+    // Posts kPresetEdited carrying what was edited; nothing without listeners.
     void NotifyPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart);
     // The current preset was edited as a whole: marked modified, and the listeners hear of it.
     void SetPresetModified(int32_t inSlot);
-    // An edit of a saved parameter of a slot (0: the preset as a whole) and part.
+    // An edit of a saved parameter of a slot (0: the preset as a whole) and part. Slot N >= 1 of a
+    // multi preset is its child N - 1, with that child's part list.
     void SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart);
     // "*" when the current preset was edited since it was loaded or saved, else "".
     std::string GetModifiedMark() const { return mState.mIsModified ? "*" : ""; }
-    // What the last edit notification reported.
+    // What the last edit notification delivered to the listeners reported (message thread).
     const PresetDataId& GetEditedPresetId() const { return mEditedPresetId; }
     int32_t GetEditedSlot() const { return mEditedSlot; }
     int32_t GetEditedPart() const { return mEditedPart; }
@@ -223,18 +224,22 @@ public:
     PresetDataId& GetCurrentEditedPresetId();
     // The part ids of the current slot of a multi preset, else the child ids.
     std::vector<PresetDataId>& GetCurrentPartIds();
+    // Replaces the main id; mode 1 lays it out as the multi, the id in slot 1 of a single.
     void SetCurrentPresetId(const PresetDataId& inId, int32_t inMode);
     bool IsPresetInfoEditInProgress() const { return mPresetInfoEditInProgress; }
     void SetPresetInfoEditInProgress(bool inOn) { mPresetInfoEditInProgress = inOn; }
 
     // ---- Parts, saving, import and export ----
 
+    // The number of parts of an instrument with several parts (0 for the others).
+    static int32_t GetNbPartsOfInstrument(int32_t inInstrumentIndex);
     bool CopyPart(int32_t inSourcePart, int32_t inDestinationPart);
     bool ResetPart(int32_t inPart);
     bool SavePresetFileAndUpdatePresetList(const PresetData& inPreset, int32_t inSlot, bool inKeepVersions);
     void AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bool inKeepVersions);
     bool ExportPresets(const std::string& inArchivePath, std::vector<PresetData>& ioPresets,
                        const SPlaylists& inPlaylists);
+    // Whether a file or folder is at the id's path under the presets folder.
     bool PresetFileExists(const PresetDataId& inId);
     void StampPresetVersions(PresetData& ioPreset);
     bool PresetExistsInDataBase(const PresetDataId& inId);
@@ -260,6 +265,16 @@ public:
     PresetLoader& GetPresetLoader() { return *mPresetLoader; }
 
 protected:
+    friend class IPresetManagerMessageListener;
+    // Delivers an edit notification to every listener and keeps what it reported. Message thread.
+    void DeliverPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart);
+    // Posts kPresetEdited carrying the values; callers check for listeners.
+    void PostPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart);
+    // The temporary copy's path for a preset name, "<presets folder>/tmp/<name>"; false, logged,
+    // when the name cannot be one path component.
+    static bool GetTemporaryPresetPath(const std::string& inName, std::string& outPath);
+    static bool WriteTemporaryPreset(const PresetData& inPreset, std::string& outPath);
+
     std::set<IListener*> mListeners;
     std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
@@ -275,6 +290,50 @@ protected:
     int32_t mEditedSlot = 0;
     int32_t mEditedPart = -1;
     std::string mResourcesFolder;
+};
+
+// Ends an undo transaction when it goes out of scope armed.
+class ScopedUndoTransaction
+{
+public:
+    ScopedUndoTransaction() = default;
+    ~ScopedUndoTransaction()
+    {
+        try
+        {
+            End();
+        }
+        catch (...)
+        {
+        }
+    }
+    ScopedUndoTransaction(const ScopedUndoTransaction&) = delete;
+    ScopedUndoTransaction& operator=(const ScopedUndoTransaction&) = delete;
+
+    // Opens a transaction on the system unless one is already open there (or there is none).
+    void Begin(IPresetManager::IUndoSystem* inUndoSystem, const std::string& inName, bool inReverseUndo,
+               bool inAllowMergeAtEnd)
+    {
+        if (mArmed || !inUndoSystem || inUndoSystem->IsInTransaction())
+            return;
+        inUndoSystem->BeginTransaction(inName, inReverseUndo);
+        mUndoSystem = inUndoSystem;
+        mAllowMerge = inAllowMergeAtEnd;
+        mArmed = true;
+    }
+    bool IsArmed() const { return mArmed; }
+    void End()
+    {
+        if (!mArmed)
+            return;
+        mArmed = false;
+        mUndoSystem->EndTransaction(mAllowMerge);
+    }
+
+private:
+    IPresetManager::IUndoSystem* mUndoSystem = nullptr;
+    bool mArmed = false;
+    bool mAllowMerge = false;
 };
 
 // "name_12" -> "name" when what follows the last "_" reads as a 32-bit decimal number.

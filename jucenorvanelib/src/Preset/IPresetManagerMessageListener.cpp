@@ -33,10 +33,7 @@ void IPresetManagerMessageListener::handleMessage(const juce::Message& inMessage
     switch (message->mKind)
     {
     case IPresetManager::kPresetEdited:
-        manager->ForEachListener([manager](IPresetManager::IListener& inListener) {
-            inListener.OnPresetEdited(manager->GetEditedPresetId(), manager->GetEditedSlot(),
-                                      manager->GetEditedPart());
-        });
+        manager->DeliverPresetEdited(message->mEditedId, message->mEditedSlot, message->mEditedPart);
         break;
     case IPresetManager::kPresetChanged:
         manager->NotifyPresetChanged();

@@ -3,6 +3,7 @@
 #include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Preset/IPresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -45,6 +46,41 @@ PresetData IPresetParamWrapper::GetCurrentPresetData(int32_t inSlot)
     for (uint32_t paramId : GetParamIds(inSlot))
         ExportParam(preset, paramId);
     return preset;
+}
+
+std::vector<uint32_t> IPresetParamWrapper::GetParamBlocksOfPart(int32_t inPart, int32_t inSlot)
+{
+    std::vector<uint32_t> ids;
+    for (uint32_t paramId : GetParamIds(inSlot))
+        if (GetParamSingleId(paramId) == inPart)
+            ids.push_back(paramId);
+    return ids;
+}
+
+PresetData IPresetParamWrapper::GetPartPresetData(int32_t inPart, int32_t inSlot)
+{
+    PresetData preset;
+    for (uint32_t paramId : GetParamBlocksOfPart(inPart, inSlot))
+        ExportParam(preset, paramId);
+    return preset;
+}
+
+bool IPresetParamWrapper::LoadPartFromPreset(const PresetDataId& inId, int32_t inSourcePart,
+                                             int32_t inDestinationPart, int32_t inSlot)
+{
+    PresetData preset;
+    if (mPresetManager && mPresetManager->HasPresetBrowserController())
+    {
+        const std::string path = mPresetManager->GetPresetBrowserController().GetPresetFilePath(inId);
+        if (!path.empty())
+            PresetData::ReadPresetFile(path, preset, true, true);
+    }
+    preset.ConvertPresetChildXToChildY(static_cast<uint32_t>(inSourcePart == -1 ? 0 : inSourcePart),
+                                       static_cast<uint32_t>(inDestinationPart));
+    preset.ConvertPresetToTonebaySlot(static_cast<uint32_t>(inSlot), 2);
+    for (uint32_t paramId : GetParamBlocksOfPart(inDestinationPart, inSlot))
+        ImportParam(preset, paramId);
+    return true;
 }
 
 } // namespace Norvane::JuceNorvaneLib

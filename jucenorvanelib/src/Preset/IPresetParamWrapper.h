@@ -32,6 +32,8 @@ public:
     virtual void ExportParam(PresetData& ioPreset, uint32_t inParamId) = 0;
     virtual std::string GetParamDisplayName(uint32_t inParamId) = 0;
     virtual std::string GetParamName(uint32_t inParamId) = 0;
+    // The name the engine knows the parameter by; empty when it has none.
+    virtual std::string GetProcessorParamName(uint32_t /*inParamId*/) { return std::string(); }
     virtual int32_t GetParamSingleId(uint32_t inParamId) = 0;
     // The parameters of a slot that take part in the current mode.
     virtual std::vector<uint32_t> GetParamIds(int32_t inSlot) = 0;
@@ -44,6 +46,15 @@ public:
     bool ApplyPresetData(const PresetData& inPreset, int32_t inSlot);
     // A copy of the manager's current preset into which the slot's parameters export their values.
     PresetData GetCurrentPresetData(int32_t inSlot);
+    // The slot's parameters that belong to one part (by their single id), in list order.
+    std::vector<uint32_t> GetParamBlocksOfPart(int32_t inPart, int32_t inSlot);
+    // An empty preset holding the live values of one part of the slot.
+    PresetData GetPartPresetData(int32_t inPart, int32_t inSlot);
+    // Applies the source part of the preset file of the id (found through the browser's database)
+    // to the destination part of the slot; a preset that cannot be found or read gives the
+    // parameters their defaults. Always true.
+    bool LoadPartFromPreset(const PresetDataId& inId, int32_t inSourcePart, int32_t inDestinationPart,
+                            int32_t inSlot);
 
 protected:
     IPresetManager* mPresetManager; // the owner, not owned

@@ -106,6 +106,13 @@ bool PresetDataId::operator==(const PresetDataId& inOther) const
            mAttribute2 == inOther.mAttribute2 && mAttribute3 == inOther.mAttribute3 && mMode == inOther.mMode;
 }
 
+std::string PresetDataId::ToString() const
+{
+    const std::string instrumentName =
+        mInstrumentIndex < 0 ? std::string() : InstrumentIds::GetInstrumentName(static_cast<uint32_t>(mInstrumentIndex));
+    return mName + " [" + mType + "][" + instrumentName + "]";
+}
+
 std::string PresetDataId::ToDebugString() const
 {
     std::string styles;
@@ -260,6 +267,21 @@ bool PresetData::UpdateVariationIndex()
     if (mId.mInstrumentIndex == kModeFromVariationInstrument)
         mId.mMode = mId.mVariationIndex != 0 ? 1 : 0;
     return true;
+}
+
+int32_t PresetData::GetMainInstrumentIndex() const
+{
+    if (mId.mInstrumentIndex != kMultiHostInstrument)
+        return mId.mInstrumentIndex;
+    if (mId.mMode == 1 && mId.mInstrumentPart1 != 0 && mId.mInstrumentPart2 != 0)
+        return kMultiHostInstrument;
+    if (mId.mInstrumentPart1 != 0)
+        return mId.mInstrumentPart1;
+    if (mId.mInstrumentPart2 != 0)
+        return mId.mInstrumentPart2;
+    if (mChildIds.size() < 2)
+        return 0;
+    return mChildIds[0].mInstrumentIndex != 0 ? mChildIds[0].mInstrumentIndex : mChildIds[1].mInstrumentIndex;
 }
 
 bool PresetData::UpgradeFxBus(uint32_t inSlot)

@@ -48,6 +48,8 @@ public:
     bool operator!=(const PresetDataId& inOther) const { return !(*this == inOther); }
 
     std::string ToDebugString() const;
+    // "name [type][instrument name]".
+    std::string ToString() const;
     // Replaces a type that was renamed; always true.
     bool UpdateDeprecatedType();
     // False, with a warning, for an id this product cannot read.
@@ -164,6 +166,9 @@ public:
     // Keeps only part x's values and data, renamed to part y (0-based parts of a multi-part instrument).
     bool ConvertPresetChildXToChildY(uint32_t inSourcePart, uint32_t inDestinationPart);
     int32_t GetInstrumentIndexOfSlot(uint32_t inSlot) const;
+    // The instrument the preset is filed under: its own, or for a multi the one of its slots (1
+    // when a multi in multi mode has both).
+    int32_t GetMainInstrumentIndex() const;
     // Refreshes the main id's part instruments and variations from the child ids; false for a single.
     bool UpdatePartInstruments();
 };

@@ -304,6 +304,12 @@ std::string PresetParamWrapper::GetParamName(uint32_t inParamId)
                            : std::string();
 }
 
+std::string PresetParamWrapper::GetProcessorParamName(uint32_t inParamId)
+{
+    return mParamsModifier ? mParamsModifier->GetDescProxy().GetDescriptorFromParamId(inParamId).mProcessorParamName
+                           : std::string();
+}
+
 int32_t PresetParamWrapper::GetParamSingleId(uint32_t inParamId)
 {
     return mParamsModifier ? mParamsModifier->GetDescProxy().GetDescriptorFromParamId(inParamId).mSingleId : -1;

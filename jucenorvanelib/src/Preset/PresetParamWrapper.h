@@ -44,6 +44,7 @@ public:
     void ExportParam(PresetData& ioPreset, uint32_t inParamId) override;
     std::string GetParamDisplayName(uint32_t inParamId) override;
     std::string GetParamName(uint32_t inParamId) override;
+    std::string GetProcessorParamName(uint32_t inParamId) override;
     int32_t GetParamSingleId(uint32_t inParamId) override;
     std::vector<uint32_t> GetParamIds(int32_t inSlot) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Preset/PresetData.h"
 #include "PresetBrowser/PlaylistController.h"
 
 #include <array>
@@ -38,6 +39,20 @@ public:
     // Shows the slot's current preset as the selected one; no list is built yet, so there is
     // nothing to select.
     void SelectCurrentPreset(int32_t /*inSlot*/) {}
+
+    // The database's answers. Without a database yet: no preset file is known, no bank or preset
+    // name is taken, entries and filter lists have nothing to update, and every preset may load.
+    // The preset file of an identity; empty when the database has no such preset.
+    virtual std::string GetPresetFilePath(const PresetDataId& /*inId*/) { return std::string(); }
+    virtual bool PackNameExists(const std::string& /*inName*/) { return false; }
+    virtual bool PresetNameExists(const std::string& /*inName*/) { return false; }
+    // Adds or updates a preset's rows; time 0 takes the file's last-write time.
+    virtual void UpdatePresetEntry(const PresetDataId& /*inId*/, const std::string& /*inFilePath*/,
+                                   int64_t /*inTime*/, bool /*inRefresh*/)
+    {
+    }
+    virtual void UpdateSmartFilledControllers(bool /*inRerunQuery*/) {}
+    virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
 
 private:
     std::string mDatabasePath;

@@ -38,6 +38,9 @@ public:
     const PresetData& GetPendingPreset() const { return mPreset; }
 
 private:
+    // Forgets the pending load and tells the manager that it was abandoned.
+    void GiveUp();
+
     IPresetManager* mOwner; // not owned
     PresetData mPreset;
     int32_t mSlot = 0;
