@@ -81,6 +81,13 @@ public:
     Norvane::JuceNorvaneLib::PresetData mPreloadPreset;
 
 private:
+    // The full identifier of a parameter of the slot looked up by name; false without controller.
+    bool FindSlotParam(int32_t inSlot, const char* inName, uint32_t& outParamId) const;
+    // A reserved internal parameter of the slot; false without controller or when the slot lacks it.
+    bool FindReservedParam(const char* inName, int32_t inSlot, uint32_t& outParamId) const;
+    // A full change of a float through the controller's message-thread mailbox.
+    void PostValue(uint32_t inParamId, float inValue, uint32_t inOrigin);
+
     BaseController* mController; // not owned; may be null
     bool mHasSoundDesignModeFile = false;
     bool mSoundDesignMode = false;
