@@ -80,6 +80,10 @@ public:
     // The preset whose engines are being preloaded.
     Norvane::JuceNorvaneLib::PresetData mPreloadPreset;
 
+protected:
+    // Counts of feature uses as decimal texts, by section and property.
+    std::map<std::string, std::map<std::string, std::string>> mUsageCounters;
+
 private:
     // The full identifier of a parameter of the slot looked up by name; false without controller.
     bool FindSlotParam(int32_t inSlot, const char* inName, uint32_t& outParamId) const;
@@ -93,7 +97,6 @@ private:
     bool mSoundDesignMode = false;
     bool mPresetLoading = false;
     bool mPreloadInProgress = false;
-    std::map<std::string, std::map<std::string, std::string>> mUsageCounters;
     Norvane::JuceNorvaneLib::PresetParamWrapper* mParamWrapper; // owned through mPresetParamWrapper
 };
 
