@@ -54,6 +54,17 @@ bool HaveSameInstruments(const PresetData& inFirst, const PresetData& inSecond, 
     return true;
 }
 
+// Copies the entry of that name into outValue; false (outValue untouched) when there is none.
+template <typename Value>
+bool FindNamed(const std::map<std::string, Value>& inEntries, const std::string& inName, Value& outValue)
+{
+    const auto found = inEntries.find(inName);
+    if (found == inEntries.end())
+        return false;
+    outValue = found->second;
+    return true;
+}
+
 } // namespace
 
 PresetManager::PresetManager(IParametersModifier* inParamsOwner, BaseController* inController)
@@ -121,26 +132,12 @@ void PresetManager::SetSoundDesignMode(bool inOn)
 
 bool PresetManager::GetGuiString(const std::string& inName, std::string& outText)
 {
-    if (!mController)
-        return false;
-    const auto& strings = mController->GetSlot(0).mPreferences.mGuiStrings;
-    const auto found = strings.find(inName);
-    if (found == strings.end())
-        return false;
-    outText = found->second;
-    return true;
+    return mController && FindNamed(mController->GetSlot(0).mPreferences.mGuiStrings, inName, outText);
 }
 
 bool PresetManager::GetGuiValue(const std::string& inName, float& outValue)
 {
-    if (!mController)
-        return false;
-    const auto& values = mController->GetSlot(0).mPreferences.mGuiValues;
-    const auto found = values.find(inName);
-    if (found == values.end())
-        return false;
-    outValue = found->second;
-    return true;
+    return mController && FindNamed(mController->GetSlot(0).mPreferences.mGuiValues, inName, outValue);
 }
 
 void PresetManager::SetGuiString(const std::string& inName, const std::string& inText)
