@@ -80,13 +80,23 @@ public:
     // The preset whose engines are being preloaded.
     Norvane::JuceNorvaneLib::PresetData mPreloadPreset;
 
+protected:
+    // Counts of feature uses as decimal texts, by section and property.
+    std::map<std::string, std::map<std::string, std::string>> mUsageCounters;
+
 private:
+    // The full identifier of a parameter of the slot looked up by name; false without controller.
+    bool FindSlotParam(int32_t inSlot, const char* inName, uint32_t& outParamId) const;
+    // A reserved internal parameter of the slot; false without controller or when the slot lacks it.
+    bool FindReservedParam(const char* inName, int32_t inSlot, uint32_t& outParamId) const;
+    // A full change of a float through the controller's message-thread mailbox.
+    void PostValue(uint32_t inParamId, float inValue, uint32_t inOrigin);
+
     BaseController* mController; // not owned; may be null
     bool mHasSoundDesignModeFile = false;
     bool mSoundDesignMode = false;
     bool mPresetLoading = false;
     bool mPreloadInProgress = false;
-    std::map<std::string, std::map<std::string, std::string>> mUsageCounters;
     Norvane::JuceNorvaneLib::PresetParamWrapper* mParamWrapper; // owned through mPresetParamWrapper
 };
 
