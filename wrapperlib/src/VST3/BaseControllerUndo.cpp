@@ -6,6 +6,7 @@
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
+#include "Preset/PresetParamWrapper.h"
 #include "Preset/PresetUndoableChange.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -146,7 +147,12 @@ std::string BaseController::GetCurrentPlaylistEntryName() const
 
 PresetData BaseController::TakePresetSnapshot() const
 {
-    PresetData snapshot = mPresetManager->GetParamWrapper().GetCurrentPresetData(0);
+    // The preset's parameters, whatever the wrapper was last set up for (a host state, a load).
+    Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
+    const uint32_t mask = wrapper.GetParamMask();
+    wrapper.SetParamMask(Norvane::JuceNorvaneLib::PresetParamWrapper::kParamMaskPreset);
+    PresetData snapshot = wrapper.GetCurrentPresetData(0);
+    wrapper.SetParamMask(mask);
     const PresetData& current = mPresetManager->GetCurrentPreset();
     snapshot.mId = current.mId;
     snapshot.mChildIds = current.mChildIds;
