@@ -430,3 +430,102 @@ TEST_F(ControllerUndo, ReportsFromAnotherThreadAreAppliedOnTheMessageThread)
     EXPECT_TRUE(HasMessage(log, "This audio engine doesn't support sample rates higher than 96kHz. The sound can be "
                                 "degraded."));
 }
+
+// ---- With the undo history itself ----
+
+namespace {
+
+// A plain controller whose history runs on a clock the test moves, starting past the quiet time
+// that follows the history's clearing at start-up.
+class ControllerHistory : public ::testing::Test
+{
+protected:
+    void Start(const std::string& inExtraParams = "")
+    {
+        mFolder.WriteParamFileWithExtraParams(inExtraParams);
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        ASSERT_EQ(mHost.Initialize(), kResultOk);
+        mController = mHost.Controller();
+        auto now = mNow;
+        *now = mController->GetUndoSystem().Now() + 10'000'000'000;
+        mController->GetUndoSystem().SetClock([now] { return *now; });
+    }
+    void Wait(int64_t inMilliseconds) { *mNow += inMilliseconds * 1'000'000; }
+    uint32_t IdOf(const std::string& inName)
+    {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+        return id;
+    }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    BaseController* mController = nullptr;
+    std::shared_ptr<int64_t> mNow = std::make_shared<int64_t>(0);
+};
+
+} // namespace
+
+TEST_F(ControllerHistory, DISABLED_AnEditorEditIsUndoneForTheHostAndTheAudioComponent)
+{
+    Start();
+    auto& undo = mController->GetUndoSystem();
+    const uint32_t volume = IdOf("Volume");
+    // The host's own edits stay the host's to undo.
+    mController->SetParamFromX(ParamChangeOrigin::kHostAutomation, volume, ParamValue(0.25f));
+    EXPECT_EQ(undo.GetNbTransactions(), 0);
+
+    Wait(200);
+    mController->BeginEdit(9, volume);
+    mController->SetParamFromX(9, volume, ParamValue(0.5f));
+    mController->EndEdit(9, volume);
+    ASSERT_EQ(undo.GetNbTransactions(), 1);
+    mHost.Handler().Clear();
+
+    Wait(200);
+    undo.Undo();
+    mHost.Pump();
+    EXPECT_EQ(undo.GetCurrentTransactionIdx(), 0);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(volume), 0.25);
+    std::vector<ComponentHandler::Edit> performed;
+    for (const auto& edit : mHost.Handler().GetEdits())
+        if (edit.mKind == ComponentHandler::Kind::PerformEdit)
+            performed.push_back(edit);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_EQ(performed[0].mId, volume);
+    EXPECT_DOUBLE_EQ(performed[0].mValue, 0.25);
+
+    // The host hands the edit to the audio component in its next block.
+    ComponentTests::Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    ASSERT_EQ(component.SetUp(), kResultOk);
+    ComponentTests::HostBlock block;
+    block.AddPoint(performed[0].mId, 0, performed[0].mValue);
+    ASSERT_EQ(component.Process(block), kResultOk);
+    EXPECT_FLOAT_EQ(component.mProcessor->GetVstParameterValue(component.Id("Volume")), 0.25f);
+}
+
+TEST_F(ControllerHistory, DISABLED_SequencerBurstsOfTheProcessorFormOneTransaction)
+{
+    Start(R"(
+		<param name="ArpSeq_Pitch1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" savedinpreset="1" defaultvalnorm="0" />
+		<param name="ArpSeq_RandomChanged" processor_paramname="DONT_TRANSMIT_TO_ENGINE" savedinpreset="0" defaultvalnorm="0" />)");
+    auto& undo = mController->GetUndoSystem();
+    mController->GetSlot(0).mInstrumentIndex = 22;
+    const uint32_t pitch = IdOf("ArpSeq_Pitch1");
+
+    mController->SetParamFromX(ParamChangeOrigin::kProcessor, pitch, ParamValue(0.3f));
+    Wait(200);
+    mController->SetParamFromX(ParamChangeOrigin::kProcessor, pitch, ParamValue(0.4f));
+    EXPECT_TRUE(undo.IsInTransaction());
+    ASSERT_EQ(undo.GetNbTransactions(), 1);
+    EXPECT_EQ(undo.GetTransactionName(1), "Sequencer Auto-Regen");
+    mController->SetParamFromX(ParamChangeOrigin::kProcessor, IdOf("ArpSeq_RandomChanged"), ParamValue(1.0f));
+    EXPECT_FALSE(undo.IsInTransaction());
+
+    // The next burst, with nothing undone in between, goes on in the same transaction.
+    Wait(200);
+    mController->SetParamFromX(ParamChangeOrigin::kProcessor, pitch, ParamValue(0.6f));
+    EXPECT_TRUE(undo.IsInTransaction());
+    EXPECT_EQ(undo.GetNbTransactions(), 1);
+}
