@@ -73,6 +73,13 @@ public:
     std::map<uint32_t, uint32_t> mSelectable;
 };
 
+uint32_t IdIn(BaseController& inController, const std::string& inName)
+{
+    uint32_t id = 0;
+    EXPECT_TRUE(inController.GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+    return id;
+}
+
 ParamValue Bytes(const std::string& inText)
 {
     ParamValue value;
@@ -95,20 +102,11 @@ protected:
         mController->mChanges.clear();
     }
 
-    uint32_t IdOf(const std::string& inName)
-    {
-        uint32_t id = 0;
-        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
-        return id;
-    }
+    uint32_t IdOf(const std::string& inName) { return IdIn(*mController, inName); }
     float ValueOf(const std::string& inName) { return FloatOf(mController->GetParameter(IdOf(inName))->GetValue()); }
     std::vector<ComponentHandler::Edit> EditsOf(ComponentHandler::Kind inKind)
     {
-        std::vector<ComponentHandler::Edit> edits;
-        for (const auto& edit : mHost.Handler().GetEdits())
-            if (edit.mKind == inKind)
-                edits.push_back(edit);
-        return edits;
+        return EditsOfKind(mHost.Handler(), inKind);
     }
     int32_t HostFlagsOf(const std::string& inName)
     {
@@ -451,12 +449,7 @@ protected:
         mController->GetUndoSystem().SetClock([now] { return *now; });
     }
     void Wait(int64_t inMilliseconds) { *mNow += inMilliseconds * 1'000'000; }
-    uint32_t IdOf(const std::string& inName)
-    {
-        uint32_t id = 0;
-        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
-        return id;
-    }
+    uint32_t IdOf(const std::string& inName) { return IdIn(*mController, inName); }
 
     ControllerFolder mFolder;
     ControllerHost mHost;
@@ -487,10 +480,7 @@ TEST_F(ControllerHistory, DISABLED_AnEditorEditIsUndoneForTheHostAndTheAudioComp
     mHost.Pump();
     EXPECT_EQ(undo.GetCurrentTransactionIdx(), 0);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(volume), 0.25);
-    std::vector<ComponentHandler::Edit> performed;
-    for (const auto& edit : mHost.Handler().GetEdits())
-        if (edit.mKind == ComponentHandler::Kind::PerformEdit)
-            performed.push_back(edit);
+    const auto performed = EditsOfKind(mHost.Handler(), ComponentHandler::Kind::PerformEdit);
     ASSERT_EQ(performed.size(), 1u);
     EXPECT_EQ(performed[0].mId, volume);
     EXPECT_DOUBLE_EQ(performed[0].mValue, 0.25);
