@@ -185,4 +185,14 @@ std::vector<int> FindInOrder(const std::vector<std::string>& inLines, const std:
     return positions;
 }
 
+std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane::TestHost::ComponentHandler& inHandler,
+                                                                   Norvane::TestHost::ComponentHandler::Kind inKind)
+{
+    std::vector<Norvane::TestHost::ComponentHandler::Edit> edits;
+    for (const auto& edit : inHandler.GetEdits())
+        if (edit.mKind == inKind)
+            edits.push_back(edit);
+    return edits;
+}
+
 } // namespace ControllerTests

@@ -123,6 +123,10 @@ private:
 
 float FloatOf(const ParamValue* inValue);
 
+// The calls of one kind that the component handler received, in order.
+std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane::TestHost::ComponentHandler& inHandler,
+                                                                   Norvane::TestHost::ComponentHandler::Kind inKind);
+
 // The position of each text in the lines, in order of the texts; -1 for a text not found after
 // the previous one.
 std::vector<int> FindInOrder(const std::vector<std::string>& inLines, const std::vector<std::string>& inTexts);

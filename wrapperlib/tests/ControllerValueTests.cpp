@@ -72,11 +72,7 @@ protected:
     size_t DataSizeOf(uint32_t inParamId) { return mController->GetParameter(inParamId)->GetValue()->GetDataSize(); }
     std::vector<ComponentHandler::Edit> EditsOf(ComponentHandler::Kind inKind)
     {
-        std::vector<ComponentHandler::Edit> edits;
-        for (const auto& edit : mHost.Handler().GetEdits())
-            if (edit.mKind == inKind)
-                edits.push_back(edit);
-        return edits;
+        return EditsOfKind(mHost.Handler(), inKind);
     }
 
     ControllerFolder mFolder;

@@ -85,6 +85,11 @@ public:
     // parameter; outMappables is emptied first.
     void GetAllMappablesAndAmountsForMapped(uint32_t inParamId,
                                             std::vector<std::pair<uint32_t, uint32_t>>& outMappables) const;
+    // Whether the parameter is a page control whose mapped destination can be selected.
+    bool CanSelectMappedParam(uint32_t /*inParamId*/) const { return false; }
+    // The destination of such a control when the current page (below 3) holds it with at most one
+    // destination; false otherwise.
+    bool GetMappedParamId(uint32_t /*inParamId*/, uint32_t& /*outDestinationId*/) const { return false; }
 
 protected:
     mutable std::mutex mBaseValuesMutex;

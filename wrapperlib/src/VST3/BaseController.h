@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -310,6 +311,7 @@ public:
     // Called after a parameter change was recorded; does nothing here.
     virtual void OnParamChangeRecorded(uint32_t /*inOrigin*/, uint32_t /*inParamId*/, const ParamValue& /*inValue*/) {}
     Norvane::JuceNorvaneLib::UndoSystem& GetUndoSystem() { return *mUndoSystem; }
+    bool IsPresetChangeBegun() const { return mPresetChangeBegun; }
 
     // ---- Accessors ----
 
@@ -340,8 +342,29 @@ public:
     // Whether the calls from other threads are let in (between initialize and terminate).
     bool IsCallGateOpen() const { return mCallGate->IsOpen(); }
 
+protected:
+    // Hands a recorded change to the undo history.
+    virtual void AddUndoableChange(std::unique_ptr<Norvane::JuceNorvaneLib::UndoableChange> inChange);
+    // Whether the parameter is a mapping-page control whose destination can be selected.
+    virtual bool CanSelectMappedParam(uint32_t inParamId) { return mParamMappingMgr.CanSelectMappedParam(inParamId); }
+    // The single destination of such a control on the current page; false when there is none.
+    virtual bool GetMappedParamId(uint32_t inParamId, uint32_t& outDestinationId)
+    {
+        return mParamMappingMgr.GetMappedParamId(inParamId, outDestinationId);
+    }
+
 private:
     friend class BaseControllerMessageListener;
+
+    // Runs the work on JUCE's message thread: at once when called there, else posted in order
+    // with the values posted before and after it. Dropped before initialize.
+    void RunOnMessageThread(std::function<void()> inTask);
+    // The name of the playlist's current entry; empty without a browser controller.
+    std::string GetCurrentPlaylistEntryName() const;
+    // The current preset with the live values of slot 0 and the current preset's identities.
+    Norvane::JuceNorvaneLib::PresetData TakePresetSnapshot() const;
+    // What a "Mono" report starts on the message thread.
+    void ApplyMonoReport(uint32_t inSlotId);
 
     // The host name of the maker's wrapper for another plug-in format.
     static constexpr const char* kAaxWrapperHostName = "Norvane AAX Wrapper";

@@ -167,6 +167,23 @@ void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin,
     mailbox->Post(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
 }
 
+void BaseController::RunOnMessageThread(std::function<void()> inTask)
+{
+    const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
+    if (!mailbox)
+        return;
+    auto* message = new BaseControllerMessageListener::PostParamMessage(BaseControllerMessageListener::kRunTask, 0,
+                                                                        0, ParamValue());
+    message->mTask = std::move(inTask);
+    if (IsMessageThread())
+    {
+        const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
+        mailbox->handleMessage(*owned);
+        return;
+    }
+    mailbox->Post(message);
+}
+
 IPtr<Vst::IConnectionPoint> BaseController::GetPeer() const
 {
     std::lock_guard<std::mutex> lock(mPeerMutex);
@@ -291,7 +308,11 @@ bool BaseController::ApplyParameterFromProcessor(const void* inData, uint32_t in
 
     uint32_t reservedId = 0;
     if (GetReservedStateParamId(ReservedStateParamIndex("Supports Samplerate"), reservedId, 0) && reservedId == inParamId)
+    {
+        if (hasFloat && floatValue == 0.0f)
+            RunOnMessageThread([this] { ShowSampleRateWarning(); });
         SetInternalValue(inParamId, inSize, inData, ParamChangeOrigin::kProgram);
+    }
 
     if (GetReservedParamId(ReservedParamIndex("StateSynchronisation"), reservedId, 0) && reservedId == inParamId &&
         hasFloat && floatValue == LoadingStateToParamValue(4))
@@ -377,10 +398,15 @@ bool BaseController::ApplyParameterFromProcessor(const void* inData, uint32_t in
         }
         value.SetData(inData, static_cast<int32_t>(inSize));
     }
-    RecordParamChange(ParamChangeOrigin::kProcessor, inParamId, value);
+    // The history and the snapshot belong to the message thread: the change is recorded there,
+    // just before the value reaches the parameter.
+    RunOnMessageThread([this, inParamId, value] { RecordParamChange(ParamChangeOrigin::kProcessor, inParamId, value); });
     NLOG("parameters", kLogDebug, "BaseController::Apply internal parameter (Proc->Cont) ", inParamId,
          " name:", parameter->GetName());
     PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram, inParamId, value);
+
+    if (descriptor.mName == "Mono" && value.IsFloat() && value.GetFloat() == 1.0f)
+        RunOnMessageThread([this, slotId] { ApplyMonoReport(slotId); });
 
     if (GetReservedControlParamId(ReservedControlParamIndex("VST_ProgramChange"), reservedId, 0) &&
         reservedId == inParamId)

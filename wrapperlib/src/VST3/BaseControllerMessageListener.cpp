@@ -88,6 +88,10 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage
         case kEndOfPreload:
             controller->ApplyPreloadedPreset(message->mValue, message->mPreset.get());
             break;
+        case kRunTask:
+            if (message->mTask)
+                message->mTask();
+            break;
         default:
             break;
         }

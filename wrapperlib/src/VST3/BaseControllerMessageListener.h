@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,7 @@ public:
         kSetValue = 0,   // the parameter object stores the value and tells its listeners
         kSetParamFromX = 1, // a full change (IParamManager::SetParamFromX)
         kEndOfPreload = 2,  // an engine preload ended: its preset is applied
+        kRunTask = 3,       // the message's task runs (work that must happen on the message thread)
     };
 
     // Set once the message thread has handled a message that someone waits for.
@@ -68,6 +70,9 @@ public:
         // manager's preloaded preset is only ever written on the message thread. Null: the
         // preloaded preset as it is.
         std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> mPreset;
+        // Kind 3 only: what runs on the message thread (it may use the controller: it runs inside
+        // the call gate, like every other kind).
+        std::function<void()> mTask;
         // Signalled after the message was handled; null when nobody waits.
         std::shared_ptr<Completion> mCompletion;
         // Set by Post: the mailbox lives at least as long as the message.

@@ -1,21 +1,358 @@
-// The edit controller's undo recording, its preset-change bracket and the slot hooks the preset
-// manager calls.
+// The edit controller's undo recording, its preset-change bracket, the reactions to values the
+// audio component reports and the slot hooks the preset manager calls.
 #include "VST3/BaseController.h"
+
+#include "CLog.h"
+#include "Params/InstrumentIds.h"
+#include "Params/ParamChangeOrigin.h"
+#include "Preset/PresetManager.h"
+#include "Preset/PresetParamWrapper.h"
+#include "Preset/PresetUndoableChange.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/ParameterUndoableChange.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <array>
+#include <cstring>
+#include <string>
 
 namespace Norvane::WrapperLib {
 
-// ---- Not built yet ----
+namespace {
 
-void BaseController::ShowSampleRateWarning() {}
-void BaseController::ApplyMonoMode(uint32_t) {}
-int BaseController::LoadSlotParameters(uint32_t inSlotId, uint32_t) { return inSlotId == 0 ? -1 : 0; }
-void BaseController::OnSlotPresetLoaded(uint32_t) {}
-void BaseController::ShowSlotEditor(uint32_t) {}
-bool BaseController::GetSnapshotValue(uint32_t, ParamValue&) { return false; }
-void BaseController::SetSnapshotValue(uint32_t, const ParamValue&) {}
-void BaseController::BeginPresetUndoableChange(int32_t) {}
-void BaseController::EndPresetUndoableChange() {}
-void BaseController::CancelPresetUndoableChange() {}
-void BaseController::ApplyUndoTransactionRules(uint32_t, uint32_t, const ParamValue&) {}
+using Norvane::JuceNorvaneLib::PresetData;
+
+// Instruments of the family whose parameters open and close named transactions.
+constexpr uint32_t kSequencerInstrumentIndex = 22;
+constexpr uint32_t kConversionInstrumentIndex = 26;
+constexpr int kNbConversionVoices = 10;
+
+constexpr std::array<const char*, 6> kSequencerStepPrefixes = {
+    "ArpSeq_Pitch", "ArpSeq_Octave", "ArpSeq_Velocity", "ArpSeq_TrigProba", "ArpSeq_GateLength", "ArpSeq_Slide"};
+
+const char* const kSequencerAutoRegen = "Sequencer Auto-Regen";
+
+bool IsSequencerStep(const std::string& inName)
+{
+    for (const char* prefix : kSequencerStepPrefixes)
+    {
+        const size_t length = std::strlen(prefix);
+        if (inName.size() > length && inName.compare(0, length, prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Recording parameter changes ----
+
+void BaseController::AddUndoableChange(std::unique_ptr<Norvane::JuceNorvaneLib::UndoableChange> inChange)
+{
+    mUndoSystem->AddChange(std::move(inChange));
+}
+
+bool BaseController::IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture)
+{
+    if (mUndoSystem->IsBusy() || !mUndoSystem->IsEnabled() || mStateLoading.load())
+        return false;
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    if (descriptor.HasFlag(ParamDescriptor::kIsFileIndexer))
+        return false;
+    if (!descriptor.HasFlag(ParamDescriptor::kSavedInPreset) && !descriptor.HasFlag(ParamDescriptor::kIsAudioSamplePath))
+        return false;
+    if (inOrigin == ParamChangeOrigin::kProcessor)
+        return !descriptor.HasFlag(ParamDescriptor::kHistoryIgnoreFromProcessor);
+    if (inOrigin != ParamChangeOrigin::kMappingDestination && inOrigin < ParamChangeOrigin::kFirstListener)
+        return false;
+    if (descriptor.HasFlag(ParamDescriptor::kHistoryIgnoreFromUI))
+        return false;
+    return inInGesture || !CanSelectMappedParam(inParamId);
+}
+
+void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue)
+{
+    // A page control moved by the host drives its destination: that change is not the user's.
+    if (inOrigin == ParamChangeOrigin::kHostAutomation && CanSelectMappedParam(inParamId))
+    {
+        uint32_t destination = 0;
+        if (GetMappedParamId(inParamId, destination))
+            mUnrecordedParamIds.insert(destination);
+    }
+    else if (mUnrecordedParamIds.erase(inParamId) > 0)
+    {
+        return;
+    }
+
+    ApplyUndoTransactionRules(inOrigin, inParamId, inValue);
+
+    BaseParameter* parameter = FindParameter(inParamId);
+    if (!parameter || !parameter->GetValue())
+        return;
+    ParamValue oldValue = *parameter->GetValue();
+    if (mDescProxy.GetDescriptorFromParamId(inParamId).HasFlag(ParamDescriptor::kSavedInPreset))
+    {
+        GetSnapshotValue(inParamId, oldValue);
+        SetSnapshotValue(inParamId, inValue);
+    }
+    if (!IsParamChangeUndoable(inOrigin, inParamId, false) || oldValue == inValue)
+        return;
+    AddUndoableChange(std::make_unique<ParameterUndoableChange>(inParamId, oldValue, inValue, this));
+    OnParamChangeRecorded(inOrigin, inParamId, inValue);
+}
+
+bool BaseController::GetSnapshotValue(uint32_t inParamId, ParamValue& ioValue)
+{
+    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
+    if (const auto found = mAfterSnapshot.mFloatMap.find(name); found != mAfterSnapshot.mFloatMap.end())
+    {
+        ioValue = ParamValue(found->second);
+        return true;
+    }
+    if (const auto found = mAfterSnapshot.mDataMap.find(name); found != mAfterSnapshot.mDataMap.end())
+    {
+        ioValue.SetData(found->second.data(), static_cast<int32_t>(found->second.size()));
+        return true;
+    }
+    return false;
+}
+
+void BaseController::SetSnapshotValue(uint32_t inParamId, const ParamValue& inValue)
+{
+    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
+    if (inValue.IsFloat())
+    {
+        mAfterSnapshot.mFloatMap[name] = inValue.GetFloat();
+        return;
+    }
+    const void* data = nullptr;
+    uint32_t size = 0;
+    inValue.GetData(data, size);
+    mAfterSnapshot.mDataMap[name] = size ? std::string(static_cast<const char*>(data), size) : std::string();
+}
+
+// ---- Preset-wide changes ----
+
+std::string BaseController::GetCurrentPlaylistEntryName() const
+{
+    // Without a browser there is no playlist: its entry has no name.
+    if (!mPresetManager || !mPresetManager->HasPresetBrowserController())
+        return {};
+    Norvane::JuceNorvaneLib::PlaylistController& playlists =
+        mPresetManager->GetPresetBrowserController().GetPlaylistController();
+    return playlists.GetEntry(playlists.GetCurrentIndex()).mName;
+}
+
+PresetData BaseController::TakePresetSnapshot() const
+{
+    // The preset's parameters, whatever the wrapper was last set up for (a host state, a load).
+    Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
+    const uint32_t mask = wrapper.GetParamMask();
+    wrapper.SetParamMask(Norvane::JuceNorvaneLib::PresetParamWrapper::kParamMaskPreset);
+    PresetData snapshot = wrapper.GetCurrentPresetData(0);
+    wrapper.SetParamMask(mask);
+    const PresetData& current = mPresetManager->GetCurrentPreset();
+    snapshot.mId = current.mId;
+    snapshot.mChildIds = current.mChildIds;
+    snapshot.mChildParts = current.mChildParts;
+    return snapshot;
+}
+
+void BaseController::BeginPresetUndoableChange(int32_t inPart)
+{
+    if (mPresetChangeBegun || mUndoSystem->IsBusy() || mStateLoading.load() || !mIsInitialized.load() ||
+        !mPresetManager)
+        return;
+    mUndoWasEnabled = mUndoSystem->IsEnabled();
+    mUndoSystem->SetEnabled(false);
+    mPresetChangePart = inPart;
+    mBeforeSnapshot = TakePresetSnapshot();
+    mPresetWasModified = mPresetManager->IsModified();
+    mPresetChangeBegun = true;
+    mPlaylistEntryBefore = GetCurrentPlaylistEntryName();
+}
+
+void BaseController::EndPresetUndoableChange()
+{
+    if (!mIsInitialized.load() || mStateLoading.load())
+    {
+        // Start-up and state restores leave no history; a change begun before stops here too, so
+        // that recording is never left switched off.
+        mUndoSystem->Clear();
+        CancelPresetUndoableChange();
+        return;
+    }
+    if (!mPresetChangeBegun || mUndoSystem->IsBusy() || !mPresetManager)
+        return;
+    mAfterSnapshot = TakePresetSnapshot();
+    std::string playlistEntryAfter = GetCurrentPlaylistEntryName();
+    mUndoSystem->SetEnabled(mUndoWasEnabled);
+    AddUndoableChange(std::make_unique<Norvane::JuceNorvaneLib::PresetUndoableChange>(
+        mPresetManager.get(), mPresetWasModified, mBeforeSnapshot, mAfterSnapshot, mPresetChangePart,
+        mPlaylistEntryBefore, std::move(playlistEntryAfter)));
+    mPresetChangePart = 0;
+    mPresetChangeBegun = false;
+}
+
+void BaseController::CancelPresetUndoableChange()
+{
+    if (!mPresetChangeBegun)
+        return;
+    mUndoSystem->SetEnabled(mUndoWasEnabled);
+    mPresetChangePart = 0;
+    mPresetChangeBegun = false;
+}
+
+// ---- Named transactions of other instruments of the family ----
+
+void BaseController::ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue)
+{
+    uint32_t slotId = 0;
+    if (!mDescProxy.GetSlotIdFromParamId(inParamId, slotId) || slotId >= kNbSlots || !inValue.IsFloat())
+        return;
+    const uint32_t instrument = mSlots[slotId].mInstrumentIndex;
+    if (instrument != kSequencerInstrumentIndex && instrument != kConversionInstrumentIndex)
+        return;
+    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
+    const float value = inValue.GetFloat();
+    Norvane::JuceNorvaneLib::UndoSystem& undo = *mUndoSystem;
+
+    if (instrument == kConversionInstrumentIndex)
+    {
+        for (int voice = 1; voice <= kNbConversionVoices; ++voice)
+        {
+            const std::string prefix = "Voice" + std::to_string(voice);
+            if (name == prefix + "_Quorindel_Voice_Analyse" && value == 1.0f)
+            {
+                undo.BeginTransaction("Track " + std::to_string(voice) + " Convert To Synthesis", false);
+                mConversionTransactionOpen = true;
+                return;
+            }
+            if (mConversionTransactionOpen && name == prefix + "_WavetableVoicePath")
+            {
+                undo.EndTransaction(true);
+                mConversionTransactionOpen = false;
+                return;
+            }
+        }
+        return;
+    }
+
+    if (inOrigin == ParamChangeOrigin::kProcessor && IsSequencerStep(name))
+    {
+        if (mSequencerTransactionOpen || undo.IsInTransaction())
+            return;
+        // A burst that follows the last one with nothing undone in between continues it.
+        if (!undo.CanRedo() && undo.GetTransactionName(undo.GetCurrentTransactionIdx()) == kSequencerAutoRegen)
+            undo.ReopenTransaction();
+        else
+            undo.BeginTransaction(kSequencerAutoRegen, true);
+        mSequencerTransactionOpen = true;
+        return;
+    }
+    if (name == "ArpSeq_RandomChanged" && value > 0.5f && mSequencerTransactionOpen)
+    {
+        undo.EndTransaction(true);
+        mSequencerTransactionOpen = false;
+    }
+    else if (name == "ArpSeq_Randomize" && value > 0.5f && !mSequencerTransactionOpen && !undo.IsInTransaction())
+    {
+        undo.BeginTransaction("Sequencer Regen", true);
+        mSequencerTransactionOpen = true;
+    }
+}
+
+// ---- Reactions to values the audio component reports ----
+
+void BaseController::ShowSampleRateWarning()
+{
+    // The editor's message popup shows it once there is an editor; until then it is logged.
+    NLOG("gui", kLogWarning,
+         "This audio engine doesn't support sample rates higher than 96kHz. The sound can be degraded.");
+}
+
+void BaseController::ApplyMonoMode(uint32_t inSlotId)
+{
+    if (inSlotId >= kNbSlots)
+        return;
+    const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
+    for (uint32_t index = 0; index < nbVst; ++index)
+    {
+        const uint32_t id = MakeParamId(inSlotId, index);
+        if (!mDescProxy.GetDescriptorFromParamId(id).HasFlag(ParamDescriptor::kHideOnMono))
+            continue;
+        if (auto* parameter = dynamic_cast<VstParam*>(FindParameter(id)))
+        {
+            Steinberg::Vst::ParameterInfo& info = parameter->getInfo();
+            info.flags &= ~Steinberg::Vst::ParameterInfo::kCanAutomate;
+            info.flags |= Steinberg::Vst::ParameterInfo::kIsReadOnly;
+        }
+    }
+    const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
+    for (uint32_t index = 0; index < nbInternal; ++index)
+    {
+        const uint32_t id = MakeParamId(inSlotId, index | kInternalParamBit);
+        if (mDescProxy.GetDescriptorFromParamId(id).mName != "Variations")
+            continue;
+        if (BaseParameter* parameter = FindParameter(id))
+            parameter->SetValue(ParamValue(1.0f), ParamChangeOrigin::kProgram);
+        if (mPresetManager)
+        {
+            Norvane::JuceNorvaneLib::PresetDataId presetId = mPresetManager->GetCurrentPreset().mId;
+            presetId.mVariationIndex = 1;
+            mPresetManager->SetCurrentPresetId(presetId, static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()));
+        }
+    }
+    if (componentHandler && mIsInitialized.load())
+        componentHandler->restartComponent(Steinberg::Vst::kParamTitlesChanged);
+}
+
+void BaseController::ApplyMonoReport(uint32_t inSlotId)
+{
+    ApplyMonoMode(inSlotId);
+    if (mStateReceived || mSlot0PresetLoaded)
+        return;
+    // Nothing chose the sound yet: the featured mono preset becomes the initial one.
+    LoadFeaturedPresets("Mono");
+    setStateFromPresetData(mInitialPreset, true, false);
+}
+
+// ---- Slots of the multi-instrument layout ----
+
+int BaseController::LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentIndex)
+{
+    if (inSlotId == 0)
+        return -1;
+    if (inSlotId >= 4)
+        return static_cast<int>(inSlotId) - 1;
+    if (inSlotId >= kNbSlots)
+        return 0;
+    // Only the descriptions already loaded for the instrument are there to build from.
+    mSlots[inSlotId].mInstrumentIndex = inInstrumentIndex;
+    CreateAndAddAllParameters(inSlotId, inInstrumentIndex);
+    return 0;
+}
+
+void BaseController::OnSlotPresetLoaded(uint32_t inSlotId)
+{
+    if (inSlotId == 0)
+    {
+        mSlot0PresetLoaded = true;
+    }
+    else if (inSlotId < kNbSlots)
+    {
+        mSlots[inSlotId].mPreferences.Load();
+        LoadPreferenceParams(inSlotId);
+    }
+    if (mPresetManager && mPresetManager->HasPresetBrowserController())
+        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(static_cast<int32_t>(inSlotId));
+}
+
+void BaseController::ShowSlotEditor(uint32_t /*inSlotId*/)
+{
+    // There is no editor to show a slot in.
+}
 
 } // namespace Norvane::WrapperLib

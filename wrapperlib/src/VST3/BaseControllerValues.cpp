@@ -302,6 +302,13 @@ std::vector<uint32_t> BaseController::MappedHostDestinations(uint32_t inParamId)
 void BaseController::BeginEdit(uint32_t inOrigin, uint32_t inParamId)
 {
     beginEdit(inParamId);
+    if (IsParamChangeUndoable(inOrigin, inParamId, true))
+    {
+        // The changes of a gesture form one step; a gesture that changes nothing leaves none.
+        if (mUndoSystem->mGestureParams.empty())
+            mUndoSystem->mGestureAwaitingChange = true;
+        mUndoSystem->mGestureParams.insert(inParamId);
+    }
     for (uint32_t destination : MappedHostDestinations(inParamId))
         BeginEdit(inOrigin, destination);
 }
@@ -309,6 +316,13 @@ void BaseController::BeginEdit(uint32_t inOrigin, uint32_t inParamId)
 void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
 {
     endEdit(inParamId);
+    if (IsParamChangeUndoable(inOrigin, inParamId, true))
+    {
+        mUndoSystem->mGestureParams.erase(inParamId);
+        if (!mUndoSystem->mGestureAwaitingChange)
+            mUndoSystem->mLastChangeTime = mUndoSystem->Now();
+        mUndoSystem->RemoveEmptyTransactions();
+    }
     for (uint32_t destination : MappedHostDestinations(inParamId))
         EndEdit(inOrigin, destination);
 }
@@ -316,15 +330,6 @@ void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
 void BaseController::UpdateSlotTransferParams(uint32_t /*inParamId*/)
 {
     // Slots 1 and 2 follow slot 0 only while the mapping pages say so, which they do not yet.
-}
-
-void BaseController::RecordParamChange(uint32_t /*inOrigin*/, uint32_t /*inParamId*/, const ParamValue& /*inValue*/)
-{
-}
-
-bool BaseController::IsParamChangeUndoable(uint32_t /*inOrigin*/, uint32_t /*inParamId*/, bool /*inInGesture*/)
-{
-    return false;
 }
 
 // ---- Parameter descriptions ----
