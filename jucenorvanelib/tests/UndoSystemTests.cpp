@@ -417,8 +417,8 @@ TEST(UndoSystem, APausedReplayRetriesOnATimerUntilTheLoadCanRun)
 TEST(UndoSystem, APausedReplayGivesUpAndDiesWithItsHistory)
 {
     juce::MessageManager::getInstance();
-    PresetTests::LogLines logLines;
     FakePresetManager manager;
+    PresetTests::LogLines logLines;
     manager.mPreloading = true;
     {
         History h;

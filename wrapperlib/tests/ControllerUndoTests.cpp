@@ -459,7 +459,7 @@ protected:
 
 } // namespace
 
-TEST_F(ControllerHistory, DISABLED_AnEditorEditIsUndoneForTheHostAndTheAudioComponent)
+TEST_F(ControllerHistory, AnEditorEditIsUndoneForTheHostAndTheAudioComponent)
 {
     Start();
     auto& undo = mController->GetUndoSystem();
@@ -495,7 +495,7 @@ TEST_F(ControllerHistory, DISABLED_AnEditorEditIsUndoneForTheHostAndTheAudioComp
     EXPECT_FLOAT_EQ(component.mProcessor->GetVstParameterValue(component.Id("Volume")), 0.25f);
 }
 
-TEST_F(ControllerHistory, DISABLED_SequencerBurstsOfTheProcessorFormOneTransaction)
+TEST_F(ControllerHistory, SequencerBurstsOfTheProcessorFormOneTransaction)
 {
     Start(R"(
 		<param name="ArpSeq_Pitch1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" savedinpreset="1" defaultvalnorm="0" />
@@ -518,4 +518,73 @@ TEST_F(ControllerHistory, DISABLED_SequencerBurstsOfTheProcessorFormOneTransacti
     mController->SetParamFromX(ParamChangeOrigin::kProcessor, pitch, ParamValue(0.6f));
     EXPECT_TRUE(undo.IsInTransaction());
     EXPECT_EQ(undo.GetNbTransactions(), 1);
+}
+
+// Every value the expected preset holds, the live preset holds too.
+void ExpectSameValues(const Norvane::JuceNorvaneLib::PresetData& inLive,
+                      const Norvane::JuceNorvaneLib::PresetData& inExpected)
+{
+    ASSERT_FALSE(inExpected.mFloatMap.empty());
+    for (const auto& [name, value] : inExpected.mFloatMap)
+    {
+        const auto found = inLive.mFloatMap.find(name);
+        ASSERT_NE(found, inLive.mFloatMap.end()) << name;
+        EXPECT_NEAR(found->second, value, 1e-5) << name;
+    }
+    for (const auto& [name, bytes] : inExpected.mDataMap)
+    {
+        const auto found = inLive.mDataMap.find(name);
+        ASSERT_NE(found, inLive.mDataMap.end()) << name;
+        EXPECT_EQ(found->second, bytes) << name;
+    }
+}
+
+TEST_F(ControllerHistory, UndoAndRedoOfAPresetLoadBringBackValuesNameAndMark)
+{
+    Start();
+    auto& undo = mController->GetUndoSystem();
+    PresetManager& manager = *mController->GetPresetManager();
+    const uint32_t volume = IdOf("Volume");
+
+    // An edited preset: its values, its name and its modified mark.
+    manager.GetCurrentPreset().mId.mName = "Warm";
+    manager.GetCurrentPreset().mId.mPackName = "Keys";
+    Wait(200);
+    mController->SetParamFromX(9, volume, ParamValue(0.3f));
+    mHost.Pump();
+    ASSERT_TRUE(manager.IsModified());
+    const Norvane::JuceNorvaneLib::PresetData edited = manager.GetCurrentPresetData();
+
+    // Another preset, every stored value moved.
+    Norvane::JuceNorvaneLib::PresetData bright = edited;
+    bright.mId.mName = "Bright";
+    for (auto& [name, value] : bright.mFloatMap)
+        value = value > 0.5f ? value - 0.25f : value + 0.25f;
+    Wait(200);
+    ASSERT_TRUE(manager.Load(bright, 0));
+    mHost.Pump();
+    ASSERT_EQ(undo.GetNbTransactions(), 2);
+    EXPECT_EQ(undo.GetTransactionName(2), "Preset Load : Bright");
+    EXPECT_EQ(manager.GetModifiedMark(), "");
+    const Norvane::JuceNorvaneLib::PresetData loaded = manager.GetCurrentPresetData();
+    const double loadedVolume = mController->getParamNormalized(volume);
+    EXPECT_NE(loadedVolume, 0.3);
+
+    Wait(200);
+    undo.Undo();
+    mHost.Pump();
+    EXPECT_EQ(undo.GetCurrentTransactionIdx(), 1);
+    ExpectSameValues(manager.GetCurrentPresetData(), edited);
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Warm");
+    EXPECT_EQ(manager.GetModifiedMark(), "*");
+    EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(volume)), 0.3f);
+
+    Wait(200);
+    undo.Redo();
+    mHost.Pump();
+    EXPECT_EQ(undo.GetCurrentTransactionIdx(), 2);
+    ExpectSameValues(manager.GetCurrentPresetData(), loaded);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(volume), loadedVolume);
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Bright");
+    EXPECT_EQ(manager.GetModifiedMark(), "");
 }

@@ -121,8 +121,8 @@ TEST(PresetManagerAlone, EveryOperationGivesItsDefault)
 
 TEST(PresetManagerAlone, UsageCountersCountAndRestartAfterText)
 {
-    LogCapture log("stats info\n");
     CounterPresetManager manager;
+    LogCapture log("stats info\n");
     for (int i = 0; i < 3; ++i)
         manager.IncrementUsageCounter("Preset", "CC MSB");
     manager.IncrementUsageCounter("Browser", "Search");
@@ -196,8 +196,8 @@ TEST(PresetManagerAlone, SoundDesignModeWritesOneByte)
 
 TEST(PresetManagerAlone, ConversionsWaitForAPendingLoad)
 {
-    LogCapture log("preset warning\n");
     PresetManager manager(nullptr, nullptr);
+    LogCapture log("preset warning\n");
     manager.GetPresetLoader().LoadDelayed(MultiPreset({28}), 0);
     const PresetData before = manager.GetCurrentPreset();
 
@@ -271,8 +271,8 @@ protected:
         fs::copy_file(mFolder.GetParamFilePath(), slotFile, fs::copy_options::overwrite_existing);
         ContentLoader loader(instrument);
         ASSERT_EQ(loader.Load(slotFile.string(), ""), 0);
-        mController->CreateAndAddAllParameters(1, instrument);
-        mController->CreateAndAddAllParameters(2, instrument);
+        ASSERT_EQ(mController->LoadSlotParameters(1, instrument), 0);
+        ASSERT_EQ(mController->LoadSlotParameters(2, instrument), 0);
 
         for (uint32_t slot = 0; slot < 3; ++slot)
             for (const char* name : {"PresetLoading", "PresetMode", "BuildNumber"})
@@ -329,7 +329,7 @@ TEST_F(PresetManagerOnController, PreloadLoadAndSavePostInOrder)
     EXPECT_TRUE(mapping.TryCopyBaseValues(baseValues));
     EXPECT_TRUE(baseValues.empty());
     mManager->SaveCurrentPresetAs(multi, 0, nullptr);
-    // The loading marks and the build number, whatever else the load itself sets.
+    // The loading marks and the build numbers, whatever else the load itself sets.
     std::vector<Post> marks;
     for (const Post& post : mRecorder.Take())
         for (const char* prefix : {"EngineLoading", "VST_PresetLoading", "PresetLoading/", "BuildNumber/"})
@@ -339,6 +339,10 @@ TEST_F(PresetManagerOnController, PreloadLoadAndSavePostInOrder)
                                          {"PresetLoading/0", 1.0f},
                                          {"PresetLoading/1", 1.0f},
                                          {"PresetLoading/2", 1.0f},
+                                         // the preset's own build numbers (none stored: the default)
+                                         {"BuildNumber/0", 0.0f},
+                                         {"BuildNumber/1", 0.0f},
+                                         {"BuildNumber/2", 0.0f},
                                          {"VST_PresetLoading", 0.0f},
                                          {"PresetLoading/0", 0.0f},
                                          {"PresetLoading/1", 0.0f},

@@ -95,6 +95,24 @@ PresetManager::~PresetManager()
     mParamWrapper = nullptr;
 }
 
+PresetData PresetManager::GetCurrentPresetData()
+{
+    const uint32_t mask = mParamWrapper->GetParamMask();
+    mParamWrapper->SetParamMask(Norvane::JuceNorvaneLib::PresetParamWrapper::kParamMaskPreset);
+    PresetData preset;
+    try
+    {
+        preset = mParamWrapper->GetCurrentPresetData(0);
+    }
+    catch (...)
+    {
+        mParamWrapper->SetParamMask(mask);
+        throw;
+    }
+    mParamWrapper->SetParamMask(mask);
+    return preset;
+}
+
 std::string PresetManager::GetSoundDesignModeFilePath()
 {
     const std::string& programData = Norvane::Resources::GetInstance()->GetProgramDataPath();

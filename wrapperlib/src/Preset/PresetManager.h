@@ -25,6 +25,9 @@ public:
 
     Norvane::JuceNorvaneLib::PresetParamWrapper& GetParamWrapper() { return *mParamWrapper; }
 
+    // The current preset with the live values of slot 0's preset parameters, whatever the wrapper
+    // was last set up for (a host state, a load).
+    Norvane::JuceNorvaneLib::PresetData GetCurrentPresetData() override;
     bool CanLoadPreset(const Norvane::JuceNorvaneLib::PresetDataId& inId) override;
     void IncrementUsageCounter(const std::string& inSection, const std::string& inProperty) override;
     bool IsSoundDesignMode() override { return mSoundDesignMode; }

@@ -147,12 +147,7 @@ std::string BaseController::GetCurrentPlaylistEntryName() const
 
 PresetData BaseController::TakePresetSnapshot() const
 {
-    // The preset's parameters, whatever the wrapper was last set up for (a host state, a load).
-    Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
-    const uint32_t mask = wrapper.GetParamMask();
-    wrapper.SetParamMask(Norvane::JuceNorvaneLib::PresetParamWrapper::kParamMaskPreset);
-    PresetData snapshot = wrapper.GetCurrentPresetData(0);
-    wrapper.SetParamMask(mask);
+    PresetData snapshot = mPresetManager->GetCurrentPresetData();
     const PresetData& current = mPresetManager->GetCurrentPreset();
     snapshot.mId = current.mId;
     snapshot.mChildIds = current.mChildIds;
@@ -329,8 +324,13 @@ int BaseController::LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentI
         return static_cast<int>(inSlotId) - 1;
     if (inSlotId >= kNbSlots)
         return 0;
+    // The instrument already in the slot keeps its parameter objects (and their listeners).
+    SlotRecord& slot = mSlots[inSlotId];
+    if (slot.mInstrumentIndex == inInstrumentIndex &&
+        (!slot.mInternalParameters.empty() || !slot.mVstParameters.empty()))
+        return 0;
     // Only the descriptions already loaded for the instrument are there to build from.
-    mSlots[inSlotId].mInstrumentIndex = inInstrumentIndex;
+    slot.mInstrumentIndex = inInstrumentIndex;
     CreateAndAddAllParameters(inSlotId, inInstrumentIndex);
     return 0;
 }
