@@ -328,12 +328,13 @@ TEST_F(ControllerActions, MalformedActionsFilesFailInitialize)
 TEST_F(ControllerActions, ASamplesManagerElementReplacesTheSlotsManager)
 {
     mFolder.WriteParamFileWithExtraParams(R"(
-		<param name="Sample A" datasize="8" variablesize="1" transmittedtoprocessor="0" />
-		<param name="Sample B" datasize="8" variablesize="1" transmittedtoprocessor="0" />
-		<param name="Path A" datasize="8" variablesize="1" transmittedtoprocessor="0" />)");
+		<param name="Folders" is_file_indexer="1" transmittedtoprocessor="0" />
+		<param name="Sample A" is_audio_sample_object="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" />
+		<param name="Sample B" is_audio_sample_object="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" />
+		<param name="Path A" is_audio_sample_path="1" transmittedtoprocessor="0" />)");
     mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_actions.xml", R"(<rootnode>
-        <samplesmanager><sample param="Sample A" processor_param="Path A"/></samplesmanager>
-        <samplesmanager ignore-export-ext=".txt;.bak"><sample param="Sample B" processor_param="Path A"/></samplesmanager>
+        <samplesmanager><indexer param="Folders"/><sample param="Sample A" processor_param="Path A"/></samplesmanager>
+        <samplesmanager ignore-export-ext=".txt;.bak"><indexer param="Folders"/><sample param="Sample B" processor_param="Path A"/></samplesmanager>
     </rootnode>)");
     ASSERT_EQ(mHost.Initialize(), kResultOk);
     mController = mHost.Controller();

@@ -363,6 +363,9 @@ private:
     std::string GetCurrentPlaylistEntryName() const;
     // The current preset with the live values of slot 0 and the current preset's identities.
     Norvane::JuceNorvaneLib::PresetData TakePresetSnapshot() const;
+    // Every sample of every slot is resolved again and handed to the audio component, on the
+    // message thread (at once when called there).
+    void ResolveSamplesOnMessageThread();
     // What a "Mono" report starts on the message thread.
     void ApplyMonoReport(uint32_t inSlotId);
 

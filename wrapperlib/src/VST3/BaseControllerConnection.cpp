@@ -69,17 +69,7 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
                 NLOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
         }
 
-        for (SlotRecord& slot : mSlots)
-        {
-            if (!slot.mSamplesManager)
-                continue;
-            for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
-            {
-                const auto sample = slot.mSamplesManager->GetAudioSample(paramId);
-                std::string path;
-                slot.mSamplesManager->UpdateSample(sample, paramId, true, path);
-            }
-        }
+        ResolveSamplesOnMessageThread();
         LoadPreferenceParams(0);
         return result;
     }
@@ -182,6 +172,32 @@ void BaseController::RunOnMessageThread(std::function<void()> inTask)
         return;
     }
     mailbox->Post(message);
+}
+
+void BaseController::ResolveSamplesOnMessageThread()
+{
+    // The samples managers work on the file system: never on the thread of whoever reported (the
+    // audio component's report may come on any of its threads, the audio thread included).
+    RunOnMessageThread([this] {
+        for (SlotRecord& slot : mSlots)
+        {
+            if (!slot.mSamplesManager)
+                continue;
+            for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
+            {
+                try
+                {
+                    std::string path;
+                    slot.mSamplesManager->UpdateSample(slot.mSamplesManager->GetAudioSample(paramId), paramId, true,
+                                                       path);
+                }
+                catch (const std::exception& error)
+                {
+                    NLOG("internal", kLogError, "sample not resolved: ", error.what());
+                }
+            }
+        }
+    });
 }
 
 IPtr<Vst::IConnectionPoint> BaseController::GetPeer() const

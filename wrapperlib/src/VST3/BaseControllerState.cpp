@@ -205,16 +205,7 @@ void BaseController::CompleteStateHandshake(uint32_t inSynchronisationId)
     mStateLoading = false;
     const float answer = LoadingStateToParamValue(2);
     SendInternalParamToProcessor(&answer, sizeof answer, inSynchronisationId);
-    for (SlotRecord& slot : mSlots)
-    {
-        if (!slot.mSamplesManager)
-            continue;
-        for (uint32_t paramId : slot.mSamplesManager->GetSampleParamIds())
-        {
-            std::string ignored;
-            slot.mSamplesManager->UpdateSample(slot.mSamplesManager->GetAudioSample(paramId), paramId, true, ignored);
-        }
-    }
+    ResolveSamplesOnMessageThread();
 }
 
 tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndOfLoad, bool inFromHostState)
