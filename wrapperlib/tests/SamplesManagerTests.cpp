@@ -241,8 +241,7 @@ TEST_F(SamplesManagerTest, AddPathTakesSixteenFoldersWhateverTheCapacity)
     LogCapture log("internal error\n");
     EXPECT_FALSE(manager.AddPath(4, "/data", index, -1));
     EXPECT_FALSE(manager.ReplacePath(4, 0, "/data", -1));
-    EXPECT_EQ(FindInOrder(log.mMessages, {"Unable to find indexer with id 4", "Unable to find indexer with id 4"})[1] >= 0,
-              true);
+    EXPECT_GE(FindInOrder(log.mMessages, {"Unable to find indexer with id 4", "Unable to find indexer with id 4"})[1], 0);
 }
 
 // ---- Choosing a file and resolving records ----
