@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 using namespace Norvane::JuceNorvaneLib;
 using namespace Norvane::WrapperLib;
+using PresetTests::FilesBelow;
 using PresetTests::LogLines;
 using PresetTests::ReadBytes;
 using PresetTests::TemporaryFolder;
@@ -77,16 +78,20 @@ std::vector<FileToImport> Files(const std::vector<std::pair<std::string, std::st
     return files;
 }
 
-// Every regular file below a folder, as paths relative to it.
-std::vector<std::string> FilesBelow(const std::string& inFolder)
+// A samples folder with a link inside it that leads to a folder outside.
+struct EscapeFolders
 {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(inFolder))
-        if (entry.is_regular_file())
-            found.push_back(fs::relative(entry.path(), inFolder).generic_string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
+    EscapeFolders(const std::string& inSamples, const std::string& inLink)
+        : mSamples(mRoot.Path() + "/" + inSamples), mOutside(mRoot.Path() + "/outside")
+    {
+        fs::create_directories(mSamples);
+        fs::create_directories(mOutside);
+        fs::create_directory_symlink(mOutside, mSamples + "/" + inLink);
+    }
+    TemporaryFolder mRoot;
+    std::string mSamples;
+    std::string mOutside;
+};
 
 } // namespace
 
@@ -220,12 +225,9 @@ TEST(PresetSampleFiles, ImportLogsAFileMissingFromTheArchive)
 
 TEST(PresetSampleFiles, ImportRefusesFilesThatWouldLandOutsideTheSamplesFolder)
 {
-    TemporaryFolder root;
-    const std::string samples = root.Path() + "/samples";
-    const std::string outside = root.Path() + "/outside";
-    fs::create_directories(samples);
-    fs::create_directories(outside);
-    fs::create_directory_symlink(outside, samples + "/Linked");
+    const EscapeFolders folders("samples", "Linked");
+    const std::string& samples = folders.mSamples;
+    const std::string& outside = folders.mOutside;
 
     const std::vector<std::string> unsafe = {"../x.wav", "Factory/../../x.wav", outside + "/x.wav",
                                              "Linked/Deep/Er/x.wav", "Linked/x.wav"};
@@ -240,17 +242,14 @@ TEST(PresetSampleFiles, ImportRefusesFilesThatWouldLandOutsideTheSamplesFolder)
         EXPECT_FALSE(log.Messages("error").empty());
     }
     EXPECT_TRUE(FilesBelow(outside).empty());
-    EXPECT_FALSE(fs::exists(root.Path() + "/x.wav"));
+    EXPECT_FALSE(fs::exists(folders.mRoot.Path() + "/x.wav"));
 }
 
 TEST(PresetSampleFiles, CraftedArchiveWritesNothingOutsideTheSamplesFolder)
 {
-    TemporaryFolder root;
-    const std::string samples = root.Path() + "/work/samples";
-    const std::string outside = root.Path() + "/outside";
-    fs::create_directories(samples);
-    fs::create_directories(outside);
-    fs::create_directory_symlink(outside, samples + "/User");
+    const EscapeFolders folders("work/samples", "User");
+    const std::string& samples = folders.mSamples;
+    const std::string& outside = folders.mOutside;
 
     // One preset whose records and files name escaping paths, and a sound one beside them.
     PresetData preset = MakePreset("../x.wav");
@@ -268,7 +267,7 @@ TEST(PresetSampleFiles, CraftedArchiveWritesNothingOutsideTheSamplesFolder)
     ASSERT_TRUE(zip.AddFile("Brisquel\\User\\Drums\\Groove", entryStream));
     std::ostringstream archive;
     zip.Write(archive);
-    const std::string archivePath = root.Path() + "/work/crafted.nvp";
+    const std::string archivePath = folders.mRoot.Path() + "/work/crafted.nvp";
     WriteBytes(archivePath, archive.str());
 
     SamplesManagerConfiguration configuration = MakeConfiguration(samples);
@@ -283,7 +282,7 @@ TEST(PresetSampleFiles, CraftedArchiveWritesNothingOutsideTheSamplesFolder)
                        ArchivePaths::Utf8ToWide(samples)));
 
     ASSERT_EQ(imported.size(), 1u);
-    EXPECT_EQ(FilesBelow(root.Path()), (std::vector<std::string>{"work/crafted.nvp", "work/samples/Factory/Drums/ok.wav"}));
+    EXPECT_EQ(FilesBelow(folders.mRoot.Path()), (std::vector<std::string>{"work/crafted.nvp", "work/samples/Factory/Drums/ok.wav"}));
     EXPECT_EQ(std::string(ReadSample(imported[0], "Fourth").mPath), "Factory/Drums/ok.wav");
     EXPECT_GE(log.Messages("error").size(), 3u);
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace Norvane::WrapperLib {
@@ -245,40 +246,48 @@ std::vector<std::pair<SamplesManagerConfiguration, std::string>> SamplesSetUpsOf
     return setUps;
 }
 
+// Runs the work on every samples set-up of the preset; false, logged, when it throws.
+bool ForEachSamplesSetUp(BaseController& inController, PresetData& ioPreset, const char* inWhat,
+                         const std::function<void(const SamplesManagerConfiguration&, const std::string&)>& inWork)
+{
+    try
+    {
+        for (const auto& [configuration, prefix] : SamplesSetUpsOf(inController, ioPreset))
+            inWork(configuration, prefix);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        NLOG("preset", kLogError, NLOG_LOCATION, "Couldn't ", inWhat, " the sample files of ",
+             ioPreset.mId.ToDebugString(), " : ", error.what());
+        return false;
+    }
+}
+
 } // namespace
 
 void PresetManager::AddPresetFilesToExport(PresetData& ioPreset, std::vector<FileToExport>& ioFiles)
 {
     if (!mController)
         return;
-    try
-    {
-        for (const auto& [configuration, prefix] : SamplesSetUpsOf(*mController, ioPreset))
-            CollectSampleFilesForExport(ioPreset, ioFiles, configuration, prefix);
-    }
-    catch (const std::exception& error)
-    {
-        NLOG("preset", kLogError, NLOG_LOCATION, "Couldn't list the sample files of ", ioPreset.mId.ToDebugString(),
-             " : ", error.what());
-    }
+    ForEachSamplesSetUp(*mController, ioPreset, "list",
+                        [&](const SamplesManagerConfiguration& inConfiguration, const std::string& inPrefix) {
+                            CollectSampleFilesForExport(ioPreset, ioFiles, inConfiguration, inPrefix);
+                        });
 }
 
 void PresetManager::ImportPresetFiles(PresetData& ioPreset, std::vector<FileToImport>& ioFiles)
 {
     if (!mController)
         return;
-    try
-    {
-        for (const auto& [configuration, prefix] : SamplesSetUpsOf(*mController, ioPreset))
-            PrepareSampleFilesForImport(ioPreset, ioFiles, configuration, prefix);
-    }
-    catch (const std::exception& error)
-    {
-        // Nothing of this preset is written when its files could not be placed.
-        NLOG("preset", kLogError, NLOG_LOCATION, "Couldn't place the sample files of ", ioPreset.mId.ToDebugString(),
-             " : ", error.what());
+    const bool placed =
+        ForEachSamplesSetUp(*mController, ioPreset, "place",
+                            [&](const SamplesManagerConfiguration& inConfiguration, const std::string& inPrefix) {
+                                PrepareSampleFilesForImport(ioPreset, ioFiles, inConfiguration, inPrefix);
+                            });
+    // Nothing of a preset is written when its files could not all be placed.
+    if (!placed)
         ioFiles.clear();
-    }
 }
 
 void PresetManager::ImportSysExPresets(const std::string&, std::vector<PresetData>&, const std::string&)
