@@ -18,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using namespace Norvane::JuceNorvaneLib;
+using PresetTests::FilesBelow;
 using PresetTests::LogLines;
 using PresetTests::ReadBytes;
 using PresetTests::TemporaryFolder;
@@ -80,17 +81,6 @@ void WriteZip(const std::string& inPath, const std::vector<std::pair<std::string
     }
     std::ofstream file(inPath, std::ios::binary | std::ios::trunc);
     zip.Write(file);
-}
-
-// Every regular file below a folder, as paths relative to it.
-std::vector<std::string> FilesBelow(const std::string& inFolder)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(inFolder))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), inFolder).string());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 class PresetImportExport : public ::testing::Test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +127,17 @@ inline void WriteBytes(const std::string& inPath, const std::string& inBytes)
 {
     std::filesystem::create_directories(std::filesystem::path(inPath).parent_path());
     std::ofstream(inPath, std::ios::binary) << inBytes;
+}
+
+// Every regular file below a folder, as sorted paths relative to it.
+inline std::vector<std::string> FilesBelow(const std::string& inFolder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(inFolder))
+        if (entry.is_regular_file())
+            files.push_back(std::filesystem::relative(entry.path(), inFolder).string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // The names in a folder (hidden ones included).

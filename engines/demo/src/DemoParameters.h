@@ -32,6 +32,11 @@ enum ParamId : int32_t
     kParamEnd
 };
 
+// The one data parameter: the path of the body-resonance sample file (text, up to its first zero
+// byte; empty: no resonance). Reported after the float parameters.
+constexpr int32_t kParamBodySample = 200;
+constexpr const char* kBodySampleName = "body_sample";
+
 constexpr int32_t kParamFirst = kParamVolume;
 constexpr int32_t kParamCount = kParamEnd - kParamFirst;
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Norvane::DemoEngine {
 
@@ -26,7 +27,7 @@ double SecondsSince(std::chrono::steady_clock::time_point inStart)
 DemoProcessor::DemoProcessor()
     : mSynth(std::make_unique<DemoSynth>(static_cast<int>(kFeedbackStreams), static_cast<int>(kLatency)))
 {
-    mOwnInfo.mParameterNumber = kParamCount;
+    mOwnInfo.mParameterNumber = kParamCount + 1; // and the body sample
     mOwnInfo.mOutputChannels = kOutputChannels;
     mOwnInfo.mInputChannels = kInputChannels;
     mOwnInfo.mFeedbackStreams = kFeedbackStreams;
@@ -67,6 +68,7 @@ bool DemoProcessor::Initialize(Processor::IProcessorHandler* inHandler)
 bool DemoProcessor::Terminate()
 {
     mInitialized = false;
+    mBodyLoader.Stop();
     mSynth->Reset();
     mPendingMidiCount = 0;
     return true;
@@ -111,20 +113,43 @@ bool DemoProcessor::SetParameter(int32_t inParamId, float inValue)
     return mSynth->SetParameter(inParamId, inValue);
 }
 
-bool DemoProcessor::GetParameterData(int32_t /*inParamId*/, void* /*outData*/, uint32_t* /*ioSize*/)
+// The body sample: the path of the file in effect once read (empty while none is), with a
+// terminating zero when there is room.
+bool DemoProcessor::GetParameterData(int32_t inParamId, void* outData, uint32_t* ioSize)
 {
-    return false; // no data parameters
+    if (inParamId != kParamBodySample || ioSize == nullptr || (outData == nullptr && *ioSize > 0))
+        return false;
+    const std::string path = mBodyLoader.GetLoadedPath();
+    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(path.size(), *ioSize));
+    if (count > 0)
+        std::memcpy(outData, path.data(), count);
+    if (count < *ioSize)
+        static_cast<char*>(outData)[count] = '\0';
+    *ioSize = count;
+    return count == path.size();
 }
 
-bool DemoProcessor::SetParameterData(int32_t /*inParamId*/, const void* /*inData*/, uint32_t* /*ioSize*/)
+// The body sample's path: the file is read on the loader's thread and takes effect at the start
+// of a later block.
+bool DemoProcessor::SetParameterData(int32_t inParamId, const void* inData, uint32_t* ioSize)
 {
-    return false; // no data parameters
+    if (inParamId != kParamBodySample || ioSize == nullptr)
+        return false;
+    return mBodyLoader.Request(inData, *ioSize);
 }
 
 bool DemoProcessor::GetParameterInfo(uint32_t inIndex, int32_t* outParamId, Processor::ParamInfo* outInfo)
 {
-    if (inIndex >= static_cast<uint32_t>(kParamCount) || outParamId == nullptr || outInfo == nullptr)
+    if (inIndex > static_cast<uint32_t>(kParamCount) || outParamId == nullptr || outInfo == nullptr)
         return false;
+    if (inIndex == static_cast<uint32_t>(kParamCount))
+    {
+        *outInfo = Processor::ParamInfo();
+        std::strncpy(outInfo->mName, kBodySampleName, sizeof(outInfo->mName) - 1);
+        outInfo->mType = Processor::ParamInfo::kType_Data;
+        *outParamId = kParamBodySample;
+        return true;
+    }
     const ParamSpec& spec = kParamSpecs[inIndex];
     *outInfo = Processor::ParamInfo();
     std::strncpy(outInfo->mName, spec.mName, sizeof(outInfo->mName) - 1);
@@ -173,6 +198,7 @@ bool DemoProcessor::ProcessHostBlock(NorvaneProcessData* ioData)
         return false;
     ScopedFlushDenormals flushDenormals;
     const auto start = std::chrono::steady_clock::now();
+    mSynth->SetBodyImpulse(mBodyLoader.Acquire());
 
     const int sampleCount = ioData->mSampleCount;
     const DemoSynth::Block block = MakeBlock(ioData, kInterfaceVersion >= 4);
@@ -222,6 +248,7 @@ bool DemoProcessor::ProcessEngineBlock(NorvaneProcessData* ioData, bool inWithSi
     }
     ScopedFlushDenormals flushDenormals;
     const auto start = std::chrono::steady_clock::now();
+    mSynth->SetBodyImpulse(mBodyLoader.Acquire());
 
     const int sampleCount = ioData->mSampleCount;
     const DemoSynth::Block block = MakeBlock(ioData, inWithSidechain);

@@ -8,6 +8,7 @@
 //   BRISQUEL_DEMO_FEEDBACK_STREAMS   feedback streams: 0, 1 (left output) or 2 (left, right)
 //   BRISQUEL_DEMO_INPUT_CHANNELS     audio input channels: 0 or 4 (slot 0 of a multi-instrument set-up)
 
+#include "BodySample.h"
 #include "DemoSynth.h"
 
 #include "IProcessor.h"
@@ -102,6 +103,7 @@ private:
     NorvaneMIDIPacket mPendingMidi[kMaxPendingMidi];
     int mPendingMidiCount = 0;
     ParameterPacket mOutputParams[kParamCount];
+    BodySampleLoader mBodyLoader;
 };
 
 } // namespace Norvane::DemoEngine

@@ -47,6 +47,9 @@ void DemoSynth::Reset()
     for (auto& channel : mDelay)
         std::fill(std::begin(channel), std::end(channel), 0.0f);
     mDelayPosition = 0;
+    for (auto& channel : mBodyHistory)
+        std::fill(std::begin(channel), std::end(channel), 0.0f);
+    mBodyPosition = 0;
     mBlockPeak = 0.0f;
     mMeter = 0.0f;
     mOutputLevel.store(0.0f, std::memory_order_relaxed);
@@ -356,6 +359,31 @@ void DemoSynth::Render(const Block& inBlock, int inStart, int inEnd)
         RenderSegment(inBlock, offset, std::min(kMaxSegment, inEnd - offset));
 }
 
+// The body's response to the strings, blended with them. The history is kept without an impulse
+// too, so that one set later starts from what was played.
+void DemoSynth::ApplyBody(float* ioLeft, float* ioRight, int inCount)
+{
+    constexpr int mask = kBodyHistory - 1;
+    float* channels[2] = {ioLeft, ioRight};
+    const float* taps = mBody != nullptr ? mBody->mTaps.data() : nullptr;
+    const int tapCount = mBody != nullptr ? static_cast<int>(mBody->mTaps.size()) : 0;
+    for (int i = 0; i < inCount; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* history = mBodyHistory[c];
+            history[mBodyPosition] = channels[c][i];
+            history[mBodyPosition + kBodyHistory] = channels[c][i];
+            const float* newest = history + mBodyPosition + kBodyHistory;
+            float sum = 0.0f;
+            for (int k = 0; k < tapCount; ++k)
+                sum += taps[k] * newest[-k];
+            channels[c][i] += kBodyMix * sum;
+        }
+        mBodyPosition = (mBodyPosition + 1) & mask;
+    }
+}
+
 void DemoSynth::RenderSegment(const Block& inBlock, int inOffset, int inCount)
 {
     UpdateParameters();
@@ -375,6 +403,7 @@ void DemoSynth::RenderSegment(const Block& inBlock, int inOffset, int inCount)
     }
 
     mEqualizer.Process(left, right, inCount);
+    ApplyBody(left, right, inCount);
 
     // Reverb amount smoothed per segment, output gain per sample.
     mReverbAmount += (mReverbTarget - mReverbAmount) *

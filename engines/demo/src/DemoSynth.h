@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BodySample.h"
 #include "DemoParameters.h"
 #include "Effects.h"
 #include "PianoVoice.h"
@@ -50,6 +51,9 @@ public:
     void HandleMidi(const NorvaneMIDIPacket& inPacket);
     // Renders samples [inStart, inEnd) of the block into its outputs and feedback buffers.
     void Render(const Block& inBlock, int inStart, int inEnd);
+    // The body resonance for the next segments (null: none). The impulse must stay valid until
+    // another is set.
+    void SetBodyImpulse(const BodyImpulse* inImpulse) { mBody = inImpulse; }
     // After a process call of inSampleCount samples that took inSeconds: meters and load.
     void FinishBlock(int inSampleCount, double inSeconds);
     // Output parameter packets whose value changed since the last call (at most kParamCount).
@@ -71,6 +75,7 @@ private:
     PianoVoice* FindFreeVoice();
     void KillAllVoices();
     void RenderSegment(const Block& inBlock, int inOffset, int inCount);
+    void ApplyBody(float* ioLeft, float* ioRight, int inCount);
 
     // Host side: written from any thread.
     std::atomic<float> mValues[kParamCount];
@@ -108,6 +113,13 @@ private:
     float mGainTarget = 1.0f;
     float mGain = 1.0f;
     float mSmoothing = 0.002f;
+
+    static constexpr int kBodyHistory = 4096; // a power of two above BodyImpulse::kMaxTaps
+    static constexpr float kBodyMix = 0.5f;
+    static_assert(kBodyHistory >= BodyImpulse::kMaxTaps, "the history holds every tap");
+    const BodyImpulse* mBody = nullptr;
+    float mBodyHistory[2][2 * kBodyHistory] = {}; // each sample twice: the taps read one run
+    int mBodyPosition = 0;
 
     float mDelay[2][kMaxLatency + 1] = {};
     int mDelayPosition = 0;

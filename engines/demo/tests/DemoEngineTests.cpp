@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string>
+#include <thread>
 
 using namespace EngineTests;
 using Norvane::Processor::IProcessor_V2;
@@ -105,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 20);
+    EXPECT_EQ(info.mParameterNumber, 21); // 20 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -198,7 +201,7 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
+    EXPECT_THAT(names, ElementsAre("body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
                                    "eq_band3_gain", "expression", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
                                    "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
@@ -268,7 +271,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(20, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(21, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));
@@ -464,4 +467,89 @@ TEST(DemoEngine, BrightnessAndVelocityShapeTheSound)
     };
     EXPECT_GT(brightness(1.0f, 100), brightness(0.0f, 100) * 1.3);
     EXPECT_GT(brightness(0.5f, 127), brightness(0.5f, 30) * 1.3);
+}
+
+namespace {
+
+std::string BodySampleInEffect(IProcessor& inProcessor, int32_t inId)
+{
+    char text[1100] = {};
+    uint32_t size = sizeof text;
+    if (!inProcessor.GetParameterData(inId, text, &size))
+        return "<refused>";
+    return std::string(text, size);
+}
+
+// Gives the engine a body sample path and waits, generously, until its loader has made it ready.
+bool SetBodySample(Loaded& ioEngine, const std::string& inPath, const std::string& inExpected)
+{
+    const int32_t id = ioEngine.mHost.ParamId("body_sample");
+    uint32_t size = static_cast<uint32_t>(inPath.size() + 1);
+    if (!ioEngine.mProcessor->SetParameterData(id, inPath.c_str(), &size))
+        return false;
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (BodySampleInEffect(*ioEngine.mProcessor, id) == inExpected)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A chord held for half a second, one second in all.
+void PlayChord(Loaded& ioEngine)
+{
+    for (int note : {48, 55, 64})
+    {
+        ioEngine.mHost.NoteOn(0, note, 100);
+        ioEngine.mHost.NoteOff(At(0.5), note);
+    }
+    ASSERT_TRUE(ioEngine.mHost.Render(At(1.0)));
+}
+
+} // namespace
+
+TEST(DemoEngine, BodySampleIsReadOffTheAudioThreadAndColoursTheSound)
+{
+    const std::string sample = BRISQUEL_BODY_SAMPLE_PATH;
+    const std::string notSound = std::string(BRISQUEL_BODY_SAMPLE_PATH) + ".missing";
+    for (const Variant& variant : {kMain, kV1})
+    {
+        SCOPED_TRACE(variant.mName);
+        Loaded dry(variant);
+        ASSERT_TRUE(dry.Start());
+        PlayChord(dry);
+
+        Loaded body(variant);
+        ASSERT_TRUE(body.Start());
+        ASSERT_TRUE(SetBodySample(body, sample, sample));
+        body.mHost.mAllocationsInProcess = 0;
+        PlayChord(body);
+        EXPECT_EQ(body.mHost.mAllocationsInProcess, 0u);
+        double difference = 0.0;
+        for (size_t i = 0; i < dry.mHost.mLeft.size(); ++i)
+            difference = std::max(difference, double(std::fabs(dry.mHost.mLeft[i] - body.mHost.mLeft[i])));
+        EXPECT_GT(difference, 1.0e-3);
+        EXPECT_GT(LevelDb(body.mHost, 0.0, 0.5), -40.0);
+
+        // A file that cannot be read, or an empty path, leaves the dry piano.
+        for (const std::string& path : {notSound, std::string()})
+        {
+            SCOPED_TRACE(path);
+            Loaded cleared(variant);
+            ASSERT_TRUE(cleared.Start());
+            ASSERT_TRUE(SetBodySample(cleared, sample, sample));
+            ASSERT_TRUE(SetBodySample(cleared, path, ""));
+            PlayChord(cleared);
+            EXPECT_EQ(cleared.mHost.mLeft, dry.mHost.mLeft);
+        }
+    }
+
+    // Paths longer than the engine takes, and other data parameters, are refused.
+    Loaded engine(kMain);
+    ASSERT_TRUE(engine.Start());
+    const std::string tooLong(2000, 'a');
+    uint32_t size = static_cast<uint32_t>(tooLong.size());
+    EXPECT_FALSE(engine.mProcessor->SetParameterData(engine.mHost.ParamId("body_sample"), tooLong.data(), &size));
+    EXPECT_FALSE(engine.mProcessor->SetParameterData(engine.mHost.ParamId("volume"), tooLong.data(), &size));
 }

@@ -4,17 +4,20 @@
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetImportExport.h"
+#include "Preset/PresetSampleFiles.h"
 #include "PresetBrowser/PresetLoader.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ReservedParamNames.h"
+#include "actions/SamplePaths.h"
 
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace Norvane::WrapperLib {
@@ -212,8 +215,80 @@ std::string PresetManager::GetParamNameFromProcessorName(const std::string& inNa
 
 // The samples managers do not find a preset's sample files on disk yet: nothing is added to an
 // export, and an import puts no sample file in place.
-void PresetManager::AddPresetFilesToExport(PresetData&, std::vector<FileToExport>&) {}
-void PresetManager::ImportPresetFiles(PresetData&, std::vector<FileToImport>&) {}
+namespace {
+
+// The samples set-ups a preset's values belong to, with the key prefix of each: the preset's own
+// instrument, or every slot's instrument of a multi-instrument preset.
+std::vector<std::pair<SamplesManagerConfiguration, std::string>> SamplesSetUpsOf(BaseController& inController,
+                                                                                const PresetData& inPreset)
+{
+    std::vector<std::pair<uint32_t, std::string>> instruments;
+    if (inPreset.mId.mMode == 0 || inPreset.mChildIds.empty())
+        instruments.emplace_back(static_cast<uint32_t>(inPreset.mId.mInstrumentIndex), std::string());
+    else
+        for (size_t i = 0; i < inPreset.mChildIds.size(); ++i)
+        {
+            const uint32_t slot = static_cast<uint32_t>(i + 1);
+            instruments.emplace_back(static_cast<uint32_t>(inPreset.mChildIds[i].mInstrumentIndex),
+                                     InstrumentIds::GetSlotParamName(slot, std::string()));
+        }
+
+    std::vector<std::pair<SamplesManagerConfiguration, std::string>> setUps;
+    for (const auto& [instrument, prefix] : instruments)
+    {
+        SamplesManagerConfiguration configuration;
+        if (!inController.GetSamplesConfigForInstrument(instrument, configuration))
+            continue;
+        if (configuration.mSamplesFolder.empty())
+            configuration.mSamplesFolder = GetSamplesFolderPath(InstrumentIds::GetInstrumentName(instrument));
+        setUps.emplace_back(std::move(configuration), prefix);
+    }
+    return setUps;
+}
+
+// Runs the work on every samples set-up of the preset; false, logged, when it throws.
+bool ForEachSamplesSetUp(BaseController& inController, PresetData& ioPreset, const char* inWhat,
+                         const std::function<void(const SamplesManagerConfiguration&, const std::string&)>& inWork)
+{
+    try
+    {
+        for (const auto& [configuration, prefix] : SamplesSetUpsOf(inController, ioPreset))
+            inWork(configuration, prefix);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        NLOG("preset", kLogError, NLOG_LOCATION, "Couldn't ", inWhat, " the sample files of ",
+             ioPreset.mId.ToDebugString(), " : ", error.what());
+        return false;
+    }
+}
+
+} // namespace
+
+void PresetManager::AddPresetFilesToExport(PresetData& ioPreset, std::vector<FileToExport>& ioFiles)
+{
+    if (!mController)
+        return;
+    ForEachSamplesSetUp(*mController, ioPreset, "list",
+                        [&](const SamplesManagerConfiguration& inConfiguration, const std::string& inPrefix) {
+                            CollectSampleFilesForExport(ioPreset, ioFiles, inConfiguration, inPrefix);
+                        });
+}
+
+void PresetManager::ImportPresetFiles(PresetData& ioPreset, std::vector<FileToImport>& ioFiles)
+{
+    if (!mController)
+        return;
+    const bool placed =
+        ForEachSamplesSetUp(*mController, ioPreset, "place",
+                            [&](const SamplesManagerConfiguration& inConfiguration, const std::string& inPrefix) {
+                                PrepareSampleFilesForImport(ioPreset, ioFiles, inConfiguration, inPrefix);
+                            });
+    // Nothing of a preset is written when its files could not all be placed.
+    if (!placed)
+        ioFiles.clear();
+}
 
 void PresetManager::ImportSysExPresets(const std::string&, std::vector<PresetData>&, const std::string&)
 {
