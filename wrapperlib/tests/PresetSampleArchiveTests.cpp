@@ -240,7 +240,11 @@ TEST(PresetSampleArchive, ExportedPresetPlaysTheSameAfterImportIntoACleanUserFol
     EXPECT_EQ(std::string(record.mPath), "User/Mine/" + kSampleName);
     EXPECT_EQ(record.mIndexerId, 0);
     EXPECT_EQ(record.mPathIndex, 0);
+    // The importing instance's samples manager finds it there.
+    std::string resolved;
+    EXPECT_EQ(host.Controller()->GetSlot(0).mSamplesManager->ResolveSample(record, resolved), 0);
     const fs::path placed = fs::path(samplesFolder) / record.mPath;
+    EXPECT_EQ(fs::weakly_canonical(resolved), fs::weakly_canonical(placed));
     EXPECT_EQ(ReadFile(placed), ReadFile(ownSample));
 
     const std::vector<float> before = RenderChord(ownSample.string());
