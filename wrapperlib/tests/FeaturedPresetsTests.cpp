@@ -3,13 +3,16 @@
 // the installation of the shipped factory content into the presets folder.
 #include "Params/IParametersModifier.h"
 #include "Preset/PresetDataArchive.h"
+#include "Resources.h"
 
 #include "LogCapture.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,4 +228,32 @@ TEST_F(FeaturedPresetsTest, ShippedContentIsInstalledWhenMissingOrOlder)
               (std::vector<std::string>{"Factory", "Factory/Mono", "Factory/Mono/Test", kList}));
     // Nothing is shipped without a readable list.
     EXPECT_FALSE(IParametersModifier::InstallFactoryContent(kProduct, (mRoot / "none").string(), Presets().string()));
+}
+
+// The state copy starts where the caller stands and leaves the stream there.
+TEST(StateDebugFile, CopiesFromThePositionOnOnlyAtDebugLevelAndPutsThePositionBack)
+{
+    const std::string name = "debug_stream_copy_" + std::to_string(::getpid()) + ".bin";
+    const fs::path copy = fs::path(Norvane::Resources::GetInstance()->MakeUserFolder("")) / name;
+    fs::remove(copy);
+    Steinberg::MemoryStream stream;
+    stream.write(const_cast<char*>("headerpayload"), 13, nullptr);
+    Steinberg::int64 position = 0;
+    stream.seek(6, Steinberg::IBStream::kIBSeekSet, &position);
+
+    IParametersModifier::WriteStateDebugFile(&stream, name);
+    EXPECT_FALSE(fs::exists(copy));
+    stream.tell(&position);
+    EXPECT_EQ(position, 6);
+
+    LogCapture log("state debug\n");
+    IParametersModifier::WriteStateDebugFile(&stream, name);
+    EXPECT_EQ(ReadFile(copy), "payload");
+    stream.tell(&position);
+    EXPECT_EQ(position, 6);
+
+    Steinberg::MemoryStream empty;
+    IParametersModifier::WriteStateDebugFile(&empty, name);
+    EXPECT_TRUE(HasMessage(log, "Error when writing file to stream"));
+    fs::remove(copy);
 }
