@@ -14,6 +14,7 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamValue.h"
+#include "Preset/PresetData.h"
 #include "VST3/BaseProcessor.h"
 
 #include "vst3/EventList.h"
@@ -221,6 +222,8 @@ struct RenderSession::Impl
     uint32_t mFirstHelper = kNoParamId;
     Norvane::Vst3::EventList mEvents{static_cast<int32_t>(kMaxEventsPerBlock)};
     Norvane::Vst3::ParameterChanges mChanges;
+    // Identifier and normalized value of each preset value still to send.
+    std::vector<std::pair<uint32_t, double>> mPresetValues;
 };
 
 RenderSession::RenderSession(const RenderSettings& inSettings) : mImpl(std::make_unique<Impl>(inSettings))
@@ -302,6 +305,26 @@ void RenderSession::Open(const std::string& inResourcesFolder)
     impl.mFirstHelper = firstHelper == static_cast<uint32_t>(~0) ? kNoParamId : firstHelper;
 }
 
+void RenderSession::LoadPreset(const std::string& inPresetPath)
+{
+    Impl& impl = *mImpl;
+    if (!impl.mProcessor)
+        NTHROW("render session not open");
+    Norvane::JuceNorvaneLib::PresetData preset;
+    if (!Norvane::JuceNorvaneLib::PresetData::ReadPresetFile(inPresetPath, preset, false, true))
+        NTHROW("could not read the preset " + inPresetPath);
+    const InstrumentParamDescProxy& proxy = impl.mProcessor->GetDescProxy();
+    impl.mPresetValues.clear();
+    for (const auto& [name, value] : preset.mFloatMap)
+    {
+        uint32_t id = 0;
+        if (proxy.FindParamIdByName(0, name, id) && !InternalParamIds::IsInternalParam(id))
+            impl.mPresetValues.emplace_back(id, std::clamp(static_cast<double>(value), 0.0, 1.0));
+    }
+    if (impl.mPresetValues.empty())
+        NTHROW("the preset " + inPresetPath + " holds no value of this instrument");
+}
+
 RenderResult RenderSession::Render(const MidiFileContents& inMidi, const BlockSink& inSink)
 {
     Impl& impl = *mImpl;
@@ -330,6 +353,37 @@ RenderResult RenderSession::Render(const MidiFileContents& inMidi, const BlockSi
     uint64_t silentRun = 0;
     size_t next = 0;
 
+    auto processBlock = [&] {
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kOffline;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = static_cast<Steinberg::int32>(blockSize);
+        data.numInputs = 0;
+        data.numOutputs = 1;
+        data.outputs = &output;
+        data.inputParameterChanges = &impl.mChanges;
+        data.inputEvents = &impl.mEvents;
+        data.processContext = &context;
+        return impl.mMixer->Process(data);
+    };
+
+    if (!impl.mPresetValues.empty())
+    {
+        impl.mEvents.Clear();
+        impl.mChanges.Clear();
+        for (const auto& [id, value] : impl.mPresetValues)
+        {
+            Steinberg::int32 index = 0;
+            Steinberg::Vst::ParamID paramId = id;
+            if (Steinberg::Vst::IParamValueQueue* queue = impl.mChanges.addParameterData(paramId, index))
+                queue->addPoint(0, value, index);
+            impl.mProcessor->SetVstValue(id, static_cast<float>(value), 0);
+        }
+        impl.mPresetValues.clear();
+        if (!processBlock())
+            NTHROW("the slot mixer refused the preset's block");
+    }
+
     for (uint64_t position = 0;; position += blockSize)
     {
         if (position >= endFrame && next == inMidi.mEvents.size() &&
@@ -349,17 +403,7 @@ RenderResult RenderSession::Render(const MidiFileContents& inMidi, const BlockSi
         std::fill(right.begin(), right.end(), 0.0f);
         context.projectTimeSamples = static_cast<Steinberg::Vst::TSamples>(position);
 
-        Steinberg::Vst::ProcessData data;
-        data.processMode = Steinberg::Vst::kOffline;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = static_cast<Steinberg::int32>(blockSize);
-        data.numInputs = 0;
-        data.numOutputs = 1;
-        data.outputs = &output;
-        data.inputParameterChanges = &impl.mChanges;
-        data.inputEvents = &impl.mEvents;
-        data.processContext = &context;
-        if (!impl.mMixer->Process(data))
+        if (!processBlock())
             NTHROW("the slot mixer refused a block");
 
         inSink(channels, blockSize);

@@ -55,6 +55,11 @@ public:
     // folder beside it, found by the usual search).
     void Open(const std::string& inResourcesFolder = "");
 
+    // Sends the values of a preset file's parameters that slot 0 has (as a host sends a program
+    // change's values) in a block of its own before the next render's first one; that block's
+    // sound is not written. Throws when the file cannot be read.
+    void LoadPreset(const std::string& inPresetPath);
+
     // Renders the events from time 0, then the tail.
     RenderResult Render(const MidiFileContents& inMidi, const BlockSink& inSink);
 

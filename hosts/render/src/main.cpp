@@ -1,7 +1,7 @@
 // brisquel-render: renders a standard MIDI file through the product's engine into a WAV file,
 // without a plug-in host.
 //
-//     brisquel-render in.mid out.wav [--rate 48000] [--block 512]
+//     brisquel-render in.mid out.wav [--rate 48000] [--block 512] [--preset <preset file>]
 
 #include "MidiFile.h"
 #include "RenderSession.h"
@@ -20,7 +20,7 @@ constexpr uint16_t kBitsPerSample = 24;
 
 void PrintUsage()
 {
-    std::fprintf(stderr, "usage: brisquel-render in.mid out.wav [--rate 48000] [--block 512]\n");
+    std::fprintf(stderr, "usage: brisquel-render in.mid out.wav [--rate 48000] [--block 512] [--preset <file>]\n");
 }
 
 // A whole decimal number within [inMin, inMax].
@@ -39,10 +39,20 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     long rate = 48000;
     long block = 512;
+    std::string presetPath;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
-        if (argument == "--rate" || argument == "--block")
+        if (argument == "--preset")
+        {
+            if (i + 1 >= argc)
+            {
+                PrintUsage();
+                return 2;
+            }
+            presetPath = argv[++i];
+        }
+        else if (argument == "--rate" || argument == "--block")
         {
             if (i + 1 >= argc)
             {
@@ -90,6 +100,8 @@ int main(int argc, char** argv)
         settings.mBlockSize = static_cast<int32_t>(block);
         Norvane::Render::RenderSession session(settings);
         session.Open();
+        if (!presetPath.empty())
+            session.LoadPreset(presetPath);
 
         Norvane::Render::WavWriter writer;
         writer.Open(positional[1], static_cast<uint32_t>(rate), 2, kBitsPerSample);

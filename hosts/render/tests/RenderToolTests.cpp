@@ -147,6 +147,9 @@ TEST_F(RenderToolTest, BadArgumentsAndInputsFailWithoutWritingAFile)
         {"\"" + Path("missing.mid") + "\" \"" + out + "\"", 1},
         {"\"" + Path("text.mid") + "\" \"" + out + "\"", 1},
         {"\"" + kDemo + "\" \"" + Path("no/such/folder/out.wav") + "\"", 1},
+        {"\"" + kDemo + "\" \"" + out + "\" --preset", 2},
+        {"\"" + kDemo + "\" \"" + out + "\" --preset \"" + Path("missing preset") + "\"", 1},
+        {"\"" + kDemo + "\" \"" + out + "\" --preset \"" + Path("text.mid") + "\"", 1},
     };
     for (const Case& c : cases)
     {
@@ -172,4 +175,44 @@ TEST_F(RenderToolTest, BlockSizeDoesNotChangeTheSoundBeyondRounding)
     for (size_t i = 0; i < compared; ++i)
         maxDifference = std::max(maxDifference, static_cast<double>(std::fabs(a.mSamples[i] - b.mSamples[i])));
     EXPECT_LT(maxDifference, 1e-4);
+}
+
+// Every factory preset shipped with the product plays the demo audibly, and no two sound alike.
+TEST_F(RenderToolTest, EveryFactoryPresetSoundsAndSoundsItsOwnWay)
+{
+    struct Render
+    {
+        std::string mName;
+        Wav mWav;
+    };
+    std::vector<Render> renders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BRISQUEL_FACTORY_PRESETS))
+    {
+        if (!entry.is_regular_file() || entry.path().filename() == "presets.featured.xml")
+            continue;
+        const std::string name = entry.path().filename().string();
+        const std::string out = Path(name + ".wav");
+        ASSERT_EQ(RunTool("\"" + kDemo + "\" \"" + out + "\" --preset \"" + entry.path().string() + "\""), 0) << name;
+        renders.push_back({name, ReadWav(out)});
+        const Wav& wav = renders.back().mWav;
+        ASSERT_EQ(wav.mChannels, 2) << name;
+        EXPECT_GT(RmsDb(wav, 0.0, 8.0), -40.0) << name;
+    }
+    ASSERT_GE(renders.size(), 8u);
+
+    // Two renders differ when what separates them is at least a tenth of their level.
+    for (size_t a = 0; a < renders.size(); ++a)
+        for (size_t b = a + 1; b < renders.size(); ++b)
+        {
+            const std::vector<float>& x = renders[a].mWav.mSamples;
+            const std::vector<float>& y = renders[b].mWav.mSamples;
+            const size_t n = std::min(x.size(), y.size());
+            double difference = 0.0, level = 0.0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                difference += (static_cast<double>(x[i]) - y[i]) * (static_cast<double>(x[i]) - y[i]);
+                level += std::max(static_cast<double>(x[i]) * x[i], static_cast<double>(y[i]) * y[i]);
+            }
+            EXPECT_GT(difference, 0.01 * level) << renders[a].mName << " and " << renders[b].mName;
+        }
 }

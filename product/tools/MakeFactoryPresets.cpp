@@ -1,0 +1,177 @@
+// make-factory-presets: writes the product's factory presets and its featured-preset list with the
+// product's own preset writer, from the parameter file's mappings.
+//
+//     make-factory-presets <parameter file> <output folder>
+//
+// The output folder receives "<product>/Factory/<pack>/<preset>" files and
+// "<product>/presets.featured.xml", the layout the plug-in installs into the user's presets folder.
+
+#include "CException.h"
+#include "NorvaneProcessor/ContentLoader.h"
+#include "Params/InstrumentIds.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Preset/PresetData.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Norvane::WrapperLib;
+using Norvane::JuceNorvaneLib::PresetData;
+
+// Raised with each new set of shipped presets: installed copies of a lower version are replaced.
+constexpr int kFeaturedListVersion = 4;
+// A fixed save time keeps regenerated files identical.
+constexpr uint64_t kSaveTime = 1765670400; // 2025-12-14 00:00:00 UTC
+
+// A setting: plain values of mapped parameters, item indices of discrete ones.
+struct FactoryPreset
+{
+    std::string mPack;
+    std::string mName;
+    std::string mType;
+    std::string mComment;
+    std::map<std::string, float> mPlain;
+    std::map<std::string, int> mItems;
+};
+
+// Item indices: Velocity Curve Soft 0, Medium 1, Hard 2, Fixed 3; Reverb Type Room 0, Hall 1,
+// Chamber 2; Transpose -12 .. +12 at 0 .. 24; Polyphony 32, 64, 96, 128 at 0 .. 3.
+std::vector<FactoryPreset> FactoryPresets()
+{
+    return {
+        {"Factory", "Concert Grand", "Grand", "A full concert grand in a hall",
+         {{"Volume", 0.0f}, {"Brightness", 10.0f}, {"Decay", 12.0f}, {"Release", 0.5f}, {"Reverb Amount", 25.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 1.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 1.0f}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}}},
+        {"Factory", "Bright Pop", "Upright", "Hard hammers that cut through a band mix",
+         {{"Volume", -2.0f}, {"Brightness", 65.0f}, {"Decay", 5.0f}, {"Release", 0.25f}, {"Reverb Amount", 12.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", -3.0f}, {"EQ_Mid_Gain", 1.5f}, {"EQ_High_Gain", 5.0f}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}}},
+        {"Factory", "Soft Felt", "Upright", "Felt between hammers and strings: muted and intimate",
+         {{"Volume", 2.0f}, {"Brightness", -75.0f}, {"Decay", 3.5f}, {"Release", 0.2f}, {"Reverb Amount", 22.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 2.0f}, {"EQ_Mid_Gain", -1.0f}, {"EQ_High_Gain", -8.0f}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 1}}},
+        {"Factory", "Dark Ballad", "Grand", "Long, warm notes for slow songs",
+         {{"Volume", 0.0f}, {"Brightness", -40.0f}, {"Decay", 22.0f}, {"Release", 1.4f}, {"Reverb Amount", 45.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 3.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", -4.0f}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}}},
+        {"Factory", "Honky-Tonk", "Upright", "A sharp, tinny saloon upright",
+         {{"Volume", -1.0f}, {"Brightness", 45.0f}, {"Decay", 2.5f}, {"Release", 0.15f}, {"Reverb Amount", 8.0f},
+          {"Tuning", 447.0f}, {"EQ_Low_Gain", -6.0f}, {"EQ_Mid_Gain", 4.0f}, {"EQ_High_Gain", 2.0f}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 1}}},
+        {"Factory", "Baroque Chamber", "Grand", "Historic pitch in a small chamber",
+         {{"Volume", 0.0f}, {"Brightness", -10.0f}, {"Decay", 7.0f}, {"Release", 0.35f}, {"Reverb Amount", 35.0f},
+          {"Tuning", 430.0f}, {"EQ_Low_Gain", -1.0f}, {"EQ_Mid_Gain", 1.0f}, {"EQ_High_Gain", 0.0f}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 2}}},
+        {"Factory", "Deep Octave", "Grand", "One octave down, for bass lines and drones",
+         {{"Volume", -3.0f}, {"Brightness", 20.0f}, {"Decay", 15.0f}, {"Release", 0.8f}, {"Reverb Amount", 18.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", -2.0f}, {"EQ_Mid_Gain", 2.0f}, {"EQ_High_Gain", 3.0f}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 0}, {"Polyphony", 3}}},
+        {"Mono", "Mono Test", "Test", "Dry, fixed velocity, flat: for checking a mono set-up",
+         {{"Volume", 0.0f}, {"Brightness", 0.0f}, {"Decay", 8.0f}, {"Release", 0.4f}, {"Reverb Amount", 0.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 0.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 0.0f}},
+         {{"Velocity Curve", 3}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 0}}},
+        {"Mono", "Mono Dry Grand", "Grand", "The grand without reverb, for a mono bus",
+         {{"Volume", 0.0f}, {"Brightness", 5.0f}, {"Decay", 10.0f}, {"Release", 0.45f}, {"Reverb Amount", 0.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 0.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 0.0f}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 3}}},
+    };
+}
+
+const ParamDescriptor& Descriptor(const InstrumentParamDesc& inDescriptors, const std::string& inName)
+{
+    uint32_t id = 0;
+    if (!inDescriptors.FindParamIdByName(inName, id))
+        NTHROW("the parameter file has no parameter " + inName);
+    return inDescriptors.GetDescriptor(id);
+}
+
+// Every value a preset stores, at its default, then the setting's own values.
+PresetData MakePreset(const InstrumentParamDesc& inDescriptors, const FactoryPreset& inSetting,
+                      const std::string& inVersion)
+{
+    PresetData preset;
+    for (const ParamDescriptor& descriptor : inDescriptors.mVstParamDescriptors)
+        if (descriptor.HasFlag(ParamDescriptor::kSavedInPreset) && !descriptor.mName.empty())
+            preset.mFloatMap[descriptor.mName] = descriptor.mDefaultValue.GetFloat();
+    for (const auto& [name, plain] : inSetting.mPlain)
+    {
+        const ParamDescriptor& descriptor = Descriptor(inDescriptors, name);
+        const float normalized = descriptor.mMapping.PlainToNormalized(plain);
+        if (!(normalized >= 0.0f && normalized <= 1.0f))
+            NTHROW("value out of range for " + name);
+        preset.mFloatMap[name] = normalized;
+    }
+    for (const auto& [name, item] : inSetting.mItems)
+    {
+        const ParamDescriptor& descriptor = Descriptor(inDescriptors, name);
+        const int count = static_cast<int>(descriptor.mItemTexts.size());
+        if (!descriptor.mIsDiscrete || count < 2 || item < 0 || item >= count)
+            NTHROW("no item " + std::to_string(item) + " in " + name);
+        preset.mFloatMap[name] = static_cast<float>(item) / static_cast<float>(count - 1);
+    }
+    Norvane::JuceNorvaneLib::PresetDataId& id = preset.mId;
+    id.mName = inSetting.mName;
+    id.mPackName = inSetting.mPack;
+    id.mInstrumentIndex = static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex());
+    id.mSoundDesigner = "Norvane";
+    id.mType = inSetting.mType;
+    id.mComment = inSetting.mComment;
+    id.mIsFactory = true;
+    id.mTimeLastSave = kSaveTime;
+    id.mSavedWithVersion = inVersion;
+    preset.UpdateVariationIndex();
+    return preset;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: make-factory-presets <parameter file> <output folder>\n");
+        return 2;
+    }
+    try
+    {
+        ContentLoader loader;
+        if (loader.Load(argv[1], "make-factory-presets") == 3)
+            NTHROW(std::string("could not load the parameter file ") + argv[1]);
+        const InstrumentParamDesc& descriptors = InstrumentParamDescArray::GetInstance()->GetEntry(0);
+        const ParamFileVersion& fileVersion = descriptors.mVersion;
+        const std::string version = std::to_string(fileVersion.mMajor) + "." + std::to_string(fileVersion.mMinor) +
+                                    "." + std::to_string(fileVersion.mBugfix);
+
+        const std::string product = InstrumentIds::GetInstrumentName(InstrumentIds::GetCurrentInstrumentIndex());
+        const std::filesystem::path root = std::filesystem::path(argv[2]) / product;
+        std::filesystem::remove_all(root / "Factory");
+        std::string items;
+        for (const FactoryPreset& setting : FactoryPresets())
+        {
+            const PresetData preset = MakePreset(descriptors, setting, version);
+            if (!preset.SaveToFile(root.string()))
+                NTHROW("could not write " + setting.mName);
+            items += "\t<item path=\"" + product + "/Factory/" + setting.mPack + "/" + setting.mName + "\" />\n";
+            std::printf("make-factory-presets: %s/%s\n", setting.mPack.c_str(), setting.mName.c_str());
+        }
+        std::ofstream list(root / "presets.featured.xml", std::ios::binary | std::ios::trunc);
+        list << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"" << kFeaturedListVersion << "\">\n"
+             << items << "</rootnode>\n";
+        if (!list.good())
+            NTHROW("could not write the featured list");
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "make-factory-presets: %s\n", error.what());
+        return 1;
+    }
+}

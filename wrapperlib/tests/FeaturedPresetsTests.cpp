@@ -1,0 +1,259 @@
+// The choice of the initial preset: the shared featured list and its refresh from the product's
+// copy, the items that may answer, the fallback to a factory pack, reading the chosen file, and
+// the installation of the shipped factory content into the presets folder.
+#include "Params/IParametersModifier.h"
+#include "Preset/PresetDataArchive.h"
+#include "Resources.h"
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using Norvane::JuceNorvaneLib::PresetData;
+using Norvane::WrapperLib::IParametersModifier;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProduct = "Brisquel 2";
+const std::string kList = "presets.featured.xml";
+
+std::string List(int inVersion, const std::vector<std::string>& inItems)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<rootnode version=\"" + std::to_string(inVersion) + "\">\n";
+    for (const std::string& item : inItems)
+        text += "  <item " + item + " />\n";
+    return text + "</rootnode>\n";
+}
+
+std::string Item(const std::string& inPath)
+{
+    return "path=\"" + inPath + "\"";
+}
+
+std::string PresetFile(const std::string& inPack, const std::string& inName, float inVolume)
+{
+    PresetData preset;
+    preset.mId.mName = inName;
+    preset.mId.mPackName = inPack;
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mIsFactory = true;
+    preset.mFloatMap["Volume"] = inVolume;
+    std::ostringstream stream;
+    Norvane::JuceNorvaneLib::WritePresetDataToStream(stream, preset);
+    return stream.str();
+}
+
+class FeaturedPresetsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::temp_directory_path() / ("brisquel-featured-" + std::to_string(::getpid()));
+        fs::remove_all(mRoot);
+        fs::create_directories(Presets() / kProduct);
+    }
+    void TearDown() override { fs::remove_all(mRoot); }
+
+    fs::path Presets() const { return mRoot / "presets"; }
+    fs::path ProductList() const { return Presets() / kProduct / kList; }
+    fs::path SharedList() const { return Presets() / kList; }
+    void AddPreset(const std::string& inPack, const std::string& inName, float inVolume = 0.5f)
+    {
+        fs::create_directories(Presets() / kProduct / "Factory" / inPack);
+        WriteFile(Presets() / kProduct / "Factory" / inPack / inName, PresetFile(inPack, inName, inVolume));
+    }
+    std::string Find(const std::string& inPack = "")
+    {
+        return IParametersModifier::FindInitialPresetPath(kProduct, Presets().string(), kList, inPack);
+    }
+
+    fs::path mRoot;
+};
+
+} // namespace
+
+TEST_F(FeaturedPresetsTest, TheSharedListFollowsTheProductsCopyWhenItIsMissingOrOlder)
+{
+    struct Case
+    {
+        const char* mWhat;
+        int mShared; // 0: no shared list
+        int mProduct;
+        bool mReplaced;
+    };
+    const Case cases[] = {
+        {"no shared list", 0, 4, true},
+        {"older shared list", 3, 4, true},
+        {"same version", 4, 4, false},
+        {"newer shared list", 5, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        fs::remove(SharedList());
+        const std::string product = List(c.mProduct, {Item(kProduct + "/Factory/Factory/Product")});
+        const std::string shared = List(c.mShared, {Item(kProduct + "/Factory/Factory/Shared")});
+        WriteFile(ProductList(), product);
+        if (c.mShared != 0)
+            WriteFile(SharedList(), shared);
+        const std::string answer = Find();
+        EXPECT_EQ(ReadFile(SharedList()), c.mReplaced ? product : shared);
+        EXPECT_EQ(answer, kProduct + (c.mReplaced ? "/Factory/Factory/Product" : "/Factory/Factory/Shared"));
+    }
+    // Without any list, and without a pack folder, nothing answers.
+    fs::remove(SharedList());
+    fs::remove(ProductList());
+    EXPECT_EQ(Find(), "");
+}
+
+TEST_F(FeaturedPresetsTest, TheFirstItemOfTheProductAndPackAnswers)
+{
+    WriteFile(ProductList(), List(4, {Item("Other Piano/Factory/Factory/X"), Item(kProduct),
+                                      Item(kProduct + "/Factory/Factory/B"), Item(kProduct + "/Factory/Mono/A"),
+                                      Item(kProduct + "/Factory/Mono/C")}));
+    struct Case
+    {
+        const char* mPack;
+        std::string mAnswer;
+    };
+    // An item of one component is not the product's; "Other Piano" is another product.
+    for (const Case& c : {Case{"", kProduct + "/Factory/Factory/B"}, Case{"Mono", kProduct + "/Factory/Mono/A"},
+                          Case{"Strings", ""}})
+        EXPECT_EQ(Find(c.mPack), c.mAnswer) << c.mPack;
+    EXPECT_EQ(IParametersModifier::FindInitialPresetPath("", Presets().string(), kList, ""), "");
+}
+
+TEST_F(FeaturedPresetsTest, WithoutAnItemTheFirstVisibleFileOfThePackAnswers)
+{
+    WriteFile(ProductList(), List(4, {Item("Other Piano/Factory/Factory/X")}));
+    AddPreset("Factory", ".hidden");
+    AddPreset("Factory", "Grand");
+    AddPreset("Mono", ".hidden");
+    fs::create_directories(Presets() / kProduct / "Factory" / "Mono" / "Folder");
+    EXPECT_EQ(Find(), kProduct + "/Factory/Factory/Grand");
+    EXPECT_EQ(Find("Mono"), "");
+    EXPECT_EQ(Find("Missing"), "");
+}
+
+TEST_F(FeaturedPresetsTest, ItemsWithoutAPathOrLeavingThePresetsFolderAreSkippedAndLogged)
+{
+    const fs::path outside = mRoot / "outside";
+    fs::create_directories(outside / "Factory");
+    WriteFile(outside / "Factory" / "Evil", PresetFile("Factory", "Evil", 0.9f));
+    fs::create_directories(Presets() / kProduct / "Factory");
+    fs::create_directory_symlink(outside / "Factory", Presets() / kProduct / "Factory" / "Linked");
+    AddPreset("Factory", "Good");
+
+    LogCapture log("init info\n");
+    WriteFile(ProductList(), List(4, {"name=\"no path\"", Item(kProduct + "/Factory/../../../outside/Factory/Evil"),
+                                      Item((outside / "Factory" / "Evil").string()),
+                                      Item(kProduct + "/Factory/Linked/Evil"), Item(kProduct + "/Factory/Factory/Good")}));
+    EXPECT_EQ(Find(), kProduct + "/Factory/Factory/Good");
+    size_t noPath = 0;
+    size_t outsideFolder = 0;
+    for (const std::string& message : log.mMessages)
+    {
+        noPath += message.find("Featured preset skipped [no path]") != std::string::npos;
+        outsideFolder += message.find("Featured preset skipped [outside the presets folder]") != std::string::npos;
+    }
+    EXPECT_EQ(noPath, 1u);
+    EXPECT_EQ(outsideFolder, 3u);
+}
+
+TEST_F(FeaturedPresetsTest, TheChosenFileIsReadOrTheFailureLogged)
+{
+    AddPreset("Factory", "Grand", 0.25f);
+    WriteFile(Presets() / kProduct / "Factory" / "Factory" / "Broken", "22 serialization::archive 10 garbage");
+    LogCapture log("init info\n");
+
+    PresetData preset;
+    ASSERT_TRUE(IParametersModifier::LoadInitialPreset(kProduct + "/Factory/Factory/Grand", Presets().string(), preset));
+    EXPECT_EQ(preset.mId.mName, "Grand");
+    EXPECT_FLOAT_EQ(preset.mFloatMap.at("Volume"), 0.25f);
+
+    PresetData untouched = preset;
+    EXPECT_FALSE(IParametersModifier::LoadInitialPreset("", Presets().string(), preset));
+    EXPECT_FALSE(IParametersModifier::LoadInitialPreset(kProduct + "/Factory/Factory/Missing", Presets().string(), preset));
+    EXPECT_FALSE(IParametersModifier::LoadInitialPreset(kProduct + "/Factory/Factory/Broken", Presets().string(), preset));
+    EXPECT_TRUE(preset == untouched);
+
+    ASSERT_GE(log.mMessages.size(), 3u);
+    const std::vector<std::string>& messages = log.mMessages;
+    EXPECT_EQ(messages[messages.size() - 3].rfind("Load preset failed [File not found] \n[LOG] ## initPresetPath = \n"
+                                                  "[LOG] ## path = " + Presets().string() + "/",
+                                                  0),
+              0u)
+        << messages[messages.size() - 3];
+    EXPECT_NE(messages[messages.size() - 2].find("[LOG] ## initPresetPath = " + kProduct + "/Factory/Factory/Missing"),
+              std::string::npos);
+    EXPECT_EQ(messages.back().rfind("Read preset failed : ", 0), 0u) << messages.back();
+}
+
+TEST_F(FeaturedPresetsTest, ShippedContentIsInstalledWhenMissingOrOlder)
+{
+    const fs::path bundle = mRoot / "bundle" / "presets";
+    fs::create_directories(bundle / kProduct / "Factory" / "Mono");
+    WriteFile(bundle / kProduct / "Factory" / "Mono" / "Test", "shipped");
+    WriteFile(bundle / kProduct / kList, List(4, {Item(kProduct + "/Factory/Mono/Test")}));
+    const fs::path installed = Presets() / kProduct / "Factory" / "Mono" / "Test";
+    auto install = [&] {
+        return IParametersModifier::InstallFactoryContent(kProduct, bundle.string(), Presets().string());
+    };
+
+    ASSERT_TRUE(install());
+    EXPECT_EQ(ReadFile(installed), "shipped");
+    EXPECT_EQ(ReadFile(ProductList()), ReadFile(bundle / kProduct / kList));
+
+    // The same version is kept as the user's copy has it; an older one is replaced.
+    WriteFile(installed, "edited");
+    EXPECT_FALSE(install());
+    EXPECT_EQ(ReadFile(installed), "edited");
+    WriteFile(ProductList(), List(3, {}));
+    EXPECT_TRUE(install());
+    EXPECT_EQ(ReadFile(installed), "shipped");
+    EXPECT_EQ(testsupport::ListTree(Presets() / kProduct),
+              (std::vector<std::string>{"Factory", "Factory/Mono", "Factory/Mono/Test", kList}));
+    // Nothing is shipped without a readable list.
+    EXPECT_FALSE(IParametersModifier::InstallFactoryContent(kProduct, (mRoot / "none").string(), Presets().string()));
+}
+
+// The state copy starts where the caller stands and leaves the stream there.
+TEST(StateDebugFile, CopiesFromThePositionOnOnlyAtDebugLevelAndPutsThePositionBack)
+{
+    const std::string name = "debug_stream_copy_" + std::to_string(::getpid()) + ".bin";
+    const fs::path copy = fs::path(Norvane::Resources::GetInstance()->MakeUserFolder("")) / name;
+    fs::remove(copy);
+    Steinberg::MemoryStream stream;
+    stream.write(const_cast<char*>("headerpayload"), 13, nullptr);
+    Steinberg::int64 position = 0;
+    stream.seek(6, Steinberg::IBStream::kIBSeekSet, &position);
+
+    IParametersModifier::WriteStateDebugFile(&stream, name);
+    EXPECT_FALSE(fs::exists(copy));
+    stream.tell(&position);
+    EXPECT_EQ(position, 6);
+
+    LogCapture log("state debug\n");
+    IParametersModifier::WriteStateDebugFile(&stream, name);
+    EXPECT_EQ(ReadFile(copy), "payload");
+    stream.tell(&position);
+    EXPECT_EQ(position, 6);
+
+    Steinberg::MemoryStream empty;
+    IParametersModifier::WriteStateDebugFile(&empty, name);
+    EXPECT_TRUE(HasMessage(log, "Error when writing file to stream"));
+    fs::remove(copy);
+}
