@@ -202,10 +202,9 @@ void CLog::LogTiming(int inLevel, const std::string& inName, int64_t inElapsed, 
 
 void CLog::Configure(const std::string& inConfPath, const std::string& inOutputFileOverride)
 {
-    {
-        std::lock_guard<std::mutex> lock(mCategoriesMutex);
-        mCategories.clear();
-    }
+    // The thresholds are read apart and replace the old ones in one step: a thread asking about a
+    // category meanwhile must not plant its default where the configuration names one.
+    std::map<std::string, int> categories;
     mLogInRelease = false;
     // A file opened by an earlier configuration of this logger is closed, and standard output
     // is its own again before the configuration echoes are written.
@@ -222,15 +221,28 @@ void CLog::Configure(const std::string& inConfPath, const std::string& inOutputF
         else
         {
             probe.close();
-            ParseConfFile(inConfPath);
+            ParseConfFile(inConfPath, categories);
         }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mCategoriesMutex);
+        mCategories = std::move(categories);
     }
     if (!inOutputFileOverride.empty())
         mOutputFileName = inOutputFileOverride;
     OpenOutputFile(mOutputFileName, mExtendedFilename);
 }
 
-void CLog::ParseConfFile(const std::string& inPath)
+void CLog::AddConfFile(const std::string& inPath)
+{
+    std::map<std::string, int> categories;
+    ParseConfFile(inPath, categories);
+    std::lock_guard<std::mutex> lock(mCategoriesMutex);
+    for (const auto& [category, threshold] : categories)
+        mCategories[category] = threshold;
+}
+
+void CLog::ParseConfFile(const std::string& inPath, std::map<std::string, int>& outCategories)
 {
     std::ifstream file(inPath);
     if (!file.is_open())
@@ -304,8 +316,7 @@ void CLog::ParseConfFile(const std::string& inPath)
                     threshold = kLogError;
                 }
             }
-            std::lock_guard<std::mutex> lock(mCategoriesMutex);
-            mCategories.emplace(key, threshold);
+            outCategories.emplace(key, threshold);
         }
     }
 }

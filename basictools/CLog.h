@@ -113,7 +113,12 @@ public:
 
     // Configuration ("log.conf").
     void Configure(const std::string& inConfPath, const std::string& inOutputFileOverride);
-    void ParseConfFile(const std::string& inPath);
+    // Reads the settings of a log.conf; the category thresholds it names go to outCategories (the
+    // first line of a category counts).
+    void ParseConfFile(const std::string& inPath, std::map<std::string, int>& outCategories);
+    // Reads a log.conf on top of the present configuration: its thresholds replace those of the
+    // categories it names, the others stay.
+    void AddConfFile(const std::string& inPath);
     void OpenOutputFile(const std::string& inPath, bool inExtended);
 
     void SetOutput(Output* inOutput);

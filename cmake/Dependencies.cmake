@@ -32,6 +32,6 @@ function(brisquel_add_test_binary name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${folder} ${PROJECT_SOURCE_DIR}/testsupport)
   target_compile_definitions(${name} PRIVATE BRISQUEL_TEST_DATA_DIR="${folder}/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
     ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()

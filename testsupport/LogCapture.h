@@ -18,7 +18,7 @@ public:
     {
         mConfPath = "/tmp/brisquel-logcapture-" + std::to_string(::getpid()) + ".conf";
         std::ofstream(mConfPath) << "LogInRelease 1\n" << inConfLines;
-        CLog::GetInstance()->ParseConfFile(mConfPath);
+        CLog::GetInstance()->AddConfFile(mConfPath);
         CLog::GetInstance()->SetOutput(this);
     }
     ~LogCapture() override

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -325,6 +326,34 @@ TEST_F(LogTest, LinesFromSeveralThreadsStayWhole)
         ++count;
     }
     EXPECT_EQ(count, 4 * 300);
+}
+
+// Another thread asking about a category while the configuration is read must not keep the
+// configured threshold from taking effect, whether the configuration replaces the old one or is
+// added on top of it.
+TEST_F(LogTest, AConfiguredThresholdHoldsWhileOtherThreadsAskAboutItsCategory)
+{
+    const fs::path conf = mFolder / "state.conf";
+    WriteFile(conf, "LogInRelease 1\nstate debug\n");
+    std::atomic<bool> stop{false};
+    std::thread asker([&stop] {
+        while (!stop)
+            CLog::GetInstance()->IsEnabled("state", kLogDebug);
+    });
+    int lost = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        CLog::GetInstance()->Configure("", "");
+        if (round % 2 == 0)
+            CLog::GetInstance()->Configure(conf.string(), "");
+        else
+            CLog::GetInstance()->AddConfFile(conf.string());
+        if (!CLog::GetInstance()->IsEnabled("state", kLogDebug))
+            ++lost;
+    }
+    stop = true;
+    asker.join();
+    EXPECT_EQ(lost, 0);
 }
 
 TEST_F(LogTest, DateStampFormat)

@@ -103,7 +103,7 @@ public:
         CLog::DestroyInstance();
         std::string conf = mFolder.Write("log.conf", "LogInRelease 1\nDebugAllFlag 1\n"
                                                      "description debug\ntiming debug\ngui debug\n");
-        CLog::GetInstance()->ParseConfFile(conf);
+        CLog::GetInstance()->AddConfFile(conf);
         CLog::GetInstance()->SetOutput(this);
     }
     ~LogCapture() override

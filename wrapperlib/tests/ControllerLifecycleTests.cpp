@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 using namespace ControllerTests;
 using namespace Steinberg;
 
@@ -197,6 +199,58 @@ TEST(ControllerLifecycle, TerminateWaitsForADeliveryUnderWayAndLetsNothingInAfte
     EXPECT_TRUE(controller->IsCallGateOpen());
     EXPECT_EQ(controller->notify(message.Get()), kResultOk);
     EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+namespace {
+
+std::atomic<int> sChildrenEnded{0};
+
+void CountChildEnd(int)
+{
+    ++sChildrenEnded;
+}
+
+} // namespace
+
+// Starting and stopping a controller starts no child process (JUCE's Desktop runs one on Linux and
+// closes its pipe twice) and leaves JUCE's default look-and-feel alone; the editor's request makes
+// the module's look-and-feel the default, and the last controller's terminate takes it back.
+TEST(ControllerLifecycle, TheLookAndFeelBecomesJucesDefaultOnlyWhenTheEditorAsks)
+{
+    struct sigaction counting{};
+    counting.sa_handler = CountChildEnd;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction previous{};
+    ASSERT_EQ(::sigaction(SIGCHLD, &counting, &previous), 0);
+    sChildrenEnded = 0;
+
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        Norvane::Platform::ModuleMessageThread::Flush(2000);
+        EXPECT_FALSE(IsDefaultLookAndFeelInstalled());
+        EXPECT_EQ(host.Controller()->terminate(), kResultOk);
+        Norvane::Platform::ModuleMessageThread::Flush(2000);
+    }
+    EXPECT_EQ(sChildrenEnded.load(), 0);
+
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        InstallDefaultLookAndFeel();
+        Norvane::Platform::ModuleMessageThread::Flush(2000);
+        EXPECT_TRUE(IsDefaultLookAndFeelInstalled());
+        EXPECT_EQ(host.Controller()->terminate(), kResultOk);
+        Norvane::Platform::ModuleMessageThread::Flush(2000);
+        EXPECT_FALSE(IsDefaultLookAndFeelInstalled());
+    }
+    // Without a controller the request does nothing.
+    InstallDefaultLookAndFeel();
+    Norvane::Platform::ModuleMessageThread::Flush(2000);
+    EXPECT_FALSE(IsDefaultLookAndFeelInstalled());
+    ::sigaction(SIGCHLD, &previous, nullptr);
 }
 
 TEST(ControllerLifecycle, ARefusedSecondInitializeDoesNotKeepTheControllerAmongTheGuiUsers)

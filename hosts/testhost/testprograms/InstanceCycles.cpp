@@ -11,7 +11,9 @@
 //
 // The program works on a copy of the bundle in a new temporary folder, with the program data
 // folder beside it, and runs in an empty working folder there: a file that appears in the working
-// folder fails the run. Exit code 0 when every cycle passed, 1 otherwise, 2 for a bad command line.
+// folder fails the run. The plug-in logs its warnings and errors (and its initialisation steps) to
+// a file in the temporary folder; when a cycle first fails, the end of that log is printed.
+// Exit code 0 when every cycle passed, 1 otherwise, 2 for a bad command line.
 
 #include "ComponentHandler.h"
 #include "HostApplication.h"
@@ -25,8 +27,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -104,6 +108,22 @@ std::vector<std::string> FolderEntries(const fs::path& inFolder)
     return names;
 }
 
+// The last lines of the plug-in's log, to stderr.
+void PrintLogEnd(const fs::path& inLog, size_t inLines)
+{
+    std::ifstream file(inLog);
+    std::deque<std::string> last;
+    for (std::string line; std::getline(file, line);)
+    {
+        last.push_back(line);
+        if (last.size() > inLines)
+            last.pop_front();
+    }
+    std::fprintf(stderr, "---- the end of the plug-in's log (%s)\n", inLog.c_str());
+    for (const std::string& line : last)
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,6 +138,7 @@ int main(int argc, char** argv)
     const bool loopThread = std::string(argv[3]) == "loop-thread";
 
     fs::path root;
+    fs::path logPath;
     int failures = 0;
     try
     {
@@ -130,6 +151,9 @@ int main(int argc, char** argv)
         root = pattern;
         const fs::path copy = root / bundle.filename();
         fs::copy(bundle, copy, fs::copy_options::recursive);
+        logPath = root / "cycles.log";
+        std::ofstream(copy / "Contents" / "Resources" / "log.conf")
+            << "OutputFile " << logPath.string() << "\nExtendedFilename 0\nLogInRelease 1\ninit debug\n";
         fs::create_directories(root / "pd");
         ::setenv("NORVANE_PROGRAM_DATA", (root / "pd").c_str(), 1);
         const fs::path workingFolder = root / "cwd";
@@ -164,7 +188,12 @@ int main(int argc, char** argv)
             for (int cycle = 1; cycle <= cycles && failures < 5; ++cycle)
             {
                 if (!RunCycle(module, host, handler, cycle))
-                    ++failures;
+                {
+                    // The log starts again with each instance made after none was alive: its end
+                    // tells about the cycle that failed, so it is shown at once.
+                    if (failures++ == 0)
+                        PrintLogEnd(logPath, 60);
+                }
                 const std::vector<std::string> written = FolderEntries(workingFolder);
                 if (!written.empty())
                 {

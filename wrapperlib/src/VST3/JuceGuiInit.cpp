@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,8 @@ using Norvane::JuceNorvaneLib::NorvaneImageManager;
 
 std::mutex sUsersMutex;
 std::vector<BaseController*> sUsers;
+// Whether JUCE's default look-and-feel is ours: set and read on the message thread.
+std::atomic<bool> sInstalled{false};
 
 // JUCE's default look-and-feel is changed on the message thread: at once when called there, else
 // through JUCE's queue (never waiting for the message thread, which may itself be waiting here).
@@ -34,14 +37,17 @@ void OnMessageThread(std::function<void()> inAction)
 
 void InstallLookAndFeel()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating())
-        juce::Desktop::getInstance().setDefaultLookAndFeel(NLookAndFeel::GetInstance());
+    if (sInstalled || !juce::MessageManager::getInstanceWithoutCreating() || GetJuceGuiUserCount() == 0)
+        return;
+    juce::Desktop::getInstance().setDefaultLookAndFeel(NLookAndFeel::GetInstance());
+    sInstalled = true;
 }
 
 void DeleteLookAndFeelAndImages()
 {
-    // JUCE must not keep the look-and-feel as its default once it is deleted.
-    if (NLookAndFeel::HasInstance() && juce::MessageManager::getInstanceWithoutCreating())
+    // JUCE must not keep the look-and-feel as its default once it is deleted (and its Desktop is
+    // not started only to be told so).
+    if (sInstalled.exchange(false) && juce::MessageManager::getInstanceWithoutCreating())
         juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
     NLookAndFeel::DestroyInstance();
     NorvaneImageManager::DestroyInstance();
@@ -66,10 +72,17 @@ void JuceGuiInit(BaseController* inController)
             sUsers.push_back(inController);
     }
     if (first)
-    {
         NLookAndFeel::GetInstance();
-        OnMessageThread(InstallLookAndFeel);
-    }
+}
+
+void InstallDefaultLookAndFeel()
+{
+    OnMessageThread(InstallLookAndFeel);
+}
+
+bool IsDefaultLookAndFeelInstalled()
+{
+    return sInstalled;
 }
 
 void JuceGuiShutdown(BaseController* inController)
