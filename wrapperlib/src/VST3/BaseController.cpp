@@ -224,13 +224,6 @@ tresult PLUGIN_API BaseController::getUnitInfo(int32 inUnitIndex, Vst::UnitInfo&
     return kResultOk;
 }
 
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 /*inBusIndex*/, int16 /*inChannel*/,
-                                                               Vst::CtrlNumber /*inMidiControllerNumber*/,
-                                                               Vst::ParamID& /*outId*/)
-{
-    return kResultFalse;
-}
-
 // ---- initialize ----
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
