@@ -399,7 +399,7 @@ int32_t BaseController::MIDICCAssignmentParamChanged()
     return -1;
 }
 
-bool BaseController::IsMidiLearnOn()
+bool BaseController::IsMidiLearnActive()
 {
     const float value = GetVstParameterValue(kInternalParamBit | InternalParamIds::kMidiAssign);
     return value > 0.0f;
