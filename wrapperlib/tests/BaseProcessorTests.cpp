@@ -1196,11 +1196,11 @@ TEST(BaseProcessorMidi, AnAssignmentRecordReachesTheMidiConfigs)
     EXPECT_EQ(processor->mCalls, expected);
 
     // The component answers the controller's questions trivially.
-    EXPECT_TRUE(processor->IsAfterTouchController(3));
+    EXPECT_TRUE(processor->IsAftertouchController(3));
     EXPECT_TRUE(processor->IsPitchBendController(3));
-    EXPECT_TRUE(processor->IsFullMidiCCLayout(1, 1));
-    EXPECT_TRUE(processor->IsMidiLearnOn());
-    EXPECT_EQ(processor->GetMidiAssignParamId(), 0u);
+    EXPECT_TRUE(processor->MatchesConfigLayout(1, 1));
+    EXPECT_TRUE(processor->IsMidiLearnActive());
+    EXPECT_EQ(processor->GetMidiLearnParamId(), 0u);
     EXPECT_EQ(processor->GetParamName(changed), "");
 }
 

@@ -238,7 +238,7 @@ TEST_F(ControllerMidi, HostValuesOutsideTheUnitRangeAreNotApplied)
 TEST_F(ControllerMidi, LearnAssignsTheMovedControllerToTheSelectedParameter)
 {
     SelectForLearn(mBrightness);
-    EXPECT_TRUE(mController->IsMidiLearnOn());
+    EXPECT_TRUE(mController->IsMidiLearnActive());
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mBrightness));
 
     // Controllers 0 (bank select) and 32 are never learnt.
@@ -282,12 +282,12 @@ TEST_F(ControllerMidi, LearnAssignsTheMovedControllerToTheSelectedParameter)
 TEST_F(ControllerMidi, InternalAndUnassignableParametersAreNeverSelectedForLearn)
 {
     mController->SetLastSelectedParameterId(kMidiChannel, false, true, nullptr);
-    EXPECT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_FALSE(mController->IsMidiLearnActive());
     mController->SetLastSelectedParameterId(mBrightness, false, true, nullptr);
-    EXPECT_TRUE(mController->IsMidiLearnOn());
+    EXPECT_TRUE(mController->IsMidiLearnActive());
     // With unassign, the toggle switches learn off again.
     mController->SetLastSelectedParameterId(mBrightness, true, true, nullptr);
-    EXPECT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_FALSE(mController->IsMidiLearnActive());
 }
 
 TEST_F(ControllerMidi, AssignmentsOutsideTheControllersAndChannelsAreRefused)

@@ -386,7 +386,14 @@ tresult BaseController::InitializeSteps()
     {
         LogInitStep(30, "hardware controllers");
         const auto resolver = MakeNameResolver(0);
-        LoadControllerMIDIConfig(mControllersXML, resolver);
+        try
+        {
+            LoadControllerMIDIConfig(mControllersXML, resolver);
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG("midi", kLogError, NLOG_LOCATION, exception.what());
+        }
         mOutputMidiManager.LoadFromFile(mControllersXML, resolver);
         if (mOutputMidiManager.GetParamManager())
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Midi/MidiConfigManager.h"
+#include "Midi/IMidiAssignmentManager.h"
 #include "Midi/OutputHWDisplay.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
@@ -60,7 +60,7 @@ class PresetManager;
 // destructor shut it, waiting for such a call under way, and initialize opens it again.
 class BaseController : public IBaseController,
                        public IParamManager,
-                       public Norvane::JuceNorvaneLib::MidiConfigManager,
+                       public Norvane::JuceNorvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
                        public StandaloneHostNotifier,
@@ -193,9 +193,15 @@ public:
 
     // ---- IMidiAssignmentManager ----
 
+    bool IsAftertouchController(int32_t inMidiCC) override { return inMidiCC == 128; }
+    bool IsPitchBendController(int32_t inMidiCC) override { return inMidiCC == 129; }
+    bool MatchesConfigLayout(int32_t inNbChannels, int32_t inNbControllersPerChannel) override
+    {
+        return inNbChannels == 16 && inNbControllersPerChannel == 130;
+    }
     // Whether "MIDI Assign" is above 0.
-    bool IsMidiLearnOn() override;
-    uint32_t GetMidiAssignParamId() override { return kInternalParamBit | InternalParamIds::kMidiAssign; }
+    bool IsMidiLearnActive() override;
+    uint32_t GetMidiLearnParamId() override { return kInternalParamBit | InternalParamIds::kMidiAssign; }
     uint32_t GetMidiAssignmentChangedParamId() override
     {
         return kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;

@@ -161,7 +161,7 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
 {
     try
     {
-        if (inOrigin == ParamChangeOrigin::kMidiGhost || IsMidiLearnOn())
+        if (inOrigin == ParamChangeOrigin::kMidiGhost || IsMidiLearnActive())
             return;
         const float value = FloatOfValue(inValue);
         const auto control = [this](const char* inName) {

@@ -28,9 +28,6 @@ constexpr const char* kGetMidiControllerAssignmentName =
 
 // The rest position of a relative controller: the single-precision float nearest to 64 / 127.
 constexpr float kRelativeCentre = 0.503937f;
-// The single-precision value of 1 / 127, which turns a stored range byte into a normalised value.
-constexpr float kRangeByteToNormalized = 0.007874016f;
-
 constexpr uint32_t kAssignmentRecordSize = 24;
 
 // The item a discrete value selects: int(n x value), limited to 0 ... n - 1 (0 when n < 1).
@@ -157,7 +154,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 inBusIndex,
                     const ParamDescriptor& descriptor =
                         mDescProxy.GetDescriptorFromParamId(static_cast<uint32_t>(paramId));
                     if (!descriptor.mMappable && descriptor.HasFlag(ParamDescriptor::kSavedInPreset) &&
-                        !IsMidiLearnOn())
+                        !IsMidiLearnActive())
                         return kResultFalse;
                 }
             }
@@ -204,11 +201,11 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
             return SetMidiCCHelperValue(first, inId, inValue);
 
         // A parameter the host automates: a controller assigned to it forgets its position.
-        if (const MidiAssignmentConfig* config = GetCurrentConfig(false))
         {
             int32_t number = -1;
             int32_t channel = -1;
-            if (FindFirstEntryOfParam(*config, static_cast<int32_t>(inId), number, channel) && first != kNoParamId)
+            if (first != kNoParamId &&
+                FindFirstEntryOfParam(GetCurrentConfig(false), static_cast<int32_t>(inId), number, channel))
             {
                 PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram,
                                          first + static_cast<uint32_t>(number) +
@@ -323,7 +320,7 @@ bool BaseController::FindFirstEntryOfParam(const MidiAssignmentConfig& inConfig,
 {
     for (int32_t number = 0; number < static_cast<int32_t>(kNbMidiCCPerChannel); ++number)
         for (int32_t channel = 0; channel < static_cast<int32_t>(kNbMidiChannels); ++channel)
-            if (inConfig.mEntries[static_cast<size_t>(number + channel * 130)].mParamId == inParamId)
+            if (inConfig.mEntries[number + channel * MidiAssignmentConfig::kNbControllersPerChannel].mParamId == inParamId)
             {
                 outMidiCC = number;
                 outChannel = channel;
@@ -337,12 +334,11 @@ bool BaseController::FindFirstEntryOfParam(const MidiAssignmentConfig& inConfig,
 void BaseController::LearnMidiCC(int32_t inMidiCC, int32_t inChannel)
 {
     const int32_t selected = MIDICCAssignmentParamChanged();
-    if (selected == -1 || !IsMidiLearnOn() || !AcceptsMidiCCForLearn(inMidiCC, inChannel))
+    if (selected == -1 || !IsMidiLearnActive() || !AcceptsMidiCCForLearn(inMidiCC, inChannel))
         return;
     int32_t number = -1;
     int32_t channel = -1;
-    if (const MidiAssignmentConfig* config = GetCurrentConfig(false))
-        FindFirstEntryOfParam(*config, selected, number, channel);
+    FindFirstEntryOfParam(GetCurrentConfig(false), selected, number, channel);
     if (number == inMidiCC && channel == inChannel)
         return;
     Norvane::JuceNorvaneLib::IMidiAssignmentManager& manager = *this;
@@ -390,16 +386,15 @@ void BaseController::NotifyMidiAssignmentChanged(int32_t inMidiCC, int32_t inCha
     float minimum = 0.0f;
     float maximum = 1.0f;
     bool relative = false;
-    const MidiAssignmentConfig* config = GetCurrentConfig(inIsController);
-    if (config && inMidiCC >= 0 && inMidiCC < static_cast<int32_t>(kNbMidiCCPerChannel) && inChannel >= 0 &&
-        inChannel < static_cast<int32_t>(kNbMidiChannels))
+    if (MidiAssignmentConfig::IsValidController(inMidiCC, inChannel))
     {
-        const auto& entry = config->mEntries[static_cast<size_t>(inMidiCC + inChannel * 130)];
+        const MidiAssignmentConfig config = GetCurrentConfig(inIsController);
+        const auto& entry = config.mEntries[GetControllerIndex(inMidiCC, inChannel)];
         if (entry.mAssigned)
         {
             paramId = entry.mParamId;
-            minimum = static_cast<float>(entry.mMinimum) * kRangeByteToNormalized;
-            maximum = static_cast<float>(entry.mMaximum) * kRangeByteToNormalized;
+            minimum = MidiAssignmentConfig::ByteToNormalised(entry.mMinimum);
+            maximum = MidiAssignmentConfig::ByteToNormalised(entry.mMaximum);
             relative = entry.mRelative == 1;
         }
     }
@@ -411,13 +406,10 @@ void BaseController::NotifyMidiAssignmentChanged(int32_t inMidiCC, int32_t inCha
 
 int32_t BaseController::GetParamIdAssignedToCC(int32_t inMidiCC, int32_t inChannel, bool inIsController)
 {
-    if (inMidiCC < 0 || inChannel < 0 || inMidiCC >= static_cast<int32_t>(kNbMidiCCPerChannel) ||
-        inChannel >= static_cast<int32_t>(kNbMidiChannels))
+    if (!MidiAssignmentConfig::IsValidController(inMidiCC, inChannel))
         return -1;
-    const MidiAssignmentConfig* config = GetCurrentConfig(inIsController);
-    if (!config)
-        return -1;
-    const auto& entry = config->mEntries[static_cast<size_t>(inMidiCC + inChannel * 130)];
+    const MidiAssignmentConfig config = GetCurrentConfig(inIsController);
+    const auto& entry = config.mEntries[GetControllerIndex(inMidiCC, inChannel)];
     return entry.mAssigned ? entry.mParamId : -1;
 }
 
@@ -473,14 +465,14 @@ void BaseController::SetLastSelectedParameterId(uint32_t inParamId, bool inUnass
     const uint32_t learnId = kInternalParamBit | InternalParamIds::kMidiAssign;
     if (inToggleLearn)
     {
-        if (inUnassign && IsMidiLearnOn())
+        if (inUnassign && IsMidiLearnActive())
             PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram, learnId,
                                      ParamValue(0.0f));
-        else if (!inUnassign && !IsMidiLearnOn())
+        else if (!inUnassign && !IsMidiLearnActive())
             PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram, learnId,
                                      ParamValue(1.0f));
     }
-    if (!IsMidiLearnOn())
+    if (!IsMidiLearnActive())
         return;
     if (inUnassign)
     {

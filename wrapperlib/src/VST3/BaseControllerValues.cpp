@@ -389,7 +389,7 @@ Norvane::JuceNorvaneLib::IMidiAssignmentManager* BaseController::GetMidiAssignme
     return this;
 }
 
-bool BaseController::IsMidiLearnOn()
+bool BaseController::IsMidiLearnActive()
 {
     const float value = GetVstParameterValue(kInternalParamBit | InternalParamIds::kMidiAssign);
     return value > 0.0f;

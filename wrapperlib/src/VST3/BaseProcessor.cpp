@@ -289,7 +289,14 @@ void BaseProcessor::LoadHardwareControllers()
         uint32_t id = 0;
         return proxy.FindParamIdByName(0, inName, id) ? id : 0xFFFFFFFFu;
     };
-    LoadControllerMIDIConfig(mControllersPath, resolver);
+    try
+    {
+        LoadControllerMIDIConfig(mControllersPath, resolver);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("midi", kLogError, NLOG_LOCATION, exception.what());
+    }
 
     Norvane::JuceNorvaneLib::OutputMidiManager outputs;
     outputs.LoadFromFile(mControllersPath, resolver);
@@ -375,7 +382,7 @@ IPtr<Vst::IConnectionPoint> BaseProcessor::getPeer() const
 // ---------------------------------------------------------------------------------------------
 // MIDI assignment: the controller maps MIDI, the component answers trivially.
 
-bool BaseProcessor::IsAfterTouchController(int32_t)
+bool BaseProcessor::IsAftertouchController(int32_t)
 {
     return true;
 }
@@ -385,17 +392,17 @@ bool BaseProcessor::IsPitchBendController(int32_t)
     return true;
 }
 
-bool BaseProcessor::IsFullMidiCCLayout(int32_t, int32_t)
+bool BaseProcessor::MatchesConfigLayout(int32_t, int32_t)
 {
     return true;
 }
 
-bool BaseProcessor::IsMidiLearnOn()
+bool BaseProcessor::IsMidiLearnActive()
 {
     return true;
 }
 
-uint32_t BaseProcessor::GetMidiAssignParamId()
+uint32_t BaseProcessor::GetMidiLearnParamId()
 {
     return 0;
 }

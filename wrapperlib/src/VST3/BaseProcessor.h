@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Midi/MidiConfigManager.h"
+#include "Midi/IMidiAssignmentManager.h"
 #include "NorvaneProcessor/JuceGuiSupport.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
@@ -44,7 +44,7 @@ class ProcessDataManager;
 class BaseProcessor : public IBaseProcessor,
                       public IParametersModifier,
                       private Detail::JuceGuiSupport,
-                      public Norvane::JuceNorvaneLib::MidiConfigManager
+                      public Norvane::JuceNorvaneLib::IMidiAssignmentManager
 {
 public:
     // The change origin of values written by the audio side; they are never sent back to the engine.
@@ -127,11 +127,11 @@ public:
     bool LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32_t inSlotId);
 
     // ---- MIDI assignment (the component maps no MIDI itself) ----
-    bool IsAfterTouchController(int32_t inNumber) override;
+    bool IsAftertouchController(int32_t inNumber) override;
     bool IsPitchBendController(int32_t inNumber) override;
-    bool IsFullMidiCCLayout(int32_t inNbChannels, int32_t inNbControllers) override;
-    bool IsMidiLearnOn() override;
-    uint32_t GetMidiAssignParamId() override;
+    bool MatchesConfigLayout(int32_t inNbChannels, int32_t inNbControllers) override;
+    bool IsMidiLearnActive() override;
+    uint32_t GetMidiLearnParamId() override;
     uint32_t GetMidiAssignmentChangedParamId() override;
     std::string GetParamName(uint32_t inParamId) override;
 
