@@ -32,12 +32,8 @@ constexpr uint32_t kSelectedForLearn = 0x80000002u;
 constexpr uint32_t kMidiChannel = 0x80000003u;
 constexpr uint32_t kAssignmentChanged = 0x80000004u;
 
-// Controls a hardware controller steers (reserved names), and a part's octave with 5 items.
+// A part's octave with 5 items (the browse and validate controls are in every parameter list).
 const char* const kExtraParams = R"(
-		<param name="Browse Preset" transmittedtoprocessor="0" defaultvalnorm="0.503937" />
-		<param name="Validate Preset" transmittedtoprocessor="0" defaultvalnorm="0" />
-		<param name="Browse Filter" transmittedtoprocessor="0" defaultvalnorm="0.503937" />
-		<param name="Validate Filter" transmittedtoprocessor="0" defaultvalnorm="0" />
 		<param name="Slot1_TransposeOctave" transmittedtoprocessor="0" default_item="2">
 			<item from="-2" to="2" />
 		</param>)";
@@ -344,12 +340,12 @@ TEST_F(ControllerMidi, ARelativeControllerStepsAroundItsRestValue)
     ASSERT_TRUE(manager.SetMIDICCAssigned(static_cast<int32_t>(mBrightness), 20, 1, false));
     mController->SetIsRelative(true, 20, 1, false);
     EXPECT_EQ(AssignmentRecords().back().mRelative, 1);
-    mController->SetParamFromX(ParamChangeOrigin::kProgram, mBrightness, ParamValue(0.5f));
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, mBrightness, ParamValue(0.75f));
 
     EXPECT_EQ(Move(20, 1, 0.503937), kResultOk);
-    EXPECT_FLOAT_EQ(ValueOf(mBrightness), 0.5f);
+    EXPECT_FLOAT_EQ(ValueOf(mBrightness), 0.75f);
     EXPECT_EQ(Move(20, 1, 0.0), kResultOk);
-    EXPECT_NEAR(ValueOf(mBrightness), 0.5f - 0.503937f, 1e-6f);
+    EXPECT_NEAR(ValueOf(mBrightness), 0.75f - 0.503937f, 1e-6f);
     EXPECT_EQ(Move(20, 1, 0.0), kResultOk);
     EXPECT_FLOAT_EQ(ValueOf(mBrightness), 0.0f); // held at the minimum
     EXPECT_EQ(Move(20, 1, 1.0), kResultOk);
@@ -365,6 +361,7 @@ TEST_F(ControllerMidi, HookTakeOverOnlyShowsGhostsUntilTheControllerMeetsThePara
     ASSERT_TRUE(manager.SetMIDICCAssigned(static_cast<int32_t>(mBrightness), 74, 0, false));
     SetTakeoverMode(74, 0, Norvane::JuceNorvaneLib::kTakeoverHook);
     mController->SetParamFromX(ParamChangeOrigin::kProgram, mBrightness, ParamValue(0.5f));
+    mHost.Handler().Clear();
     RecordingListener listener;
     mController->GetParameter(mBrightness)->AddListener(&listener);
 
