@@ -208,6 +208,10 @@ TEST(MidiTakeover, SelectingAnotherConfigResetsTheStatesReselectingKeepsThem)
     manager.SetMIDICCAssigned(42, kCC, kChannel, false);
     EXPECT_EQ(manager.GetTakeoverState(kCC, kChannel).mHooked, 0);
     EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 1);
+
+    // The read path may reset them all itself.
+    manager.ResetAllTakeoverStatesFromReader();
+    EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 0);
 }
 
 TEST(MidiAssignmentLookup, ControllerConfigFirstUnlessItIsDefaultAndAUserConfigIsSelected)

@@ -361,6 +361,12 @@ void MidiConfigManager::ApplyPendingResets(int32_t inIndex)
     }
 }
 
+void MidiConfigManager::ResetAllTakeoverStatesFromReader()
+{
+    for (TakeoverState& state : mTakeoverStates)
+        state.Reset();
+}
+
 TakeoverState MidiConfigManager::GetTakeoverState(int32_t inMidiCC, int32_t inChannel)
 {
     if (!MidiAssignmentConfig::IsValidController(inMidiCC, inChannel))

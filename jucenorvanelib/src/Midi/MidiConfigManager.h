@@ -133,6 +133,9 @@ public:
                               float& ioParamValue);
     // Resets the takeover state of one controller (applied at the read path's next call).
     void ResetTakeoverState(int32_t inMidiCC, int32_t inChannel);
+    // Resets every takeover state from the read path itself (the audio thread, for an offline or
+    // transport-playing block): no lock, no allocation.
+    void ResetAllTakeoverStatesFromReader();
     // The takeover state of a controller as the read path holds it (pending resets applied).
     TakeoverState GetTakeoverState(int32_t inMidiCC, int32_t inChannel);
 
