@@ -202,11 +202,11 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
 {
     const auto scenario = [] {
         LearningHost host;
-        // The user's own MIDI file: controller 74 on channel 1 drives "Volume" with hook take-over.
+        // The user's own MIDI file: controller 74 on channel 1 drives "Volume" (0) with hook take-over.
         fs::create_directories(host.UserMidiFile().parent_path());
         std::ofstream(host.UserMidiFile())
             << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Mine"/>)"
-            << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" param="Volume" takeover="hook"/>)"
+            << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" paramid="0" takeover="hook"/>)"
             << R"(</midiconfig></rootnode>)";
         ASSERT_TRUE(host.Open());
         const Vst::ParamID brightness = host.Brightness();

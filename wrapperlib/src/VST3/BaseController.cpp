@@ -336,6 +336,9 @@ tresult BaseController::InitializeSteps()
     CreateAndAddAllParamActions(0, std::string());
 
     LogInitStep(22, "MIDI preferences");
+    // Assignments of parameters this instrument does not have, or that take no controller, are
+    // left out of what is read and written.
+    SetParamValidator([this](int32_t inParamId) { return IsMidiAssignableParam(inParamId); });
     // The configs shipped with the instrument, then the user's own (saved by terminate).
     for (const std::string& path : {resourcesFolder + "/" + kPreferencesFileName, GetUserPreferencesPath()})
         if (CanOpenForReading(path))

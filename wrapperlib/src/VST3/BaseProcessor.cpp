@@ -258,7 +258,9 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
 
     ResizeValueLists(mPlugInsManager->GetNbSlots() > 0 ? mPlugInsManager->GetNbSlots() : 1);
 
-    // The configs shipped with the instrument, then the user's own.
+    // The configs shipped with the instrument, then the user's own; assignments of parameters this
+    // instrument does not have, or that take no controller, are left out.
+    SetParamValidator([this](int32_t inParamId) { return IsMidiAssignableParam(inParamId); });
     for (const std::string& path :
          {resources->GetResourcesFolder() + "/" + kPreferencesFileName, GetUserPreferencesPath()})
         if (CanOpenForReading(path))

@@ -192,20 +192,10 @@ public:
     // parameter file's path and the controllers file's path as found.
     static std::string GetParamFileNameOfModule(const std::string& inModulePath);
 
-    // The MIDI-controller take-over records: one per MIDI-CC helper parameter (16 channels x 130
-    // controllers, in helper order), in which the MIDI assignment logic keeps each controller's
-    // take-over state.
-    struct MidiCCTakeOverRecord
-    {
-        float mFirst = -1.0f;
-        float mSecond = -1.0f;
-        int32_t mState = 0;
-    };
-    static constexpr size_t kNbMidiCCTakeOverRecords = 16 * 130;
-    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords>& GetMidiCCTakeOverRecords() { return mMidiCCTakeOverRecords; }
-    // Sets every record to (-1, -1, 0). Audio thread (the slot mixer, for blocks rendered offline or
-    // while the host's transport plays); allocates nothing.
-    void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
+    // The MIDI-controller take-over records (the manager's take-over state of each controller) all
+    // start afresh. Audio thread (the slot mixer, for blocks rendered offline or while the host's
+    // transport plays), which is the thread that reads the assignments; allocates nothing.
+    void ResetMidiCCTakeOverRecords() { ResetAllTakeoverStatesFromReader(); }
 
     OBJ_METHODS(BaseProcessor, IBaseProcessor)
     NORVANE_ATOMIC_REFCOUNT_METHODS
@@ -275,7 +265,6 @@ private:
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords> mMidiCCTakeOverRecords;
 
     // JUCE's message loop for the queue manager's timer, joined while initialised.
     Norvane::Platform::ModuleMessageThread mMessageThread;
