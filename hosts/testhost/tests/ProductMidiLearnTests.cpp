@@ -212,7 +212,10 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
         const Vst::ParamID brightness = host.Brightness();
         const Vst::ParamID volume = 0;
         const double volumeBefore = host.Controller().getParamNormalized(volume);
-        ASSERT_NEAR(host.Controller().getParamNormalized(brightness), 0.5, 1e-6);
+        // The initial preset's "Tone", above what the controller sends before it catches it.
+        const double start = host.Controller().getParamNormalized(brightness);
+        ASSERT_GT(start, 40.0 / 127.0);
+        ASSERT_LT(start, 70.0 / 127.0);
         const double atDefault = host.StrikeAndMeasureBrightness(60);
         ASSERT_GT(atDefault, 0.0);
 
@@ -226,7 +229,7 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
         // Hook take-over: below the parameter's value the controller moves nothing, in the
         // controller or in the sound.
         host.SendController(0, kBrightnessController, 40);
-        EXPECT_NEAR(host.Controller().getParamNormalized(brightness), 0.5, 1e-6);
+        EXPECT_NEAR(host.Controller().getParamNormalized(brightness), start, 1e-6);
         EXPECT_NEAR(host.StrikeAndMeasureBrightness(60), atDefault, atDefault * 0.02);
         // Passing it catches the parameter, which then follows up to the top.
         host.SendController(0, kBrightnessController, 70);
