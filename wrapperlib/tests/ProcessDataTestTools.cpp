@@ -158,6 +158,8 @@ void TestProcessor::SetAssignment(int32_t inMidiCC, int32_t inChannel, const Ass
     entry.mTakeover = inAssignment.mTakeoverMode;
     SaveConfig("Test", config, false);
     SetCurrentConfig("Test");
+    // As a new assignment does, the controller starts over.
+    ResetTakeoverState(inMidiCC, inChannel);
 }
 
 float TestProcessor::GetVstParameterValue(uint32_t inParamId)

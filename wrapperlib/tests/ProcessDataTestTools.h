@@ -136,7 +136,7 @@ public:
         bool mRelative = false;
         int32_t mTakeoverMode = 0;
     };
-    // Writes the assignment into the user config "Test" and selects it.
+    // Writes the assignment into the user config "Test", selects it and resets the controller's takeover.
     void SetAssignment(int32_t inMidiCC, int32_t inChannel, const Assignment& inAssignment);
 
     // The origin of the last write of each parameter (-1: never written).

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -71,8 +72,10 @@ bool ParseNumber(const char* inText, float& outValue)
 using Node = rapidxml::xml_node<char>;
 using Attribute = rapidxml::xml_attribute<char>;
 
-// Reads an integer attribute; absent gives inDefault. A value that is no number is logged and refused.
-bool ReadIntegerAttribute(const Node* inNode, const char* inName, int32_t inDefault, int32_t& outValue)
+// Reads a numeric attribute with ParseInteger or ParseNumber; absent gives inDefault. A value that
+// is no number is logged and refused.
+template <typename T>
+bool ReadNumericAttribute(const Node* inNode, const char* inName, T inDefault, T& outValue)
 {
     const Attribute* attribute = inNode->first_attribute(inName);
     if (!attribute)
@@ -80,22 +83,12 @@ bool ReadIntegerAttribute(const Node* inNode, const char* inName, int32_t inDefa
         outValue = inDefault;
         return true;
     }
-    if (ParseInteger(attribute->value(), outValue))
-        return true;
-    NLOG("midi", kLogError, MIDI_LOCATION(kReaderName), " Not a number in attribute '", inName, "' : ",
-         attribute->value());
-    return false;
-}
-
-bool ReadNumberAttribute(const Node* inNode, const char* inName, float inDefault, float& outValue)
-{
-    const Attribute* attribute = inNode->first_attribute(inName);
-    if (!attribute)
-    {
-        outValue = inDefault;
-        return true;
-    }
-    if (ParseNumber(attribute->value(), outValue))
+    bool parsed = false;
+    if constexpr (std::is_integral_v<T>)
+        parsed = ParseInteger(attribute->value(), outValue);
+    else
+        parsed = ParseNumber(attribute->value(), outValue);
+    if (parsed)
         return true;
     NLOG("midi", kLogError, MIDI_LOCATION(kReaderName), " Not a number in attribute '", inName, "' : ",
          attribute->value());
@@ -110,9 +103,10 @@ bool ReadAssignment(const Node* inNode, MidiAssignmentConfig& ioConfig, const Na
     float maximum = 1.0f;
     int32_t controller = -1;
     int32_t channel = -1;
-    if (!ReadNumberAttribute(inNode, "min", 0.0f, minimum) || !ReadNumberAttribute(inNode, "max", 1.0f, maximum) ||
-        !ReadIntegerAttribute(inNode, "controller", -1, controller) ||
-        !ReadIntegerAttribute(inNode, "channel", -1, channel))
+    if (!ReadNumericAttribute<float>(inNode, "min", 0.0f, minimum) ||
+        !ReadNumericAttribute<float>(inNode, "max", 1.0f, maximum) ||
+        !ReadNumericAttribute<int32_t>(inNode, "controller", -1, controller) ||
+        !ReadNumericAttribute<int32_t>(inNode, "channel", -1, channel))
         return false;
     if (!(minimum > 0.0f))
         minimum = 0.0f;
@@ -135,7 +129,7 @@ bool ReadAssignment(const Node* inNode, MidiAssignmentConfig& ioConfig, const Na
     }
     if (paramIdAttribute)
     {
-        if (!ReadIntegerAttribute(inNode, "paramid", -1, paramId))
+        if (!ReadNumericAttribute<int32_t>(inNode, "paramid", -1, paramId))
             return false;
     }
     else if (paramAttribute)
@@ -160,7 +154,7 @@ bool ReadAssignment(const Node* inNode, MidiAssignmentConfig& ioConfig, const Na
     }
 
     int32_t relative = 0;
-    if (!ReadIntegerAttribute(inNode, "isrelative", 0, relative))
+    if (!ReadNumericAttribute<int32_t>(inNode, "isrelative", 0, relative))
         return false;
 
     int32_t takeover = kTakeoverNone;
@@ -216,6 +210,48 @@ void LogCaught(const char* inFunction, const char* inWhat, const std::string& in
     else
         CLog::GetInstance()->LogEnabled("description", kLogError, NLOG_FILE, ":", inLine, " [ ", inFunction, " ] ",
                                         inWhat, inPath);
+}
+
+// Runs a file operation; an exception is logged as inWhat followed by the path (and its text)
+// and gives false.
+template <typename Body>
+bool RunCatching(const char* inFunction, const char* inWhat, const std::string& inPath, int inLine, Body&& inBody)
+{
+    try
+    {
+        return inBody();
+    }
+    catch (const std::exception& exception)
+    {
+        LogCaught(inFunction, inWhat, inPath, exception.what(), inLine);
+    }
+    catch (...)
+    {
+        LogCaught(inFunction, inWhat, inPath, nullptr, inLine);
+    }
+    return false;
+}
+
+// Writes a new document whose "rootnode" inFill fills; the messages name inFunction.
+template <typename Fill>
+bool WriteConfigFile(const char* inFunction, const std::string& inPath, int inLine, Fill&& inFill)
+{
+    return RunCatching(inFunction, "[XML] Error on write midi config file ", inPath, inLine, [&] {
+        xml_tools::Document document;
+        Node* root = xml_tools::CreateDocument(&document);
+        if (!root)
+        {
+            NLOG("midi", kLogError, MIDI_LOCATION(inFunction), " Error on opening XML document.");
+            return false;
+        }
+        inFill(document, root);
+        if (!xml_tools::SaveFile(inPath, &document))
+        {
+            NLOG("midi", kLogError, MIDI_LOCATION(inFunction), " Failed to save midi config pref on file ", inPath);
+            return false;
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -286,19 +322,8 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& inPath)
 
 bool MidiConfigManager::LoadMIDIConfigs(const std::string& inPath, bool inIsController, const NameResolver& inResolver)
 {
-    try
-    {
-        return LoadMIDIConfigsUnchecked(inPath, inIsController, inResolver);
-    }
-    catch (const std::exception& exception)
-    {
-        LogCaught(kLoadName, "[XML] Error on parse midi config file ", inPath, exception.what(), __LINE__);
-    }
-    catch (...)
-    {
-        LogCaught(kLoadName, "[XML] Error on parse midi config file ", inPath, nullptr, __LINE__);
-    }
-    return false;
+    return RunCatching(kLoadName, "[XML] Error on parse midi config file ", inPath, __LINE__,
+                       [&] { return LoadMIDIConfigsUnchecked(inPath, inIsController, inResolver); });
 }
 
 bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController,
@@ -356,73 +381,26 @@ bool MidiConfigManager::LoadControllerMIDIConfig(const std::string& inPath, cons
 
 bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
 {
-    try
-    {
-        xml_tools::Document document;
-        Node* root = xml_tools::CreateDocument(&document);
-        if (!root)
-        {
-            NLOG("midi", kLogError, MIDI_LOCATION(kSaveName), " Error on opening XML document.");
-            return false;
-        }
-        Node* selection = xml_tools::CreateNode(&document, "defaultmidiconfig", root);
+    return WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
+        Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
         xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
         for (const MidiAssignmentConfig& config : mUserConfigs)
-            WriteMidiConfigNode(&document, root, config, mParamValidator);
-        if (!xml_tools::SaveFile(inPath, &document))
-        {
-            NLOG("midi", kLogError, MIDI_LOCATION(kSaveName), " Failed to save midi config pref on file ", inPath);
-            return false;
-        }
-        return true;
-    }
-    catch (const std::exception& exception)
-    {
-        LogCaught(kSaveName, "[XML] Error on write midi config file ", inPath, exception.what(), __LINE__);
-    }
-    catch (...)
-    {
-        LogCaught(kSaveName, "[XML] Error on write midi config file ", inPath, nullptr, __LINE__);
-    }
-    return false;
+            WriteMidiConfigNode(&ioDocument, inRoot, config, mParamValidator);
+    });
 }
 
 bool MidiConfigManager::ExportCurrentMIDIConfigOnFile(const std::string& inPath, const std::string& inName)
 {
-    try
-    {
-        xml_tools::Document document;
-        Node* root = xml_tools::CreateDocument(&document);
-        if (!root)
-        {
-            NLOG("midi", kLogError, MIDI_LOCATION(kExportName), " Error on opening XML document.");
-            return false;
-        }
+    return WriteConfigFile(kExportName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
         MidiAssignmentConfig copy = GetCurrentConfig(false);
         copy.SetName(inName);
-        WriteMidiConfigNode(&document, root, copy, mParamValidator);
-        if (!xml_tools::SaveFile(inPath, &document))
-        {
-            NLOG("midi", kLogError, MIDI_LOCATION(kExportName), " Failed to save midi config pref on file ", inPath);
-            return false;
-        }
-        return true;
-    }
-    catch (const std::exception& exception)
-    {
-        LogCaught(kExportName, "[XML] Error on write midi config file ", inPath, exception.what(), __LINE__);
-    }
-    catch (...)
-    {
-        LogCaught(kExportName, "[XML] Error on write midi config file ", inPath, nullptr, __LINE__);
-    }
-    return false;
+        WriteMidiConfigNode(&ioDocument, inRoot, copy, mParamValidator);
+    });
 }
 
 bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& inPath)
 {
-    try
-    {
+    return RunCatching(kImportName, "[XML] Error on parse midi config file ", inPath, __LINE__, [&] {
         xml_tools::Document document;
         std::string buffer;
         const Node* root = LoadRootNode(inPath, document, buffer);
@@ -436,6 +414,7 @@ bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& inPath)
         GetMidiConfigsFromXmlDocument(configs, root, NameResolver(), mParamValidator);
         for (MidiAssignmentConfig& config : configs)
         {
+            // Never over a config that exists: a free name, within the name's 127 characters.
             const std::string name = MakeFreeUserConfigName(config.GetName());
             if (name.empty())
             {
@@ -447,16 +426,7 @@ bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& inPath)
             SetConfig(name, config, mUserConfigs);
         }
         return true;
-    }
-    catch (const std::exception& exception)
-    {
-        LogCaught(kImportName, "[XML] Error on parse midi config file ", inPath, exception.what(), __LINE__);
-    }
-    catch (...)
-    {
-        LogCaught(kImportName, "[XML] Error on parse midi config file ", inPath, nullptr, __LINE__);
-    }
-    return false;
+    });
 }
 
 std::string MidiConfigManager::MakeFreeUserConfigName(const std::string& inName) const
