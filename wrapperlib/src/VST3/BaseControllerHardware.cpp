@@ -244,6 +244,10 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
     {
         NLOG("internal", kLogError, "BaseController::ParamChangedNotification : ", e.what());
     }
+    catch (...)
+    {
+        NLOG("internal", kLogError, "BaseController::ParamChangedNotification : unknown exception");
+    }
 }
 
 void BaseController::LearnSplitPoint(uint8_t inNote, float inVelocity)

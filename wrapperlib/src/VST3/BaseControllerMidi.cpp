@@ -70,6 +70,18 @@ ParamValue MakeSelectedParamValue(uint32_t inParamId)
     return value;
 }
 
+// A failure caught at a host entry point: logged as a failed assertion, which never throws from here.
+void ReportCaughtFailure(int inLine)
+{
+    try
+    {
+        CLog::GetInstance()->AssertFailed("false", inLine, NLOG_FILE, "internal");
+    }
+    catch (...)
+    {
+    }
+}
+
 } // namespace
 
 // ---- The host's MIDI mapping ----
@@ -163,7 +175,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 inBusIndex,
     }
     catch (...)
     {
-        CLog::GetInstance()->AssertFailed("false", __LINE__, NLOG_FILE, "internal");
+        ReportCaughtFailure(__LINE__);
         return kResultFalse;
     }
 }
@@ -225,7 +237,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
     }
     catch (...)
     {
-        CLog::GetInstance()->AssertFailed("false", __LINE__, NLOG_FILE, "internal");
+        ReportCaughtFailure(__LINE__);
         return kResultFalse;
     }
 }
