@@ -438,6 +438,16 @@ private:
     // ---- MIDI controller assignment and hardware input ----
     // The item selected by a discrete parameter of slot 0 (0 when there is none).
     int32_t GetSelectedMidiItem(uint32_t inParamId);
+    // The assignment that applies to a controller (the hardware controller's first).
+    struct MidiAssignment
+    {
+        int32_t mParamId = -1;
+        float mMinimum = 0.0f;
+        float mMaximum = 1.0f;
+        bool mRelative = false;
+        int32_t mTakeover = 0;
+    };
+    MidiAssignment LookUpAssignment(int32_t inMidiCC, int32_t inChannel) const;
     // The helper path of setParamNormalized.
     Steinberg::tresult SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue);
     // The first entry of a config (controllers outer, channels inner) naming the parameter, the

@@ -39,16 +39,10 @@ std::map<uint32_t, float>& MomentaryControlStates()
     return sStates;
 }
 
+// The item of n that a normalised value selects.
 int32_t NormalizedToIndex(float inValue, size_t inNbItems)
 {
-    if (inNbItems < 1)
-        return 0;
-    const float scaled = static_cast<float>(inNbItems) * inValue;
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= static_cast<float>(inNbItems))
-        return static_cast<int32_t>(inNbItems) - 1;
-    return static_cast<int32_t>(scaled);
+    return Norvane::NormalizedToIndex(inValue, static_cast<int>(inNbItems));
 }
 
 float FloatOfValue(const ParamValue* inValue)

@@ -7,6 +7,7 @@
 #include "CLog.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
+#include "StringTools.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -29,19 +30,6 @@ constexpr const char* kGetMidiControllerAssignmentName =
 // The rest position of a relative controller: the single-precision float nearest to 64 / 127.
 constexpr float kRelativeCentre = 0.503937f;
 constexpr uint32_t kAssignmentRecordSize = 24;
-
-// The item a discrete value selects: int(n x value), limited to 0 ... n - 1 (0 when n < 1).
-int32_t ItemOf(size_t inNbItems, float inValue)
-{
-    if (inNbItems < 1)
-        return 0;
-    const float scaled = static_cast<float>(inNbItems) * inValue;
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= static_cast<float>(inNbItems))
-        return static_cast<int32_t>(inNbItems) - 1;
-    return static_cast<int32_t>(scaled);
-}
 
 // The 24 bytes of the "ParamIdMidiAssignmentChanged" value.
 ParamValue MakeAssignmentRecord(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, float inMinimum,
@@ -84,6 +72,14 @@ void ReportCaughtFailure(int inLine)
 
 } // namespace
 
+BaseController::MidiAssignment BaseController::LookUpAssignment(int32_t inMidiCC, int32_t inChannel) const
+{
+    MidiAssignment assignment;
+    GetAssignment(inMidiCC, inChannel, assignment.mParamId, assignment.mMinimum, assignment.mMaximum,
+                  assignment.mRelative, assignment.mTakeover, true);
+    return assignment;
+}
+
 // ---- The host's MIDI mapping ----
 
 int32_t BaseController::GetSelectedMidiItem(uint32_t inParamId)
@@ -93,7 +89,8 @@ int32_t BaseController::GetSelectedMidiItem(uint32_t inParamId)
         return 0;
     const ParamValue* value = parameter->GetValue();
     const float number = value && value->IsFloat() ? value->GetFloat() : 0.0f;
-    return ItemOf(mDescProxy.GetDescriptorFromParamId(inParamId).mItemTexts.size(), number);
+    return Norvane::NormalizedToIndex(number,
+                                      static_cast<int>(mDescProxy.GetDescriptorFromParamId(inParamId).mItemTexts.size()));
 }
 
 tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 inBusIndex, int16 inChannel,
@@ -154,12 +151,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 inBusIndex,
             const auto& id = mPresetManager->GetCurrentPreset().mId;
             if (id.mInstrumentIndex == 1 && id.mMode == 0)
             {
-                int32_t paramId = -1;
-                float minimum = 0.0f;
-                float maximum = 1.0f;
-                bool relative = false;
-                int32_t takeover = 0;
-                GetAssignment(number, channel, paramId, minimum, maximum, relative, takeover, true);
+                const int32_t paramId = LookUpAssignment(number, channel).mParamId;
                 uint32_t slot = 0;
                 if (paramId != -1 && mDescProxy.GetSlotIdFromParamId(static_cast<uint32_t>(paramId), slot) && slot == 0)
                 {
@@ -272,12 +264,12 @@ tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t in
 
     LearnMidiCC(number, channel);
 
-    int32_t paramId = -1;
-    float minimum = 0.0f;
-    float maximum = 1.0f;
-    bool relative = false;
-    int32_t takeover = 0;
-    GetAssignment(number, channel, paramId, minimum, maximum, relative, takeover, true);
+    const MidiAssignment assignment = LookUpAssignment(number, channel);
+    const int32_t paramId = assignment.mParamId;
+    const float minimum = assignment.mMinimum;
+    const float maximum = assignment.mMaximum;
+    const bool relative = assignment.mRelative;
+    const int32_t takeover = assignment.mTakeover;
     if (paramId == -1)
     {
         NLOG("midi", kLogInfo, " Param midi ", inHelperId, " not assigned");
