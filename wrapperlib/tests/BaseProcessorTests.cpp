@@ -1189,6 +1189,12 @@ TEST(BaseProcessorMidi, AnAssignmentRecordReachesTheMidiConfigs)
 
     const auto assign = AssignmentRecord(7, 74, 2, 0.25f, 0.5f, true, false);
     processor->SetInternalValue(changed, 24, assign.data(), 2);
+    // Controllers and channels that no config holds are refused whole.
+    for (const auto& [controller, channel] : {std::pair<uint32_t, int32_t>{130, 0}, {74, 16}, {74, -1}, {0x80000000u, 3}})
+    {
+        const auto refused = AssignmentRecord(7, controller, channel, 0.0f, 1.0f, true, false);
+        processor->SetInternalValue(changed, 24, refused.data(), 2);
+    }
     const auto clear = AssignmentRecord(7, 0xFFFFFFFFu, 0, 0.0f, 1.0f, true, true);
     processor->SetInternalValue(changed, 24, clear.data(), 2);
     const std::vector<std::string> expected = {"assigned 7 74 2 0", "relative 1 74 2 0", "range 0.25 0.5 74",
@@ -1196,11 +1202,11 @@ TEST(BaseProcessorMidi, AnAssignmentRecordReachesTheMidiConfigs)
     EXPECT_EQ(processor->mCalls, expected);
 
     // The component answers the controller's questions trivially.
-    EXPECT_TRUE(processor->IsAfterTouchController(3));
+    EXPECT_TRUE(processor->IsAftertouchController(3));
     EXPECT_TRUE(processor->IsPitchBendController(3));
-    EXPECT_TRUE(processor->IsFullMidiCCLayout(1, 1));
-    EXPECT_TRUE(processor->IsMidiLearnOn());
-    EXPECT_EQ(processor->GetMidiAssignParamId(), 0u);
+    EXPECT_TRUE(processor->MatchesConfigLayout(1, 1));
+    EXPECT_TRUE(processor->IsMidiLearnActive());
+    EXPECT_EQ(processor->GetMidiLearnParamId(), 0u);
     EXPECT_EQ(processor->GetParamName(changed), "");
 }
 

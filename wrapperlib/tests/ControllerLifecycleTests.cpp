@@ -169,7 +169,7 @@ TEST(ControllerLifecycle, TerminateWaitsForADeliveryUnderWayAndLetsNothingInAfte
     } listener;
     std::promise<void> finish;
     listener.mFinish = finish.get_future().share();
-    const uint32_t midiAssign = controller->GetMidiAssignParamId();
+    const uint32_t midiAssign = controller->GetMidiLearnParamId();
     controller->RegisterParamListener(midiAssign, &listener);
 
     controller->PostParamToMessageThread(BaseControllerMessageListener::kSetValue, 2, midiAssign, ParamValue(0.75f));

@@ -168,9 +168,9 @@ TEST_F(ControllerValues, UnitsDefaultsAndMappingsReachParameterAndDescriptor)
 
 TEST_F(ControllerValues, MidiLearnFollowsTheMidiAssignParameter)
 {
-    EXPECT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_FALSE(mController->IsMidiLearnActive());
     EXPECT_TRUE(mController->SetParamFromX(2, kMidiAssign, ParamValue(1.0f)));
-    EXPECT_TRUE(mController->IsMidiLearnOn());
+    EXPECT_TRUE(mController->IsMidiLearnActive());
     EXPECT_EQ(mController->GetMidiAssignmentManager(), static_cast<Norvane::JuceNorvaneLib::IMidiAssignmentManager*>(mController));
 }
 

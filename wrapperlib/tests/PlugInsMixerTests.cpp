@@ -189,7 +189,10 @@ TEST_F(PlugInsMixerTest, EnginesReceiveTheHostTransportOrItsDefaults)
     context.sampleRate = 96000.0;
     context.tempo = 90.0;
     context.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid;
-    mComponent.GetMidiCCTakeOverRecords()[7] = {0.5f, 0.25f, 3};
+    // Controller 7 waits for its parameter (hook take-over): it has a take-over record.
+    float parameter = 0.5f;
+    mComponent.ComputeTakeoverValue(7, 0, 1, 0.25f, parameter);
+    ASSERT_FLOAT_EQ(mComponent.GetTakeoverState(7, 0).mLastControllerValue, 0.25f);
     data = Block(32, &context);
     data.processMode = Steinberg::Vst::kOffline;
     ASSERT_TRUE(mMixer->Process(data));
@@ -198,17 +201,17 @@ TEST_F(PlugInsMixerTest, EnginesReceiveTheHostTransportOrItsDefaults)
     EXPECT_FLOAT_EQ(Seen(0, kSeenPlaying), 1.0f);
     EXPECT_FLOAT_EQ(Seen(0, kSeenOffline), 1.0f);
     // While the host plays, the take-over records start afresh.
-    EXPECT_FLOAT_EQ(mComponent.GetMidiCCTakeOverRecords()[7].mFirst, -1.0f);
-    EXPECT_EQ(mComponent.GetMidiCCTakeOverRecords()[7].mState, 0);
+    EXPECT_FLOAT_EQ(mComponent.GetTakeoverState(7, 0).mLastControllerValue, -1.0f);
+    EXPECT_FLOAT_EQ(mComponent.GetTakeoverState(7, 0).mLastParamValue, -1.0f);
 
     // A tempo without its valid flag reads as 120; a stopped transport keeps the records.
     context.state = 0;
-    mComponent.GetMidiCCTakeOverRecords()[7] = {0.5f, 0.25f, 3};
+    mComponent.ComputeTakeoverValue(7, 0, 1, 0.25f, parameter);
     data = Block(32, &context);
     ASSERT_TRUE(mMixer->Process(data));
     EXPECT_FLOAT_EQ(Seen(0, kSeenTempo), 120.0f);
     EXPECT_FLOAT_EQ(Seen(0, kSeenPlaying), 0.0f);
-    EXPECT_EQ(mComponent.GetMidiCCTakeOverRecords()[7].mState, 3);
+    EXPECT_FLOAT_EQ(mComponent.GetTakeoverState(7, 0).mLastControllerValue, 0.25f);
 }
 
 TEST_F(PlugInsMixerTest, LoadIsReportedAsCpuAboutTwiceASecond)

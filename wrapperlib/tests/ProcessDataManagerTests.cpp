@@ -823,31 +823,34 @@ TEST(ProcessDataSetUp, MidiControllerHelpers)
     block.Run(bridge);
     EXPECT_EQ(block.mRecord.mParamInputCount, 0);
 
-    // Mapped into the assignment's range.
+    // Mapped into the assignment's range (bounds are stored in 1/127 steps).
     TestProcessor::Assignment assignment;
     assignment.mParamId = static_cast<int32_t>(VstId(Vst::kVolume));
-    assignment.mMinimum = 0.2f;
-    assignment.mMaximum = 0.6f;
-    bridge.mProcessor->mAssignments[{7, 2}] = assignment;
+    assignment.mMinimum = 26.0f / 127.0f;
+    assignment.mMaximum = 76.0f / 127.0f;
+    bridge.mProcessor->SetAssignment(7, 2, assignment);
     block.mChanges.Clear();
     block.AddPoint(helper, 3, 0.5);
     block.Run(bridge);
     ASSERT_EQ(block.mRecord.mParamInputCount, 1);
     EXPECT_EQ(block.mRecord.mParamInputs[0].mParamId, volume);
     EXPECT_EQ(block.mRecord.mParamInputs[0].mTimestamp, 3);
-    EXPECT_FLOAT_EQ(block.mRecord.mParamInputs[0].mValue, 0.4f);
+    EXPECT_FLOAT_EQ(block.mRecord.mParamInputs[0].mValue, 51.0f / 127.0f);
 
     // Relative: 64/127 leaves the target where it is.
-    bridge.mProcessor->mAssignments[{7, 2}].mRelative = true;
+    assignment.mRelative = true;
+    bridge.mProcessor->SetAssignment(7, 2, assignment);
     block.mChanges.Clear();
     block.AddPoint(helper, 3, 64.0 / 127.0);
     block.Run(bridge);
     ASSERT_EQ(block.mRecord.mParamInputCount, 1);
-    EXPECT_NEAR(block.mRecord.mParamInputs[0].mValue, 0.4f, 1e-6f);
+    EXPECT_NEAR(block.mRecord.mParamInputs[0].mValue, 51.0f / 127.0f, 1e-6f);
 
-    // A take-over that refuses drops the point; offline rendering takes every point (mode 0).
-    bridge.mProcessor->mAssignments[{7, 2}].mRelative = false;
-    bridge.mProcessor->mAssignments[{7, 2}].mTakeoverMode = 1;
+    // A take-over that refuses (hook, far from the parameter) drops the point; offline rendering
+    // takes every point (mode 0: the hook would refuse the same value a second time).
+    assignment.mRelative = false;
+    assignment.mTakeoverMode = 1;
+    bridge.mProcessor->SetAssignment(7, 2, assignment);
     block.mChanges.Clear();
     block.AddPoint(helper, 3, 1.0);
     block.Run(bridge);
@@ -855,8 +858,7 @@ TEST(ProcessDataSetUp, MidiControllerHelpers)
     block.mData.processMode = Steinberg::Vst::kOffline;
     block.Run(bridge);
     ASSERT_EQ(block.mRecord.mParamInputCount, 1);
-    EXPECT_FLOAT_EQ(block.mRecord.mParamInputs[0].mValue, 0.6f);
-    EXPECT_EQ(bridge.mProcessor->mTakeoverModes.back(), 0);
+    EXPECT_FLOAT_EQ(block.mRecord.mParamInputs[0].mValue, 76.0f / 127.0f);
 }
 
 TEST(ProcessDataSetUp, TheAudioThreadWritesFloatValuesOnlyNeverDataBlocks)
@@ -874,8 +876,10 @@ TEST(ProcessDataSetUp, TheAudioThreadWritesFloatValuesOnlyNeverDataBlocks)
 
     TestProcessor::Assignment assignment;
     assignment.mParamId = static_cast<int32_t>(blob);
-    bridge.mProcessor->mAssignments[{7, 0}] = assignment;
-    bridge.mProcessor->mAssignments[{8, 0}].mParamId = static_cast<int32_t>(VstId(Vst::kVolume));
+    bridge.mProcessor->SetAssignment(7, 0, assignment);
+    TestProcessor::Assignment volume;
+    volume.mParamId = static_cast<int32_t>(VstId(Vst::kVolume));
+    bridge.mProcessor->SetAssignment(8, 0, volume);
     HostBlock block(64);
     block.AddPoint(helper, 3, 0.5);
     block.AddPoint(helper + 1, 5, 0.25);

@@ -144,25 +144,22 @@ TestProcessor::TestProcessor()
     }
 }
 
-void TestProcessor::GetAssignment(int32_t inMidiCC, int32_t inChannel, int32_t& outParamId, float& outMinimum,
-                                  float& outMaximum, bool& outRelative, int32_t& outTakeoverMode, bool) const
+void TestProcessor::SetAssignment(int32_t inMidiCC, int32_t inChannel, const Assignment& inAssignment)
 {
-    const auto found = mAssignments.find({inMidiCC, inChannel});
-    const Assignment assignment = found == mAssignments.end() ? Assignment() : found->second;
-    outParamId = assignment.mParamId;
-    outMinimum = assignment.mMinimum;
-    outMaximum = assignment.mMaximum;
-    outRelative = assignment.mRelative;
-    outTakeoverMode = assignment.mTakeoverMode;
-}
-
-bool TestProcessor::ComputeTakeoverValue(int32_t inMidiCC, int32_t inChannel, int32_t inTakeoverMode,
-                                         float inControllerValue, float& ioParamValue)
-{
-    mTakeoverModes.push_back(inTakeoverMode);
-    if (inTakeoverMode == 1)
-        return false;
-    return BaseProcessor::ComputeTakeoverValue(inMidiCC, inChannel, inTakeoverMode, inControllerValue, ioParamValue);
+    Norvane::JuceNorvaneLib::MidiAssignmentConfig config = GetConfig("Test");
+    config.SetName("Test");
+    Norvane::JuceNorvaneLib::MidiAssignmentEntry& entry =
+        config.mEntries[inMidiCC + inChannel * Norvane::JuceNorvaneLib::MidiAssignmentConfig::kNbControllersPerChannel];
+    entry.mAssigned = inAssignment.mParamId != -1;
+    entry.mParamId = inAssignment.mParamId;
+    entry.mRelative = inAssignment.mRelative ? 1 : 0;
+    entry.mMinimum = Norvane::JuceNorvaneLib::MidiAssignmentConfig::NormalisedToByte(inAssignment.mMinimum);
+    entry.mMaximum = Norvane::JuceNorvaneLib::MidiAssignmentConfig::NormalisedToByte(inAssignment.mMaximum);
+    entry.mTakeover = inAssignment.mTakeoverMode;
+    SaveConfig("Test", config, false);
+    SetCurrentConfig("Test");
+    // As a new assignment does, the controller starts over.
+    ResetTakeoverState(inMidiCC, inChannel);
 }
 
 float TestProcessor::GetVstParameterValue(uint32_t inParamId)

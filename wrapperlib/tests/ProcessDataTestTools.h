@@ -136,14 +136,8 @@ public:
         bool mRelative = false;
         int32_t mTakeoverMode = 0;
     };
-    void GetAssignment(int32_t inMidiCC, int32_t inChannel, int32_t& outParamId, float& outMinimum, float& outMaximum,
-                       bool& outRelative, int32_t& outTakeoverMode, bool inControllerFirst = true) const override;
-    // Take-over: mode 1 refuses every value; the modes asked are recorded.
-    bool ComputeTakeoverValue(int32_t inMidiCC, int32_t inChannel, int32_t inTakeoverMode, float inControllerValue,
-                              float& ioParamValue) override;
-
-    std::map<std::pair<int32_t, int32_t>, Assignment> mAssignments;
-    std::vector<int32_t> mTakeoverModes;
+    // Writes the assignment into the user config "Test", selects it and resets the controller's takeover.
+    void SetAssignment(int32_t inMidiCC, int32_t inChannel, const Assignment& inAssignment);
 
     // The origin of the last write of each parameter (-1: never written).
     std::map<uint32_t, int64_t> mLastOrigin;

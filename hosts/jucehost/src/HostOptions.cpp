@@ -37,7 +37,7 @@ int ParseWhole(const std::string& inOption, const std::string& inText, int inLow
 std::string HostUsage()
 {
     return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
-           "[--bits 24|16] [--tail 3] [--list-parameters]";
+           "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc]";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
@@ -55,6 +55,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
         if (argument == "--list-parameters")
         {
             options.mListParameters = true;
+            continue;
+        }
+        if (argument == "--send-cc")
+        {
+            options.mSendControllers = true;
             continue;
         }
         if (i + 1 >= inArguments.size())

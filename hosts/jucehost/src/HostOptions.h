@@ -16,11 +16,15 @@ struct HostOptions
     int mBitsPerSample = 24;   // 16 or 24
     double mTailSeconds = 3.0; // rendered after the MIDI file's last event
     bool mListParameters = false; // every parameter, not only their counts
+    // The MIDI file's controllers (control changes, channel pressure, pitch bend) go to the plug-in
+    // as a DAW sends them: through the plug-in's VST3 MIDI mapping, as parameter changes. Without
+    // it they are left out.
+    bool mSendControllers = false;
 };
 
 // Reads the command line after the program name:
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
-//   [--list-parameters]
+//   [--list-parameters] [--send-cc]
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 

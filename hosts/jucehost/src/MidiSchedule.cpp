@@ -5,12 +5,16 @@
 
 namespace Norvane::JuceHost {
 
-MidiSchedule::MidiSchedule(const std::vector<Render::MidiFileEvent>& inEvents, double inSampleRate)
+MidiSchedule::MidiSchedule(const std::vector<Render::MidiFileEvent>& inEvents, double inSampleRate,
+                           bool inWithControllers)
 {
     mEvents.reserve(inEvents.size());
     for (const Render::MidiFileEvent& in : inEvents)
     {
         if (in.mStatus < 0x80 || in.mStatus >= 0xF0)
+            continue;
+        const uint8_t status = in.mStatus & 0xF0;
+        if (!inWithControllers && (status == 0xB0 || status == 0xD0 || status == 0xE0))
             continue;
         Event event;
         event.mFrame = std::max<int64_t>(0, std::llround(in.mSeconds * inSampleRate));

@@ -13,7 +13,10 @@ namespace Norvane::JuceHost {
 class MidiSchedule
 {
 public:
-    MidiSchedule(const std::vector<Render::MidiFileEvent>& inEvents, double inSampleRate);
+    // Controllers (control changes, channel pressure and pitch bend) are kept only with
+    // inWithControllers.
+    MidiSchedule(const std::vector<Render::MidiFileEvent>& inEvents, double inSampleRate,
+                 bool inWithControllers = true);
 
     // Adds to outBuffer every event not yet handed out whose frame lies before inStart + inFrames,
     // at its offset inside the block (an event that belongs before inStart goes to offset 0).

@@ -92,7 +92,8 @@ PlaybackSummary PlayMidiFile(juce::AudioPluginInstance& inPlugin, const Render::
     writer.Open(inOptions.mWavPath, static_cast<uint32_t>(rate), static_cast<uint16_t>(outputs),
                 static_cast<uint16_t>(inOptions.mBitsPerSample));
 
-    MidiSchedule schedule(inMidi.mEvents, rate);
+    // JUCE hands the controllers to the plug-in through its VST3 MIDI mapping, as a DAW does.
+    MidiSchedule schedule(inMidi.mEvents, rate, inOptions.mSendControllers);
     PlaybackHead head(rate);
     inPlugin.setPlayHead(&head);
     inPlugin.prepareToPlay(rate, block);

@@ -18,6 +18,8 @@ TEST(HostOptionsTest, ReadsPathsAndOptions)
     EXPECT_EQ(defaults.mBitsPerSample, 24);
     EXPECT_FALSE(defaults.mListParameters);
     EXPECT_TRUE(ParseHostOptions({"a.vst3", "--list-parameters", "b.mid", "c.wav"}).mListParameters);
+    EXPECT_FALSE(defaults.mSendControllers);
+    EXPECT_TRUE(ParseHostOptions({"a.vst3", "b.mid", "--send-cc", "c.wav"}).mSendControllers);
 
     const HostOptions set =
         ParseHostOptions({"--rate", "44100", "a.vst3", "--bits", "16", "b.mid", "--block", "64", "c.wav", "--tail", "0.5"});

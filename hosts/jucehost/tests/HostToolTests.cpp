@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -356,4 +357,117 @@ TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFold
         EXPECT_EQ(info.st_uid, 65534u);
 
     EXPECT_EQ(testsupport::ListTree(bundle), bundleBefore);
+}
+
+namespace {
+
+// A standard MIDI file of format 0 (480 ticks a beat at 120 beats a minute: 960 ticks a second)
+// with the events given as (seconds, status, data 1, data 2), in time order.
+void WriteMidiFile(const std::string& inPath, const std::vector<Norvane::Render::MidiFileEvent>& inEvents)
+{
+    std::vector<uint8_t> track;
+    long previous = 0;
+    for (const Norvane::Render::MidiFileEvent& event : inEvents)
+    {
+        const long tick = std::lround(event.mSeconds * 960.0);
+        unsigned long delta = static_cast<unsigned long>(tick - previous);
+        previous = tick;
+        uint8_t bytes[4];
+        int count = 0;
+        bytes[count++] = delta & 0x7F;
+        while ((delta >>= 7) != 0)
+            bytes[count++] = static_cast<uint8_t>(0x80 | (delta & 0x7F));
+        while (count > 0)
+            track.push_back(bytes[--count]);
+        track.insert(track.end(), {event.mStatus, event.mData1, event.mData2});
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<uint32_t>(track.size());
+    file.insert(file.end(), {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                             static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+    file.insert(file.end(), track.begin(), track.end());
+    std::ofstream(inPath, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+}
+
+// The brightness of a window of the left channel: the energy of its first difference over its own.
+double Brightness(const WavContents& inWav, double inFrom, double inTo)
+{
+    const auto first = static_cast<size_t>(inFrom * inWav.mRate);
+    const auto last = std::min(inWav.Frames(), static_cast<size_t>(inTo * inWav.mRate));
+    double signal = 0.0;
+    double difference = 0.0;
+    for (size_t frame = first + 1; frame < last; ++frame)
+    {
+        const double now = inWav.mSamples[frame * inWav.mChannels];
+        const double before = inWav.mSamples[(frame - 1) * inWav.mChannels];
+        signal += now * now;
+        difference += (now - before) * (now - before);
+    }
+    return signal > 0.0 ? difference / signal : -1.0;
+}
+
+} // namespace
+
+// A DAW sends a MIDI file's controllers through the plug-in's VST3 MIDI mapping: with controller 74
+// assigned to "Tone" in the user's MIDI configs, a sweep of it from 0 to 127 makes each of the same
+// notes struck along the way brighter than the one before; without --send-cc every note sounds the same.
+TEST_F(HostToolTest, AControllerSweepOnAnAssignedControllerChangesTheSound)
+{
+    namespace fs = std::filesystem;
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    const fs::path programData = fs::path(mFolder) / "pd";
+    const fs::path userMidi = programData / "Norvane" / "Brisquel 2" / "tmp" / "plugin.prefmidi.xml";
+    fs::create_directories(userMidi.parent_path());
+    fs::create_directories(programData / "Norvane" / "Presets");
+    // "Tone" is the second host parameter (identifier 1).
+    std::ofstream(userMidi) << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Keys"/>)"
+                            << R"(<midiconfig name="Keys"><assignment controller="74" channel="0" paramid="1"/>)"
+                            << R"(</midiconfig></rootnode>)";
+
+    constexpr int kNotes = 4;
+    std::vector<Norvane::Render::MidiFileEvent> events;
+    // Every 0.1 s the controller moves up a step (0 to 127 in 3 s); a note is struck each second
+    // just after the controller's step and let go half a second later.
+    for (int step = 0; step <= 30; ++step)
+    {
+        const double at = 0.1 * step;
+        events.push_back({at, 0xB0, 74, static_cast<uint8_t>(step * 127 / 30)});
+        if (step % 10 == 0 && step / 10 < kNotes)
+            events.push_back({at, 0x90, 60, 100});
+        if (step % 10 == 5 && step / 10 < kNotes)
+            events.push_back({at, 0x80, 60, 0});
+    }
+    const std::string midi = mFolder + "/sweep.mid";
+    WriteMidiFile(midi, events);
+
+    const std::vector<std::string> launcher = {"env", "NORVANE_PROGRAM_DATA=" + programData.string()};
+    std::vector<double> brightness[2];
+    for (int sendControllers = 0; sendControllers < 2; ++sendControllers)
+    {
+        const std::string wav = mFolder + "/sweep.wav";
+        std::filesystem::remove(wav);
+        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, midi, wav, "--tail", "0.5"};
+        if (sendControllers)
+            arguments.push_back("--send-cc");
+        const testsupport::ProgramRun run = Run(arguments, launcher);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const WavContents contents = ReadWav(wav);
+        ASSERT_EQ(contents.mRate, 48000);
+        for (int note = 0; note < kNotes; ++note)
+        {
+            const double strike = note * 1.0;
+            brightness[sendControllers].push_back(Brightness(contents, strike + 0.01, strike + 0.09));
+            ASSERT_GT(brightness[sendControllers].back(), 0.0) << "note " << note;
+        }
+    }
+    for (int note = 1; note < kNotes; ++note)
+    {
+        SCOPED_TRACE(note);
+        EXPECT_NEAR(brightness[0][note], brightness[0][0], brightness[0][0] * 0.02);
+        EXPECT_GT(brightness[1][note], brightness[1][note - 1] * 1.05);
+    }
+    EXPECT_GT(brightness[1][kNotes - 1], brightness[1][0] * 1.5);
 }

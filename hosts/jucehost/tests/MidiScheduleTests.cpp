@@ -69,3 +69,19 @@ TEST(MidiScheduleTest, LateEventsGoToTheBlockStart)
     schedule.FillBlock(456, 256, buffer);
     EXPECT_TRUE(buffer.isEmpty());
 }
+
+// Without controllers, control changes, channel pressure and pitch bend are left out; notes and
+// program changes stay.
+TEST(MidiScheduleTest, LeavesControllersOutWhenAsked)
+{
+    const std::vector<MidiFileEvent> events = {
+        {0.0, 0x90, 60, 100}, {0.001, 0xB0, 74, 10}, {0.002, 0xD1, 33, 0},
+        {0.003, 0xE2, 0, 64}, {0.004, 0xC0, 5, 0},   {0.005, 0x80, 60, 0},
+    };
+    MidiSchedule schedule(events, 1000.0, false);
+    EXPECT_EQ(schedule.GetEventCount(), 3u);
+    juce::MidiBuffer buffer;
+    schedule.FillBlock(0, 16, buffer);
+    const std::vector<Placed> expected = {{0, {0x90, 60, 100}}, {4, {0xC0, 5}}, {5, {0x80, 60, 0}}};
+    EXPECT_EQ(Contents(buffer), expected);
+}

@@ -198,15 +198,17 @@ TEST(ProductReports, PreferenceBackedValuesOutliveTheInstanceAndAFailedSaveKeeps
             const Vst::ParamID id = second.IdOf("Tuning");
             EXPECT_TRUE(second.mRunLoop->PumpUntil([&] { return std::abs(second.ValueOf(id) - 0.8) < 1e-6; }, 10000))
                 << second.ValueOf(id);
-            second.mInstance->GetController()->setParamNormalized(id, 0.3);
 
-            // The instance's save at its end cannot write the file.
+            // The host's change is saved at once, and again by the instance at its end: neither
+            // can write the file.
             struct rlimit previous{};
             ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
             std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit small = previous;
             small.rlim_cur = 16;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            second.mInstance->GetController()->setParamNormalized(id, 0.3);
+            second.mRunLoop->PumpUntil([&] { return std::abs(second.ValueOf(id) - 0.3) < 1e-6; }, 10000);
             second.mInstance.reset();
             ::setrlimit(RLIMIT_FSIZE, &previous);
         }

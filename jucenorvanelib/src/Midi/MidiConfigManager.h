@@ -1,20 +1,57 @@
 #pragma once
 
-#include "Midi/IMidiAssignmentManager.h"
+#include "Midi/MidiAssignmentConfig.h"
 
+#include <rapidxml/rapidxml.hpp>
+
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
 
 namespace Norvane::JuceNorvaneLib {
 
-// The MIDI CC assignment configurations of one plug-in side. For now it holds no assignment:
-// every controller answers "not assigned".
-class MidiConfigManager : public IMidiAssignmentManager
+// The identifier of a parameter of slot 0 by name; 0xFFFFFFFF (-1) when there is none.
+using NameResolver = std::function<uint32_t(const std::string&)>;
+// Whether an identifier names an existing MIDI-assignable parameter of the owner.
+using ParamValidator = std::function<bool(int32_t)>;
+
+// The reserved config names.
+extern const char* const kMidiConfigDefaultName;       // "Default"
+extern const char* const kMidiConfigEmptyName;         // "Empty"
+extern const char* const kMidiConfigCurrentlyUsedName; // "Currently Used"
+
+// Appends one config per "midiconfig" child of inNode to ioConfigs. A "param" name is turned into
+// an identifier by inResolver (none: refused). With inValidator, an identifier it refuses is
+// skipped with a log line; -1 (no parameter) is kept.
+void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& ioConfigs, const rapidxml::xml_node<char>* inNode,
+                                   const NameResolver& inResolver, const ParamValidator& inValidator = ParamValidator());
+// Appends a "midiconfig" node with the config's name and one "assignment" per assigned entry to
+// inParent (channel 0-15 outer, controller 0-129 inner). With inValidator, entries whose identifier
+// it refuses are left out with a log line.
+void WriteMidiConfigNode(rapidxml::xml_document<char>* inDocument, rapidxml::xml_node<char>* inParent,
+                         const MidiAssignmentConfig& inConfig, const ParamValidator& inValidator = ParamValidator());
+
+// The MIDI assignment configs of one plug-in side: the user configs and the controller configs
+// (those of the hardware controller description file), the current one of each, and the takeover
+// state of every controller.
+//
+// Threads: the lists and names are edited and read by the owner's thread (the editing thread).
+// GetAssignment, ComputeTakeoverValue and GetTakeoverState form the read path, used by one thread
+// (the audio thread of the audio component, the message thread of the edit controller): it reads
+// an immutable snapshot of the two current configs that every edit publishes whole, without lock
+// or allocation; snapshots replaced are freed by the editing thread once no read holds them.
+// Takeover resets asked by the editing thread are applied by the read path at its next call.
+class MidiConfigManager
 {
 public:
-    // The identifier of a parameter of slot 0 by name; 0xFFFFFFFF when there is none.
-    using NameResolver = std::function<uint32_t(const std::string&)>;
+    using NameResolver = Norvane::JuceNorvaneLib::NameResolver;
+    using ParamValidator = Norvane::JuceNorvaneLib::ParamValidator;
+    using ConfigList = std::vector<MidiAssignmentConfig>;
 
     // The file of MIDI configs: one is shipped in the instrument's resources folder (read only),
     // the user's own lies in "tmp" of the user folder (read after the shipped one, written when the
@@ -24,51 +61,165 @@ public:
     static std::string GetUserPreferencesPath();
 
     MidiConfigManager();
+    MidiConfigManager(const MidiConfigManager&) = delete;
+    MidiConfigManager& operator=(const MidiConfigManager&) = delete;
+
+    // ---- slots 0-25 ----
     virtual ~MidiConfigManager();
-
-    // Loads the configurations of a "plugin.prefmidi.xml" file; nothing is read yet (false).
-    virtual bool LoadMIDIConfigs(const std::string& inPath);
-    // Saves the user configurations to a preference file; with none held yet nothing is written (false).
+    // Removes the user config of that name; when it was the current one, the config now at its
+    // position (if any) becomes current.
+    virtual void DeleteConfig(const std::string& inName);
+    // Copies inConfig over the config of that name in ioList, or appends a copy.
+    virtual void SetConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, ConfigList& ioList);
+    virtual void SaveConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, bool inIsController);
+    virtual bool ConfigExists(const std::string& inName, const ConfigList& inList) const;
+    virtual bool ConfigExists(const std::string& inName) const;
+    // The config of that name, else the default (fresh) config.
+    virtual MidiAssignmentConfig GetConfig(const std::string& inName, const ConfigList& inList) const;
+    virtual MidiAssignmentConfig GetConfig(const std::string& inName) const;
+    virtual std::vector<std::string> GetConfigNames() const;
+    virtual std::size_t GetNbConfigs() const;
+    virtual MidiAssignmentConfig GetCurrentConfig(bool inIsController) const;
+    virtual std::string GetCurrentConfigName() const;
+    virtual void SetCurrentConfig(const std::string& inName);
+    // The files (user configs with the selected name; controller configs; single exported configs).
     virtual bool SaveMIDIConfigs(const std::string& inPath);
-
-    // The assignment of controller inMidiCC (0-129) on a channel (0-15), from the hardware
-    // controller's configuration first when inControllerFirst, else from the user's: the target
-    // parameter identifier (-1 when none), the range, the relative flag and the take-over mode.
-    virtual void GetAssignment(int32_t inMidiCC, int32_t inChannel, int32_t& outParamId, float& outMinimum,
-                               float& outMaximum, bool& outRelative, int32_t& outTakeoverMode,
-                               bool inControllerFirst = true) const;
-
-    // Applies a take-over mode to a controller value already mapped into the assignment's range:
-    // on entry ioParamValue holds the parameter's current normalised value; true means the caller
-    // sets the parameter to ioParamValue, false that it leaves the parameter alone (ioParamValue
-    // then holds its entry value). Modes 0 (none) and 3 (legacy relative) are applied; until
-    // controllers keep a take-over state every other mode applies the value as mode 0 does.
-    virtual bool ComputeTakeoverValue(int32_t inMidiCC, int32_t inChannel, int32_t inTakeoverMode,
-                                      float inControllerValue, float& ioParamValue);
-
-    // The configs a hardware-controller description brings; nothing is read yet (false).
+    virtual bool LoadMIDIConfigs(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
+    virtual bool LoadMIDIConfigs(const std::string& inPath);
+    virtual bool ExportCurrentMIDIConfigOnFile(const std::string& inPath, const std::string& inName);
+    virtual bool ImportMIDIConfigFromFile(const std::string& inPath);
+    virtual void SetCurrentControllerConfig(const std::string& inName);
+    virtual std::string GetCurrentControllerConfigName() const;
+    // LoadMIDIConfigs(path, true, resolver); throws CException when the file cannot be loaded.
     virtual bool LoadControllerMIDIConfig(const std::string& inPath, const NameResolver& inResolver);
-    // Selects the named hardware controller, whose built-in configs are loaded (none exist yet).
-    virtual bool LoadControllerConfigs(const std::string& inControllerName);
-    // The name of the hardware controller whose configs are loaded.
+    virtual bool ControllerConfigExists(const std::string& inName) const;
+    virtual void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController);
+    // Minimum and maximum are normalised; given in the wrong order they are swapped.
+    virtual void SetRange(float inMinimum, float inMaximum, int32_t inMidiCC, int32_t inChannel, bool inIsController);
+    // Assigns controller (cc 0-129, channel 0-15) to the parameter in the current config; cc -1
+    // unassigns the first entry holding the parameter.
+    virtual bool SetMIDICCAssigned(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, bool inIsController);
+    virtual int32_t FindConfigIndex(const std::string& inName, const ConfigList& inList) const;
+
+    // ---- non-virtual ----
+    // The hardware controller the owner names (its choice, a restored state): its controller
+    // config is selected (SetCurrentControllerConfig) and its name kept, whether or not a config
+    // of that name exists.
+    void LoadControllerConfigs(const std::string& inControllerName);
+    // The name given to LoadControllerConfigs last.
     std::string GetControllerName() const { return mControllerName; }
 
-    // Edits of the current config of the user family or, with inIsController, of the hardware
-    // controller's; number -1 unassigns the parameter. No config is held yet: nothing changes.
-    virtual bool SetMIDICCAssigned(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, bool inIsController);
-    virtual void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController);
-    virtual void SetRange(float inMinimum, float inMaximum, int32_t inMidiCC, int32_t inChannel, bool inIsController);
+    // Before the first single-assignment edit of the user family: copies the current user config
+    // into "Currently Used" and selects it.
+    void SwitchToCurrentlyUsedConfig(bool inIsController);
+    // The first entry of the current config assigned to the parameter (cc outer, channel inner);
+    // -1, -1 when none.
+    void FindAssignedController(int32_t inParamId, int32_t& outMidiCC, int32_t& outChannel, bool inIsController) const;
 
-    // Take-over and acceleration modes (0, 1 or 2), written by the audio component.
-    int32_t GetTakeOverMode() const { return mTakeOverMode; }
-    void SetTakeOverMode(int32_t inMode) { mTakeOverMode = inMode; }
-    int32_t GetAccelerationMode() const { return mAccelerationMode; }
-    void SetAccelerationMode(int32_t inMode) { mAccelerationMode = inMode; }
+    // cc + channel × 130; an out-of-range cc or channel is reported by an assertion and gives -1,
+    // never an index outside the config.
+    int32_t GetControllerIndex(int32_t inMidiCC, int32_t inChannel) const;
+    // The assignment that applies to a controller: the controller config's entry first when
+    // inControllerFirst (unless that config is "Default" and a user config is selected), else the
+    // user config's. Id -1, range 0-1, absolute, mode 0 when none applies.
+    void GetAssignment(int32_t inMidiCC, int32_t inChannel, int32_t& outParamId, float& outMinimum,
+                       float& outMaximum, bool& outRelative, int32_t& outTakeoverMode,
+                       bool inControllerFirst = true) const;
+    // Applies a takeover mode to a controller value already mapped into the assignment's range: on
+    // entry ioParamValue holds the parameter's current normalised value; true means the caller sets
+    // the parameter to ioParamValue, false that it leaves it alone (ioParamValue holds its entry
+    // value again). Allocates nothing.
+    bool ComputeTakeoverValue(int32_t inMidiCC, int32_t inChannel, int32_t inTakeoverMode, float inControllerValue,
+                              float& ioParamValue);
+    // Resets the takeover state of one controller (applied at the read path's next call).
+    void ResetTakeoverState(int32_t inMidiCC, int32_t inChannel);
+    // Resets every takeover state from the read path itself (the audio thread, for an offline or
+    // transport-playing block): no lock, no allocation.
+    void ResetAllTakeoverStatesFromReader();
+    // The takeover state of a controller as the read path holds it (pending resets applied).
+    TakeoverState GetTakeoverState(int32_t inMidiCC, int32_t inChannel);
+
+    // The default takeover mode (item index of "MIDITakeOverMode") and the acceleration (of
+    // "MIDIAccelerationMode"); an index of 3 or more leaves the value unchanged.
+    int32_t GetTakeOverMode() const { return mDefaultTakeoverMode.load(std::memory_order_relaxed); }
+    void SetTakeOverMode(int32_t inMode);
+    int32_t GetAccelerationMode() const { return mAcceleration.load(std::memory_order_relaxed); }
+    void SetAccelerationMode(int32_t inMode);
+    // Set when a controller config is selected: true for the hardware controllers with endless knobs.
+    bool IsKnownController() const { return mKnownController.load(std::memory_order_relaxed); }
+
+    // The check of the parameter identifiers read from or written to files (none: every one kept).
+    void SetParamValidator(const ParamValidator& inValidator) { mParamValidator = inValidator; }
+
+    // The two current configs as the read path sees them; immutable once published.
+    struct CurrentConfigs
+    {
+        MidiAssignmentConfig mUser;
+        MidiAssignmentConfig mController;
+    };
+    // Holds the published snapshot for the time of one read; the editing thread frees no snapshot
+    // a reader holds. One reader at a time.
+    class ConfigsReader
+    {
+    public:
+        explicit ConfigsReader(const MidiConfigManager& inManager);
+        ~ConfigsReader();
+        ConfigsReader(const ConfigsReader&) = delete;
+        ConfigsReader& operator=(const ConfigsReader&) = delete;
+        const CurrentConfigs& Get() const { return *mConfigs; }
+
+    private:
+        const MidiConfigManager& mManager;
+        const CurrentConfigs* mConfigs;
+    };
+    // Snapshots replaced but not yet freed (held by a read when they were replaced).
+    std::size_t GetNbRetiredSnapshots() const { return mRetired.size(); }
+
+protected:
+    // The user list and the controller list, for the owner's own edits.
+    ConfigList& GetConfigList(bool inIsController) { return inIsController ? mControllerConfigs : mUserConfigs; }
+    const ConfigList& GetConfigList(bool inIsController) const
+    {
+        return inIsController ? mControllerConfigs : mUserConfigs;
+    }
 
 private:
+    friend class ConfigsReader;
+
+    // Publishes copies of the current configs for the read path and frees the snapshots no read holds.
+    void PublishCurrentConfigs();
+    void ReclaimSnapshots();
+    void ResetAllTakeoverStates();
+    // Applies the resets the editing thread asked for since the read path's last call.
+    void ApplyPendingResets(int32_t inIndex);
+    // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.
+    bool LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
+    // A name no user config has: inName, then with "_1" appended, within 127 characters; empty
+    // when none can be made.
+    std::string MakeFreeUserConfigName(const std::string& inName) const;
+
     std::string mControllerName;
-    int32_t mTakeOverMode = 0;
-    int32_t mAccelerationMode = 0;
+    MidiAssignmentConfig mDefaultConfig;
+    std::string mCurrentUserConfigName;
+    ConfigList mUserConfigs;
+    std::string mCurrentControllerConfigName;
+    ConfigList mControllerConfigs;
+    std::atomic<int32_t> mDefaultTakeoverMode{kTakeoverNone};
+    std::atomic<int32_t> mAcceleration{0};
+    std::atomic<bool> mKnownController{false};
+    // Owned by the read path.
+    std::array<TakeoverState, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverStates;
+    std::array<uint32_t, MidiAssignmentConfig::kNbAssignableControllers> mSeenResetGenerations{};
+    uint32_t mSeenResetAllGeneration = 0;
+    // Written by the editing thread.
+    std::array<std::atomic<uint32_t>, MidiAssignmentConfig::kNbAssignableControllers> mResetGenerations;
+    std::atomic<uint32_t> mResetAllGeneration{0};
+
+    ParamValidator mParamValidator;
+
+    std::atomic<const CurrentConfigs*> mPublished{nullptr};
+    mutable std::atomic<const CurrentConfigs*> mHazard{nullptr};
+    std::vector<const CurrentConfigs*> mRetired;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -36,6 +36,10 @@ public:
 
     PlaylistController& GetPlaylistController() { return mPlaylistController; }
 
+    // Whether the hardware browse controls walk the filter list rather than the preset list.
+    bool IsBrowsingFilters() const { return mBrowsingFilters; }
+    void SetBrowsingFilters(bool inOn) { mBrowsingFilters = inOn; }
+
     // Shows the slot's current preset as the selected one; no list is built yet, so there is
     // nothing to select.
     void SelectCurrentPreset(int32_t /*inSlot*/) {}
@@ -60,6 +64,7 @@ private:
     std::vector<std::string> mInstrumentNames;
     std::array<bool, 3> mFlags;
     PlaylistController mPlaylistController;
+    bool mBrowsingFilters = false;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -664,6 +664,15 @@ void IParametersModifier::LoadMidiPreferences(uint32_t inSlotId, const std::stri
     }
 }
 
+bool IParametersModifier::IsMidiAssignableParam(int32_t inParamId) const
+{
+    if (inParamId == -1)
+        return false;
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId));
+    return !descriptor.mName.empty() && descriptor.mMidiAssignable &&
+           (descriptor.mVstFlags & ParamDescriptor::kVstMidiCCHelper) == 0;
+}
+
 void IParametersModifier::CollectLinkedSlotParams(uint32_t inParamId, std::vector<uint32_t>& outParamIds)
 {
     outParamIds.clear();

@@ -72,6 +72,10 @@ public:
     bool GetReservedControlParamId(uint32_t inNameIndex, uint32_t& outParamId, uint32_t inSlotId) const;
     bool GetReservedStateParamId(uint32_t inNameIndex, uint32_t& outParamId, uint32_t inSlotId) const;
 
+    // Whether an identifier (as a MIDI config holds it) names an existing parameter that MIDI
+    // controllers may be assigned to (a MIDI-CC helper is none).
+    bool IsMidiAssignableParam(int32_t inParamId) const;
+
     // For slots 1 and 2: which parameter of the slot follows each VST3 MIDI-controller parameter of
     // slot 0, from the slot's own names or else from the MIDI assignments of the instrument folder.
     void LoadMidiPreferences(uint32_t inSlotId, const std::string& inInstrumentFolder);

@@ -196,7 +196,7 @@ bool PresetManager::IsFxBusUsed()
     return false;
 }
 
-bool PresetManager::IsMidiLearnOn() { return mController && mController->IsMidiLearnOn(); }
+bool PresetManager::IsMidiLearnOn() { return mController && mController->IsMidiLearnActive(); }
 
 std::string PresetManager::GetParamNameFromProcessorName(const std::string& inName)
 {

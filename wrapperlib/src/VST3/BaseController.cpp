@@ -224,13 +224,6 @@ tresult PLUGIN_API BaseController::getUnitInfo(int32 inUnitIndex, Vst::UnitInfo&
     return kResultOk;
 }
 
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 /*inBusIndex*/, int16 /*inChannel*/,
-                                                               Vst::CtrlNumber /*inMidiControllerNumber*/,
-                                                               Vst::ParamID& /*outId*/)
-{
-    return kResultFalse;
-}
-
 // ---- initialize ----
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
@@ -343,6 +336,9 @@ tresult BaseController::InitializeSteps()
     CreateAndAddAllParamActions(0, std::string());
 
     LogInitStep(22, "MIDI preferences");
+    // Assignments of parameters this instrument does not have, or that take no controller, are
+    // left out of what is read and written.
+    SetParamValidator([this](int32_t inParamId) { return IsMidiAssignableParam(inParamId); });
     // The configs shipped with the instrument, then the user's own (saved by terminate).
     for (const std::string& path : {resourcesFolder + "/" + kPreferencesFileName, GetUserPreferencesPath()})
         if (CanOpenForReading(path))
@@ -393,7 +389,14 @@ tresult BaseController::InitializeSteps()
     {
         LogInitStep(30, "hardware controllers");
         const auto resolver = MakeNameResolver(0);
-        LoadControllerMIDIConfig(mControllersXML, resolver);
+        try
+        {
+            LoadControllerMIDIConfig(mControllersXML, resolver);
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG("midi", kLogError, NLOG_LOCATION, exception.what());
+        }
         mOutputMidiManager.LoadFromFile(mControllersXML, resolver);
         if (mOutputMidiManager.GetParamManager())
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Midi/MidiConfigManager.h"
+#include "Midi/IMidiAssignmentManager.h"
 #include "Midi/OutputHWDisplay.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
@@ -60,7 +60,7 @@ class PresetManager;
 // destructor shut it, waiting for such a call under way, and initialize opens it again.
 class BaseController : public IBaseController,
                        public IParamManager,
-                       public Norvane::JuceNorvaneLib::MidiConfigManager,
+                       public Norvane::JuceNorvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
                        public StandaloneHostNotifier,
@@ -127,7 +127,10 @@ public:
     // without a controller state never leaves the component waiting.
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* inState) override;
 
-    // MIDI controllers are not mapped to parameters yet: kResultFalse.
+    // The parameter a MIDI controller (0-129: control changes, aftertouch, pitch bend) on a channel
+    // (0-15) moves: a parameter the parameter file links to the controller number, else its MIDI-CC
+    // helper parameter. kResultFalse for a channel that "MIDI Channel" does not let in and for a
+    // controller or channel outside those ranges.
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 inBusIndex, Steinberg::int16 inChannel,
                                                               Steinberg::Vst::CtrlNumber inMidiControllerNumber,
                                                               Steinberg::Vst::ParamID& outId) override;
@@ -190,15 +193,78 @@ public:
 
     // ---- IMidiAssignmentManager ----
 
+    bool IsAftertouchController(int32_t inMidiCC) override { return inMidiCC == 128; }
+    bool IsPitchBendController(int32_t inMidiCC) override { return inMidiCC == 129; }
+    bool MatchesConfigLayout(int32_t inNbChannels, int32_t inNbControllersPerChannel) override
+    {
+        return inNbChannels == 16 && inNbControllersPerChannel == 130;
+    }
     // Whether "MIDI Assign" is above 0.
-    bool IsMidiLearnOn() override;
-    uint32_t GetMidiAssignParamId() override { return kInternalParamBit | InternalParamIds::kMidiAssign; }
+    bool IsMidiLearnActive() override;
+    uint32_t GetMidiLearnParamId() override { return kInternalParamBit | InternalParamIds::kMidiAssign; }
     uint32_t GetMidiAssignmentChangedParamId() override
     {
         return kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
     }
     // The name of a parameter object; empty when there is none.
     std::string GetParamName(uint32_t inParamId) override;
+
+    // ---- MIDI controller assignment (BaseControllerMidi.cpp) ----
+
+    // A host value. A MIDI-CC helper parameter's change becomes a change of the parameter assigned
+    // to its controller (bank select on controller 0, nothing on controller 32, MIDI learn first);
+    // any other parameter is the host's automation. A value outside [0, 1] is not applied:
+    // kResultOk for -1 and not-a-number, kResultFalse otherwise; kResultFalse while the engine
+    // preloads.
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID inId,
+                                                     Steinberg::Vst::ParamValue inValue) override;
+    // The host parameter's value read as a float; 0 for an internal identifier or a missing one.
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID inId) override;
+
+    // Assignment edits of the user family (or, with inIsController, of the hardware controller's):
+    // the first edit of the user family selects "Currently Used", and every edit is announced
+    // through "ParamIdMidiAssignmentChanged" (which also tells the audio component) and to the host.
+    bool SetMIDICCAssigned(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, bool inIsController) override;
+    void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController) override;
+    void SetRange(float inMinimum, float inMaximum, int32_t inMidiCC, int32_t inChannel, bool inIsController) override;
+    // The parameter assigned to a controller in the family's current config; -1 when none.
+    virtual int32_t GetParamIdAssignedToCC(int32_t inMidiCC, int32_t inChannel, bool inIsController);
+    // Whether MIDI learn may take a controller; every controller here.
+    virtual bool AcceptsMidiCCForLearn(int32_t /*inMidiCC*/, int32_t /*inChannel*/) { return true; }
+    // With MIDI learn on and a parameter selected for it, assigns the controller to that parameter
+    // in the user family (the controller's previous parameter and the parameter's previous
+    // controller are released first).
+    virtual void LearnMidiCC(int32_t inMidiCC, int32_t inChannel);
+    // Posts the assignment record of an entry of the family's current config (no parameter when
+    // the entry is not assigned or the controller is -1).
+    void NotifyMidiAssignmentChanged(int32_t inMidiCC, int32_t inChannel, bool inIsController);
+
+    // ---- Hardware controller input (BaseControllerHardware.cpp) ----
+
+    // Whether the configured hardware controller is one of the maker's keyboards with built-in configs.
+    bool IsPadrailProController();
+    // Swaps the browse and validate controls between the preset list and the filter list to follow
+    // what the browser browses; answers the identifier as it came in. Throws std::runtime_error
+    // without a preset browser controller.
+    uint32_t RedirectBrowseControl(uint32_t& ioParamId);
+    // The step (-1, 0, +1) of a relative control's value.
+    int32_t DecodeRelativeControl(uint32_t inParamId, float inValue);
+    // A momentary button turned into a toggle where the controller and host need it.
+    float ToggleMomentaryControl(uint32_t inParamId, float inValue);
+    // Empties the two process-wide tables of the relative and momentary controls (for tests).
+    static void ResetHardwareInputTables();
+    // Steps the transpose octave of part 1 or 2 by inDelta items and shows it on the display.
+    void ShiftPartOctave(int32_t inPart, int32_t inDelta);
+    // A note (0-127) played on the computer keyboard or the editor's keyboard.
+    void SetKeyboardNote(uint8_t inNote, bool inOn);
+
+    struct SplitLearnState
+    {
+        bool mActive = false;
+        uint8_t mNote = 0;
+        float mVelocity = 0.0f;
+    };
+    const SplitLearnState& GetSplitLearnState() const { return mSplitLearnState; }
 
     // ---- IParametersModifier ----
 
@@ -368,6 +434,29 @@ private:
     void ResolveSamplesOnMessageThread();
     // What a "Mono" report starts on the message thread.
     void ApplyMonoReport(uint32_t inSlotId);
+
+    // ---- MIDI controller assignment and hardware input ----
+    // The item selected by a discrete parameter of slot 0 (0 when there is none).
+    int32_t GetSelectedMidiItem(uint32_t inParamId);
+    // The assignment that applies to a controller (the hardware controller's first).
+    struct MidiAssignment
+    {
+        int32_t mParamId = -1;
+        float mMinimum = 0.0f;
+        float mMaximum = 1.0f;
+        bool mRelative = false;
+        int32_t mTakeover = 0;
+    };
+    MidiAssignment LookUpAssignment(int32_t inMidiCC, int32_t inChannel) const;
+    // The helper path of setParamNormalized.
+    Steinberg::tresult SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue);
+    // The first entry of a config (controllers outer, channels inner) naming the parameter, the
+    // assigned flag not consulted; false and (-1, -1) when none.
+    static bool FindFirstEntryOfParam(const Norvane::JuceNorvaneLib::MidiAssignmentConfig& inConfig, int32_t inParamId,
+                                      int32_t& outMidiCC, int32_t& outChannel);
+    void LearnSplitPoint(uint8_t inNote, float inVelocity);
+    void ShowHardwareText(const std::string& inLabel, const std::string& inValue);
+    SplitLearnState mSplitLearnState;
 
     // The host name of the maker's wrapper for another plug-in format.
     static constexpr const char* kAaxWrapperHostName = "Norvane AAX Wrapper";

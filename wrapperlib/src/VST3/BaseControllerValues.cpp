@@ -389,17 +389,7 @@ Norvane::JuceNorvaneLib::IMidiAssignmentManager* BaseController::GetMidiAssignme
     return this;
 }
 
-void BaseController::SetLastSelectedParameterId(uint32_t /*inParamId*/, bool /*inUnassign*/, bool /*inToggleLearn*/,
-                                                juce::Component* /*inComponent*/)
-{
-}
-
-int32_t BaseController::MIDICCAssignmentParamChanged()
-{
-    return -1;
-}
-
-bool BaseController::IsMidiLearnOn()
+bool BaseController::IsMidiLearnActive()
 {
     const float value = GetVstParameterValue(kInternalParamBit | InternalParamIds::kMidiAssign);
     return value > 0.0f;
@@ -498,13 +488,6 @@ ParamInterface* BaseController::GetReservedStateParam(uint32_t inNameIndex, uint
         return GetParamInterface(id);
     const std::string name = inNameIndex < kNbReservedStateParamNames ? kReservedStateParamNames[inNameIndex] : "";
     throw std::out_of_range("ParamInterface for reserved internal " + name + " not found");
-}
-
-void BaseController::ParamChangedNotification(uint32_t /*inParamId*/, const ParamValue* /*inValue*/,
-                                              uint32_t /*inOrigin*/)
-{
-    // The reserved parameters steer hardware controllers, the keyboard and the slots; none of
-    // those is attached yet.
 }
 
 void BaseController::OnStandaloneHostMessage(int32_t /*inKind*/, const std::string& /*inText*/)

@@ -258,7 +258,9 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
 
     ResizeValueLists(mPlugInsManager->GetNbSlots() > 0 ? mPlugInsManager->GetNbSlots() : 1);
 
-    // The configs shipped with the instrument, then the user's own.
+    // The configs shipped with the instrument, then the user's own; assignments of parameters this
+    // instrument does not have, or that take no controller, are left out.
+    SetParamValidator([this](int32_t inParamId) { return IsMidiAssignableParam(inParamId); });
     for (const std::string& path :
          {resources->GetResourcesFolder() + "/" + kPreferencesFileName, GetUserPreferencesPath()})
         if (CanOpenForReading(path))
@@ -289,7 +291,14 @@ void BaseProcessor::LoadHardwareControllers()
         uint32_t id = 0;
         return proxy.FindParamIdByName(0, inName, id) ? id : 0xFFFFFFFFu;
     };
-    LoadControllerMIDIConfig(mControllersPath, resolver);
+    try
+    {
+        LoadControllerMIDIConfig(mControllersPath, resolver);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("midi", kLogError, NLOG_LOCATION, exception.what());
+    }
 
     Norvane::JuceNorvaneLib::OutputMidiManager outputs;
     outputs.LoadFromFile(mControllersPath, resolver);
@@ -375,7 +384,7 @@ IPtr<Vst::IConnectionPoint> BaseProcessor::getPeer() const
 // ---------------------------------------------------------------------------------------------
 // MIDI assignment: the controller maps MIDI, the component answers trivially.
 
-bool BaseProcessor::IsAfterTouchController(int32_t)
+bool BaseProcessor::IsAftertouchController(int32_t)
 {
     return true;
 }
@@ -385,17 +394,17 @@ bool BaseProcessor::IsPitchBendController(int32_t)
     return true;
 }
 
-bool BaseProcessor::IsFullMidiCCLayout(int32_t, int32_t)
+bool BaseProcessor::MatchesConfigLayout(int32_t, int32_t)
 {
     return true;
 }
 
-bool BaseProcessor::IsMidiLearnOn()
+bool BaseProcessor::IsMidiLearnActive()
 {
     return true;
 }
 
-uint32_t BaseProcessor::GetMidiAssignParamId()
+uint32_t BaseProcessor::GetMidiLearnParamId()
 {
     return 0;
 }

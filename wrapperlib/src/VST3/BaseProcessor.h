@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Midi/MidiConfigManager.h"
+#include "Midi/IMidiAssignmentManager.h"
 #include "NorvaneProcessor/JuceGuiSupport.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
@@ -44,7 +44,7 @@ class ProcessDataManager;
 class BaseProcessor : public IBaseProcessor,
                       public IParametersModifier,
                       private Detail::JuceGuiSupport,
-                      public Norvane::JuceNorvaneLib::MidiConfigManager
+                      public Norvane::JuceNorvaneLib::IMidiAssignmentManager
 {
 public:
     // The change origin of values written by the audio side; they are never sent back to the engine.
@@ -127,11 +127,11 @@ public:
     bool LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32_t inSlotId);
 
     // ---- MIDI assignment (the component maps no MIDI itself) ----
-    bool IsAfterTouchController(int32_t inNumber) override;
+    bool IsAftertouchController(int32_t inNumber) override;
     bool IsPitchBendController(int32_t inNumber) override;
-    bool IsFullMidiCCLayout(int32_t inNbChannels, int32_t inNbControllers) override;
-    bool IsMidiLearnOn() override;
-    uint32_t GetMidiAssignParamId() override;
+    bool MatchesConfigLayout(int32_t inNbChannels, int32_t inNbControllers) override;
+    bool IsMidiLearnActive() override;
+    uint32_t GetMidiLearnParamId() override;
     uint32_t GetMidiAssignmentChangedParamId() override;
     std::string GetParamName(uint32_t inParamId) override;
 
@@ -192,20 +192,10 @@ public:
     // parameter file's path and the controllers file's path as found.
     static std::string GetParamFileNameOfModule(const std::string& inModulePath);
 
-    // The MIDI-controller take-over records: one per MIDI-CC helper parameter (16 channels x 130
-    // controllers, in helper order), in which the MIDI assignment logic keeps each controller's
-    // take-over state.
-    struct MidiCCTakeOverRecord
-    {
-        float mFirst = -1.0f;
-        float mSecond = -1.0f;
-        int32_t mState = 0;
-    };
-    static constexpr size_t kNbMidiCCTakeOverRecords = 16 * 130;
-    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords>& GetMidiCCTakeOverRecords() { return mMidiCCTakeOverRecords; }
-    // Sets every record to (-1, -1, 0). Audio thread (the slot mixer, for blocks rendered offline or
-    // while the host's transport plays); allocates nothing.
-    void ResetMidiCCTakeOverRecords() { mMidiCCTakeOverRecords.fill(MidiCCTakeOverRecord()); }
+    // The MIDI-controller take-over records (the manager's take-over state of each controller) all
+    // start afresh. Audio thread (the slot mixer, for blocks rendered offline or while the host's
+    // transport plays), which is the thread that reads the assignments; allocates nothing.
+    void ResetMidiCCTakeOverRecords() { ResetAllTakeoverStatesFromReader(); }
 
     OBJ_METHODS(BaseProcessor, IBaseProcessor)
     NORVANE_ATOMIC_REFCOUNT_METHODS
@@ -275,7 +265,6 @@ private:
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    std::array<MidiCCTakeOverRecord, kNbMidiCCTakeOverRecords> mMidiCCTakeOverRecords;
 
     // JUCE's message loop for the queue manager's timer, joined while initialised.
     Norvane::Platform::ModuleMessageThread mMessageThread;

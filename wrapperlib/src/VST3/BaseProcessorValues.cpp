@@ -486,7 +486,14 @@ void BaseProcessor::ApplyMidiAssignment(const void* inData, uint32_t inSize)
     const bool isController = bytes[21] != 0;
 
     const auto number = static_cast<int32_t>(controller);
-    SetMIDICCAssigned(static_cast<int32_t>(paramId), number, channel, isController);
+    // A record naming a controller or channel that no config holds changes nothing.
+    if (controller != kNoController && !Norvane::JuceNorvaneLib::MidiAssignmentConfig::IsValidController(number, channel))
+    {
+        NLOG("midi", kLogError, "MIDI assignment refused: controller ", number, " channel ", channel);
+        return;
+    }
+    if (!SetMIDICCAssigned(static_cast<int32_t>(paramId), number, channel, isController))
+        return;
     if (controller != kNoController)
     {
         SetIsRelative(relative, number, channel, isController);
