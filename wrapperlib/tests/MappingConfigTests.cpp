@@ -77,6 +77,18 @@ protected:
     {
         return Family(inFamily).mDestinations.at(inPage);
     }
+    // Reads the text (inside "rootnode") with a new manager and expects the read to fail with one
+    // error that holds the message (any one when it is empty); the families the read left.
+    std::vector<MappingFamily> ReadFailing(const std::string& inContent, const std::string& inMessage)
+    {
+        ParamMappingMgr fresh;
+        std::ofstream(mFolder / "mapping.pref.xml") << "<rootnode>" << inContent << "</rootnode>";
+        mLog.Clear();
+        EXPECT_FALSE(fresh.LoadConfig()) << inContent;
+        if (!inMessage.empty())
+            EXPECT_THAT(Errors(), ElementsAre(HasSubstr(inMessage))) << inContent;
+        return fresh.GetFamilies();
+    }
     const InstrumentMappingInfo& Info(size_t inIndex) const { return mManager.GetInstrumentInfo().at(inIndex); }
     // The messages logged at level "error" in category "parameters".
     std::vector<std::string> Errors() const
@@ -232,16 +244,12 @@ TEST_F(MappingConfigTest, AFailureStopsTheReadAndKeepsTheFamiliesBeforeIt)
     };
     for (const Case& c : cases)
     {
-        ParamMappingMgr fresh;
-        std::ofstream(mFolder / "mapping.pref.xml")
-            << R"(<rootnode><param name="Good" dest_slot="current"><dest name="A"/></param>)" << c.mBad
-            << R"(<param name="Later" dest_slot="current"><dest name="A"/></param></rootnode>)";
-        mLog.Clear();
-        EXPECT_FALSE(fresh.LoadConfig()) << c.mBad;
-        ASSERT_EQ(fresh.GetFamilies().size(), c.mFamilies) << c.mBad;
-        EXPECT_EQ(fresh.GetFamilies()[0].mName, "Good");
-        if (!c.mMessage.empty())
-            EXPECT_THAT(Errors(), ElementsAre(HasSubstr(c.mMessage))) << c.mBad;
+        const std::vector<MappingFamily> families =
+            ReadFailing(R"(<param name="Good" dest_slot="current"><dest name="A"/></param>)" + c.mBad +
+                            R"(<param name="Later" dest_slot="current"><dest name="A"/></param>)",
+                        c.mMessage);
+        ASSERT_EQ(families.size(), c.mFamilies) << c.mBad;
+        EXPECT_EQ(families[0].mName, "Good");
     }
 }
 
@@ -277,15 +285,8 @@ TEST_F(MappingConfigTest, MalformedNumbersAreRefusedAndNeverReadInPart)
          "invalid stoi argument (from=\"one\")"},
     };
     for (const Case& c : cases)
-    {
-        ParamMappingMgr fresh;
-        std::ofstream(mFolder / "mapping.pref.xml") << "<rootnode>" << c.mBad << "</rootnode>";
-        mLog.Clear();
-        EXPECT_FALSE(fresh.LoadConfig()) << c.mBad;
-        EXPECT_THAT(Errors(), ElementsAre(HasSubstr("[XML] Error on parse mapping file " +
-                                                    (mFolder / "mapping.pref.xml").string() + " : " + c.mMessage)))
-            << c.mBad;
-    }
+        ReadFailing(c.mBad,
+                    "[XML] Error on parse mapping file " + (mFolder / "mapping.pref.xml").string() + " : " + c.mMessage);
 
     // Blanks around a number and an explicit sign are fine.
     ASSERT_TRUE(Read(R"(<param name="P" dest_slot=" +2 "><dest name="A" if="X" param="Y" value=" -0.25"/></param>)"));
@@ -319,15 +320,8 @@ TEST_F(MappingConfigTest, RangesBeyondTheirBoundsAreRefusedAtReading)
          "[XML] Mapping : slot id 4000000000 out of range (0 to 49)"},
     };
     for (const Case& c : cases)
-    {
-        ParamMappingMgr fresh;
-        std::ofstream(mFolder / "mapping.pref.xml") << "<rootnode>" << c.mBad << "</rootnode>";
-        mLog.Clear();
-        EXPECT_FALSE(fresh.LoadConfig()) << c.mBad;
-        EXPECT_THAT(Errors(), ElementsAre(HasSubstr(c.mMessage))) << c.mBad;
-        for (const MappingFamily& family : fresh.GetFamilies())
-            EXPECT_LE(family.mDestinations.size(), 1u);
-    }
+        for (const MappingFamily& family : ReadFailing(c.mBad, c.mMessage))
+            EXPECT_LE(family.mDestinations.size(), 1u) << c.mBad;
 
     // The bounds themselves are fine.
     ASSERT_TRUE(Read(R"(<param name="P" dest_slot="current"><slot id="49"><dest name="A"/></slot></param>

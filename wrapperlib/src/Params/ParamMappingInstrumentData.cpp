@@ -99,17 +99,19 @@ bool ReadForRange(const XmlNode* inFor, int64_t& outFrom, int64_t& outTo)
     return true;
 }
 
-// Calls inFunction with every index of every well-formed "for" child of a node.
+// Calls inFunction (child, loop index) for the children of a node with a given name, then, for every
+// well-formed "for" child, for each of its indices, with its children of that name.
 template <typename Function>
-void ForEachLoopIndex(const XmlNode* inNode, Function&& inFunction)
+void ForEachChildAndLoopedChild(const XmlNode* inNode, const char* inName, Function&& inFunction)
 {
+    ForEachChild(inNode, inName, [&](const XmlNode* inChild) { inFunction(inChild, kNoLoopIndex); });
     ForEachChild(inNode, "for", [&](const XmlNode* inFor) {
         int64_t from = 0;
         int64_t to = -1;
         if (!ReadForRange(inFor, from, to))
             return;
         for (int64_t i = from; i <= to; ++i)
-            inFunction(inFor, i);
+            ForEachChild(inFor, inName, [&](const XmlNode* inChild) { inFunction(inChild, i); });
     });
 }
 
@@ -124,17 +126,10 @@ MappingDest ReadDest(const XmlNode* inDest)
     MappingCondition condition;
     if (LoadMappingCondition(inDest, condition, kNoLoopIndex))
         dest.mConditions.push_back(condition);
-    ForEachChild(inDest, "condition", [&](const XmlNode* inCondition) {
+    ForEachChildAndLoopedChild(inDest, "condition", [&](const XmlNode* inCondition, int64_t inLoopIndex) {
         MappingCondition child;
-        if (LoadMappingCondition(inCondition, child, kNoLoopIndex))
+        if (LoadMappingCondition(inCondition, child, inLoopIndex))
             dest.mConditions.push_back(child);
-    });
-    ForEachLoopIndex(inDest, [&](const XmlNode* inFor, int64_t inIndex) {
-        ForEachChild(inFor, "condition", [&](const XmlNode* inCondition) {
-            MappingCondition child;
-            if (LoadMappingCondition(inCondition, child, inIndex))
-                dest.mConditions.push_back(child);
-        });
     });
     ForEachChild(inDest, "layout", [&](const XmlNode* inLayout) {
         MappingLayout layout;
@@ -192,17 +187,10 @@ void ReadDisplays(const XmlNode* inNode, const std::vector<MappingDest>& inDesti
                   InstrumentMappingInfo& ioInfo)
 {
     ioInfo.mDisplays.clear();
-    ForEachChild(inNode, "display", [&](const XmlNode* inDisplay) {
+    ForEachChildAndLoopedChild(inNode, "display", [&](const XmlNode* inDisplay, int64_t inLoopIndex) {
         MappingDisplay display;
-        if (ReadDisplay(inDisplay, kNoLoopIndex, display))
+        if (ReadDisplay(inDisplay, inLoopIndex, display))
             ioInfo.mDisplays.push_back(display);
-    });
-    ForEachLoopIndex(inNode, [&](const XmlNode* inFor, int64_t inIndex) {
-        ForEachChild(inFor, "display", [&](const XmlNode* inDisplay) {
-            MappingDisplay display;
-            if (ReadDisplay(inDisplay, inIndex, display))
-                ioInfo.mDisplays.push_back(display);
-        });
     });
     for (const MappingDest& dest : inDestinations)
     {
@@ -221,15 +209,9 @@ void ReadDisplays(const XmlNode* inNode, const std::vector<MappingDest>& inDesti
 void ReadBipolar(const XmlNode* inNode, InstrumentMappingInfo& ioInfo)
 {
     ioInfo.mBipolar.clear();
-    ForEachChild(inNode, "bipolar", [&](const XmlNode* inBipolar) {
+    ForEachChildAndLoopedChild(inNode, "bipolar", [&](const XmlNode* inBipolar, int64_t inLoopIndex) {
         if (FindAttribute(inBipolar, "name"))
-            ioInfo.mBipolar.push_back(OptionalValue(inBipolar, "name"));
-    });
-    ForEachLoopIndex(inNode, [&](const XmlNode* inFor, int64_t inIndex) {
-        ForEachChild(inFor, "bipolar", [&](const XmlNode* inBipolar) {
-            if (FindAttribute(inBipolar, "name"))
-                ioInfo.mBipolar.push_back(WithLoopIndex(OptionalValue(inBipolar, "name"), inIndex));
-        });
+            ioInfo.mBipolar.push_back(WithLoopIndex(OptionalValue(inBipolar, "name"), inLoopIndex));
     });
 }
 
