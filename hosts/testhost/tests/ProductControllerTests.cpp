@@ -339,3 +339,26 @@ TEST(ProductController, EditsAndInternalValuesReachTheAudioComponent)
     };
     EXPECT_IN_OWN_PROCESS(scenario);
 }
+
+TEST(ProductController, ReadsTheBundlesMappingFileWithoutAnError)
+{
+    const auto scenario = [] {
+        BundleCopy copy;
+        ASSERT_TRUE(fs::exists(copy.Resources() / "mapping.pref.xml"));
+        std::shared_ptr<Module> module = LoadCopy(copy);
+        ASSERT_TRUE(module);
+        HostedController hosted(module);
+        ASSERT_TRUE(hosted.mController);
+        ASSERT_EQ(hosted.Initialize(), kResultOk);
+
+        const std::vector<std::string> lines = ReadLines(copy.LogPath());
+        ASSERT_GE(FindInOrder(lines, {"[Controller] initialize step 23:"})[0], 0);
+        for (const std::string& line : lines)
+        {
+            const bool parameters = line.find("| parameters ") != std::string::npos;
+            EXPECT_FALSE(parameters && line.find("| error") != std::string::npos) << line;
+            EXPECT_FALSE(parameters && line.find("No param mapping file") != std::string::npos) << line;
+        }
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
+}

@@ -53,6 +53,12 @@ void ParamMappingMgr::ComputeMappedValues(uint32_t, const ParamValue&, ParamValu
 void ParamMappingMgr::AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager)
 {
     mPresetManager = inPresetManager;
+    if (!inPresetManager)
+        return;
+    // A controller initialised again reads the file again, not on top of the first read.
+    mFamilies.clear();
+    mInstrumentInfo = InstrumentMappingTable();
+    LoadConfig();
 }
 
 void ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Params/IParamListener.h"
+#include "Params/ParamMappingInstrumentData.h"
 #include "Params/ParamValue.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,29 @@ class IPresetManager;
 }
 
 namespace Norvane::WrapperLib {
+
+// One "param" element of the mapping file: a mappable control's family and the destinations it may
+// drive, the same for every instrument, per instrument or per slot.
+struct MappingFamily
+{
+    enum Kind : int32_t
+    {
+        kDefault = 0,       // "dest" children: one page, index 0
+        kPerInstrument = 1, // "instrument" children: 50 pages, by instrument index
+        kPerSlot = 2,       // "slot" children: pages by slot id
+    };
+    // Destination slots besides a slot number.
+    static constexpr int32_t kDestSlotCurrent = -1;
+    static constexpr int32_t kDestSlotAny = -2;
+
+    std::string mName;
+    int32_t mKind = kDefault;
+    MappingPages mDestinations;
+    bool mDefaultMapping = true;
+    std::array<std::string, 3> mPrefixLabels; // per slot
+    bool mAllowEmpty = true;
+    int32_t mDestSlot = kDestSlotCurrent;
+};
 
 // The mapping pages: macro controls whose moves set the parameters mapped to them. This is the part
 // the engine bridge reads; the pages themselves (slots, pages, mapped entries) are built on it.
@@ -64,7 +90,8 @@ public:
 
     // ---- The edit controller's side. The pages are not loaded yet: nothing is mapped. ----
 
-    // Keeps the preset manager whose presets the pages follow.
+    // Keeps the preset manager whose presets the pages follow; with one, the mapping configuration
+    // is read again (what an earlier read left is dropped first).
     void AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager);
     Norvane::JuceNorvaneLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
     // Selects the slot whose pages are shown (3 or more: none).
@@ -91,7 +118,47 @@ public:
     // destination; false otherwise.
     bool GetMappedParamId(uint32_t /*inParamId*/, uint32_t& /*outDestinationId*/) const { return false; }
 
+    // ---- The mapping configuration "mapping.pref.xml" of the resources folder. ----
+
+    // Reads the file; true only when it exists, parses, has a "rootnode" and every family was read.
+    // Logs what went wrong and never throws; a failed read keeps the families read before it.
+    bool LoadConfig();
+    // Reads the families of one element (the root, or a repeated "block") with the prefix of their
+    // names (empty for the root), appending them. False when a "param" has not exactly one kind of
+    // children or a data reader failed; a missing attribute, a malformed number or a repetition
+    // count above kMaxMappingRepetitions throws.
+    bool LoadMappedParams(const rapidxml::xml_node<char>* inNode, const std::string& inPrefix);
+    // Reads the "slot" children of a per-slot "param" element. A slot id of 50 or more throws
+    // std::out_of_range before the family's pages are sized.
+    bool LoadSlotMappings(const rapidxml::xml_node<char>* inNode, MappingFamily& ioFamily);
+
+    const std::vector<MappingFamily>& GetFamilies() const { return mFamilies; }
+    const InstrumentMappingTable& GetInstrumentInfo() const { return mInstrumentInfo; }
+
 protected:
+    // The names of the mapping file's elements and attributes.
+    const std::string mKeyBlock = "block";
+    const std::string mKeyNbBlock = "nbblock";
+    const std::string mKeyParam = "param";
+    const std::string mKeyInstrument = "instrument";
+    const std::string mKeySlot = "slot";
+    const std::string mKeyDestSlot = "dest_slot";
+    const std::string mKeyAllowEmpty = "allow_empty";
+    const std::string mKeyPrefixSlot = "prefix_slot";
+    const std::string mKeyCurrent = "current";
+    const std::string mKeyAny = "any";
+    const std::string mKeyDefaultMapping = "default_mapping";
+    const std::string mKeyId = "id";
+    const std::string mKeyDest = "dest";
+    const std::string mKeyParamMapping = "param_mapping";
+    const std::string mKeyMappedTo = "mapped_to";
+    const std::string mKeyName = "name";
+    const std::string mKeySelectable = "selectable";
+
+    // Filled by LoadConfig, on the message thread.
+    std::vector<MappingFamily> mFamilies;
+    InstrumentMappingTable mInstrumentInfo;
+
     mutable std::mutex mBaseValuesMutex;
     ParamValueList mBaseValues;
     std::atomic<bool> mMappingInProgress[kNbMappingModes];
