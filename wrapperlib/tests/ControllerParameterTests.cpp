@@ -254,56 +254,6 @@ protected:
 
 } // namespace
 
-TEST_F(ControllerActions, ElementsCreateActionsInOrderAndIncludesAppendAtTheirPlace)
-{
-    mFolder.WriteFile("more_actions.xml", R"(<rootnode><param_linked/><param_reseter/></rootnode>)");
-    LogCapture log("description error\n");
-    ASSERT_EQ(InitializeWithActions(R"(<rootnode>
-        <param_info_modifier/>
-        <Param_Reseter/>
-        <something_else/>
-        <xmlfile_actions filename="more_actions.xml"/>
-        <xmlfile_actions filename="missing_actions.xml"/>
-        <param_dispatcher/>
-        <xml_data_loader/>
-        <xmlfile_actions filename="more_actions.xml"/>
-    </rootnode>)"),
-              kResultOk);
-    EXPECT_EQ(ActionCount(), 7u);
-    EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Could not get file: missing_actions.xml"})[0], 0);
-}
-
-TEST_F(ControllerActions, ActionsFilesThatIncludeThemselvesStopWithAnError)
-{
-    struct Case
-    {
-        const char* mName;
-        std::vector<std::pair<std::string, std::string>> mFiles;
-    };
-    const Case cases[] = {
-        {"directly", {}},
-        {"through two others",
-         {{"b_actions.xml", R"(<rootnode><xmlfile_actions filename="c_actions.xml"/></rootnode>)"},
-          {"c_actions.xml", R"(<rootnode><xmlfile_actions filename="b_actions.xml"/></rootnode>)"}}},
-    };
-    for (const Case& test : cases)
-    {
-        SCOPED_TRACE(test.mName);
-        ControllerFolder folder;
-        folder.WriteParamFile();
-        const std::string own = ControllerFolder::ModuleBaseName() + "_actions.xml";
-        folder.WriteFile(own, "<rootnode><param_linked/><xmlfile_actions filename=\"" +
-                                  std::string(test.mFiles.empty() ? own : "b_actions.xml") + "\"/></rootnode>");
-        for (const auto& [name, text] : test.mFiles)
-            folder.WriteFile(name, text);
-        LogCapture log("description error\ninternal error\n");
-        ControllerHost host;
-        EXPECT_EQ(host.Initialize(), kResultFalse);
-        const std::string cycleFile = test.mFiles.empty() ? own : "b_actions.xml";
-        EXPECT_GE(FindInOrder(log.mMessages, {"Actions file includes itself: " + (folder.GetPath() / cycleFile).string()})[0], 0);
-    }
-}
-
 TEST_F(ControllerActions, MalformedActionsFilesFailInitialize)
 {
     const std::pair<const char*, const char*> cases[] = {

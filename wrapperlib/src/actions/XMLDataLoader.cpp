@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Resources.h"
+#include "StringTools.h"
 #include "VST3/BaseController.h"
 #include "xml_tools.h"
 
@@ -65,8 +66,9 @@ XMLDataLoader::~XMLDataLoader() = default;
 
 namespace {
 
-// A decimal "id" as std::stoi reads it; its errors are those of std::stoi.
-int ReadId(const XmlAttribute* inAttribute) { return std::stoi(AttributeText(inAttribute)); }
+// A decimal "id" as std::stoi reads it; its errors read "invalid stoi argument" and "stoi argument
+// out of range".
+int ReadId(const XmlAttribute* inAttribute) { return Norvane::StoiWithFixedTexts(AttributeText(inAttribute)); }
 
 } // namespace
 
