@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -525,4 +526,59 @@ TEST_F(ParamActions, InfoModifiersWithoutAnEntryPerSourceValueAreRefused)
     };
     for (const auto& [element, message] : cases)
         ExpectRefused(element, message);
+}
+
+// ---- The product's own actions ----
+
+TEST_F(ParamActions, TheProductsPianoModelVoicesTheToneControlsAndTheHostSeesThem)
+{
+    mFolder.WriteParamFile();
+    mFolder.WriteProductActionsFile();
+    ASSERT_EQ(mHost.Initialize(), kResultOk);
+    mController = mHost.Controller();
+    const uint32_t tone = Id("Brightness");
+    const uint32_t eqLow = Id("EQ_Low_Gain");
+    mController->SetParamFromX(Norvane::WrapperLib::ParamChangeOrigin::kHostAutomation, eqLow, ParamValue(0.9f));
+    mHost.Handler().Clear();
+
+    // The host chooses the upright: 30 % tone, 5 s decay, 0.25 s release, a flat equaliser.
+    mController->SetParamFromX(Norvane::WrapperLib::ParamChangeOrigin::kHostAutomation, Id("Piano Model"),
+                               ParamValue(0.5f));
+    std::map<uint32_t, double> edits;
+    for (const auto& edit : EditsOfKind(mHost.Handler(), Norvane::TestHost::ComponentHandler::Kind::PerformEdit))
+        edits[edit.mId] = edit.mValue;
+    EXPECT_NEAR(edits[tone], 0.65, 1e-6);
+    EXPECT_NEAR(edits[Id("Decay")],
+                mController->GetDescProxy().GetDescriptorFromParamId(Id("Decay")).mMapping.PlainToNormalized(5.0f), 1e-6);
+    EXPECT_NEAR(edits[eqLow], 0.5, 1e-6);
+    EXPECT_NEAR(edits[Id("EQ_High_Gain")], 0.5, 1e-6);
+
+    // The tone control has the upright's title and default, and the host is told to read titles again.
+    const auto restarts = EditsOfKind(mHost.Handler(), Norvane::TestHost::ComponentHandler::Kind::RestartComponent);
+    ASSERT_FALSE(restarts.empty());
+    EXPECT_TRUE(restarts.back().mFlags & Vst::kParamTitlesChanged);
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(mController->getParameterInfo(static_cast<int32>(tone), info), kResultOk);
+    std::string title;
+    for (int i = 0; info.title[i] != 0; ++i)
+        title += static_cast<char>(info.title[i]);
+    EXPECT_EQ(title, "Hammer Tone");
+    EXPECT_NEAR(info.defaultNormalizedValue, 0.65, 1e-6);
+
+    // The fixed velocity curve sounds layer 4 in every zone.
+    Set("Velocity Curve", 1.0f);
+    EXPECT_EQ(Bytes("Velocity Layers"), (std::vector<uint8_t>{0x08, 0x82, 0x20, 0x08, 0x82, 0x20}));
+
+    // The pedal noises move together once linked.
+    Set("Link Pedal Noises", 0.0f);
+    Set("Link Pedal Noises", 1.0f);
+    Set("Pedal Press Noise", 0.8f);
+    EXPECT_FLOAT_EQ(Get("Pedal Release Noise"), 0.8f);
+
+    // The key noise shows the preset's level, or the preferences' one.
+    Set("PresetLoading", 0.0f);
+    Set("Key Noise", 0.4f);
+    EXPECT_FLOAT_EQ(Get("Preset Key Noise"), 0.4f);
+    Set("Global Key Noise", 1.0f);
+    EXPECT_FLOAT_EQ(Get("Key Noise"), Get("Global Key Noise Level"));
 }

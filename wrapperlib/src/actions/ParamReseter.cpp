@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
+#include "Preset/PresetManager.h"
 #include "VST3/BaseController.h"
 
 #include <cmath>
@@ -192,7 +193,9 @@ void ParamReseter::ParamChangedNotification(uint32_t inParamId, const ParamValue
         if (inValue->IsFloatEqual(mLastSourceValue))
             return;
         mLastSourceValue = value;
-        if (mVstPresetLoading || mPresetLoading)
+        // A host state restore loads its preset without raising the two parameters.
+        PresetManager* presets = mController->GetPresetManager();
+        if (mVstPresetLoading || mPresetLoading || (presets && presets->IsPresetLoading()))
             return;
         const std::vector<std::string>& items = Descriptor(mController, mSourceId).mItemTexts;
         if (!items.empty())

@@ -11,7 +11,8 @@ namespace Norvane::WrapperLib {
 // Watches one discrete source parameter ("src" of a "param_reseter" element). Whenever the source
 // takes a new value, the group of the selected item (its "child" element) and then the "all"
 // group are reset to their values. Nothing is reset while a preset loads ("PresetLoading" or
-// "VST_PresetLoading" above 0.5); the new value is still remembered.
+// "VST_PresetLoading" above 0.5, or the preset manager loading a host state); the new value is
+// still remembered.
 class ParamReseter : public IParamAction
 {
 public:

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <memory>
 
 namespace Norvane::WrapperLib {
@@ -66,9 +67,16 @@ XMLDataLoader::~XMLDataLoader() = default;
 
 namespace {
 
-// A decimal "id" as std::stoi reads it; its errors read "invalid stoi argument" and "stoi argument
-// out of range".
-int ReadId(const XmlAttribute* inAttribute) { return Norvane::StoiWithFixedTexts(AttributeText(inAttribute)); }
+// The decimal "id" of a "dest" or "src" element as std::stoi reads it (its errors read "invalid stoi
+// argument" and "stoi argument out of range"); std::out_of_range outside inFirst to inLast.
+int ReadId(const XmlAttribute* inAttribute, const char* inElement, int inFirst, int inLast)
+{
+    const int id = Norvane::StoiWithFixedTexts(AttributeText(inAttribute));
+    if (id < inFirst || id > inLast)
+        throw std::out_of_range(std::string(inElement) + " id " + std::to_string(id) + " out of range " +
+                                std::to_string(inFirst) + " to " + std::to_string(inLast));
+    return id;
+}
 
 } // namespace
 
@@ -93,25 +101,13 @@ bool XMLDataLoader::ReadBitField(const std::string& inPath, std::vector<uint8_t>
             const XmlAttribute* destinationAttribute = FindAttribute(destination, "id");
             if (!destinationAttribute)
                 return false;
-            const int destinationNumber = ReadId(destinationAttribute);
-            if (destinationNumber < 0 || destinationNumber > kMaxDestination)
-            {
-                NLOG("description", kLogError, "[XML] Error on parse XML data file ", inPath, " : dest id ",
-                     destinationNumber, " out of range 0 to ", kMaxDestination);
-                return false;
-            }
+            const int destinationNumber = ReadId(destinationAttribute, "dest", 0, kMaxDestination);
             for (const XmlNode* source = destination->first_node("src"); source; source = source->next_sibling("src"))
             {
                 const XmlAttribute* sourceAttribute = FindAttribute(source, "id");
                 if (!sourceAttribute)
                     return false;
-                const int sourceNumber = ReadId(sourceAttribute);
-                if (sourceNumber < 1 || sourceNumber > kMaxSource)
-                {
-                    NLOG("description", kLogError, "[XML] Error on parse XML data file ", inPath, " : src id ",
-                         sourceNumber, " out of range 1 to ", kMaxSource);
-                    return false;
-                }
+                const int sourceNumber = ReadId(sourceAttribute, "src", 1, kMaxSource);
                 const int bit = destinationNumber * kMaxSource + (sourceNumber - 1);
                 outBits[static_cast<size_t>(bit / 8)] |= static_cast<uint8_t>(1u << (bit % 8));
             }
