@@ -26,7 +26,7 @@ using namespace Norvane::WrapperLib;
 using Norvane::JuceNorvaneLib::PresetData;
 
 // Raised with each new set of shipped presets: installed copies of a lower version are replaced.
-constexpr int kFeaturedListVersion = 4;
+constexpr int kFeaturedListVersion = 5;
 // A fixed save time keeps regenerated files identical.
 constexpr uint64_t kSaveTime = 1765670400; // 2025-12-14 00:00:00 UTC
 
@@ -42,46 +42,47 @@ struct FactoryPreset
 };
 
 // Item indices: Velocity Curve Soft 0, Medium 1, Hard 2, Fixed 3; Reverb Type Room 0, Hall 1,
-// Chamber 2; Transpose -12 .. +12 at 0 .. 24; Polyphony 32, 64, 96, 128 at 0 .. 3.
+// Chamber 2; Transpose -12 .. +12 at 0 .. 24; Polyphony 32, 64, 96, 128 at 0 .. 3; Piano Model
+// Concert Grand 0, Upright 1, Felt 2.
 std::vector<FactoryPreset> FactoryPresets()
 {
     return {
         {"Factory", "Concert Grand", "Grand", "A full concert grand in a hall",
          {{"Volume", 0.0f}, {"Brightness", 10.0f}, {"Decay", 12.0f}, {"Release", 0.5f}, {"Reverb Amount", 25.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 1.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 1.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}},
         {"Factory", "Bright Pop", "Upright", "Hard hammers that cut through a band mix",
          {{"Volume", -2.0f}, {"Brightness", 65.0f}, {"Decay", 5.0f}, {"Release", 0.25f}, {"Reverb Amount", 12.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", -3.0f}, {"EQ_Mid_Gain", 1.5f}, {"EQ_High_Gain", 5.0f}},
-         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 1}}},
         {"Factory", "Soft Felt", "Upright", "Felt between hammers and strings: muted and intimate",
          {{"Volume", 2.0f}, {"Brightness", -75.0f}, {"Decay", 3.5f}, {"Release", 0.2f}, {"Reverb Amount", 22.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 2.0f}, {"EQ_Mid_Gain", -1.0f}, {"EQ_High_Gain", -8.0f}},
-         {{"Velocity Curve", 0}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 1}}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 1}, {"Piano Model", 2}}},
         {"Factory", "Dark Ballad", "Grand", "Long, warm notes for slow songs",
          {{"Volume", 0.0f}, {"Brightness", -40.0f}, {"Decay", 22.0f}, {"Release", 1.4f}, {"Reverb Amount", 45.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 3.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", -4.0f}},
-         {{"Velocity Curve", 0}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}},
         {"Factory", "Honky-Tonk", "Upright", "A sharp, tinny saloon upright",
          {{"Volume", -1.0f}, {"Brightness", 45.0f}, {"Decay", 2.5f}, {"Release", 0.15f}, {"Reverb Amount", 8.0f},
           {"Tuning", 447.0f}, {"EQ_Low_Gain", -6.0f}, {"EQ_Mid_Gain", 4.0f}, {"EQ_High_Gain", 2.0f}},
-         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 1}}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 1}, {"Piano Model", 1}}},
         {"Factory", "Baroque Chamber", "Grand", "Historic pitch in a small chamber",
          {{"Volume", 0.0f}, {"Brightness", -10.0f}, {"Decay", 7.0f}, {"Release", 0.35f}, {"Reverb Amount", 35.0f},
           {"Tuning", 430.0f}, {"EQ_Low_Gain", -1.0f}, {"EQ_Mid_Gain", 1.0f}, {"EQ_High_Gain", 0.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 2}}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 0}}},
         {"Factory", "Deep Octave", "Grand", "One octave down, for bass lines and drones",
          {{"Volume", -3.0f}, {"Brightness", 20.0f}, {"Decay", 15.0f}, {"Release", 0.8f}, {"Reverb Amount", 18.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", -2.0f}, {"EQ_Mid_Gain", 2.0f}, {"EQ_High_Gain", 3.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 0}, {"Polyphony", 3}}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 0}, {"Polyphony", 3}, {"Piano Model", 0}}},
         {"Mono", "Mono Test", "Test", "Dry, fixed velocity, flat: for checking a mono set-up",
          {{"Volume", 0.0f}, {"Brightness", 0.0f}, {"Decay", 8.0f}, {"Release", 0.4f}, {"Reverb Amount", 0.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 0.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 0.0f}},
-         {{"Velocity Curve", 3}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 0}}},
+         {{"Velocity Curve", 3}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 0}, {"Piano Model", 0}}},
         {"Mono", "Mono Dry Grand", "Grand", "The grand without reverb, for a mono bus",
          {{"Volume", 0.0f}, {"Brightness", 5.0f}, {"Decay", 10.0f}, {"Release", 0.45f}, {"Reverb Amount", 0.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 0.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 0.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 3}}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}},
     };
 }
 

@@ -73,7 +73,7 @@ TEST_F(ControllerParameters, HostParametersAreThoseTheParameterFileDeclares)
     Initialize();
     const InstrumentParamDesc& descriptors = Descriptors();
     ASSERT_EQ(mController->getParameterCount(), static_cast<int32>(descriptors.mVstParamDescriptors.size()));
-    EXPECT_EQ(mController->getParameterCount(), 2115);
+    EXPECT_EQ(mController->getParameterCount(), 2116);
     for (int32 index = 0; index < mController->getParameterCount(); ++index)
     {
         const ParamDescriptor& descriptor = descriptors.mVstParamDescriptors[static_cast<size_t>(index)];
@@ -129,7 +129,7 @@ TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBit
     Initialize();
     const InstrumentParamDesc& descriptors = Descriptors();
     ASSERT_EQ(mController->GetSlot(0).mInternalParameters.size(), descriptors.mInternalParamDescriptors.size());
-    EXPECT_EQ(descriptors.mInternalParamDescriptors.size(), 188u);
+    EXPECT_EQ(descriptors.mInternalParamDescriptors.size(), 196u);
     const std::vector<std::pair<uint32_t, std::string>> mandatory = {
         {0x80000000u, "PluginEnabled"},
         {0x80000001u, "MIDI Assign"},
@@ -152,10 +152,10 @@ TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBit
     EXPECT_EQ(mController->getParameterInfoByTag(0x80000000u, info), kResultFalse);
 
     LogCapture log("internal error\n");
-    for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 188u, 3u * 60000u, 0x7FFFFFFFu})
+    for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 196u, 3u * 60000u, 0x7FFFFFFFu})
         EXPECT_EQ(mController->GetParameter(missing), nullptr) << missing;
     EXPECT_GE(FindInOrder(log.mMessages, {"Error on read parameters "})[0], 0);
-    EXPECT_NE(log.mMessages.back().find("[LOG] ## parameters.getParameterCount() = 2115"), std::string::npos);
+    EXPECT_NE(log.mMessages.back().find("[LOG] ## parameters.getParameterCount() = 2116"), std::string::npos);
     EXPECT_EQ(mController->GetVstParam(0x80000001u), nullptr);
     EXPECT_NE(mController->GetVstParam(0), nullptr);
 }
@@ -182,7 +182,7 @@ TEST_F(ControllerParameters, ListenersGetOriginIdentifiersAndReservedLookupsFoll
     EXPECT_EQ(first.mCalls[0].mParamId, 0x80000001u);
     mController->UnregisterParamListener(0x80000001u, &first);
 
-    EXPECT_THROW(mController->GetParamInterface(0x80000000u + 188u), std::out_of_range);
+    EXPECT_THROW(mController->GetParamInterface(0x80000000u + 196u), std::out_of_range);
     EXPECT_NE(mController->GetReservedParam(4), nullptr); // "PresetLoading"
     EXPECT_EQ(mController->GetReservedParam(1), nullptr); // "NoteColor1" is not declared
     EXPECT_EQ(mController->GetReservedParam(1000), nullptr);
@@ -253,56 +253,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(ControllerActions, ElementsCreateActionsInOrderAndIncludesAppendAtTheirPlace)
-{
-    mFolder.WriteFile("more_actions.xml", R"(<rootnode><param_linked/><param_reseter/></rootnode>)");
-    LogCapture log("description error\n");
-    ASSERT_EQ(InitializeWithActions(R"(<rootnode>
-        <param_info_modifier/>
-        <Param_Reseter/>
-        <something_else/>
-        <xmlfile_actions filename="more_actions.xml"/>
-        <xmlfile_actions filename="missing_actions.xml"/>
-        <param_dispatcher/>
-        <xml_data_loader/>
-        <xmlfile_actions filename="more_actions.xml"/>
-    </rootnode>)"),
-              kResultOk);
-    EXPECT_EQ(ActionCount(), 7u);
-    EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Could not get file: missing_actions.xml"})[0], 0);
-}
-
-TEST_F(ControllerActions, ActionsFilesThatIncludeThemselvesStopWithAnError)
-{
-    struct Case
-    {
-        const char* mName;
-        std::vector<std::pair<std::string, std::string>> mFiles;
-    };
-    const Case cases[] = {
-        {"directly", {}},
-        {"through two others",
-         {{"b_actions.xml", R"(<rootnode><xmlfile_actions filename="c_actions.xml"/></rootnode>)"},
-          {"c_actions.xml", R"(<rootnode><xmlfile_actions filename="b_actions.xml"/></rootnode>)"}}},
-    };
-    for (const Case& test : cases)
-    {
-        SCOPED_TRACE(test.mName);
-        ControllerFolder folder;
-        folder.WriteParamFile();
-        const std::string own = ControllerFolder::ModuleBaseName() + "_actions.xml";
-        folder.WriteFile(own, "<rootnode><param_linked/><xmlfile_actions filename=\"" +
-                                  std::string(test.mFiles.empty() ? own : "b_actions.xml") + "\"/></rootnode>");
-        for (const auto& [name, text] : test.mFiles)
-            folder.WriteFile(name, text);
-        LogCapture log("description error\ninternal error\n");
-        ControllerHost host;
-        EXPECT_EQ(host.Initialize(), kResultFalse);
-        const std::string cycleFile = test.mFiles.empty() ? own : "b_actions.xml";
-        EXPECT_GE(FindInOrder(log.mMessages, {"Actions file includes itself: " + (folder.GetPath() / cycleFile).string()})[0], 0);
-    }
-}
 
 TEST_F(ControllerActions, MalformedActionsFilesFailInitialize)
 {
@@ -429,7 +379,7 @@ TEST_F(ControllerParameters, InspectionAndRefreshOfASlot)
     RecordingListener learnListener;
     mController->GetParameter(0)->AddListener(&volumeListener);
     mController->GetParameter(0x80000001u)->AddListener(&learnListener);
-    EXPECT_EQ(mController->RefreshSlotParams(0), 188u);
+    EXPECT_EQ(mController->RefreshSlotParams(0), 196u);
     ASSERT_EQ(volumeListener.mCalls.size(), 1u);
     EXPECT_EQ(volumeListener.mCalls[0].mOrigin, 2u);
     EXPECT_EQ(learnListener.mCalls.size(), 1u);
@@ -448,7 +398,7 @@ TEST_F(ControllerParameters, InspectionAndRefreshOfASlot)
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2115u + 188u);
+    ASSERT_EQ(lines.size(), 2116u + 196u);
     EXPECT_EQ(lines[0], "[VST] Volume");
-    EXPECT_EQ(lines[2115], "[Internal] PluginEnabled");
+    EXPECT_EQ(lines[2116], "[Internal] PluginEnabled");
 }

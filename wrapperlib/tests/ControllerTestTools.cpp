@@ -43,6 +43,13 @@ void ControllerFolder::WriteFile(const std::string& inRelativePath, const std::s
     std::ofstream(path, std::ios::binary) << inText;
 }
 
+void ControllerFolder::WriteProductActionsFile()
+{
+    const fs::path resources = BRISQUEL_PRODUCT_RESOURCES_DIR;
+    fs::copy_file(resources / "Brisquel 2_actions.xml", GetPath() / (ModuleBaseName() + "_actions.xml"));
+    fs::copy(resources / "velocity", GetPath() / "velocity", fs::copy_options::recursive);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 float RecordingPeer::Message::AsFloat() const

@@ -41,6 +41,8 @@ public:
     void WriteParamFileWithExtraParams(const std::string& inExtraInternal);
     // Any file below the resources folder (folders are made).
     void WriteFile(const std::string& inRelativePath, const std::string& inText);
+    // The product's actions file under the module's name, with the data files it reads.
+    void WriteProductActionsFile();
 
     // The module's base name ("wrapperlib_tests"): the description files are this name + ".xml",
     // + "_actions.xml" and + "_gui.xml".

@@ -182,8 +182,7 @@ struct ScratchFolder
 void SetUpInstrument(ControllerFolder& ioFolder)
 {
     ioFolder.WriteParamFile();
-    ioFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_actions.xml",
-                       ReadFile(kResources + "/Brisquel 2_actions.xml"));
+    ioFolder.WriteProductActionsFile();
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST(ProductInitialPreset, AFreshUserFolderGetsTheFactoryPresetsAndStartsWithThe
         const std::string productList = ReadFile(user.Presets() / kProduct / "presets.featured.xml");
         EXPECT_EQ(productList, ReadFile(shipped / "presets.featured.xml"));
         EXPECT_EQ(ReadFile(user.Presets() / "presets.featured.xml"), productList);
-        EXPECT_NE(productList.find("version=\"4\""), std::string::npos);
+        EXPECT_NE(productList.find("version=\"5\""), std::string::npos);
         for (const char* preset : {"Factory/Concert Grand", "Factory/Soft Felt", "Mono/Mono Test"})
             EXPECT_EQ(ReadFile(user.Presets() / kProduct / "Factory" / preset),
                       ReadFile(shipped / "Factory" / preset))
@@ -149,7 +149,7 @@ TEST(ProductInitialPreset, AnOlderSharedListIsReplacedAndACurrentOneKept)
         double mTone;
     };
     // Soft Felt's tone is -75 %; Concert Grand's +10 %.
-    for (const Case& c : {Case{3, "Concert Grand", 0.55}, Case{4, "Soft Felt", 0.125}})
+    for (const Case& c : {Case{4, "Concert Grand", 0.55}, Case{5, "Soft Felt", 0.125}})
     {
         SCOPED_TRACE(c.mSharedVersion);
         const auto scenario = [c] {
@@ -160,7 +160,7 @@ TEST(ProductInitialPreset, AnOlderSharedListIsReplacedAndACurrentOneKept)
             StartedController started(user);
             ASSERT_TRUE(started.mInitialised);
             const std::string after = ReadFile(user.Presets() / "presets.featured.xml");
-            if (c.mSharedVersion >= 4)
+            if (c.mSharedVersion >= 5)
                 EXPECT_EQ(after, shared);
             else
                 EXPECT_EQ(after, ReadFile(user.Presets() / kProduct / "presets.featured.xml"));

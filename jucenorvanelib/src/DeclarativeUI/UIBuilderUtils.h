@@ -19,9 +19,16 @@ constexpr uint32_t kExpandNumericConstants = 1;
 constexpr uint32_t kExpandTimed = 2;
 constexpr uint32_t kExpandForOnly = 4;
 
-// Calls inCallback for every child element of inElement, in document order; a non-empty child
-// name restricts the calls to elements of exactly that name. Template elements are not expanded
-// yet: they reach the callback like any other element.
+// The most rounds a <for> may make; a longer range is refused before its first round.
+constexpr int64_t kMaxForValues = 10000;
+
+// Calls inCallback for every element among inElement's children, in document order, after the
+// template elements are expanded: <for> repeats its children over counted ranges with its loop
+// constants (string constants, and numeric ones with kExpandNumericConstants), <with> defines
+// constants for its children, <if> keeps its children when its "constant" evaluates to 1. A
+// non-empty child name restricts the calls to elements of exactly that name. <array>, <replace>
+// and <group> are refused. Errors throw CException; the constants of an interrupted template are
+// left in the context.
 void BuildExpandedChildren(XmlNode* inElement, UIBuilderContext& ioContext, const std::string& inChildName,
                            const ChildCallback& inCallback, uint32_t inOptions);
 // The same with no child name.

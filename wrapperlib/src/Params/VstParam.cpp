@@ -123,6 +123,12 @@ void VstParam::SetName(const std::string& inName)
     CopyToString128(inName, info.shortTitle);
 }
 
+void VstParam::SetDefaultValue(float inDefaultValue)
+{
+    BaseParameter::SetDefaultValue(inDefaultValue);
+    info.defaultNormalizedValue = inDefaultValue;
+}
+
 void VstParam::SetUnit(const std::string& inUnit)
 {
     BaseParameter::SetUnit(inUnit);

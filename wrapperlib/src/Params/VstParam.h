@@ -33,6 +33,8 @@ public:
     void SetName(const std::string& inName) override;
     // Also the units shown to the host.
     void SetUnit(const std::string& inUnit) override;
+    // The host reads the new default with the parameter's info.
+    void SetDefaultValue(float inDefaultValue) override;
 
     void toString(Steinberg::Vst::ParamValue inValueNormalized, Steinberg::Vst::String128 outString) const override;
     bool fromString(const Steinberg::Vst::TChar* inString, Steinberg::Vst::ParamValue& outValueNormalized) const override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 struct UIBuilderContext;
@@ -17,7 +18,8 @@ namespace Norvane::WrapperLib {
 class BaseController;
 
 // A behaviour declared in an instrument's actions file: it listens to parameters and changes
-// others through the controller. Owned by the controller's slot record that declared it.
+// others through the controller (origin 2). Owned by the controller's slot record that declared
+// it; built, notified and destroyed on the message thread.
 class IParamAction : public IParamListener
 {
 public:
@@ -29,13 +31,24 @@ public:
         : mController(inController)
     {
     }
-    ~IParamAction() override = default;
+    // Stops listening to every parameter Listen registered with.
+    ~IParamAction() override;
 
     IParamAction(const IParamAction&) = delete;
     IParamAction& operator=(const IParamAction&) = delete;
 
+    // The parameters the action listens to, in registration order.
+    const std::vector<uint32_t>& GetListenedParamIds() const { return mListenedParamIds; }
+
 protected:
+    // Registers the action as listener of the parameter; throws std::out_of_range when the
+    // parameter has no object.
+    void Listen(uint32_t inParamId);
+
     BaseController* mController; // not owned
+
+private:
+    std::vector<uint32_t> mListenedParamIds;
 };
 
 } // namespace Norvane::WrapperLib
