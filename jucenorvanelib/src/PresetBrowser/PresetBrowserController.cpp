@@ -7,6 +7,7 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
                                                  bool inFlag1, bool inFlag2)
     : mDatabasePath(inDatabasePath)
     , mPresetManager(inPresetManager)
+    , mModel(inDatabasePath, inInstrumentNames)
     , mInstrumentNames(inInstrumentNames)
     , mFlags{inFlag0, inFlag1, inFlag2}
 {
