@@ -5,15 +5,20 @@
 #include "CLog.h"
 #include "CException.h"
 #include "FileTools.h"
-#include "MessageThreadTimer.h"
+#include "juce/MessageThreadTimer.h"
+#include "PresetBrowser/BrowserUtilities.h"
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetFile.h"
 
+#include <juce_events/juce_events.h>
+
 #include <sys/stat.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -120,20 +125,21 @@ uint64_t PresetBrowserController::GetClaimTime()
 
 // ---- The claim ----
 
-int PresetBrowserModel::AcquireUpdateLock(Database& ioDatabase, std::string& ioValue, uint64_t& outTimestamp)
+int32_t PresetBrowserModel::AcquireUpdateLock(std::string& ioValue, uint64_t& outTimestamp)
 {
+    Database& ioDatabase = mDatabase;
     ioDatabase.Checkpoint(1);
     Transaction transaction(ioDatabase);
     std::string previous;
     uint64_t previousTime = 0;
     outTimestamp = 0;
-    const int readCode = GetStatus(ioDatabase, kStatusUpdate, previous, previousTime);
+    const int readCode = ReadStatusRow(ioDatabase, kStatusUpdate, previous, previousTime);
     if (readCode != 0)
     {
         transaction.Commit();
         return readCode;
     }
-    const int writeCode = SetStatus(ioDatabase, kStatusUpdate, ioValue);
+    const int writeCode = WriteStatusRow(ioDatabase, kStatusUpdate, ioValue);
     ioValue = previous;
     outTimestamp = previousTime;
     transaction.Commit();
@@ -145,7 +151,7 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
 {
     std::string value = "1";
     uint64_t timestamp = 0;
-    const int code = mModel.AcquireUpdateLock(mModel.GetDatabase(), value, timestamp);
+    const int code = mModel.AcquireUpdateLock(value, timestamp);
     mWaitingForOtherUpdate = true;
     const uint64_t now = GetClaimTime();
     const uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
@@ -153,7 +159,7 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
     if (otherOwns)
     {
         NLOG(kDatabaseCategory, kLogNotice, "Another instance updates the preset database; waiting for it");
-        mTimers[0]->Start(kStatusPollMs);
+        StartTimer(0, kStatusPollMs);
         return;
     }
     if (!inAsync)
@@ -164,7 +170,7 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
     // The background update works on a connection of its own, opened here on the calling thread.
     try
     {
-        mUpdateConnection = std::make_unique<Database>(mModel.GetDatabasePath());
+        mUpdateConnection = std::make_unique<Database>(mModel.GetDatabaseFile());
     }
     catch (const std::exception& exception)
     {
@@ -175,7 +181,7 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
         return;
     }
     mUpdateTask = std::async(std::launch::async, [this] { UpdateDatabase(false); });
-    mTimers[0]->Start(kUpdateWatchMs);
+    StartTimer(0, kUpdateWatchMs);
 }
 
 void PresetBrowserController::WaitForUpdateTask() const
@@ -200,6 +206,13 @@ void PresetBrowserController::StopDatabaseUpdate()
     }
 }
 
+void PresetBrowserController::StartTimer(int inTimerId, int inIntervalMs)
+{
+    // Without JUCE's message loop (a tool or a test that drives the timers itself) nothing is started.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mTimers[static_cast<size_t>(inTimerId)]->Start(inIntervalMs);
+}
+
 Database& PresetBrowserController::GetConnection()
 {
     if (mUpdateConnection && mUpdateThread.load() == std::this_thread::get_id())
@@ -209,7 +222,7 @@ Database& PresetBrowserController::GetConnection()
 
 std::string PresetBrowserController::GetPresetsFolderOfDatabase() const
 {
-    return GetDirectoryOfPath(mModel.GetDatabasePath());
+    return mModel.GetPresetsFolder();
 }
 
 // ---- The update ----
@@ -284,8 +297,8 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
     try
     {
         Database& database = GetConnection();
-        PresetBrowserModel::SetStatus(database, kStatusUpdate, "0");
-        PresetBrowserModel::SetStatus(database, kStatusCounter, "0");
+        WriteStatusRow(database, kStatusUpdate, "0");
+        WriteStatusRow(database, kStatusCounter, "0");
         database.Checkpoint(0);
     }
     catch (const std::exception& exception)
@@ -295,8 +308,7 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
     }
     mWaitingForOtherUpdate = false;
     mUpdateThread = std::thread::id();
-    if (mTimers[2])
-        mTimers[2]->Start(kPlaylistLoadDelayMs);
+    StartTimer(2, kPlaylistLoadDelayMs);
 }
 
 void PresetBrowserController::removeMissingPresets()
@@ -442,21 +454,14 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
             transaction.emplace(database);
         if (!instruments.empty())
         {
-            std::string sql = "INSERT OR IGNORE INTO Instruments (key_id, name, version, category_id) VALUES ";
-            std::vector<SqlValue> values;
-            bool first = true;
+            // Instrument indexes and the instrument table's own texts: numbers and constants only.
+            std::set<uint32_t> indices;
             for (int32_t index : instruments)
-            {
-                sql += first ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
-                first = false;
-                const bool known = index >= 0 && index < static_cast<int32_t>(WrapperLib::InstrumentIds::kNbInstruments);
-                values.emplace_back(static_cast<int64_t>(index));
-                values.emplace_back(known ? WrapperLib::InstrumentIds::GetInstrumentName(static_cast<uint32_t>(index))
-                                          : std::string());
-                values.emplace_back(known ? std::to_string(GetInstrumentMajorVersion(index)) : std::string());
-                values.emplace_back(static_cast<int64_t>(known ? GetInstrumentCategory(index) : 0));
-            }
-            database.execute(sql, values, nullptr, nullptr);
+                if (index >= 0)
+                    indices.insert(static_cast<uint32_t>(index));
+            if (!indices.empty())
+                database.execute("INSERT OR IGNORE INTO Instruments (key_id, name, version, category_id) VALUES (" +
+                                 JoinInstrumentValues("), (", indices) + ")");
         }
         auto insertNames = [&database](const std::string& inTable, const std::set<std::string>& inNames) {
             if (inNames.empty())
@@ -484,6 +489,28 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         if (inUseTransaction)
             transaction.emplace(database);
         int counter = 0;
+        // Each file is written under a savepoint of its own: a file whose statements fail is rolled
+        // back alone and the batch keeps the others.
+        auto writeFile = [&](const std::function<void()>& inWrite) {
+            if (!transaction)
+            {
+                inWrite();
+                return;
+            }
+            const uint64_t failuresBefore = database.GetFailureCount();
+            database.execute("SAVEPOINT scan_file");
+            inWrite();
+            if (database.GetFailureCount() != failuresBefore)
+            {
+                database.execute("ROLLBACK TO scan_file");
+                database.execute("RELEASE scan_file");
+                transaction->AcceptFailures();
+            }
+            else
+            {
+                database.execute("RELEASE scan_file");
+            }
+        };
         auto next = [&] {
             if (counter == kScanBatchSize - 1)
             {
@@ -502,12 +529,12 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         };
         for (const QueuedFile& file : changed)
         {
-            updatePresetFromFile(file.mId, file.mKeyOrPath, static_cast<uint64_t>(file.mTime), inHide);
+            writeFile([&] { updatePresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), inHide); });
             next();
         }
         for (const QueuedFile& file : added)
         {
-            addPresetFromFile(file.mId, file.mKeyOrPath, static_cast<uint64_t>(file.mTime), false, inHide);
+            writeFile([&] { addPresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), false, inHide); });
             next();
         }
         if (transaction)
@@ -529,14 +556,14 @@ void PresetBrowserController::IncrementUpdateCounter()
     Database& database = GetConnection();
     std::string value;
     uint64_t timestamp = 0;
-    if (PresetBrowserModel::GetStatus(database, kStatusCounter, value, timestamp) == 0)
+    if (ReadStatusRow(database, kStatusCounter, value, timestamp) == 0)
     {
         uint64_t counter = 0;
         if (!value.empty() && ParseUnsigned(value, counter))
             value = std::to_string(counter + 1);
         else
             value = "0";
-        PresetBrowserModel::SetStatus(database, kStatusCounter, value);
+        WriteStatusRow(database, kStatusCounter, value);
     }
     database.Checkpoint(0);
 }
@@ -566,7 +593,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                     UpdateSmartFilledControllers(false);
                     filterResultList();
                     mUpdateResultsPending = false;
-                    mTimers[0]->Start(kStatusPollMs);
+                    StartTimer(0, kStatusPollMs);
                     return;
                 }
             }
@@ -602,13 +629,13 @@ void PresetBrowserController::PollUpdateStatus()
     Database& database = mModel.GetDatabase();
     std::string counter;
     uint64_t timestamp = 0;
-    const bool counterRead = PresetBrowserModel::GetStatus(database, kStatusCounter, counter, timestamp) == 0;
+    const bool counterRead = ReadStatusRow(database, kStatusCounter, counter, timestamp) == 0;
     bool counterChanged = counterRead && counter != mLastUpdateCounter;
     bool otherEnded = false;
     if (mWaitingForOtherUpdate)
     {
         std::string update;
-        otherEnded = PresetBrowserModel::GetStatus(database, kStatusUpdate, update, timestamp) == 0 && update == "0";
+        otherEnded = ReadStatusRow(database, kStatusUpdate, update, timestamp) == 0 && update == "0";
     }
 
     std::vector<std::string> names;
