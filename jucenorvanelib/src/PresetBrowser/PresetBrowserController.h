@@ -219,6 +219,10 @@ protected:
     // update may still run on the shared connection.
     bool MayOpenTransaction() const;
 
+    // The update decision at construction: claim the update, then run it (on a background task when
+    // asked) or wait for the instance that holds the claim.
+    void StartDatabaseUpdate(bool inAsync);
+
     // Hooks of the browser's lists, run by timer 0 after the database changed.
     virtual void filterResultList() {}
     virtual void InitPlaylistAndProjects() {}
@@ -231,9 +235,6 @@ private:
     void LinkPresetToNames(const std::vector<std::string>& inNames, const std::string& inKey, bool inUseTransaction,
                            const char* inNameTable, const char* inLinkTable, const char* inLinkColumn,
                            const char* inFunctionName);
-    // The update decision at construction: claim the update, then run it or wait for the other
-    // instance.
-    void StartDatabaseUpdate(bool inAsync);
     void PollUpdateStatus();
     void StartTimer(int inTimerId, int inIntervalMs);
     std::string GetPresetsFolderOfDatabase() const;
