@@ -364,7 +364,9 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
     std::vector<QueuedFile> changed;
     std::vector<QueuedFile> added;
     std::set<int32_t> instruments;
-    std::map<std::string, bool> packs;
+    // A bank name can be both a factory and a user bank: one map per kind.
+    std::map<std::string, bool> factoryPacks;
+    std::map<std::string, bool> userPacks;
     std::set<std::string> types;
     std::set<std::string> designers;
     std::set<std::string> characteristics;
@@ -373,7 +375,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
     auto register_names = [&](const PresetDataId& inId) {
         instruments.insert(inId.mInstrumentIndex);
         if (!inId.mPackName.empty())
-            packs.emplace(inId.mPackName, inId.mIsFactory);
+            (inId.mIsFactory ? factoryPacks : userPacks).emplace(inId.mPackName, inId.mIsFactory);
         if (!inId.mType.empty())
             types.insert(inId.mType);
         if (!inId.mSoundDesigner.empty())
@@ -477,7 +479,8 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         };
         insertNames("Types", types);
         insertNames("Sound_Designers", designers);
-        InsertPacks(packs);
+        InsertPacks(factoryPacks);
+        InsertPacks(userPacks);
         InsertCharacteristics(characteristics);
         InsertTags(tags);
         if (transaction)
