@@ -330,7 +330,11 @@ TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
     {
         TestBrowser browser(DatabaseFile(), true, true);
         ASSERT_TRUE(browser.IsUpdateTaskPending());
-        // Timer 0 never runs: the task holds after the product's folder until it is stopped.
+        // Timer 0 never runs: after the product's folder the task holds until its browser took the
+        // results in, and here it is stopped instead.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
