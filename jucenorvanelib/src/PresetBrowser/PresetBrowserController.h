@@ -49,9 +49,11 @@ public:
     virtual bool PackNameExists(const std::string& /*inName*/) { return false; }
     virtual bool PresetNameExists(const std::string& /*inName*/) { return false; }
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
-    virtual void UpdatePresetEntry(const PresetDataId& /*inId*/, const std::string& /*inFilePath*/,
-                                   int64_t /*inTime*/, bool /*inRefresh*/)
+    virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                                   bool /*inRefresh*/)
     {
+        if (GetDatabase().IsUsable())
+            AddOrUpdatePreset(inId, inFilePath, inTime, true);
     }
     virtual void UpdateSmartFilledControllers(bool /*inRerunQuery*/) {}
     virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
