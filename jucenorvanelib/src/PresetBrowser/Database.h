@@ -155,7 +155,7 @@ private:
     template <typename Attempt>
     int32_t RetryWhileBusy(Attempt&& inAttempt);
     int32_t ExecuteBound(const std::string& inSql, const SqlValues& inValues, RowCallback inCallback,
-                         void* inContext, std::string& outError);
+                         void* inContext, std::string& outError, bool& outThrew);
     void LogFailure(int32_t inResult, const std::string& inError, const std::string& inSql,
                     const SqlValues* inValues);
 

@@ -26,6 +26,10 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
 
+// The canonical form of a preset path (absolute, links resolved, "/" separators, upper-case drive
+// letter); the text unchanged when the path cannot be resolved.
+std::string NormalizePresetPath(const std::string& inPath);
+
 // The preset browser's controller over the preset database of a set of instruments. Owned by the
 // preset manager that it browses for. It owns the browser model and its database connection.
 class PresetBrowserController
@@ -60,9 +64,11 @@ public:
     virtual bool PackNameExists(const std::string& /*inName*/) { return false; }
     virtual bool PresetNameExists(const std::string& /*inName*/) { return false; }
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
-    virtual void UpdatePresetEntry(const PresetDataId& /*inId*/, const std::string& /*inFilePath*/,
-                                   int64_t /*inTime*/, bool /*inRefresh*/)
+    virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                                   bool /*inRefresh*/)
     {
+        if (GetDatabase().IsUsable())
+            AddOrUpdatePreset(inId, NormalizePresetPath(inFilePath), inTime, true);
     }
     virtual void UpdateSmartFilledControllers(bool /*inRerunQuery*/) {}
     virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
@@ -258,9 +264,5 @@ private:
     std::atomic<std::thread::id> mUpdateThread{};
     std::array<std::unique_ptr<Norvane::Platform::MessageThreadTimer>, 3> mTimers;
 };
-
-// The canonical form of a preset path (absolute, links resolved, "/" separators, upper-case drive
-// letter); the text unchanged when the path cannot be resolved.
-std::string NormalizePresetPath(const std::string& inPath);
 
 } // namespace Norvane::JuceNorvaneLib
