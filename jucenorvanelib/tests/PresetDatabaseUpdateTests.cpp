@@ -200,6 +200,25 @@ TEST_F(PresetDatabaseUpdate, RowsAreCommittedInBatchesOf31Files)
     EXPECT_EQ(StoredPaths().size(), 40u);
 }
 
+// A file whose statements fail is rolled back alone; the other files of its batch are kept.
+TEST_F(PresetDatabaseUpdate, AFailingFileDoesNotDropItsBatch)
+{
+    for (const char* name : {"A", "B", "C"})
+        WritePreset(kProduct + "/User/Bank/" + name);
+    TestBrowser* self = nullptr;
+    std::atomic<int> calls{0};
+    std::promise<TestBrowser*> built;
+    std::shared_future<TestBrowser*> ready = built.get_future().share();
+    TestBrowser browser(DatabaseFile(), [&] {
+        if (++calls == 2)
+            ready.get()->GetDatabase().execute("INSERT INTO No_Such_Table VALUES (1)");
+    });
+    self = &browser;
+    built.set_value(self);
+    browser.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths().size(), 2u);
+}
+
 // "UpdateCounter" counts up from a number; anything else starts again at 0.
 TEST_F(PresetDatabaseUpdate, UpdateCounterCountsFromNumbersOnly)
 {
