@@ -236,6 +236,9 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
         if (!mAbortUpdate)
         {
             CTiming timing("complete Database update");
+            // The database is a cache of the preset files: in WAL mode a commit need not wait for
+            // the disk (a crash loses at most the last batches, which the next update writes again).
+            GetConnection().execute("PRAGMA synchronous=NORMAL");
             removeMissingPresets();
             const std::string presetsFolder = GetPresetsFolderOfDatabase();
             PopulateAllVariations();
