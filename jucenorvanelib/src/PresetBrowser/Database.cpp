@@ -523,6 +523,11 @@ void Database::Checkpoint(uint8_t inMode)
     Sqlite().mWalCheckpointV2(mConnection, nullptr, inMode, &logFrames, &checkpointedFrames);
 }
 
+bool Database::IsInTransaction()
+{
+    return mFunctionsLoaded && mConnection && Sqlite().mGetAutocommit(mConnection) == 0;
+}
+
 int64_t Database::GetChanges()
 {
     if (!mFunctionsLoaded || !mConnection)
@@ -533,9 +538,9 @@ int64_t Database::GetChanges()
 Transaction::Transaction(Database& inDatabase)
     : mDatabase(&inDatabase)
 {
-    // A BEGIN that fails (another transaction holds the connection) leaves nothing of ours to
-    // commit or roll back: ending someone else's transaction would be worse.
-    if (mDatabase->execute("BEGIN") != SQLITE_OK && mDatabase->IsUsable())
+    // Inside a transaction of the connection the writes belong to that one: ending it here would
+    // commit or drop someone else's writes. A BEGIN that fails leaves nothing of ours either.
+    if (mDatabase->IsInTransaction() || (mDatabase->execute("BEGIN") != SQLITE_OK && mDatabase->IsUsable()))
         mEnded = true;
     mFailuresAtBegin = mDatabase->GetFailureCount();
 }

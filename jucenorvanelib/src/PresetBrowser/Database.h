@@ -140,6 +140,9 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE of this connection; 0 while unusable.
     int64_t GetChanges();
 
+    // Whether a transaction is open on this connection.
+    bool IsInTransaction();
+
     bool IsUsable() const { return mFunctionsLoaded; }
     const std::string& GetPath() const { return mDatabasePath; }
     // Whether the file was found damaged and recreated empty when it was opened.
@@ -175,6 +178,8 @@ std::vector<std::string> GetSqliteLibraryCandidates(const std::string& inDatabas
                                                     const std::string& inResourcesFolder);
 
 // A scoped transaction: "BEGIN" at construction, "ROLLBACK" at destruction unless committed.
+// Opened while the connection is already inside a transaction, it runs inside that one and
+// neither commits nor rolls back.
 class Transaction
 {
 public:
