@@ -157,6 +157,10 @@ private:
     // Calls the function while it reports SQLITE_BUSY, at most three more times, 50 ms apart.
     template <typename Attempt>
     int32_t RetryWhileBusy(Attempt&& inAttempt);
+    // Runs the attempt (which reports SQLite's error text and whether the row callback threw)
+    // with the busy retries, and logs a failure.
+    template <typename Attempt>
+    int32_t RunStatement(const std::string& inSql, const SqlValues* inValues, Attempt&& inAttempt);
     int32_t ExecuteBound(const std::string& inSql, const SqlValues& inValues, RowCallback inCallback,
                          void* inContext, std::string& outError, bool& outThrew);
     void LogFailure(int32_t inResult, const std::string& inError, const std::string& inSql,
