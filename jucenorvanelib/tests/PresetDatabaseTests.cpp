@@ -212,6 +212,17 @@ TEST(DatabaseAccess, TransactionsCommitRollBackAndNeverKeepHalfAWrite)
         EXPECT_NE(database.execute("INSERT INTO t (a) VALUES (NULL)"), 0);
         EXPECT_FALSE(transaction.Commit());
     }
+    {
+        // A transaction opened inside another neither commits nor ends the outer one.
+        Transaction outer(database);
+        {
+            Transaction inner(database);
+            database.execute("INSERT INTO t (a) VALUES ('inner')");
+            EXPECT_FALSE(inner.Commit());
+        }
+        EXPECT_TRUE(database.IsInTransaction());
+    }
+    EXPECT_FALSE(database.IsInTransaction());
     EXPECT_EQ(Column(database, "SELECT a FROM t"), (std::vector<std::string>{"kept"}));
 }
 

@@ -275,30 +275,24 @@ void Database::LogFailure(int32_t inResult, const std::string& inError, const st
          inError.empty() ? std::string("Unknown sqlite error") : inError, "): ", DescribeStatement(inSql, inValues));
 }
 
-int32_t Database::execute(const std::string& inSql, RowCallback inCallback, void* inContext)
+template <typename Attempt>
+int32_t Database::RunStatement(const std::string& inSql, const SqlValues* inValues, Attempt&& inAttempt)
 {
-    if (!mFunctionsLoaded)
-        return kDatabaseUnusable;
-    NLOG(kCategory, kLogNotice, "[execute] ", inSql);
     if (!mConnection)
     {
-        LogFailure(SQLITE_MISUSE, "no open connection", inSql, nullptr);
+        LogFailure(SQLITE_MISUSE, "no open connection", inSql, inValues);
         return SQLITE_MISUSE;
     }
-
     std::string errorText;
     bool threw = false;
     int32_t previous = SQLITE_ERROR;
     const int32_t result = RetryWhileBusy([&]() -> int32_t {
-        CallbackFrame frame{inCallback, inContext};
-        char* error = nullptr;
-        const int code = Sqlite().mExec(mConnection, inSql.c_str(), inCallback ? &CallbackTrampoline : nullptr,
-                                        inCallback ? &frame : nullptr, &error);
-        errorText = error ? error : "";
-        if (error)
-            Sqlite().mFree(error);
-        if (frame.mThrew)
+        errorText.clear();
+        bool attemptThrew = false;
+        const int32_t code = inAttempt(errorText, attemptThrew);
+        if (attemptThrew)
         {
+            // The row callback threw: the answer is the one of the attempt before (1 for the first).
             threw = true;
             return previous;
         }
@@ -308,8 +302,26 @@ int32_t Database::execute(const std::string& inSql, RowCallback inCallback, void
     if (threw)
         NLOG(kCategory, kLogNotice, "[execute] PREVIOUS CMD THROW");
     if (result != SQLITE_OK)
-        LogFailure(result, errorText, inSql, nullptr);
+        LogFailure(result, errorText, inSql, inValues);
     return result;
+}
+
+int32_t Database::execute(const std::string& inSql, RowCallback inCallback, void* inContext)
+{
+    if (!mFunctionsLoaded)
+        return kDatabaseUnusable;
+    NLOG(kCategory, kLogNotice, "[execute] ", inSql);
+    return RunStatement(inSql, nullptr, [&](std::string& outError, bool& outThrew) -> int32_t {
+        CallbackFrame frame{inCallback, inContext};
+        char* error = nullptr;
+        const int code = Sqlite().mExec(mConnection, inSql.c_str(), inCallback ? &CallbackTrampoline : nullptr,
+                                        inCallback ? &frame : nullptr, &error);
+        outError = error ? error : "";
+        if (error)
+            Sqlite().mFree(error);
+        outThrew = frame.mThrew;
+        return code;
+    });
 }
 
 int32_t Database::ExecuteBound(const std::string& inSql, const SqlValues& inValues, RowCallback inCallback,
@@ -425,32 +437,9 @@ int32_t Database::execute(const std::string& inSql, const SqlValues& inValues, R
     if (!mFunctionsLoaded)
         return kDatabaseUnusable;
     NLOG(kCategory, kLogNotice, "[execute] ", DescribeStatement(inSql, &inValues));
-    if (!mConnection)
-    {
-        LogFailure(SQLITE_MISUSE, "no open connection", inSql, &inValues);
-        return SQLITE_MISUSE;
-    }
-
-    std::string errorText;
-    bool threw = false;
-    int32_t previous = SQLITE_ERROR;
-    const int32_t result = RetryWhileBusy([&]() -> int32_t {
-        errorText.clear();
-        bool attemptThrew = false;
-        const int32_t code = ExecuteBound(inSql, inValues, inCallback, inContext, errorText, attemptThrew);
-        if (attemptThrew)
-        {
-            threw = true;
-            return previous;
-        }
-        previous = code;
-        return code;
+    return RunStatement(inSql, &inValues, [&](std::string& outError, bool& outThrew) {
+        return ExecuteBound(inSql, inValues, inCallback, inContext, outError, outThrew);
     });
-    if (threw)
-        NLOG(kCategory, kLogNotice, "[execute] PREVIOUS CMD THROW");
-    if (result != SQLITE_OK)
-        LogFailure(result, errorText, inSql, &inValues);
-    return result;
 }
 
 int32_t Database::QueryText(const std::string& inSql, std::string& outText)
@@ -523,6 +512,11 @@ void Database::Checkpoint(uint8_t inMode)
     Sqlite().mWalCheckpointV2(mConnection, nullptr, inMode, &logFrames, &checkpointedFrames);
 }
 
+bool Database::IsInTransaction()
+{
+    return mFunctionsLoaded && mConnection && Sqlite().mGetAutocommit(mConnection) == 0;
+}
+
 int64_t Database::GetChanges()
 {
     if (!mFunctionsLoaded || !mConnection)
@@ -533,9 +527,9 @@ int64_t Database::GetChanges()
 Transaction::Transaction(Database& inDatabase)
     : mDatabase(&inDatabase)
 {
-    // A BEGIN that fails (another transaction holds the connection) leaves nothing of ours to
-    // commit or roll back: ending someone else's transaction would be worse.
-    if (mDatabase->execute("BEGIN") != SQLITE_OK && mDatabase->IsUsable())
+    // Inside a transaction of the connection the writes belong to that one: ending it here would
+    // commit or drop someone else's writes. A BEGIN that fails leaves nothing of ours either.
+    if (mDatabase->IsInTransaction() || (mDatabase->execute("BEGIN") != SQLITE_OK && mDatabase->IsUsable()))
         mEnded = true;
     mFailuresAtBegin = mDatabase->GetFailureCount();
 }

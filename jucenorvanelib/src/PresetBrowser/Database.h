@@ -140,6 +140,9 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE of this connection; 0 while unusable.
     int64_t GetChanges();
 
+    // Whether a transaction is open on this connection.
+    bool IsInTransaction();
+
     bool IsUsable() const { return mFunctionsLoaded; }
     const std::string& GetPath() const { return mDatabasePath; }
     // Whether the file was found damaged and recreated empty when it was opened.
@@ -154,6 +157,10 @@ private:
     // Calls the function while it reports SQLITE_BUSY, at most three more times, 50 ms apart.
     template <typename Attempt>
     int32_t RetryWhileBusy(Attempt&& inAttempt);
+    // Runs the attempt (which reports SQLite's error text and whether the row callback threw)
+    // with the busy retries, and logs a failure.
+    template <typename Attempt>
+    int32_t RunStatement(const std::string& inSql, const SqlValues* inValues, Attempt&& inAttempt);
     int32_t ExecuteBound(const std::string& inSql, const SqlValues& inValues, RowCallback inCallback,
                          void* inContext, std::string& outError, bool& outThrew);
     void LogFailure(int32_t inResult, const std::string& inError, const std::string& inSql,
@@ -175,6 +182,8 @@ std::vector<std::string> GetSqliteLibraryCandidates(const std::string& inDatabas
                                                     const std::string& inResourcesFolder);
 
 // A scoped transaction: "BEGIN" at construction, "ROLLBACK" at destruction unless committed.
+// Opened while the connection is already inside a transaction, it runs inside that one and
+// neither commits nor rolls back.
 class Transaction
 {
 public:

@@ -199,21 +199,39 @@ void PresetInfoModel::GetTagNames(std::vector<std::string>& outNames, int32_t in
                                        KeyValues(keys), &AppendRowTexts, &outNames);
 }
 
+namespace {
+
+// One preset gets exactly the chosen names; each of several keeps its own names as the edits
+// change them. inRead(names, index) reads a preset's names, inLink(names, key) writes them.
+template <typename Read, typename Link>
+void SaveNames(const std::vector<std::string>& inKeys, const std::vector<std::string>& inChosen,
+               const std::vector<std::pair<std::string, bool>>& inEdits, Read&& inRead, Link&& inLink)
+{
+    if (inKeys.size() == 1)
+    {
+        inLink(inChosen, inKeys.front());
+        return;
+    }
+    for (std::size_t index = 0; index < inKeys.size(); ++index)
+    {
+        std::vector<std::string> current;
+        inRead(current, static_cast<int32_t>(index));
+        inLink(ApplyEdits(current, inEdits), inKeys[index]);
+    }
+}
+
+} // namespace
+
 bool PresetInfoModel::SaveCharacteristics(const std::vector<std::string>& inChosen,
                                           const std::vector<std::pair<std::string, bool>>& inEdits)
 {
     mController->InsertCharacteristics(inChosen);
-    if (mInfo.mKeys.size() == 1)
-    {
-        mController->linkPresetToCharacteristics(inChosen, mInfo.mKeys.front(), true);
-        return true;
-    }
-    for (std::size_t index = 0; index < mInfo.mKeys.size(); ++index)
-    {
-        std::vector<std::string> current;
-        GetCharacteristicNames(current, static_cast<int32_t>(index));
-        mController->linkPresetToCharacteristics(ApplyEdits(current, inEdits), mInfo.mKeys[index], true);
-    }
+    SaveNames(
+        mInfo.mKeys, inChosen, inEdits,
+        [this](std::vector<std::string>& outNames, int32_t inIndex) { GetCharacteristicNames(outNames, inIndex); },
+        [this](const std::vector<std::string>& inNames, const std::string& inKey) {
+            mController->linkPresetToCharacteristics(inNames, inKey, true);
+        });
     return true;
 }
 
@@ -221,17 +239,12 @@ bool PresetInfoModel::SaveTags(const std::vector<std::string>& inChosen,
                                const std::vector<std::pair<std::string, bool>>& inEdits)
 {
     mController->InsertTags(inChosen);
-    if (mInfo.mKeys.size() == 1)
-    {
-        mController->LinkPresetToTags(inChosen, mInfo.mKeys.front(), true);
-        return true;
-    }
-    for (std::size_t index = 0; index < mInfo.mKeys.size(); ++index)
-    {
-        std::vector<std::string> current;
-        GetTagNames(current, static_cast<int32_t>(index));
-        mController->LinkPresetToTags(ApplyEdits(current, inEdits), mInfo.mKeys[index], true);
-    }
+    SaveNames(
+        mInfo.mKeys, inChosen, inEdits,
+        [this](std::vector<std::string>& outNames, int32_t inIndex) { GetTagNames(outNames, inIndex); },
+        [this](const std::vector<std::string>& inNames, const std::string& inKey) {
+            mController->LinkPresetToTags(inNames, inKey, true);
+        });
     return true;
 }
 

@@ -48,6 +48,7 @@ bool SqliteEntryPoints::Bind(const DynamicLibrary& inLibrary, std::string& outMi
     BindOne(inLibrary, mColumnText, "sqlite3_column_text", outMissing);
     BindOne(inLibrary, mColumnName, "sqlite3_column_name", outMissing);
     BindOne(inLibrary, mChanges, "sqlite3_changes", outMissing);
+    BindOne(inLibrary, mGetAutocommit, "sqlite3_get_autocommit", outMissing);
     return outMissing.empty();
 }
 

@@ -63,6 +63,7 @@ struct SqliteEntryPoints
     SqliteEntryPoint<decltype(::sqlite3_column_text)> mColumnText;
     SqliteEntryPoint<decltype(::sqlite3_column_name)> mColumnName;
     SqliteEntryPoint<decltype(::sqlite3_changes)> mChanges;
+    SqliteEntryPoint<decltype(::sqlite3_get_autocommit)> mGetAutocommit;
 
     static SqliteEntryPoints& Get();
 
