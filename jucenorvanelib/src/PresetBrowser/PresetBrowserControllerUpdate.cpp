@@ -76,6 +76,15 @@ bool ParseUnsigned(const std::string& inText, uint64_t& outValue)
     return true;
 }
 
+// Row reader of the existing rows: file_path -> (time_last_save, key_id).
+int StoreExistingRow(void* inContext, int inColumns, char** inValues, char**)
+{
+    if (inColumns == 3 && inValues[0])
+        (*static_cast<PresetBrowserController::ExistingPresetRows*>(inContext))[inValues[0]] = {
+            inValues[1] ? inValues[1] : "", inValues[2] ? inValues[2] : ""};
+    return 0;
+}
+
 bool IsHiddenName(const std::string& inName)
 {
     return inName.size() > 1 && inName[0] == '.';
@@ -244,21 +253,7 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
             PopulateAllVariations();
 
             ExistingPresetRows rows;
-            {
-                std::vector<std::string> texts;
-                struct Collector
-                {
-                    static int OnRow(void* inContext, int inColumns, char** inValues, char**)
-                    {
-                        if (inColumns == 3 && inValues[0])
-                            (*static_cast<ExistingPresetRows*>(inContext))[inValues[0]] = {
-                                inValues[1] ? inValues[1] : "", inValues[2] ? inValues[2] : ""};
-                        return 0;
-                    }
-                };
-                GetConnection().execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", &Collector::OnRow,
-                                        &rows);
-            }
+            GetConnection().execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", &StoreExistingRow, &rows);
 
             const std::string productName = WrapperLib::InstrumentIds::kProductFullName;
             const std::string productFolder = presetsFolder + "/" + productName;
