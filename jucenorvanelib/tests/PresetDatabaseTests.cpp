@@ -164,6 +164,15 @@ TEST(DatabaseAccess, WithoutALibraryOrPathEveryStatementAnswersUnusable)
 
     Database noPath("");
     EXPECT_EQ(noPath.execute("SELECT 1"), kDatabaseUnusable);
+    // Nothing is written relative to the working directory.
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    {
+        Database relative("db");
+        EXPECT_EQ(relative.execute("SELECT 1"), kDatabaseUnusable);
+    }
+    std::filesystem::current_path(workingFolder);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/db"));
 }
 
 TEST(DatabaseAccess, LibraryCandidatesAreAbsoluteFilesThenTheSystemLibrary)

@@ -122,6 +122,12 @@ Database::Database(const std::string& inDatabasePath)
         NLOG(kCategory, kLogNotice, "No preset database: no database path given");
         return;
     }
+    // A relative path would put the file in the host's working directory.
+    if (!IsAbsolute(mDatabasePath))
+    {
+        NLOG(kCategory, kLogError, "No preset database: the path ", mDatabasePath, " is not absolute");
+        return;
+    }
     LoadLibrary();
     if (!mFunctionsLoaded)
         return;

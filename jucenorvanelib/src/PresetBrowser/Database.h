@@ -105,7 +105,8 @@ class Database
 public:
     // Loads the library, binds the entry points, opens the file (WAL journal, 1000 ms busy
     // timeout) and checks its integrity; a damaged file is recreated empty. A DatabaseError of
-    // opening the file leaves the constructor. An empty path opens nothing: the object is unusable.
+    // opening the file leaves the constructor. An empty or relative path opens nothing: the object is
+    // unusable.
     explicit Database(const std::string& inDatabasePath);
     ~Database();
 
