@@ -157,7 +157,7 @@ public:
 class FakeBrowser : public PresetBrowserController
 {
 public:
-    explicit FakeBrowser(IPresetManager* inManager) : PresetBrowserController("db", inManager, {}, true, true, false) {}
+    explicit FakeBrowser(IPresetManager* inManager) : PresetBrowserController("", inManager, {}, true, true, false) {}
 
     std::string GetPresetFilePath(const PresetDataId& inId) override
     {

@@ -119,6 +119,7 @@ protected:
     {
         auto& entries = InstrumentVariationTable::GetInstance()->mEntries;
         mSaved = entries;
+        entries.clear(); // the browser fills the product's entries when it is first made
         entries[5] = {true, {"Bright", "Warm", "Felt"}};
         entries[8] = {false, {"Ignored", "Also ignored"}};
     }

@@ -1,4 +1,5 @@
 #include "Preset/PresetData.h"
+#include "PresetBrowser/BrowserSharedPieces.h"
 
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
@@ -26,11 +27,7 @@ const std::string kFirstUnreadableSavedVersion = "1.9.0.0";
 
 const std::map<std::string, std::string>& DeprecatedTypes()
 {
-    static const std::map<std::string, std::string> table = {
-        {"Percussive", "Percussion"},
-        {"Guitar", "Keys"},
-    };
-    return table;
+    return kPresetTypeReplacements;
 }
 
 bool StartsWith(const std::string& inText, const std::string& inPrefix)

@@ -2,19 +2,36 @@
 
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/PresetInfoModel.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
+
+namespace Norvane::Platform {
+class MessageThreadTimer;
+}
 
 namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
 
+// The canonical form of a preset path (absolute, links resolved, "/" separators, upper-case drive
+// letter); the text unchanged when the path cannot be resolved.
+std::string NormalizePresetPath(const std::string& inPath);
+
 // The preset browser's controller over the preset database of a set of instruments. Owned by the
-// preset manager that it browses for. For now it keeps what it was made with; the database and
-// its queries come later.
+// preset manager that it browses for. It owns the browser model and its database connection.
 class PresetBrowserController
 {
 public:
@@ -51,20 +68,206 @@ public:
     virtual bool PackNameExists(const std::string& /*inName*/) { return false; }
     virtual bool PresetNameExists(const std::string& /*inName*/) { return false; }
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
-    virtual void UpdatePresetEntry(const PresetDataId& /*inId*/, const std::string& /*inFilePath*/,
-                                   int64_t /*inTime*/, bool /*inRefresh*/)
+    virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                                   bool /*inRefresh*/)
     {
+        if (GetDatabase().IsUsable())
+            AddOrUpdatePreset(inId, NormalizePresetPath(inFilePath), inTime, true);
     }
     virtual void UpdateSmartFilledControllers(bool /*inRerunQuery*/) {}
     virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
 
+    PresetBrowserModel& GetModel() { return mModel; }
+    Database& GetDatabase() { return GetConnection(); }
+
+    // ---- Reference rows and links of a preset ----
+    // Runs the query and reads the leading decimal digits of the single column of its last row;
+    // 0 when there is no row or no digit.
+    int32_t QueryInt(const std::string& inSql, const SqlValues& inValues = {});
+    // Find or create a referenced row; 0 for an empty name.
+    int32_t GetOrInsertPack(const std::string& inName, bool inFactory);
+    int32_t GetOrInsertSoundDesigner(const std::string& inName);
+    int32_t GetOrInsertType(const std::string& inName);
+    // Writes the Instruments row of an instrument index; nothing for index 0.
+    void EnsureInstrumentRow(int32_t inInstrumentIndex);
+    // The Variations key of (variation index, instrument index); with write on, the row is
+    // created or renamed. 1 for a variation index outside the instrument's list, 0 when no row
+    // exists (and right after inserting one).
+    int32_t GetOrInsertVariation(int32_t inVariationIndex, int32_t inInstrumentIndex, bool inWrite);
+    // Writes the Variations rows of every instrument.
+    void PopulateAllVariations();
+    // The key of the preset row of a file path; std::invalid_argument when there is none.
+    int32_t GetPresetKeyByPath(const std::string& inPath);
+    // Batch inserts of names (rows that exist are kept).
+    void InsertPacks(const std::map<std::string, bool>& inPacks);
+    void InsertCharacteristics(const std::set<std::string>& inNames);
+    void InsertCharacteristics(const std::vector<std::string>& inNames);
+    void InsertTags(const std::set<std::string>& inNames);
+    void InsertTags(const std::vector<std::string>& inNames);
+    // Replace a preset's characteristic or tag links by the named ones (which must exist; a
+    // missing one is logged and nothing is written).
+    void linkPresetToCharacteristics(const std::vector<std::string>& inNames, const std::string& inKey,
+                                     bool inUseTransaction);
+    void LinkPresetToTags(const std::vector<std::string>& inNames, const std::string& inKey, bool inUseTransaction);
+    void LinkCharacteristicsOfPreset(const PresetDataId& inId, int32_t inKey);
+    // Replaces the preset's metadata rows.
+    void WritePresetMetadata(const std::string& inKey, const std::map<std::string, std::string>& inMetadata);
+
+    // ---- Writing one preset ----
+    // Writes a preset the program has just saved: creates the referenced rows, inserts the row or
+    // updates the row of the same file path, rewrites the links. Time 0 takes the file's time.
+    // Returns the row's key_id.
+    virtual int32_t AddOrUpdatePreset(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                                      bool inUseTransaction);
+    // Adds a preset file the scan found for the first time (its names were inserted by the scan).
+    // Returns the key_id, or -1 when anything failed; never throws.
+    virtual int32_t addPresetFromFile(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                                      bool inUseTransaction, bool inHide);
+    // Rewrites the row of a preset file the scan found changed. Never throws.
+    void updatePresetFromFile(const PresetDataId& inId, const std::string& inKey, int64_t inTime, bool inHide);
+
+    // The columns of one preset row, as the row writers take them.
+    struct PresetRowValues
+    {
+        std::string mName;
+        int32_t mTypeKey = 0;
+        int32_t mInstrumentIndex = 0;
+        int32_t mSoundDesignerKey = 0;
+        int32_t mPackKey = 0;
+        int32_t mVariationKey = 0;
+        std::string mFilePath;
+        std::string mComment;
+        uint64_t mTime = 0;
+        std::string mMode;
+        bool mFavorite = false;
+        bool mHide = false;
+        int32_t mInstrumentPart1 = 0;
+        int32_t mInstrumentPart2 = 0;
+        int32_t mVariationPart1Key = 0;
+        int32_t mVariationPart2Key = 0;
+        std::map<std::string, std::string> mMetadata;
+    };
+    // Inserts one new row (replacing a row of the same path) and its metadata; returns its key.
+    int32_t InsertPresetRow(const PresetRowValues& inValues);
+    // Rewrites an existing row. Empty key texts, name, path and mode leave those columns as they
+    // are; the comment is written only with inUpdateComment, the metadata only with inWriteMetadata.
+    void UpdatePresetRow(const std::string& inKey, const std::string& inSoundDesignerKey, bool inFavorite,
+                         const std::string& inComment, uint64_t inTime, const std::string& inMode,
+                         const std::string& inTypeKey, const std::string& inPackKey,
+                         const std::string& inVariationKey, const std::string& inName, const std::string& inFilePath,
+                         bool inUpdateComment, bool inHide, int32_t inInstrumentPart1, int32_t inInstrumentPart2,
+                         int32_t inVariationPart1Key, int32_t inVariationPart2Key,
+                         const std::map<std::string, std::string>& inMetadata, bool inWriteMetadata);
+    // The last-write time of a file in whole seconds since 1970 (UTC); the current time when the
+    // file's time cannot be read. A non-zero time is returned unchanged.
+    static uint64_t GetPresetTime(const std::string& inFilePath, int64_t inTime);
+
+    // ---- Database update, featured list, editing and deleting ----
+
+    // The connection of the calling thread: the background update's own on its thread, else the
+    // model's.
+    Database& GetConnection();
+
+    // Rows of Preset_Id by file path: (time_last_save text, key_id text).
+    using ExistingPresetRows = std::unordered_map<std::string, std::pair<std::string, std::string>>;
+    // The clock of the update claim, in whole seconds since 1970-01-01 UTC. Tests replace it; an
+    // empty function restores the system clock.
+    using ClaimClock = std::function<uint64_t()>;
+    static void SetClaimClock(ClaimClock inClock);
+    static uint64_t GetClaimTime();
+    // A claim of the update older than this is taken over by a new instance.
+    static constexpr uint64_t kClaimLifetimeSeconds = 120;
+    // Timer 0 polls the Status rows at this interval; while its own update runs, at the short one.
+    static constexpr int kStatusPollMs = 5000;
+    static constexpr int kUpdateWatchMs = 100;
+    static constexpr int kPlaylistLoadDelayMs = 20;
+    // Rows written by the scan are committed in batches of this many files.
+    static constexpr int kScanBatchSize = 31;
+
+    // Brings the database in line with the preset files: on the calling thread (inline) or on the
+    // background task with its own connection.
+    void UpdateDatabase(bool inInline);
+    void removeMissingPresets();
+    void processPresetsFiles(const std::string& inFolder, bool inInline, ExistingPresetRows& ioRows,
+                             bool inUseTransaction, bool inHide);
+    void IncrementUpdateCounter();
+    // Timer 0: the update protocol; 1: the pending row; 2: the playlists once the update ended.
+    void timerCallback(int inTimerId);
+    // Whether this instance's background update has been started and its result not yet taken.
+    bool IsUpdateTaskPending() const { return mUpdateTask.valid(); }
+    // Waits until the background update (if any) has ended; its result is then taken by timer 0.
+    void WaitForUpdateTask() const;
+    // Stops the background update and waits for it (the destructor does it; a derived class whose
+    // overrides the update calls does it first in its own destructor).
+    void StopDatabaseUpdate();
+    bool IsWaitingForOtherUpdate() const { return mWaitingForOtherUpdate.load(); }
+    const std::string& GetLastUpdateCounter() const { return mLastUpdateCounter; }
+
+    // Featured presets and variations.
+    void PopulateFeatured();
+    void PopulateVariations();
+    bool FixPresetVariation(const std::string& inPath);
+    int32_t GetVariationIndex(int32_t inVariationKey);
+
+    // Editing from the info panel.
+    void updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
+                      bool inCharacteristicsChanged, bool inTagsChanged);
+    void RemoveUnusedEntries(bool inUseTransaction);
+    void DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,
+                                const std::string& inReferencingTable, const std::string& inCondition);
+    void SetColumnForPresets(const std::vector<std::string>& inKeys, const std::string& inColumn,
+                             const std::string& inValue);
+
+    // Deleting presets and banks.
+    void DeletePreset(const std::string& inKey, const std::string& inFilePath);
+    void DeletePresetByPath(const std::string& inFilePath);
+    void DeleteBank(const std::string& inBankName, int32_t inInstrumentIndex);
+    std::string GetPresetPathByKey(const std::string& inKey);
+
+protected:
+    // Whether an operation may open a transaction of its own: not while the background database
+    // update may still run on the shared connection.
+    bool MayOpenTransaction() const;
+
+    // The update decision at construction: claim the update, then run it (on a background task when
+    // asked) or wait for the instance that holds the claim.
+    void StartDatabaseUpdate(bool inAsync);
+
+    // Hooks of the browser's lists, run by timer 0 after the database changed.
+    virtual void filterResultList() {}
+    virtual void InitPlaylistAndProjects() {}
+
 private:
+    // Looks up (without inserting) the pack, sound designer and type keys of an identity.
+    void LookUpReferenceKeys(const PresetDataId& inId, int32_t& outPackKey, int32_t& outSoundDesignerKey,
+                             int32_t& outTypeKey);
+    // Replaces the links of one kind (characteristics or tags).
+    void LinkPresetToNames(const std::vector<std::string>& inNames, const std::string& inKey, bool inUseTransaction,
+                           const char* inNameTable, const char* inLinkTable, const char* inLinkColumn,
+                           const char* inFunctionName);
+    void PollUpdateStatus();
+    void StartTimer(int inTimerId, int inIntervalMs);
+    std::string GetPresetsFolderOfDatabase() const;
+
+
     std::string mDatabasePath;
     IPresetManager* mPresetManager; // not owned
+    PresetBrowserModel mModel;
     std::vector<std::string> mInstrumentNames;
     std::array<bool, 3> mFlags;
     PlaylistController mPlaylistController;
     bool mBrowsingFilters = false;
+
+    // The database update (declared last: it ends before the model and its connection go).
+    std::future<void> mUpdateTask;
+    std::atomic<bool> mAbortUpdate{false};
+    std::atomic<bool> mUpdateResultsPending{false};
+    std::atomic<bool> mWaitingForOtherUpdate{false};
+    std::string mLastUpdateCounter = "0";
+    // The background update's own connection, used by every statement run on its thread.
+    std::unique_ptr<Database> mUpdateConnection;
+    std::atomic<std::thread::id> mUpdateThread{};
+    std::array<std::unique_ptr<Norvane::Platform::MessageThreadTimer>, 3> mTimers;
 };
 
 } // namespace Norvane::JuceNorvaneLib

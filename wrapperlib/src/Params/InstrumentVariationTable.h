@@ -20,6 +20,8 @@ public:
         std::vector<std::string> mVariationNames;
         // The float parameter whose value selects the variation.
         std::string mSelectorParamName;
+        // The preset browser shows a variations filter for the instrument.
+        bool mShowFilter = false;
     };
 
     std::map<uint32_t, Entry> mEntries;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace Norvane::JuceNorvaneLib {
+
+// Preset types that were renamed: old name -> new name (exact, case matters).
+extern const std::map<std::string, std::string> kPresetTypeReplacements;
+// Instrument-table index -> (old generation, new generation) of the paths stored in playlists.
+extern const std::map<int32_t, std::pair<int32_t, int32_t>> kPlaylistGenerationReplacements;
+// The text preference of the sound design tool's export folder.
+extern const std::string kSoundDesignExportFolderKey;
+// The element name of a line drawable.
+extern const std::string kDrawableLineTag;
+
+// Rewrites every "<instrument name> <old generation>" of a playlist's preset path into
+// "<instrument name> <new generation>", for each entry of kPlaylistGenerationReplacements.
+std::string ApplyPlaylistGenerationReplacements(const std::string& inPath);
+
+// The toggle attributes of a button, with the defaults of a button that gives none.
+struct ButtonToggleAttributes
+{
+    std::string mOnImage;
+    std::string mHoverOnImage;
+    std::string mOffImage;
+    std::string mDisabledImage;
+    std::string mHoverOffImage;
+    bool mTwoState = true;
+    bool mTriggerOnMouseDown = false;
+    bool mRightClickOnly = false;
+    uint32_t mActiveTextColour = 0;
+    uint32_t mHoverTextColour = 0;
+    uint32_t mActiveBackgroundColour = 0;
+    uint32_t mActiveBorderColour = 0;
+    uint32_t mHoverBorderColour = 0;
+    uint32_t mHoverActiveColour = 0;
+    std::string mActiveText;
+    std::string mActiveIconText;
+    bool mGlowWhenActive = false;
+    int32_t mInnerShadowKind = 0;
+};
+
+// "downpos" 0, "backlight" 1, "linear-backlight" 2, any other text 0.
+int32_t GetInnerShadowKind(const std::string& inText);
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,419 @@
+// Editing presets from the info panel, removing rows nothing uses, and deleting presets and banks.
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "CLog.h"
+#include "Resources.h"
+#include "Params/InstrumentIds.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetFile.h"
+#include "PresetBrowser/BrowserUtilities.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+const char* const kPresetCategory = "preset";
+
+// Whether a column name is a plain SQL identifier (letters, digits, underscores).
+bool IsPlainIdentifier(const std::string& inName)
+{
+    if (inName.empty())
+        return false;
+    for (char c : inName)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    return true;
+}
+
+// Whether the path lies inside the folder (not the folder itself), after resolving what exists of
+// both: links and ".." cannot lead out.
+bool IsInsideFolder(const fs::path& inPath, const fs::path& inFolder)
+{
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(inFolder, error);
+    if (error)
+        return false;
+    // The path itself is not resolved (a link to remove is the link, not its target).
+    const fs::path parent = fs::weakly_canonical(inPath.parent_path(), error);
+    if (error || inPath.filename().empty())
+        return false;
+    const fs::path full = parent / inPath.filename();
+    auto folderPart = folder.begin();
+    auto pathPart = full.begin();
+    for (; folderPart != folder.end(); ++folderPart, ++pathPart)
+    {
+        if (folderPart->empty())
+            continue;
+        if (pathPart == full.end() || *pathPart != *folderPart)
+            return false;
+    }
+    return pathPart != full.end() && full.filename() != "..";
+}
+
+int64_t FileTimeSeconds(const std::string& inPath)
+{
+    struct stat info
+    {
+    };
+    if (::stat(inPath.c_str(), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_mtime);
+}
+
+} // namespace
+
+// ---- Editing ----
+
+void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey,
+                                           bool inApplyComment, bool inCharacteristicsChanged, bool inTagsChanged)
+{
+    using Field = SelectedPresetInfo::Field;
+    const std::string& newName = inEdits.mFields[Field::kName];
+    const std::string& newBank = inEdits.mFields[Field::kPackName];
+    Database& database = GetDatabase();
+
+    std::vector<std::string> row;
+    database.execute("SELECT file_path, sound_designer FROM Preset_Id WHERE key_id = ?", {SqlValue(inKey)},
+                     &AppendRowTexts, &row);
+    if (row.size() != 2)
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset not found in DB. key_id=", inKey);
+        return;
+    }
+    // The new name and bank become a file and a folder name: nothing else is accepted.
+    if ((!newName.empty() && !IsValidPresetPathComponent(newName)) ||
+        (!newBank.empty() && !IsValidPresetPathComponent(newBank)))
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset name or bank can not be a file name. key_id=", inKey);
+        return;
+    }
+
+    std::string workingPath;
+    std::error_code error;
+    if (fs::exists(row[0], error))
+    {
+        workingPath = row[0];
+    }
+    else
+    {
+        std::string folder;
+        if (Norvane::Resources::GetInstance()->FindFile(row[0], folder, true))
+            workingPath = folder + row[0];
+    }
+    if (workingPath.empty())
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset path not exiting. key_id=", inKey);
+        return;
+    }
+    workingPath = fs::canonical(workingPath).generic_string();
+
+    const std::string designerKey = inEdits.mFields[Field::kSoundDesigner].empty()
+                                        ? row[1]
+                                        : std::to_string(GetOrInsertSoundDesigner(inEdits.mFields[Field::kSoundDesigner]));
+
+    std::vector<std::string> characteristics;
+    database.execute("SELECT DISTINCT c.name FROM Characteristics c INNER JOIN Preset_Characteristics pc ON "
+                     "pc.characteristic_key = c.key_id INNER JOIN Preset_Id pi ON pi.key_id = pc.preset_key INNER JOIN "
+                     "Instruments i ON i.key_id = pi.instrument_key  WHERE pc.preset_key = ?",
+                     {SqlValue(inKey)}, &AppendRowTexts, &characteristics);
+    std::vector<std::string> tags;
+    database.execute("SELECT DISTINCT ta.name FROM Tags ta INNER JOIN Preset_Tags pt ON pt.tag_key = ta.key_id INNER "
+                     "JOIN Preset_Id pi ON pi.key_id = pt.preset_key INNER JOIN Instruments i ON i.key_id = "
+                     "pi.instrument_key  WHERE pt.preset_key = ?",
+                     {SqlValue(inKey)}, &AppendRowTexts, &tags);
+
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(workingPath, preset, true, false))
+    {
+        NLOG("Preset", kLogError, "Error Can't read preset File ", workingPath);
+        return;
+    }
+    PresetDataId& id = preset.mId;
+    if (mPresetManager && mPresetManager->IsSoundDesignMode())
+        id.mIsFactory = true;
+
+    // Whether this is the browser's current preset.
+    bool isCurrent = false;
+    const bool hidden = id.mPlaylistPreset != 0;
+    if (hidden)
+    {
+        if (mPresetManager)
+        {
+            const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
+            isCurrent = current.mPlaylistPreset != 0 && current.GetFilePath("") == id.GetFilePath("");
+        }
+    }
+    else if (!mModel.mCurrentPresetPath.empty() && fs::exists(mModel.mCurrentPresetPath, error))
+    {
+        const fs::path current = fs::canonical(mModel.mCurrentPresetPath, error);
+        isCurrent = !error && current.generic_string() == workingPath;
+    }
+
+    // The rename; everything after it that fails moves the file back, so file and row stay in step.
+    const std::string originalPath = workingPath;
+    bool renamed = false;
+    if (!newName.empty() && newName != fs::path(workingPath).filename().string())
+    {
+        const std::string target = (fs::path(workingPath).parent_path() / newName).generic_string();
+        fs::rename(workingPath, target);
+        workingPath = target;
+        renamed = true;
+    }
+    auto moveBack = [&] {
+        if (!renamed)
+            return;
+        std::error_code backError;
+        fs::rename(workingPath, originalPath, backError);
+        if (backError)
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Could not move the preset back to ", originalPath, " : ",
+                 backError.message());
+    };
+
+    std::string newPath;
+    uint64_t saveTime = 0;
+    try
+    {
+        if (!newName.empty())
+            id.mName = newName;
+        if (!inEdits.mFields[Field::kSoundDesigner].empty())
+            id.mSoundDesigner = inEdits.mFields[Field::kSoundDesigner];
+        if (!inEdits.mFields[Field::kTypeName].empty())
+            id.mType = inEdits.mFields[Field::kTypeName];
+        if (inCharacteristicsChanged)
+            id.mStyles = characteristics;
+        if (inTagsChanged)
+            id.mTags = tags;
+        saveTime = static_cast<uint64_t>(GetTimestampInSeconds());
+        id.mTimeLastSave = saveTime;
+        if (inApplyComment)
+            id.mComment = inEdits.mFields[Field::kComment];
+        bool bankChanged = false;
+        if (!newBank.empty())
+        {
+            bankChanged = newBank != id.mPackName;
+            id.mPackName = newBank;
+        }
+
+        std::string writePath = workingPath;
+        if (bankChanged)
+        {
+            const std::string instrument =
+                WrapperLib::InstrumentIds::GetInstrumentName(static_cast<uint32_t>(std::max(id.mInstrumentIndex, 0)));
+            const std::string folder = mModel.GetPresetsFolder() + "/" + instrument + "/" +
+                                       (id.mIsFactory ? kFactoryText : kUserText) + "/" + newBank;
+            try
+            {
+                fs::create_directories(folder);
+            }
+            catch (const std::exception& exception)
+            {
+                NLOG(kPresetCategory, kLogError, exception.what());
+            }
+            writePath = folder + "/" + id.mName;
+        }
+        if (!PresetData::WritePresetFile(writePath, preset))
+            throw std::runtime_error("could not write the preset file " + writePath);
+        newPath = fs::canonical(writePath).generic_string();
+
+        if (bankChanged)
+        {
+            try
+            {
+                if (fs::exists(newPath) && !fs::equivalent(newPath, workingPath))
+                    fs::remove(workingPath);
+            }
+            catch (const std::exception& exception)
+            {
+                NLOG(kPresetCategory, kLogError, exception.what());
+            }
+        }
+    }
+    catch (...)
+    {
+        moveBack();
+        throw;
+    }
+
+    if (isCurrent && id.mInstrumentIndex != 0 && !newPath.empty())
+    {
+        mModel.mCurrentId = id;
+        mModel.mCurrentPresetPath = newPath;
+        mModel.mCurrentRow = -1;
+        mModel.mPendingRow = -1;
+    }
+
+    const int64_t fileTime = FileTimeSeconds(newPath);
+    const uint64_t time = fileTime >= 0 ? static_cast<uint64_t>(fileTime) : saveTime;
+    const std::string name = fs::path(newPath).filename().string();
+    UpdatePresetRow(inKey, designerKey, inEdits.mFields[Field::kFavorite] == "1", inEdits.mFields[Field::kComment], time,
+                    std::to_string(id.mMode), inEdits.mFields[Field::kTypeKey], inEdits.mFields[Field::kPackKey],
+                    std::string(), name, newPath, inApplyComment, hidden, 0, 0, -1, -1, {}, false);
+}
+
+void PresetBrowserController::DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,
+                                                     const std::string& inReferencingTable,
+                                                     const std::string& inCondition)
+{
+    std::string sql = "DELETE FROM " + inTable + " WHERE key_id NOT IN (SELECT DISTINCT " + inColumn + " FROM " +
+                      inReferencingTable + ")";
+    if (!inCondition.empty())
+        sql += " AND " + inCondition;
+    GetDatabase().execute(sql);
+}
+
+void PresetBrowserController::RemoveUnusedEntries(bool inUseTransaction)
+{
+    Database& database = GetDatabase();
+    std::optional<Transaction> transaction;
+    if (inUseTransaction && MayOpenTransaction())
+        transaction.emplace(database);
+    // Links and metadata of presets that are gone first, so that their names count as unused.
+    for (const char* table : {"Preset_Characteristics", "Preset_Tags", "Preset_Metadata"})
+        database.execute(std::string("DELETE FROM ") + table +
+                         " WHERE preset_key NOT IN (SELECT key_id FROM Preset_Id)");
+    DeleteUnreferencedRows("Packs", "pack", "Preset_Id", "name != 'User'");
+    DeleteUnreferencedRows("Types", "type", "Preset_Id", "");
+    DeleteUnreferencedRows("Sound_designers", "sound_designer", "Preset_Id", "");
+    DeleteUnreferencedRows("Characteristics", "characteristic_key", "Preset_Characteristics", "");
+    DeleteUnreferencedRows("Tags", "tag_key", "Preset_Tags", "");
+    if (transaction)
+        transaction->Commit();
+}
+
+void PresetBrowserController::SetColumnForPresets(const std::vector<std::string>& inKeys, const std::string& inColumn,
+                                                  const std::string& inValue)
+{
+    if (inKeys.empty())
+        return;
+    if (!IsPlainIdentifier(inColumn))
+    {
+        NLOG("database", kLogError, NLOG_LOCATION, "Refused column name ", inColumn);
+        return;
+    }
+    SqlValues values{SqlValue(inValue)};
+    for (const std::string& key : inKeys)
+        values.emplace_back(key);
+    GetDatabase().execute("UPDATE Preset_Id SET " + inColumn + " = ? WHERE key_id IN (" +
+                              JoinPlaceholders("?", ", ", inKeys.size()) + ")",
+                          values);
+}
+
+// ---- Deleting ----
+
+std::string PresetBrowserController::GetPresetPathByKey(const std::string& inKey)
+{
+    std::string path;
+    GetDatabase().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(inKey)}, &StoreFirstColumnText,
+                          &path);
+    return path;
+}
+
+void PresetBrowserController::DeletePreset(const std::string& inKey, const std::string& inFilePath)
+{
+    Database& database = GetDatabase();
+    try
+    {
+        std::optional<Transaction> transaction;
+        if (MayOpenTransaction())
+            transaction.emplace(database);
+        database.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", {SqlValue(inKey)});
+        database.execute("DELETE FROM Preset_Characteristics WHERE preset_key =?", {SqlValue(inKey)});
+        database.execute("DELETE FROM Preset_Id WHERE key_id =?", {SqlValue(inKey)});
+        if (!inFilePath.empty())
+        {
+            // Only files of the presets folder are removed.
+            if (!IsInsideFolder(inFilePath, mModel.GetPresetsFolder()))
+                throw std::runtime_error("the file is not in the presets folder: " + inFilePath);
+            fs::remove(inFilePath);
+        }
+        if (transaction)
+            transaction->Commit();
+    }
+    catch (const std::runtime_error& exception)
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Failed to remove preset ", inKey,
+             " with error : ", exception.what());
+    }
+}
+
+void PresetBrowserController::DeletePresetByPath(const std::string& inFilePath)
+{
+    const std::string path = NormalizePresetPath(inFilePath);
+    std::string key;
+    GetDatabase().execute("SELECT key_id FROM Preset_Id WHERE file_path=?", {SqlValue(path)}, &StoreFirstColumnText,
+                          &key);
+    if (key.empty())
+    {
+        // No row: the file goes, no row changes.
+        try
+        {
+            if (!IsInsideFolder(path, mModel.GetPresetsFolder()))
+                throw std::runtime_error("the file is not in the presets folder: " + path);
+            fs::remove(path);
+        }
+        catch (const std::runtime_error& exception)
+        {
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Failed to remove preset file ", path,
+                 " with error : ", exception.what());
+        }
+        return;
+    }
+    DeletePreset(key, path);
+}
+
+void PresetBrowserController::DeleteBank(const std::string& inBankName, int32_t inInstrumentIndex)
+{
+    if (!IsValidPresetPathComponent(inBankName))
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Refused to delete the bank \"", inBankName, "\"");
+        return;
+    }
+    const fs::path presetsFolder = mModel.GetPresetsFolder();
+    std::vector<std::string> rows;
+    GetDatabase().execute("SELECT pi.instrument_key, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = "
+                          "pi.pack WHERE p.name = ? ORDER BY pi.key_id",
+                          {SqlValue(inBankName)}, &AppendRowTexts, &rows);
+    std::vector<std::string> instruments;
+    for (size_t i = 0; i + 1 < rows.size(); i += 2)
+    {
+        const int64_t index = ParseLeadingInteger(rows[i].c_str());
+        if (index != inInstrumentIndex && inInstrumentIndex != static_cast<int32_t>(WrapperLib::InstrumentIds::kTonebayIndex))
+            continue;
+        const std::string name = WrapperLib::InstrumentIds::GetInstrumentName(static_cast<uint32_t>(std::max<int64_t>(index, 0)));
+        if (std::find(instruments.begin(), instruments.end(), name) == instruments.end())
+            instruments.push_back(name);
+        DeletePresetByPath(rows[i + 1]);
+    }
+
+    auto removeInside = [](const fs::path& inPath, const fs::path& inFolder, bool inRecursive) {
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(inPath, error)))
+            return;
+        if (!IsInsideFolder(inPath, inFolder))
+        {
+            NLOG(kPresetCategory, kLogError, "Refused to remove ", inPath.generic_string(), " outside ",
+                 inFolder.generic_string());
+            return;
+        }
+        if (inRecursive)
+            fs::remove_all(inPath);
+        else
+            fs::remove(inPath);
+    };
+    for (const std::string& instrument : instruments)
+        if (!instrument.empty())
+            removeInside(presetsFolder / instrument / kFactoryText / inBankName, presetsFolder, false);
+    removeInside(presetsFolder / (inBankName + ".json"), presetsFolder, false);
+    removeInside(presetsFolder.parent_path() / "Shared" / inBankName, presetsFolder.parent_path() / "Shared", true);
+}
+
+} // namespace Norvane::JuceNorvaneLib

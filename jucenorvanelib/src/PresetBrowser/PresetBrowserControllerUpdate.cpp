@@ -1,0 +1,684 @@
+// The database update: the claim shared by the instances through the Status rows, the removal of
+// rows whose files went, the scan of the preset files, and the controller's timers.
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "CLog.h"
+#include "CException.h"
+#include "FileTools.h"
+#include "juce/MessageThreadTimer.h"
+#include "PresetBrowser/BrowserUtilities.h"
+#include "Params/InstrumentIds.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetFile.h"
+
+#include <juce_events/juce_events.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+const char* const kDatabaseCategory = "database";
+const char* const kPresetCategory = "preset";
+const std::string kStatusUpdate = "DBUpdate";
+const std::string kStatusCounter = "UpdateCounter";
+
+std::mutex& ClaimClockMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PresetBrowserController::ClaimClock& ClaimClockFunction()
+{
+    static PresetBrowserController::ClaimClock clock;
+    return clock;
+}
+
+// Whole seconds since 1970-01-01 UTC of the file's last write, -1 when it cannot be read.
+int64_t FileTimeSeconds(const std::string& inPath)
+{
+    struct stat info
+    {
+    };
+    if (::stat(inPath.c_str(), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_mtime);
+}
+
+bool ParseUnsigned(const std::string& inText, uint64_t& outValue)
+{
+    if (inText.empty() || inText.size() > 20)
+        return false;
+    uint64_t value = 0;
+    for (char c : inText)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    outValue = value;
+    return true;
+}
+
+// Row reader of the existing rows: file_path -> (time_last_save, key_id).
+int StoreExistingRow(void* inContext, int inColumns, char** inValues, char**)
+{
+    if (inColumns == 3 && inValues[0])
+        (*static_cast<PresetBrowserController::ExistingPresetRows*>(inContext))[inValues[0]] = {
+            inValues[1] ? inValues[1] : "", inValues[2] ? inValues[2] : ""};
+    return 0;
+}
+
+bool IsHiddenName(const std::string& inName)
+{
+    return inName.size() > 1 && inName[0] == '.';
+}
+
+// A queued preset file of one folder.
+struct QueuedFile
+{
+    int64_t mTime = 0;
+    std::string mKeyOrPath; // key text of a changed file, path of a new one
+    PresetDataId mId;
+};
+
+} // namespace
+
+// ---- Path normalisation ----
+
+std::string NormalizePresetPath(const std::string& inPath)
+{
+    std::string text = inPath;
+    std::error_code error;
+    const fs::path canonical = fs::canonical(fs::path(inPath), error);
+    if (!error)
+        text = canonical.generic_string();
+    if (text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'))
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// ---- Claim clock ----
+
+void PresetBrowserController::SetClaimClock(ClaimClock inClock)
+{
+    std::lock_guard<std::mutex> lock(ClaimClockMutex());
+    ClaimClockFunction() = std::move(inClock);
+}
+
+uint64_t PresetBrowserController::GetClaimTime()
+{
+    {
+        std::lock_guard<std::mutex> lock(ClaimClockMutex());
+        if (ClaimClockFunction())
+            return ClaimClockFunction()();
+    }
+    return static_cast<uint64_t>(GetTimestampInSeconds());
+}
+
+// ---- The claim ----
+
+int32_t PresetBrowserModel::AcquireUpdateLock(std::string& ioValue, uint64_t& outTimestamp)
+{
+    Database& ioDatabase = mDatabase;
+    ioDatabase.Checkpoint(1);
+    Transaction transaction(ioDatabase);
+    std::string previous;
+    uint64_t previousTime = 0;
+    outTimestamp = 0;
+    const int readCode = ReadStatusRow(ioDatabase, kStatusUpdate, previous, previousTime);
+    if (readCode != 0)
+    {
+        transaction.Commit();
+        return readCode;
+    }
+    const int writeCode = WriteStatusRow(ioDatabase, kStatusUpdate, ioValue);
+    ioValue = previous;
+    outTimestamp = previousTime;
+    transaction.Commit();
+    ioDatabase.Checkpoint(1);
+    return writeCode;
+}
+
+void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
+{
+    std::string value = "1";
+    uint64_t timestamp = 0;
+    const int code = mModel.AcquireUpdateLock(value, timestamp);
+    mWaitingForOtherUpdate = true;
+    const uint64_t now = GetClaimTime();
+    const uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
+    const bool otherOwns = code != 0 || (value != "0" && age <= kClaimLifetimeSeconds);
+    if (otherOwns)
+    {
+        NLOG(kDatabaseCategory, kLogNotice, "Another instance updates the preset database; waiting for it");
+        StartTimer(0, kStatusPollMs);
+        return;
+    }
+    if (!inAsync)
+    {
+        UpdateDatabase(true);
+        return;
+    }
+    // The background update works on a connection of its own, opened here on the calling thread.
+    try
+    {
+        mUpdateConnection = std::make_unique<Database>(mModel.GetDatabaseFile());
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kDatabaseCategory, kLogError, "The preset database update can not open its connection: ",
+             exception.what());
+        mUpdateConnection.reset();
+        UpdateDatabase(true);
+        return;
+    }
+    mUpdateTask = std::async(std::launch::async, [this] { UpdateDatabase(false); });
+    StartTimer(0, kUpdateWatchMs);
+}
+
+void PresetBrowserController::WaitForUpdateTask() const
+{
+    if (mUpdateTask.valid())
+        mUpdateTask.wait();
+}
+
+void PresetBrowserController::StopDatabaseUpdate()
+{
+    if (!mUpdateTask.valid())
+        return;
+    mAbortUpdate = true;
+    mUpdateTask.wait();
+    try
+    {
+        mUpdateTask.get();
+    }
+    catch (...)
+    {
+        // UpdateDatabase catches everything itself.
+    }
+}
+
+void PresetBrowserController::StartTimer(int inTimerId, int inIntervalMs)
+{
+    // Without JUCE's message loop (a tool or a test that drives the timers itself) nothing is started.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mTimers[static_cast<size_t>(inTimerId)]->Start(inIntervalMs);
+}
+
+Database& PresetBrowserController::GetConnection()
+{
+    if (mUpdateConnection && mUpdateThread.load() == std::this_thread::get_id())
+        return *mUpdateConnection;
+    return mModel.GetDatabase();
+}
+
+std::string PresetBrowserController::GetPresetsFolderOfDatabase() const
+{
+    return mModel.GetPresetsFolder();
+}
+
+// ---- The update ----
+
+void PresetBrowserController::UpdateDatabase(bool inInline)
+{
+    if (!inInline)
+        mUpdateThread = std::this_thread::get_id();
+    try
+    {
+        if (!mAbortUpdate)
+        {
+            CTiming timing("complete Database update");
+            // The database is a cache of the preset files: in WAL mode a commit need not wait for
+            // the disk (a crash loses at most the last batches, which the next update writes again).
+            GetConnection().execute("PRAGMA synchronous=NORMAL");
+            removeMissingPresets();
+            const std::string presetsFolder = GetPresetsFolderOfDatabase();
+            PopulateAllVariations();
+
+            ExistingPresetRows rows;
+            GetConnection().execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", &StoreExistingRow, &rows);
+
+            const std::string productName = WrapperLib::InstrumentIds::kProductFullName;
+            const std::string productFolder = presetsFolder + "/" + productName;
+            std::error_code error;
+            if (fs::is_directory(productFolder, error))
+            {
+                processPresetsFiles(NormalizePresetPath(fs::path(productFolder).generic_string()), inInline, rows,
+                                    true, false);
+                PopulateFeatured();
+                PopulateVariations();
+            }
+            for (fs::directory_iterator entry(presetsFolder, error), end; !error && entry != end && !mAbortUpdate;
+                 entry.increment(error))
+            {
+                if (entry->path() == fs::path(productFolder))
+                    continue;
+                std::error_code kindError;
+                if (entry->is_directory(kindError))
+                    processPresetsFiles(NormalizePresetPath(entry->path().generic_string()), inInline, rows, true,
+                                        false);
+            }
+            if (!mAbortUpdate)
+            {
+                PopulateFeatured();
+                PopulateVariations();
+            }
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kDatabaseCategory, kLogError, "The preset database update stopped: ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG(kDatabaseCategory, kLogError, "The preset database update stopped on an unknown exception");
+    }
+
+    // Always: the Status rows tell the other instances that no update runs.
+    try
+    {
+        Database& database = GetConnection();
+        WriteStatusRow(database, kStatusUpdate, "0");
+        WriteStatusRow(database, kStatusCounter, "0");
+        database.Checkpoint(0);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kDatabaseCategory, kLogError, "The preset database update could not reset its Status rows: ",
+             exception.what());
+    }
+    mWaitingForOtherUpdate = false;
+    mUpdateThread = std::thread::id();
+    StartTimer(2, kPlaylistLoadDelayMs);
+}
+
+void PresetBrowserController::removeMissingPresets()
+{
+    CTiming timing("removeMissingPresets");
+    Database& database = GetConnection();
+    std::vector<SqlValue> keys;
+    std::string condition = "pi.instrument_key IN (";
+    for (size_t i = 0; i < mModel.mInstrumentKeys.size(); ++i)
+    {
+        condition += i == 0 ? "?" : ", ?";
+        keys.emplace_back(mModel.mInstrumentKeys[i]);
+    }
+    condition += ")";
+
+    std::vector<std::string> texts;
+    database.execute("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " +
+                         condition,
+                     keys, &AppendRowTexts, &texts);
+    {
+        Transaction transaction(database);
+        for (size_t i = 0; i + 1 < texts.size(); i += 2)
+        {
+            std::error_code error;
+            const fs::file_status status = fs::status(texts[i + 1], error);
+            if (!error && status.type() != fs::file_type::not_found)
+                continue;
+            database.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", {SqlValue(texts[i])}, nullptr, nullptr);
+            database.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {SqlValue(texts[i])}, nullptr,
+                             nullptr);
+        }
+        transaction.Commit();
+    }
+    RemoveUnusedEntries(true);
+    IncrementUpdateCounter();
+}
+
+void PresetBrowserController::processPresetsFiles(const std::string& inFolder, bool inInline,
+                                                  ExistingPresetRows& ioRows, bool inUseTransaction, bool inHide)
+{
+    std::error_code error;
+    if (!fs::is_directory(inFolder, error))
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "[DIR NOT FOUND] Cannot process presets ", inFolder);
+        return;
+    }
+    while (!inInline && mUpdateResultsPending && !mAbortUpdate)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (mAbortUpdate)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+
+    std::vector<QueuedFile> changed;
+    std::vector<QueuedFile> added;
+    std::set<int32_t> instruments;
+    // A bank name can be both a factory and a user bank: one map per kind.
+    std::map<std::string, bool> factoryPacks;
+    std::map<std::string, bool> userPacks;
+    std::set<std::string> types;
+    std::set<std::string> designers;
+    std::set<std::string> characteristics;
+    std::set<std::string> tags;
+
+    auto register_names = [&](const PresetDataId& inId) {
+        instruments.insert(inId.mInstrumentIndex);
+        if (!inId.mPackName.empty())
+            (inId.mIsFactory ? factoryPacks : userPacks).emplace(inId.mPackName, inId.mIsFactory);
+        if (!inId.mType.empty())
+            types.insert(inId.mType);
+        if (!inId.mSoundDesigner.empty())
+            designers.insert(inId.mSoundDesigner);
+        characteristics.insert(inId.mStyles.begin(), inId.mStyles.end());
+        tags.insert(inId.mTags.begin(), inId.mTags.end());
+    };
+
+    auto subfolders = [](const fs::path& inPath) {
+        std::vector<fs::directory_entry> folders;
+        std::error_code walkError;
+        for (fs::directory_iterator entry(inPath, walkError), end; !walkError && entry != end;
+             entry.increment(walkError))
+        {
+            std::error_code kindError;
+            if (entry->is_directory(kindError))
+                folders.push_back(*entry);
+        }
+        return folders;
+    };
+
+    for (const fs::directory_entry& group : subfolders(inFolder))
+    {
+        for (const fs::directory_entry& bank : subfolders(group.path()))
+        {
+            std::error_code walkError;
+            for (fs::directory_iterator entry(bank.path(), walkError), end; !walkError && entry != end;
+                 entry.increment(walkError))
+            {
+                std::error_code kindError;
+                if (!entry->is_regular_file(kindError))
+                    continue;
+                const std::string fileName = entry->path().filename().string();
+                if (IsHiddenName(fileName))
+                    continue;
+                const std::string path = inFolder + "/" + group.path().filename().string() + "/" +
+                                         bank.path().filename().string() + "/" + fileName;
+                const int64_t time = FileTimeSeconds(path);
+                QueuedFile file;
+                file.mTime = time;
+                const auto found = ioRows.find(path);
+                if (found != ioRows.end())
+                {
+                    uint64_t stored = 0;
+                    const bool numeric = ParseUnsigned(found->second.first, stored);
+                    const std::string key = found->second.second;
+                    ioRows.erase(found);
+                    if (!numeric || static_cast<int64_t>(stored) == time)
+                        continue;
+                    file.mKeyOrPath = key;
+                    if (ReadPresetDataIdFromFile(path, file.mId))
+                        register_names(file.mId);
+                    changed.push_back(std::move(file));
+                }
+                else
+                {
+                    file.mKeyOrPath = path;
+                    if (ReadPresetDataIdFromFile(path, file.mId))
+                    {
+                        if (file.mId.mName.empty())
+                            file.mId.mName = fileName;
+                        register_names(file.mId);
+                    }
+                    else
+                    {
+                        file.mId = PresetDataId();
+                    }
+                    added.push_back(std::move(file));
+                }
+            }
+        }
+    }
+
+    Database& database = GetConnection();
+    {
+        std::optional<Transaction> transaction;
+        if (inUseTransaction)
+            transaction.emplace(database);
+        if (!instruments.empty())
+        {
+            // Instrument indexes and the instrument table's own texts: numbers and constants only.
+            std::set<uint32_t> indices;
+            for (int32_t index : instruments)
+                if (index >= 0)
+                    indices.insert(static_cast<uint32_t>(index));
+            if (!indices.empty())
+                database.execute("INSERT OR IGNORE INTO Instruments (key_id, name, version, category_id) VALUES (" +
+                                 JoinInstrumentValues("), (", indices) + ")");
+        }
+        auto insertNames = [&database](const std::string& inTable, const std::set<std::string>& inNames) {
+            if (inNames.empty())
+                return;
+            std::string sql = "INSERT OR IGNORE INTO " + inTable + " (name) VALUES ";
+            std::vector<SqlValue> values;
+            for (const std::string& name : inNames)
+            {
+                sql += values.empty() ? "(?)" : ", (?)";
+                values.emplace_back(name);
+            }
+            database.execute(sql, values, nullptr, nullptr);
+        };
+        insertNames("Types", types);
+        insertNames("Sound_Designers", designers);
+        InsertPacks(factoryPacks);
+        InsertPacks(userPacks);
+        InsertCharacteristics(characteristics);
+        InsertTags(tags);
+        if (transaction)
+            transaction->Commit();
+    }
+
+    {
+        std::optional<Transaction> transaction;
+        if (inUseTransaction)
+            transaction.emplace(database);
+        int counter = 0;
+        // Each file is written under a savepoint of its own: a file whose statements fail is rolled
+        // back alone and the batch keeps the others.
+        auto writeFile = [&](const std::function<void()>& inWrite) {
+            if (!transaction)
+            {
+                inWrite();
+                return;
+            }
+            const uint64_t failuresBefore = database.GetFailureCount();
+            database.execute("SAVEPOINT scan_file");
+            inWrite();
+            if (database.GetFailureCount() != failuresBefore)
+            {
+                database.execute("ROLLBACK TO scan_file");
+                database.execute("RELEASE scan_file");
+                transaction->AcceptFailures();
+            }
+            else
+            {
+                database.execute("RELEASE scan_file");
+            }
+        };
+        auto next = [&] {
+            if (counter == kScanBatchSize - 1)
+            {
+                if (transaction)
+                {
+                    transaction->Commit();
+                    transaction.reset();
+                    transaction.emplace(database);
+                }
+                counter = 0;
+            }
+            else
+            {
+                ++counter;
+            }
+        };
+        for (const QueuedFile& file : changed)
+        {
+            writeFile([&] { updatePresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), inHide); });
+            next();
+        }
+        for (const QueuedFile& file : added)
+        {
+            writeFile([&] { addPresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), false, inHide); });
+            next();
+        }
+        if (transaction)
+            transaction->Commit();
+    }
+
+    if (!changed.empty() || !added.empty())
+    {
+        IncrementUpdateCounter();
+        mUpdateResultsPending = true;
+    }
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    NLOG("timing", kLogDebug, "processPresetsFiles ", inFolder, " : ", elapsed, " ms");
+}
+
+void PresetBrowserController::IncrementUpdateCounter()
+{
+    Database& database = GetConnection();
+    std::string value;
+    uint64_t timestamp = 0;
+    if (ReadStatusRow(database, kStatusCounter, value, timestamp) == 0)
+    {
+        uint64_t counter = 0;
+        if (!value.empty() && ParseUnsigned(value, counter))
+            value = std::to_string(counter + 1);
+        else
+            value = "0";
+        WriteStatusRow(database, kStatusCounter, value);
+    }
+    database.Checkpoint(0);
+}
+
+// ---- Timers ----
+
+void PresetBrowserController::timerCallback(int inTimerId)
+{
+    try
+    {
+        switch (inTimerId)
+        {
+        case 0:
+            if (mUpdateTask.valid())
+            {
+                if (mUpdateTask.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
+                {
+                    try
+                    {
+                        mUpdateTask.get();
+                    }
+                    catch (const std::exception& exception)
+                    {
+                        NLOG(kDatabaseCategory, kLogError, "The preset database update failed: ", exception.what());
+                    }
+                    mUpdateConnection.reset();
+                    UpdateSmartFilledControllers(false);
+                    filterResultList();
+                    mUpdateResultsPending = false;
+                    StartTimer(0, kStatusPollMs);
+                    return;
+                }
+            }
+            if (mUpdateResultsPending)
+            {
+                UpdateSmartFilledControllers(false);
+                mUpdateResultsPending = false;
+                filterResultList();
+                return;
+            }
+            if (!mUpdateTask.valid())
+                PollUpdateStatus();
+            return;
+        case 1:
+            mTimers[1]->Stop();
+            return;
+        case 2:
+            mTimers[2]->Stop();
+            InitPlaylistAndProjects();
+            return;
+        default:
+            return;
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kDatabaseCategory, kLogError, "Preset browser timer ", inTimerId, " failed: ", exception.what());
+    }
+}
+
+void PresetBrowserController::PollUpdateStatus()
+{
+    Database& database = mModel.GetDatabase();
+    std::string counter;
+    uint64_t timestamp = 0;
+    const bool counterRead = ReadStatusRow(database, kStatusCounter, counter, timestamp) == 0;
+    bool counterChanged = counterRead && counter != mLastUpdateCounter;
+    bool otherEnded = false;
+    if (mWaitingForOtherUpdate)
+    {
+        std::string update;
+        otherEnded = ReadStatusRow(database, kStatusUpdate, update, timestamp) == 0 && update == "0";
+    }
+
+    std::vector<std::string> names;
+    database.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", {}, &AppendRowTexts, &names);
+    if (!names.empty())
+    {
+        NLOG(kDatabaseCategory, kLogWarning, "Categories invalid, refresh instrument id on database.");
+        try
+        {
+            mModel.AddInstruments(names, false);
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG(kDatabaseCategory, kLogError, "Instruments not repaired: ", exception.what());
+        }
+        counterChanged = true;
+    }
+
+    std::vector<std::string> paths;
+    database.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
+                     "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
+                     "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
+                     {}, &AppendRowTexts, &paths);
+    // A file that cannot be read keeps its row as it is; it does not make the lists refresh at every poll.
+    bool repaired = false;
+    for (const std::string& path : paths)
+    {
+        NLOG(kDatabaseCategory, kLogWarning, path, " with variations invalid : update on database.");
+        repaired = FixPresetVariation(path) || repaired;
+    }
+
+    if (!repaired && !counterChanged && !otherEnded)
+        return;
+    mLastUpdateCounter = counterRead ? counter : std::string();
+    PopulateAllVariations();
+    UpdateSmartFilledControllers(false);
+    if (otherEnded)
+    {
+        mWaitingForOtherUpdate = false;
+        filterResultList();
+        InitPlaylistAndProjects();
+    }
+}
+
+} // namespace Norvane::JuceNorvaneLib

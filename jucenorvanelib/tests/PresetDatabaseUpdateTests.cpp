@@ -1,0 +1,607 @@
+// The preset database's update: the claim shared by the instances, the scan of the preset files,
+// the background task with its own connection, and the featured list.
+#include "LogCapture.h"
+#include "PresetManagerTestSupport.h"
+#include "PresetTestSupport.h"
+#include "ScopedEnv.h"
+
+#include "Preset/PresetData.h"
+#include "Preset/PresetFile.h"
+#include "Resources.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace Norvane::JuceNorvaneLib;
+using PresetTests::TemporaryFolder;
+
+namespace DatabaseTests {
+
+const std::string kProduct = "Brisquel 2";
+
+// A browser controller whose list refreshes are counted and whose row writer can be watched.
+class TestBrowser : public PresetBrowserController
+{
+public:
+    TestBrowser(const std::string& inDatabase, bool inRunUpdate, bool inAsync)
+        : PresetBrowserController(inDatabase, nullptr, {kProduct}, inRunUpdate, inAsync, false)
+    {
+    }
+    // Started after construction, so that the overrides below are in place for the task.
+    TestBrowser(const std::string& inDatabase, std::function<void()> inOnAdd)
+        : PresetBrowserController(inDatabase, nullptr, {kProduct}, false, false, false)
+        , mOnAdd(std::move(inOnAdd))
+    {
+        StartDatabaseUpdate(true);
+    }
+    ~TestBrowser() override { StopDatabaseUpdate(); }
+
+    void UpdateSmartFilledControllers(bool) override { ++mRefreshes; }
+    int32_t addPresetFromFile(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                              bool inUseTransaction, bool inHide) override
+    {
+        ++mAdded;
+        if (mOnAdd)
+            mOnAdd();
+        return PresetBrowserController::addPresetFromFile(inId, inFilePath, inTime, inUseTransaction, inHide);
+    }
+
+    // Runs timer 0 until the background update has ended and its result was taken.
+    void DriveUpdateToItsEnd()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (IsUpdateTaskPending() && std::chrono::steady_clock::now() < deadline)
+        {
+            timerCallback(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(IsUpdateTaskPending());
+    }
+
+    std::function<void()> mOnAdd;
+    std::atomic<int> mAdded{0};
+    int mRefreshes = 0;
+};
+
+class PresetDatabaseUpdate : public testing::Test
+{
+protected:
+    void SetUp() override { fs::create_directories(Presets()); }
+    void TearDown() override { PresetBrowserController::SetClaimClock({}); }
+
+    std::string Presets() const { return mFolder.Path() + "/Presets"; }
+    std::string DatabaseFile() const { return Presets() + "/db.db3"; }
+    // The folder as the scan writes it into file_path.
+    std::string Stored(const std::string& inRelative) const
+    {
+        return NormalizePresetPath(Presets()) + "/" + inRelative;
+    }
+
+    // A preset file at Presets/<instrument folder>/<group>/<bank>/<name>.
+    std::string WritePreset(const std::string& inRelative, const std::string& inComment = "")
+    {
+        const fs::path path = fs::path(Presets()) / inRelative;
+        PresetData preset;
+        preset.mId.mName = path.filename().string();
+        preset.mId.mPackName = path.parent_path().filename().string();
+        preset.mId.mInstrumentIndex = 28;
+        preset.mId.mIsFactory = path.parent_path().parent_path().filename() == "Factory";
+        preset.mId.mType = "Piano";
+        preset.mId.mSoundDesigner = "Norvane";
+        preset.mId.mComment = inComment;
+        preset.mFloatMap["Gain"] = 0.5f;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset)) << path;
+        return path.string();
+    }
+
+    // Every column text of every row of a query on a connection of the test's own.
+    std::vector<std::string> Query(const std::string& inSql, const SqlValues& inValues = {})
+    {
+        Database database(DatabaseFile());
+        std::vector<std::string> texts;
+        database.execute(inSql, inValues, &AppendRowTexts, &texts);
+        return texts;
+    }
+    std::vector<std::string> StoredPaths()
+    {
+        std::vector<std::string> paths = Query("SELECT file_path FROM Preset_Id");
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    std::vector<std::string> StatusRows()
+    {
+        return Query("SELECT value FROM Status WHERE name IN ('DBUpdate', 'UpdateCounter') ORDER BY name");
+    }
+    void WriteStatus(const std::string& inName, const std::string& inValue)
+    {
+        Database database(DatabaseFile());
+        ASSERT_EQ(WriteStatusRow(database, inName, inValue), 0);
+    }
+
+    TemporaryFolder mFolder;
+};
+
+} // namespace DatabaseTests
+
+using namespace DatabaseTests;
+
+// Preset files lie exactly three levels below the instrument folder; dot files are left out; an
+// unchanged file time means no read; rows of files that went are removed; the Status rows end at 0.
+TEST_F(PresetDatabaseUpdate, ScanFollowsTheFilesOfThePresetsFolder)
+{
+    const std::string a = WritePreset(kProduct + "/User/Bank/A", "first");
+    WritePreset(kProduct + "/User/Bank/B");
+    WritePreset(kProduct + "/Factory/Grand/C");
+    WritePreset(kProduct + "/User/Loose");
+    WritePreset(kProduct + "/User/Bank/Deeper/D");
+    WritePreset(kProduct + "/User/Bank/.E");
+
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+        EXPECT_FALSE(browser.IsUpdateTaskPending());
+    }
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/Factory/Grand/C"),
+                                                       Stored(kProduct + "/User/Bank/A"),
+                                                       Stored(kProduct + "/User/Bank/B")}));
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+    const auto comment = [this] {
+        return Query("SELECT comment FROM Preset_Id WHERE file_path = ?", {SqlValue(Stored(kProduct + "/User/Bank/A"))});
+    };
+    EXPECT_EQ(comment(), std::vector<std::string>{"first"});
+
+    // Rewritten with the same time: not read again. One second later: read.
+    const auto time = fs::last_write_time(a);
+    WritePreset(kProduct + "/User/Bank/A", "second");
+    fs::last_write_time(a, time);
+    fs::remove(Presets() + "/" + kProduct + "/User/Bank/B");
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    EXPECT_EQ(comment(), std::vector<std::string>{"first"});
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/Factory/Grand/C"),
+                                                       Stored(kProduct + "/User/Bank/A")}));
+    fs::last_write_time(a, time + std::chrono::seconds(1));
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    EXPECT_EQ(comment(), std::vector<std::string>{"second"});
+}
+
+// Forty new files of one folder are committed after the 31st and after the 40th.
+TEST_F(PresetDatabaseUpdate, RowsAreCommittedInBatchesOf31Files)
+{
+    for (int i = 0; i < 40; ++i)
+        WritePreset(kProduct + "/User/Bank/P" + std::to_string(i));
+    LogCapture log("database notice\n");
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    std::vector<int> committedAfter;
+    int inserted = 0;
+    int atLastCommit = 0;
+    for (const std::string& message : log.mMessages)
+    {
+        if (message.rfind("[execute] INSERT OR REPLACE INTO Preset_Id", 0) == 0)
+            ++inserted;
+        else if (message.rfind("[execute] COMMIT", 0) == 0 && inserted != atLastCommit)
+            committedAfter.push_back(atLastCommit = inserted);
+    }
+    EXPECT_EQ(committedAfter, (std::vector<int>{31, 40}));
+    EXPECT_EQ(StoredPaths().size(), 40u);
+}
+
+// A file whose statements fail is rolled back alone; the other files of its batch are kept.
+TEST_F(PresetDatabaseUpdate, AFailingFileDoesNotDropItsBatch)
+{
+    for (const char* name : {"A", "B", "C"})
+        WritePreset(kProduct + "/User/Bank/" + name);
+    TestBrowser* self = nullptr;
+    std::atomic<int> calls{0};
+    std::promise<TestBrowser*> built;
+    std::shared_future<TestBrowser*> ready = built.get_future().share();
+    TestBrowser browser(DatabaseFile(), [&] {
+        if (++calls == 2)
+            ready.get()->GetDatabase().execute("INSERT INTO No_Such_Table VALUES (1)");
+    });
+    self = &browser;
+    built.set_value(self);
+    browser.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths().size(), 2u);
+}
+
+// "UpdateCounter" counts up from a number; anything else starts again at 0.
+TEST_F(PresetDatabaseUpdate, UpdateCounterCountsFromNumbersOnly)
+{
+    TestBrowser browser(DatabaseFile(), false, false);
+    for (const auto& [stored, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"7", "8"}, {"abc", "0"}, {"", "0"}, {"18446744073709551615", "0"}})
+    {
+        WriteStatus("UpdateCounter", stored);
+        browser.IncrementUpdateCounter();
+        EXPECT_EQ(Query("SELECT value FROM Status WHERE name = 'UpdateCounter'"), std::vector<std::string>{expected})
+            << stored;
+    }
+}
+
+// A claim younger than 121 seconds (either way) is honoured; an older one is taken over.
+TEST_F(PresetDatabaseUpdate, AClaimOlderThan120SecondsIsTakenOver)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    {
+        TestBrowser first(DatabaseFile(), false, false);
+    }
+    for (const int64_t offset : {60, 120, -120, 121, -121})
+    {
+        WriteStatus("DBUpdate", "1");
+        const std::vector<std::string> stamp = Query("SELECT timestamp FROM Status WHERE name = 'DBUpdate'");
+        ASSERT_EQ(stamp.size(), 1u);
+        const uint64_t claimed = std::stoull(stamp[0]);
+        PresetBrowserController::SetClaimClock([claimed, offset] { return claimed + offset; });
+        TestBrowser browser(DatabaseFile(), true, false);
+        const bool tookOver = std::abs(offset) > 120;
+        EXPECT_EQ(browser.IsWaitingForOtherUpdate(), !tookOver) << offset;
+        EXPECT_EQ(Query("SELECT value FROM Status WHERE name = 'DBUpdate'"),
+                  std::vector<std::string>{tookOver ? "0" : "1"})
+            << offset;
+    }
+}
+
+// Two instances on one file: the first scans on its task, the second waits, refreshes when the
+// counter moves, and takes in the results once the first one's update ended.
+TEST_F(PresetDatabaseUpdate, TwoInstancesShareOneUpdate)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    WritePreset("Other Piano/User/Bank/B");
+
+    TestBrowser first(DatabaseFile(), true, true);
+    ASSERT_TRUE(first.IsUpdateTaskPending());
+    TestBrowser second(DatabaseFile(), true, true);
+    EXPECT_FALSE(second.IsUpdateTaskPending());
+    EXPECT_TRUE(second.IsWaitingForOtherUpdate());
+
+    // The first instance waits after its own folder until its browser took the results in, so its
+    // update is still running: the second sees the counter move.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (second.mRefreshes == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        second.timerCallback(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(second.mRefreshes, 1);
+    EXPECT_TRUE(second.IsWaitingForOtherUpdate());
+    const std::string counter = second.GetLastUpdateCounter();
+    EXPECT_NE(counter, "0");
+
+    first.DriveUpdateToItsEnd();
+    second.timerCallback(0);
+    EXPECT_EQ(second.mRefreshes, 2);
+    EXPECT_FALSE(second.IsWaitingForOtherUpdate());
+    EXPECT_EQ(second.GetLastUpdateCounter(), "0");
+    second.timerCallback(0);
+    EXPECT_EQ(second.mRefreshes, 2);
+
+    EXPECT_EQ(second.mAdded, 0);
+    EXPECT_EQ(first.mAdded, 2);
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/User/Bank/A"),
+                                                       Stored("Other Piano/User/Bank/B")}));
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+}
+
+// The task writes on a connection of its own: while its batch is open, the controller's
+// connection on the message thread does not see (nor join) its uncommitted rows.
+TEST_F(PresetDatabaseUpdate, TheBackgroundUpdateHasItsOwnConnection)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    WritePreset(kProduct + "/User/Bank/B");
+    std::promise<bool> inside;
+    std::promise<void> resume;
+    std::shared_future<void> resumed = resume.get_future().share();
+    std::atomic<int> calls{0};
+    TestBrowser* self = nullptr;
+    std::promise<TestBrowser*> built;
+    std::shared_future<TestBrowser*> browserReady = built.get_future().share();
+    TestBrowser browser(DatabaseFile(), [&] {
+        if (++calls != 2)
+            return;
+        TestBrowser* owner = browserReady.get();
+        inside.set_value(&owner->GetDatabase() != &owner->GetModel().GetDatabase());
+        resumed.wait();
+    });
+    self = &browser;
+    built.set_value(self);
+    auto insideFuture = inside.get_future();
+    ASSERT_EQ(insideFuture.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(insideFuture.get());
+    std::string count;
+    browser.GetModel().GetDatabase().QueryText("SELECT COUNT(*) FROM Preset_Id", count);
+    EXPECT_EQ(count, "0");
+    resume.set_value();
+    browser.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths().size(), 2u);
+}
+
+// An exception on the task ends the update cleanly: logged, Status rows back at 0.
+TEST_F(PresetDatabaseUpdate, AnExceptionEndsTheUpdateCleanly)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    LogCapture log("database error\n");
+    TestBrowser browser(DatabaseFile(), [] { throw std::runtime_error("disk on fire"); });
+    browser.DriveUpdateToItsEnd();
+    EXPECT_TRUE(HasMessage(log, "The preset database update stopped: disk on fire"));
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+    EXPECT_FALSE(browser.IsWaitingForOtherUpdate());
+}
+
+// Destroying the controller during its update: no further folder is scanned, Status rows at 0.
+TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    WritePreset("Other Piano/User/Bank/B");
+    {
+        TestBrowser browser(DatabaseFile(), true, true);
+        ASSERT_TRUE(browser.IsUpdateTaskPending());
+        // Timer 0 never runs: after the product's folder the task holds until its browser took the
+        // results in, and here it is stopped instead.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+}
+
+// The featured list: positions follow the list, items without a path are skipped with a log line,
+// a preset that moves up keeps its new position, and an unchanged list writes nothing.
+TEST_F(PresetDatabaseUpdate, FeaturedListSetsThePositions)
+{
+    for (const char* name : {"A", "B", "C"})
+        WritePreset(kProduct + "/Factory/Bank/" + name);
+    TestBrowser browser(DatabaseFile(), true, false);
+    const auto positions = [this] {
+        return Query("SELECT featured_idx FROM Preset_Id ORDER BY name");
+    };
+    const auto writeList = [this](const std::string& inItems) {
+        PresetTests::WriteBytes(Presets() + "/presets.featured.xml",
+                                "<?xml version=\"1.0\"?>\n<rootnode version=\"1\">" + inItems + "</rootnode>\n");
+    };
+    const std::string a = "<item path=\"" + kProduct + "/Factory/Bank/A\"/>";
+    const std::string b = "<item path=\"/" + kProduct + "/Factory/Bank/B\"/>";
+    const std::string c = "<item path=\"" + kProduct + "/Factory/Bank/C\"/>";
+
+    LogCapture log("database notice\n");
+    writeList(a + "<item/>" + b + c);
+    browser.PopulateFeatured();
+    EXPECT_EQ(positions(), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_TRUE(HasMessage(log, "Featured preset skipped: an item has no path"));
+
+    writeList(b + c);
+    browser.PopulateFeatured();
+    EXPECT_EQ(positions(), (std::vector<std::string>{"10000", "1", "2"}));
+
+    log.mMessages.clear();
+    browser.PopulateFeatured();
+    for (const std::string& message : log.mMessages)
+        EXPECT_EQ(message.find("UPDATE"), std::string::npos) << message;
+}
+
+// ---- Editing and deleting ----
+
+namespace DatabaseTests {
+
+class PresetDatabaseEdit : public PresetDatabaseUpdate
+{
+protected:
+    std::string KeyOf(const std::string& inRelative)
+    {
+        const std::vector<std::string> key =
+            Query("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SqlValue(Stored(inRelative))});
+        return key.empty() ? std::string() : key[0];
+    }
+    static SelectedPresetInfo Edits(const std::string& inName, const std::string& inBank)
+    {
+        SelectedPresetInfo edits;
+        edits.mFields[SelectedPresetInfo::kName] = inName;
+        edits.mFields[SelectedPresetInfo::kPackName] = inBank;
+        return edits;
+    }
+    bool Exists(const std::string& inRelative) const { return fs::exists(Presets() + "/" + inRelative); }
+    void Execute(const std::string& inSql, const SqlValues& inValues = {})
+    {
+        Database database(DatabaseFile());
+        ASSERT_EQ(database.execute(inSql, inValues), 0) << inSql;
+    }
+};
+
+} // namespace DatabaseTests
+
+// Renaming and moving a user preset: the file goes to the new bank's folder under "User", the old
+// one goes, the row follows; a rename to the current name moves nothing and still writes the row.
+TEST_F(PresetDatabaseEdit, RenameAndMoveKeepFileAndRowInStep)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string key = KeyOf(kProduct + "/User/Bank/A");
+    ASSERT_FALSE(key.empty());
+
+    browser.updatePreset(Edits("A", ""), key, false, false, false);
+    EXPECT_TRUE(Exists(kProduct + "/User/Bank/A"));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
+
+    browser.updatePreset(Edits("Renamed", "Moved"), key, false, false, false);
+    EXPECT_FALSE(Exists(kProduct + "/User/Bank/A"));
+    EXPECT_FALSE(Exists(kProduct + "/User/Bank/Renamed"));
+    EXPECT_TRUE(Exists(kProduct + "/User/Moved/Renamed"));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Moved/Renamed"), key);
+    EXPECT_EQ(Query("SELECT name FROM Preset_Id WHERE key_id = ?", {SqlValue(key)}),
+              std::vector<std::string>{"Renamed"});
+
+    // Names that are not one path component are refused before anything moves.
+    for (const char* name : {"../Escaped", "a/b", ".."})
+    {
+        browser.updatePreset(Edits(name, ""), key, false, false, false);
+        browser.updatePreset(Edits("", name), key, false, false, false);
+    }
+    EXPECT_TRUE(Exists(kProduct + "/User/Moved/Renamed"));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Moved/Renamed"), key);
+}
+
+// A rename followed by a move that fails: the file returns to its name and the row is unchanged.
+TEST_F(PresetDatabaseEdit, AFailedMoveAfterTheRenameMovesTheFileBack)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string key = KeyOf(kProduct + "/User/Bank/A");
+    // A file where the new bank's folder should be: the folder cannot be made, the write fails.
+    PresetTests::WriteBytes(Presets() + "/" + kProduct + "/User/Blocked", "not a folder");
+
+    EXPECT_ANY_THROW(browser.updatePreset(Edits("Renamed", "Blocked"), key, false, false, false));
+    EXPECT_TRUE(Exists(kProduct + "/User/Bank/A"));
+    EXPECT_FALSE(Exists(kProduct + "/User/Bank/Renamed"));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
+}
+
+// Unused packs (except "User"), types, sound designers, characteristics and tags go, and so do
+// links and metadata of presets that are gone.
+TEST_F(PresetDatabaseEdit, RemoveUnusedEntriesClearsOrphans)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    TestBrowser browser(DatabaseFile(), true, false);
+    Execute("INSERT INTO Packs (name, factory) VALUES ('User', 0), ('Unused', 1)");
+    Execute("INSERT INTO Types (name) VALUES ('Unused')");
+    Execute("INSERT INTO Tags (name) VALUES ('Orphan')");
+    Execute("INSERT INTO Characteristics (name) VALUES ('Orphan')");
+    Execute("INSERT INTO Preset_Tags (preset_key, tag_key) SELECT 9999, key_id FROM Tags WHERE name = 'Orphan'");
+    Execute("INSERT INTO Preset_Characteristics (preset_key, characteristic_key) SELECT 9999, key_id FROM "
+            "Characteristics WHERE name = 'Orphan'");
+    Execute("INSERT INTO Preset_Metadata (preset_key, name, value) VALUES (9999, 'x', 'y')");
+
+    browser.RemoveUnusedEntries(true);
+    std::vector<std::string> packs = Query("SELECT name FROM Packs ORDER BY name");
+    EXPECT_EQ(packs, (std::vector<std::string>{"Bank", "User"}));
+    EXPECT_EQ(Query("SELECT name FROM Types"), std::vector<std::string>{"Piano"});
+    EXPECT_TRUE(Query("SELECT name FROM Tags").empty());
+    EXPECT_TRUE(Query("SELECT name FROM Characteristics").empty());
+    EXPECT_TRUE(Query("SELECT preset_key FROM Preset_Metadata WHERE preset_key = 9999").empty());
+    EXPECT_TRUE(Query("SELECT preset_key FROM Preset_Tags").empty());
+}
+
+TEST_F(PresetDatabaseEdit, SetColumnForPresetsWritesTheKeysGiven)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    WritePreset(kProduct + "/User/Bank/B");
+    TestBrowser browser(DatabaseFile(), true, false);
+    browser.SetColumnForPresets({KeyOf(kProduct + "/User/Bank/A")}, "favorite", "1");
+    browser.SetColumnForPresets({}, "favorite", "1");
+    browser.SetColumnForPresets({KeyOf(kProduct + "/User/Bank/B")}, "favorite = 1; DROP TABLE Packs; --", "1");
+    EXPECT_EQ(Query("SELECT favorite FROM Preset_Id ORDER BY name"), (std::vector<std::string>{"1", "0"}));
+    EXPECT_FALSE(Query("SELECT COUNT(*) FROM Packs").empty());
+}
+
+// Deleting a preset: its playlist entries become empty slots, its rows and file go; a preset whose
+// file is already gone still loses its rows; a path without a row loses its file and no row.
+TEST_F(PresetDatabaseEdit, DeletingPresets)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    WritePreset(kProduct + "/User/Bank/B");
+    WritePreset(kProduct + "/User/Bank/C");
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string a = KeyOf(kProduct + "/User/Bank/A");
+    Execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, 1, 0)", {SqlValue(a)});
+
+    browser.DeletePreset(a, Stored(kProduct + "/User/Bank/A"));
+    EXPECT_FALSE(Exists(kProduct + "/User/Bank/A"));
+    EXPECT_TRUE(KeyOf(kProduct + "/User/Bank/A").empty());
+    EXPECT_EQ(Query("SELECT preset_key FROM Preset_Playlists"), std::vector<std::string>{"-1"});
+    EXPECT_EQ(browser.GetPresetPathByKey(a), "");
+
+    fs::remove(Presets() + "/" + kProduct + "/User/Bank/B");
+    browser.DeletePresetByPath(Stored(kProduct + "/User/Bank/B"));
+    EXPECT_TRUE(KeyOf(kProduct + "/User/Bank/B").empty());
+
+    const std::string loose = WritePreset(kProduct + "/User/Bank/Loose");
+    LogCapture log("database error\n");
+    browser.DeletePresetByPath(loose);
+    EXPECT_FALSE(fs::exists(loose));
+    EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/C")});
+    EXPECT_FALSE(HasMessage(log, "query failed"));
+}
+
+// DeleteBank refuses names that are not one folder name, and removes only inside the presets
+// folder (and the "Shared" folder beside it).
+TEST_F(PresetDatabaseEdit, DeleteBankStaysInsideItsFolders)
+{
+    WritePreset(kProduct + "/Factory/Grand/A");
+    WritePreset(kProduct + "/User/Keep/B");
+    TestBrowser browser(DatabaseFile(), true, false);
+    PresetTests::WriteBytes(Presets() + "/Grand.json", "{}");
+    PresetTests::WriteBytes(mFolder.Path() + "/Shared/Grand/sample.wav", "RIFF");
+    PresetTests::WriteBytes(mFolder.Path() + "/Shared/other.wav", "RIFF");
+    const std::string outside = mFolder.Path() + "/Elsewhere/Precious";
+    PresetTests::WriteBytes(outside, "keep me");
+    Execute("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, time_last_save) "
+            "SELECT 'Precious', 0, 28, 0, key_id, ?, '0' FROM Packs WHERE name = 'Grand'",
+            {SqlValue(outside)});
+    const std::vector<std::string> before = PresetTests::FilesBelow(mFolder.Path());
+
+    for (const char* name : {"", ".", "..", "Grand/..", "..\\..", "a/b"})
+    {
+        browser.DeleteBank(name, 28);
+        EXPECT_EQ(PresetTests::FilesBelow(mFolder.Path()), before) << name;
+    }
+
+    browser.DeleteBank("Grand", 28);
+    EXPECT_FALSE(Exists(kProduct + "/Factory/Grand"));
+    EXPECT_FALSE(fs::exists(Presets() + "/Grand.json"));
+    EXPECT_FALSE(fs::exists(mFolder.Path() + "/Shared/Grand"));
+    EXPECT_TRUE(fs::exists(mFolder.Path() + "/Shared/other.wav"));
+    EXPECT_TRUE(Exists(kProduct + "/User/Keep/B"));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{outside, Stored(kProduct + "/User/Keep/B")}));
+}
+
+// A user preset saved through the preset manager gets its row at once; deleting it by its path
+// removes the file and the row.
+TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
+{
+    juce::MessageManager::getInstance();
+    TemporaryFolder folder;
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.Path());
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
+    const std::string presets = folder.Path() + "/Norvane/Presets";
+    fs::create_directories(presets);
+    {
+        PresetManagerTests::TestManager manager;
+        manager.SetPresetsFolder(GetPresetsFolder());
+        auto* browser = new PresetBrowserController(presets + "/db.db3", &manager, {kProduct}, true, true, false);
+        manager.SetPresetBrowserController(browser);
+        browser->WaitForUpdateTask();
+        browser->timerCallback(0);
+        manager.mWrapper->Add(1, "Gain");
+        PresetData preset;
+        preset.mId = PresetManagerTests::Id("Mine", 28, 0, "My Bank");
+        manager.SetCurrent(preset);
+        ASSERT_TRUE(manager.SaveCurrentPresetAs(preset, 0, nullptr));
+
+        const std::string path = NormalizePresetPath(presets + "/" + kProduct + "/User/My Bank/Mine");
+        ASSERT_TRUE(fs::exists(path));
+        std::string key;
+        browser->GetDatabase().QueryText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SqlValue(path)}, key);
+        ASSERT_FALSE(key.empty());
+        EXPECT_EQ(browser->GetPresetPathByKey(key), path);
+
+        browser->DeletePresetByPath(path);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(browser->GetPresetPathByKey(key), "");
+    }
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
+}

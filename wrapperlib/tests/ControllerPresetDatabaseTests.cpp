@@ -1,0 +1,56 @@
+// The preset database at the controller's start: the factory presets in the presets folder are in
+// the database once the start's background update has ended.
+#include "ControllerTestTools.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace ControllerTests;
+using namespace Norvane::JuceNorvaneLib;
+using Steinberg::kResultOk;
+
+TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+    std::string presetsFolder;
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        presetsFolder = host.Controller()->GetPresetManager()->GetPresetsFolder();
+    }
+    // The factory content as the install leaves it, and no database yet.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(presetsFolder + "/db.db3" + suffix);
+    const std::vector<std::string> names = {"Concert Grand", "Soft Felt"};
+    for (const std::string& name : names)
+    {
+        PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPackName = "Factory";
+        preset.mId.mInstrumentIndex = 28;
+        preset.mId.mIsFactory = true;
+        preset.mFloatMap["Gain"] = 0.5f;
+        const fs::path path = fs::path(presetsFolder) / "Brisquel 2" / "Factory" / "Factory" / name;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+    }
+
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    PresetBrowserController& browser = host.Controller()->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    std::vector<std::string> found;
+    browser.GetDatabase().execute("SELECT pi.name FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack "
+                                  "WHERE p.factory = 1 AND pi.instrument_key = 28 ORDER BY pi.name",
+                                  &AppendRowTexts, &found);
+    EXPECT_EQ(found, names);
+}
