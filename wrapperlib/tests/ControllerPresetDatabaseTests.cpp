@@ -1,6 +1,7 @@
 // The preset database at the controller's start: the factory presets in the presets folder are in
 // the database once the start's background update has ended.
 #include "ControllerTestTools.h"
+#include "LogCapture.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -53,4 +54,27 @@ TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
                                   "WHERE p.factory = 1 AND pi.instrument_key = 28 ORDER BY pi.name",
                                   &AppendRowTexts, &found);
     EXPECT_EQ(found, names);
+}
+
+// A database file that cannot be opened leaves the plug-in without a browser, not without sound.
+TEST(ControllerPresetDatabase, ADatabaseThatCannotBeOpenedDoesNotStopTheStart)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+    std::string presetsFolder;
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        presetsFolder = host.Controller()->GetPresetManager()->GetPresetsFolder();
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(presetsFolder + "/db.db3" + suffix);
+    fs::create_directories(presetsFolder + "/db.db3/inside");
+
+    LogCapture log("init error\n");
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    EXPECT_TRUE(HasMessage(log, "The preset database could not be opened, the presets are not browsable: "));
+    EXPECT_GT(host.Controller()->getParameterCount(), 0);
 }

@@ -8,6 +8,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/Database.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "StringTools.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -593,8 +594,19 @@ void BaseController::CreatePresetBrowserController(const std::string& inDatabase
 {
     if (!mPresetManager)
         return;
-    mPresetManager->SetPresetBrowserController(new Norvane::JuceNorvaneLib::PresetBrowserController(
-        inDatabasePath, mPresetManager.get(), inInstrumentNames, true, true, false));
+    try
+    {
+        mPresetManager->SetPresetBrowserController(new Norvane::JuceNorvaneLib::PresetBrowserController(
+            inDatabasePath, mPresetManager.get(), inInstrumentNames, true, true, false));
+    }
+    catch (const Norvane::JuceNorvaneLib::DatabaseError& error)
+    {
+        // The database is a cache of the preset files: a file that cannot be opened (a presets
+        // folder that cannot be written, a full disk) leaves the instrument without a browser, not
+        // without sound.
+        NLOG("init", kLogError, "The preset database could not be opened, the presets are not browsable: ",
+             error.what(), CLogWatchItem<std::string>{"database", inDatabasePath});
+    }
 }
 
 bool BaseController::LoadPreferenceParams(uint32_t inSlotId)
