@@ -223,8 +223,17 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
         if (!parameter)
             return kResultFalse;
         parameter->setNormalized(inValue);
-        PostParamToMessageThread(BaseControllerMessageListener::kSetParamFromX, ParamChangeOrigin::kHostAutomation, inId,
-                                 ParamValue(static_cast<float>(inValue)));
+        // The edit is stored at once and reaches the parameter's listeners on the message thread.
+        // When the parameter holds another value by then (a state restore, or a later edit that
+        // comes with its own delivery), this delivery is out of date and must not put the older
+        // value back.
+        const auto posted = static_cast<float>(inValue);
+        RunOnMessageThread([this, inId, posted] {
+            const Vst::Parameter* current = getParameterObject(inId);
+            if (current && std::abs(current->getNormalized() - static_cast<double>(posted)) > 1e-6)
+                return;
+            SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
+        });
         return kResultOk;
     }
     catch (...)
