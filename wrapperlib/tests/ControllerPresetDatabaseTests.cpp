@@ -17,20 +17,31 @@ using namespace ControllerTests;
 using namespace Norvane::JuceNorvaneLib;
 using Steinberg::kResultOk;
 
-TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
+namespace {
+
+// A controller with a GUI description started and stopped once (which installs the factory
+// content), then its database files removed: outPresetsFolder is its presets folder.
+void StartOnceWithoutADatabase(ControllerFolder& ioFolder, std::string& outPresetsFolder)
 {
-    ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-    std::string presetsFolder;
+    ioFolder.WriteParamFile();
+    ioFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
     {
         ControllerHost host;
         ASSERT_EQ(host.Initialize(), kResultOk);
-        presetsFolder = host.Controller()->GetPresetManager()->GetPresetsFolder();
+        outPresetsFolder = host.Controller()->GetPresetManager()->GetPresetsFolder();
     }
-    // The factory content as the install leaves it, and no database yet.
     for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(presetsFolder + "/db.db3" + suffix);
+        fs::remove(outPresetsFolder + "/db.db3" + suffix);
+}
+
+} // namespace
+
+TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
+{
+    ControllerFolder folder;
+    std::string presetsFolder;
+    ASSERT_NO_FATAL_FAILURE(StartOnceWithoutADatabase(folder, presetsFolder));
+    // The factory content as the install leaves it, and no database yet.
     const std::vector<std::string> names = {"Concert Grand", "Soft Felt"};
     for (const std::string& name : names)
     {
@@ -60,16 +71,8 @@ TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
 TEST(ControllerPresetDatabase, ADatabaseThatCannotBeOpenedDoesNotStopTheStart)
 {
     ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
     std::string presetsFolder;
-    {
-        ControllerHost host;
-        ASSERT_EQ(host.Initialize(), kResultOk);
-        presetsFolder = host.Controller()->GetPresetManager()->GetPresetsFolder();
-    }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(presetsFolder + "/db.db3" + suffix);
+    ASSERT_NO_FATAL_FAILURE(StartOnceWithoutADatabase(folder, presetsFolder));
     fs::create_directories(presetsFolder + "/db.db3/inside");
 
     LogCapture log("init error\n");
