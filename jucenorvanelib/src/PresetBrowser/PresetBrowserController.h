@@ -41,6 +41,14 @@ bool IsFileNameAllowed(const std::string& inName);
 // when the stream's text is not empty, " WHERE " otherwise, then the condition.
 void AppendSqlCondition(std::ostringstream& ioStream, const std::string& inCondition);
 
+// Row collectors of the browser's queries. At least 1 column: inserts column 1 into a
+// std::set<std::string>. At least 3 columns: inserts the three decimal integers (an empty text gives
+// 0) into a std::set<std::tuple<int64_t, int64_t, int64_t>>. At least 1 column: adds the leading
+// decimal integer of column 1 to an int64_t. Shorter rows are skipped.
+int InsertFirstColumnText(void* inContext, int inColumns, char** inTexts, char** inNames);
+int InsertIntegerTriple(void* inContext, int inColumns, char** inTexts, char** inNames);
+int AddFirstColumnInteger(void* inContext, int inColumns, char** inTexts, char** inNames);
+
 // The sort column codes of the result list and their SQL: 1 name, 2 type, 3 designer,
 // 4 instrument, 5 bank, 6 featured index then name; any other code sorts nothing.
 std::string GetSortColumnExpression(int32_t inCode);

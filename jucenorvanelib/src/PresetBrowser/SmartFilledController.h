@@ -53,8 +53,8 @@ public:
     const std::vector<std::string>& GetItems() const { return mItems; }
     void SetItems(const std::vector<std::string>& inItems) { mItems = inItems; }
     const std::set<std::string>& GetSelectedNames() const { return mSelected; }
-    // Replaces the selection (names that are no items are kept out) and refreshes the grid;
-    // refilters the owner's results when asked.
+    // Replaces the selection and refreshes the grid; refilters the owner's results when asked. A
+    // name that is no longer in the table contributes nothing to the result query.
     void SetSelectedNames(const std::vector<std::string>& inNames, bool inRefilter);
     // Empties the selection, refreshes the grid and refilters when asked.
     void ClearSelection(bool inRefilter);
