@@ -450,12 +450,15 @@ TEST_F(PresetBrowserQuery, ListQueriesBindBankAndTypeNamesAndRefuseUnknownCatego
               (std::vector<std::string>{"Standard", "Processed", "Experimental"}));
     const std::vector<std::string> none = Browser().GetTypeNamesForCategory(5);
     EXPECT_EQ(none, (std::vector<std::string>{"Keys", "Lead", "Pad"}));
+    // Even when an instrument row carries such an id.
     for (int32_t category : {-1, 6, 1000})
     {
+        ASSERT_EQ(Db().execute("UPDATE Instruments SET category_id = ? WHERE key_id = 28", {SqlValue(category)}), 0);
         EXPECT_TRUE(Browser().GetTypeNamesForCategory(category).empty()) << category;
         EXPECT_TRUE(Browser().GetCharacteristicsForCategory(category).empty()) << category;
         EXPECT_TRUE(Browser().GetTagsForCategory(category).empty()) << category;
     }
+    ASSERT_EQ(Db().execute("UPDATE Instruments SET category_id = 1 WHERE key_id = 28"), 0);
     const std::vector<std::string> characteristics = Browser().GetCharacteristicsForCategory(1);
     EXPECT_EQ(characteristics.front(), "Bright");
     EXPECT_NE(std::find(characteristics.begin(), characteristics.end(), "Vintage Factory"), characteristics.end());
