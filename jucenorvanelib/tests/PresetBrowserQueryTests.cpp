@@ -1,5 +1,6 @@
 // The preset browser's result query, search, sort, filters, list queries and navigation, over a
 // generated database of a few hundred presets.
+#include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -481,4 +482,35 @@ TEST(PresetBrowserColours, TheLabelColourIsLightenedKeepingItsAlpha)
     EXPECT_EQ(PresetBrowserController::LightenLabelColour(0xFF000000u), 0xFF484848u);
     EXPECT_EQ(PresetBrowserController::LightenLabelColour(0x20FFFFFFu), 0x20FFFFFFu);
     EXPECT_EQ(PresetBrowserController::LightenLabelColour(0xFF806040u), 0xFFA48D76u);
+}
+
+TEST(PresetBrowserFavorites, TheDatabaseFavouritesAreWrittenToTheSideFilesOncePerPresetsFolder)
+{
+    TemporaryFolder folder;
+    const std::string presets = folder.Path() + "/presets";
+    const std::string path = presets + "/Brisquel 2/Factory/Bank A/Loved";
+    PresetData preset;
+    preset.mId = PresetDataId("Bank A", "Loved", "Keys", "Designer");
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mIsFactory = true;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+    {
+        PresetBrowserController controller(presets + "/db.db3", nullptr, {"Brisquel 2"}, false, false, false);
+        preset.mId.mIsFavorite = true;
+        controller.AddOrUpdatePreset(preset.mId, path, 1000, true);
+    }
+    const std::string sideFile = presets + "/FactoryEdit/Brisquel 2/Factory/Bank A/Loved.info";
+    const std::string marker = presets + "/FactoryEdit/Brisquel 2/info.txt";
+    ASSERT_FALSE(std::filesystem::exists(sideFile));
+
+    for (int run = 0; run < 2; ++run)
+    {
+        PresetBrowserController controller(presets + "/db.db3", nullptr, {"Brisquel 2"}, false, false, true);
+        PresetDataId id;
+        ASSERT_TRUE(ReadPresetDataIdFromFile(path, id));
+        EXPECT_EQ(id.mIsFavorite, run == 0) << run;
+        EXPECT_TRUE(std::filesystem::exists(marker));
+        std::filesystem::remove(sideFile); // the second start does not write it again
+    }
 }

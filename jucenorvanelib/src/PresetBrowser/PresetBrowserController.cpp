@@ -6,6 +6,11 @@
 
 #include "Params/InstrumentIds.h"
 
+#include "Resources.h"
+
+#include <filesystem>
+#include <fstream>
+
 namespace Norvane::JuceNorvaneLib {
 
 namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
@@ -29,6 +34,8 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
     , mInBrowserGroup(InstrumentIds::IsCurrentInstrumentInBrowserGroup())
 {
     InstallInstrumentVariations();
+    if (inFlag2 && mModel.GetDatabase().IsUsable())
+        MigrateFavorites();
     for (size_t id = 0; id < mTimers.size(); ++id)
         mTimers[id] = std::make_unique<Platform::MessageThreadTimer>(
             [this, id] { timerCallback(static_cast<int>(id)); });
@@ -56,6 +63,38 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
         mSecondSortColumn = static_cast<int32_t>(column);
     if (mModel.GetDatabase().IsUsable())
         UpdateSmartFilledControllers(true);
+}
+
+void PresetBrowserController::MigrateFavorites()
+{
+    namespace fs = std::filesystem;
+    const auto exists = [](const fs::path& inPath) {
+        std::error_code error;
+        return fs::exists(inPath, error) && !error;
+    };
+    const fs::path root = fs::u8path(mModel.GetPresetsFolder());
+    const std::string product = InstrumentIds::kProductFullName;
+    const fs::path marker = root / "FactoryEdit" / product / "info.txt";
+    const bool marked = exists(marker);
+    if (InstrumentIds::GetInstrumentName(1) == product)
+    {
+        const fs::path programData = fs::u8path(Resources::GetInstance()->GetProgramDataPath());
+        for (uint32_t i = 0; i < InstrumentIds::kNbInstruments; ++i)
+        {
+            const std::string name = InstrumentIds::GetInstrumentName(i);
+            if (name.empty() || !exists(root / name))
+                continue;
+            if (!marked || (!exists(root / "FactoryEdit" / name / "info.txt") && exists(programData / "Norvane" / name)))
+                LoadFavorites(static_cast<int32_t>(i));
+        }
+    }
+    if (!marked)
+    {
+        LoadFavorites(static_cast<int32_t>(InstrumentIds::GetInstrumentIndexFromName(product)));
+        std::error_code error;
+        fs::create_directories(marker.parent_path(), error);
+        std::ofstream file(marker);
+    }
 }
 
 PresetBrowserController::~PresetBrowserController()

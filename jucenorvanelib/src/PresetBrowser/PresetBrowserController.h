@@ -131,13 +131,16 @@ public:
     // Starts loading a file through the preset manager's loader; 0 when prepared (or loaded).
     virtual int32_t LoadPresetFile(int32_t inSlot, const std::string& inPath, int32_t inInstrumentIndex,
                                    bool inCheck);
-    virtual void OnPresetLoaded() {}
+    virtual void OnPresetLoaded(bool /*inOnSlot*/) {}
     virtual PresetDataId GetCurrentPresetInfo();
     // The instrument-table name of the id's instrument; empty from index 50 on.
     virtual std::string GetInstrumentName(const PresetDataId& inId);
     // Writes the favourite flags of an instrument's presets kept in the database into their
     // favourite side files.
     void LoadFavorites(int32_t inInstrumentIndex);
+    // Once per presets folder (a marker file "FactoryEdit/<product>/info.txt" remembers it): the
+    // favourites kept in the database are written into the side files.
+    void MigrateFavorites();
 
     // ---- Counts, filter reset, view binding, navigation ----
 
