@@ -224,33 +224,44 @@ std::vector<std::string> PresetBrowserController::GetTypeNamesForCategory(int32_
     return names;
 }
 
-std::vector<std::string> PresetBrowserController::GetCharacteristicsForCategory(int32_t inCategoryId)
+namespace {
+
+// The names of "<select from> <joins of the instruments>" for a category, the leading
+// characteristic first; a category outside 0 to 5 is refused with an empty list.
+std::vector<std::string> ListNamesOfCategory(Database& inDatabase, const std::string& inSelectFrom,
+                                             const std::string& inAlias, int32_t inCategoryId, const char* inList)
 {
     std::vector<std::string> names;
-    if (!IsKnownCategory(inCategoryId, "characteristic"))
+    if (!IsKnownCategory(inCategoryId, inList))
         return names;
-    mModel.GetDatabase().execute(
+    inDatabase.execute(inSelectFrom + CategoryCondition(inCategoryId) + " ORDER BY " + inAlias + ".name == ? DESC, LOWER(" +
+                           inAlias + ".name) ASC",
+                       {SqlValue(kLeadingCharacteristic)}, &AppendRowTexts, &names);
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> PresetBrowserController::GetCharacteristicsForCategory(int32_t inCategoryId)
+{
+    std::vector<std::string> names = ListNamesOfCategory(
+        mModel.GetDatabase(),
         "SELECT DISTINCT c.name FROM Characteristics c INNER JOIN Preset_Characteristics pc ON "
         "pc.characteristic_key = c.key_id INNER JOIN Preset_Id pi ON pi.key_id = pc.preset_key INNER JOIN "
-        "Instruments i ON i.key_id = pi.instrument_key " +
-            CategoryCondition(inCategoryId) + " ORDER BY c.name == ? DESC, LOWER(c.name) ASC",
-        {SqlValue(kLeadingCharacteristic)}, &AppendRowTexts, &names);
-    if (inCategoryId != kMaxInstrumentCategory)
+        "Instruments i ON i.key_id = pi.instrument_key ",
+        "c", inCategoryId, "characteristic");
+    if (inCategoryId != kMaxInstrumentCategory) // nothing is fixed outside 1 to 4
         AppendMissingNames(names, GetFixedNames(inCategoryId, false));
     return names;
 }
 
 std::vector<std::string> PresetBrowserController::GetTagsForCategory(int32_t inCategoryId)
 {
-    std::vector<std::string> names;
-    if (!IsKnownCategory(inCategoryId, "tag"))
-        return names;
-    mModel.GetDatabase().execute(
-        "SELECT DISTINCT ta.name FROM Tags ta INNER JOIN Preset_Tags pt ON pt.tag_key = ta.key_id INNER JOIN "
-        "Preset_Id pi ON pi.key_id = pt.preset_key INNER JOIN Instruments i ON i.key_id = pi.instrument_key " +
-            CategoryCondition(inCategoryId) + " ORDER BY ta.name == ? DESC, LOWER(ta.name) ASC",
-        {SqlValue(kLeadingCharacteristic)}, &AppendRowTexts, &names);
-    return names;
+    return ListNamesOfCategory(mModel.GetDatabase(),
+                               "SELECT DISTINCT ta.name FROM Tags ta INNER JOIN Preset_Tags pt ON pt.tag_key = "
+                               "ta.key_id INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key INNER JOIN Instruments "
+                               "i ON i.key_id = pi.instrument_key ",
+                               "ta", inCategoryId, "tag");
 }
 
 namespace {
