@@ -45,6 +45,22 @@ void NColour::SetColour(const std::string& inName, juce::Colour inColour)
     found->second = inColour;
 }
 
+void NColour::SetSkinColours(const rapidxml::xml_node<char>* inSkinNode, const DeclarativeUI::UIBuilderContext& inContext)
+{
+    const auto* nameAttribute = inSkinNode->first_attribute("name");
+    const std::string skin = nameAttribute ? std::string(nameAttribute->value(), nameAttribute->value_size()) : "";
+    for (const auto* style = inSkinNode->first_node("style"); style; style = style->next_sibling())
+    {
+        if (style->type() != rapidxml::node_element)
+            continue;
+        // A style entry without a name is skipped (its colour is still checked).
+        const auto* styleName = style->first_attribute("name");
+        const juce::Colour colour = GetColourFromAttribute(style->first_attribute("color"), inContext);
+        if (styleName)
+            mSkins[skin][std::string(styleName->value(), styleName->value_size())] = colour;
+    }
+}
+
 void NColour::SetSkinColour(const std::string& inSkin, const std::string& inStyle, juce::Colour inColour)
 {
     mSkins[inSkin][inStyle] = inColour;
