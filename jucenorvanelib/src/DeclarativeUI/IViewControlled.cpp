@@ -45,6 +45,8 @@ void UpdateMidiCCLabel(MidiAssignable& ioRecord, IParameterController* inControl
         label->SetTextColour(juce::Colour(0xff000000u));
         label->setBounds(0, ioRecord.mParent->getHeight() - 15, ioRecord.mParent->getWidth(), 15);
         label->setInterceptsMouseClicks(false, false);
+        // Labels show while MIDI learn is on (the parameter controller switches them).
+        label->setVisible(ioRecord.mManager && ioRecord.mManager->IsMidiLearnActive());
         ioRecord.mParent->addChildComponent(label.get());
         ioRecord.mLabel = std::move(label);
     }
