@@ -26,6 +26,23 @@ float FloatOf(const ParamValue* inValue)
     return inValue && inValue->IsFloat() ? inValue->GetFloat() : 0.0f;
 }
 
+// The parameter selected for MIDI learn: a float, or four bytes holding one; -1 otherwise.
+int32_t SelectedParamOf(const ParamValue* inValue)
+{
+    if (!inValue)
+        return -1;
+    if (inValue->IsFloat())
+        return static_cast<int32_t>(inValue->GetFloat());
+    const void* data = nullptr;
+    uint32_t size = 0;
+    inValue->GetData(data, size);
+    float number = 0.0f;
+    if (!data || size != sizeof number)
+        return -1;
+    std::memcpy(&number, data, sizeof number);
+    return static_cast<int32_t>(number);
+}
+
 // The widget's entry of a parameter: the first bound to it, else the first of all.
 DeclarativeUI::ParamControllerEntry* EntryOf(DeclarativeUI::IViewControlled* inWidget, int32_t inParamId)
 {
@@ -203,7 +220,7 @@ void JucedGuiParamController::ParamChangedNotification(uint32_t inParamId, const
         }
         else if (inParamId == kSelectedForLearnId)
         {
-            midi.mSelectedForAssignment = static_cast<int32_t>(FloatOf(inValue)) == mParamId;
+            midi.mSelectedForAssignment = SelectedParamOf(inValue) == mParamId;
             SetMidiCCLearnState(midi, midi.mSelectedForAssignment);
         }
         else if (inParamId == kAssignmentChangedId && inValue)

@@ -1,4 +1,5 @@
 // The parameter binding a widget element describes, and how it is applied to a widget.
+#include "BindingTestSupport.h"
 #include "CException.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ParametersAttributes.h"
@@ -142,41 +143,6 @@ TEST_F(ParamsAttributes, TooltipSwitchesComeFromTheElementOrItsStyle)
     }
 }
 
-// Makes a controller per id that only remembers it.
-struct IdGenerator : IParameterControllerGenerator
-{
-    struct Controller : IParameterController
-    {
-        using IParameterController::IParameterController;
-        float GetValue() override { return 0.0f; }
-        ParamDataView GetData() override { return {}; }
-        bool IsDiscrete() override { return false; }
-        int32_t GetNbDiscreteValues() override { return 0; }
-        int32_t GetDiscreteIndex() override { return 0; }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
-        std::string GetName() override { return std::string(); }
-        std::string GetDisplayName() override { return std::string(); }
-        std::string GetValueString() override { return std::string(); }
-        std::string GetTextDesc() override { return std::string(); }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
-        bool IsAutomatable() override { return false; }
-        bool BeginEdit() override { return true; }
-        bool EndEdit() override { return true; }
-        bool SelectForAssignment(bool, bool) override { return false; }
-        void SetValue(float, bool) override {}
-        void SetData(ParamDataView, bool) override {}
-    };
-    std::unique_ptr<IParameterController> CreateParameterController(int32_t inId, SmartComponent*,
-                                                                    IViewControlled*) override
-    {
-        return std::make_unique<Controller>(inId);
-    }
-    void SetControllerParamId(IParameterController*, int32_t) override {}
-};
-
 struct Widget : SmartComponent, IViewControlled
 {
     Widget(IParameterControllerGenerator* inGenerator, int32_t inId)
@@ -198,7 +164,7 @@ struct Widget : SmartComponent, IViewControlled
 TEST_F(ParamsAttributes, TheRecordReplacesTheWidgetsListAndSelectsItsParameter)
 {
     uitest::EnsureJuceGui();
-    IdGenerator generator;
+    bindingtest::StubGenerator generator;
     struct Case
     {
         const char* mXml;

@@ -1,5 +1,6 @@
 // When tooltips show, refresh and hide: with a clock of the test's own for the bubble's deadline,
 // ticks run by hand, and once with JUCE's message loop and timers.
+#include "BindingTestSupport.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/TooltipManager.h"
@@ -148,42 +149,17 @@ TEST_F(Tooltips, TheMessageLoopRefreshesTheShownTooltipAndHidesTheBubble)
 // A widget whose tooltip lists its parameter's value.
 struct ValueKnob : SmartComponent, IViewControlled, ITooltipClosingOnClick
 {
-    struct Controller : IParameterController
+    static bindingtest::StubGenerator* SharedGenerator()
     {
-        using IParameterController::IParameterController;
-        float GetValue() override { return 0.5f; }
-        ParamDataView GetData() override { return {}; }
-        bool IsDiscrete() override { return false; }
-        int32_t GetNbDiscreteValues() override { return 0; }
-        int32_t GetDiscreteIndex() override { return 0; }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
-        std::string GetName() override { return "Drive"; }
-        std::string GetDisplayName() override { return "Drive"; }
-        std::string GetValueString() override { return "50 %"; }
-        std::string GetTextDesc() override { return "How hard it drives"; }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
-        bool IsAutomatable() override { return false; }
-        bool BeginEdit() override { return true; }
-        bool EndEdit() override { return true; }
-        bool SelectForAssignment(bool, bool) override { return false; }
-        void SetValue(float, bool) override {}
-        void SetData(ParamDataView, bool) override {}
-    };
-    struct Generator : IParameterControllerGenerator
-    {
-        std::unique_ptr<IParameterController> CreateParameterController(int32_t inId, SmartComponent*,
-                                                                        IViewControlled*) override
-        {
-            return std::make_unique<Controller>(inId);
-        }
-        void SetControllerParamId(IParameterController*, int32_t) override {}
-    };
-    static Generator* SharedGenerator()
-    {
-        static Generator generator;
+        static bindingtest::StubGenerator generator = [] {
+            bindingtest::StubGenerator made;
+            made.mSetUp = [](bindingtest::StubController& ioController) {
+                ioController.mName = "Drive";
+                ioController.mValueString = "50 %";
+                ioController.mTextDesc = "How hard it drives";
+            };
+            return made;
+        }();
         return &generator;
     }
     ValueKnob()

@@ -1,5 +1,6 @@
 // The parameter binding of widgets over recording parameter controllers: notify flags, the
 // current entry, lookups, the built-in slots and signals, item indexes, and the MIDI CC label.
+#include "BindingTestSupport.h"
 #include "CException.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -38,34 +39,22 @@ struct Write
     }
 };
 
-class RecordingController : public IParameterController
+class RecordingController : public StubController
 {
 public:
     RecordingController(int32_t inId, std::map<int32_t, ParamModel>& ioModels, std::vector<Write>& ioWrites)
-        : IParameterController(inId)
+        : StubController(inId)
         , mModels(ioModels)
         , mWrites(ioWrites)
     {
     }
-    void Retarget(int32_t inId) { mParamId = inId; }
     ParamModel& Model() { return mModels[mParamId]; }
     float GetValue() override { return Model().mValue; }
-    ParamDataView GetData() override { return {}; }
-    bool IsDiscrete() override { return Model().mItems > 0; }
     int32_t GetNbDiscreteValues() override { return Model().mItems; }
-    int32_t GetDiscreteIndex() override { return 0; }
     float GetDefaultValue() override { return Model().mDefault; }
-    int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return "p" + std::to_string(mParamId); }
-    std::string GetDisplayName() override { return GetName(); }
     std::string GetValueString() override { return std::to_string(Model().mValue); }
-    std::string GetTextDesc() override { return std::string(); }
-    std::vector<std::string> GetTextArray() override { return {}; }
     bool IsMidiAssignable() override { return Model().mAssignable; }
-    bool IsMappable() override { return false; }
-    bool IsAutomatable() override { return true; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
     bool SelectForAssignment(bool inUnselect, bool) override
     {
         mWrites.push_back({mParamId, inUnselect ? -2.0f : -1.0f, true});
@@ -76,7 +65,6 @@ public:
         Model().mValue = inValue;
         mWrites.push_back({mParamId, inValue, inNotify});
     }
-    void SetData(ParamDataView, bool) override {}
 
 private:
     std::map<int32_t, ParamModel>& mModels;
