@@ -88,7 +88,7 @@ TEST(Decorations, TheCreatorsReadTheirAttributesAndRefuseMissingOrHugeOnes)
         {CreateFailure<Glower>(R"(<glower glow-color="red"/>)"), "Attribute (glow-thickness) required not defined"},
         {CreateFailure<Glower>(R"(<glower glow-thickness="1"/>)"), "Attribute (glow-color) required not defined"},
         {CreateFailure<Glower>(R"(<glower glow-thickness="HUGE" glow-color="red"/>)"),
-         ": attribute glow-thickness too big: 1000000000000000000000000000000000000000.000000 (max "
+         ": attribute glow-thickness too big: 999999999999999939709166371603178586112.000000 (max "
          "340282346638528859811704183484516925440.000000)"},
         {CreateFailure<Shadower>(R"(<shadower radius="HUGE"/>)"), "attribute radius too big: "},
     };
