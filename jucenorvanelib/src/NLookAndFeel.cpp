@@ -69,6 +69,20 @@ juce::Colour WithAlphaTimes(juce::Colour inColour, float inFactor)
     return inColour.withAlpha(static_cast<juce::uint8>(alpha));
 }
 
+// A font of the resources; one that cannot be loaded is logged and replaced by the fallback.
+juce::Font LoadedFont(const std::string& inFileName, const juce::Font& inFallback)
+{
+    try
+    {
+        return NFont::GetInstance()->GetFont(inFileName);
+    }
+    catch (const CException& e)
+    {
+        NLOG("description", kLogError, e.what());
+        return inFallback;
+    }
+}
+
 bool IsEnabledWithParent(const juce::Component& inComponent)
 {
     const juce::Component* parent = inComponent.getParentComponent();
@@ -191,42 +205,17 @@ float NLookAndFeel::GetMetric(const std::string& inName) const
 
 juce::Font NLookAndFeel::GetIconFont()
 {
-    try
-    {
-        return NFont::GetInstance()->GetFont("fontawesome-webfont.ttf");
-    }
-    catch (const CException& e)
-    {
-        NLOG("description", kLogError, e.what());
-        return juce::Font(15.0f);
-    }
+    return LoadedFont("fontawesome-webfont.ttf", juce::Font(15.0f));
 }
 
 juce::Font NLookAndFeel::GetMenuFont()
 {
-    const float points = GetMetric(kPopupMenuItemHeight);
-    try
-    {
-        return NFont::GetInstance()->GetFont("RobotoCondensed-Regular.ttf").withPointHeight(points);
-    }
-    catch (const CException& e)
-    {
-        NLOG("description", kLogError, e.what());
-        return juce::Font().withPointHeight(points);
-    }
+    return LoadedFont("RobotoCondensed-Regular.ttf", juce::Font()).withPointHeight(GetMetric(kPopupMenuItemHeight));
 }
 
 juce::Font NLookAndFeel::GetBrandFont()
 {
-    try
-    {
-        return NFont::GetInstance()->GetFont("Norvane.ttf");
-    }
-    catch (const CException& e)
-    {
-        NLOG("description", kLogError, e.what());
-        return juce::Font(15.0f);
-    }
+    return LoadedFont("Norvane.ttf", juce::Font(15.0f));
 }
 
 void NLookAndFeel::SetPopupMenuFont(const juce::Font& inFont)

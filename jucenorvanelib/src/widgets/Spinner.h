@@ -8,7 +8,7 @@ namespace Norvane::JuceNorvaneLib {
 
 // Turns its own text (an icon glyph, typically) round, one step every 20 ms while it is visible
 // and spinning. The angle is the drawing's text rotation.
-class Spinner : public DeclarativeUI::SmartComponent, private juce::Timer
+class Spinner : public DeclarativeUI::SmartComponent, public juce::Timer
 {
 public:
     static constexpr int kTickMs = 20;
