@@ -12,6 +12,7 @@ PACKAGES=(
   libpoco-dev librapidxml-dev libutfcpp-dev libsqlite3-dev libsndfile1-dev fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  fonts-roboto-unhinted libgl1-mesa-dri
   zip unzip
   valgrind
   clang libclang-rt-14-dev

@@ -10,6 +10,22 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+namespace {
+
+// JUCE's colour names, matched ignoring case and surrounding blanks. JUCE 7.0.5's table lacks the
+// two transparent colours that its Colours class defines, so they are looked up here first.
+juce::Colour FindJuceColourForName(const std::string& inText)
+{
+    const juce::String name = juce::String::fromUTF8(inText.c_str()).trim().toLowerCase();
+    if (name == "transparentblack")
+        return juce::Colours::transparentBlack;
+    if (name == "transparentwhite")
+        return juce::Colours::transparentWhite;
+    return juce::Colours::findColourForName(name, juce::Colours::white);
+}
+
+} // namespace
+
 NColour::NColour()
 {
     const std::pair<const char*, uint32_t> defaults[] = {
@@ -45,6 +61,22 @@ void NColour::SetColour(const std::string& inName, juce::Colour inColour)
     found->second = inColour;
 }
 
+void NColour::SetSkinColours(const rapidxml::xml_node<char>* inSkinNode, const DeclarativeUI::UIBuilderContext& inContext)
+{
+    const auto* nameAttribute = inSkinNode->first_attribute("name");
+    const std::string skin = nameAttribute ? std::string(nameAttribute->value(), nameAttribute->value_size()) : "";
+    for (const auto* style = inSkinNode->first_node("style"); style; style = style->next_sibling())
+    {
+        if (style->type() != rapidxml::node_element)
+            continue;
+        // A style entry without a name is skipped (its colour is still checked).
+        const auto* styleName = style->first_attribute("name");
+        const juce::Colour colour = GetColourFromAttribute(style->first_attribute("color"), inContext);
+        if (styleName)
+            mSkins[skin][std::string(styleName->value(), styleName->value_size())] = colour;
+    }
+}
+
 void NColour::SetSkinColour(const std::string& inSkin, const std::string& inStyle, juce::Colour inColour)
 {
     mSkins[inSkin][inStyle] = inColour;
@@ -63,7 +95,7 @@ juce::Colour NColour::GetSkinColour(const std::string& inSkin, const std::string
 
 juce::Colour NColour::ParseColourString(const std::string& inText)
 {
-    const juce::Colour named = juce::Colours::findColourForName(juce::String(inText), juce::Colours::white);
+    const juce::Colour named = FindJuceColourForName(inText);
     if (named.getARGB() != 0xffffffff)
         return named;
     if (inText == "white")

@@ -1,14 +1,25 @@
 #include "NorvaneImageManager.h"
 
+#include "CException.h"
+#include "CLog.h"
+#include "ImageFileHeader.h"
 #include "Resources.h"
 #include "xml_tools.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
 #include <unistd.h>
 
 namespace Norvane::JuceNorvaneLib {
 
+namespace fs = boost::filesystem;
+
 namespace {
+
+const char* const kSkinPlaceholder = "__SKIN__";
+const char* const kSizePlaceholder = "__SIZE__";
 
 bool IsAbsolute(const std::string& inPath)
 {
@@ -26,15 +37,50 @@ std::string WorkingFolder()
     return ::getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
 }
 
+bool HasPlaceholder(const std::string& inKey)
+{
+    return inKey.find(kSkinPlaceholder) != std::string::npos || inKey.find(kSizePlaceholder) != std::string::npos;
+}
+
+// Where a name's extension starts: its last '.', unless a folder separator follows it.
+std::size_t ExtensionStart(const std::string& inPath)
+{
+    const std::size_t dot = inPath.rfind('.');
+    if (dot == std::string::npos || inPath.find_first_of("/\\", dot) != std::string::npos)
+        return std::string::npos;
+    return dot;
+}
+
+bool EqualIgnoringCase(const std::string& inA, const std::string& inB)
+{
+    return inA.size() == inB.size() &&
+           std::equal(inA.begin(), inA.end(), inB.begin(), [](unsigned char a, unsigned char b) {
+               return std::tolower(a) == std::tolower(b);
+           });
+}
+
 } // namespace
 
 NorvaneImageManager::NorvaneImageManager()
-    : mImages(8)
+    : mCheckedPaths(8)
 {
-    mImages.max_load_factor(1.0f);
+    mCheckedPaths.max_load_factor(1.0f);
+    InitPredefinedImages();
 }
 
 NorvaneImageManager::~NorvaneImageManager() = default;
+
+void NorvaneImageManager::InitPredefinedImages()
+{
+    static const char* const kFiles[] = {
+        "CrossBtn_Pressed.png", "CrossBtn_Hover.png", "CrossBtn_Inactive.png", "Export.svg", "Import.svg",
+        "Infos.svg", "Save.svg", "Save.svg", "Settings.svg", "Zoom.svg", "Unlock.svg", "Choice.svg",
+        "Firmware.svg", "PenCursor.png", "EraserCursor.png", "Tutos.svg", "Projet.svg", "NewPreset.svg",
+        "Delete.svg", "Help.svg"};
+    int32_t id = 0;
+    for (const char* file : kFiles)
+        mPredefinedImages[id++] = std::string("bitmap/predefined/") + file;
+}
 
 void NorvaneImageManager::SetCheckPathCase(bool inOn)
 {
@@ -43,14 +89,82 @@ void NorvaneImageManager::SetCheckPathCase(bool inOn)
         mCheckedPaths.clear();
 }
 
+void NorvaneImageManager::CheckPathCase(const std::string& inPath)
+{
+    if (mCheckedPaths.count(inPath) != 0)
+        return;
+    const fs::path full = fs::absolute(fs::path(inPath), fs::path(WorkingFolder())).lexically_normal();
+    fs::path reached = full.root_path();
+    const fs::path parts = full.relative_path();
+    for (const fs::path& part : parts)
+    {
+        const std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        boost::system::error_code error;
+        // A case-sensitive disk may hold both spellings: the exact one wins.
+        if (fs::exists(fs::symlink_status(reached / name, error)))
+        {
+            reached /= name;
+            continue;
+        }
+        const fs::directory_iterator entry = FindDirectoryEntryIgnoringCase(fs::directory_iterator(reached, error), name);
+        if (entry == fs::directory_iterator())
+            throw CException("Internal error: path doesn't exist: " + inPath, QualifiedFunctionName(__PRETTY_FUNCTION__),
+                             __LINE__);
+        const std::string onDisk = entry->path().filename().string();
+        const std::string message = "Path " + inPath + " doesn't have the right case: expected " + onDisk;
+        NLOG("gui", kLogError, message);
+        throw CException(message, QualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
+    }
+    mCheckedPaths.insert(inPath);
+}
+
+fs::directory_iterator FindDirectoryEntryIgnoringCase(fs::directory_iterator inIterator, const std::string& inName)
+{
+    boost::system::error_code error;
+    for (; inIterator != fs::directory_iterator(); inIterator.increment(error))
+    {
+        if (error)
+            return fs::directory_iterator();
+        if (EqualIgnoringCase(inIterator->path().filename().string(), inName))
+            break;
+    }
+    return inIterator;
+}
+
 void NorvaneImageManager::SetSkin(const std::string& inSkin)
 {
+    if (inSkin == mSkin)
+        return;
     mSkin = inSkin;
+    ReloadPlaceholderImages();
+}
+
+void NorvaneImageManager::SetSizeVariant(const std::string& inSizeVariant)
+{
+    if (inSizeVariant == mSizeVariant)
+        return;
+    mSizeVariant = inSizeVariant;
+    ReloadPlaceholderImages();
+}
+
+void NorvaneImageManager::ReloadPlaceholderImages()
+{
+    for (ImageEntry& entry : mImages)
+        if (HasPlaceholder(entry.mKey))
+            entry.mImage = std::make_unique<juce::Image>(LoadImageFromFile(Expand(entry.mKey)));
+    for (StripEntry& strip : mImageStrips)
+        if (HasPlaceholder(strip.mKey))
+            strip.mExpanded = Expand(strip.mKey);
+    // A loaded drawable keeps its file; one that failed may exist in the new skin or size.
+    for (auto drawable = mDrawables.begin(); drawable != mDrawables.end();)
+        drawable = drawable->second ? std::next(drawable) : mDrawables.erase(drawable);
 }
 
 std::string NorvaneImageManager::Expand(const std::string& inName) const
 {
-    return ApplyStringConstants(inName, {{"__SIZE__", mSizeVariant}, {"__SKIN__", mSkin}});
+    return ApplyStringConstants(inName, {{kSizePlaceholder, mSizeVariant}, {kSkinPlaceholder, mSkin}});
 }
 
 std::string NorvaneImageManager::GetFullPath(const std::string& inName) const
@@ -68,95 +182,199 @@ std::string NorvaneImageManager::GetFullPath(const std::string& inName) const
 }
 
 bool NorvaneImageManager::ResolveImagePath(const std::string& inName, std::string& outKey, bool inStrip,
-                                           bool inWarnIfMissing) const
+                                           bool inWarnIfMissing)
 {
     const std::string expanded = Expand(inName);
     std::string folder;
-    bool found = false;
+    std::string checked;
     if (inStrip)
-        found = Resources::GetInstance()->FindFile(GetStripFramePath(expanded, 1), folder, inWarnIfMissing);
-    if (!found && !Resources::GetInstance()->FindFile(expanded, folder, inWarnIfMissing))
-        return false;
-    if (!IsAbsolute(folder + expanded))
+    {
+        const std::string firstFrame = GetStripFramePath(expanded, 1);
+        if (Resources::GetInstance()->FindFile(firstFrame, folder, inWarnIfMissing))
+            checked = firstFrame;
+    }
+    if (checked.empty())
+    {
+        if (!Resources::GetInstance()->FindFile(expanded, folder, inWarnIfMissing))
+            return false;
+        checked = expanded;
+    }
+    if (!IsAbsolute(folder + checked))
         folder = WorkingFolder() + "/" + folder;
     outKey = folder + inName;
+    if (mCheckPathCase)
+        CheckPathCase(folder + checked);
     return true;
 }
 
 bool NorvaneImageManager::GetImageFileSize(const std::string& inPath, int& outWidth, int& outHeight)
 {
-    std::FILE* file = std::fopen(inPath.c_str(), "rb");
-    if (!file)
-        return false;
-    unsigned char b[24];
-    const bool read = std::fread(b, 1, sizeof(b), file) == sizeof(b);
-    std::fclose(file);
-    if (!read)
-        return false;
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    if (std::equal(kPng, kPng + 8, b) && b[12] == 'I' && b[13] == 'H' && b[14] == 'D' && b[15] == 'R')
-    {
-        outWidth = static_cast<int>((uint32_t(b[16]) << 24) | (uint32_t(b[17]) << 16) | (uint32_t(b[18]) << 8) | b[19]);
-        outHeight = static_cast<int>((uint32_t(b[20]) << 24) | (uint32_t(b[21]) << 16) | (uint32_t(b[22]) << 8) | b[23]);
-        return true;
-    }
-    if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
-    {
-        outWidth = b[6] | (b[7] << 8);
-        outHeight = b[8] | (b[9] << 8);
-        return true;
-    }
-    return false;
+    return ReadImageFileHeaderSize(inPath, outWidth, outHeight);
 }
 
 bool NorvaneImageManager::IsSvgPath(const std::string& inPath)
 {
-    const std::size_t dot = inPath.rfind('.');
-    return !inPath.empty() && dot != std::string::npos && inPath.compare(dot, std::string::npos, ".svg") == 0;
+    const std::size_t dot = ExtensionStart(inPath);
+    return dot != std::string::npos && inPath.compare(dot, std::string::npos, ".svg") == 0;
 }
 
 std::string NorvaneImageManager::GetStripFramePath(const std::string& inPath, uint32_t inFrame)
 {
-    const std::size_t dot = inPath.rfind('.');
+    const std::size_t dot = ExtensionStart(inPath);
     if (dot == std::string::npos)
         return inPath + std::to_string(inFrame);
     return inPath.substr(0, dot) + std::to_string(inFrame) + inPath.substr(dot);
 }
 
+juce::Image NorvaneImageManager::LoadImageFromFile(const std::string& inName)
+{
+    NLOG("gui", kLogInfo, "[NorvaneImageManager] Load image from file ", inName);
+    const std::string path = GetFullPath(inName);
+    // A name found nowhere comes back as written: JUCE takes absolute paths only.
+    if (path.empty() || path[0] != '/')
+        return juce::Image();
+    const auto start = std::chrono::steady_clock::now();
+    juce::Image image = juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    mTotalLoadTimeUs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    return image;
+}
+
 juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& inName)
 {
-    const auto found = mDrawables.find(inName);
-    if (found != mDrawables.end())
-        return found->second.get();
-    std::unique_ptr<juce::Drawable> drawable;
-    const std::string path = GetFullPath(inName);
-    if (Exists(path))
-        drawable = juce::Drawable::createFromImageFile(juce::File(path));
-    return mDrawables.emplace(inName, std::move(drawable)).first->second.get();
+    try
+    {
+        const auto found = mDrawables.find(inName);
+        if (found != mDrawables.end())
+            return found->second.get();
+        const std::string path = GetFullPath(inName);
+        if (path.empty())
+            return nullptr;
+        std::unique_ptr<juce::Drawable> drawable;
+        const juce::File file(path[0] == '/' ? juce::String::fromUTF8(path.c_str()) : juce::String());
+        juce::FileInputStream input(file);
+        if (path[0] == '/' && input.openedOk())
+        {
+            juce::MemoryOutputStream bytes(256);
+            bytes.writeFromInputStream(input, -1);
+            drawable = juce::Drawable::createFromImageData(bytes.getData(), bytes.getDataSize());
+        }
+        return mDrawables.emplace(inName, std::move(drawable)).first->second.get();
+    }
+    catch (const std::exception&)
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, "drawable image was not found : ", inName);
+        return nullptr;
+    }
+}
+
+NorvaneImageManager::ImageEntry* NorvaneImageManager::FindImage(const std::string& inKey)
+{
+    for (ImageEntry& entry : mImages)
+        if (entry.mKey == inKey)
+            return &entry;
+    return nullptr;
+}
+
+NorvaneImageManager::StripEntry* NorvaneImageManager::FindStrip(const std::string& inKey)
+{
+    for (StripEntry& entry : mImageStrips)
+        if (entry.mKey == inKey)
+            return &entry;
+    return nullptr;
 }
 
 juce::Image* NorvaneImageManager::GetLoadedImage(const std::string& inKey)
 {
-    const auto found = mImages.find(inKey);
-    return found == mImages.end() ? nullptr : &found->second;
+    ImageEntry* entry = FindImage(inKey);
+    return entry ? entry->mImage.get() : nullptr;
 }
 
 void NorvaneImageManager::ReloadImage(const std::string& inKey)
 {
-    const std::string path = GetFullPath(inKey);
-    mImages[inKey] = Exists(path) ? juce::ImageFileFormat::loadFrom(juce::File(path)) : juce::Image();
+    if (inKey.empty())
+        return;
+    const std::string expanded = Expand(inKey);
+    if (ImageEntry* entry = FindImage(inKey))
+    {
+        entry->mImage = std::make_unique<juce::Image>(LoadImageFromFile(expanded));
+        return;
+    }
+    try
+    {
+        auto image = std::make_unique<juce::Image>(LoadImageFromFile(expanded));
+        mImages.push_back({inKey, std::move(image)});
+    }
+    catch (const std::exception&)
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, "image was not found : ", expanded, "(", inKey, ")");
+    }
 }
 
 void NorvaneImageManager::ReloadImageStrip(const std::string& inKey)
 {
-    mImageStrips.insert(inKey);
+    const std::string expanded = Expand(inKey);
+    try
+    {
+        if (StripEntry* strip = FindStrip(inKey))
+            strip->mExpanded = expanded;
+        else
+            mImageStrips.push_back({inKey, expanded});
+    }
+    catch (const std::exception&)
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, "image was not found : ", expanded, "(", inKey, ")");
+    }
 }
 
 juce::Image NorvaneImageManager::GetImageFromStrip(const std::string& inKey, uint32_t inFrame)
 {
-    mImageStrips.insert(inKey);
-    const std::string path = GetFullPath(GetStripFramePath(inKey, inFrame));
-    return Exists(path) ? juce::ImageFileFormat::loadFrom(juce::File(path)) : juce::Image();
+    StripEntry* strip = FindStrip(inKey);
+    if (!strip)
+    {
+        ReloadImageStrip(inKey);
+        strip = FindStrip(inKey);
+        if (!strip)
+            return juce::Image();
+    }
+    return LoadImageFromFile(GetStripFramePath(strip->mExpanded, inFrame));
+}
+
+juce::Image* NorvaneImageManager::GetImage(int32_t inPredefinedId)
+{
+    const auto found = mPredefinedImages.find(inPredefinedId);
+    if (found == mPredefinedImages.end())
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, "Predefined image path not found : ", inPredefinedId);
+        return nullptr;
+    }
+    std::string key;
+    ResolveImagePath(found->second, key, false, true);
+    if (ImageEntry* entry = FindImage(key))
+        return entry->mImage.get();
+    ReloadImage(key);
+    return GetLoadedImage(key);
+}
+
+std::string NorvaneImageManager::GetPredefinedImagePath(int32_t inPredefinedId) const
+{
+    const auto found = mPredefinedImages.find(inPredefinedId);
+    return found == mPredefinedImages.end() ? std::string() : found->second;
+}
+
+void NorvaneImageManager::ClearImages()
+{
+    mImages.clear();
+    mImageStrips.clear();
+}
+
+bool IsImageFullyTransparent(const juce::Image& inImage)
+{
+    for (int x = 0; x < inImage.getWidth(); ++x)
+        for (int y = 0; y < inImage.getHeight(); ++y)
+            if (inImage.getPixelAt(x, y).getAlpha() != 0)
+                return false;
+    return true;
 }
 
 } // namespace Norvane::JuceNorvaneLib

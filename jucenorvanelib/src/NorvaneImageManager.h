@@ -2,18 +2,22 @@
 
 #include "CSingleton.h"
 
+#include <boost/filesystem.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
 // The process-wide cache of the editors' images, by key: the absolute folder in which an image
-// file was found followed by the name as written (placeholders "__SKIN__" and "__SIZE__" kept).
+// file was found followed by the name as written, the placeholders "__SKIN__" and "__SIZE__"
+// kept, so that a skin or size change finds and reloads the entries that depend on them.
+// Message thread only; pointers handed out stay valid until their entry is reloaded or dropped.
 class NorvaneImageManager : public CSingleton<NorvaneImageManager>
 {
 public:
@@ -23,36 +27,78 @@ public:
     // Switches the file-name case check of image paths on or off; off forgets the paths checked.
     void SetCheckPathCase(bool inOn);
     bool IsCheckingPathCase() const { return mCheckPathCase; }
+    // Throws CException when the letter case of the path differs from the disk's.
+    void CheckPathCase(const std::string& inPath);
 
     const std::string& GetSkin() const { return mSkin; }
+    const std::string& GetSizeVariant() const { return mSizeVariant; }
+    // A changed value reloads every image and strip whose key holds the placeholder.
     void SetSkin(const std::string& inSkin);
+    void SetSizeVariant(const std::string& inSizeVariant);
+    void ReloadPlaceholderImages();
 
-    // The placeholders expanded, found as written or in the resources folders, made absolute.
+    // The placeholders expanded, found as written or in the resources folders, made absolute;
+    // the expanded name unchanged when the file is found nowhere.
     std::string GetFullPath(const std::string& inName) const;
-    // Finds the file (the first frame "name1.ext" in strip mode); true with its key written.
-    bool ResolveImagePath(const std::string& inName, std::string& outKey, bool inStrip, bool inWarnIfMissing) const;
-    // Width and height from a PNG or GIF header, without decoding.
+    // Finds the file (the first frame "name1.ext" first in strip mode); true with its key written.
+    bool ResolveImagePath(const std::string& inName, std::string& outKey, bool inStrip, bool inWarnIfMissing);
+    // Width and height from a PNG, GIF or JPEG header, without decoding.
     static bool GetImageFileSize(const std::string& inPath, int& outWidth, int& outHeight);
     static bool IsSvgPath(const std::string& inPath);
     // The name of frame inFrame of a strip: the path with the number before its extension.
     static std::string GetStripFramePath(const std::string& inPath, uint32_t inFrame);
 
+    // Decodes the image of a name (through JUCE's image cache); never stored here.
+    juce::Image LoadImageFromFile(const std::string& inName);
+    // Cached per name, null included; a null one is tried again after a skin or size change.
     juce::Drawable* GetDrawable(const std::string& inName);
     juce::Image* GetLoadedImage(const std::string& inKey);
     void ReloadImage(const std::string& inKey);
     void ReloadImageStrip(const std::string& inKey);
     juce::Image GetImageFromStrip(const std::string& inKey, uint32_t inFrame);
 
-private:
-    std::string Expand(const std::string& inName) const;
+    // The built-in icons.
+    juce::Image* GetImage(int32_t inPredefinedId);
+    std::string GetPredefinedImagePath(int32_t inPredefinedId) const;
 
-    std::unordered_map<std::string, juce::Image> mImages;
-    std::set<std::string> mImageStrips;
+    // Empties the image and strip lists (a discarded view's images).
+    void ClearImages();
+    uint64_t GetTotalLoadTimeUs() const { return mTotalLoadTimeUs; }
+
+private:
+    struct ImageEntry
+    {
+        std::string mKey;
+        std::unique_ptr<juce::Image> mImage;
+    };
+    struct StripEntry
+    {
+        std::string mKey;
+        std::string mExpanded;
+    };
+
+    std::string Expand(const std::string& inName) const;
+    void InitPredefinedImages();
+    ImageEntry* FindImage(const std::string& inKey);
+    StripEntry* FindStrip(const std::string& inKey);
+
+    uint64_t mTotalLoadTimeUs = 0;
     std::map<std::string, std::unique_ptr<juce::Drawable>> mDrawables;
-    std::set<std::string> mCheckedPaths;
+    std::vector<ImageEntry> mImages;
+    std::vector<StripEntry> mImageStrips;
+    std::map<int32_t, std::string> mPredefinedImages;
     std::string mSkin;
     std::string mSizeVariant;
     bool mCheckPathCase = false;
+    std::unordered_set<std::string> mCheckedPaths;
 };
+
+// True when the image is null or every pixel's alpha is 0.
+bool IsImageFullyTransparent(const juce::Image& inImage);
+
+// Advances a folder iterator to the first entry whose file name equals the name ignoring case, or
+// to the end.
+boost::filesystem::directory_iterator FindDirectoryEntryIgnoringCase(boost::filesystem::directory_iterator inIterator,
+                                                                     const std::string& inName);
 
 } // namespace Norvane::JuceNorvaneLib

@@ -167,8 +167,19 @@ TEST_F(SmartComponentTest, BuiltInSlotsAndSignalsAreMadeOnceOnDemand)
 
 TEST_F(SmartComponentTest, UnknownNamesGoToTheViewController)
 {
+    struct NoControllers : IParameterControllerGenerator
+    {
+        std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController> CreateParameterController(
+            int32_t, SmartComponent*, IViewControlled*) override
+        {
+            return nullptr;
+        }
+        void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
+    } generator;
     struct Binding : IViewControlled
     {
+        explicit Binding(IParameterControllerGenerator* inGenerator) : IViewControlled(inGenerator, 1, nullptr) {}
+        void UpdateViewFromModel(int32_t) override {}
         SignalVoid mSignal;
         bool RegisterSignal(SmartComponent* inComponent, const std::string& inName) override
         {
@@ -180,7 +191,7 @@ TEST_F(SmartComponentTest, UnknownNamesGoToTheViewController)
         bool RegisterSlot(SmartComponent*, const std::string&) override { return false; }
     };
     SmartComponent component("knob");
-    Binding binding;
+    Binding binding(&generator);
     component.SetViewController(&binding);
     SignalSlotEntry entry;
     EXPECT_TRUE(component.GetSignal("ValueChanged", entry));

@@ -7,6 +7,7 @@
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentParamDesc.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "NLookAndFeel.h"
 #include "VST3/JuceGuiInit.h"
 #include "juce/ModuleMessageThread.h"
 
@@ -251,6 +252,24 @@ TEST(ControllerLifecycle, TheLookAndFeelBecomesJucesDefaultOnlyWhenTheEditorAsks
     Norvane::Platform::ModuleMessageThread::Flush(2000);
     EXPECT_FALSE(IsDefaultLookAndFeelInstalled());
     ::sigaction(SIGCHLD, &previous, nullptr);
+}
+
+// An editor still open when its controller terminates keeps the look-and-feel it draws with; the
+// editor's end deletes it.
+TEST(ControllerLifecycle, AnOpenEditorKeepsTheLookAndFeelAfterTheLastControllerLeaves)
+{
+    using Norvane::JuceNorvaneLib::NLookAndFeel;
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    auto editor = std::make_unique<NLookAndFeel::ScopedUser>();
+    EXPECT_EQ(host.Controller()->terminate(), kResultOk);
+    Norvane::Platform::ModuleMessageThread::Flush(2000);
+    EXPECT_TRUE(NLookAndFeel::HasInstance());
+    editor.reset();
+    Norvane::Platform::ModuleMessageThread::Flush(2000);
+    EXPECT_FALSE(NLookAndFeel::HasInstance());
 }
 
 TEST(ControllerLifecycle, ARefusedSecondInitializeDoesNotKeepTheControllerAmongTheGuiUsers)

@@ -3,10 +3,17 @@
 #include <juce_graphics/juce_graphics.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+
+namespace Norvane::JuceNorvaneLib {
+class IMidiAssignmentManager;
+class ParamTooltipManager;
+class TextTooltipManager;
+} // namespace Norvane::JuceNorvaneLib
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -43,6 +50,14 @@ struct UIBuilderContext
     StringCallback mAttributeUseCallback;
     bool mRecordUsedComponents = false;
     std::set<std::string> mUsedComponents;
+    // A parameter's identifier from its name: (component name, parameter name, internal flag in
+    // and out) -> identifier or -1. Calling it unset throws std::bad_function_call.
+    std::function<int32_t(const std::string&, const std::string&, bool&)> mParamNameToId;
+    // The editor's tooltip managers (null when the GUI declares none) and the MIDI assignment
+    // manager that widgets become MIDI-learnable with.
+    ParamTooltipManager* mParamTooltipManager = nullptr;
+    TextTooltipManager* mTextTooltipManager = nullptr;
+    IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
 
     // The numeric constants with the variables over them, for expressions.
     std::map<std::string, double> GetConstantsAndVariables() const

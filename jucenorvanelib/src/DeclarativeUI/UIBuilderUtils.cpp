@@ -365,4 +365,16 @@ std::string GetStringAttribute(const std::string& inName, const XmlNode* inEleme
     return ApplyStringConstants(std::string(attribute->value(), attribute->value_size()), inContext.mStringConstants);
 }
 
+void OverrideConstants(const std::map<std::string, std::string>& inOverrides,
+                       std::map<std::string, std::string>& ioStringConstants)
+{
+    for (const auto& [name, value] : inOverrides)
+    {
+        const auto found = ioStringConstants.find(name);
+        if (found == ioStringConstants.end())
+            NTHROW("Constants " + name + " has not be defined in constants");
+        found->second = ApplyStringConstants(value, ioStringConstants);
+    }
+}
+
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils

@@ -48,4 +48,9 @@ bool GetBoolAttribute(const std::string& inName, const XmlNode* inElement, const
 std::string GetStringAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
                                const std::string& inDefault, const UIBuilderContext& inContext);
 
+// Gives existing string constants new values (string constants applied to them); an override
+// naming no defined constant throws CException.
+void OverrideConstants(const std::map<std::string, std::string>& inOverrides,
+                       std::map<std::string, std::string>& ioStringConstants);
+
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils

@@ -6,10 +6,11 @@ namespace Norvane::WrapperLib {
 
 class BaseController;
 
-// The edit controllers of the module that use JUCE's GUI. The first one to join creates the
-// module's look-and-feel, which becomes JUCE's default before the first editor component is made
-// (InstallDefaultLookAndFeel); when the last one leaves, the look-and-feel and the image cache are
-// deleted. A controller that joins again stays listed once.
+// The edit controllers of the module that use JUCE's GUI. Each one that joins is a user of the
+// module's look-and-feel, which the first user creates and which becomes JUCE's default before the
+// first editor component is made (InstallDefaultLookAndFeel); when its last user leaves (a
+// controller here, or an open editor's NLookAndFeel::ScopedUser), the look-and-feel and the image
+// cache are deleted. A controller that joins again stays listed once.
 void JuceGuiInit(BaseController* inController);
 void JuceGuiShutdown(BaseController* inController);
 // Makes the module's look-and-feel JUCE's default, on the message thread (at once when called

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class IPresetManager;
+
+// The bytes of a data parameter's value: a pointer and a byte count.
+struct ParamDataView
+{
+    const void* mData = nullptr;
+    uint32_t mSize = 0;
+};
+
+// One link between a widget and one parameter: the widget's only way to read and edit it.
+class IParameterController
+{
+public:
+    explicit IParameterController(int32_t inParamId) : mParamId(inParamId) {}
+    virtual ~IParameterController() = default;
+
+    int32_t GetParamId() const { return mParamId; }
+
+    // The current normalised value, and the bytes of a data value.
+    virtual float GetValue() = 0;
+    virtual ParamDataView GetData() = 0;
+    virtual bool IsDiscrete() = 0;
+    // The number of items, 0 when none.
+    virtual int32_t GetNbDiscreteValues() = 0;
+    // int(count x value) limited to 0 ... count - 1; 0 when count < 1.
+    virtual int32_t GetDiscreteIndex() = 0;
+    virtual float GetDefaultValue() = 0;
+    // The engine's identifier of the parameter, -1 when it has no engine counterpart.
+    virtual int32_t GetEngineParamId() = 0;
+    // The name declared in the parameter file, and the live parameter's current name.
+    virtual std::string GetName() = 0;
+    virtual std::string GetDisplayName() = 0;
+    // The current value as text with its unit.
+    virtual std::string GetValueString() = 0;
+    virtual std::string GetTextDesc() = 0;
+    virtual std::vector<std::string> GetTextArray() = 0;
+    virtual bool IsMidiAssignable() = 0;
+    virtual bool IsMappable() = 0;
+    virtual bool IsAutomatable() = 0;
+
+    // An edit gesture.
+    virtual bool BeginEdit() = 0;
+    virtual bool EndEdit() = 0;
+    // Selects (or releases) the parameter as the target of MIDI learn.
+    virtual bool SelectForAssignment(bool inUnselect, bool inNotify) = 0;
+    // Hands the value to the edit controller under this controller's own origin; with inNotify the
+    // widget then redraws from the model.
+    virtual void SetValue(float inValue, bool inNotify) = 0;
+    virtual void SetData(ParamDataView inData, bool inNotify) = 0;
+
+protected:
+    int32_t mParamId;
+};
+
+namespace DeclarativeUI {
+
+class IViewControlled;
+class SmartComponent;
+
+// Makes and re-targets the parameter controllers of widgets (the GUI builder is one).
+class IParameterControllerGenerator
+{
+public:
+    virtual ~IParameterControllerGenerator() = default;
+    // A new controller of the parameter for the widget (its component may be null); the caller owns it.
+    virtual std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId,
+                                                                            SmartComponent* inComponent,
+                                                                            IViewControlled* inOwner) = 0;
+    // Points an existing controller at another parameter; a null controller is ignored.
+    virtual void SetControllerParamId(IParameterController* inController, int32_t inParamId) = 0;
+    virtual void DumpParametersInfo() {}
+    virtual IPresetManager* GetPresetManager() { return nullptr; }
+};
+
+} // namespace DeclarativeUI
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,279 @@
+#include "JucedGuiParamController.h"
+
+#include "CLog.h"
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "Midi/IMidiAssignmentManager.h"
+#include "Params/ParamIds.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace Norvane::JuceNorvaneLib {
+
+using namespace Norvane::WrapperLib;
+
+namespace {
+
+constexpr uint32_t kMidiAssignId = kInternalParamBit | InternalParamIds::kMidiAssign;
+constexpr uint32_t kSelectedForLearnId = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
+constexpr uint32_t kAssignmentChangedId = kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
+constexpr uint32_t kAssignmentRecordSize = 24;
+
+float FloatOf(const ParamValue* inValue)
+{
+    return inValue && inValue->IsFloat() ? inValue->GetFloat() : 0.0f;
+}
+
+// The parameter selected for MIDI learn: a float, or four bytes holding one; -1 otherwise.
+int32_t SelectedParamOf(const ParamValue* inValue)
+{
+    if (!inValue)
+        return -1;
+    if (inValue->IsFloat())
+        return static_cast<int32_t>(inValue->GetFloat());
+    const void* data = nullptr;
+    uint32_t size = 0;
+    inValue->GetData(data, size);
+    float number = 0.0f;
+    if (!data || size != sizeof number)
+        return -1;
+    std::memcpy(&number, data, sizeof number);
+    return static_cast<int32_t>(number);
+}
+
+// The widget's entry of a parameter: the first bound to it, else the first of all.
+DeclarativeUI::ParamControllerEntry* EntryOf(DeclarativeUI::IViewControlled* inWidget, int32_t inParamId)
+{
+    if (!inWidget || inWidget->GetEntries().empty())
+        return nullptr;
+    for (DeclarativeUI::ParamControllerEntry& entry : inWidget->GetEntries())
+        if (entry.mParamId == inParamId)
+            return &entry;
+    return &inWidget->GetEntries().front();
+}
+
+} // namespace
+
+JucedGuiParamController::JucedGuiParamController(IParamManager& inManager, int32_t inParamId,
+                                                 DeclarativeUI::SmartComponent* inComponent,
+                                                 DeclarativeUI::IViewControlled* inWidget,
+                                                 const ParamDescriptor& inDescriptor)
+    : IParameterController(inParamId)
+    , mManager(inManager)
+    , mComponent(inComponent)
+    , mWidget(inWidget)
+    , mDescriptor(inDescriptor)
+{
+    mOrigin = mManager.RegisterParamListener(static_cast<uint32_t>(mParamId), this);
+    ListenToLearnParams(true);
+}
+
+JucedGuiParamController::~JucedGuiParamController()
+{
+    ListenToLearnParams(false);
+    mManager.UnregisterParamListener(static_cast<uint32_t>(mParamId), this);
+}
+
+std::vector<uint32_t> JucedGuiParamController::LearnParams() const
+{
+    std::vector<uint32_t> ids;
+    const bool automatable = (mDescriptor.mVstFlags & ParamDescriptor::kVstCanAutomate) != 0;
+    if (mDescriptor.mMidiAssignable || mDescriptor.mMappable || automatable)
+        ids.push_back(kSelectedForLearnId);
+    if (mDescriptor.mMidiAssignable)
+    {
+        ids.push_back(kAssignmentChangedId);
+        ids.push_back(kMidiAssignId);
+    }
+    return ids;
+}
+
+void JucedGuiParamController::ListenToLearnParams(bool inOn)
+{
+    for (uint32_t id : LearnParams())
+    {
+        try
+        {
+            ParamInterface* parameter = mManager.GetParamInterface(id);
+            if (inOn)
+                parameter->AddListener(this);
+            else
+                parameter->RemoveListener(this);
+        }
+        catch (const std::out_of_range&)
+        {
+            // An instrument without the parameter: nothing to follow.
+        }
+    }
+}
+
+void JucedGuiParamController::Retarget(int32_t inParamId, const ParamDescriptor& inDescriptor)
+{
+    ListenToLearnParams(false);
+    if (inParamId != mParamId)
+        mManager.ChangeRegisteredController(this, static_cast<uint32_t>(mParamId), static_cast<uint32_t>(inParamId));
+    mParamId = inParamId;
+    mDescriptor = inDescriptor;
+    ListenToLearnParams(true);
+}
+
+float JucedGuiParamController::GetValue()
+{
+    return FloatOf(Parameter()->GetValue());
+}
+
+ParamDataView JucedGuiParamController::GetData()
+{
+    ParamDataView view;
+    Parameter()->GetValue()->GetData(view.mData, view.mSize);
+    return view;
+}
+
+int32_t JucedGuiParamController::GetDiscreteIndex()
+{
+    const int32_t count = GetNbDiscreteValues();
+    if (count < 1)
+        return 0;
+    const int32_t index = static_cast<int32_t>(static_cast<float>(count) * GetValue());
+    return std::clamp(index, 0, count - 1);
+}
+
+float JucedGuiParamController::GetDefaultValue()
+{
+    return Parameter()->GetDefaultValue();
+}
+
+std::string JucedGuiParamController::GetDisplayName()
+{
+    return Parameter()->GetName();
+}
+
+std::string JucedGuiParamController::GetValueString()
+{
+    const std::string unit = mDescriptor.mUnit;
+    std::string text;
+    if (GetNbDiscreteValues() > 0)
+        text = mDescriptor.mItemTexts[static_cast<std::size_t>(GetDiscreteIndex())];
+    else if (mWidget)
+        text = mWidget->GetValueText(mParamId);
+    else
+        return std::string();
+    return unit.empty() ? text : text + " " + unit;
+}
+
+bool JucedGuiParamController::BeginEdit()
+{
+    mManager.BeginEdit(mOrigin, static_cast<uint32_t>(mParamId));
+    return true;
+}
+
+bool JucedGuiParamController::EndEdit()
+{
+    mManager.EndEdit(mOrigin, static_cast<uint32_t>(mParamId));
+    return true;
+}
+
+bool JucedGuiParamController::SelectForAssignment(bool inUnselect, bool inNotify)
+{
+    const IParameterController* macro = mWidget ? mWidget->GetMacroController() : nullptr;
+    const int32_t target = macro ? macro->GetParamId() : mParamId;
+    mManager.SetLastSelectedParameterId(static_cast<uint32_t>(target), inUnselect, inNotify, mComponent);
+    IMidiAssignmentManager* midi = mManager.GetMidiAssignmentManager();
+    return midi && midi->IsMidiLearnActive();
+}
+
+void JucedGuiParamController::SetValue(float inValue, bool inNotify)
+{
+    NLOG("gui", kLogInfo, "Gui change to ", inValue, " - update value for parameter ", GetName(), " id:", mParamId);
+    mManager.SetParamFromX(mOrigin, static_cast<uint32_t>(mParamId), ParamValue(inValue));
+    if (inNotify && mWidget)
+        mWidget->UpdateViewFromModel(mParamId);
+}
+
+void JucedGuiParamController::SetData(ParamDataView inData, bool inNotify)
+{
+    ParamValue value;
+    value.SetData(inData.mData, static_cast<int32_t>(inData.mSize));
+    mManager.SetParamFromX(mOrigin, static_cast<uint32_t>(mParamId), value);
+    if (inNotify && mWidget)
+        mWidget->UpdateViewFromModel(mParamId);
+}
+
+void JucedGuiParamController::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue,
+                                                       uint32_t inOrigin)
+{
+    DeclarativeUI::ParamControllerEntry* entry = EntryOf(mWidget, mParamId);
+    if (inOrigin != 6 && entry)
+    {
+        MidiAssignable& midi = entry->mMidi;
+        if (inParamId == kMidiAssignId)
+        {
+            if (midi.mLabel)
+            {
+                midi.mLearnShown = FloatOf(inValue) > 0.0f;
+                midi.mLabel->setVisible(midi.mLearnShown);
+                if (midi.mParent)
+                    midi.mParent->repaint();
+            }
+        }
+        else if (inParamId == kSelectedForLearnId)
+        {
+            midi.mSelectedForAssignment = SelectedParamOf(inValue) == mParamId;
+            SetMidiCCLearnState(midi, midi.mSelectedForAssignment);
+        }
+        else if (inParamId == kAssignmentChangedId && inValue)
+        {
+            const void* data = nullptr;
+            uint32_t size = 0;
+            inValue->GetData(data, size);
+            if (size != kAssignmentRecordSize)
+                NLOG("gui", kLogError, "ParamIdMidiAssignmentChanged data value size is wrong for param :",
+                     kAssignmentChangedId, ", is ", size, " should be :", kAssignmentRecordSize);
+            if (data && size >= 12)
+            {
+                int32_t record[3];
+                std::memcpy(record, data, sizeof(record));
+                const int32_t assigned = record[0] == -1 ? mParamId : record[0];
+                const IParameterController* macro = mWidget->GetMacroController();
+                if (assigned == mParamId || (macro && assigned == macro->GetParamId()))
+                {
+                    SetMidiCCLabelText(midi, record[1], record[2]);
+                    mWidget->SetGhostValue(mParamId, -1.0f);
+                }
+            }
+        }
+    }
+    // A MIDI controller moving the macro parameter moves every notified parameter of the widget.
+    const IParameterController* macro = mWidget ? mWidget->GetMacroController() : nullptr;
+    if (inOrigin == 5 && macro && static_cast<uint32_t>(macro->GetParamId()) == inParamId && inValue)
+        for (const DeclarativeUI::ParamControllerEntry& notified : mWidget->GetEntries())
+            if (notified.mNotify)
+                mManager.SetParamFromX(2, static_cast<uint32_t>(notified.mParamId), *inValue);
+
+    if (inOrigin == mOrigin || inParamId != static_cast<uint32_t>(mParamId) || !mWidget)
+        return;
+    if (inOrigin == 6)
+    {
+        if (inValue && inValue->IsFloat())
+            mWidget->SetGhostValue(mParamId, inValue->GetFloat());
+        return;
+    }
+    mWidget->UpdateViewFromModel(mParamId);
+}
+
+std::unique_ptr<IParameterController> JucedParamControllerGenerator::CreateParameterController(
+    int32_t inParamId, DeclarativeUI::SmartComponent* inComponent, DeclarativeUI::IViewControlled* inOwner)
+{
+    return std::make_unique<JucedGuiParamController>(
+        mManager, inParamId, inComponent, inOwner, mDescriptors.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId)));
+}
+
+void JucedParamControllerGenerator::SetControllerParamId(IParameterController* inController, int32_t inParamId)
+{
+    if (auto* controller = dynamic_cast<JucedGuiParamController*>(inController))
+        controller->Retarget(inParamId, mDescriptors.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId)));
+}
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "DeclarativeUI/IParameterController.h"
+#include "Params/IParamListener.h"
+#include "Params/IParamManager.h"
+#include "Params/InstrumentParamDesc.h"
+#include "Params/ParamDescriptor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace DeclarativeUI {
+class IViewControlled;
+class SmartComponent;
+} // namespace DeclarativeUI
+
+// A widget's link to one parameter of the edit controller. Its edits go to SetParamFromX under
+// its own listener identifier, so that the echo is ignored while every other listener of the
+// parameter (other widgets included) hears of them; changes from elsewhere redraw the widget,
+// ghost values (origin 6) reach it as such, and the MIDI-learn parameters drive its CC label.
+class JucedGuiParamController : public IParameterController, public WrapperLib::IParamListener
+{
+public:
+    JucedGuiParamController(WrapperLib::IParamManager& inManager, int32_t inParamId,
+                            DeclarativeUI::SmartComponent* inComponent, DeclarativeUI::IViewControlled* inWidget,
+                            const WrapperLib::ParamDescriptor& inDescriptor);
+    ~JucedGuiParamController() override;
+
+    // Points the controller at another parameter; its listener identifier stays.
+    void Retarget(int32_t inParamId, const WrapperLib::ParamDescriptor& inDescriptor);
+    uint32_t GetOrigin() const { return mOrigin; }
+
+    float GetValue() override;
+    ParamDataView GetData() override;
+    bool IsDiscrete() override { return mDescriptor.mIsDiscrete; }
+    int32_t GetNbDiscreteValues() override { return static_cast<int32_t>(mDescriptor.mItemTexts.size()); }
+    int32_t GetDiscreteIndex() override;
+    float GetDefaultValue() override;
+    int32_t GetEngineParamId() override { return mDescriptor.mProcessorParamId; }
+    std::string GetName() override { return mDescriptor.mName; }
+    std::string GetDisplayName() override;
+    std::string GetValueString() override;
+    std::string GetTextDesc() override { return mDescriptor.mTextDescription; }
+    std::vector<std::string> GetTextArray() override { return mDescriptor.mItemTexts; }
+    bool IsMidiAssignable() override { return mDescriptor.mMidiAssignable; }
+    bool IsMappable() override { return mDescriptor.mMappable; }
+    bool IsAutomatable() override { return (mDescriptor.mVstFlags & WrapperLib::ParamDescriptor::kVstCanAutomate) != 0; }
+    bool BeginEdit() override;
+    bool EndEdit() override;
+    bool SelectForAssignment(bool inUnselect, bool inNotify) override;
+    void SetValue(float inValue, bool inNotify) override;
+    void SetData(ParamDataView inData, bool inNotify) override;
+
+    void ParamChangedNotification(uint32_t inParamId, const WrapperLib::ParamValue* inValue, uint32_t inOrigin) override;
+
+private:
+    WrapperLib::ParamInterface* Parameter() { return mManager.GetParamInterface(static_cast<uint32_t>(mParamId)); }
+    // The MIDI-learn parameters this controller listens to, by its descriptor.
+    std::vector<uint32_t> LearnParams() const;
+    void ListenToLearnParams(bool inOn);
+
+    WrapperLib::IParamManager& mManager;
+    uint32_t mOrigin = 0;
+    DeclarativeUI::SmartComponent* mComponent = nullptr;
+    DeclarativeUI::IViewControlled* mWidget = nullptr;
+    WrapperLib::ParamDescriptor mDescriptor;
+};
+
+// Makes the widgets' controllers over the edit controller, with the descriptors of its instrument.
+class JucedParamControllerGenerator : public DeclarativeUI::IParameterControllerGenerator
+{
+public:
+    JucedParamControllerGenerator(WrapperLib::IParamManager& inManager,
+                                  const WrapperLib::InstrumentParamDescProxy& inDescriptors,
+                                  IPresetManager* inPresetManager = nullptr)
+        : mManager(inManager)
+        , mDescriptors(inDescriptors)
+        , mPresetManager(inPresetManager)
+    {
+    }
+
+    std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId,
+                                                                    DeclarativeUI::SmartComponent* inComponent,
+                                                                    DeclarativeUI::IViewControlled* inOwner) override;
+    void SetControllerParamId(IParameterController* inController, int32_t inParamId) override;
+    IPresetManager* GetPresetManager() override { return mPresetManager; }
+
+private:
+    WrapperLib::IParamManager& mManager;
+    const WrapperLib::InstrumentParamDescProxy& mDescriptors;
+    IPresetManager* mPresetManager = nullptr;
+};
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,146 @@
+#include "CException.h"
+#include "NFont.h"
+#include "NLookAndFeel.h"
+#include "Resources.h"
+#include "UITestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using Norvane::CException;
+using Norvane::JuceNorvaneLib::NFont;
+using Norvane::JuceNorvaneLib::NLookAndFeel;
+
+namespace {
+
+// The repository's folder, from this test folder's (data/ need not exist).
+const std::string kProductFonts =
+    std::filesystem::path(BRISQUEL_TEST_DATA_DIR).parent_path().parent_path().parent_path().string() +
+    "/product/resources/fonts/";
+
+// A resources folder of its own with a copy of the product's icon fonts under "fonts/".
+struct FontFolder
+{
+    FontFolder()
+    {
+        uitest::EnsureJuceGui();
+        char pattern[] = "/tmp/brisquel-fonts-XXXXXX";
+        mFolder = std::string(::mkdtemp(pattern)) + "/";
+        std::filesystem::create_directories(mFolder + "fonts");
+        for (const char* name : {"fontawesome-webfont.ttf", "Norvane.ttf"})
+            std::filesystem::copy_file(kProductFonts + name, mFolder + "fonts/" + name);
+        Norvane::Resources::GetInstance()->SetResourcesFolder(mFolder);
+        NLookAndFeel::DestroyInstance();
+        NFont::DestroyInstance();
+    }
+    ~FontFolder()
+    {
+        NLookAndFeel::DestroyInstance();
+        NFont::DestroyInstance();
+        std::filesystem::remove_all(mFolder);
+        uitest::FixtureFolder();
+    }
+    std::string mFolder;
+};
+
+} // namespace
+
+TEST(NFont, AFontFileIsReadOnceAndRecordedUnderItsRequestedName)
+{
+    FontFolder folder;
+    NFont& fonts = *NFont::GetInstance();
+    const juce::Font first = fonts.GetFont("Norvane.ttf");
+    EXPECT_EQ(first.getTypefaceName(), "Norvane");
+    EXPECT_EQ(fonts.GetFontName("Norvane"), "Norvane.ttf");
+    EXPECT_EQ(fonts.GetFontName("Unknown Face"), "Unknown Face");
+
+    // The file is gone: the second request is served from the cache.
+    std::filesystem::remove(folder.mFolder + "fonts/Norvane.ttf");
+    EXPECT_EQ(fonts.GetFont("Norvane.ttf").getTypefacePtr(), first.getTypefacePtr());
+}
+
+TEST(NFont, AMissingFontRaisesItsExceptionAndIsNotCached)
+{
+    FontFolder folder;
+    NFont& fonts = *NFont::GetInstance();
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        try
+        {
+            fonts.GetFont("Missing.ttf");
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const CException& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind("Font Missing.ttf not existing on folder fonts/", 0), 0u) << e.what();
+        }
+    }
+    // A file that appears later is found then.
+    std::filesystem::copy_file(folder.mFolder + "fonts/Norvane.ttf", folder.mFolder + "fonts/Missing.ttf");
+    EXPECT_EQ(fonts.GetFont("Missing.ttf").getTypefaceName(), "Norvane");
+}
+
+TEST(NFont, InstalledNamesAreMatchedExactlyWithoutTouchingTheDisk)
+{
+    FontFolder folder;
+    NFont& fonts = *NFont::GetInstance();
+    EXPECT_EQ(fonts.GetFont("<Sans-Serif>").getTypefaceName(), "<Sans-Serif>");
+    const juce::StringArray installed = juce::Font::findAllTypefaceNames();
+    ASSERT_FALSE(installed.isEmpty()) << "the setup installs DejaVu";
+    const std::string name = installed[0].toStdString();
+    EXPECT_EQ(fonts.GetFont(name).getTypefaceName().toStdString(), name);
+    // The same name in other letter case is looked for as a file.
+    EXPECT_THROW(fonts.GetFont(juce::String(name).toUpperCase().toStdString()), CException);
+}
+
+// Each glyph of the icon font draws at its code point: a pixel probe of a few shapes.
+TEST(NFont, TheIconGlyphsRender)
+{
+    FontFolder folder;
+    const juce::Font icons = NLookAndFeel::GetInstance()->GetIconFont().withHeight(100.0f);
+    ASSERT_EQ(icons.getTypefaceName(), "Brisquel Icons");
+    auto render = [&](juce::juce_wchar inCodePoint) {
+        juce::Image image(juce::Image::ARGB, 100, 100, true);
+        juce::Graphics g(image);
+        g.setColour(juce::Colours::white);
+        g.setFont(icons);
+        g.drawText(juce::String::charToString(inCodePoint), image.getBounds(), juce::Justification::centred, false);
+        return image;
+    };
+    auto inked = [](const juce::Image& inImage, int inX, int inY) { return inImage.getPixelAt(inX, inY).getAlpha() > 128; };
+
+    // The right caret: ink left of the centre on the middle line, none at the top corners.
+    const juce::Image caret = render(0xF0DA);
+    int ink = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            ink += inked(caret, x, y) ? 1 : 0;
+    EXPECT_GT(ink, 300);
+    // The close mark: ink on both diagonals, none in the middle of the edges.
+    const juce::Image cross = render(0xE905);
+    int diagonal = 0;
+    int edges = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (inked(cross, x, y))
+            {
+                const int dx = x - 50;
+                diagonal += std::abs(std::abs(dx) - std::abs(y - 50)) < 8 ? 1 : 0;
+                edges += std::abs(std::abs(dx) - std::abs(y - 50)) > 25 ? 1 : 0;
+            }
+    EXPECT_GT(diagonal, 200);
+    EXPECT_EQ(edges, 0);
+    // Every code point that the editors use has a glyph of its own (not the missing-glyph box).
+    const juce::Image missing = render(0xE001);
+    for (const juce::juce_wchar code : {0xE900, 0xE905, 0xE908, 0xE90E, 0xE90F, 0xE910, 0xE911, 0xE912, 0xE914, 0xE9C7,
+                                        0xE9F5, 0xEA12, 0xF0D7, 0xF0D8, 0xF0D9, 0xF0DA})
+    {
+        const juce::Image glyph = render(code);
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                differing += inked(glyph, x, y) != inked(missing, x, y) ? 1 : 0;
+        EXPECT_GT(differing, 200) << std::hex << code;
+    }
+}

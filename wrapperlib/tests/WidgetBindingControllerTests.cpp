@@ -1,0 +1,153 @@
+// Widgets bound to the edit controller's parameters: an edit reaches the controller under the
+// widget's own origin and redraws the other widgets of the parameter; ghost values and the
+// MIDI-learn state reach the widgets.
+#include "ControllerTestTools.h"
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "JucedGuiParamController.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+using namespace ControllerTests;
+using namespace Steinberg;
+using namespace Norvane::JuceNorvaneLib;
+using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
+using Norvane::TestHost::ComponentHandler;
+
+namespace {
+
+struct Knob : SmartComponent, IViewControlled
+{
+    Knob(IParameterControllerGenerator* inGenerator, uint32_t inParamId, const std::string& inName)
+        : SmartComponent(inName)
+        , IViewControlled(inGenerator, static_cast<int32_t>(inParamId), this)
+    {
+        setBounds(0, 0, 60, 60);
+    }
+    ~Knob() override { ExpireSlotConnections(); }
+    void UpdateViewFromModel(int32_t inParamId) override { mUpdates.push_back(inParamId); }
+    void SetGhostValue(int32_t inParamId, float inValue) override { mGhosts.emplace_back(inParamId, inValue); }
+    uint32_t Origin() { return dynamic_cast<JucedGuiParamController*>(GetParameterController(-1))->GetOrigin(); }
+    MidiAssignable& Midi() { return GetEntries().front().mMidi; }
+    void CallSlot(const std::string& inName)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(GetSlot(inName, entry));
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    }
+    std::vector<int32_t> mUpdates;
+    std::vector<std::pair<int32_t, float>> mGhosts;
+};
+
+struct OriginListener : IParamListener
+{
+    void ParamChangedNotification(uint32_t, const ParamValue*, uint32_t inOrigin) override { mOrigins.push_back(inOrigin); }
+    std::vector<uint32_t> mOrigins;
+};
+
+class WidgetBindingController : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BaseController::ResetHardwareInputTables();
+        mFolder.WriteParamFile();
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        ASSERT_EQ(mHost.Initialize(), kResultOk);
+        mController = mHost.Controller();
+        mGenerator = std::make_unique<JucedParamControllerGenerator>(*mController, mController->GetDescProxy());
+        mBrightness = IdOf("Brightness");
+        mVolume = IdOf("Volume");
+    }
+    void TearDown() override { BaseController::ResetHardwareInputTables(); }
+    uint32_t IdOf(const std::string& inName)
+    {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+        return id;
+    }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    BaseController* mController = nullptr;
+    std::unique_ptr<JucedParamControllerGenerator> mGenerator;
+    uint32_t mBrightness = 0;
+    uint32_t mVolume = 0;
+};
+
+} // namespace
+
+TEST_F(WidgetBindingController, AWidgetEditReachesTheControllerWithItsOriginAndRedrawsTheOtherWidgets)
+{
+    Knob turned(mGenerator.get(), mBrightness, "turned");
+    Knob twin(mGenerator.get(), mBrightness, "twin");
+    Knob other(mGenerator.get(), mVolume, "other");
+    OriginListener listener;
+    mController->GetParameter(mBrightness)->AddListener(&listener);
+    EXPECT_NE(turned.Origin(), twin.Origin());
+    mHost.Handler().Clear();
+
+    IParameterController* controller = turned.GetParameterController(-1);
+    controller->BeginEdit();
+    turned.SetValueOnNotifiedParams(0.3f, false);
+    controller->EndEdit();
+    EXPECT_FLOAT_EQ(0.3f, static_cast<float>(mController->getParamNormalized(mBrightness)));
+    EXPECT_EQ(std::vector<uint32_t>{turned.Origin()}, listener.mOrigins);
+    EXPECT_TRUE(turned.mUpdates.empty()) << "its own edit is not echoed";
+    EXPECT_EQ(std::vector<int32_t>{static_cast<int32_t>(mBrightness)}, twin.mUpdates);
+    EXPECT_TRUE(other.mUpdates.empty());
+    const std::vector<ComponentHandler::Edit> edits = mHost.Handler().GetEdits();
+    ASSERT_EQ(3u, edits.size());
+    EXPECT_EQ(ComponentHandler::Kind::BeginEdit, edits[0].mKind);
+    EXPECT_EQ(ComponentHandler::Kind::PerformEdit, edits[1].mKind);
+    EXPECT_NEAR(0.3, edits[1].mValue, 1e-6);
+    EXPECT_EQ(ComponentHandler::Kind::EndEdit, edits[2].mKind);
+
+    turned.SetValueOnNotifiedParams(0.6f, true);
+    EXPECT_EQ(std::vector<int32_t>{static_cast<int32_t>(mBrightness)}, turned.mUpdates) << "notify redraws itself";
+    EXPECT_EQ(2u, twin.mUpdates.size());
+
+    // A take-over's ghost value is shown beside the real one, not redrawn as it.
+    mController->GetParameter(mBrightness)->NotifyListenersWith(ParamValue(0.8f), 6);
+    EXPECT_EQ((std::vector<std::pair<int32_t, float>>{{static_cast<int32_t>(mBrightness), 0.8f}}), twin.mGhosts);
+    EXPECT_EQ(2u, twin.mUpdates.size());
+    mController->GetParameter(mBrightness)->RemoveListener(&listener);
+}
+
+TEST_F(WidgetBindingController, TheMidiLearnStateShowsOnTheWidgets)
+{
+    Knob knob(mGenerator.get(), mBrightness, "knob");
+    Knob volume(mGenerator.get(), mVolume, "volume");
+    knob.InitMidiAssignables(mController->GetMidiAssignmentManager(), &knob);
+    volume.InitMidiAssignables(mController->GetMidiAssignmentManager(), &volume);
+    ASSERT_NE(nullptr, knob.Midi().mLabel);
+    EXPECT_FALSE(knob.Midi().mLabel->isVisible());
+    EXPECT_EQ("", knob.Midi().mLabel->GetText());
+
+    knob.CallSlot("SelectControllerForAssignment");
+    mHost.Pump();
+    EXPECT_TRUE(mController->IsMidiLearnActive());
+    EXPECT_TRUE(knob.Midi().mLabel->isVisible());
+    EXPECT_TRUE(volume.Midi().mLabel->isVisible());
+    EXPECT_TRUE(knob.Midi().mLearnHighlight);
+    EXPECT_FALSE(volume.Midi().mLearnHighlight);
+
+    const uint32_t helper = mController->GetDescProxy().GetFirstMIDICCHelperVstIndex() + 74;
+    EXPECT_EQ(kResultOk, mController->setParamNormalized(helper, 0.2));
+    mHost.Pump();
+    EXPECT_EQ("74[1]", knob.Midi().mLabel->GetText());
+    EXPECT_EQ("", volume.Midi().mLabel->GetText());
+
+    knob.CallSlot("UnselectControllerForAssignment");
+    mHost.Pump();
+    EXPECT_FALSE(mController->IsMidiLearnActive());
+    EXPECT_FALSE(knob.Midi().mLabel->isVisible());
+
+    // A new binding finds the assignment already made.
+    Knob later(mGenerator.get(), mBrightness, "later");
+    later.InitMidiAssignables(mController->GetMidiAssignmentManager(), &later);
+    EXPECT_EQ("74[1]", later.Midi().mLabel->GetText());
+}
