@@ -60,6 +60,8 @@ public:
     // Shows the slot's current preset as the selected one; no list is built yet, so there is
     // nothing to select.
     void SelectCurrentPreset(int32_t /*inSlot*/) {}
+    // Told by the preset loader once it has applied a preset (into a slot or as the whole preset).
+    virtual void OnPresetLoaded(bool /*inOnSlot*/) {}
 
     // The database's answers. Without a database yet: no preset file is known, no bank or preset
     // name is taken, entries and filter lists have nothing to update, and every preset may load.
