@@ -1,5 +1,6 @@
 // The preset database at the controller's start: the factory presets in the presets folder are in
 // the database once the start's background update has ended.
+#include "ComponentTestTools.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 #include "Preset/PresetData.h"
@@ -80,4 +81,104 @@ TEST(ControllerPresetDatabase, ADatabaseThatCannotBeOpenedDoesNotStopTheStart)
     ASSERT_EQ(host.Initialize(), kResultOk);
     EXPECT_TRUE(HasMessage(log, "The preset database could not be opened, the presets are not browsable: "));
     EXPECT_GT(host.Controller()->getParameterCount(), 0);
+}
+
+namespace {
+
+// The mean square of both channels over a few blocks of a held note.
+double RenderNoteEnergy(ComponentTests::Component& ioComponent, ComponentTests::HostBlock& ioBlock)
+{
+    double energy = 0.0;
+    for (int b = 0; b < 8; ++b)
+    {
+        if (b == 0)
+            ioBlock.AddNoteOn(0, 60, 0.8f);
+        EXPECT_EQ(ioComponent.Process(ioBlock), kResultOk);
+        for (int32_t s = 0; s < ioBlock.mSamples; ++s)
+            energy += ioBlock.mLeft[static_cast<size_t>(s)] * ioBlock.mLeft[static_cast<size_t>(s)] +
+                      ioBlock.mRight[static_cast<size_t>(s)] * ioBlock.mRight[static_cast<size_t>(s)];
+        ioBlock.Clear();
+    }
+    ioBlock.AddNoteOff(0, 60);
+    for (int b = 0; b < 40; ++b) // the release ends before the next note
+    {
+        EXPECT_EQ(ioComponent.Process(ioBlock), kResultOk);
+        ioBlock.Clear();
+    }
+    return energy;
+}
+
+} // namespace
+
+// A preset found by a search of the browser and selected there is loaded: the host hears of the
+// new values and hands them to the audio component, whose sound follows.
+TEST(ControllerPresetDatabase, APresetChosenByASearchChangesTheHostsValuesAndTheSound)
+{
+    ControllerFolder folder;
+    std::string presetsFolder;
+    ASSERT_NO_FATAL_FAILURE(StartOnceWithoutADatabase(folder, presetsFolder));
+
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController& controller = *host.Controller();
+    PresetManager& manager = *controller.GetPresetManager();
+    uint32_t volume = 0;
+    ASSERT_TRUE(controller.GetDescProxy().FindParamIdByName(0, "Volume", volume));
+
+    // Two user presets: every parameter at its current value, one of them much quieter.
+    PresetData preset = manager.GetCurrentPreset();
+    for (uint32_t id = 0; id < controller.GetDescProxy().GetNbVstParams(0); ++id)
+        preset.mFloatMap[controller.GetDescProxy().GetDescriptorFromParamId(id).mName] =
+            controller.GetVstParameterValue(id);
+    const float loudVolume = controller.GetVstParameterValue(volume);
+    ASSERT_GT(loudVolume, 0.3f);
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    preset.mId.mPackName = "Rock'n Roll";
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mIsFactory = false;
+    preset.mId.mSoundDesigner = "Norvane";
+    for (const auto& [name, value] : std::vector<std::pair<std::string, float>>{{"Loud Keys", loudVolume},
+                                                                                 {"Whisper Keys", 0.05f}})
+    {
+        preset.mId.mName = name;
+        preset.mFloatMap["Volume"] = value;
+        const fs::path path = fs::path(presetsFolder) / "Brisquel 2" / "User" / "Rock'n Roll" / name;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+        // As the save of a preset enters it.
+        browser.AddOrUpdatePreset(preset.mId, NormalizePresetPath(path.string()), 0, true);
+    }
+    browser.UpdateSmartFilledControllers(false);
+
+    // The audio component as the host runs it, before the load.
+    ComponentTests::Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    ASSERT_EQ(component.SetUp(), kResultOk);
+    ComponentTests::HostBlock block;
+    const double before = RenderNoteEnergy(component, block);
+    ASSERT_GT(before, 0.0);
+
+    // Search, with the bank filter on, then select the one row found.
+    browser.GetPacksController().SetSelectedNames({"Rock'n Roll"}, false);
+    browser.SetSearchText("whisper");
+    browser.filterResultList(true, false);
+    ASSERT_EQ(browser.CountInstrumentPresets(), 2u);
+    ASSERT_EQ(browser.GetResultRows().size(), 1u);
+    host.Handler().Clear();
+    ASSERT_TRUE(browser.SelectRow(0));
+    host.Pump();
+
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Whisper Keys");
+    EXPECT_NEAR(controller.GetVstParameterValue(volume), 0.05f, 1e-6f);
+    const auto performed = EditsOfKind(host.Handler(), Norvane::TestHost::ComponentHandler::Kind::PerformEdit);
+    bool volumeSent = false;
+    for (const auto& edit : performed)
+    {
+        block.AddPoint(edit.mId, 0, edit.mValue);
+        volumeSent = volumeSent || edit.mId == volume;
+    }
+    EXPECT_TRUE(volumeSent);
+    const double after = RenderNoteEnergy(component, block);
+    EXPECT_LT(after, before * 0.5) << "before " << before << ", after " << after;
 }

@@ -22,6 +22,12 @@ public:
         std::string mPresetFilePath; // the playlist copy of a song's preset
     };
 
+    // Converts a legacy playlist file; false when there is none (no legacy file is kept yet).
+    bool LoadLegacyPlaylists() { return false; }
+    // Loads the playlists and concerts from the database; nothing is kept there yet.
+    void Init() { ++mInitCount; }
+    int32_t GetInitCount() const { return mInitCount; }
+
     // Makes an entry current (-1 clears the current entry); false for an index out of range.
     // Presets are not loaded from playlists yet.
     bool SetCurrentIndex(int32_t inIndex, int32_t inFlags, bool inKeep);
@@ -45,6 +51,7 @@ public:
 
 private:
     int32_t mCurrentIndex = -1;
+    int32_t mInitCount = 0;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -4,6 +4,8 @@
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoModel.h"
+#include "PresetBrowser/SmartFilledController.h"
+#include "PresetBrowser/SqlPiece.h"
 
 #include <array>
 #include <atomic>
@@ -13,6 +15,8 @@
 #include <memory>
 #include <map>
 #include <set>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -25,6 +29,58 @@ class MessageThreadTimer;
 namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
+class PresetBrowser;
+class BrowserToolbarPreset;
+
+// Whether a text may name a preset, bank, playlist or concert file: not empty, no path separator
+// or NUL, not "." or "..", no reserved device name (whole name, any case), and neither beginning
+// nor ending with a blank or a period.
+bool IsFileNameAllowed(const std::string& inName);
+
+// Appends a condition to the SQL text of a stream: nothing for an empty condition, else " AND "
+// when the stream's text is not empty, " WHERE " otherwise, then the condition.
+void AppendSqlCondition(std::ostringstream& ioStream, const std::string& inCondition);
+
+// Row collectors of the browser's queries. At least 1 column: inserts column 1 into a
+// std::set<std::string>. At least 3 columns: inserts the three decimal integers (an empty text gives
+// 0) into a std::set<std::tuple<int64_t, int64_t, int64_t>>. At least 1 column: adds the leading
+// decimal integer of column 1 to an int64_t. Shorter rows are skipped.
+int InsertFirstColumnText(void* inContext, int inColumns, char** inTexts, char** inNames);
+int InsertIntegerTriple(void* inContext, int inColumns, char** inTexts, char** inNames);
+int AddFirstColumnInteger(void* inContext, int inColumns, char** inTexts, char** inNames);
+
+// The sort column codes of the result list and their SQL: 1 name, 2 type, 3 designer,
+// 4 instrument, 5 bank, 6 featured index then name; any other code sorts nothing.
+std::string GetSortColumnExpression(int32_t inCode);
+// The expression followed by " DESC " or " ASC "; empty for an empty expression.
+std::string AppendSortDirection(const std::string& inExpression, bool inDescending);
+// The search rank column "search_found": 1 name, 2 comment, 3 tag, NULL for no match; letter case
+// and blanks are ignored on both sides. The text is bound (three times), never put in the SQL.
+SqlPiece BuildSearchFoundExpression(const std::string& inSearchText);
+// The select clause of the result query, search rank included.
+SqlPiece BuildResultSelectClause(const std::string& inSearchText);
+// The ORDER BY text; empty when the primary code sorts nothing.
+std::string BuildResultOrderBy(bool inFavoritesFirst, int32_t inPrimary, bool inPrimaryDescending,
+                               int32_t inSecondary, bool inSecondaryDescending, bool inHasSearch);
+
+// The fixed pieces of the result query.
+extern const char* const kResultSelect;
+extern const char* const kResultFrom;
+extern const char* const kResultJoins;
+extern const char* const kPresetListSelect;
+extern const char* const kPresetListJoins;
+
+// Fixed names of the filter lists, by instrument category (1 to 4; 0 and 5 have none).
+extern const std::vector<std::string> kTypeNamesBase;
+extern const std::vector<std::string> kCharacteristicNamesBase;
+extern const char* const kLeadingCharacteristic;
+extern const std::vector<int32_t> kBrowserGroupInstrumentKeys;
+// The instrument category ids a list query accepts: 0 (all) to 5.
+constexpr int32_t kMaxInstrumentCategory = 5;
+// Instrument key 50, mode 2 and factory choice 2 mean "no restriction" in the list queries.
+constexpr int32_t kAnyInstrumentKey = 50;
+constexpr int32_t kAnyMode = 2;
+constexpr int32_t kAnyFactory = 2;
 
 // The canonical form of a preset path (absolute, links resolved, "/" separators, upper-case drive
 // letter); the text unchanged when the path cannot be resolved.
@@ -57,11 +113,133 @@ public:
     bool IsBrowsingFilters() const { return mBrowsingFilters; }
     void SetBrowsingFilters(bool inOn) { mBrowsingFilters = inOn; }
 
-    // Shows the slot's current preset as the selected one; no list is built yet, so there is
-    // nothing to select.
-    void SelectCurrentPreset(int32_t /*inSlot*/) {}
+    // ---- Browsing: selection and loading ----
+
+    // Makes a result row the current preset and loads it; false for a row out of range or without
+    // a path, or without a preset manager.
+    bool SelectRow(int32_t inRow);
+    // Loads a preset file into the whole preset (slot 0) or one slot; a path that names no file is
+    // taken under the presets folder. False for slot 0 with an empty path, or while an info-panel
+    // change is pending.
+    bool LoadPreset(int32_t inSlot, const std::string& inPath, bool inCheck);
+    // Re-finds the preset manager's current preset among the result rows (unless inKeepModel) and
+    // tells the views; the controller shell calls it after the preset state changed.
+    void SelectCurrentPreset(bool inKeepModel);
+    // The row holding the preset (same name and bank): the hint when it still matches, else the
+    // first such row; -1 when none.
+    int32_t FindPresetRow(const PresetDataId& inId, int32_t inHintRow) const;
+    // Starts loading a file through the preset manager's loader; 0 when prepared (or loaded).
+    virtual int32_t LoadPresetFile(int32_t inSlot, const std::string& inPath, int32_t inInstrumentIndex,
+                                   bool inCheck);
     // Told by the preset loader once it has applied a preset (into a slot or as the whole preset).
     virtual void OnPresetLoaded(bool /*inOnSlot*/) {}
+    virtual PresetDataId GetCurrentPresetInfo();
+    // The instrument-table name of the id's instrument; empty from index 50 on.
+    virtual std::string GetInstrumentName(const PresetDataId& inId);
+    // Writes the favourite flags of an instrument's presets kept in the database into their
+    // favourite side files.
+    void LoadFavorites(int32_t inInstrumentIndex);
+
+    // ---- Counts, filter reset, view binding, navigation ----
+
+    virtual uint64_t CountAllPresets();
+    virtual uint64_t CountInstrumentPresets();
+    virtual std::string GetDefaultPresetPath();
+    // Throw std::runtime_error for a null view.
+    virtual void SetToolbar(BrowserToolbarPreset* inToolbar);
+    virtual void SetPresetBrowser(PresetBrowser* inBrowser);
+    PresetBrowser* GetPresetBrowser() const { return mPresetBrowser; }
+    BrowserToolbarPreset* GetToolbar() const { return mToolbar; }
+    // The "Playlists Filter Label" colour found at binding, and its lightened copy (packed ARGB).
+    bool HasPlaylistLabel() const { return mHasPlaylistLabel; }
+    uint32_t GetPlaylistLabelColour() const { return mPlaylistLabelColour; }
+    uint32_t GetPlaylistLabelLightColour() const { return mPlaylistLabelLightColour; }
+    // Each of red, green, blue becomes 255 - (255 - c) * 0.71428573 (truncated); alpha is kept.
+    static uint32_t LightenLabelColour(uint32_t inArgb);
+    // Clears the search text and every filter selection; refilters when asked.
+    virtual void ClearAllFilters(bool inRefilter);
+    // Two or more types, or any bank, characteristic or variation, or a search text.
+    bool HasActiveFilters() const;
+    // The first row from inStart upward (or downward) with a file path becomes the current preset;
+    // nothing changes when no row qualifies (no wrapping).
+    void LoadNextPreset(int32_t inStart);
+    void LoadPreviousPreset(int32_t inStart);
+    // Loads the playlists and concerts once the database update is over.
+    virtual void InitPlaylistAndProjects();
+    // Called when no legacy playlist could be converted.
+    virtual void OnLegacyPlaylistMissing() {}
+
+    // ---- Filter lists and list queries ----
+
+    // Refills the item lists of the five filters; refilters the results when asked.
+    virtual void UpdateSmartFilledControllers(bool inRefilter);
+    // Shows or hides the filter grids.
+    virtual void UpdateFilterVisibility();
+    virtual SqlPiece BuildVariationNamesQuery(const std::string& inJoins, const SqlPiece& inWhere,
+                                              const std::string& inAlias, const SqlPiece& inExtraSelect);
+    // Bank names: choice 0 factory, 1 user, 2 all; in creation order, banks without presets too.
+    std::vector<std::string> GetPackNames(int32_t inFactoryChoice);
+    virtual std::vector<std::string> GetPackNamesFor(int32_t inFactoryChoice, int32_t inMode, int32_t inInstrumentKey);
+    std::vector<std::string> GetTypeNames(int32_t inMode, const std::string& inBankName, int32_t inFactoryChoice,
+                                          int32_t inInstrumentKey);
+    // Per instrument category (0 all, 1 to 4, 5 none of the fixed names). A category id outside
+    // 0 to 5 is refused: an empty list, logged.
+    std::vector<std::string> GetTypeNamesForCategory(int32_t inCategoryId);
+    std::vector<std::string> GetCharacteristicsForCategory(int32_t inCategoryId);
+    std::vector<std::string> GetTagsForCategory(int32_t inCategoryId);
+    std::vector<PresetDataId> QueryPresets(int32_t inMode, const std::string& inBankName, int32_t inFactoryChoice,
+                                           const std::string& inTypeName, int32_t inInstrumentKey);
+    std::vector<PresetDataId> QueryPresetsOfInstrument(int32_t inMode, int32_t inInstrumentKey);
+
+    SmartFilledController& GetPacksController() { return mPacksController; }
+    SmartFilledController& GetTypesController() { return mTypesController; }
+    SmartFilledController& GetCharacteristicsController() { return mCharacteristicsController; }
+    SmartFilledController& GetVariationsController() { return mVariationsController; }
+    SmartFilledController& GetTagsController() { return mTagsController; }
+
+    // ---- Result query, search and sort ----
+
+    // Re-runs the result query when asked and pushes the rows into the bound view. A call made
+    // while one runs returns at once.
+    void filterResultList(bool inRefilter, bool inUpdateHeader);
+    // Stores its arguments as the current search and sort, then runs the result query and the
+    // availability queries of the filters.
+    void filterPresetList(const std::string& inSearchText, bool inFavoritesFirst, int32_t inSortColumn,
+                          bool inSortDescending, int32_t inSecondSortColumn, bool inSecondSortDescending);
+    // Stores the search text (does not refilter).
+    void SetSearchText(const std::string& inText);
+    const std::string& GetSearchText() const { return mSearchText; }
+    virtual void RefreshResults() { filterResultList(true, true); }
+    // The sort and order state; each setter is followed by a refilter by its caller.
+    void SetSort(int32_t inColumn, bool inDescending, int32_t inSecondColumn, bool inSecondDescending);
+    int32_t GetSortColumn() const { return mSortColumn; }
+    bool IsSortDescending() const { return mSortDescending; }
+    int32_t GetSecondSortColumn() const { return mSecondSortColumn; }
+    bool IsSecondSortDescending() const { return mSecondSortDescending; }
+    void SetFavoritesFirst(bool inOn) { mFavoritesFirst = inOn; }
+    bool IsFavoritesFirst() const { return mFavoritesFirst; }
+    void SetShuffle(bool inOn) { mShuffle = inOn; }
+    bool IsShuffle() const { return mShuffle; }
+    // The result rows of the last query.
+    const std::vector<PresetRow>& GetResultRows() const { return mModel.mRows; }
+    // The terms of the result query. With inFixedOnly no selection and no search is used.
+    struct WhereTerms
+    {
+        SqlPiece mBank, mType, mCharacteristic, mVariation, mSearch;
+        std::string mInstrument;
+        std::string mExtraJoins;
+        std::string mFixed; // the hidden-presets and excluded-instruments terms, joined
+    };
+    void BuildWhereTerms(const std::string& inSearchText, WhereTerms& outTerms, bool inFixedOnly);
+    virtual std::string GetHiddenPresetsTerm() { return "(pi.hide_in_browser = 0)"; }
+    virtual std::string GetExcludedInstrumentsTerm();
+    // "(0=0)" without keys; else one "(pi.instrument_key='k')" per key joined with " OR " (key 26:
+    // mode 1 only), then " AND " + the excluded-instruments term when asked.
+    virtual std::string GetInstrumentsTerm(const std::vector<std::string>& inKeys, bool inWithExclusions);
+    // The row callback of the result query: one PresetRow per row into the model's rows.
+    static int OnResultRow(void* inContext, int inColumns, char** inTexts, char** inNames);
+    // The instruments (id, part 1, part 2) present in the last results; nothing to do here.
+    virtual void OnInstrumentsPresent(const std::set<std::tuple<int64_t, int64_t, int64_t>>& /*inInstruments*/) {}
 
     // The database's answers. Without a database yet: no preset file is known, no bank or preset
     // name is taken, entries and filter lists have nothing to update, and every preset may load.
@@ -76,7 +254,6 @@ public:
         if (GetDatabase().IsUsable())
             AddOrUpdatePreset(inId, NormalizePresetPath(inFilePath), inTime, true);
     }
-    virtual void UpdateSmartFilledControllers(bool /*inRerunQuery*/) {}
     virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
 
     PresetBrowserModel& GetModel() { return mModel; }
@@ -235,9 +412,6 @@ protected:
     // asked) or wait for the instance that holds the claim.
     void StartDatabaseUpdate(bool inAsync);
 
-    // Hooks of the browser's lists, run by timer 0 after the database changed.
-    virtual void filterResultList() {}
-    virtual void InitPlaylistAndProjects() {}
 
 private:
     // Looks up (without inserting) the pack, sound designer and type keys of an identity.
@@ -257,8 +431,32 @@ private:
     PresetBrowserModel mModel;
     std::vector<std::string> mInstrumentNames;
     std::array<bool, 3> mFlags;
-    PlaylistController mPlaylistController;
+    bool mRefreshing = false;
     bool mBrowsingFilters = false;
+    PacksController mPacksController;
+    SmartFilledController mTypesController;
+    FilterCharacteristicsController mCharacteristicsController;
+    SmartFilledController mVariationsController;
+    PlaylistController mPlaylistController;
+    FilterTagsController mTagsController;
+
+    // Search and sort.
+    std::string mSearchText;
+    bool mFavoritesFirst = false;
+    int32_t mSortColumn = 6;
+    bool mSortDescending = false;
+    int32_t mSecondSortColumn = 2;
+    bool mSecondSortDescending = false;
+    bool mShuffle = false;
+
+    // The views (not owned).
+    PresetBrowser* mPresetBrowser = nullptr;
+    BrowserToolbarPreset* mToolbar = nullptr;
+    bool mHasPlaylistLabel = false;
+    uint32_t mPlaylistLabelColour = 0;
+    uint32_t mPlaylistLabelLightColour = 0;
+    int32_t mCurrentInstrumentIndex = 0;
+    bool mInBrowserGroup = false;
 
     // The database update (declared last: it ends before the model and its connection go).
     std::future<void> mUpdateTask;

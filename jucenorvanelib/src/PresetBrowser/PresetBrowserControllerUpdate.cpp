@@ -592,7 +592,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                     }
                     mUpdateConnection.reset();
                     UpdateSmartFilledControllers(false);
-                    filterResultList();
+                    filterResultList(true, true);
                     mUpdateResultsPending = false;
                     StartTimer(0, kStatusPollMs);
                     return;
@@ -602,7 +602,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
             {
                 UpdateSmartFilledControllers(false);
                 mUpdateResultsPending = false;
-                filterResultList();
+                filterResultList(true, true);
                 return;
             }
             if (!mUpdateTask.valid())
@@ -676,7 +676,7 @@ void PresetBrowserController::PollUpdateStatus()
     if (otherEnded)
     {
         mWaitingForOtherUpdate = false;
-        filterResultList();
+        filterResultList(true, true);
         InitPlaylistAndProjects();
     }
 }

@@ -63,6 +63,11 @@ public:
     // A load is pending while it targets a slot or has a path.
     bool HasPendingPreset() const { return mSlotIndex != 0 || !mPresetPath.empty(); }
     const PresetData& GetPresetToLoad() const { return mPresetToLoad; }
+    // Whether the prepared preset has a name and a bank: its caller then runs phase two at once.
+    bool HasNamedPresetToLoad() const
+    {
+        return !mPresetToLoad.mId.mName.empty() && !mPresetToLoad.mId.mPackName.empty();
+    }
     int32_t GetSlotIndex() const { return mSlotIndex; }
     const std::string& GetPresetPath() const { return mPresetPath; }
     uint64_t GetTickCount() const { return mTickCount; }

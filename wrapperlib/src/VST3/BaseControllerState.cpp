@@ -255,7 +255,7 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
     }
 
     if (mPresetManager->HasPresetBrowserController())
-        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(0);
+        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
     mPresetManager->ResetEngineLoading();
     if (inEndOfLoad)
         mStateLoading = false;

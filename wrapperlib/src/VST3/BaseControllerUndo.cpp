@@ -347,7 +347,7 @@ void BaseController::OnSlotPresetLoaded(uint32_t inSlotId)
         LoadPreferenceParams(inSlotId);
     }
     if (mPresetManager && mPresetManager->HasPresetBrowserController())
-        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(static_cast<int32_t>(inSlotId));
+        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
 }
 
 void BaseController::ShowSlotEditor(uint32_t /*inSlotId*/)

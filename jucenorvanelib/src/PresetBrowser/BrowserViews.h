@@ -1,0 +1,111 @@
+#pragma once
+
+#include "PresetBrowser/PresetBrowserModel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class SmartFilledController;
+
+// The views of the preset browser as the controller sees them. These are the least bodies: they
+// keep what they were told so that the controller can be driven and checked without a window; the
+// drawn views derive from them and keep these members.
+
+// One filter grid.
+class SmartFilledComponent
+{
+public:
+    explicit SmartFilledComponent(std::string inName = std::string())
+        : mName(std::move(inName))
+    {
+    }
+    virtual ~SmartFilledComponent() = default;
+
+    const std::string& GetName() const { return mName; }
+    virtual void SetExpanded(bool inExpanded) { mExpanded = inExpanded; }
+    bool IsExpanded() const { return mExpanded; }
+    virtual void SetController(SmartFilledController* inController) { mController = inController; }
+    SmartFilledController* GetController() const { return mController; }
+    // Shows the given names; -1 highlights none.
+    virtual void SetItems(const std::vector<std::string>& inNames, int32_t inHighlighted, bool /*inNotify*/)
+    {
+        mItems = inNames;
+        mHighlighted = inHighlighted;
+    }
+    const std::vector<std::string>& GetItems() const { return mItems; }
+    int32_t GetHighlighted() const { return mHighlighted; }
+    // Rebuilds the grid from its controller's names and restores the selection.
+    virtual void Refresh() { ++mRefreshCount; }
+    int32_t GetRefreshCount() const { return mRefreshCount; }
+
+private:
+    std::string mName;
+    bool mExpanded = false;
+    SmartFilledController* mController = nullptr; // not owned
+    std::vector<std::string> mItems;
+    int32_t mHighlighted = -1;
+    int32_t mRefreshCount = 0;
+};
+
+// The browser view: filter grids found by name, the search bar, the result list and its header.
+class PresetBrowser
+{
+public:
+    virtual ~PresetBrowser() = default;
+
+    // The filter grid of that name, null when the view has none.
+    virtual SmartFilledComponent* FindFilterComponent(const std::string& /*inName*/) { return nullptr; }
+    // The packed ARGB colour of the named component; false when the view has no such component.
+    virtual bool FindComponentColour(const std::string& /*inName*/, uint32_t& /*outArgb*/) { return false; }
+    // Selects a result row (-1 clears the selection) and clears the playlist selection.
+    virtual void SelectRows(int32_t inRow, bool /*inNotify*/) { mSelectedRow = inRow; }
+    int32_t GetSelectedRow() const { return mSelectedRow; }
+    // Builds the view's rows from the model's result rows.
+    virtual void FillResultList(const std::vector<PresetRow>& inModelRows, std::vector<PresetRow>& outRows)
+    {
+        outRows = inModelRows;
+    }
+    // Takes new rows into the result list and repaints it.
+    virtual void SetResultRows(std::vector<PresetRow>&& inRows) { mRows = std::move(inRows); }
+    const std::vector<PresetRow>& GetResultRows() const { return mRows; }
+    // Refreshes the result-list header and its counters.
+    virtual void UpdateHeader() { ++mHeaderUpdates; }
+    int32_t GetHeaderUpdates() const { return mHeaderUpdates; }
+    // Updates the header, clears the search bar's text and collapses the header.
+    virtual void ClearSearch() { ++mSearchClears; }
+    // Empties the search bar and the result list that belongs to it.
+    virtual void ClearSearchBar() { ++mSearchClears; }
+    int32_t GetSearchClears() const { return mSearchClears; }
+    // Switches the result-list header's favourites button.
+    virtual void SetFavoritesButton(bool inOn) { mFavoritesButton = inOn; }
+    bool GetFavoritesButton() const { return mFavoritesButton; }
+
+private:
+    int32_t mSelectedRow = -1;
+    std::vector<PresetRow> mRows;
+    int32_t mHeaderUpdates = 0;
+    int32_t mSearchClears = 0;
+    bool mFavoritesButton = false;
+};
+
+// The preset toolbar.
+class BrowserToolbarPreset
+{
+public:
+    virtual ~BrowserToolbarPreset() = default;
+    // Shows the outcome of a preset load (0 = prepared).
+    virtual void OnPresetLoadResult(int32_t inResult) { mLastLoadResult = inResult; }
+    int32_t GetLastLoadResult() const { return mLastLoadResult; }
+    // The list of presets changed.
+    virtual void OnPresetListChanged() { ++mListChanges; }
+    int32_t GetListChanges() const { return mListChanges; }
+
+private:
+    int32_t mLastLoadResult = -1;
+    int32_t mListChanges = 0;
+};
+
+} // namespace Norvane::JuceNorvaneLib
