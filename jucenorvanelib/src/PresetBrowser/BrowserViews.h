@@ -79,6 +79,19 @@ public:
     // Empties the search bar and the result list that belongs to it.
     virtual void ClearSearchBar() { ++mSearchClears; }
     int32_t GetSearchClears() const { return mSearchClears; }
+    // Sets the favourite mark of the first result row showing that name, and repaints the list.
+    virtual void MarkFavorite(const std::string& inName, bool inFavorite)
+    {
+        for (PresetRow& row : mRows)
+            if (row.mId.mName == inName)
+            {
+                row.mId.mIsFavorite = inFavorite;
+                break;
+            }
+    }
+    // Scrolls the result list so that the row is in view (-1: nothing).
+    virtual void ScrollToRow(int32_t inRow) { mScrolledRow = inRow; }
+    int32_t GetScrolledRow() const { return mScrolledRow; }
     // Switches the result-list header's favourites button.
     virtual void SetFavoritesButton(bool inOn) { mFavoritesButton = inOn; }
     bool GetFavoritesButton() const { return mFavoritesButton; }
@@ -89,6 +102,7 @@ private:
     int32_t mHeaderUpdates = 0;
     int32_t mSearchClears = 0;
     bool mFavoritesButton = false;
+    int32_t mScrolledRow = -1;
 };
 
 // The preset toolbar.
