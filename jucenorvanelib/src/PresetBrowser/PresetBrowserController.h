@@ -521,6 +521,8 @@ protected:
 
 
 private:
+    // Previous (-1) or Next (+1) of the hardware controller.
+    void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
     // Looks up (without inserting) the pack, sound designer and type keys of an identity.
     void LookUpReferenceKeys(const PresetDataId& inId, int32_t& outPackKey, int32_t& outSoundDesignerKey,
                              int32_t& outTypeKey);

@@ -259,33 +259,19 @@ std::string PresetBrowserController::GetFocusedItemDisplay()
 // yet, so they always browse presets or filter groups.
 void PresetBrowserController::SelectPrevious(bool inFlag)
 {
-    if (inFlag || !mBrowsingFilters)
-    {
-        GetNeighbourPreset(-1);
-        StartPendingRowTimer(kFastLoadDelayMs);
-        return;
-    }
-    int32_t focus = 0;
-    const std::vector<SelectionItem> items = BuildSelectionItems(true, focus);
-    if (!IsValidFocus(focus, items))
-        return;
-    // The first item of the focused group, then the first item of the group before it.
-    int32_t start = focus;
-    while (start > 0 && items[static_cast<size_t>(start - 1)].mKind == items[static_cast<size_t>(focus)].mKind)
-        --start;
-    if (start == 0)
-        return;
-    int32_t target = start - 1;
-    while (target > 0 && items[static_cast<size_t>(target - 1)].mKind == items[static_cast<size_t>(start - 1)].mKind)
-        --target;
-    BrowseFilterItem(target - focus);
+    StepPresetOrFilterGroup(-1, inFlag);
 }
 
 void PresetBrowserController::SelectNext(bool inFlag)
 {
+    StepPresetOrFilterGroup(1, inFlag);
+}
+
+void PresetBrowserController::StepPresetOrFilterGroup(int32_t inDirection, bool inFlag)
+{
     if (inFlag || !mBrowsingFilters)
     {
-        GetNeighbourPreset(1);
+        GetNeighbourPreset(inDirection);
         StartPendingRowTimer(kFastLoadDelayMs);
         return;
     }
@@ -293,12 +279,28 @@ void PresetBrowserController::SelectNext(bool inFlag)
     const std::vector<SelectionItem> items = BuildSelectionItems(true, focus);
     if (!IsValidFocus(focus, items))
         return;
+    // A group is a run of items of one kind. Forward: the first item after the focused group.
+    // Backward: the first item of the group before the focused one. Nothing past either end.
+    const auto kindAt = [&items](int32_t inIndex) { return items[static_cast<size_t>(inIndex)].mKind; };
+    const int32_t count = static_cast<int32_t>(items.size());
     int32_t target = focus;
-    while (target < static_cast<int32_t>(items.size()) &&
-           items[static_cast<size_t>(target)].mKind == items[static_cast<size_t>(focus)].mKind)
-        ++target;
-    if (target == static_cast<int32_t>(items.size()))
-        return;
+    if (inDirection > 0)
+    {
+        while (target < count && kindAt(target) == kindAt(focus))
+            ++target;
+        if (target == count)
+            return;
+    }
+    else
+    {
+        while (target > 0 && kindAt(target - 1) == kindAt(focus))
+            --target;
+        if (target == 0)
+            return;
+        --target;
+        while (target > 0 && kindAt(target - 1) == kindAt(target))
+            --target;
+    }
     BrowseFilterItem(target - focus);
 }
 
