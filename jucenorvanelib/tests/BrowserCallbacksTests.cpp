@@ -59,9 +59,9 @@ TEST(BrowserCallbacks, PresetToolbarSlots)
     next(1.0);
     previous(1.0);
     browser->SetHardwareButton(PresetBrowserController::kNextButton, false);
-    browser->SetBrowserFlag(PresetBrowserController::kPart2Button, true);
+    browser->SetHardwareButton(PresetBrowserController::kPart2Button, true);
     next(1.0);
-    browser->SetBrowserFlag(PresetBrowserController::kPart2Button, false);
+    browser->SetHardwareButton(PresetBrowserController::kPart2Button, false);
     next(2.5);
     EXPECT_EQ(toolbar.GetActions(), (std::vector<std::string>{"next 1", "previous 1", "previous 1", "next 2.5"}));
 

@@ -68,13 +68,13 @@ PresetBrowserController::~PresetBrowserController()
 
 void PresetBrowserController::SetBrowserFlag(int inIndex, bool inOn)
 {
-    if (inIndex >= kLiveButton && inIndex <= kPart2Button)
-        mHardwareButtons[static_cast<size_t>(inIndex)] = inOn;
+    if (inIndex >= 0 && inIndex < static_cast<int>(mFlags.size()))
+        mFlags[static_cast<size_t>(inIndex)] = inOn;
 }
 
 bool PresetBrowserController::GetBrowserFlag(int inIndex) const
 {
-    return inIndex >= kLiveButton && inIndex <= kPart2Button && mHardwareButtons[static_cast<size_t>(inIndex)];
+    return inIndex >= 0 && inIndex < static_cast<int>(mFlags.size()) && mFlags[static_cast<size_t>(inIndex)];
 }
 
 } // namespace Norvane::JuceNorvaneLib

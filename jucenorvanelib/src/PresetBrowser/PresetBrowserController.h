@@ -103,8 +103,7 @@ public:
     IPresetManager* GetPresetManager() const { return mPresetManager; }
     const std::vector<std::string>& GetInstrumentNames() const { return mInstrumentNames; }
 
-    // The pressed state of the hardware Live (0), Part 1 (1) and Part 2 (2) buttons; other indexes
-    // are ignored.
+    // One of the three boolean options (index 0 to 2); other indexes are ignored.
     void SetBrowserFlag(int inIndex, bool inOn);
     bool GetBrowserFlag(int inIndex) const;
 
@@ -311,8 +310,8 @@ public:
     virtual std::vector<SelectionItem> GetPlaylistItems() { return {}; }
     // Scrolls the browser's filter panel to the item; nothing without a bound view.
     virtual void ScrollToItem(const SelectionItem& /*inItem*/) {}
-    // The hardware buttons' pressed states: Live, Part 1, Part 2 (SetBrowserFlag's indexes 0 to 2),
-    // Previous and Next. No browse operation reads them; the toolbar's next/previous do.
+    // The hardware buttons' pressed states: Live, Part 1, Part 2, Previous and Next. No browse
+    // operation reads them; the toolbar's next/previous do.
     enum HardwareButton : int32_t
     {
         kLiveButton = 0,
