@@ -140,7 +140,6 @@ public:
     }
 
     void SetCurrent(const PresetData& inPreset) { mState.mCurrentPreset = inPreset; }
-    void SetModified(bool inModified) { mState.mIsModified = inModified; }
 
     FakeWrapper* mWrapper;
     FakeUndoSystem mUndo;

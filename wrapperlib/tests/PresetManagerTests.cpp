@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace ControllerTests;
 using Norvane::JuceNorvaneLib::PresetData;
 using Norvane::JuceNorvaneLib::PresetDataId;
@@ -197,8 +199,11 @@ TEST(PresetManagerAlone, SoundDesignModeWritesOneByte)
 TEST(PresetManagerAlone, ConversionsWaitForAPendingLoad)
 {
     PresetManager manager(nullptr, nullptr);
+    const fs::path file = fs::temp_directory_path() / ("pending-load-" + std::to_string(::getpid()));
+    ASSERT_TRUE(PresetData::WritePresetFile(file.string(), MultiPreset({28})));
     LogCapture log("preset warning\n");
-    manager.GetPresetLoader().LoadDelayed(MultiPreset({28}), 0);
+    ASSERT_EQ(manager.GetPresetLoader().InitPresetToLoad(0, file.string(), 28, false, false), 0);
+    fs::remove(file);
     const PresetData before = manager.GetCurrentPreset();
 
     EXPECT_FALSE(manager.ConvertSingleOnSlot1ToMulti());

@@ -218,6 +218,8 @@ public:
     const PresetData& GetCurrentPreset() const { return mState.mCurrentPreset; }
     PresetData& GetCurrentPreset() { return mState.mCurrentPreset; }
     bool IsModified() const { return mState.mIsModified; }
+    // Sets the modified mark without telling anyone (callers notify when they are done).
+    void SetModified(bool inModified) { mState.mIsModified = inModified; }
     bool IsApplyingPreset() const { return mIsApplyingPreset; }
     int32_t GetCurrentSlot() const { return mCurrentSlot; }
     // The id of the preset edited in the current slot (a child of a multi preset, else the main id).

@@ -79,6 +79,28 @@ public:
     // Empties the search bar and the result list that belongs to it.
     virtual void ClearSearchBar() { ++mSearchClears; }
     int32_t GetSearchClears() const { return mSearchClears; }
+    // Sets the favourite mark of the first result row showing that name, and repaints the list.
+    virtual void MarkFavorite(const std::string& inName, bool inFavorite)
+    {
+        for (PresetRow& row : mRows)
+            if (row.mId.mName == inName)
+            {
+                row.mId.mIsFavorite = inFavorite;
+                break;
+            }
+    }
+    // Scrolls the result list so that the row is in view (-1: nothing).
+    virtual void ScrollToRow(int32_t inRow) { mScrolledRow = inRow; }
+    int32_t GetScrolledRow() const { return mScrolledRow; }
+    // Marks a row of the result list (the row the search bar's Enter loads) without selecting it.
+    virtual void MarkRow(int32_t inRow) { mMarkedRow = inRow; }
+    int32_t GetMarkedRow() const { return mMarkedRow; }
+    // The search bar's text (empty without a search bar).
+    virtual std::string GetSearchBarText() const { return mSearchBarText; }
+    void SetSearchBarText(const std::string& inText) { mSearchBarText = inText; }
+    // Shows or hides the playlist filter panel.
+    virtual void ShowPlaylistFilter(bool inShown) { mPlaylistFilterShown = inShown; }
+    bool IsPlaylistFilterShown() const { return mPlaylistFilterShown; }
     // Switches the result-list header's favourites button.
     virtual void SetFavoritesButton(bool inOn) { mFavoritesButton = inOn; }
     bool GetFavoritesButton() const { return mFavoritesButton; }
@@ -89,6 +111,10 @@ private:
     int32_t mHeaderUpdates = 0;
     int32_t mSearchClears = 0;
     bool mFavoritesButton = false;
+    int32_t mScrolledRow = -1;
+    int32_t mMarkedRow = -1;
+    std::string mSearchBarText;
+    bool mPlaylistFilterShown = false;
 };
 
 // The preset toolbar.
@@ -102,10 +128,31 @@ public:
     // The list of presets changed.
     virtual void OnPresetListChanged() { ++mListChanges; }
     int32_t GetListChanges() const { return mListChanges; }
+    // The toolbar's own operations; the least bodies record what they were asked.
+    virtual void SetAudioSettingsEnabled(bool inEnabled)
+    {
+        mActions.push_back(std::string("audio settings ") + (inEnabled ? "1" : "0"));
+    }
+    virtual void LoadNextPreset(double inValue) { mActions.push_back("next " + FormatValue(inValue)); }
+    virtual void LoadPreviousPreset(double inValue) { mActions.push_back("previous " + FormatValue(inValue)); }
+    virtual void UpdateSongLabel() { mActions.push_back("song label"); }
+    virtual void ExportBank(const std::string& inBank) { mActions.push_back("export " + inBank); }
+    virtual void Save(bool inSaveAs) { mActions.push_back(inSaveAs ? "save as" : "save"); }
+    const std::vector<std::string>& GetActions() const { return mActions; }
 
 private:
+    static std::string FormatValue(double inValue)
+    {
+        std::string text = std::to_string(inValue);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        return text;
+    }
+
     int32_t mLastLoadResult = -1;
     int32_t mListChanges = 0;
+    std::vector<std::string> mActions;
 };
 
 } // namespace Norvane::JuceNorvaneLib

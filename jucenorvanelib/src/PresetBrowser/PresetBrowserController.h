@@ -131,6 +131,7 @@ public:
     // Starts loading a file through the preset manager's loader; 0 when prepared (or loaded).
     virtual int32_t LoadPresetFile(int32_t inSlot, const std::string& inPath, int32_t inInstrumentIndex,
                                    bool inCheck);
+    // Told by the preset loader once it has applied a preset (into a slot or as the whole preset).
     virtual void OnPresetLoaded(bool /*inOnSlot*/) {}
     virtual PresetDataId GetCurrentPresetInfo();
     // The instrument-table name of the id's instrument; empty from index 50 on.
@@ -243,12 +244,115 @@ public:
     // The instruments (id, part 1, part 2) present in the last results; nothing to do here.
     virtual void OnInstrumentsPresent(const std::set<std::tuple<int64_t, int64_t, int64_t>>& /*inInstruments*/) {}
 
-    // The database's answers. Without a database yet: no preset file is known, no bank or preset
-    // name is taken, entries and filter lists have nothing to update, and every preset may load.
-    // The preset file of an identity; empty when the database has no such preset.
-    virtual std::string GetPresetFilePath(const PresetDataId& /*inId*/) { return std::string(); }
-    virtual bool PackNameExists(const std::string& /*inName*/) { return false; }
-    virtual bool PresetNameExists(const std::string& /*inName*/) { return false; }
+    // ---- Hardware-controller browsing (PresetBrowserControllerHardware.cpp) ----
+
+    // What a browse operation shows on the hardware display: a title, a value and a selected mark.
+    struct DisplayPair
+    {
+        std::string mTitle;
+        std::string mValue;
+        bool mSelected = false;
+        bool operator==(const DisplayPair& inOther) const
+        {
+            return mTitle == inOther.mTitle && mValue == inOther.mValue && mSelected == inOther.mSelected;
+        }
+    };
+    // One element the browse knob can focus: an item of a filter grid or a playlist entry.
+    struct SelectionItem
+    {
+        enum Kind : int32_t
+        {
+            kVariations = 2,
+            kTypes = 3,
+            kCharacteristics = 4,
+            kBanks = 5,
+            kPlaylistEntry = 8,
+        };
+        PlaylistController* mPlaylist = nullptr; // for a playlist entry (not owned)
+        SmartFilledController* mFilter = nullptr; // for a filter item (not owned)
+        int32_t mIndex = 0;                       // the item's index in its filter, or the entry's index
+        int32_t mKind = 0;
+
+        void Highlight() const;
+        void ClearHighlight() const;
+        DisplayPair GetDisplay() const;
+    };
+    // The knob over the presets: steps from the pending row (else the current preset's row) with
+    // wrapping, to the next row that has an instrument; the row becomes the pending row. Two empty
+    // texts with no rows. Answers (instrument name, preset name).
+    virtual std::pair<std::string, std::string> GetNeighbourPreset(int32_t inStep);
+    // The same, then the pending row is loaded after 100 ms (fast) or 1000 ms; a new step within
+    // the delay starts it again, so only the row where the knob stops is loaded.
+    void SelectNeighbourPresetDelayed(int32_t inStep, bool inFast);
+    virtual void LoadPendingPresetSoon();
+    // The knob over the filter items: moves the focus (clamped), collapses the grid it leaves and
+    // expands the one it enters. An empty pair when there is no item.
+    virtual DisplayPair BrowseFilterItem(int32_t inStep);
+    // The validate button: on press toggles the focused item (a single-selection filter replaces
+    // its selection) and refreshes the results; the pair with the new selected mark.
+    virtual DisplayPair ValidateFilterItem(bool inPressed);
+    virtual std::pair<std::string, std::string> ActivatePresetBrowsing();
+    virtual DisplayPair ActivateFilterBrowsing();
+    // Previous/Next: the neighbouring preset (with the flag or in preset mode, loaded after
+    // 100 ms), else the first item of the neighbouring group of filter items (no wrapping).
+    virtual void SelectPrevious(bool inFlag);
+    virtual void SelectNext(bool inFlag);
+    virtual std::string GetBrowseTitle() { return "Preset"; }
+    // "Preset:\n*<current name>"; for another name "Preset:\n <name>".
+    virtual std::string GetCurrentPresetDisplay();
+    virtual std::string GetPresetDisplay(const std::string& inName);
+    // In filter mode the focused item's pair as the hardware display shows it; else empty.
+    virtual std::string GetFocusedItemDisplay();
+    // The focusable items (filter items only, or also the selected ones of hidden grids and the
+    // playlist entries) and the focused index (0 when nothing is highlighted).
+    virtual std::vector<SelectionItem> BuildSelectionItems(bool inFiltersOnly, int32_t& outFocus);
+    // The enabled filters the knob walks, with their kinds: variations, types, characteristics, banks.
+    virtual std::vector<std::pair<SmartFilledController*, int32_t>> GetBrowsableFilters();
+    virtual std::vector<SelectionItem> GetHeaderItems() { return {}; }
+    // The playlist entries shown in the playlist view; none while there is no playlist view.
+    virtual std::vector<SelectionItem> GetPlaylistItems() { return {}; }
+    // Scrolls the browser's filter panel to the item; nothing without a bound view.
+    virtual void ScrollToItem(const SelectionItem& /*inItem*/) {}
+    // The hardware buttons' pressed states: Live, Part 1, Part 2, Previous and Next. No browse
+    // operation reads them; the toolbar's next/previous do.
+    enum HardwareButton : int32_t
+    {
+        kLiveButton = 0,
+        kPart1Button = 1,
+        kPart2Button = 2,
+        kPreviousButton = 3,
+        kNextButton = 4,
+    };
+    void SetHardwareButton(HardwareButton inButton, bool inPressed);
+    bool IsHardwareButtonPressed(HardwareButton inButton) const;
+
+    // ---- Preset info, favourites and result-list events (PresetBrowserControllerInfo.cpp) ----
+
+    // The identity of the preset chosen by a condition on the preset list query (values bound to its
+    // "?"), with its characteristics, tags and metadata; the last matching row wins. The default
+    // identity when none matches. Database errors are logged, never thrown.
+    PresetDataId GetPresetInfo(const std::string& inCondition, const SqlValues& inValues = {});
+    virtual PresetDataId GetPresetInfoByKey(uint32_t inKey);
+    PresetDataId GetPresetInfoByPath(const std::string& inPath);
+    // The preset file of an identity (a preset shown in the browser); empty when there is none.
+    virtual std::string GetPresetFilePath(const PresetDataId& inId);
+    virtual bool PackNameExists(const std::string& inName);
+    virtual bool PresetNameExists(const std::string& inName);
+    // The favourite flag of presets by key: in the database in one statement, then in each file (a
+    // factory preset keeps its file and gets its favourite side file). Failures are logged.
+    void SetFavorites(const std::vector<std::string>& inKeys, bool inFavorite);
+    void SetFavorite(const std::string& inKey, bool inFavorite);
+    // The result list: a row clicked, a row's favourite mark toggled (the record holds the new flag).
+    virtual void OnRowClicked(int32_t inRow);
+    virtual void OnFavoriteToggled(int32_t inRow, const PresetRow& inRecord);
+    // The header: a column's choice (the first column: 0 Featured, 1 Name; the second: 0 Type,
+    // 1 Designer, 2 Bank, 3 Instrument), a click on a column title, the favourites-first switch.
+    virtual void OnColumnTypeChanged(bool inSecond, int32_t inType);
+    virtual void OnColumnClicked(bool inSecond, int32_t inType, bool inAscending);
+    virtual void OnFavoritesFirstToggled(bool inOn);
+    // Refills the filter lists and re-runs the result query.
+    void RefreshFiltersAndResults();
+
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
     virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
                                    bool /*inRefresh*/)
@@ -406,6 +510,9 @@ public:
     std::string GetPresetPathByKey(const std::string& inKey);
 
 protected:
+    // Starts (or restarts) timer 1, which loads the pending row when it fires.
+    virtual void StartPendingRowTimer(int inIntervalMs) { StartTimer(1, inIntervalMs); }
+
     // Whether an operation may open a transaction of its own: not while the background database
     // update may still run on the shared connection.
     bool MayOpenTransaction() const;
@@ -416,6 +523,8 @@ protected:
 
 
 private:
+    // Previous (-1) or Next (+1) of the hardware controller.
+    void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
     // Looks up (without inserting) the pack, sound designer and type keys of an identity.
     void LookUpReferenceKeys(const PresetDataId& inId, int32_t& outPackKey, int32_t& outSoundDesignerKey,
                              int32_t& outTypeKey);
@@ -435,6 +544,7 @@ private:
     std::array<bool, 3> mFlags;
     bool mRefreshing = false;
     bool mBrowsingFilters = false;
+    std::array<bool, 5> mHardwareButtons{};
     PacksController mPacksController;
     SmartFilledController mTypesController;
     FilterCharacteristicsController mCharacteristicsController;

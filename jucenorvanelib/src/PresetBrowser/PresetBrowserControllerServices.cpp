@@ -117,8 +117,8 @@ bool PresetBrowserController::SelectRow(int32_t inRow)
     if (mToolbar)
         mToolbar->OnPresetLoadResult(result);
     PresetLoader& loader = mPresetManager->GetPresetLoader();
-    if (result == 0 && loader.HasPendingPreset())
-        loader.TryLoad();
+    if (result == 0 && loader.HasNamedPresetToLoad())
+        loader.timerCallback();
     mPlaylistController.SetCurrentIndex(-1, 0, false);
     return true;
 }
@@ -140,24 +140,18 @@ bool PresetBrowserController::LoadPreset(int32_t inSlot, const std::string& inPa
     const int32_t result = LoadPresetFile(inSlot, path, mCurrentInstrumentIndex, inCheck);
     if (mToolbar)
         mToolbar->OnPresetLoadResult(result);
-    if (result == 0 && mPresetManager && mPresetManager->GetPresetLoader().HasPendingPreset())
-        mPresetManager->GetPresetLoader().TryLoad();
+    if (result == 0 && mPresetManager && mPresetManager->GetPresetLoader().HasNamedPresetToLoad())
+        mPresetManager->GetPresetLoader().timerCallback();
     return true;
 }
 
 int32_t PresetBrowserController::LoadPresetFile(int32_t inSlot, const std::string& inPath,
-                                                int32_t /*inInstrumentIndex*/, bool inCheck)
+                                                int32_t inInstrumentIndex, bool inCheck)
 {
-    // 1: no readable preset at the path; 2: a preset this version cannot open.
-    if (!mPresetManager || inPath.empty() || !FileExists(inPath))
+    // 1: no preset at the path; 2: a preset this version cannot open.
+    if (!mPresetManager)
         return 1;
-    PresetData preset;
-    if (!PresetData::ReadPresetFile(inPath, preset, inCheck, true))
-        return 1;
-    if (!preset.mId.IsReadable())
-        return 2;
-    mPresetManager->GetPresetLoader().LoadDelayed(preset, inSlot);
-    return 0;
+    return mPresetManager->GetPresetLoader().InitPresetToLoad(inSlot, inPath, inInstrumentIndex, inCheck, false);
 }
 
 void PresetBrowserController::SelectCurrentPreset(bool inKeepModel)

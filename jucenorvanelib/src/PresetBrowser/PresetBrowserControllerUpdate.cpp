@@ -609,8 +609,15 @@ void PresetBrowserController::timerCallback(int inTimerId)
                 PollUpdateStatus();
             return;
         case 1:
+        {
+            // The row the hardware knob stopped on is loaded.
             mTimers[1]->Stop();
+            const int32_t row = mModel.mPendingRow;
+            mModel.mPendingRow = -1;
+            if (row >= 0)
+                SelectRow(row);
             return;
+        }
         case 2:
             mTimers[2]->Stop();
             InitPlaylistAndProjects();

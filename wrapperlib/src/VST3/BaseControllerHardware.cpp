@@ -219,7 +219,8 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
             if (value > 0.0f)
                 countUse(k == 0 ? "Live" : (k == 1 ? "Part 1" : "Part 2"));
             if (mPresetManager && mPresetManager->HasPresetBrowserController())
-                mPresetManager->GetPresetBrowserController().SetBrowserFlag(static_cast<int>(k), value > 0.0f);
+                mPresetManager->GetPresetBrowserController().SetHardwareButton(
+                    static_cast<Norvane::JuceNorvaneLib::PresetBrowserController::HardwareButton>(k), value > 0.0f);
         }
         else if (id == reserved("MIDITakeOverMode") || id == reserved("MIDIAccelerationMode"))
         {

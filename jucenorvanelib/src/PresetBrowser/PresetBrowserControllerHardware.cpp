@@ -1,0 +1,307 @@
+// Browsing the presets and the filter grids from a hardware controller's knob and buttons, and the
+// texts sent back to its display.
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "Preset/IPresetManager.h"
+#include "PresetBrowser/BrowserViews.h"
+#include "VST3/HardwareDisplayLines.h"
+
+#include <algorithm>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+constexpr int kFastLoadDelayMs = 100;
+constexpr int kSlowLoadDelayMs = 1000;
+
+bool IsValidFocus(int32_t inFocus, const std::vector<PresetBrowserController::SelectionItem>& inItems)
+{
+    return inFocus >= 0 && inFocus < static_cast<int32_t>(inItems.size());
+}
+
+} // namespace
+
+// ---- Selection items ----
+
+void PresetBrowserController::SelectionItem::Highlight() const
+{
+    if (mFilter)
+        mFilter->SetHighlightedIndex(mIndex);
+}
+
+void PresetBrowserController::SelectionItem::ClearHighlight() const
+{
+    if (mFilter)
+        mFilter->SetHighlightedIndex(-1);
+}
+
+PresetBrowserController::DisplayPair PresetBrowserController::SelectionItem::GetDisplay() const
+{
+    DisplayPair pair;
+    if (mFilter)
+    {
+        const std::vector<std::string>& items = mFilter->GetItems();
+        if (mIndex < 0 || mIndex >= static_cast<int32_t>(items.size()))
+            return pair;
+        const std::string& name = items[static_cast<size_t>(mIndex)];
+        pair.mTitle = mFilter->GetTitle();
+        pair.mValue = name;
+        pair.mSelected = mFilter->GetSelectedNames().count(name) > 0;
+    }
+    else if (mPlaylist)
+    {
+        const PlaylistController::Entry selected = mPlaylist->GetEntry(mIndex);
+        pair.mTitle = selected.mIsHeader ? "Playlist" : selected.mName;
+        pair.mValue = selected.mName;
+        pair.mSelected = mPlaylist->GetCurrentIndex() == mIndex;
+    }
+    return pair;
+}
+
+// ---- Hardware buttons ----
+
+void PresetBrowserController::SetHardwareButton(HardwareButton inButton, bool inPressed)
+{
+    if (inButton >= kLiveButton && inButton <= kNextButton)
+        mHardwareButtons[static_cast<size_t>(inButton)] = inPressed;
+}
+
+bool PresetBrowserController::IsHardwareButtonPressed(HardwareButton inButton) const
+{
+    return inButton >= kLiveButton && inButton <= kNextButton && mHardwareButtons[static_cast<size_t>(inButton)];
+}
+
+// ---- Presets ----
+
+std::pair<std::string, std::string> PresetBrowserController::GetNeighbourPreset(int32_t inStep)
+{
+    int32_t start = mModel.mPendingRow;
+    if (start < 0)
+        start = std::max(FindPresetRow(GetCurrentPresetInfo(), mModel.mCurrentRow), 0);
+    const int64_t count = static_cast<int64_t>(mModel.mRows.size());
+    if (count == 0)
+        return {};
+    std::pair<std::string, std::string> names;
+    int32_t candidate = start;
+    for (int64_t i = 1; i <= count; ++i)
+    {
+        // Wraps both ways; the remainder of a negative sum is brought back into range.
+        int64_t row = (count + static_cast<int64_t>(inStep) * i + start) % count;
+        if (row < 0)
+            row += count;
+        candidate = static_cast<int32_t>(row);
+        names = mModel.GetRowInfo(candidate);
+        if (!names.first.empty())
+            break;
+    }
+    if (mPresetBrowser)
+        mPresetBrowser->SelectRows(candidate, false);
+    return names;
+}
+
+void PresetBrowserController::SelectNeighbourPresetDelayed(int32_t inStep, bool inFast)
+{
+    GetNeighbourPreset(inStep);
+    StartPendingRowTimer(inFast ? kFastLoadDelayMs : kSlowLoadDelayMs);
+}
+
+void PresetBrowserController::LoadPendingPresetSoon()
+{
+    StartPendingRowTimer(kFastLoadDelayMs);
+}
+
+std::pair<std::string, std::string> PresetBrowserController::ActivatePresetBrowsing()
+{
+    mBrowsingFilters = false;
+    return GetNeighbourPreset(0);
+}
+
+std::string PresetBrowserController::GetCurrentPresetDisplay()
+{
+    const std::string name = mPresetManager ? mPresetManager->GetCurrentPreset().mId.mName : std::string();
+    return GetBrowseTitle() + ":\n*" + name;
+}
+
+std::string PresetBrowserController::GetPresetDisplay(const std::string& inName)
+{
+    const bool current = mPresetManager && mPresetManager->GetCurrentPreset().mId.mName == inName;
+    return GetBrowseTitle() + ":\n" + (current ? "*" : " ") + inName;
+}
+
+// ---- Filter items ----
+
+std::vector<std::pair<SmartFilledController*, int32_t>> PresetBrowserController::GetBrowsableFilters()
+{
+    std::vector<std::pair<SmartFilledController*, int32_t>> filters;
+    const std::pair<SmartFilledController*, int32_t> all[] = {
+        {&mVariationsController, SelectionItem::kVariations},
+        {&mTypesController, SelectionItem::kTypes},
+        {&mCharacteristicsController, SelectionItem::kCharacteristics},
+        {&mPacksController, SelectionItem::kBanks}};
+    for (const auto& filter : all)
+        if (filter.first->IsEnabled())
+            filters.push_back(filter);
+    return filters;
+}
+
+std::vector<PresetBrowserController::SelectionItem> PresetBrowserController::BuildSelectionItems(bool inFiltersOnly,
+                                                                                                 int32_t& outFocus)
+{
+    outFocus = 0;
+    std::vector<SelectionItem> items = GetHeaderItems();
+    // The focus is the first item at or after a filter's highlighted index; a focus found on the
+    // very first item (index 0) is kept too.
+    bool focusFound = false;
+    for (const auto& [filter, kind] : GetBrowsableFilters())
+    {
+        const int32_t highlighted = filter->GetHighlightedIndex();
+        const std::vector<int32_t> indices =
+            inFiltersOnly ? filter->GetAvailableIndices() : filter->GetBrowsableIndices();
+        for (int32_t index : indices)
+        {
+            if (!focusFound && highlighted >= 0 && index >= highlighted)
+            {
+                outFocus = static_cast<int32_t>(items.size());
+                focusFound = true;
+            }
+            SelectionItem item;
+            item.mFilter = filter;
+            item.mIndex = index;
+            item.mKind = kind;
+            items.push_back(item);
+        }
+    }
+    if (!inFiltersOnly)
+        for (const SelectionItem& entry : GetPlaylistItems())
+            items.push_back(entry);
+    return items;
+}
+
+PresetBrowserController::DisplayPair PresetBrowserController::BrowseFilterItem(int32_t inStep)
+{
+    int32_t focus = 0;
+    const std::vector<SelectionItem> items = BuildSelectionItems(true, focus);
+    if (items.empty())
+        return {};
+    for (const SelectionItem& item : items)
+        item.ClearHighlight();
+    if (IsValidFocus(focus, items) && items[static_cast<size_t>(focus)].mFilter)
+        items[static_cast<size_t>(focus)].mFilter->SetVisible(false);
+    const int64_t last = static_cast<int64_t>(items.size()) - 1;
+    const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(focus) + inStep, 0, last));
+    const SelectionItem& item = items[static_cast<size_t>(target)];
+    item.Highlight();
+    if (item.mFilter)
+        item.mFilter->SetVisible(true);
+    ScrollToItem(item);
+    return item.GetDisplay();
+}
+
+PresetBrowserController::DisplayPair PresetBrowserController::ValidateFilterItem(bool inPressed)
+{
+    int32_t focus = 0;
+    const std::vector<SelectionItem> items = BuildSelectionItems(false, focus);
+    if (!IsValidFocus(focus, items))
+        return {};
+    const SelectionItem& item = items[static_cast<size_t>(focus)];
+    DisplayPair pair = item.GetDisplay();
+    if (!inPressed)
+        return pair;
+    const bool wasSelected = pair.mSelected;
+    pair.mSelected = !pair.mSelected;
+    if (item.mFilter)
+    {
+        // Types, variations and banks hold one selection: the new one replaces it.
+        if (!wasSelected && item.mKind != SelectionItem::kCharacteristics)
+            item.mFilter->ClearSelection(false);
+        item.mFilter->SetHighlightedIndex(item.mIndex);
+        item.mFilter->ToggleHighlightedSelection();
+    }
+    else if (item.mPlaylist)
+    {
+        item.mPlaylist->SetCurrentIndex(item.mIndex, 0, false);
+    }
+    item.Highlight();
+    RefreshResults();
+    return pair;
+}
+
+PresetBrowserController::DisplayPair PresetBrowserController::ActivateFilterBrowsing()
+{
+    if (!mBrowsingFilters)
+    {
+        mBrowsingFilters = true;
+        return BrowseFilterItem(0);
+    }
+    int32_t focus = 0;
+    const size_t count = BuildSelectionItems(true, focus).size();
+    return BrowseFilterItem(-static_cast<int32_t>(count));
+}
+
+std::string PresetBrowserController::GetFocusedItemDisplay()
+{
+    if (!mBrowsingFilters)
+        return std::string();
+    int32_t focus = 0;
+    const std::vector<SelectionItem> items = BuildSelectionItems(true, focus);
+    DisplayPair pair;
+    if (IsValidFocus(focus, items))
+        pair = items[static_cast<size_t>(focus)].GetDisplay();
+    Norvane::WrapperLib::HardwareDisplayLines lines;
+    lines.mLabel = pair.mTitle;
+    lines.mValue = pair.mValue;
+    lines.mModified = pair.mSelected;
+    return Norvane::WrapperLib::HardwareDisplayLines::ToText(lines);
+}
+
+// A playlist view would take Previous and Next for its songs or playlists; the browser has none
+// yet, so they always browse presets or filter groups.
+void PresetBrowserController::SelectPrevious(bool inFlag)
+{
+    StepPresetOrFilterGroup(-1, inFlag);
+}
+
+void PresetBrowserController::SelectNext(bool inFlag)
+{
+    StepPresetOrFilterGroup(1, inFlag);
+}
+
+void PresetBrowserController::StepPresetOrFilterGroup(int32_t inDirection, bool inFlag)
+{
+    if (inFlag || !mBrowsingFilters)
+    {
+        GetNeighbourPreset(inDirection);
+        StartPendingRowTimer(kFastLoadDelayMs);
+        return;
+    }
+    int32_t focus = 0;
+    const std::vector<SelectionItem> items = BuildSelectionItems(true, focus);
+    if (!IsValidFocus(focus, items))
+        return;
+    // A group is a run of items of one kind. Forward: the first item after the focused group.
+    // Backward: the first item of the group before the focused one. Nothing past either end.
+    const auto kindAt = [&items](int32_t inIndex) { return items[static_cast<size_t>(inIndex)].mKind; };
+    const int32_t count = static_cast<int32_t>(items.size());
+    int32_t target = focus;
+    if (inDirection > 0)
+    {
+        while (target < count && kindAt(target) == kindAt(focus))
+            ++target;
+        if (target == count)
+            return;
+    }
+    else
+    {
+        while (target > 0 && kindAt(target - 1) == kindAt(focus))
+            --target;
+        if (target == 0)
+            return;
+        --target;
+        while (target > 0 && kindAt(target - 1) == kindAt(target))
+            --target;
+    }
+    BrowseFilterItem(target - focus);
+}
+
+} // namespace Norvane::JuceNorvaneLib
