@@ -57,7 +57,7 @@ TEST(JuceGuiUsers, ControllersJoiningAndLeavingOnManyThreadsAreCountedExactly)
     JuceGuiInit(keeper);
 
     constexpr size_t kThreads = 6;
-    constexpr int kRounds = 300;
+    constexpr int kRounds = 5000;
     std::vector<std::thread> threads;
     for (size_t t = 0; t < kThreads; ++t)
         threads.emplace_back([&storage, t] {
