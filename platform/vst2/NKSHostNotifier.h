@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pluginterfaces/fst/fst.h"
+#include "vst2/Fst.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -64,6 +64,22 @@ std::string ToUtf8(const Vst::TChar* inText)
     return result;
 }
 
+// queryInterface of an object with one interface.
+template <typename Interface>
+tresult AnswerInterface(Interface* inSelf, const TUID inIid, void** outObject)
+{
+    if (!outObject)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(inIid, FUnknown::iid) || FUnknownPrivate::iidEqual(inIid, Interface::iid))
+    {
+        inSelf->addRef();
+        *outObject = inSelf;
+        return kResultOk;
+    }
+    *outObject = nullptr;
+    return kNoInterface;
+}
+
 // The host context of both halves: its name, and the messages and attribute lists they send each
 // other. It lives as long as the adapter (the halves are released first).
 class HostContext : public Vst::IHostApplication
@@ -99,14 +115,7 @@ public:
     }
     tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
     {
-        if (FUnknownPrivate::iidEqual(inIid, FUnknown::iid) || FUnknownPrivate::iidEqual(inIid, Vst::IHostApplication::iid))
-        {
-            addRef();
-            *outObject = static_cast<Vst::IHostApplication*>(this);
-            return kResultOk;
-        }
-        *outObject = nullptr;
-        return kNoInterface;
+        return AnswerInterface<Vst::IHostApplication>(this, inIid, outObject);
     }
     // Owned by the adapter: counting never deletes it.
     uint32 PLUGIN_API addRef() override { return ++mRefCount; }
@@ -170,14 +179,7 @@ public:
     tresult PLUGIN_API restartComponent(int32 /*inFlags*/) override { return kResultOk; }
     tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
     {
-        if (FUnknownPrivate::iidEqual(inIid, FUnknown::iid) || FUnknownPrivate::iidEqual(inIid, Vst::IComponentHandler::iid))
-        {
-            addRef();
-            *outObject = static_cast<Vst::IComponentHandler*>(this);
-            return kResultOk;
-        }
-        *outObject = nullptr;
-        return kNoInterface;
+        return AnswerInterface<Vst::IComponentHandler>(this, inIid, outObject);
     }
     uint32 PLUGIN_API addRef() override { return ++mRefCount; }
     uint32 PLUGIN_API release() override { return --mRefCount; }

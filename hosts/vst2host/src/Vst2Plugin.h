@@ -2,7 +2,7 @@
 
 #include "MidiFile.h"
 
-#include "pluginterfaces/fst/fst.h"
+#include "vst2/Fst.h"
 
 #include <cstdint>
 #include <memory>
