@@ -40,8 +40,7 @@ extern "C" SMTG_EXPORT_SYMBOL AEffect* VSTPluginMain(audioMasterCallback inHostC
         settings.mProduct = kVst2ProductString;
         settings.mVendorVersion = kVst2VendorVersion;
         settings.mControllerCreated = [](Steinberg::Vst::IEditController* inController, Norvane::NKSHostNotifier* inNotifier) {
-            if (auto* controller = dynamic_cast<Norvane::WrapperLib::BaseController*>(inController))
-                controller->SetNKSHostNotifier(inNotifier);
+            Norvane::WrapperLib::BaseController::AttachNKSHostNotifier(inController, inNotifier);
         };
         return Norvane::Vst2::CreateEffect(inHostCallback, factory, reinterpret_cast<const char*>(kProcessorClassId),
                                            settings);

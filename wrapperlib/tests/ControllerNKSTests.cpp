@@ -52,7 +52,12 @@ TEST(ControllerNKS, TheColourTimerRefreshesTheSlotOnceAndOnlyInAnNKSHost)
 
     AEffect effect{};
     Norvane::NKSHostNotifier notifier(&effect, &HostCallback);
-    controller->SetNKSHostNotifier(&notifier);
+    // The adapter hands its notifier to a BaseController, to nothing else.
+    Vst::EditController other;
+    EXPECT_FALSE(BaseController::AttachNKSHostNotifier(&other, &notifier));
+    EXPECT_FALSE(BaseController::AttachNKSHostNotifier(nullptr, &notifier));
+    EXPECT_TRUE(BaseController::AttachNKSHostNotifier(controller, &notifier));
+    EXPECT_EQ(controller->GetNKSHostNotifier(), &notifier);
     sCanDoAnswer = 0;
     controller->StartNKSColorUpdater();
     EXPECT_FALSE(controller->IsNKSColorUpdaterRunning());

@@ -437,6 +437,9 @@ public:
 
     // Set once by the VST2 adapter (not owned; it outlives the controller); null in VST3 hosts.
     void SetNKSHostNotifier(Norvane::NKSHostNotifier* inNotifier) { mNKSHostNotifier = inNotifier; }
+    // What the VST2 adapter does with its notifier once the edit controller exists: a
+    // BaseController takes it (true); any other controller is left alone.
+    static bool AttachNKSHostNotifier(Steinberg::Vst::IEditController* inController, Norvane::NKSHostNotifier* inNotifier);
     Norvane::NKSHostNotifier* GetNKSHostNotifier() const { return mNKSHostNotifier; }
     // Whether the VST2 host takes the NKS vendor callbacks.
     bool IsNKSHost() const;

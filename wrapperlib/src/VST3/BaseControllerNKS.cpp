@@ -42,6 +42,15 @@ bool BaseController::NKSColorUpdaterTimer::IsRunning() const
     return mTimer->IsRunning();
 }
 
+bool BaseController::AttachNKSHostNotifier(Vst::IEditController* inController, Norvane::NKSHostNotifier* inNotifier)
+{
+    auto* controller = dynamic_cast<BaseController*>(inController);
+    if (!controller)
+        return false;
+    controller->SetNKSHostNotifier(inNotifier);
+    return true;
+}
+
 bool BaseController::IsNKSHost() const
 {
     return mNKSHostNotifier && mNKSHostNotifier->IsNKSHost();
