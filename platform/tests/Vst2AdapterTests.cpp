@@ -413,3 +413,17 @@ TEST_F(Vst2Adapter, NothingThrownReachesTheHost)
     gRecord.mThrow = false;
     EXPECT_EQ(Process(16), std::vector<float>(16, 0.5f));
 }
+
+// The older accumulating call adds the block to what the host's buffers hold, also over blocks
+// longer than the announced size.
+TEST_F(Vst2Adapter, TheAccumulatingProcessAddsToTheHostsBuffers)
+{
+    ASSERT_NE(Open(), nullptr);
+    Resume(64);
+    std::vector<float> left(100, 0.25f);
+    std::vector<float> right(100, -0.25f);
+    float* outputs[2] = {left.data(), right.data()};
+    mEffect->process(mEffect, nullptr, outputs, 100);
+    EXPECT_EQ(left, std::vector<float>(100, 0.75f));
+    EXPECT_EQ(right, std::vector<float>(100, 0.25f));
+}

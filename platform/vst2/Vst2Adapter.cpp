@@ -330,7 +330,9 @@ private:
     void BuildControllerTable();
     void AddMidiEvent(const VstMidiEvent& inEvent);
     void Process(float** inInputs, float** inOutputs, int inFrames, bool inAccumulate);
-    void ProcessBlock(float** inInputs, float** inOutputs, int32 inStart, int32 inFrames);
+    // The samples [inStart, inStart + inFrames) of the host's block; the outputs are written from
+    // their first sample when inOutputsFromStart, else at inStart.
+    void ProcessBlock(float** inInputs, float** inOutputs, int32 inStart, int32 inFrames, bool inOutputsFromStart);
     void Silence(float** inOutputs, int inFrames);
     // Edits from the host's MIDI and the component's reports reach the controller here (message thread).
     void DeliverToController();
@@ -690,6 +692,9 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
         *static_cast<ERect**>(inPtr) = nullptr;
         if (!mHasEditor)
             return 0;
+        // The view made for the size is the one the editor opens with.
+        if (!mView)
+            mView = owned(mController->createView(Vst::ViewType::kEditor));
         ViewRect rect{};
         if (mView && mView->getSize(&rect) == kResultOk)
         {
@@ -965,10 +970,10 @@ void Adapter::Process(float** inInputs, float** inOutputs, int inFrames, bool in
         const int32 frames = std::min<int32>(mMaxBlockSize, inFrames - start);
         if (!inAccumulate)
         {
-            ProcessBlock(inInputs, inOutputs, start, frames);
+            ProcessBlock(inInputs, inOutputs, start, frames, false);
             continue;
         }
-        ProcessBlock(inInputs, mScratchPointers.data(), 0, frames);
+        ProcessBlock(inInputs, mScratchPointers.data(), start, frames, true);
         for (size_t c = 0; c < mOutputPointers.size(); ++c)
             for (int32 i = 0; i < frames; ++i)
                 inOutputs[c][start + i] += mScratch[c][static_cast<size_t>(i)];
@@ -977,7 +982,7 @@ void Adapter::Process(float** inInputs, float** inOutputs, int inFrames, bool in
     mPendingChanges.clear();
 }
 
-void Adapter::ProcessBlock(float** inInputs, float** inOutputs, int32 inStart, int32 inFrames)
+void Adapter::ProcessBlock(float** inInputs, float** inOutputs, int32 inStart, int32 inFrames, bool inOutputsFromStart)
 {
     mInputChanges.Clear();
     mOutputChanges.Clear();
@@ -1023,7 +1028,7 @@ void Adapter::ProcessBlock(float** inInputs, float** inOutputs, int32 inStart, i
         mOutputBuses[bus].silenceFlags = 0;
         mOutputBuses[bus].channelBuffers32 = mOutputPointers.data() + channel;
         for (int32 c = 0; c < mOutputBusChannels[bus]; ++c, ++channel)
-            mOutputPointers[channel] = inOutputs[channel] + inStart;
+            mOutputPointers[channel] = inOutputs[channel] + (inOutputsFromStart ? 0 : inStart);
     }
 
     mContext.state = Vst::ProcessContext::kPlaying;
