@@ -75,6 +75,7 @@ public:
             gRecord.mHostName = ToUtf8(name);
         }
         gRecord.mInitialized = true;
+        addAudioInput(STR16("In"), Vst::SpeakerArr::kStereo);
         addAudioOutput(STR16("Out"), Vst::SpeakerArr::kStereo);
         addEventInput(STR16("Midi In"), 16);
         return result;
@@ -101,9 +102,10 @@ public:
             inData.inputEvents->getEvent(i, event);
             gRecord.mEvents.push_back(event);
         }
+        // 0.5 plus the input.
         for (int32 c = 0; c < inData.outputs[0].numChannels; ++c)
             for (int32 s = 0; s < inData.numSamples; ++s)
-                inData.outputs[0].channelBuffers32[c][s] = 0.5f;
+                inData.outputs[0].channelBuffers32[c][s] = 0.5f + inData.inputs[0].channelBuffers32[c][s];
         return kResultOk;
     }
     tresult PLUGIN_API getState(IBStream* inStream) override
@@ -248,8 +250,10 @@ protected:
             Dispatch(effProcessEvents, 0, 0, events);
         std::vector<float> left(static_cast<size_t>(inFrames), -1.0f);
         std::vector<float> right(static_cast<size_t>(inFrames), -1.0f);
+        std::vector<float> silence(static_cast<size_t>(inFrames), 0.0f);
+        float* inputs[2] = {silence.data(), silence.data()};
         float* outputs[2] = {left.data(), right.data()};
-        mEffect->processReplacing(mEffect, nullptr, outputs, inFrames);
+        mEffect->processReplacing(mEffect, inputs, outputs, inFrames);
         return left;
     }
 
@@ -277,6 +281,7 @@ TEST_F(Vst2Adapter, PresentsTheHalvesUnderTheWrappersHostName)
     EXPECT_EQ(mEffect->magic, kEffectMagic);
     EXPECT_EQ(mEffect->uniqueID, 1234);
     EXPECT_EQ(mEffect->numParams, 2);
+    EXPECT_EQ(mEffect->numInputs, 2);
     EXPECT_EQ(mEffect->numOutputs, 2);
     EXPECT_EQ(gRecord.mHostName, "VST2 Wrapper");
     EXPECT_TRUE(gRecord.mNotifierBeforeInitialize);
@@ -420,10 +425,17 @@ TEST_F(Vst2Adapter, TheAccumulatingProcessAddsToTheHostsBuffers)
 {
     ASSERT_NE(Open(), nullptr);
     Resume(64);
+    std::vector<float> input(100);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(i);
     std::vector<float> left(100, 0.25f);
     std::vector<float> right(100, -0.25f);
+    float* inputs[2] = {input.data(), input.data()};
     float* outputs[2] = {left.data(), right.data()};
-    mEffect->process(mEffect, nullptr, outputs, 100);
-    EXPECT_EQ(left, std::vector<float>(100, 0.75f));
-    EXPECT_EQ(right, std::vector<float>(100, 0.25f));
+    mEffect->process(mEffect, inputs, outputs, 100);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ(left[i], 0.75f + static_cast<float>(i)) << i;
+        ASSERT_EQ(right[i], 0.25f + static_cast<float>(i)) << i;
+    }
 }
