@@ -538,8 +538,8 @@ bool Adapter::Create(IPluginFactory* inFactory, const TUID inClassId)
     return true;
 }
 
-// An NKS host gets an editor only when the controller has a view to give; so does every other
-// host: a host that is told of an editor expects one to open.
+// Whether the controller has an editor view to give (the view is released at once). Asked for
+// every host, NKS hosts and others alike: a host that is told of an editor expects one to open.
 bool Adapter::ProbeEditor()
 {
     IPlugView* view = mController->createView(Vst::ViewType::kEditor);
@@ -835,8 +835,6 @@ void Adapter::Resume()
     if (mActive)
         return;
     BuildControllerTable();
-    for (auto& scratch : mScratch)
-        scratch.clear();
     mScratch.assign(mOutputPointers.size(), std::vector<float>(static_cast<size_t>(mMaxBlockSize), 0.0f));
     mScratchPointers.resize(mOutputPointers.size());
     for (size_t c = 0; c < mScratch.size(); ++c)
