@@ -1,7 +1,8 @@
 # brisquel_add_vst3_bundle(<target> NAME <name> [OUTPUT_DIR <folder>] SOURCES <files...>)
 # Builds the VST3 module <folder>/<name>.vst3/Contents/x86_64-linux/<name>.so (no "lib" prefix;
 # <folder> defaults to the build tree's "vst3" folder) with the platform's module entry. The
-# module exports GetPluginFactory, ModuleEntry, ModuleExit, InitDll and ExitDll and nothing else.
+# module exports GetPluginFactory, ModuleEntry, ModuleExit, InitDll and ExitDll, and the VST2 entries
+# VSTPluginMain and MAIN when it defines them, and nothing else.
 # The bundle folder is the target's property BRISQUEL_BUNDLE_DIR.
 set(BRISQUEL_VST3_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/platform/vst3/exports.map)
 

@@ -12,9 +12,9 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 CYCLES=${ASAN_CYCLES:-900}
-TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.)'}
+TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.|Vst2[A-Za-z]*\.|NKSHostNotifier\.|JuceGuiUsers\.)'}
 # Only what the tests below need: no benchmarks, no JUCE host, no fuzz targets.
-TARGETS=(platform_tests basictools_tests wrapperlib_tests testhost_tests testhost-instance-cycles)
+TARGETS=(platform_tests basictools_tests wrapperlib_tests testhost_tests testhost-instance-cycles brisquel_vst2host_tests)
 
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 export CCACHE_SLOPPINESS=time_macros

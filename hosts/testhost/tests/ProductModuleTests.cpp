@@ -126,7 +126,8 @@ TEST(ProductBundle, ExportsExactlyTheModuleEntryPoints)
     const std::string library = Module::GetLibraryPathOfBundle(kBundle);
     EXPECT_EQ(library.substr(library.rfind('/') + 1), "Brisquel 2.so");
     ASSERT_TRUE(IsFile(library));
-    const std::set<std::string> expected{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit"};
+    const std::set<std::string> expected{"ExitDll",    "GetPluginFactory", "InitDll",      "MAIN",
+                                         "ModuleEntry", "ModuleExit",       "VSTPluginMain"};
     EXPECT_EQ(DefinedDynamicSymbols(library), expected);
 }
 

@@ -492,6 +492,7 @@ tresult PLUGIN_API BaseController::terminate()
             slot.mParamActions.clear();
 
         mViewComp.reset();
+        mNKSColorUpdaterTimer.reset();
 
         // Where initialize reads the user's configs from; nowhere while there is no user folder.
         if (!Norvane::Resources::GetInstance()->MakeUserFolder("tmp").empty())

@@ -41,6 +41,14 @@ namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 struct UIBuilderContext;
 }
 
+namespace Norvane {
+class NKSHostNotifier;
+}
+
+namespace Norvane::Platform {
+class MessageThreadTimer;
+}
+
 namespace Norvane::WrapperLib {
 
 class BaseControllerMessageListener;
@@ -408,6 +416,41 @@ public:
     // Whether the calls from other threads are let in (between initialize and terminate).
     bool IsCallGateOpen() const { return mCallGate->IsOpen(); }
 
+    // ---- VST2 adapter and NKS hosts (BaseControllerNKS.cpp) ----
+
+    // A one-shot timer of the message thread: at its first tick it stops and every slot-0
+    // parameter tells its listeners once more (origin 2), so that the key colours and values
+    // reach an NKS host after the editor opened. Destroying it stops it.
+    class NKSColorUpdaterTimer
+    {
+    public:
+        explicit NKSColorUpdaterTimer(BaseController& inController);
+        ~NKSColorUpdaterTimer();
+        void Start(int inIntervalMs);
+        bool IsRunning() const;
+
+    private:
+        BaseController& mController;
+        std::unique_ptr<Norvane::Platform::MessageThreadTimer> mTimer;
+    };
+    static constexpr int kNKSColorUpdateIntervalMs = 500;
+
+    // Set once by the VST2 adapter (not owned; it outlives the controller); null in VST3 hosts.
+    void SetNKSHostNotifier(Norvane::NKSHostNotifier* inNotifier) { mNKSHostNotifier = inNotifier; }
+    // What the VST2 adapter does with its notifier once the edit controller exists: a
+    // BaseController takes it (true); any other controller is left alone.
+    static bool AttachNKSHostNotifier(Steinberg::Vst::IEditController* inController, Norvane::NKSHostNotifier* inNotifier);
+    Norvane::NKSHostNotifier* GetNKSHostNotifier() const { return mNKSHostNotifier; }
+    // Whether the VST2 host takes the NKS vendor callbacks.
+    bool IsNKSHost() const;
+    // What createView does for NKS hosts: in one, a new colour timer replaces any previous one and
+    // starts; in any other host nothing.
+    void StartNKSColorUpdater();
+    bool IsNKSColorUpdaterRunning() const;
+    // The about box of the editor's builder when the editor is open and inOnlyCheck is false;
+    // always kResultOk.
+    Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool inOnlyCheck) override;
+
 protected:
     // Hands a recorded change to the undo history.
     virtual void AddUndoableChange(std::unique_ptr<Norvane::JuceNorvaneLib::UndoableChange> inChange);
@@ -547,6 +590,10 @@ private:
     bool mSequencerTransactionOpen = false;
     bool mConversionTransactionOpen = false;
     std::set<uint32_t> mUnrecordedParamIds;
+
+    // ---- VST2 adapter and NKS hosts ----
+    Norvane::NKSHostNotifier* mNKSHostNotifier = nullptr;
+    std::unique_ptr<NKSColorUpdaterTimer> mNKSColorUpdaterTimer;
 };
 
 } // namespace Norvane::WrapperLib

@@ -1,0 +1,441 @@
+// The VST2 adapter over a small plug-in of fakes: what the VST2 host's calls become for the two
+// VST3 halves, and what their calls become for the host.
+#include "vst2/Vst2Adapter.h"
+#include "vst3/AudioEffect.h"
+#include "vst3/PluginFactory.h"
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "public.sdk/source/common/pluginview.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr char kProcessorId[] = "Vst2AdapterProcr";
+constexpr char kControllerId[] = "Vst2AdapterCtrlr";
+constexpr Vst::ParamID kGainId = 7;
+constexpr Vst::ParamID kPitchId = 9;
+// The controller's MIDI mapping: controller n of channel c moves parameter 1000 + 130 c + n,
+// except controller 1 (no parameter).
+constexpr Vst::ParamID kFirstHelper = 1000;
+
+// What the fakes saw and how they behave, for one test at a time.
+struct Record
+{
+    bool mThrow = false;
+    bool mGiveView = false;
+    std::string mHostName;
+    bool mNotifierBeforeInitialize = false;
+    bool mInitialized = false;
+    struct Change
+    {
+        Vst::ParamID mId;
+        int32 mOffset;
+        double mValue;
+    };
+    std::vector<Change> mChanges;
+    std::vector<Vst::Event> mEvents;
+    Vst::IComponentHandler* mHandler = nullptr;
+};
+Record gRecord;
+
+std::string ToUtf8(const Vst::TChar* inText)
+{
+    std::string text;
+    for (; *inText; ++inText)
+        text.push_back(static_cast<char>(*inText));
+    return text;
+}
+
+class FakeProcessor : public Vst::AudioEffect
+{
+public:
+    FakeProcessor() { setControllerClass(FUID::fromTUID(kControllerId)); }
+    static FUnknown* createInstance(void*) { return static_cast<Vst::IAudioProcessor*>(new FakeProcessor); }
+
+    tresult PLUGIN_API initialize(FUnknown* inContext) override
+    {
+        const tresult result = AudioEffect::initialize(inContext);
+        if (FUnknownPtr<Vst::IHostApplication> host{inContext})
+        {
+            Vst::String128 name{};
+            host->getName(name);
+            gRecord.mHostName = ToUtf8(name);
+        }
+        gRecord.mInitialized = true;
+        addAudioInput(STR16("In"), Vst::SpeakerArr::kStereo);
+        addAudioOutput(STR16("Out"), Vst::SpeakerArr::kStereo);
+        addEventInput(STR16("Midi In"), 16);
+        return result;
+    }
+    tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
+    tresult PLUGIN_API process(Vst::ProcessData& inData) override
+    {
+        if (gRecord.mThrow)
+            throw std::runtime_error("process");
+        for (int32 i = 0; inData.inputParameterChanges && i < inData.inputParameterChanges->getParameterCount(); ++i)
+        {
+            Vst::IParamValueQueue* queue = inData.inputParameterChanges->getParameterData(i);
+            for (int32 p = 0; p < queue->getPointCount(); ++p)
+            {
+                int32 offset = 0;
+                Vst::ParamValue value = 0.0;
+                queue->getPoint(p, offset, value);
+                gRecord.mChanges.push_back({queue->getParameterId(), offset, value});
+            }
+        }
+        for (int32 i = 0; inData.inputEvents && i < inData.inputEvents->getEventCount(); ++i)
+        {
+            Vst::Event event{};
+            inData.inputEvents->getEvent(i, event);
+            gRecord.mEvents.push_back(event);
+        }
+        // 0.5 plus the input.
+        for (int32 c = 0; c < inData.outputs[0].numChannels; ++c)
+            for (int32 s = 0; s < inData.numSamples; ++s)
+                inData.outputs[0].channelBuffers32[c][s] = 0.5f + inData.inputs[0].channelBuffers32[c][s];
+        return kResultOk;
+    }
+    tresult PLUGIN_API getState(IBStream* inStream) override
+    {
+        if (gRecord.mThrow)
+            throw std::runtime_error("getState");
+        char byte = 'p';
+        return inStream->write(&byte, 1, nullptr);
+    }
+    tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
+};
+
+class FakeController : public Vst::EditController, public Vst::IMidiMapping
+{
+public:
+    static FUnknown* createInstance(void*) { return static_cast<Vst::IEditController*>(new FakeController); }
+
+    tresult PLUGIN_API initialize(FUnknown* inContext) override
+    {
+        const tresult result = EditController::initialize(inContext);
+        parameters.addParameter(STR16("Gain"), STR16("dB"), 0, 0.5, Vst::ParameterInfo::kCanAutomate, kGainId);
+        parameters.addParameter(STR16("Pitch"), STR16("semitones up"), 0, 0.5, Vst::ParameterInfo::kCanAutomate, kPitchId);
+        return result;
+    }
+    tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler* inHandler) override
+    {
+        gRecord.mHandler = inHandler;
+        return EditController::setComponentHandler(inHandler);
+    }
+    IPlugView* PLUGIN_API createView(FIDString) override
+    {
+        if (gRecord.mThrow)
+            throw std::runtime_error("createView");
+        return gRecord.mGiveView ? new CPluginView(nullptr) : nullptr;
+    }
+    tresult PLUGIN_API getMidiControllerAssignment(int32, int16 inChannel, Vst::CtrlNumber inNumber, Vst::ParamID& outId) override
+    {
+        if (inNumber == 1)
+            return kResultFalse;
+        outId = kFirstHelper + static_cast<Vst::ParamID>(inChannel) * 130 + static_cast<Vst::ParamID>(inNumber);
+        return kResultOk;
+    }
+    tresult PLUGIN_API getState(IBStream* inStream) override
+    {
+        char byte = 'c';
+        return inStream->write(&byte, 1, nullptr);
+    }
+
+    OBJ_METHODS(FakeController, EditController)
+    DEFINE_INTERFACES
+    DEF_INTERFACE(Vst::IMidiMapping)
+    END_DEFINE_INTERFACES(EditController)
+    REFCOUNT_METHODS(EditController)
+};
+
+IPtr<IPluginFactory> MakeFactory()
+{
+    static const PFactoryInfo info("Fakes", "", "", PFactoryInfo::kUnicode);
+    static TUID processor;
+    static TUID controller;
+    std::memcpy(processor, kProcessorId, sizeof(TUID));
+    std::memcpy(controller, kControllerId, sizeof(TUID));
+    static const PClassInfo processorInfo(processor, PClassInfo::kManyInstances, kVstAudioEffectClass, "Fake");
+    static const PClassInfo controllerInfo(controller, PClassInfo::kManyInstances, kVstComponentControllerClass, "Fake");
+    auto* factory = new CPluginFactory(info);
+    factory->registerClass(&processorInfo, &FakeProcessor::createInstance);
+    factory->registerClass(&controllerInfo, &FakeController::createInstance);
+    return owned(static_cast<IPluginFactory*>(factory));
+}
+
+// The VST2 host: records its calls, answers the NKS can-do query as told.
+struct HostCall
+{
+    int32 mOpcode;
+    int32 mIndex;
+    float mOpt;
+};
+std::vector<HostCall> gHostCalls;
+intptr_t gNKSAnswer = 0;
+
+intptr_t HostCallback(AEffect*, int inOpcode, int inIndex, intptr_t, void* inPtr, float inOpt)
+{
+    if (inOpcode == audioMasterCanDo)
+        return inPtr && std::strcmp(static_cast<const char*>(inPtr), "NIMKPIVendorSpecificCallbacks") == 0 ? gNKSAnswer : 0;
+    if (inOpcode == audioMasterVersion)
+        return 2400;
+    if (inOpcode != audioMasterGetTime)
+        gHostCalls.push_back({inOpcode, inIndex, inOpt});
+    return 0;
+}
+
+class Vst2Adapter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gRecord = Record();
+        gHostCalls.clear();
+        gNKSAnswer = 0;
+    }
+    void TearDown() override { Close(); }
+
+    AEffect* Open(Norvane::NKSHostNotifier** outNotifier = nullptr)
+    {
+        Norvane::Vst2::AdapterSettings settings;
+        settings.mUniqueId = 1234;
+        settings.mEffectName = "Fake";
+        settings.mControllerCreated = [outNotifier](Vst::IEditController* inController, Norvane::NKSHostNotifier* inNotifier) {
+            gRecord.mNotifierBeforeInitialize = inController && inNotifier && !gRecord.mInitialized;
+            if (outNotifier)
+                *outNotifier = inNotifier;
+        };
+        mEffect = Norvane::Vst2::CreateEffect(&HostCallback, MakeFactory(), kProcessorId, settings);
+        return mEffect;
+    }
+    void Close()
+    {
+        if (mEffect)
+            mEffect->dispatcher(mEffect, effClose, 0, 0, nullptr, 0.0f);
+        mEffect = nullptr;
+    }
+    intptr_t Dispatch(int inOpcode, int inIndex = 0, intptr_t inValue = 0, void* inPtr = nullptr, float inOpt = 0.0f)
+    {
+        return mEffect->dispatcher(mEffect, inOpcode, inIndex, inValue, inPtr, inOpt);
+    }
+    void Resume(int inBlock = 64)
+    {
+        Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        Dispatch(effSetBlockSize, 0, inBlock);
+        Dispatch(effMainsChanged, 0, 1);
+    }
+    // One block of inFrames with the given MIDI messages; the left output's samples.
+    std::vector<float> Process(int inFrames, const std::vector<VstMidiEvent>& inMidi = {})
+    {
+        std::vector<char> storage(sizeof(VstEvents) + inMidi.size() * sizeof(VstEvent*));
+        auto* events = reinterpret_cast<VstEvents*>(storage.data());
+        events->numEvents = static_cast<int>(inMidi.size());
+        std::vector<VstMidiEvent> midi = inMidi;
+        for (size_t i = 0; i < midi.size(); ++i)
+            events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        if (!midi.empty())
+            Dispatch(effProcessEvents, 0, 0, events);
+        std::vector<float> left(static_cast<size_t>(inFrames), -1.0f);
+        std::vector<float> right(static_cast<size_t>(inFrames), -1.0f);
+        std::vector<float> silence(static_cast<size_t>(inFrames), 0.0f);
+        float* inputs[2] = {silence.data(), silence.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        mEffect->processReplacing(mEffect, inputs, outputs, inFrames);
+        return left;
+    }
+
+    AEffect* mEffect = nullptr;
+};
+
+VstMidiEvent Midi(int inOffset, uint8_t inStatus, uint8_t inData1, uint8_t inData2)
+{
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = inOffset;
+    event.midiData[0] = inStatus;
+    event.midiData[1] = inData1;
+    event.midiData[2] = inData2;
+    return event;
+}
+
+} // namespace
+
+TEST_F(Vst2Adapter, PresentsTheHalvesUnderTheWrappersHostName)
+{
+    Norvane::NKSHostNotifier* notifier = nullptr;
+    ASSERT_NE(Open(&notifier), nullptr);
+    EXPECT_EQ(mEffect->magic, kEffectMagic);
+    EXPECT_EQ(mEffect->uniqueID, 1234);
+    EXPECT_EQ(mEffect->numParams, 2);
+    EXPECT_EQ(mEffect->numInputs, 2);
+    EXPECT_EQ(mEffect->numOutputs, 2);
+    EXPECT_EQ(gRecord.mHostName, "VST2 Wrapper");
+    EXPECT_TRUE(gRecord.mNotifierBeforeInitialize);
+    ASSERT_NE(notifier, nullptr);
+    EXPECT_FALSE(notifier->IsNKSHost());
+    gNKSAnswer = 1;
+    EXPECT_TRUE(notifier->IsNKSHost());
+}
+
+// The editor flag is there only when the controller has a view; an NKS host (any non-zero answer)
+// changes nothing about that.
+TEST_F(Vst2Adapter, HasAnEditorOnlyWhenTheControllerGivesAView)
+{
+    struct Case
+    {
+        bool mView;
+        intptr_t mNKS;
+        bool mEditor;
+    };
+    for (const Case c : {Case{false, 0, false}, Case{false, -1, false}, Case{true, 0, true}, Case{true, -1, true}})
+    {
+        SetUp();
+        gRecord.mGiveView = c.mView;
+        gNKSAnswer = c.mNKS;
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ((mEffect->flags & effFlagsHasEditor) != 0, c.mEditor) << c.mView << " " << c.mNKS;
+        ERect* rect = nullptr;
+        EXPECT_EQ(Dispatch(effEditGetRect, 0, 0, &rect) != 0, c.mEditor);
+        Close();
+    }
+}
+
+TEST_F(Vst2Adapter, ControllerEditsBecomeHostCallsAndReachTheComponent)
+{
+    ASSERT_NE(Open(), nullptr);
+    Resume();
+    ASSERT_NE(gRecord.mHandler, nullptr);
+    gRecord.mHandler->beginEdit(kPitchId);
+    gRecord.mHandler->performEdit(kPitchId, 0.25);
+    gRecord.mHandler->endEdit(kPitchId);
+    gRecord.mHandler->performEdit(4242, 0.5); // no host parameter
+    ASSERT_EQ(gHostCalls.size(), 3u);
+    EXPECT_EQ(gHostCalls[0].mOpcode, 43);
+    EXPECT_EQ(gHostCalls[0].mIndex, 1);
+    EXPECT_EQ(gHostCalls[1].mOpcode, audioMasterAutomate);
+    EXPECT_EQ(gHostCalls[1].mIndex, 1);
+    EXPECT_FLOAT_EQ(gHostCalls[1].mOpt, 0.25f);
+    EXPECT_EQ(gHostCalls[2].mOpcode, 44);
+
+    // The host's automation and the controller's edit both reach the component's next block.
+    mEffect->setParameter(mEffect, 0, 0.75f);
+    EXPECT_FLOAT_EQ(mEffect->getParameter(mEffect, 0), 0.75f);
+    Process(32);
+    ASSERT_EQ(gRecord.mChanges.size(), 2u);
+    EXPECT_EQ(gRecord.mChanges[0].mId, kGainId);
+    EXPECT_DOUBLE_EQ(gRecord.mChanges[0].mValue, 0.75f);
+    EXPECT_EQ(gRecord.mChanges[1].mId, kPitchId);
+    EXPECT_DOUBLE_EQ(gRecord.mChanges[1].mValue, 0.25f);
+}
+
+// Notes become events; controllers, channel pressure and pitch bend become changes of the
+// parameters the controller's MIDI mapping names, at their offsets. Blocks longer than the
+// announced size are cut, with the offsets following.
+TEST_F(Vst2Adapter, MidiBecomesEventsAndMappedParameterChanges)
+{
+    ASSERT_NE(Open(), nullptr);
+    Resume(64);
+    const std::vector<float> left = Process(100, {Midi(3, 0x91, 60, 127), Midi(5, 0xB2, 64, 127), Midi(6, 0xB0, 1, 50),
+                                                  Midi(70, 0xD0, 127, 0), Midi(80, 0xE3, 0, 64), Midi(90, 0x81, 60, 0),
+                                                  Midi(95, 0x90, 62, 0)});
+    EXPECT_EQ(left, std::vector<float>(100, 0.5f));
+    ASSERT_EQ(gRecord.mEvents.size(), 3u);
+    EXPECT_EQ(gRecord.mEvents[0].type, Vst::Event::kNoteOnEvent);
+    EXPECT_EQ(gRecord.mEvents[0].sampleOffset, 3);
+    EXPECT_EQ(gRecord.mEvents[0].noteOn.channel, 1);
+    EXPECT_EQ(gRecord.mEvents[0].noteOn.pitch, 60);
+    EXPECT_FLOAT_EQ(gRecord.mEvents[0].noteOn.velocity, 1.0f);
+    EXPECT_EQ(gRecord.mEvents[1].type, Vst::Event::kNoteOffEvent);
+    EXPECT_EQ(gRecord.mEvents[1].sampleOffset, 90 - 64);
+    EXPECT_EQ(gRecord.mEvents[2].type, Vst::Event::kNoteOffEvent) << "a note-on of velocity 0 is a note-off";
+    ASSERT_EQ(gRecord.mChanges.size(), 3u);
+    EXPECT_EQ(gRecord.mChanges[0].mId, kFirstHelper + 2 * 130 + 64);
+    EXPECT_EQ(gRecord.mChanges[0].mOffset, 5);
+    EXPECT_DOUBLE_EQ(gRecord.mChanges[0].mValue, 1.0);
+    EXPECT_EQ(gRecord.mChanges[1].mId, kFirstHelper + Vst::kAfterTouch);
+    EXPECT_EQ(gRecord.mChanges[1].mOffset, 70 - 64);
+    EXPECT_DOUBLE_EQ(gRecord.mChanges[1].mValue, 1.0);
+    EXPECT_EQ(gRecord.mChanges[2].mId, kFirstHelper + 3 * 130 + Vst::kPitchBend);
+    EXPECT_NEAR(gRecord.mChanges[2].mValue, 8192.0 / 16383.0, 1e-6);
+}
+
+TEST_F(Vst2Adapter, AnNKSHostSeesSemitonesAsSemi)
+{
+    ASSERT_NE(Open(), nullptr);
+    char label[64] = {};
+    Dispatch(effGetParamLabel, 1, 0, label);
+    EXPECT_STREQ(label, "semitone");
+    gNKSAnswer = 1;
+    Dispatch(effGetParamLabel, 1, 0, label);
+    EXPECT_STREQ(label, "semi");
+    char name[64] = {};
+    EXPECT_EQ(Dispatch(effGetParamName, 0, 0, name), 1);
+    EXPECT_STREQ(name, "Gain");
+    EXPECT_EQ(Dispatch(effGetParamName, 2, 0, name), 0);
+}
+
+// The host's request through the dispatcher, with a buffer too short for the answer.
+TEST_F(Vst2Adapter, VendorRequestsCheckTheHostsBuffer)
+{
+    ASSERT_NE(Open(), nullptr);
+    uint8_t buffer[16];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(Dispatch(effVendorSpecific, 0x4E690016, 4, buffer), 0);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(Dispatch(effVendorSpecific, 0x4E690016, 16, buffer), 1);
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(Dispatch(effVendorSpecific, 0x4E49000C, 2, buffer), 0);
+    // The component's class.
+    char classId[16] = {};
+    EXPECT_EQ(Dispatch(effVendorSpecific, CCONST('s', 't', 'C', 'A'), CCONST('F', 'U', 'I', 'D'), classId), 1);
+    EXPECT_EQ(std::string(classId, 16), std::string(kProcessorId, 16));
+}
+
+// What the halves throw stays inside the adapter: the call answers 0, the block is silent.
+TEST_F(Vst2Adapter, NothingThrownReachesTheHost)
+{
+    ASSERT_NE(Open(), nullptr);
+    Resume();
+    gRecord.mThrow = true;
+    void* chunk = reinterpret_cast<void*>(1);
+    EXPECT_EQ(Dispatch(effGetChunk, 0, 0, &chunk), 0);
+    EXPECT_EQ(chunk, nullptr);
+    EXPECT_EQ(Process(16), std::vector<float>(16, 0.0f));
+    gRecord.mThrow = false;
+    EXPECT_EQ(Process(16), std::vector<float>(16, 0.5f));
+}
+
+// The older accumulating call adds the block to what the host's buffers hold, also over blocks
+// longer than the announced size.
+TEST_F(Vst2Adapter, TheAccumulatingProcessAddsToTheHostsBuffers)
+{
+    ASSERT_NE(Open(), nullptr);
+    Resume(64);
+    std::vector<float> input(100);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(i);
+    std::vector<float> left(100, 0.25f);
+    std::vector<float> right(100, -0.25f);
+    float* inputs[2] = {input.data(), input.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    mEffect->process(mEffect, inputs, outputs, 100);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ(left[i], 0.75f + static_cast<float>(i)) << i;
+        ASSERT_EQ(right[i], 0.25f + static_cast<float>(i)) << i;
+    }
+}
