@@ -413,7 +413,7 @@ TEST_F(ControllerMidi, BankSelectNeedsABankOfTheBrowser)
 
 TEST_F(ControllerMidi, RelativeControlsOfAGenericControllerFollowTheDirectionOfTheirValues)
 {
-    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller"}, -1);
     const uint32_t browse = IdOf("Browse Preset");
     struct Step
     {
@@ -431,7 +431,7 @@ TEST_F(ControllerMidi, RelativeControlsOfAGenericControllerFollowTheDirectionOfT
 
 TEST_F(ControllerMidi, EncodersOfOtherControllersStepAroundSixtyFourAndGoBackToRest)
 {
-    mController->GetOutputMidiManager().OpenControllerOutput({"Padrail Pro", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Padrail Pro"}, -1);
     const uint32_t browse = IdOf("Browse Preset");
     struct Step
     {
@@ -455,13 +455,13 @@ TEST_F(ControllerMidi, EncodersOfOtherControllersStepAroundSixtyFourAndGoBackToR
 TEST_F(ControllerMidi, AMomentaryButtonTogglesOnlyForTheMothkeyInBitwig)
 {
     const uint32_t validate = IdOf("Validate Preset");
-    mController->GetOutputMidiManager().OpenControllerOutput({"Mothkey", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Mothkey"}, -1);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 0.7f), 0.7f);
     Norvane::WrapperLib::SetHostApplicationType(9);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 1.0f), 1.0f);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 1.0f), 0.0f);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 0.0f), 1.0f);
-    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller"}, -1);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 0.4f), 0.4f);
 }
 

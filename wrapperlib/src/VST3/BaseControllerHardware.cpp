@@ -192,7 +192,7 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
             {
                 const std::string& name = items[static_cast<size_t>(NormalizedToIndex(value, items.size()))];
                 LoadControllerConfigs(name);
-                mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.GetCurrentController(name), -1);
+                mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
                 uint32_t nameId = kNoParamId;
                 if (GetReservedStateParamId(ReservedStateParamIndex("MidiControllerName"), nameId, 0))
                 {
