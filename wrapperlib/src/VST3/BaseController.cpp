@@ -94,7 +94,9 @@ FUnknown* BaseController::createInstance(void* /*inContext*/)
 }
 
 BaseController::BaseController()
-    : mHardwareDisplay(this), mUndoSystem(std::make_unique<Norvane::JuceNorvaneLib::UndoSystem>())
+    : mParamMappingMgr(this, this, &mDescProxy, &mOutputMidiManager),
+      mHardwareDisplay(this),
+      mUndoSystem(std::make_unique<Norvane::JuceNorvaneLib::UndoSystem>())
 {
     // JUCE's GUI support lives while a controller exists.
     mMessageThread.Attach(nullptr);
