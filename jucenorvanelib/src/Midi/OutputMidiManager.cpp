@@ -309,6 +309,27 @@ void OutputMidiManager::SendCurrentValuesOnSendingThread()
     }
 }
 
+void OutputMidiManager::SendInitMessages()
+{
+    if (RunsOnSendingThread([](OutputMidiManager& ioManager) { ioManager.SendInitMessagesOnSendingThread(); }))
+        SendInitMessagesOnSendingThread();
+}
+
+void OutputMidiManager::SendInitMessagesOnSendingThread()
+{
+    for (ControllerDescription& description : mControllers)
+    {
+        if (description.mName != mCurrentControllerName)
+            continue;
+        for (Action& action : description.mInitActions)
+        {
+            SendAction(action, ParamValue(kInitValue));
+            mPause();
+        }
+        return;
+    }
+}
+
 // ---- Frames ----
 
 void OutputMidiManager::SendAction(Action& ioAction, const ParamValue& inValue)

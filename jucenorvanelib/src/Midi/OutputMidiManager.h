@@ -87,6 +87,8 @@ public:
 
     // The first description of that exact name, else the empty no-controller description.
     const ControllerDescription& FindController(const std::string& inName) const;
+    // The name the edit controller knows it by.
+    const ControllerDescription& GetCurrentController(const std::string& inName) const { return FindController(inName); }
     const std::vector<ControllerDescription>& GetControllers() const { return mControllers; }
     // The names of the descriptions, in model order.
     const std::vector<std::string>& GetControllerNames() const { return mControllerNames; }
@@ -108,6 +110,8 @@ public:
     void SendAction(Action& ioAction, const Norvane::WrapperLib::ParamValue& inValue);
     // Sends every "set_value" and "set_led" parameter action with its parameter's current value.
     void SendCurrentValues();
+    // Sends the init actions of the current controller again, 1 ms apart.
+    void SendInitMessages();
 
     // The parameter services of the edit controller (not owned; may be null).
     void SetParamManager(Norvane::WrapperLib::IParamManager* inParamManager) { mParamManager = inParamManager; }
@@ -139,6 +143,7 @@ private:
 
     void NotifyOnSendingThread(uint32_t inParamId, const Norvane::WrapperLib::ParamValue& inValue, uint32_t inOrigin);
     void SendCurrentValuesOnSendingThread();
+    void SendInitMessagesOnSendingThread();
     // True on the thread that may send and pause; otherwise the task is posted there.
     bool RunsOnSendingThread(std::function<void(OutputMidiManager&)> inTask);
 

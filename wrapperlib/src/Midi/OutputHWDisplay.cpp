@@ -59,9 +59,21 @@ void OutputHWDisplay::SendDisplayText(const std::string& inText)
                                           value);
 }
 
-bool OutputHWDisplay::ResolveMappable(uint32_t& /*ioParamId*/, std::string& /*outName*/) const
+bool OutputHWDisplay::ResolveMappable(uint32_t& ioParamId, std::string& outName) const
 {
-    return false;
+    const ParamMappingMgr& mapping = mController->GetParamMappingMgr();
+    outName = mapping.GetParamDisplayName(ioParamId, true);
+    const std::map<uint32_t, ParamMappingMgr::MappableInfo>& mappables = mapping.GetMappables();
+    if (mappables.empty() || mapping.GetCurrentSlot() >= 3)
+        return false;
+    const auto found = mappables.find(ioParamId);
+    if (found == mappables.end() || found->second.mNbMapping > 1)
+        return false;
+    uint32_t destination = 0;
+    if (!mapping.GetMappedParamId(ioParamId, found->second, destination, 0))
+        return false;
+    ioParamId = destination;
+    return true;
 }
 
 std::string OutputHWDisplay::ValueText(const ParamDescriptor& inDescriptor, float inNormalizedValue) const

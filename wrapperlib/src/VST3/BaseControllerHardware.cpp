@@ -151,6 +151,20 @@ void BaseController::ShowHardwareText(const std::string& inLabel, const std::str
     mHardwareDisplay.SendDisplayText(inLabel + ":\n" + inValue);
 }
 
+void BaseController::ShowMovedParameterOnHardware(uint32_t inParamId, float inValue)
+{
+    try
+    {
+        const auto& current = mOutputMidiManager.FindController(mOutputMidiManager.GetSelectedControllerName());
+        if ((current.mFlags & Norvane::JuceNorvaneLib::OutputMidiManager::kFlagDisplayValues) != 0)
+            mHardwareDisplay.DisplayParameterValue(inParamId, inValue);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("midi", kLogError, "BaseController::ShowMovedParameterOnHardware : ", e.what());
+    }
+}
+
 void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin)
 {
     try
@@ -220,6 +234,11 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
                 countUse(k == 0 ? "Live" : (k == 1 ? "Part 1" : "Part 2"));
             if (mPresetManager && mPresetManager->HasPresetBrowserController())
                 mPresetManager->GetPresetBrowserController().SetBrowserFlag(static_cast<int>(k), value > 0.0f);
+        }
+        else if (id == control("SendValuesToMIDIController"))
+        {
+            if (value >= 0.5f)
+                mOutputMidiManager.SendInitMessages();
         }
         else if (id == reserved("MIDITakeOverMode") || id == reserved("MIDIAccelerationMode"))
         {
