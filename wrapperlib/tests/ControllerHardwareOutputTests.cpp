@@ -2,6 +2,7 @@
 // frames its parameters send and the text of the hardware display.
 #include "ControllerTestTools.h"
 
+#include "LogCapture.h"
 #include "Params/ParamChangeOrigin.h"
 #include "RecordingMidiOutputs.h"
 #include "TestFiles.h"
@@ -185,6 +186,19 @@ TEST_F(ControllerHardwareOutput, AControlChangeIsShownAndNotEchoed)
     mController->GetHardwareDisplay().timerCallback(OutputHWDisplay::kParameterTextTimer);
     mHost.Pump();
     EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{DisplayFrame("Volume:", "-27.0 dB        ")}));
+}
+
+TEST(HardwareDisplayText, ATimerWithoutItsPresetBrowserIsLoggedAndGoesOn)
+{
+    // A controller not yet initialised has no preset manager and so no preset browser.
+    ControllerHost host;
+    BaseController* controller = host.Create();
+    OutputHWDisplay display(controller);
+    LogCapture log("midi error\n");
+    display.startTimer(OutputHWDisplay::kPresetTextTimer, 1000);
+    EXPECT_NO_THROW(display.timerCallback(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_TRUE(HasMessage(log, "The preset Browser Controller hasn't been created yet"));
 }
 
 TEST(HardwareDisplayText, TwoLinesForTheHardwareBrowser)
