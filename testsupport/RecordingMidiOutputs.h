@@ -4,6 +4,7 @@
 // one, with the device's rank and the thread it was sent on.
 
 #include "Midi/MidiOutputDevices.h"
+#include "Midi/OutputMidiManager.h"
 
 #include <memory>
 #include <mutex>
@@ -107,5 +108,27 @@ private:
 
     std::shared_ptr<Record> mRecord;
 };
+
+// A system-exclusive frame of the hardware output: F0, our manufacturer bytes, the body, F7.
+inline std::vector<uint8_t> HardwareFrame(std::initializer_list<uint8_t> inBody)
+{
+    const auto& id = Norvane::JuceNorvaneLib::kHardwareManufacturerId;
+    std::vector<uint8_t> frame = {0xF0, id[0], id[1], id[2]};
+    frame.insert(frame.end(), inBody);
+    frame.push_back(0xF7);
+    return frame;
+}
+
+// The display frame of two lines (written as sent: line 2 already padded).
+inline std::vector<uint8_t> HardwareDisplayFrame(const std::string& inLine1, const std::string& inLine2)
+{
+    std::vector<uint8_t> frame = HardwareFrame({0x7F, 0x42, 0x04, 0x00, 0x60, 0x01});
+    frame.pop_back();
+    frame.insert(frame.end(), inLine1.begin(), inLine1.end());
+    frame.insert(frame.end(), {0x00, 0x02});
+    frame.insert(frame.end(), inLine2.begin(), inLine2.end());
+    frame.insert(frame.end(), {0x00, 0xF7});
+    return frame;
+}
 
 } // namespace testsupport

@@ -22,6 +22,7 @@ using Norvane::JuceNorvaneLib::kHardwareManufacturerId;
 using Norvane::JuceNorvaneLib::OutputMidiManager;
 using Norvane::WrapperLib::ParamValue;
 namespace Origin = Norvane::WrapperLib::ParamChangeOrigin;
+using testsupport::HardwareFrame;
 using Action = OutputMidiManager::Action;
 using Bytes = std::vector<uint8_t>;
 
@@ -97,14 +98,6 @@ std::string MessageOf(const std::exception& inException)
 {
     const std::string text = inException.what();
     return text.substr(0, text.rfind('('));
-}
-
-Bytes Frame(std::initializer_list<uint8_t> inBody)
-{
-    Bytes frame = {0xF0, kHardwareManufacturerId[0], kHardwareManufacturerId[1], kHardwareManufacturerId[2]};
-    frame.insert(frame.end(), inBody);
-    frame.push_back(0xF7);
-    return frame;
 }
 
 ParamValue Text(const std::string& inText)
@@ -397,8 +390,8 @@ TEST_F(OutputMidi, TheOutputOpensByExactDeviceNameAndSendsTheInitActions)
     EXPECT_EQ(mDevices->OpenedDevices(), (std::vector<int>{1}));
     EXPECT_EQ(mManager.FindController("Pad").mDeviceIndex, 1);
     EXPECT_EQ(mManager.GetConnectedDeviceName(), "In B");
-    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{Frame({0x02, 0x08, 0x03, 7, 127}),
-                                                         Frame({0x7F, 0x42, 0x02, 0x00, 0x00, 8, 127})}));
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareFrame({0x02, 0x08, 0x03, 7, 127}),
+                                                         HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 8, 127})}));
     EXPECT_TRUE(mPauses.empty());
     // "Off" is listed first among the present ones; its "openoutput" plays no part in that.
     EXPECT_EQ(mManager.FindConnectedController(), "Off");
@@ -444,9 +437,9 @@ TEST_F(OutputMidi, AnInitActionCanResendTheCurrentValuesOneMillisecondApart)
 )"));
     // Mode at 1.0 selects its third item: all three off, then item 3 on. The lcd action is skipped.
     EXPECT_EQ(mDevices->SentBytes(),
-              (std::vector<Bytes>{Frame({0x02, 0x02, 0x03, 5, 64}), Frame({0x02, 0x08, 0x03, 1, 0}),
-                                  Frame({0x02, 0x08, 0x03, 2, 0}), Frame({0x02, 0x08, 0x03, 3, 0}),
-                                  Frame({0x02, 0x08, 0x03, 3, 127})}));
+              (std::vector<Bytes>{HardwareFrame({0x02, 0x02, 0x03, 5, 64}), HardwareFrame({0x02, 0x08, 0x03, 1, 0}),
+                                  HardwareFrame({0x02, 0x08, 0x03, 2, 0}), HardwareFrame({0x02, 0x08, 0x03, 3, 0}),
+                                  HardwareFrame({0x02, 0x08, 0x03, 3, 127})}));
     EXPECT_EQ(mPauses.size(), 2u);
 }
 
@@ -464,29 +457,29 @@ TEST_F(OutputMidi, ItemFramesOfBothVersions)
     };
     using OM = OutputMidiManager;
     const Case cases[] = {
-        {"set_value v1 item 5 at 0.5", MakeAction(OM::kSetValue, 1, 5), 0.5f, {Frame({0x02, 0x02, 0x03, 0x05, 0x40})}},
-        {"set_value v1 at 1.0 is limited", MakeAction(OM::kSetValue, 1, 5), 1.0f, {Frame({0x02, 0x02, 0x03, 5, 127})}},
-        {"set_value v1 at 0", MakeAction(OM::kSetValue, 1, 5), 0.0f, {Frame({0x02, 0x02, 0x03, 5, 0})}},
+        {"set_value v1 item 5 at 0.5", MakeAction(OM::kSetValue, 1, 5), 0.5f, {HardwareFrame({0x02, 0x02, 0x03, 0x05, 0x40})}},
+        {"set_value v1 at 1.0 is limited", MakeAction(OM::kSetValue, 1, 5), 1.0f, {HardwareFrame({0x02, 0x02, 0x03, 5, 127})}},
+        {"set_value v1 at 0", MakeAction(OM::kSetValue, 1, 5), 0.0f, {HardwareFrame({0x02, 0x02, 0x03, 5, 0})}},
         {"set_value v1 keeps 7 bits of the item", MakeAction(OM::kSetValue, 1, 0x85), 0.5f,
-         {Frame({0x02, 0x02, 0x03, 0x05, 0x40})}},
-        {"set_value v2", MakeAction(OM::kSetValue, 2, 5), 0.5f, {Frame({0x7F, 0x42, 0x02, 0x00, 0x00, 0x05, 0x40})}},
+         {HardwareFrame({0x02, 0x02, 0x03, 0x05, 0x40})}},
+        {"set_value v2", MakeAction(OM::kSetValue, 2, 5), 0.5f, {HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 0x05, 0x40})}},
         {"set_value v2 keeps 8 bits of the item", MakeAction(OM::kSetValue, 2, 0x185), 0.5f,
-         {Frame({0x7F, 0x42, 0x02, 0x00, 0x00, 0x85, 0x40})}},
-        {"set_value on value", MakeAction(OM::kSetValue, 1, 5, {}, 33), 0.9f, {Frame({0x02, 0x02, 0x03, 5, 33})}},
-        {"set_led at exactly 0.5 is off", MakeAction(OM::kSetLed, 1, 6), 0.5f, {Frame({0x02, 0x08, 0x03, 6, 0})}},
-        {"set_led above 0.5 is on", MakeAction(OM::kSetLed, 1, 6), 0.51f, {Frame({0x02, 0x08, 0x03, 6, 127})}},
+         {HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 0x85, 0x40})}},
+        {"set_value on value", MakeAction(OM::kSetValue, 1, 5, {}, 33), 0.9f, {HardwareFrame({0x02, 0x02, 0x03, 5, 33})}},
+        {"set_led at exactly 0.5 is off", MakeAction(OM::kSetLed, 1, 6), 0.5f, {HardwareFrame({0x02, 0x08, 0x03, 6, 0})}},
+        {"set_led above 0.5 is on", MakeAction(OM::kSetLed, 1, 6), 0.51f, {HardwareFrame({0x02, 0x08, 0x03, 6, 127})}},
         {"set_led v2 with its on value", MakeAction(OM::kSetLed, 2, 6, {}, 20), 0.51f,
-         {Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 6, 20})}},
-        {"set_led_color", MakeAction(OM::kSetLedColor, 2, 6, {}, 9), 1.0f, {Frame({0x7F, 0x42, 0x02, 0x00, 0x11, 6, 9})}},
+         {HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 6, 20})}},
+        {"set_led_color", MakeAction(OM::kSetLedColor, 2, 6, {}, 9), 1.0f, {HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x11, 6, 9})}},
         {"set_value list, selected entry is all-off", MakeAction(OM::kSetValue, 1, 0, {3, 4, 0}), 1.0f,
-         {Frame({0x02, 0x02, 0x03, 3, 0}), Frame({0x02, 0x02, 0x03, 4, 0})}},
+         {HardwareFrame({0x02, 0x02, 0x03, 3, 0}), HardwareFrame({0x02, 0x02, 0x03, 4, 0})}},
         {"set_value list, second entry", MakeAction(OM::kSetValue, 1, 0, {3, 4, 0}), 0.5f,
-         {Frame({0x02, 0x02, 0x03, 3, 0}), Frame({0x02, 0x02, 0x03, 4, 0}), Frame({0x02, 0x02, 0x03, 4, 127})}},
+         {HardwareFrame({0x02, 0x02, 0x03, 3, 0}), HardwareFrame({0x02, 0x02, 0x03, 4, 0}), HardwareFrame({0x02, 0x02, 0x03, 4, 127})}},
         {"set_led list with on value", MakeAction(OM::kSetLed, 2, 0, {3, 4}, 50), 0.0f,
-         {Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 3, 0}), Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 4, 0}),
-          Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 3, 50})}},
+         {HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 3, 0}), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 4, 0}),
+          HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 3, 50})}},
         {"set_led_color list: every item, whatever the value", MakeAction(OM::kSetLedColor, 2, 0, {3, 4}, 9), 0.0f,
-         {Frame({0x7F, 0x42, 0x02, 0x00, 0x11, 3, 9}), Frame({0x7F, 0x42, 0x02, 0x00, 0x11, 4, 9})}},
+         {HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x11, 3, 9}), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x11, 4, 9})}},
         {"an item action with neither item nor list", MakeAction(OM::kSetValue, 1, 0), 0.5f, {}},
         {"no sender for set_led_color v1", MakeAction(OM::kSetLedColor, 1, 6), 1.0f, {}},
         {"unknown version", MakeAction(OM::kSetValue, 3, 6), 1.0f, {}},
@@ -505,15 +498,7 @@ TEST_F(OutputMidi, ItemFramesOfBothVersions)
 TEST_F(OutputMidi, DisplayFramesHoldTwoLinesOfSixteenCharacters)
 {
     ASSERT_TRUE(LoadPad(""));
-    const auto frameOf = [](const std::string& inLine1, const std::string& inLine2) {
-        Bytes frame = {0xF0, kHardwareManufacturerId[0], kHardwareManufacturerId[1], kHardwareManufacturerId[2],
-                       0x7F, 0x42, 0x04, 0x00, 0x60, 0x01};
-        frame.insert(frame.end(), inLine1.begin(), inLine1.end());
-        frame.insert(frame.end(), {0x00, 0x02});
-        frame.insert(frame.end(), inLine2.begin(), inLine2.end());
-        frame.insert(frame.end(), {0x00, 0xF7});
-        return frame;
-    };
+    const auto frameOf = testsupport::HardwareDisplayFrame;
     struct Case
     {
         std::string mText;
@@ -632,8 +617,8 @@ TEST_F(OutputMidi, NoFrameNorPauseRunsOffTheMessageThread)
     ASSERT_EQ(sent.size(), 4u);
     for (const auto& frame : sent)
         EXPECT_EQ(frame.mThread, std::this_thread::get_id());
-    EXPECT_EQ(sent[0].mBytes, Frame({0x02, 0x02, 0x03, 1, 127}));
-    EXPECT_EQ(sent[2].mBytes, Frame({0x02, 0x02, 0x03, 1, 32})); // the current value, 0.25
+    EXPECT_EQ(sent[0].mBytes, HardwareFrame({0x02, 0x02, 0x03, 1, 127}));
+    EXPECT_EQ(sent[2].mBytes, HardwareFrame({0x02, 0x02, 0x03, 1, 32})); // the current value, 0.25
     ASSERT_EQ(mPauses.size(), 4u);
     for (const auto& thread : mPauses)
         EXPECT_EQ(thread, std::this_thread::get_id());

@@ -11,30 +11,13 @@
 #include <gtest/gtest.h>
 
 using namespace ControllerTests;
-using Norvane::JuceNorvaneLib::kHardwareManufacturerId;
 using Steinberg::kResultOk;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Frame(std::initializer_list<uint8_t> inBody)
-{
-    Bytes frame = {0xF0, kHardwareManufacturerId[0], kHardwareManufacturerId[1], kHardwareManufacturerId[2]};
-    frame.insert(frame.end(), inBody);
-    frame.push_back(0xF7);
-    return frame;
-}
-
-Bytes DisplayFrame(const std::string& inLine1, const std::string& inLine2)
-{
-    Bytes frame = {0xF0, kHardwareManufacturerId[0], kHardwareManufacturerId[1], kHardwareManufacturerId[2],
-                   0x7F, 0x42, 0x04, 0x00, 0x60, 0x01};
-    frame.insert(frame.end(), inLine1.begin(), inLine1.end());
-    frame.insert(frame.end(), {0x00, 0x02});
-    frame.insert(frame.end(), inLine2.begin(), inLine2.end());
-    frame.insert(frame.end(), {0x00, 0xF7});
-    return frame;
-}
+using testsupport::HardwareDisplayFrame;
+using testsupport::HardwareFrame;
 
 class ControllerHardwareOutput : public ::testing::Test
 {
@@ -87,17 +70,17 @@ TEST_F(ControllerHardwareOutput, ThePluggedControllerIsSelectedAndFollowsItsPara
     // The init actions: the current values first, then the LED that shows the instrument is there.
     const std::vector<Bytes> init = mDevices->SentBytes();
     ASSERT_FALSE(init.empty());
-    EXPECT_EQ(init.back(), Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 40, 1}));
-    EXPECT_NE(std::find(init.begin(), init.end(), Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 11, 127})), init.end())
+    EXPECT_EQ(init.back(), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 40, 1}));
+    EXPECT_NE(std::find(init.begin(), init.end(), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 11, 127})), init.end())
         << "the LED of the default reverb type, Hall";
 
     mDevices->Clear();
     Set("Volume", 0.5f);
     Set("Reverb Type", 1.0f);
     EXPECT_EQ(mDevices->SentBytes(),
-              (std::vector<Bytes>{Frame({0x7F, 0x42, 0x02, 0x00, 0x00, 1, 64}), Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 10, 0}),
-                                  Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 11, 0}), Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 12, 0}),
-                                  Frame({0x7F, 0x42, 0x02, 0x00, 0x10, 12, 127})}));
+              (std::vector<Bytes>{HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 1, 64}), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 10, 0}),
+                                  HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 11, 0}), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 12, 0}),
+                                  HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 12, 127})}));
 
     // The hardware asks for the values again.
     mDevices->Clear();
@@ -107,7 +90,7 @@ TEST_F(ControllerHardwareOutput, ThePluggedControllerIsSelectedAndFollowsItsPara
     mHost.Pump();
     const std::vector<Bytes> resent = mDevices->SentBytes();
     ASSERT_EQ(resent.size(), init.size());
-    EXPECT_EQ(resent[1], Frame({0x7F, 0x42, 0x02, 0x00, 0x00, 1, 64})) << "Volume's current value";
+    EXPECT_EQ(resent[1], HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 1, 64})) << "Volume's current value";
     EXPECT_EQ(resent.back(), init.back());
 
     // Choosing no controller closes the output.
@@ -164,14 +147,14 @@ TEST_F(ControllerHardwareOutput, TheDisplayShowsTheNameAndValueOfAMovedParameter
     display.timerCallback(OutputHWDisplay::kParameterTextTimer);
     EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kParameterTextTimer));
     mHost.Pump();
-    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{DisplayFrame("Cutoff:", "1234.5 Hz       ")}));
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Cutoff:", "1234.5 Hz       ")}));
 
     // A text is cut to the parameter's 32 bytes; an empty one sends nothing.
     mDevices->Clear();
     display.SendDisplayText("Preset:\n" + std::string(40, 'x'));
     display.SendDisplayText("");
     mHost.Pump();
-    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{DisplayFrame("Preset:", std::string(16, 'x'))}));
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Preset:", std::string(16, 'x'))}));
 }
 
 TEST_F(ControllerHardwareOutput, AControlChangeIsShownAndNotEchoed)
@@ -185,7 +168,7 @@ TEST_F(ControllerHardwareOutput, AControlChangeIsShownAndNotEchoed)
     EXPECT_TRUE(mDevices->SentFrames().empty());
     mController->GetHardwareDisplay().timerCallback(OutputHWDisplay::kParameterTextTimer);
     mHost.Pump();
-    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{DisplayFrame("Volume:", "-27.0 dB        ")}));
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Volume:", "-27.0 dB        ")}));
 }
 
 TEST(HardwareDisplayText, ATimerWithoutItsPresetBrowserIsLoggedAndGoesOn)

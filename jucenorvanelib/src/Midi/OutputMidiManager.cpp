@@ -3,6 +3,7 @@
 #include "Midi/OutputMidiManager.h"
 
 #include "CLog.h"
+#include "StringTools.h"
 #include "Params/IParamManager.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamValue.h"
@@ -48,14 +49,7 @@ std::vector<uint8_t> FrameStart()
 // trunc(n × x) limited to 0 … n−1; 0 for an empty list.
 size_t SelectedIndex(size_t inCount, float inValue)
 {
-    if (inCount == 0)
-        return 0;
-    const float scaled = static_cast<float>(inCount) * inValue;
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= static_cast<float>(inCount - 1))
-        return inCount - 1;
-    return static_cast<size_t>(scaled);
+    return static_cast<size_t>(Norvane::NormalizedToIndex(inValue, static_cast<int>(inCount)));
 }
 
 std::string JoinIds(const std::vector<int32_t>& inIds)
@@ -241,35 +235,30 @@ void OutputMidiManager::ParamChangedNotification(uint32_t inParamId, const Param
 
 void OutputMidiManager::NotifyOnSendingThread(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin)
 {
-    if (!mOutput)
+    ControllerDescription* current = CurrentDescription();
+    if (!mOutput || !current)
         return;
-    for (ControllerDescription& description : mControllers)
+    for (Action& action : current->mParamActions)
     {
-        if (description.mName != mCurrentControllerName)
+        if (static_cast<uint32_t>(action.mParamId) != inParamId)
             continue;
-        for (Action& action : description.mParamActions)
+        if (inOrigin == Norvane::WrapperLib::ParamChangeOrigin::kMidiController)
         {
-            if (static_cast<uint32_t>(action.mParamId) != inParamId)
+            if (action.mCCMode == 0)
+            {
+                action.mLastCCTime = mNowNs();
                 continue;
-            if (inOrigin == Norvane::WrapperLib::ParamChangeOrigin::kMidiController)
-            {
-                if (action.mCCMode == 0)
-                {
-                    action.mLastCCTime = mNowNs();
-                    continue;
-                }
-            }
-            else if (action.mCCMode == 2)
-            {
-                continue;
-            }
-            if (mNowNs() - action.mLastCCTime > kEchoHoldTimeNs)
-            {
-                SendAction(action, inValue);
-                mPause();
             }
         }
-        return; // the first description of that name is the current one
+        else if (action.mCCMode == 2)
+        {
+            continue;
+        }
+        if (mNowNs() - action.mLastCCTime > kEchoHoldTimeNs)
+        {
+            SendAction(action, inValue);
+            mPause();
+        }
     }
 }
 
@@ -281,31 +270,28 @@ void OutputMidiManager::SendCurrentValues()
 
 void OutputMidiManager::SendCurrentValuesOnSendingThread()
 {
-    for (ControllerDescription& description : mControllers)
-    {
-        if (description.mName != mCurrentControllerName)
-            continue;
-        for (Action& action : description.mParamActions)
-        {
-            if (action.mType != kSetValue && action.mType != kSetLed)
-                continue;
-            if (!mParamManager)
-                continue;
-            Norvane::WrapperLib::ParamInterface* parameter = nullptr;
-            try
-            {
-                parameter = mParamManager->GetParamInterface(static_cast<uint32_t>(action.mParamId));
-            }
-            catch (const std::out_of_range&)
-            {
-            }
-            const ParamValue* value = parameter ? parameter->GetValue() : nullptr;
-            if (!value)
-                continue;
-            SendAction(action, *value);
-            mPause();
-        }
+    ControllerDescription* current = CurrentDescription();
+    if (!current)
         return;
+    for (Action& action : current->mParamActions)
+    {
+        if (action.mType != kSetValue && action.mType != kSetLed)
+            continue;
+        if (!mParamManager)
+            continue;
+        Norvane::WrapperLib::ParamInterface* parameter = nullptr;
+        try
+        {
+            parameter = mParamManager->GetParamInterface(static_cast<uint32_t>(action.mParamId));
+        }
+        catch (const std::out_of_range&)
+        {
+        }
+        const ParamValue* value = parameter ? parameter->GetValue() : nullptr;
+        if (!value)
+            continue;
+        SendAction(action, *value);
+        mPause();
     }
 }
 
@@ -317,17 +303,21 @@ void OutputMidiManager::SendInitMessages()
 
 void OutputMidiManager::SendInitMessagesOnSendingThread()
 {
-    for (ControllerDescription& description : mControllers)
-    {
-        if (description.mName != mCurrentControllerName)
-            continue;
-        for (Action& action : description.mInitActions)
+    if (ControllerDescription* current = CurrentDescription())
+        for (Action& action : current->mInitActions)
         {
             SendAction(action, ParamValue(kInitValue));
             mPause();
         }
-        return;
-    }
+}
+
+OutputMidiManager::ControllerDescription* OutputMidiManager::CurrentDescription()
+{
+    // The first description of that name is the current one.
+    for (ControllerDescription& description : mControllers)
+        if (description.mName == mCurrentControllerName)
+            return &description;
+    return nullptr;
 }
 
 // ---- Frames ----
@@ -383,52 +373,47 @@ void OutputMidiManager::SendItem(const Action& inAction, int32_t inItemId, int32
 void OutputMidiManager::SetValue(const Action& inAction, const ParamValue& inValue)
 {
     const float x = inValue.GetFloat();
-    if (inAction.mItemId != 0)
+    if (inAction.mItemId == 0)
     {
-        int32_t value = inAction.mOnValue;
-        if (value < 0)
-        {
-            const float scaled = x * 128.0f;
-            value = scaled >= 127.0f ? 127 : (scaled > 0.0f ? static_cast<int32_t>(scaled) : 0);
-        }
-        NLOG("midi", kLogDebug, "SetValue: itemid ", inAction.mItemId, ", value ", value, " (float val: ", x, ")");
-        SendItem(inAction, inAction.mItemId, value);
+        SendItemList(inAction, x, "SetValue", "values", "value");
         return;
     }
-    if (inAction.mItems.empty())
-        return;
-    NLOG("midi", kLogDebug, "SetValue: set itemids [", JoinIds(inAction.mItems), "] values to 0.");
-    for (int32_t item : inAction.mItems)
-        if (item != 0)
-            SendItem(inAction, item, 0);
-    const int32_t selected = inAction.mItems[SelectedIndex(inAction.mItems.size(), x)];
-    if (selected != 0)
+    int32_t value = inAction.mOnValue;
+    if (value < 0)
     {
-        NLOG("midi", kLogDebug, "SetValue: set itemid ", selected, " value to ", OnValueOr127(inAction));
-        SendItem(inAction, selected, OnValueOr127(inAction));
+        const float scaled = x * 128.0f;
+        value = scaled >= 127.0f ? 127 : (scaled > 0.0f ? static_cast<int32_t>(scaled) : 0);
     }
+    NLOG("midi", kLogDebug, "SetValue: itemid ", inAction.mItemId, ", value ", value, " (float val: ", x, ")");
+    SendItem(inAction, inAction.mItemId, value);
 }
 
 void OutputMidiManager::SetLed(const Action& inAction, const ParamValue& inValue)
 {
     const float x = inValue.GetFloat();
-    if (inAction.mItemId != 0)
+    if (inAction.mItemId == 0)
     {
-        const int32_t value = x > 0.5f ? OnValueOr127(inAction) : 0;
-        NLOG("midi", kLogDebug, "SetLed: itemid ", inAction.mItemId, ", LED value ", value, " (float val: ", x, ")");
-        SendItem(inAction, inAction.mItemId, value);
+        SendItemList(inAction, x, "SetLed", "LEDs", "LED");
         return;
     }
+    const int32_t value = x > 0.5f ? OnValueOr127(inAction) : 0;
+    NLOG("midi", kLogDebug, "SetLed: itemid ", inAction.mItemId, ", LED value ", value, " (float val: ", x, ")");
+    SendItem(inAction, inAction.mItemId, value);
+}
+
+void OutputMidiManager::SendItemList(const Action& inAction, float inValue, const char* inSender, const char* inWhat,
+                                     const char* inOneWhat)
+{
     if (inAction.mItems.empty())
         return;
-    NLOG("midi", kLogDebug, "SetLed: set itemids [", JoinIds(inAction.mItems), "] LEDs to 0.");
+    NLOG("midi", kLogDebug, inSender, ": set itemids [", JoinIds(inAction.mItems), "] ", inWhat, " to 0.");
     for (int32_t item : inAction.mItems)
         if (item != 0)
             SendItem(inAction, item, 0);
-    const int32_t selected = inAction.mItems[SelectedIndex(inAction.mItems.size(), x)];
+    const int32_t selected = inAction.mItems[SelectedIndex(inAction.mItems.size(), inValue)];
     if (selected != 0)
     {
-        NLOG("midi", kLogDebug, "SetLed: set itemid ", selected, " LED to ", OnValueOr127(inAction));
+        NLOG("midi", kLogDebug, inSender, ": set itemid ", selected, " ", inOneWhat, " to ", OnValueOr127(inAction));
         SendItem(inAction, selected, OnValueOr127(inAction));
     }
 }

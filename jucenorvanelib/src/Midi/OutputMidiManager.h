@@ -139,11 +139,16 @@ private:
     void SetLedColor(const Action& inAction, const Norvane::WrapperLib::ParamValue& inValue);
     void DisplayString(const Action& inAction, const Norvane::WrapperLib::ParamValue& inValue);
     void SendItem(const Action& inAction, int32_t inItemId, int32_t inValue);
+    // Every item of the list off, then the selected one on ("SetValue" and "SetLed" alike).
+    void SendItemList(const Action& inAction, float inValue, const char* inSender, const char* inWhat,
+                      const char* inOneWhat);
     void SendMessage(const std::vector<uint8_t>& inMessage);
 
     void NotifyOnSendingThread(uint32_t inParamId, const Norvane::WrapperLib::ParamValue& inValue, uint32_t inOrigin);
     void SendCurrentValuesOnSendingThread();
     void SendInitMessagesOnSendingThread();
+    // The model's description of the current controller; null when there is none.
+    ControllerDescription* CurrentDescription();
     // True on the thread that may send and pause; otherwise the task is posted there.
     bool RunsOnSendingThread(std::function<void(OutputMidiManager&)> inTask);
 

@@ -5,6 +5,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ValueText.h"
 #include "Preset/PresetManager.h"
+#include "StringTools.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -83,13 +84,8 @@ std::string OutputHWDisplay::ValueText(const ParamDescriptor& inDescriptor, floa
         const size_t count = inDescriptor.mItemTexts.size();
         if (count == 0)
             return std::string();
-        const float scaled = static_cast<float>(count) * inNormalizedValue;
-        size_t index = 0;
-        if (scaled >= static_cast<float>(count - 1))
-            index = count - 1;
-        else if (scaled > 0.0f)
-            index = static_cast<size_t>(scaled);
-        return inDescriptor.mItemTexts[index];
+        return inDescriptor.mItemTexts[static_cast<size_t>(
+            Norvane::NormalizedToIndex(inNormalizedValue, static_cast<int>(count)))];
     }
     const float plain = inDescriptor.mMapping.NormalizedToPlain(inNormalizedValue);
     return ValueToStringWithPrecision(plain, inDescriptor.mMapping.mPrecision) + " " + UnitText(inDescriptor.mUnit);
