@@ -238,7 +238,8 @@ public:
 
     void LoadCurrentSlot(bool inLoadDefaults);
     int32_t GetCurrentMappingPage(int32_t inKind) const;
-    std::string GetCurrentMidiControllerName() const;
+    // The name of the hardware controller in use ("MIDI Controller"'s current item).
+    virtual std::string GetCurrentMidiControllerName() const;
     uint32_t GetMappedDestination(uint32_t inMappingParam, int32_t inDestSlot) const;
     void SetMappingParam(uint32_t inMappingParam, int32_t inDestSlot, uint32_t inDestination);
     // A mappable took a value (called by the controller for every mappable change).
@@ -433,6 +434,8 @@ protected:
     std::array<MappingSlot, kNbSlots> mSlots;
     InstrumentMappingTable mInstrumentInfo;
     bool mPartButtonsHeld = false;
+    // The value each mappable last propagated.
+    std::map<uint32_t, float> mAppliedMappableValues;
     bool mSlotButtonConsumed = false;
 
     std::function<void(const std::string&)> mHardwareTextSink;

@@ -140,7 +140,13 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
             const int64_t n = NameNumber(descriptor->mName);
             uint32_t destination = kNone;
             if (n >= 1 && GetMappedParamIdAt(mappable, destination, static_cast<int32_t>(n - 1)))
-                ApplyMapping(mappable, CurrentValue(mappable), destination, inOrigin, false, true);
+            {
+                // A restored state brings the destination's own value: only its base follows.
+                if (inOrigin == ParamChangeOrigin::kHostState)
+                    OnDestinationChanged(destination, CurrentValue(destination));
+                else
+                    ApplyMapping(mappable, CurrentValue(mappable), destination, inOrigin, false, true);
+            }
         }
         return;
     }

@@ -409,7 +409,14 @@ void ParamMappingMgr::OnMappableChanged(uint32_t inMappable, float inValue, uint
     try
     {
         RefreshSnapshotValue(inMappable, inValue);
-        OnMappableChangedAt(inMappable, inValue, inOrigin, 0);
+        // A mappable set again to the value it has already moves nothing: a host that hands a state
+        // back value by value may deliver a destination's restored value to its listeners only
+        // after the unchanged macro's, and recomputing then would put the old base back.
+        auto last = mAppliedMappableValues.find(inMappable);
+        const bool unchanged = last != mAppliedMappableValues.end() && last->second == inValue;
+        mAppliedMappableValues[inMappable] = inValue;
+        if (!unchanged)
+            OnMappableChangedAt(inMappable, inValue, inOrigin, 0);
     }
     catch (const std::exception& exception)
     {
@@ -436,10 +443,17 @@ void ParamMappingMgr::OnMappableChangedAt(uint32_t inMappable, float inValue, ui
     if (found == mMappables.end())
         return;
     const MappableInfo info = found->second;
+    // A state or preset being applied brings the destinations' own values too, in any order: they
+    // are kept, and only their bases follow the restored mappable.
+    const bool restoring = inOrigin == ParamChangeOrigin::kHostState || inOrigin == ParamChangeOrigin::kPresetLoading;
     for (int32_t i = 0; i < info.mNbMapping; ++i)
     {
         uint32_t destination = kNone;
-        if (mCurrentSlot < static_cast<int32_t>(kNbSlots) && GetMappedParamId(inMappable, info, destination, i))
+        if (mCurrentSlot >= static_cast<int32_t>(kNbSlots) || !GetMappedParamId(inMappable, info, destination, i))
+            continue;
+        if (restoring)
+            OnDestinationChanged(destination, CurrentValue(destination));
+        else
             ApplyMappingAt(inMappable, inValue, destination, inOrigin, false, false, inDepth);
     }
 }
