@@ -35,8 +35,8 @@ namespace {
 const std::string kDataFolder = std::string(BRISQUEL_TEST_DATA_DIR) + "/loader/";
 const std::string kProductFile = std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/Brisquel 2.xml";
 
-constexpr size_t kNbProductVstParams = 19;      // in the "vst" node of the product's file
-constexpr size_t kNbProductInternalParams = 150; // in its "internal" node (128 keyboard notes, 3 of the body sample)
+constexpr size_t kNbProductVstParams = 27;      // in the "vst" node of the product's file
+constexpr size_t kNbProductInternalParams = 174; // in its "internal" node (128 keyboard notes, 3 of the body sample, 24 of the macros)
 constexpr size_t kNbReservedVst = 17;
 constexpr size_t kNbHelpers = 2080;
 constexpr size_t kNbReservedInternal = 46;
@@ -209,7 +209,8 @@ TEST_F(ContentLoaderTest, ProductFileParametersCarryTheirAttributes)
                 ElementsAre("Volume", "Brightness", "Decay", "Release", "Velocity Curve", "Reverb Amount",
                             "Reverb Type", "Tuning", "Transpose", "Polyphony", "EQ_Low_Gain", "EQ_Mid_Gain",
                             "EQ_High_Gain", "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
-                            "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "Piano Model", "Output Level"));
+                            "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "Piano Model", "Macro1", "Macro2", "Macro3",
+                            "Macro4", "Macro5", "Macro6", "Macro7", "Macro8", "Output Level"));
 
     const ParamDescriptor& volume = Named(piano, "Volume");
     EXPECT_EQ(volume.mProcessorParamName, "volume");
@@ -274,7 +275,8 @@ TEST_F(ContentLoaderTest, VstParameterListIsLoggedUpToTheFirstNonAutomatableOne)
     const char* const names[] = {"Volume", "Tone", "Decay", "Release", "Velocity Curve", "Reverb Amount",
                                  "Reverb Type", "Tuning", "Transpose", "Polyphony", "EQ Bass Gain",
                                  "EQ Middle Gain", "EQ Treble Gain", "Sustain Pedal", "Sostenuto Pedal",
-                                 "Soft Pedal", "Expression", "Piano Model"};
+                                 "Soft Pedal", "Expression", "Piano Model", "Macro 1", "Macro 2", "Macro 3",
+                                 "Macro 4", "Macro 5", "Macro 6", "Macro 7", "Macro 8"};
     for (size_t i = 0; i < std::size(names); ++i)
         expected += std::to_string(i) + ": " + names[i] + "\n";
     EXPECT_THAT(log.Messages(), Contains(expected));

@@ -413,7 +413,7 @@ TEST_F(ControllerMidi, BankSelectNeedsABankOfTheBrowser)
 
 TEST_F(ControllerMidi, RelativeControlsOfAGenericControllerFollowTheDirectionOfTheirValues)
 {
-    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller"}, -1);
     const uint32_t browse = IdOf("Browse Preset");
     struct Step
     {
@@ -431,7 +431,7 @@ TEST_F(ControllerMidi, RelativeControlsOfAGenericControllerFollowTheDirectionOfT
 
 TEST_F(ControllerMidi, EncodersOfOtherControllersStepAroundSixtyFourAndGoBackToRest)
 {
-    mController->GetOutputMidiManager().OpenControllerOutput({"Padrail Pro", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Padrail Pro"}, -1);
     const uint32_t browse = IdOf("Browse Preset");
     struct Step
     {
@@ -455,13 +455,13 @@ TEST_F(ControllerMidi, EncodersOfOtherControllersStepAroundSixtyFourAndGoBackToR
 TEST_F(ControllerMidi, AMomentaryButtonTogglesOnlyForTheMothkeyInBitwig)
 {
     const uint32_t validate = IdOf("Validate Preset");
-    mController->GetOutputMidiManager().OpenControllerOutput({"Mothkey", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Mothkey"}, -1);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 0.7f), 0.7f);
     Norvane::WrapperLib::SetHostApplicationType(9);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 1.0f), 1.0f);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 1.0f), 0.0f);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 0.0f), 1.0f);
-    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller", {}, -1, 0}, -1);
+    mController->GetOutputMidiManager().OpenControllerOutput({"Generic MIDI Controller"}, -1);
     EXPECT_FLOAT_EQ(mController->ToggleMomentaryControl(validate, 0.4f), 0.4f);
 }
 
@@ -496,9 +496,16 @@ TEST_F(ControllerMidi, BrowseControlsFollowWhatTheBrowserBrowses)
 TEST_F(ControllerMidi, OctaveShiftsStepThePartsTransposeWithinItsItems)
 {
     const uint32_t octave = IdOf("Slot1_TransposeOctave"); // -2 ... 2, at 0
+    // The text written for the hardware display.
+    const auto shown = [this] {
+        const void* data = nullptr;
+        uint32_t size = 0;
+        mController->GetParameter(IdOf("Hardware Display"))->GetValue()->GetData(data, size);
+        return std::string(static_cast<const char*>(data), size);
+    };
     mController->ShiftPartOctave(1, 1);
     EXPECT_FLOAT_EQ(ValueOf(octave), 0.75f);
-    EXPECT_EQ(mController->GetHardwareDisplay().GetDisplayText(), "Part 1 Oct:\n1");
+    EXPECT_EQ(shown(), "Part 1 Oct:\n1");
     mController->ShiftPartOctave(1, 1);
     mController->ShiftPartOctave(1, 1);
     EXPECT_FLOAT_EQ(ValueOf(octave), 1.0f);
@@ -507,5 +514,5 @@ TEST_F(ControllerMidi, OctaveShiftsStepThePartsTransposeWithinItsItems)
     EXPECT_FLOAT_EQ(ValueOf(octave), 0.0f);
     // Part 2 has no octave parameter here: nothing happens.
     mController->ShiftPartOctave(2, 1);
-    EXPECT_EQ(mController->GetHardwareDisplay().GetDisplayText(), "Part 1 Oct:\n-2");
+    EXPECT_EQ(shown(), "Part 1 Oct:\n-2");
 }

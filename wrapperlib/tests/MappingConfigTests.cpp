@@ -490,7 +490,7 @@ TEST_F(MappingConfigTest, TheProductsMappingFileReadsWithoutErrors)
     ASSERT_TRUE(ReadFile(std::string(std::istreambuf_iterator<char>(product), std::istreambuf_iterator<char>())));
     EXPECT_THAT(Errors(), IsEmpty());
     ASSERT_THAT(FamilyNames(), ElementsAre("__Mapped__", "__HW_Mapped__"));
-    EXPECT_EQ(Page(0).size(), 8u);
+    EXPECT_EQ(Page(0).size(), 16u);
     const uint32_t product2 = InstrumentIds::GetInstrumentIndexFromName("Brisquel 2");
     EXPECT_EQ(Family(1).mKind, MappingFamily::kPerInstrument);
     EXPECT_FALSE(Page(1, product2).empty());

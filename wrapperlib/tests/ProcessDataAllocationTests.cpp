@@ -17,7 +17,7 @@ class VolumeMacro : public ParamMappingMgr
 {
 public:
     void ComputeMappedValues(uint32_t inSourceParamId, const ParamValue& inNewValue, ParamValueList& outMappedValues,
-                             const ParamValueList& inBaseValues, ParamValueList& ioScratch) override
+                             ParamValueList& inBaseValues, ParamValueList& ioScratch) override
     {
         if (inSourceParamId != VstId(Vst::kMacro))
             return;

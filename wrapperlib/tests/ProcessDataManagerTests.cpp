@@ -562,7 +562,7 @@ class MacroPages : public ParamMappingMgr
 {
 public:
     void ComputeMappedValues(uint32_t inSourceParamId, const ParamValue& inNewValue, ParamValueList& outMappedValues,
-                             const ParamValueList& inBaseValues, ParamValueList&) override
+                             ParamValueList& inBaseValues, ParamValueList&) override
     {
         if (inSourceParamId != VstId(Vst::kMacro))
             return;

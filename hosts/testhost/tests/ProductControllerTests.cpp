@@ -220,7 +220,7 @@ TEST(ProductController, OffersTheParametersUnitsAndProgramsOfTheParameterFile)
         Vst::IEditController* controller = hosted.mController;
 
         // The file's 19 parameters, the reserved ones and 2,080 MIDI CC helpers.
-        ASSERT_EQ(controller->getParameterCount(), 2116);
+        ASSERT_EQ(controller->getParameterCount(), 2124);
         for (int32 index = 0; index < controller->getParameterCount(); ++index)
         {
             Vst::ParameterInfo info{};

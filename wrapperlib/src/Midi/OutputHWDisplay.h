@@ -2,30 +2,60 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Norvane::WrapperLib {
 
 class BaseController;
+struct ParamDescriptor;
 
-// The text display of a hardware controller, fed by the edit controller. Its timers (on JUCE's
-// message thread) drive the display once controllers are described; for now it keeps the last
-// text it was given.
+// The two-line text display of a hardware controller. It never sends MIDI itself: it writes its
+// text into the data parameter "Hardware Display", whose "lcd" action in the controllers file makes
+// the hardware output send it. A parameter moved from the hardware is shown (name, then value)
+// about 100 ms after the first change of a burst; a text given directly is written at once.
+//
+// Threads: the message thread (the timers run there; a text written elsewhere is posted there).
 class OutputHWDisplay : public juce::MultiTimer
 {
 public:
+    enum TimerId
+    {
+        kPresetTextTimer = 0,    // the preset text comes back (only for the preset host product)
+        kParameterTextTimer = 1, // sends the parameter text
+    };
+    static constexpr int kPresetTextDelayMs = 1000;
+    static constexpr int kParameterTextDelayMs = 100;
+    static constexpr size_t kLineLength = 16;
+
     explicit OutputHWDisplay(BaseController* inController);
     ~OutputHWDisplay() override;
 
+    // Writes a text into "Hardware Display" at once, cut to the parameter's data size.
     void SendDisplayText(const std::string& inText);
-    const std::string& GetDisplayText() const { return mDisplayText; }
-
+    // Composes the name and value text of a parameter and schedules it.
+    void DisplayParameterValue(uint32_t inParamId, float inNormalizedValue);
+    void RestartTimers();
     void timerCallback(int inTimerId) override;
 
+    // The title followed by ":" (a long one cut to 16 characters, without the colon), a line feed,
+    // a blank, then the value (cut to 15 characters when longer than 14).
+    static std::string FormatTwoLines(const std::string& inTitle, const std::string& inValue);
+
+    // The text timer 1 sends.
+    const std::string& GetDisplayText() const { return mDisplayText; }
+    // The same on one line, name and value separated by a blank, for the editor.
+    const std::string& GetLineText() const { return mLineText; }
+
 private:
+    // Follows a mappable parameter that declares one mapping to what it drives; false when it is
+    // not assigned. outName is the mappable's display name.
+    bool ResolveMappable(uint32_t& ioParamId, std::string& outName) const;
+    std::string ValueText(const ParamDescriptor& inDescriptor, float inNormalizedValue) const;
+
     BaseController* mController; // not owned
     std::string mDisplayText;
-    std::string mParameterText;
+    std::string mLineText;
 };
 
 } // namespace Norvane::WrapperLib

@@ -94,11 +94,15 @@ FUnknown* BaseController::createInstance(void* /*inContext*/)
 }
 
 BaseController::BaseController()
-    : mHardwareDisplay(this), mUndoSystem(std::make_unique<Norvane::JuceNorvaneLib::UndoSystem>())
+    : mParamMappingMgr(this, this, &mDescProxy, &mOutputMidiManager),
+      mHardwareDisplay(this),
+      mUndoSystem(std::make_unique<Norvane::JuceNorvaneLib::UndoSystem>())
 {
     // JUCE's GUI support lives while a controller exists.
     mMessageThread.Attach(nullptr);
     mOutputMidiManager.SetParamManager(this);
+    // The mapping pages' texts for the hardware (a slot chosen from the hardware) go to its display.
+    mParamMappingMgr.SetHardwareTextSink([this](const std::string& inText) { mHardwareDisplay.SendDisplayText(inText); });
     NLOG_TRACE_IN("init", static_cast<const void*>(this));
     LoadLogConfiguration();
     SetDescriptionFileNames(RemoveLibPrefix(GetFileNameOfPath(GetDyLibFullPath())));

@@ -499,6 +499,9 @@ private:
                                       int32_t& outMidiCC, int32_t& outChannel);
     void LearnSplitPoint(uint8_t inNote, float inVelocity);
     void ShowHardwareText(const std::string& inLabel, const std::string& inValue);
+    // A parameter moved by an assigned control change: shown on the hardware display when the
+    // current controller shows values.
+    void ShowMovedParameterOnHardware(uint32_t inParamId, float inValue);
     SplitLearnState mSplitLearnState;
 
     // The host name of the maker's wrapper for another plug-in format.

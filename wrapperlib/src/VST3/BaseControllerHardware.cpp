@@ -151,6 +151,20 @@ void BaseController::ShowHardwareText(const std::string& inLabel, const std::str
     mHardwareDisplay.SendDisplayText(inLabel + ":\n" + inValue);
 }
 
+void BaseController::ShowMovedParameterOnHardware(uint32_t inParamId, float inValue)
+{
+    try
+    {
+        const auto& current = mOutputMidiManager.FindController(mOutputMidiManager.GetSelectedControllerName());
+        if ((current.mFlags & Norvane::JuceNorvaneLib::OutputMidiManager::kFlagDisplayValues) != 0)
+            mHardwareDisplay.DisplayParameterValue(inParamId, inValue);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("midi", kLogError, "BaseController::ShowMovedParameterOnHardware : ", e.what());
+    }
+}
+
 void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin)
 {
     try
@@ -192,7 +206,7 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
             {
                 const std::string& name = items[static_cast<size_t>(NormalizedToIndex(value, items.size()))];
                 LoadControllerConfigs(name);
-                mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.GetCurrentController(name), -1);
+                mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
                 uint32_t nameId = kNoParamId;
                 if (GetReservedStateParamId(ReservedStateParamIndex("MidiControllerName"), nameId, 0))
                 {
@@ -221,6 +235,11 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
             if (mPresetManager && mPresetManager->HasPresetBrowserController())
                 mPresetManager->GetPresetBrowserController().SetHardwareButton(
                     static_cast<Norvane::JuceNorvaneLib::PresetBrowserController::HardwareButton>(k), value > 0.0f);
+        }
+        else if (id == control("SendValuesToMIDIController"))
+        {
+            if (value >= 0.5f)
+                mOutputMidiManager.SendInitMessages();
         }
         else if (id == reserved("MIDITakeOverMode") || id == reserved("MIDIAccelerationMode"))
         {

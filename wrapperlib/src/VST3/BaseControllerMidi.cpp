@@ -323,6 +323,7 @@ tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t in
     }
     PostParamToMessageThread(BaseControllerMessageListener::kSetParamFromX, ParamChangeOrigin::kMidiController, assigned,
                              ParamValue(posted));
+    RunOnMessageThread([this, assigned, posted] { ShowMovedParameterOnHardware(assigned, posted); });
     return kResultOk;
 }
 

@@ -247,7 +247,7 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
             GetInternalStringValue(nameParam->GetId(), name);
         name = name.substr(0, name.find('\0'));
         LoadControllerConfigs(name);
-        mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.GetCurrentController(name), -1);
+        mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
         NLOG("state", kLogNotice, "Reset the midi controller config to ", name, " for state except for standalone");
         float value = 0.0f;
         if (controllerParam && FindItemValue(controllerParam->GetId(), name, value))

@@ -181,8 +181,8 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
             SetParamFromX(inOrigin, linkedId, inValue);
     }
 
-    if (descriptor.mMappable)
-        mParamMappingMgr.ParamChangedNotification(inParamId, &inValue, inOrigin);
+    if (descriptor.mMappable && inValue.IsFloat())
+        mParamMappingMgr.OnMappableChanged(inParamId, inValue.GetFloat(), inOrigin);
 
     uint32_t programChangeId = 0;
     if (GetReservedControlParamId(ReservedControlParamIndex("VST_ProgramChange"), programChangeId, 0) &&

@@ -1,0 +1,203 @@
+// The edit controller with the product's controllers file: the hardware controller it finds, the
+// frames its parameters send and the text of the hardware display.
+#include "ControllerTestTools.h"
+
+#include "LogCapture.h"
+#include "Params/ParamChangeOrigin.h"
+#include "RecordingMidiOutputs.h"
+#include "TestFiles.h"
+#include "VST3/ReservedParamNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace ControllerTests;
+using Steinberg::kResultOk;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+using testsupport::HardwareDisplayFrame;
+using testsupport::HardwareFrame;
+
+class ControllerHardwareOutput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // "Tuning" becomes a Cutoff of 0 to 2469 Hz; "Release" a mappable with one mapping.
+        mFolder.WriteParamFile({{"<param name=\"Tuning\" processor_paramname=\"tuning\"\n\t\t\tmapping-min=\"430\" "
+                                 "mapping-max=\"450\"",
+                                 "<param name=\"Cutoff\" processor_paramname=\"tuning\"\n\t\t\tmapping-min=\"0\" "
+                                 "mapping-max=\"2469\""},
+                                {"<param name=\"Release\"", "<param mappable=\"1\" mapping_param=\"Release Map\" name=\"Release\""}});
+        mFolder.WriteFile("controllers/controllers.prefmidi.xml",
+                          testsupport::ReadFile(std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) +
+                                                "/controllers/controllers.prefmidi.xml"));
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        mController = mHost.Create();
+        mController->GetOutputMidiManager().SetDevices(mDevices);
+        mController->GetOutputMidiManager().SetPause([] {});
+        ASSERT_EQ(mHost.Initialize(), kResultOk);
+    }
+
+    uint32_t IdOf(const std::string& inName)
+    {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+        return id;
+    }
+    void Set(const std::string& inName, float inValue, uint32_t inOrigin = 13)
+    {
+        mController->SetParamFromX(inOrigin, IdOf(inName), ParamValue(inValue));
+        mHost.Pump();
+    }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    BaseController* mController = nullptr;
+    std::shared_ptr<testsupport::RecordingMidiOutputs> mDevices =
+        std::make_shared<testsupport::RecordingMidiOutputs>(std::vector<std::string>{"Keydesk 49 Port 2"});
+};
+
+} // namespace
+
+TEST_F(ControllerHardwareOutput, ThePluggedControllerIsSelectedAndFollowsItsParameters)
+{
+    auto& output = mController->GetOutputMidiManager();
+    EXPECT_EQ(output.GetSelectedControllerName(), "Keydesk 49");
+    EXPECT_EQ(mDevices->OpenedDevices(), (std::vector<int>{0}));
+    EXPECT_EQ(output.GetConnectedDeviceName(), "Keydesk 49 In 2");
+    // The init actions: the current values first, then the LED that shows the instrument is there.
+    const std::vector<Bytes> init = mDevices->SentBytes();
+    ASSERT_FALSE(init.empty());
+    EXPECT_EQ(init.back(), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 40, 1}));
+    EXPECT_NE(std::find(init.begin(), init.end(), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 11, 127})), init.end())
+        << "the LED of the default reverb type, Hall";
+
+    mDevices->Clear();
+    Set("Volume", 0.5f);
+    Set("Reverb Type", 1.0f);
+    EXPECT_EQ(mDevices->SentBytes(),
+              (std::vector<Bytes>{HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 1, 64}), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 10, 0}),
+                                  HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 11, 0}), HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 12, 0}),
+                                  HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x10, 12, 127})}));
+
+    // The hardware asks for the values again.
+    mDevices->Clear();
+    uint32_t resend = 0;
+    ASSERT_TRUE(mController->GetReservedControlParamId(ReservedControlParamIndex("SendValuesToMIDIController"), resend, 0));
+    mController->SetParamFromX(ParamChangeOrigin::kMidiController, resend, ParamValue(1.0f));
+    mHost.Pump();
+    const std::vector<Bytes> resent = mDevices->SentBytes();
+    ASSERT_EQ(resent.size(), init.size());
+    EXPECT_EQ(resent[1], HardwareFrame({0x7F, 0x42, 0x02, 0x00, 0x00, 1, 64})) << "Volume's current value";
+    EXPECT_EQ(resent.back(), init.back());
+
+    // Choosing no controller closes the output.
+    mDevices->Clear();
+    uint32_t choice = 0;
+    ASSERT_TRUE(mController->GetReservedStateParamId(ReservedStateParamIndex("MIDI Controller"), choice, 0));
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, choice, ParamValue(0.0f));
+    mHost.Pump();
+    EXPECT_EQ(output.GetSelectedControllerName(), "None");
+    EXPECT_FALSE(output.IsOutputOpen());
+    Set("Volume", 0.7f);
+    EXPECT_TRUE(mDevices->SentFrames().empty());
+}
+
+TEST_F(ControllerHardwareOutput, TheDisplayShowsTheNameAndValueOfAMovedParameter)
+{
+    OutputHWDisplay& display = mController->GetHardwareDisplay();
+    struct Case
+    {
+        const char* mName;
+        float mValue;
+        std::string mDisplay;
+        std::string mLine;
+    };
+    const Case cases[] = {
+        {"Cutoff", 0.5f, "Cutoff:\n1234.5 Hz", "Cutoff 1234.5 Hz"},
+        {"Reverb Type", 1.0f, "Reverb Type:\nChamber", "Reverb Type Chamber"},
+        {"Volume", 0.5f, "Volume:\n-27.0 dB", "Volume -27.0 dB"},
+        // A mappable with one mapping that drives nothing; the line text stays as it was.
+        {"Release", 0.5f, "Unassigned", "Volume -27.0 dB"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        display.DisplayParameterValue(IdOf(test.mName), test.mValue);
+        EXPECT_EQ(display.GetDisplayText(), test.mDisplay);
+        EXPECT_EQ(display.GetLineText(), test.mLine);
+    }
+    // A parameter of slot 0 that the host cannot automate is never shown.
+    uint32_t choice = 0;
+    ASSERT_TRUE(mController->GetReservedStateParamId(ReservedStateParamIndex("MIDI Controller"), choice, 0));
+    display.DisplayParameterValue(choice, 1.0f);
+    EXPECT_EQ(display.GetDisplayText(), "Unassigned");
+
+    // A burst: the first change starts the timer, the text current when it fires is sent.
+    display.stopTimer(OutputHWDisplay::kParameterTextTimer);
+    mDevices->Clear();
+    display.DisplayParameterValue(IdOf("Volume"), 0.5f);
+    ASSERT_TRUE(display.isTimerRunning(OutputHWDisplay::kParameterTextTimer));
+    EXPECT_EQ(display.getTimerInterval(OutputHWDisplay::kParameterTextTimer), 100);
+    display.DisplayParameterValue(IdOf("Cutoff"), 0.5f);
+    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_TRUE(mDevices->SentFrames().empty());
+    display.timerCallback(OutputHWDisplay::kParameterTextTimer);
+    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kParameterTextTimer));
+    mHost.Pump();
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Cutoff:", "1234.5 Hz       ")}));
+
+    // A text is cut to the parameter's 32 bytes; an empty one sends nothing.
+    mDevices->Clear();
+    display.SendDisplayText("Preset:\n" + std::string(40, 'x'));
+    display.SendDisplayText("");
+    mHost.Pump();
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Preset:", std::string(16, 'x'))}));
+}
+
+TEST_F(ControllerHardwareOutput, AControlChangeIsShownAndNotEchoed)
+{
+    // The controller's config sends CC 21 of channel 1 to Volume.
+    const uint32_t first = mController->GetDescProxy().GetFirstMIDICCHelperVstIndex();
+    mDevices->Clear();
+    ASSERT_EQ(mController->setParamNormalized(first + 21, 0.5), kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(mController->GetHardwareDisplay().GetDisplayText(), "Volume:\n-27.0 dB");
+    EXPECT_TRUE(mDevices->SentFrames().empty());
+    mController->GetHardwareDisplay().timerCallback(OutputHWDisplay::kParameterTextTimer);
+    mHost.Pump();
+    EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Volume:", "-27.0 dB        ")}));
+}
+
+TEST(HardwareDisplayText, ATimerWithoutItsPresetBrowserIsLoggedAndGoesOn)
+{
+    // A controller not yet initialised has no preset manager and so no preset browser.
+    ControllerHost host;
+    BaseController* controller = host.Create();
+    OutputHWDisplay display(controller);
+    LogCapture log("midi error\n");
+    display.startTimer(OutputHWDisplay::kPresetTextTimer, 1000);
+    EXPECT_NO_THROW(display.timerCallback(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_TRUE(HasMessage(log, "The preset Browser Controller hasn't been created yet"));
+}
+
+TEST(HardwareDisplayText, TwoLinesForTheHardwareBrowser)
+{
+    struct Case
+    {
+        std::string mTitle;
+        std::string mValue;
+        std::string mText;
+    };
+    const Case cases[] = {
+        {"Split Point", "C3", "Split Point:\n C3"},
+        {"Fourteen chars", "A value of 15ch", "Fourteen chars:\n A value of 15ch"},
+        {"Fifteen chars!!", "Fourteen chars", "Fifteen chars!!\n Fourteen chars"},
+        {"A title longer than sixteen", "A value longer than fifteen", "A title longer t\n A value longer "},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(OutputHWDisplay::FormatTwoLines(test.mTitle, test.mValue), test.mText) << test.mTitle;
+}
