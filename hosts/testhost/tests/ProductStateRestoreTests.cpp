@@ -178,15 +178,16 @@ TEST(ProductStateRestore, RestoredValuesAreReadableWhenTheRestoreReturns)
             ASSERT_TRUE(host.IsReady());
             // The parameters whose change sets others through the instrument's actions (the piano
             // model voices the tone controls, the pedal-noise link and the global key noise switch
-            // move their partners) stay as they are: the values a host reads right after setting
-            // them would otherwise race with those actions.
+            // move their partners, a macro moves its destinations) stay as they are: the values a
+            // host reads right after setting them would otherwise race with those actions.
             std::vector<Vst::ParameterInfo> parameters;
             for (const Vst::ParameterInfo& info : host.UserParameters())
             {
                 std::string title;
                 for (size_t c = 0; c < 128 && info.title[c]; ++c)
                     title += static_cast<char>(info.title[c]);
-                if (title != "Piano Model" && title != "Link Pedal Noises" && title != "Global Key Noise")
+                if (title != "Piano Model" && title != "Link Pedal Noises" && title != "Global Key Noise" &&
+                    title.rfind("Macro", 0) != 0)
                     parameters.push_back(info);
             }
             ASSERT_GE(parameters.size(), 10u);
