@@ -266,3 +266,63 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
     };
     EXPECT_IN_OWN_PROCESS(scenario);
 }
+
+// A macro moved by the host, as automation reaches an instrument: the controller moves the macro's
+// destinations and reports them as edits, which the host hands to the component with the next
+// block, as a DAW does; the destinations move in the sound.
+TEST(ProductMacros, TurningMacroOneMovesItsDestinationsInTheSound)
+{
+    const auto scenario = [] {
+        LearningHost host;
+        ASSERT_TRUE(host.Open());
+        Vst::ParamID macro = 0;
+        bool found = false;
+        for (int32 index = 0; index < host.Controller().getParameterCount() && !found; ++index)
+        {
+            Vst::ParameterInfo info{};
+            if (host.Controller().getParameterInfo(index, info) != kResultOk)
+                continue;
+            std::string title;
+            for (size_t c = 0; c < 128 && info.title[c]; ++c)
+                title += static_cast<char>(info.title[c]);
+            if (title == "Macro 1")
+            {
+                macro = info.id;
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << "no parameter \"Macro 1\"";
+        const Vst::ParamID brightness = host.Brightness();
+        const double start = host.Controller().getParamNormalized(brightness);
+        ASSERT_LT(start, 0.7);
+        const double atZero = host.StrikeAndMeasureBrightness(60);
+        ASSERT_GT(atZero, 0.0);
+
+        const auto moveMacro = [&](double inValue) {
+            host.Handler().Clear();
+            host.Instance().AddParameterChange(macro, 0, inValue);
+            EXPECT_EQ(host.Controller().setParamNormalized(macro, inValue), kResultOk);
+            host.Process(2);
+            bool destinationReported = false;
+            for (const auto& edit : host.Handler().GetEdits())
+                if (edit.mKind == ComponentHandler::Kind::PerformEdit)
+                {
+                    host.Instance().AddParameterChange(edit.mId, 0, edit.mValue);
+                    destinationReported = destinationReported || edit.mId == brightness;
+                }
+            EXPECT_TRUE(destinationReported);
+            host.Process(2);
+        };
+        moveMacro(1.0);
+        // "Tone" is the macro's first destination at full amount: its base plus the whole macro.
+        EXPECT_NEAR(host.Controller().getParamNormalized(brightness), 1.0, 1e-6);
+        const double atTop = host.StrikeAndMeasureBrightness(60);
+        EXPECT_GT(atTop, atZero * 1.2) << "at zero " << atZero;
+
+        // Back to zero: the destination returns to its base, and so does the sound.
+        moveMacro(0.0);
+        EXPECT_NEAR(host.Controller().getParamNormalized(brightness), start, 1e-6);
+        EXPECT_NEAR(host.StrikeAndMeasureBrightness(60), atZero, atZero * 0.05);
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
+}
