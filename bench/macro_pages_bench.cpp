@@ -51,7 +51,7 @@ public:
                             "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" defaultvalnorm=\"0.6\" />";
         mFolder.WriteParamFile({{"<param name=\"Output Level\"", macros + "<param name=\"Output Level\""},
                                 {"</internal>", internal + "</internal>"}});
-        mFolder.WriteFile("mapping.pref.xml", "<rootnode><param name=\"Map\" dest_slot=\"current\">" + page +
+        mFolder.WriteFile("mapping.pref.xml", "<rootnode><param name=\"Map\" dest_slot=\"current\" default_mapping=\"1\">" + page +
                                                   "</param></rootnode>");
         mHost.Initialize();
         ParamMappingMgr& manager = Manager();
@@ -61,6 +61,14 @@ public:
             uint32_t id = 0;
             mHost.Controller()->GetDescProxy().FindParamIdByName(0, "Knob" + std::to_string(k + 1), id);
             mKnobs.push_back(id);
+        }
+        // Every knob drives all sixteen destinations, assigned as the user does it.
+        for (int d = 0; d < kNbDestinations; ++d)
+        {
+            uint32_t destination = 0;
+            mHost.Controller()->GetDescProxy().FindParamIdByName(0, kDestinations[d], destination);
+            for (uint32_t knob : mKnobs)
+                manager.AssignMapping(knob, destination, d);
         }
     }
     ParamMappingMgr& Manager() { return mHost.Controller()->GetParamMappingMgr(); }
