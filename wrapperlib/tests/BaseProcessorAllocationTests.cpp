@@ -6,7 +6,7 @@
 using namespace ComponentTests;
 
 // After its first block the component's process call allocates nothing on the audio thread:
-// automation of several parameters, notes on and off, a block of silence while a preset loads,
+// automation of several parameters and a macro, notes on and off, a block of silence while a preset loads,
 // and blocks shorter than the set-up's maximum. (The module's message thread may allocate
 // meanwhile: only the calling thread is counted.)
 TEST(BaseProcessorAllocations, TheAudioThreadAllocatesNothingAfterTheFirstBlock)
@@ -17,7 +17,7 @@ TEST(BaseProcessorAllocations, TheAudioThreadAllocatesNothingAfterTheFirstBlock)
     ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
     ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
     const uint32_t automated[] = {component.Id("Volume"), component.Id("Brightness"), component.Id("Decay"),
-                                  component.Id("Reverb Amount")};
+                                  component.Id("Reverb Amount"), component.Id("Macro1")};
     const uint32_t presetLoading = component.Id("PresetLoading");
     const uint32_t vstPresetLoading = component.Id("VST_PresetLoading");
 
@@ -25,7 +25,7 @@ TEST(BaseProcessorAllocations, TheAudioThreadAllocatesNothingAfterTheFirstBlock)
     auto fill = [&](int inRound) {
         block.Clear();
         for (int point = 0; point < 16; ++point)
-            block.AddPoint(automated[point % 4], point * 32 + point % 4, 0.2 + 0.04 * ((point + inRound) % 10));
+            block.AddPoint(automated[point % 5], point * 32 + point % 5, 0.2 + 0.04 * ((point + inRound) % 10));
         for (int note = 0; note < 4; ++note)
         {
             block.AddNoteOn(note * 100, static_cast<int16_t>(48 + (inRound * 7 + note * 5) % 36));
