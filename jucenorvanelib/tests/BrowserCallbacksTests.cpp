@@ -40,7 +40,8 @@ public:
 
 } // namespace
 
-// Next and previous are ignored while their hardware button or a part button is held; a whole-preset load asked of a slot's toolbar goes into its slot.
+// Next and previous are ignored while their hardware button or a part button is held or the preset
+// manager blocks steps; a whole-preset load asked of a slot's toolbar goes into its slot.
 TEST(BrowserCallbacks, PresetToolbarSlots)
 {
     TestManager manager;
@@ -62,6 +63,10 @@ TEST(BrowserCallbacks, PresetToolbarSlots)
     browser->SetHardwareButton(PresetBrowserController::kPart2Button, true);
     next(1.0);
     browser->SetHardwareButton(PresetBrowserController::kPart2Button, false);
+    manager.mStepBlocked = true;
+    next(1.0);
+    previous(1.0);
+    manager.mStepBlocked = false;
     next(2.5);
     EXPECT_EQ(toolbar.GetActions(), (std::vector<std::string>{"next 1", "previous 1", "previous 1", "next 2.5"}));
 

@@ -110,6 +110,9 @@ public:
 class TestManager : public IPresetManager
 {
 public:
+    bool mStepBlocked = false;
+    bool IsPresetStepBlocked() override { return mStepBlocked; }
+
     TestManager()
     {
         auto wrapper = std::make_unique<FakeWrapper>(this);

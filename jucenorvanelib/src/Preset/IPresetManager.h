@@ -121,6 +121,8 @@ public:
     virtual bool HasSoundDesignModeFile() { return false; }
     virtual void SetMapFilterMode(float /*inMode*/) {}
     virtual void SetHardwareFilterDisplay(float /*inItemIndex*/) {}
+    // True while the host-facing controller wants next and previous preset requests ignored.
+    virtual bool IsPresetStepBlocked() { return false; }
     virtual bool IsPresetLoading() { return false; }
     virtual void SetPresetLoading(bool /*inLoading*/, int32_t /*inSlot*/) {}
     virtual void PublishPresetMode(int32_t /*inSlot*/) {}

@@ -15,13 +15,15 @@ namespace {
 
 using HardwareButton = PresetBrowserController::HardwareButton;
 
-// Next and previous are ignored while the hardware's own button or a part button is held.
+// Next and previous are ignored while the hardware's own button or a part button is held, and while
+// the preset manager blocks preset steps.
 bool IsPresetStepAllowed(IPresetManager& inManager, HardwareButton inOwnButton)
 {
     PresetBrowserController& controller = inManager.GetPresetBrowserController();
     return !controller.IsHardwareButtonPressed(inOwnButton) &&
            !controller.IsHardwareButtonPressed(PresetBrowserController::kPart1Button) &&
-           !controller.IsHardwareButtonPressed(PresetBrowserController::kPart2Button);
+           !controller.IsHardwareButtonPressed(PresetBrowserController::kPart2Button) &&
+           !inManager.IsPresetStepBlocked();
 }
 
 } // namespace
