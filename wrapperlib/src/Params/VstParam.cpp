@@ -110,10 +110,21 @@ void VstParam::OnValueSet(const ParamValue& inValue, uint32_t inOrigin)
     const double value = inValue.GetFloat();
     if (std::isnan(value))
         return;
+    // A delivered host edit is that edit's own revision; any other change makes a new one.
+    if (inOrigin != 0)
+        ++mRevision;
     if (inOrigin == 0 || inOrigin == 1)
         valueNormalized = std::clamp(value, 0.0, 1.0);
     else
         setNormalized(value);
+}
+
+uint32_t VstParam::StoreHostEdit(double inValue)
+{
+    const double value = std::clamp(inValue, 0.0, 1.0);
+    mLatestHostEdit = value;
+    valueNormalized = value;
+    return ++mRevision;
 }
 
 void VstParam::SetName(const std::string& inName)

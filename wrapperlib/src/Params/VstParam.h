@@ -6,6 +6,9 @@
 
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace Norvane::WrapperLib {
 
 // A parameter that the host sees: at the same time a VST3 SDK parameter (normalized value, title,
@@ -44,10 +47,21 @@ public:
     const ::Norvane::MappingTools::Mapping& GetMapping() const { return mMapping; }
     void SetMapping(const ::Norvane::MappingTools::Mapping& inMapping) { mMapping = inMapping; }
 
+    // Host edits are stored at once on the host's thread and reach the listeners later, on the
+    // message thread. Each stored host edit and every change from elsewhere makes a new revision;
+    // a delivery whose revision is no longer the latest is out of date.
+    // StoreHostEdit stores the value and answers its revision (any thread).
+    uint32_t StoreHostEdit(double inValue);
+    uint32_t GetRevision() const { return mRevision.load(); }
+    // Puts the latest host edit's value back, after an older delivery wrote over it.
+    void RestoreLatestHostEdit() { valueNormalized = mLatestHostEdit.load(); }
+
     OBJ_METHODS(VstParam, Steinberg::Vst::Parameter)
 
 private:
     ::Norvane::MappingTools::Mapping mMapping;
+    std::atomic<uint32_t> mRevision{0};
+    std::atomic<double> mLatestHostEdit{0.0};
 };
 
 } // namespace Norvane::WrapperLib

@@ -2,6 +2,7 @@
 // parameters, the translation of a helper's change into a change of the assigned parameter, MIDI
 // learn and the notifications of changed assignments.
 #include "VST3/BaseController.h"
+#include "Params/VstParam.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -222,17 +223,31 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
         Vst::Parameter* parameter = getParameterObject(inId);
         if (!parameter)
             return kResultFalse;
-        parameter->setNormalized(inValue);
         // The edit is stored at once and reaches the parameter's listeners on the message thread.
-        // When the parameter holds another value by then (a state restore, or a later edit that
-        // comes with its own delivery), this delivery is out of date and must not put the older
-        // value back.
+        // When the parameter has changed since (a state restore, or a later edit that comes with
+        // its own delivery), this delivery is out of date and must not put the older value back.
         const auto posted = static_cast<float>(inValue);
-        RunOnMessageThread([this, inId, posted] {
-            const Vst::Parameter* current = getParameterObject(inId);
-            if (current && std::abs(current->getNormalized() - static_cast<double>(posted)) > 1e-6)
+        auto* hostParameter = dynamic_cast<VstParam*>(parameter);
+        if (!hostParameter)
+        {
+            parameter->setNormalized(inValue);
+            RunOnMessageThread([this, inId, posted] {
+                const Vst::Parameter* current = getParameterObject(inId);
+                if (current && std::abs(current->getNormalized() - static_cast<double>(posted)) > 1e-6)
+                    return;
+                SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
+            });
+            return kResultOk;
+        }
+        const uint32_t revision = hostParameter->StoreHostEdit(inValue);
+        RunOnMessageThread([this, inId, posted, revision] {
+            auto* current = dynamic_cast<VstParam*>(getParameterObject(inId));
+            if (!current || current->GetRevision() != revision)
                 return;
             SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
+            // A newer edit stored by the host meanwhile keeps its value; its own delivery follows.
+            if (current->GetRevision() != revision)
+                current->RestoreLatestHostEdit();
         });
         return kResultOk;
     }
