@@ -150,28 +150,33 @@ int32_t ParamMappingMgr::DestinationSlot(const MappableInfo& inInfo) const
     return EffectiveSlot(inInfo);
 }
 
+namespace {
+
+// inName is inFirst or one of the inCount numbered parameters that follow it ("Map3" after "Map2").
+bool IsNumberedFrom(const std::string& inName, const std::string& inFirst, int32_t inCount)
+{
+    if (inFirst.empty())
+        return false;
+    if (inName == inFirst)
+        return true;
+    if (inCount < 2 || ParamMappingMgr::NamePrefix(inName) != ParamMappingMgr::NamePrefix(inFirst))
+        return false;
+    const int64_t offset = ParamMappingMgr::NameNumber(inName) - ParamMappingMgr::NameNumber(inFirst);
+    return offset >= 0 && offset < inCount;
+}
+
+} // namespace
+
 bool ParamMappingMgr::OwnsMappingParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
-    if (EffectiveSlot(inInfo) != static_cast<int32_t>(inSlot) || inInfo.mMappingParam.empty())
-        return false;
-    if (inName == inInfo.mMappingParam)
-        return true;
-    if (inInfo.mNbMapping < 2 || NamePrefix(inName) != NamePrefix(inInfo.mMappingParam))
-        return false;
-    const int64_t offset = NameNumber(inName) - NameNumber(inInfo.mMappingParam);
-    return offset >= 0 && offset < inInfo.mNbMapping;
+    return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
+           IsNumberedFrom(inName, inInfo.mMappingParam, inInfo.mNbMapping);
 }
 
 bool ParamMappingMgr::OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
-    if (EffectiveSlot(inInfo) != static_cast<int32_t>(inSlot) || inInfo.mAmountParam.empty())
-        return false;
-    if (inName == inInfo.mAmountParam)
-        return true;
-    if (inInfo.mNbMapping < 2 || NamePrefix(inName) != NamePrefix(inInfo.mAmountParam))
-        return false;
-    const int64_t offset = NameNumber(inName) - NameNumber(inInfo.mAmountParam);
-    return offset >= 0 && offset < inInfo.mNbMapping;
+    return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
+           IsNumberedFrom(inName, inInfo.mAmountParam, inInfo.mNbMapping);
 }
 
 bool ParamMappingMgr::FindMappableOfAmountParam(const std::string& inName, uint32_t& outMappable, uint32_t inSlot) const
