@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -153,6 +155,17 @@ double RandomValue(const Vst::ParameterInfo& inInfo, std::mt19937& ioRandom)
     return std::uniform_real_distribution<double>(0.0, 1.0)(ioRandom);
 }
 
+// A component state without the name of the hardware controller: the good controller half hands
+// the component the controller it restored, in its own time.
+std::vector<char> WithoutControllerName(std::vector<char> inState)
+{
+    const std::string key = " MidiControllerName 32 ";
+    const auto at = std::search(inState.begin(), inState.end(), key.begin(), key.end());
+    if (at != inState.end() && inState.end() - at >= static_cast<std::ptrdiff_t>(key.size() + 32))
+        std::fill(at + static_cast<std::ptrdiff_t>(key.size()), at + static_cast<std::ptrdiff_t>(key.size() + 32), '\0');
+    return inState;
+}
+
 // Another value of the same kind, far enough from inValue to show whether a restore happened.
 double OtherValue(const Vst::ParameterInfo& inInfo, double inValue)
 {
@@ -284,7 +297,7 @@ TEST(ProductStateRestore, ARestoreWithAFailedOrMissingHalfLeavesTheInstrumentPla
                 {
                     std::vector<char> componentAfter;
                     ASSERT_TRUE(host.Instance().GetComponentState(componentAfter));
-                    EXPECT_EQ(componentAfter, componentBefore);
+                    EXPECT_EQ(WithoutControllerName(componentAfter), WithoutControllerName(componentBefore));
                 }
                 if (c.mController == Half::Truncated)
                     EXPECT_NEAR(host.Controller().getParamNormalized(kVolume), 0.95, 1e-6);
