@@ -744,13 +744,25 @@ bool ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex
     for (auto& entry : slot.mGroups)
         entry.second.mAmountParams.resize(entry.second.mMappingParams.size(), kNone);
     slot.mInstrument = static_cast<int32_t>(inInstrumentIndex);
-    LoadCurrentSlot(false);
+    // A slot whose mapping parameters hold nothing yet (a new instrument) starts from its page.
+    LoadCurrentSlot(!SlotHoldsMappings(inSlot));
     mCurrentSlot = mSelectedSlot;
     const uint32_t tab = ReservedId("MapControllerTab");
     if (tab != kNone)
         Write(tab, static_cast<float>(mSelectedSlot) * 0.5f, ParamChangeOrigin::kProgram);
     PublishSnapshot();
     return true;
+}
+
+bool ParamMappingMgr::SlotHoldsMappings(uint32_t inSlot) const
+{
+    if (inSlot >= kNbSlots)
+        return false;
+    for (const auto& [name, group] : mSlots[inSlot].mGroups)
+        for (uint32_t mappingParam : group.mMappingParams)
+            if (GetMappedDestination(mappingParam, MappingFamily::kDestSlotAny) != kNone)
+                return true;
+    return false;
 }
 
 bool ParamMappingMgr::ResetSlot(uint32_t inSlot)

@@ -341,6 +341,8 @@ protected:
     // The slot a single preset's page lives in: slot 1 when an instrument was put there, else the
     // instrument's own slot 0.
     int32_t SingleSlot() const { return mSlots[1].mGroups.empty() ? 0 : 1; }
+    // Whether any mapping parameter of the slot's groups holds a destination.
+    bool SlotHoldsMappings(uint32_t inSlot) const;
     // Ownership rule of mapping and amount parameters.
     bool OwnsMappingParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const;
     bool OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const;
