@@ -150,28 +150,42 @@ int32_t ParamMappingMgr::DestinationSlot(const MappableInfo& inInfo) const
     return EffectiveSlot(inInfo);
 }
 
+namespace {
+
+// Whether a parameter name is the mappable's first name or, for a mappable with several, one of
+// the nb_mapping names numbered from it.
+bool NumberedFrom(const std::string& inName, const std::string& inFirst, int32_t inNbMapping)
+{
+    if (inFirst.empty())
+        return false;
+    if (inName == inFirst)
+        return true;
+    if (inNbMapping < 2 || ParamMappingMgr::NamePrefix(inName) != ParamMappingMgr::NamePrefix(inFirst))
+        return false;
+    const int64_t offset = ParamMappingMgr::NameNumber(inName) - ParamMappingMgr::NameNumber(inFirst);
+    return offset >= 0 && offset < inNbMapping;
+}
+
+} // namespace
+
 bool ParamMappingMgr::OwnsMappingParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
-    if (EffectiveSlot(inInfo) != static_cast<int32_t>(inSlot) || inInfo.mMappingParam.empty())
-        return false;
-    if (inName == inInfo.mMappingParam)
-        return true;
-    if (inInfo.mNbMapping < 2 || NamePrefix(inName) != NamePrefix(inInfo.mMappingParam))
-        return false;
-    const int64_t offset = NameNumber(inName) - NameNumber(inInfo.mMappingParam);
-    return offset >= 0 && offset < inInfo.mNbMapping;
+    return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
+           NumberedFrom(inName, inInfo.mMappingParam, inInfo.mNbMapping);
 }
 
 bool ParamMappingMgr::OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
-    if (EffectiveSlot(inInfo) != static_cast<int32_t>(inSlot) || inInfo.mAmountParam.empty())
-        return false;
-    if (inName == inInfo.mAmountParam)
-        return true;
-    if (inInfo.mNbMapping < 2 || NamePrefix(inName) != NamePrefix(inInfo.mAmountParam))
-        return false;
-    const int64_t offset = NameNumber(inName) - NameNumber(inInfo.mAmountParam);
-    return offset >= 0 && offset < inInfo.mNbMapping;
+    return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
+           NumberedFrom(inName, inInfo.mAmountParam, inInfo.mNbMapping);
+}
+
+int32_t ParamMappingMgr::ItemIndex(ParamInterface* inParam, float inValue)
+{
+    const int32_t n = static_cast<int32_t>(inParam->GetNbItems());
+    if (n == 0)
+        return 0;
+    return std::min(std::max(static_cast<int32_t>(static_cast<float>(n) * inValue), 0), n - 1);
 }
 
 bool ParamMappingMgr::FindMappableOfAmountParam(const std::string& inName, uint32_t& outMappable, uint32_t inSlot) const

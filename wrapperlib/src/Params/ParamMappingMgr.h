@@ -336,6 +336,8 @@ public:
     // number: the value of those digits (0 without).
     static std::string NamePrefix(const std::string& inName);
     static int64_t NameNumber(const std::string& inName);
+    // The item a discrete parameter's value selects: clamp(int(n v), 0, n - 1), 0 without items.
+    static int32_t ItemIndex(ParamInterface* inParam, float inValue);
 
 protected:
     // The slot a single preset's page lives in: slot 1 when an instrument was put there, else the
