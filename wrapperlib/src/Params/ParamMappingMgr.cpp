@@ -671,30 +671,28 @@ void ParamMappingMgr::Init(Norvane::JuceNorvaneLib::IPresetManager* inPresetMana
     if (mMappables.empty())
         return;
     // Every reserved parameter may be missing: what needs it is skipped.
-    std::vector<ParamInterface*> listened = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
-                                             ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
-                                             ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
+    for (ParamInterface* param : ControlParams())
+        param->AddListener(this);
+}
+
+std::vector<ParamInterface*> ParamMappingMgr::ControlParams() const
+{
+    std::vector<ParamInterface*> found = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
+                                          ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
+                                          ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
     if (ParamInterface* first = ReservedParam("ControllerTabSelect1"))
         for (uint32_t k = 0; k < 3; ++k)
-            listened.push_back(Param(first->GetId() + k));
-    for (ParamInterface* param : listened)
-        if (param)
-            param->AddListener(this);
+            found.push_back(Param(first->GetId() + k));
+    found.erase(std::remove(found.begin(), found.end(), nullptr), found.end());
+    return found;
 }
 
 void ParamMappingMgr::Detach()
 {
     if (!mMappables.empty())
     {
-        std::vector<ParamInterface*> listened = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
-                                                 ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
-                                                 ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
-        if (ParamInterface* first = ReservedParam("ControllerTabSelect1"))
-            for (uint32_t k = 0; k < 3; ++k)
-                listened.push_back(Param(first->GetId() + k));
-        for (ParamInterface* param : listened)
-            if (param)
-                param->RemoveListener(this);
+        for (ParamInterface* param : ControlParams())
+            param->RemoveListener(this);
     }
     for (uint32_t id : mMacroNameParams)
         if (id != kNone)

@@ -343,6 +343,8 @@ protected:
     // The slot a single preset's page lives in: slot 1 when an instrument was put there, else the
     // instrument's own slot 0.
     int32_t SingleSlot() const { return mSlots[1].mGroups.empty() ? 0 : 1; }
+    // The control parameters the pages listen to while they have mappables (those present).
+    std::vector<ParamInterface*> ControlParams() const;
     // Whether any mapping parameter of the slot's groups holds a destination.
     bool SlotHoldsMappings(uint32_t inSlot) const;
     // Ownership rule of mapping and amount parameters.
