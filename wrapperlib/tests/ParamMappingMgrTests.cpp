@@ -101,6 +101,9 @@ TEST(MappingPages, TwoMacrosOnOneDestinationFollowTheValueModelInBothThreads)
     Pages pages;
     ParamMappingMgr& manager = pages.Manager();
     ASSERT_EQ(manager.GetMacros().size(), 8u);
+    // The product's page: the first macro drives "Tone" and "Treble" from the start.
+    EXPECT_EQ(pages.Mapped("__Mapped__0"), pages.Id("Brightness"));
+    EXPECT_EQ(pages.Mapped("__Mapped__1"), pages.Id("EQ_High_Gain"));
     manager.AssignMapping(pages.Id("Macro1"), pages.Id("Brightness"), 0);
     manager.AssignMapping(pages.Id("Macro2"), pages.Id("Brightness"), 0);
     pages.Set("Macro1", 0.0f);

@@ -152,17 +152,18 @@ int32_t ParamMappingMgr::DestinationSlot(const MappableInfo& inInfo) const
 
 namespace {
 
-// inName is inFirst or one of the inCount numbered parameters that follow it ("Map3" after "Map2").
-bool IsNumberedFrom(const std::string& inName, const std::string& inFirst, int32_t inCount)
+// Whether a parameter name is the mappable's first name or, for a mappable with several, one of
+// the nb_mapping names numbered from it.
+bool NumberedFrom(const std::string& inName, const std::string& inFirst, int32_t inNbMapping)
 {
     if (inFirst.empty())
         return false;
     if (inName == inFirst)
         return true;
-    if (inCount < 2 || ParamMappingMgr::NamePrefix(inName) != ParamMappingMgr::NamePrefix(inFirst))
+    if (inNbMapping < 2 || ParamMappingMgr::NamePrefix(inName) != ParamMappingMgr::NamePrefix(inFirst))
         return false;
     const int64_t offset = ParamMappingMgr::NameNumber(inName) - ParamMappingMgr::NameNumber(inFirst);
-    return offset >= 0 && offset < inCount;
+    return offset >= 0 && offset < inNbMapping;
 }
 
 } // namespace
@@ -170,13 +171,21 @@ bool IsNumberedFrom(const std::string& inName, const std::string& inFirst, int32
 bool ParamMappingMgr::OwnsMappingParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
     return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
-           IsNumberedFrom(inName, inInfo.mMappingParam, inInfo.mNbMapping);
+           NumberedFrom(inName, inInfo.mMappingParam, inInfo.mNbMapping);
 }
 
 bool ParamMappingMgr::OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
     return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
-           IsNumberedFrom(inName, inInfo.mAmountParam, inInfo.mNbMapping);
+           NumberedFrom(inName, inInfo.mAmountParam, inInfo.mNbMapping);
+}
+
+int32_t ParamMappingMgr::ItemIndex(ParamInterface* inParam, float inValue)
+{
+    const int32_t n = static_cast<int32_t>(inParam->GetNbItems());
+    if (n == 0)
+        return 0;
+    return std::min(std::max(static_cast<int32_t>(static_cast<float>(n) * inValue), 0), n - 1);
 }
 
 bool ParamMappingMgr::FindMappableOfAmountParam(const std::string& inName, uint32_t& outMappable, uint32_t inSlot) const
@@ -662,30 +671,28 @@ void ParamMappingMgr::Init(Norvane::JuceNorvaneLib::IPresetManager* inPresetMana
     if (mMappables.empty())
         return;
     // Every reserved parameter may be missing: what needs it is skipped.
-    std::vector<ParamInterface*> listened = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
-                                             ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
-                                             ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
+    for (ParamInterface* param : ControlParams())
+        param->AddListener(this);
+}
+
+std::vector<ParamInterface*> ParamMappingMgr::ControlParams() const
+{
+    std::vector<ParamInterface*> found = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
+                                          ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
+                                          ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
     if (ParamInterface* first = ReservedParam("ControllerTabSelect1"))
         for (uint32_t k = 0; k < 3; ++k)
-            listened.push_back(Param(first->GetId() + k));
-    for (ParamInterface* param : listened)
-        if (param)
-            param->AddListener(this);
+            found.push_back(Param(first->GetId() + k));
+    found.erase(std::remove(found.begin(), found.end(), nullptr), found.end());
+    return found;
 }
 
 void ParamMappingMgr::Detach()
 {
     if (!mMappables.empty())
     {
-        std::vector<ParamInterface*> listened = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
-                                                 ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
-                                                 ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
-        if (ParamInterface* first = ReservedParam("ControllerTabSelect1"))
-            for (uint32_t k = 0; k < 3; ++k)
-                listened.push_back(Param(first->GetId() + k));
-        for (ParamInterface* param : listened)
-            if (param)
-                param->RemoveListener(this);
+        for (ParamInterface* param : ControlParams())
+            param->RemoveListener(this);
     }
     for (uint32_t id : mMacroNameParams)
         if (id != kNone)
@@ -749,13 +756,25 @@ bool ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex
     for (auto& entry : slot.mGroups)
         entry.second.mAmountParams.resize(entry.second.mMappingParams.size(), kNone);
     slot.mInstrument = static_cast<int32_t>(inInstrumentIndex);
-    LoadCurrentSlot(false);
+    // A slot whose mapping parameters hold nothing yet (a new instrument) starts from its page.
+    LoadCurrentSlot(!SlotHoldsMappings(inSlot));
     mCurrentSlot = mSelectedSlot;
     const uint32_t tab = ReservedId("MapControllerTab");
     if (tab != kNone)
         Write(tab, static_cast<float>(mSelectedSlot) * 0.5f, ParamChangeOrigin::kProgram);
     PublishSnapshot();
     return true;
+}
+
+bool ParamMappingMgr::SlotHoldsMappings(uint32_t inSlot) const
+{
+    if (inSlot >= kNbSlots)
+        return false;
+    for (const auto& [name, group] : mSlots[inSlot].mGroups)
+        for (uint32_t mappingParam : group.mMappingParams)
+            if (GetMappedDestination(mappingParam, MappingFamily::kDestSlotAny) != kNone)
+                return true;
+    return false;
 }
 
 bool ParamMappingMgr::ResetSlot(uint32_t inSlot)

@@ -336,11 +336,17 @@ public:
     // number: the value of those digits (0 without).
     static std::string NamePrefix(const std::string& inName);
     static int64_t NameNumber(const std::string& inName);
+    // The item a discrete parameter's value selects: clamp(int(n v), 0, n - 1), 0 without items.
+    static int32_t ItemIndex(ParamInterface* inParam, float inValue);
 
 protected:
     // The slot a single preset's page lives in: slot 1 when an instrument was put there, else the
     // instrument's own slot 0.
     int32_t SingleSlot() const { return mSlots[1].mGroups.empty() ? 0 : 1; }
+    // The control parameters the pages listen to while they have mappables (those present).
+    std::vector<ParamInterface*> ControlParams() const;
+    // Whether any mapping parameter of the slot's groups holds a destination.
+    bool SlotHoldsMappings(uint32_t inSlot) const;
     // Ownership rule of mapping and amount parameters.
     bool OwnsMappingParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const;
     bool OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const;

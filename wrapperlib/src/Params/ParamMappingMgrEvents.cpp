@@ -280,7 +280,8 @@ void ParamMappingMgr::OnPresetChanged()
         for (int32_t slot : reload)
         {
             mCurrentSlot = slot;
-            LoadCurrentSlot(!PresetHasHardwareMappings(slot));
+            // Slot 0 holds the preset's own mappings once it is loaded; the parts tell theirs.
+            LoadCurrentSlot(slot == 0 ? !SlotHoldsMappings(0) : !PresetHasHardwareMappings(slot));
         }
         mCurrentSlot = mSelectedSlot;
         LoadCurrentSlot(false);

@@ -20,14 +20,6 @@ namespace {
 
 constexpr const char* kCategory = "parameters";
 
-int32_t ItemIndexOf(ParamInterface* inParam, float inValue)
-{
-    const int32_t n = static_cast<int32_t>(inParam->GetNbItems());
-    if (n == 0)
-        return 0;
-    return std::min(std::max(static_cast<int32_t>(static_cast<float>(n) * inValue), 0), n - 1);
-}
-
 std::string DataText(ParamInterface* inParam)
 {
     const ParamValue* value = inParam ? inParam->GetValue() : nullptr;
@@ -226,7 +218,7 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
                 }
                 ParamInterface* condition = Param(FindParam(current, entry.mCondParam));
                 if (condition && condition->IsDiscrete() &&
-                    ItemIndexOf(condition, CurrentValue(condition->GetId())) == entry.mCondDiscreteValue)
+                    ItemIndex(condition, CurrentValue(condition->GetId())) == entry.mCondDiscreteValue)
                 {
                     display = &entry;
                     break;
@@ -487,7 +479,7 @@ uint32_t ParamMappingMgr::SetSelectedParam(uint32_t inParamId, bool inPublish)
                 const float value = CurrentValue(assignIndex->GetId());
                 if (value == 0.0f)
                     mSelectedParam = kNone;
-                index = ItemIndexOf(assignIndex, value) - 1;
+                index = ItemIndex(assignIndex, value) - 1;
             }
             else
             {
@@ -548,7 +540,7 @@ void ParamMappingMgr::AssignSelectedParamTo(uint32_t inDestination)
             if (!assignIndex || value == 0.0f)
                 assign = false;
             else
-                index = ItemIndexOf(assignIndex, value) - 1;
+                index = ItemIndex(assignIndex, value) - 1;
         }
         if (!assign)
             return;

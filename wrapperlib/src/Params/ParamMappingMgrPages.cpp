@@ -23,14 +23,6 @@ namespace {
 constexpr const char* kCategory = "parameters";
 constexpr const char* kSwappingController = "Padrail Pro";
 
-int32_t ItemIndex(ParamInterface* inParam, float inValue)
-{
-    const int32_t n = static_cast<int32_t>(inParam->GetNbItems());
-    if (n == 0)
-        return 0;
-    return std::min(std::max(static_cast<int32_t>(static_cast<float>(n) * inValue), 0), n - 1);
-}
-
 bool Given(float inValue)
 {
     return inValue != kMappingValueNotGiven;
