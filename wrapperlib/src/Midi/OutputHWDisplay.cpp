@@ -23,15 +23,6 @@ constexpr uint32_t kPresetHostInstrumentIndex = 1;
 // A mappable is followed through at most this many mappables to what it finally drives.
 constexpr int kMaxMappableChain = 8;
 
-std::string UnitText(const std::string& inUnit)
-{
-    if (inUnit.compare(0, 4, "s-ms") == 0)
-        return "s";
-    if (inUnit.compare(0, 4, "ms-s") == 0)
-        return "ms";
-    return inUnit;
-}
-
 } // namespace
 
 OutputHWDisplay::OutputHWDisplay(BaseController* inController)
@@ -88,7 +79,7 @@ std::string OutputHWDisplay::ValueText(const ParamDescriptor& inDescriptor, floa
             Norvane::NormalizedToIndex(inNormalizedValue, static_cast<int>(count)))];
     }
     const float plain = inDescriptor.mMapping.NormalizedToPlain(inNormalizedValue);
-    return ValueToStringWithPrecision(plain, inDescriptor.mMapping.mPrecision) + " " + UnitText(inDescriptor.mUnit);
+    return ValueToStringWithPrecision(plain, inDescriptor.mMapping.mPrecision) + " " + ShownUnitText(inDescriptor.mUnit);
 }
 
 void OutputHWDisplay::DisplayParameterValue(uint32_t inParamId, float inNormalizedValue)

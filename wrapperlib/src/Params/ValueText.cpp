@@ -5,6 +5,15 @@
 
 namespace Norvane::WrapperLib {
 
+std::string ShownUnitText(const std::string& inUnit)
+{
+    if (inUnit.compare(0, 4, "s-ms") == 0)
+        return "s";
+    if (inUnit.compare(0, 4, "ms-s") == 0)
+        return "ms";
+    return inUnit;
+}
+
 std::string ValueToStringWithPrecision(float inValue, int32_t inDecimals)
 {
     if (inDecimals == -1)

@@ -10,4 +10,8 @@ namespace Norvane::WrapperLib {
 // else 0.
 std::string ValueToStringWithPrecision(float inValue, int32_t inDecimals);
 
+// The unit shown beside a value: a unit text beginning with "s-ms" shows "s", one beginning with
+// "ms-s" shows "ms" (what follows, such as a precision note, is not shown); any other as it is.
+std::string ShownUnitText(const std::string& inUnit);
+
 } // namespace Norvane::WrapperLib

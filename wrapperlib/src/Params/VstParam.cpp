@@ -1,6 +1,7 @@
 #include "Params/VstParam.h"
 
 #include "Params/NumberText.h"
+#include "Params/ValueText.h"
 
 #include <utf8.h>
 
@@ -66,15 +67,6 @@ bool MatchesItemText(const TChar* inString, size_t inLength, const std::string& 
     return true;
 }
 
-std::string ShownUnits(const std::string& inUnit)
-{
-    if (inUnit.rfind("s-ms", 0) == 0)
-        return "s";
-    if (inUnit.rfind("ms-s", 0) == 0)
-        return "ms";
-    return inUnit;
-}
-
 } // namespace
 
 VstParam::VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
@@ -94,7 +86,7 @@ VstParam::VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, 
     info.unitId = inUnitId;
     info.flags = inVstFlags;
     precision = 4;
-    CopyToString128(ShownUnits(inUnit), info.units);
+    CopyToString128(ShownUnitText(inUnit), info.units);
 }
 
 VstParam::~VstParam() = default;
@@ -143,7 +135,7 @@ void VstParam::SetDefaultValue(float inDefaultValue)
 void VstParam::SetUnit(const std::string& inUnit)
 {
     BaseParameter::SetUnit(inUnit);
-    CopyToString128(ShownUnits(inUnit), info.units);
+    CopyToString128(ShownUnitText(inUnit), info.units);
 }
 
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue inValueNormalized) const
