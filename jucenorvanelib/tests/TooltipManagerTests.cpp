@@ -207,4 +207,61 @@ TEST_F(Tooltips, ParameterTooltipsFillThePanelByItsModeAndComboboxClicksCloseIt)
     EXPECT_FALSE(manager.isTimerRunning());
 }
 
+// On the message panel, entering a component places the panel's highlight over it and (re)starts
+// the panel's 350 ms timer; the highlight goes when that time is up after the last entry.
+TEST_F(Tooltips, EnteringMarksTheComponentOnThePanelFor350Ms)
+{
+    juce::Component editor;
+    editor.setBounds(0, 0, 300, 200);
+    MessageManager panel;
+    panel.mClock = [this] { return mNow; };
+    panel.setBounds(0, 150, 300, 50);
+    editor.addAndMakeVisible(panel);
+    SmartComponent button{"button"};
+    button.mTooltip = "Opens the file";
+    button.setBounds(10, 10, 40, 20);
+    editor.addAndMakeVisible(button);
+    TextTooltipManager manager(&panel);
+    manager.RegisterComponent(&button);
+
+    button.mouseEnter(uitest::EventAt(button, 5, 5));
+    EXPECT_EQ("Opens the file", panel.GetMessage());
+    EXPECT_EQ(juce::Rectangle<int>(10, 10, 40, 20), panel.GetHighlight());
+    EXPECT_TRUE(panel.IsHighlightTimerRunning());
+
+    const struct
+    {
+        uint32_t mAt;
+        bool mEnterAgain;
+        bool mHighlighted;
+    } steps[] = {
+        {1349, false, true},  // 349 ms after the entry
+        {1349, true, true},   // a new entry restarts the time: now it ends at 1699
+        {1350, false, true},  // where the first time would have ended
+        {1698, false, true},
+        {1699, false, false},
+    };
+    for (const auto& step : steps)
+    {
+        mNow = step.mAt;
+        if (step.mEnterAgain)
+            button.mouseEnter(uitest::EventAt(button, 5, 5));
+        else
+            panel.CheckHighlight();
+        EXPECT_EQ(step.mHighlighted, panel.HasHighlight()) << step.mAt;
+    }
+    EXPECT_FALSE(panel.IsHighlightTimerRunning());
+
+    // A bubble display has no highlight to place.
+    manager.onSmartComponentMouseExit(&button, uitest::EventAt(button, 5, 5));
+    CountingTextManager bubbleManager(&mBubble);
+    SmartComponent other{"other"};
+    other.mTooltip = "Other";
+    bubbleManager.RegisterComponent(&other);
+    other.mouseEnter(uitest::EventAt(other, 1, 1));
+    EXPECT_EQ(1, bubbleManager.mShown);
+    EXPECT_FALSE(panel.HasHighlight());
+    editor.removeAllChildren();
+}
+
 } // namespace

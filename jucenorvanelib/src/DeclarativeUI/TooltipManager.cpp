@@ -70,6 +70,39 @@ void Tooltip::Check()
     startTimer(15);
 }
 
+MessageManager::~MessageManager()
+{
+    stopTimer();
+}
+
+void MessageManager::PlaceHighlight(juce::Component* inTarget)
+{
+    if (!inTarget)
+        return;
+    mHighlight = getParentComponent() ? getParentComponent()->getLocalArea(inTarget, inTarget->getLocalBounds())
+                                      : inTarget->getScreenBounds();
+    mHighlightEnd = Now() + kHighlightMs;
+    startTimer(static_cast<int>(kHighlightMs));
+    if (auto* parent = getParentComponent())
+        parent->repaint(mHighlight);
+}
+
+void MessageManager::CheckHighlight()
+{
+    const auto remaining = static_cast<int32_t>(mHighlightEnd - Now());
+    if (remaining > 0)
+    {
+        // Woken early (a restart raced the timer): wait for the rest.
+        startTimer(remaining);
+        return;
+    }
+    stopTimer();
+    const juce::Rectangle<int> old = mHighlight;
+    mHighlight = {};
+    if (auto* parent = getParentComponent())
+        parent->repaint(old);
+}
+
 void MessageManager::SetMessage(const std::string& inText)
 {
     mMessage = inText;
@@ -97,6 +130,14 @@ void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
     }
     else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         bubble->ShowFor(inComponent, inComponent->mTooltip);
+}
+
+void TextTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent,
+                                                    const juce::MouseEvent& inEvent)
+{
+    if (auto* panel = dynamic_cast<MessageManager*>(mDisplay); panel && inComponent)
+        panel->PlaceHighlight(inComponent);
+    TooltipManager::onSmartComponentMouseEnter(inComponent, inEvent);
 }
 
 void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* inWidget)

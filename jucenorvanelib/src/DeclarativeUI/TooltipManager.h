@@ -68,11 +68,16 @@ private:
     std::string mShownText;
 };
 
-// The message panel of the editor: a text and, when it shows entries, the tooltip's lines.
-class MessageManager : public DeclarativeUI::SmartComponent
+// The message panel of the editor: a text and, when it shows entries, the tooltip's lines. It can
+// also mark the component its text is about with a highlight, which goes 350 ms after it was last
+// placed.
+class MessageManager : public DeclarativeUI::SmartComponent, private juce::Timer
 {
 public:
+    static constexpr uint32_t kHighlightMs = 350;
+
     explicit MessageManager(const std::string& inName = "Message Manager") : SmartComponent(inName) {}
+    ~MessageManager() override;
 
     void SetMessage(const std::string& inText);
     const std::string& GetMessage() const { return mMessage; }
@@ -81,14 +86,31 @@ public:
     // Removes the tooltip at once.
     void HideTooltip();
 
+    // Places the highlight over the component (its bounds in the panel's parent, or on the screen
+    // without a parent) and restarts the 350 ms timer after which it goes.
+    void PlaceHighlight(juce::Component* inTarget);
+    bool HasHighlight() const { return !mHighlight.isEmpty(); }
+    juce::Rectangle<int> GetHighlight() const { return mHighlight; }
+    bool IsHighlightTimerRunning() const { return isTimerRunning(); }
+
+    // JUCE's millisecond counter, or the clock a test puts in its place.
+    uint32_t Now() const { return mClock ? mClock() : juce::Time::getMillisecondCounter(); }
+    std::function<uint32_t()> mClock;
+    // One step of the highlight timer: the highlight goes once its time is up.
+    void CheckHighlight();
+
     // 1 descriptions, 2 values and descriptions, otherwise values.
     int mTooltipMode = 0;
     bool mShowEntries = false;
     uint32_t mEntryColour = TooltipEntry::kDefaultDisplayValue;
 
 private:
+    void timerCallback() override { CheckHighlight(); }
+
     std::string mMessage;
     std::vector<TooltipEntry> mEntries;
+    juce::Rectangle<int> mHighlight;
+    uint32_t mHighlightEnd = 0;
 };
 
 // Marks the combo boxes, whose click hides a tooltip instead of showing it.
@@ -242,6 +264,8 @@ public:
     bool RegisterComponent(DeclarativeUI::SmartComponent* inComponent) { return Register(inComponent, inComponent); }
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { HideTooltip(); }
+    // On the message panel the highlight marks the component before its text shows.
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
 };
 
 // Parameter tooltips: the names and values of the widget's parameters, on a message panel.
