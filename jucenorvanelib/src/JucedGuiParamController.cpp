@@ -5,6 +5,9 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamMappingMgr.h"
+#include "Params/ValueText.h"
+#include "VST3/ReservedParamNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +23,9 @@ constexpr uint32_t kMidiAssignId = kInternalParamBit | InternalParamIds::kMidiAs
 constexpr uint32_t kSelectedForLearnId = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
 constexpr uint32_t kAssignmentChangedId = kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
 constexpr uint32_t kAssignmentRecordSize = 24;
+constexpr const char* kMapAssignModeName = "MapAssignModeOn";
+constexpr const char* kMacroAssignIndexName = "MacroAssignIndex";
+constexpr const char* kMappingTargetName = "CurrentMapAssignTargetParamId";
 
 float FloatOf(const ParamValue* inValue)
 {
@@ -59,12 +65,14 @@ DeclarativeUI::ParamControllerEntry* EntryOf(DeclarativeUI::IViewControlled* inW
 JucedGuiParamController::JucedGuiParamController(IParamManager& inManager, int32_t inParamId,
                                                  DeclarativeUI::SmartComponent* inComponent,
                                                  DeclarativeUI::IViewControlled* inWidget,
-                                                 const ParamDescriptor& inDescriptor)
+                                                 const ParamDescriptor& inDescriptor,
+                                                 ParamMappingMgr* inMapping)
     : IParameterController(inParamId)
     , mManager(inManager)
     , mComponent(inComponent)
     , mWidget(inWidget)
     , mDescriptor(inDescriptor)
+    , mMapping(inMapping)
 {
     mOrigin = mManager.RegisterParamListener(static_cast<uint32_t>(mParamId), this);
     ListenToLearnParams(true);
@@ -76,7 +84,7 @@ JucedGuiParamController::~JucedGuiParamController()
     mManager.UnregisterParamListener(static_cast<uint32_t>(mParamId), this);
 }
 
-std::vector<uint32_t> JucedGuiParamController::LearnParams() const
+std::vector<ParamInterface*> JucedGuiParamController::LearnParams() const
 {
     std::vector<uint32_t> ids;
     const bool automatable = (mDescriptor.mVstFlags & ParamDescriptor::kVstCanAutomate) != 0;
@@ -87,26 +95,76 @@ std::vector<uint32_t> JucedGuiParamController::LearnParams() const
         ids.push_back(kAssignmentChangedId);
         ids.push_back(kMidiAssignId);
     }
-    return ids;
-}
-
-void JucedGuiParamController::ListenToLearnParams(bool inOn)
-{
-    for (uint32_t id : LearnParams())
+    std::vector<ParamInterface*> params;
+    for (uint32_t id : ids)
     {
         try
         {
-            ParamInterface* parameter = mManager.GetParamInterface(id);
-            if (inOn)
-                parameter->AddListener(this);
-            else
-                parameter->RemoveListener(this);
+            params.push_back(mManager.GetParamInterface(id));
         }
         catch (const std::out_of_range&)
         {
             // An instrument without the parameter: nothing to follow.
         }
     }
+    if (mDescriptor.mMappable || automatable)
+        for (const char* name : {kMapAssignModeName, kMacroAssignIndexName, kMappingTargetName})
+            if (ParamInterface* param = mManager.GetReservedParam(ReservedParamIndex(name)))
+                params.push_back(param);
+    return params;
+}
+
+void JucedGuiParamController::ListenToLearnParams(bool inOn)
+{
+    for (ParamInterface* parameter : LearnParams())
+    {
+        if (!parameter)
+            continue;
+        if (inOn)
+            parameter->AddListener(this);
+        else
+            parameter->RemoveListener(this);
+    }
+}
+
+uint32_t JucedGuiParamController::ReservedId(const char* inName) const
+{
+    ParamInterface* param = mManager.GetReservedParam(ReservedParamIndex(inName));
+    return param ? param->GetId() : ParamMappingMgr::kNone;
+}
+
+bool JucedGuiParamController::FollowMappingPages(MidiAssignable& ioMidi, uint32_t inParamId, const ParamValue* inValue)
+{
+    if (inParamId == kSelectedForLearnId)
+        mLearnTarget = SelectedParamOf(inValue);
+    else if (inParamId == ReservedId(kMapAssignModeName))
+        ioMidi.mMapAssignShown = FloatOf(inValue) > 0.0f;
+    else if (inParamId == ReservedId(kMacroAssignIndexName))
+        ioMidi.mMacroAssignShown = FloatOf(inValue) > 0.0f;
+    else if (inParamId == ReservedId(kMappingTargetName))
+        mMappingTarget = inValue && inValue->IsFloat() ? static_cast<int32_t>(inValue->GetFloat()) : -1;
+    else
+        return false;
+
+    bool highlight = false;
+    if (ioMidi.mMapAssignShown || ioMidi.mMacroAssignShown)
+    {
+        highlight = mMappingTarget != -1 && mMappingTarget == mParamId;
+        // A single-destination mappable stands for its destination, unless it is a selectable
+        // mappable other than the one being assigned.
+        uint32_t destination = ParamMappingMgr::kNone;
+        const auto self = static_cast<uint32_t>(mParamId);
+        if (!highlight && mMapping && mLearnTarget != -1 && mMapping->GetMappedParamId(self, destination) &&
+            destination == static_cast<uint32_t>(mLearnTarget))
+            highlight = !(mMapping->CanSelectMappedParam(self) && mMapping->GetSelectedParam() != self);
+    }
+    if (highlight != ioMidi.mMappedHighlight)
+    {
+        ioMidi.mMappedHighlight = highlight;
+        if (ioMidi.mParent)
+            ioMidi.mParent->repaint();
+    }
+    return true;
 }
 
 void JucedGuiParamController::Retarget(int32_t inParamId, const ParamDescriptor& inDescriptor)
@@ -152,14 +210,14 @@ std::string JucedGuiParamController::GetDisplayName()
 
 std::string JucedGuiParamController::GetValueString()
 {
-    const std::string unit = mDescriptor.mUnit;
+    // An item's name, else the plain value at the descriptor's display precision; the unit follows.
+    const std::string unit = ShownUnitText(mDescriptor.mUnit);
     std::string text;
     if (GetNbDiscreteValues() > 0)
         text = mDescriptor.mItemTexts[static_cast<std::size_t>(GetDiscreteIndex())];
-    else if (mWidget)
-        text = mWidget->GetValueText(mParamId);
     else
-        return std::string();
+        text = ValueToStringWithPrecision(mDescriptor.mMapping.NormalizedToPlain(GetValue()),
+                                          mDescriptor.mMapping.mPrecision);
     return unit.empty() ? text : text + " " + unit;
 }
 
@@ -222,6 +280,10 @@ void JucedGuiParamController::ParamChangedNotification(uint32_t inParamId, const
         {
             midi.mSelectedForAssignment = SelectedParamOf(inValue) == mParamId;
             SetMidiCCLearnState(midi, midi.mSelectedForAssignment);
+            FollowMappingPages(midi, inParamId, inValue);
+        }
+        else if (FollowMappingPages(midi, inParamId, inValue))
+        {
         }
         else if (inParamId == kAssignmentChangedId && inValue)
         {
@@ -267,7 +329,8 @@ std::unique_ptr<IParameterController> JucedParamControllerGenerator::CreateParam
     int32_t inParamId, DeclarativeUI::SmartComponent* inComponent, DeclarativeUI::IViewControlled* inOwner)
 {
     return std::make_unique<JucedGuiParamController>(
-        mManager, inParamId, inComponent, inOwner, mDescriptors.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId)));
+        mManager, inParamId, inComponent, inOwner,
+        mDescriptors.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId)), mMapping);
 }
 
 void JucedParamControllerGenerator::SetControllerParamId(IParameterController* inController, int32_t inParamId)

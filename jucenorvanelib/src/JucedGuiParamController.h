@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+namespace Norvane::WrapperLib {
+class ParamMappingMgr;
+}
+
 namespace Norvane::JuceNorvaneLib {
+
+class MidiAssignable;
 
 namespace DeclarativeUI {
 class IViewControlled;
@@ -22,12 +28,16 @@ class SmartComponent;
 // its own listener identifier, so that the echo is ignored while every other listener of the
 // parameter (other widgets included) hears of them; changes from elsewhere redraw the widget,
 // ghost values (origin 6) reach it as such, and the MIDI-learn parameters drive its CC label.
+// While the mapping pages pick destinations (map-assign mode or a macro's assign index), a widget
+// whose parameter is the selection's destination, or a single-destination mappable that drives the
+// MIDI-learn target, is highlighted.
 class JucedGuiParamController : public IParameterController, public WrapperLib::IParamListener
 {
 public:
     JucedGuiParamController(WrapperLib::IParamManager& inManager, int32_t inParamId,
                             DeclarativeUI::SmartComponent* inComponent, DeclarativeUI::IViewControlled* inWidget,
-                            const WrapperLib::ParamDescriptor& inDescriptor);
+                            const WrapperLib::ParamDescriptor& inDescriptor,
+                            WrapperLib::ParamMappingMgr* inMapping = nullptr);
     ~JucedGuiParamController() override;
 
     // Points the controller at another parameter; its listener identifier stays.
@@ -59,15 +69,21 @@ public:
 
 private:
     WrapperLib::ParamInterface* Parameter() { return mManager.GetParamInterface(static_cast<uint32_t>(mParamId)); }
-    // The MIDI-learn parameters this controller listens to, by its descriptor.
-    std::vector<uint32_t> LearnParams() const;
+    // The MIDI-learn and mapping-page parameters this controller listens to, by its descriptor.
+    std::vector<WrapperLib::ParamInterface*> LearnParams() const;
     void ListenToLearnParams(bool inOn);
+    uint32_t ReservedId(const char* inName) const;
+    // The mapping-page state of the widget's record after a change of one of its parameters.
+    bool FollowMappingPages(MidiAssignable& ioMidi, uint32_t inParamId, const WrapperLib::ParamValue* inValue);
 
     WrapperLib::IParamManager& mManager;
     uint32_t mOrigin = 0;
     DeclarativeUI::SmartComponent* mComponent = nullptr;
     DeclarativeUI::IViewControlled* mWidget = nullptr;
     WrapperLib::ParamDescriptor mDescriptor;
+    WrapperLib::ParamMappingMgr* mMapping = nullptr;
+    int32_t mLearnTarget = -1;
+    int32_t mMappingTarget = -1;
 };
 
 // Makes the widgets' controllers over the edit controller, with the descriptors of its instrument.
@@ -76,10 +92,12 @@ class JucedParamControllerGenerator : public DeclarativeUI::IParameterController
 public:
     JucedParamControllerGenerator(WrapperLib::IParamManager& inManager,
                                   const WrapperLib::InstrumentParamDescProxy& inDescriptors,
-                                  IPresetManager* inPresetManager = nullptr)
+                                  IPresetManager* inPresetManager = nullptr,
+                                  WrapperLib::ParamMappingMgr* inMapping = nullptr)
         : mManager(inManager)
         , mDescriptors(inDescriptors)
         , mPresetManager(inPresetManager)
+        , mMapping(inMapping)
     {
     }
 
@@ -93,6 +111,7 @@ private:
     WrapperLib::IParamManager& mManager;
     const WrapperLib::InstrumentParamDescProxy& mDescriptors;
     IPresetManager* mPresetManager = nullptr;
+    WrapperLib::ParamMappingMgr* mMapping = nullptr;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -6,6 +6,8 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "JucedGuiParamController.h"
+#include "Params/ParamIds.h"
+#include "Params/ParamMappingMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +152,121 @@ TEST_F(WidgetBindingController, TheMidiLearnStateShowsOnTheWidgets)
     Knob later(mGenerator.get(), mBrightness, "later");
     later.InitMidiAssignables(mController->GetMidiAssignmentManager(), &later);
     EXPECT_EQ("74[1]", later.Midi().mLabel->GetText());
+}
+
+// A continuous parameter's value text is its plain value at the display precision with the unit
+// shown beside it; the two time units with a tail show only their first unit.
+TEST(WidgetBindingValueText, TheValueTextShowsThePlainValueAndTheShownUnit)
+{
+    BaseController::ResetHardwareInputTables();
+    ControllerFolder folder;
+    folder.WriteParamFile({{R"(mapping-precision="1" unit="dB")", R"(mapping-precision="1" unit="s-ms prec-3")"},
+                           {R"(mapping-precision="0" unit="%" defaultvalmapped="0" resetable="1")",
+                            R"(mapping-precision="0" unit="ms-s prec-1" defaultvalmapped="0" resetable="1")"}});
+    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController* controller = host.Controller();
+    JucedParamControllerGenerator generator(*controller, controller->GetDescProxy());
+    const struct
+    {
+        const char* mName;
+        double mValue;
+        std::string mExpected;
+    } cases[] = {
+        {"Volume", 0.5, "-27.0 s"},     // -60 … 6 dB range, precision 1; the number is not converted
+        {"Brightness", 0.75, "50 ms"},  // -100 … 100, precision 0
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t id = 0;
+        ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, c.mName, id)) << c.mName;
+        ASSERT_EQ(kResultOk, controller->setParamNormalized(id, c.mValue));
+        Knob knob(&generator, id, c.mName);
+        EXPECT_EQ(c.mExpected, knob.GetParamValueString(-1)) << c.mName;
+    }
+    BaseController::ResetHardwareInputTables();
+}
+
+// While the mapping pages pick destinations, the widget of the selection's destination is
+// highlighted, and so is a single-destination mappable whose destination is the MIDI-learn target
+// when it is the mappable being assigned; nothing is highlighted outside the assignment modes.
+TEST(WidgetBindingMappingPages, TheAssignmentModesHighlightTheTargetAndTheMappableThatDrivesIt)
+{
+    BaseController::ResetHardwareInputTables();
+    const std::string knob = R"(<param name="Knob1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
+                             R"(mapping_param="__HW_Mapped__0" defaultvalnorm="0" />)";
+    const std::string modes = R"(<param name="MapAssignModeOn" transmittedtoprocessor="0" defaultvalnorm="0" />)"
+                              R"(<param name="MacroAssignIndex" transmittedtoprocessor="0" defaultvalnorm="0" />)"
+                              R"(<param name="CurrentMapAssignTargetParamId" transmittedtoprocessor="0" )"
+                              R"(defaultvalnorm="0" />)";
+    ControllerFolder folder;
+    folder.WriteParamFile({{"<param name=\"Output Level\"", knob + "<param name=\"Output Level\""},
+                           {"</internal>", modes + "</internal>"}});
+    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+    folder.WriteFile("mapping.pref.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><param name="__HW_Mapped__" dest_slot="current" allow_empty="1"><dest name="Volume" /></param></rootnode>
+)");
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    BaseController& controller = *host.Controller();
+    ParamMappingMgr& mapping = controller.GetParamMappingMgr();
+    const auto idOf = [&](const std::string& inName) {
+        uint32_t id = 0;
+        EXPECT_TRUE(controller.GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+        return id;
+    };
+    const uint32_t knobId = idOf("Knob1");
+    const uint32_t volumeId = idOf("Volume");
+    const uint32_t brightnessId = idOf("Brightness");
+    mapping.AssignMapping(knobId, volumeId, 0);
+    JucedParamControllerGenerator generator(controller, controller.GetDescProxy(), nullptr, &mapping);
+    Knob knobWidget(&generator, knobId, "knob");
+    Knob volumeWidget(&generator, volumeId, "volume");
+    Knob brightnessWidget(&generator, brightnessId, "brightness");
+    const auto notify = [&](uint32_t inId, float inValue) {
+        controller.GetParameter(inId)->NotifyListenersWith(ParamValue(inValue), 2);
+    };
+    const uint32_t learnTarget = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
+    const auto highlights = [&] {
+        return std::vector<bool>{knobWidget.Midi().mMappedHighlight, volumeWidget.Midi().mMappedHighlight,
+                                 brightnessWidget.Midi().mMappedHighlight};
+    };
+
+    // Outside the modes neither the target nor the learn target highlights anything.
+    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(volumeId));
+    notify(learnTarget, static_cast<float>(volumeId));
+    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
+
+    // Turning the mode on clears the targets; the pages then publish the selection's destination.
+    notify(idOf("MapAssignModeOn"), 1.0f);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
+    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(volumeId));
+    EXPECT_TRUE(volumeWidget.Midi().mMapAssignShown);
+    EXPECT_FALSE(volumeWidget.Midi().mMacroAssignShown);
+    EXPECT_EQ((std::vector<bool>{false, true, false}), highlights()) << "the knob is not the one being assigned";
+
+    mapping.SetSelectedParam(knobId, false);
+    ASSERT_EQ(knobId, mapping.GetSelectedParam());
+    uint32_t destination = 0;
+    ASSERT_TRUE(mapping.GetMappedParamId(knobId, destination));
+    ASSERT_EQ(volumeId, destination);
+    ASSERT_TRUE(mapping.CanSelectMappedParam(knobId));
+    notify(learnTarget, static_cast<float>(volumeId));
+    EXPECT_EQ((std::vector<bool>{true, true, false}), highlights());
+    notify(learnTarget, static_cast<float>(brightnessId));
+    EXPECT_EQ((std::vector<bool>{false, true, false}), highlights());
+
+    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(brightnessId));
+    EXPECT_EQ((std::vector<bool>{false, false, true}), highlights());
+
+    // A macro's assign index is the other assignment mode.
+    notify(idOf("MapAssignModeOn"), 0.0f);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
+    notify(idOf("MacroAssignIndex"), 0.5f);
+    EXPECT_TRUE(brightnessWidget.Midi().mMacroAssignShown);
+    EXPECT_EQ((std::vector<bool>{false, false, true}), highlights());
+    notify(idOf("MacroAssignIndex"), 0.0f);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
+    BaseController::ResetHardwareInputTables();
 }
