@@ -46,12 +46,15 @@ void IPresetManager::CheckPresetParamWrapper() const
 
 void IPresetManager::AddListener(IListener* inListener)
 {
-    if (inListener)
-        mListeners.insert(inListener);
+    if (!inListener)
+        return;
+    std::lock_guard<std::mutex> lock(mListenersMutex);
+    mListeners.insert(inListener);
 }
 
 void IPresetManager::RemoveListener(IListener* inListener)
 {
+    std::lock_guard<std::mutex> lock(mListenersMutex);
     mListeners.erase(inListener);
 }
 
@@ -110,8 +113,11 @@ void IPresetManager::DeliverPresetEdited(const PresetDataId& inEditedId, int32_t
 
 void IPresetManager::NotifyPresetEdited(const PresetDataId& inEditedId, int32_t inSlot, int32_t inPart)
 {
-    if (mListeners.empty())
-        return;
+    {
+        std::lock_guard<std::mutex> lock(mListenersMutex);
+        if (mListeners.empty())
+            return;
+    }
     PostPresetEdited(inEditedId, inSlot, inPart);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,9 +185,13 @@ public:
     template <typename F>
     void ForEachListener(F&& inFunction)
     {
-        const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
+        std::vector<IListener*> listeners;
+        {
+            std::lock_guard<std::mutex> lock(mListenersMutex);
+            listeners.assign(mListeners.begin(), mListeners.end());
+        }
         for (IListener* listener : listeners)
-            if (mListeners.count(listener))
+            if (HasListener(listener))
                 inFunction(*listener);
     }
     // Calls every listener at once, in set order.
@@ -279,6 +284,14 @@ protected:
     static bool GetTemporaryPresetPath(const std::string& inName, std::string& outPath);
     static bool WriteTemporaryPreset(const PresetData& inPreset, std::string& outPath);
 
+    // Listeners join and leave on the host's thread (a controller's set-up) while the message
+    // thread tells them: the set is guarded, the calls are made outside the lock.
+    bool HasListener(IListener* inListener) const
+    {
+        std::lock_guard<std::mutex> lock(mListenersMutex);
+        return mListeners.count(inListener) != 0;
+    }
+    mutable std::mutex mListenersMutex;
     std::set<IListener*> mListeners;
     std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
