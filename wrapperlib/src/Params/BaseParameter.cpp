@@ -3,8 +3,20 @@
 #include "CLog.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace Norvane::WrapperLib {
+
+namespace {
+// Listeners join and leave on the host's threads (initialise, a state, terminate) while the message
+// thread tells them of changes: every listener list is read and changed under this one lock, held
+// only to copy or edit a list, never while a listener runs.
+std::mutex& ListenersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
 
 BaseParameter::BaseParameter(uint32_t inId, const std::string& inName, bool inIsDiscrete,
                              const std::vector<std::string>& inItemTexts, const std::string& inUnit,
@@ -23,32 +35,42 @@ BaseParameter::~BaseParameter() = default;
 
 void BaseParameter::AddListener(IParamListener* inListener)
 {
+    const std::lock_guard<std::mutex> lock(ListenersMutex());
     mListeners.push_back(inListener);
 }
 
 bool BaseParameter::RemoveListener(IParamListener* inListener)
 {
-    auto found = std::find(mListeners.begin(), mListeners.end(), inListener);
-    if (found == mListeners.end())
     {
-        NLOG("internal", kLogWarning, "could not find listener to remove ", NLOG_LOCATION);
-        return false;
+        const std::lock_guard<std::mutex> lock(ListenersMutex());
+        auto found = std::find(mListeners.begin(), mListeners.end(), inListener);
+        if (found != mListeners.end())
+        {
+            mListeners.erase(found);
+            return true;
+        }
     }
-    mListeners.erase(found);
-    return true;
+    NLOG("internal", kLogWarning, "could not find listener to remove ", NLOG_LOCATION);
+    return false;
+}
+
+std::vector<IParamListener*> BaseParameter::CopyListeners() const
+{
+    const std::lock_guard<std::mutex> lock(ListenersMutex());
+    return mListeners;
 }
 
 void BaseParameter::NotifyListeners(uint32_t inOrigin)
 {
     // The listeners present when the walk starts; the value is fetched anew for each of them.
-    const std::vector<IParamListener*> listeners = mListeners;
+    const std::vector<IParamListener*> listeners = CopyListeners();
     for (IParamListener* listener : listeners)
         listener->ParamChangedNotification(mId, GetValue(), inOrigin);
 }
 
 void BaseParameter::NotifyListenersWith(const ParamValue& inValue, uint32_t inOrigin)
 {
-    const std::vector<IParamListener*> listeners = mListeners;
+    const std::vector<IParamListener*> listeners = CopyListeners();
     for (IParamListener* listener : listeners)
         listener->ParamChangedNotification(mId, &inValue, inOrigin);
 }

@@ -66,6 +66,9 @@ protected:
                   const std::vector<std::string>& inItemTexts, const std::string& inUnit,
                   const ParamValue& inValue, float inDefaultValue);
 
+    // The listeners registered now (taken under the listener lock).
+    std::vector<IParamListener*> CopyListeners() const;
+
     uint32_t mId;
     std::string mName;
     bool mIsDiscrete;
