@@ -216,6 +216,30 @@ void CountChildEnd(int)
 // Starting and stopping a controller starts no child process (JUCE's Desktop runs one on Linux and
 // closes its pipe twice) and leaves JUCE's default look-and-feel alone; the editor's request makes
 // the module's look-and-feel the default, and the last controller's terminate takes it back.
+TEST(ControllerLifecycle, InitializeFromAHostThreadRunsItsStepsOnTheMessageThread)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    IPtr<Norvane::TestHost::HostApplication> context = owned(new Norvane::TestHost::HostApplication);
+    IPtr<Vst::IEditController> edit = owned(static_cast<Vst::IEditController*>(BaseController::createInstance(nullptr)));
+    auto* controller = static_cast<BaseController*>(edit.get());
+    ASSERT_EQ(controller->initialize(context), kResultOk);
+    ASSERT_FALSE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // The steps post the "no assignment" record to the message thread; running there, they find it
+    // applied before initialize returns, and nothing of theirs races with the deliveries.
+    BaseParameter* assignment =
+        controller->GetParameter(kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged);
+    ASSERT_NE(assignment, nullptr);
+    const void* data = nullptr;
+    uint32_t size = 0;
+    assignment->GetValue()->GetData(data, size);
+    ASSERT_EQ(size, 24u);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 12, [](uint8_t inByte) { return inByte == 0xFF; }));
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
 TEST(ControllerLifecycle, TheLookAndFeelBecomesJucesDefaultOnlyWhenTheEditorAsks)
 {
     struct sigaction counting{};

@@ -19,9 +19,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <mutex>
 
 namespace Norvane::WrapperLib {
 
@@ -255,7 +258,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
         if (EditControllerEx1::initialize(inContext) != kResultOk)
             return kResultFalse;
 
-        const tresult result = InitializeSteps();
+        const tresult result = RunInitializeSteps();
         if (result == kResultOk)
             NLOG_TRACE_OUT("init");
         return result;
@@ -269,6 +272,62 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
         ReportAssertFailed("false", __LINE__, NLOG_FILE);
     }
     return kResultFalse;
+}
+
+// The steps create and change parameter objects, their listeners and the mapping pages, while the
+// message thread delivers what they post and tells those listeners: they run on the message thread,
+// the caller waiting, as a state does. When the message thread stays busy for the apply time-out (a
+// host holding it while it initialises the controller from another thread), the caller runs them.
+tresult BaseController::RunInitializeSteps()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr ||
+        juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+        return InitializeSteps();
+
+    struct Run
+    {
+        std::mutex mMutex;
+        std::condition_variable mCondition;
+        bool mDone = false;
+        // 0 unclaimed, 1 the message thread runs the steps, 2 the caller does.
+        std::atomic<int> mClaim{0};
+        tresult mResult = kResultFalse;
+        std::exception_ptr mError;
+    };
+    const auto run = std::make_shared<Run>();
+    RunOnMessageThread([this, run] {
+        int unclaimed = 0;
+        if (!run->mClaim.compare_exchange_strong(unclaimed, 1))
+            return;
+        try
+        {
+            run->mResult = InitializeSteps();
+        }
+        catch (...)
+        {
+            run->mError = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(run->mMutex);
+        run->mDone = true;
+        run->mCondition.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(run->mMutex);
+    if (!run->mCondition.wait_for(lock, mStateApplyTimeout, [&run] { return run->mDone; }))
+    {
+        int unclaimed = 0;
+        if (run->mClaim.compare_exchange_strong(unclaimed, 2))
+        {
+            lock.unlock();
+            NLOG("init", kLogWarning, "the message thread did not run the initialisation within ",
+                 mStateApplyTimeout.count(), " ms: it runs on the host's thread");
+            return InitializeSteps();
+        }
+        // The message thread has begun: it ends them.
+        run->mCondition.wait(lock, [&run] { return run->mDone; });
+    }
+    if (run->mError)
+        std::rethrow_exception(run->mError);
+    return run->mResult;
 }
 
 tresult BaseController::InitializeSteps()

@@ -517,6 +517,8 @@ private:
     void ReadActionsFile(uint32_t inSlotId, const std::string& inPath, UIBuilderContext& ioContext);
     // The initialize steps after the host context is stored.
     Steinberg::tresult InitializeSteps();
+    // Runs them on the message thread while the caller waits.
+    Steinberg::tresult RunInitializeSteps();
     // Adds or removes the controller as listener of slot 0's reserved parameters.
     void ListenToReservedParams(bool inListen);
     // Kind 0 of the mailbox: the parameter object stores the value and tells its listeners.
