@@ -54,8 +54,8 @@ public:
 
     // One engine block: the parameter values, then the MIDI packets (timestamps inside the block),
     // then the audio. Answers the block's last left sample.
-    float RunBlock(const ParameterPacket* inParams, uint32_t inNbParams, const NorvaneMIDIPacket* inMidi,
-                   uint32_t inNbMidi)
+    float ProcessEngineBlock(const ParameterPacket* inParams, uint32_t inNbParams, const NorvaneMIDIPacket* inMidi,
+                             uint32_t inNbMidi)
     {
         mEngine->BeginParameters();
         for (uint32_t i = 0; i < inNbParams; ++i)
@@ -75,10 +75,19 @@ public:
         data.mFeedbackStreams = feedback;
         data.mFeedbackStreamCount = 2;
         mEngine->ProcessV4(&data);
-        ParameterPacket* list = nullptr;
-        uint32_t count = 0;
-        mEngine->GetOutputParameters(&list, &count);
         return mLeft[mBlockSize - 1];
+    }
+
+    // What a host block's end asks of the engine: its output parameters, messages and MIDI.
+    void CollectOutputs()
+    {
+        ParameterPacket* parameters = nullptr;
+        MessagePacket* messages = nullptr;
+        NorvaneMIDIPacket* midi = nullptr;
+        uint32_t count = 0;
+        mEngine->GetOutputParameters(&parameters, &count);
+        mEngine->GetOutputMessages(&messages, &count);
+        mEngine->GetOutputMidiEvents(&midi, &count);
     }
 
 private:
