@@ -149,6 +149,12 @@ bool ProcessDataManager::SlotHasInstrument(uint32_t inSlotId) const
 
 void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin)
 {
+    SetModelValue(inParamId, inValue, inOrigin, FindDescriptor(inParamId));
+}
+
+void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin,
+                                       const ParamDescriptor* inDescriptor)
+{
     IParametersModifier* model = GetParametersModifier();
     if (!model)
         return;
@@ -156,7 +162,7 @@ void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32
     {
         // The audio thread writes float values only: the bytes of data values belong to the
         // host's threads.
-        const ParamDescriptor* descriptor = FindDescriptor(inParamId);
+        const ParamDescriptor* descriptor = inDescriptor;
         if (descriptor && !descriptor->mDefaultValue.IsFloat())
             return;
         model->SetInternalValue(inParamId, 4, &inValue, inOrigin);
