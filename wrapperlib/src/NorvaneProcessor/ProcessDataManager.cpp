@@ -374,6 +374,9 @@ void ProcessDataManager::timerCallback()
     // Nothing may leave a timer call-back: whatever goes wrong is logged and the tick ends.
     try
     {
+        // The audio thread's log lines are written here.
+        if (CLog::HasInstance())
+            CLog::GetInstance()->DrainRealtimeLines();
         const bool isSetUp = IsSetUp();
         if (!isSetUp)
             NLOG("message", kLogError, NLOG_LOCATION, "you need to call setup first");
