@@ -78,6 +78,25 @@ public:
         return mLeft[mBlockSize - 1];
     }
 
+    // The packet lists of one engine block.
+    struct EngineBlockLists
+    {
+        std::vector<ParameterPacket> mParams;
+        std::vector<NorvaneMIDIPacket> mMidi;
+    };
+
+    // A host block cut into engine blocks as the engine handler runs it: every engine block, then
+    // the host block's outputs. Answers the sum of the engine blocks' last left samples.
+    float ProcessHostBlock(const std::vector<EngineBlockLists>& inLists)
+    {
+        float sink = 0.0f;
+        for (const EngineBlockLists& lists : inLists)
+            sink += ProcessEngineBlock(lists.mParams.data(), static_cast<uint32_t>(lists.mParams.size()),
+                                       lists.mMidi.data(), static_cast<uint32_t>(lists.mMidi.size()));
+        CollectOutputs();
+        return sink;
+    }
+
     // What a host block's end asks of the engine: its output parameters, messages and MIDI.
     void CollectOutputs()
     {

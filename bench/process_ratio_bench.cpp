@@ -244,22 +244,10 @@ public:
         }
     }
 
-    float Process()
-    {
-        float sink = 0.0f;
-        for (const EngineBlockLists& lists : mLists)
-            sink += mEngine.ProcessEngineBlock(lists.mParams.data(), static_cast<uint32_t>(lists.mParams.size()),
-                                               lists.mMidi.data(), static_cast<uint32_t>(lists.mMidi.size()));
-        mEngine.CollectOutputs();
-        return sink;
-    }
+    float Process() { return mEngine.ProcessHostBlock(mLists); }
 
 private:
-    struct EngineBlockLists
-    {
-        std::vector<ParameterPacket> mParams;
-        std::vector<NorvaneMIDIPacket> mMidi;
-    };
+    using EngineBlockLists = BenchTools::DirectDemoEngine::EngineBlockLists;
 
     int32 mBlock;
     int32 mEngineBlock = 0;

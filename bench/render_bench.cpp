@@ -139,11 +139,7 @@ private:
         return scaled >= 127.0f ? 127 : static_cast<uint8_t>(scaled);
     }
 
-    struct EngineBlockLists
-    {
-        std::vector<ParameterPacket> mParams;
-        std::vector<NorvaneMIDIPacket> mMidi;
-    };
+    using EngineBlockLists = BenchTools::DirectDemoEngine::EngineBlockLists;
 
     BenchTools::DirectDemoEngine mEngine;
     std::vector<EngineBlockLists> mLists;
