@@ -35,7 +35,7 @@ bool IsIdentifierChar(char c)
 }
 
 // At text[i] starts the keyword "operator" (not part of a longer identifier).
-bool IsOperatorKeyword(const std::string& text, size_t i)
+bool IsOperatorKeyword(std::string_view text, size_t i)
 {
     static const size_t kLength = std::strlen("operator");
     if (text.compare(i, kLength, "operator") != 0)
@@ -49,7 +49,12 @@ bool IsOperatorKeyword(const std::string& text, size_t i)
 
 std::string QualifiedFunctionName(const char* inPrettyFunction)
 {
-    const std::string text = inPrettyFunction ? inPrettyFunction : "";
+    return std::string(QualifiedFunctionNameView(inPrettyFunction));
+}
+
+std::string_view QualifiedFunctionNameView(const char* inPrettyFunction)
+{
+    const std::string_view text = inPrettyFunction ? inPrettyFunction : "";
     // Walk the text at template depth 0: remember where the last blank-separated word starts and
     // stop at the opening parenthesis of the argument list. The symbol of an operator function
     // ("operator()", "operator<<", "operator->") is taken whole.

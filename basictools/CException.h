@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace Norvane {
 
@@ -23,6 +24,8 @@ private:
 // The qualified function name of a __PRETTY_FUNCTION__ text:
 // "virtual int Norvane::A::B::f(int) const" -> "Norvane::A::B::f".
 std::string QualifiedFunctionName(const char* inPrettyFunction);
+// The same as a view into the text (nothing allocated).
+std::string_view QualifiedFunctionNameView(const char* inPrettyFunction);
 
 } // namespace Norvane
 

@@ -3,7 +3,9 @@
 #include "CException.h"
 #include "Resources.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <iomanip>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,7 +49,54 @@ int LeadingInteger(const std::string& inText)
     return static_cast<int>(negative ? -value : value);
 }
 
+// The registry of real-time threads: process-wide, so that it outlives any logger.
+constexpr int kMaxRealtimeThreads = 64;
+std::atomic<uintptr_t> gRealtimeThreads[kMaxRealtimeThreads];
+std::atomic<int> gRealtimeThreadCount{0};
+
+uintptr_t SelfKey()
+{
+    return static_cast<uintptr_t>(::pthread_self());
+}
+
 } // namespace
+
+CLog::RealtimeScope::RealtimeScope() noexcept
+{
+    if (IsRealtimeThread())
+        return;
+    const uintptr_t self = SelfKey();
+    for (int place = 0; place < kMaxRealtimeThreads; ++place)
+    {
+        uintptr_t expected = 0;
+        if (gRealtimeThreads[place].load(std::memory_order_relaxed) == 0 &&
+            gRealtimeThreads[place].compare_exchange_strong(expected, self, std::memory_order_acq_rel))
+        {
+            mPlace = place;
+            gRealtimeThreadCount.fetch_add(1, std::memory_order_acq_rel);
+            return;
+        }
+    }
+}
+
+CLog::RealtimeScope::~RealtimeScope()
+{
+    if (mPlace < 0)
+        return;
+    gRealtimeThreadCount.fetch_sub(1, std::memory_order_acq_rel);
+    gRealtimeThreads[mPlace].store(0, std::memory_order_release);
+}
+
+bool CLog::IsRealtimeThread() noexcept
+{
+    if (gRealtimeThreadCount.load(std::memory_order_acquire) == 0)
+        return false;
+    const uintptr_t self = SelfKey();
+    for (const auto& place : gRealtimeThreads)
+        if (place.load(std::memory_order_relaxed) == self)
+            return true;
+    return false;
+}
 
 CLog::CLog()
     : mStartTicks(NowTicks())
@@ -56,8 +106,24 @@ CLog::CLog()
 
 CLog::~CLog()
 {
+    // The lines still in the ring are written while the outputs are there.
+    DrainRealtimeLines();
+    delete[] mRealtimeRing.exchange(nullptr);
     // Standard output must not keep pointing at the buffer of a file that is closed here.
     EndRedirection();
+}
+
+void CLog::MakeRealtimeRingIfLogging()
+{
+    if (mRealtimeRing.load(std::memory_order_acquire) ||
+        (!mLogInRelease.load(std::memory_order_relaxed) && !mRedirected.load(std::memory_order_relaxed)))
+        return;
+    auto* ring = new RealtimeRecord[kRealtimeRingSize];
+    for (size_t i = 0; i < kRealtimeRingSize; ++i)
+        ring[i].mSequence.store(i, std::memory_order_relaxed);
+    RealtimeRecord* expected = nullptr;
+    if (!mRealtimeRing.compare_exchange_strong(expected, ring, std::memory_order_acq_rel))
+        delete[] ring;
 }
 
 void CLog::EndRedirection()
@@ -116,6 +182,11 @@ std::string CLog::QualifiedFunctionName(const char* inPrettyFunction)
     return Norvane::QualifiedFunctionName(inPrettyFunction);
 }
 
+std::string_view CLog::QualifiedFunctionNameView(const char* inPrettyFunction)
+{
+    return Norvane::QualifiedFunctionNameView(inPrettyFunction);
+}
+
 std::mutex& CLog::ConfigurationMutex()
 {
     static std::mutex sMutex;
@@ -132,6 +203,8 @@ bool CLog::IsEnabled(const std::string& inCategory, int inLevel)
 {
     if (!mLogInRelease.load(std::memory_order_relaxed) && !mRedirected.load(std::memory_order_relaxed))
         return false;
+    if (IsRealtimeThread())
+        return inLevel >= RealtimeThreshold(inCategory);
     std::lock_guard<std::mutex> lock(mCategoriesMutex);
     auto found = mCategories.find(inCategory);
     if (found != mCategories.end())
@@ -149,19 +222,37 @@ int CLog::GetThreshold(const std::string& inCategory)
 
 std::string CLog::FormatLine(const std::string& inCategory, int inLevel, const std::ostringstream& inMessage)
 {
+    return FormatLineAt(inCategory, inLevel, NowTicks(), CurrentThreadId(), inMessage.str());
+}
+
+std::string CLog::FormatLineAt(std::string_view inCategory, int inLevel, int64_t inTicks, unsigned inThreadId,
+                               std::string_view inMessage) const
+{
     std::ostringstream line;
     line << std::left;
-    line << "[LOG] " << std::setw(6) << static_cast<int32_t>((NowTicks() - mStartTicks) / 10000);
-    line << " | " << std::setw(5) << CurrentThreadId();
+    line << "[LOG] " << std::setw(6) << static_cast<int32_t>((inTicks - mStartTicks) / 10000);
+    line << " | " << std::setw(5) << inThreadId;
     line << " | " << std::setw(15) << inCategory;
     line << " | " << std::setw(6) << LevelName(inLevel);
-    line << " | " << inMessage.str() << "\n";
+    line << " | " << inMessage << "\n";
     return line.str();
 }
 
 void CLog::Write(const std::string& inCategory, int inLevel, const std::ostringstream& inMessage)
 {
-    const std::string line = FormatLine(inCategory, inLevel, inMessage);
+    if (IsRealtimeThread())
+    {
+        // The text is made already: it goes to the ring like any other real-time line.
+        LogRealtime(inCategory, inLevel, std::string_view(inMessage.str()));
+        return;
+    }
+    // The real-time lines made before this one come first.
+    DrainRealtimeLines();
+    WriteLine(FormatLine(inCategory, inLevel, inMessage));
+}
+
+void CLog::WriteLine(const std::string& line)
+{
     if (mRedirected.load(std::memory_order_relaxed) || mLogInRelease.load(std::memory_order_relaxed))
     {
         std::lock_guard<std::mutex> lock(mWriteMutex);
@@ -174,7 +265,141 @@ void CLog::Write(const std::string& inCategory, int inLevel, const std::ostrings
 
 void CLog::SetOutput(Output* inOutput)
 {
+    // The lines made so far go to the output that was there when they were made.
+    DrainRealtimeLines();
     mOutput.store(inOutput, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real-time threads
+
+CLog::RealtimeRecord* CLog::BeginRealtimeRecord(size_t& outPosition)
+{
+    constexpr size_t mask = kRealtimeRingSize - 1;
+    RealtimeRecord* ring = mRealtimeRing.load(std::memory_order_acquire);
+    if (!ring)
+    {
+        mDroppedRealtimeLines.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    size_t position = mRealtimeWritePosition.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        RealtimeRecord& record = ring[position & mask];
+        const size_t sequence = record.mSequence.load(std::memory_order_acquire);
+        const auto difference = static_cast<std::ptrdiff_t>(sequence - position);
+        if (difference == 0)
+        {
+            if (mRealtimeWritePosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+            {
+                outPosition = position;
+                return &record;
+            }
+        }
+        else if (difference < 0)
+        {
+            // Full: the oldest record is not drained yet.
+            mDroppedRealtimeLines.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        else
+        {
+            position = mRealtimeWritePosition.load(std::memory_order_relaxed);
+        }
+    }
+}
+
+void CLog::EndRealtimeRecord(RealtimeRecord* ioRecord, size_t inPosition, std::string_view inCategory, int inLevel)
+{
+    const size_t length = std::min(inCategory.size(), kRealtimeCategorySize - 1);
+    std::memcpy(ioRecord->mCategory, inCategory.data(), length);
+    ioRecord->mCategory[length] = '\0';
+    ioRecord->mLevel = inLevel;
+    ioRecord->mTicks = NowTicks();
+    ioRecord->mThreadId = CurrentThreadId();
+    ioRecord->mSequence.store(inPosition + 1, std::memory_order_release);
+}
+
+void CLog::DrainRealtimeLines()
+{
+    if (IsRealtimeThread() || !HasRealtimeLines())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mDrainMutex);
+    RealtimeRecord* ring = mRealtimeRing.load(std::memory_order_acquire);
+    if (!ring)
+        return;
+    constexpr size_t mask = kRealtimeRingSize - 1;
+    for (;;)
+    {
+        const size_t position = mRealtimeReadPosition.load(std::memory_order_relaxed);
+        RealtimeRecord& record = ring[position & mask];
+        // A record taken but not finished yet stops the drain: its line keeps its place.
+        if (record.mSequence.load(std::memory_order_acquire) != position + 1)
+            return;
+        const std::string line =
+            FormatLineAt(record.mCategory, record.mLevel, record.mTicks, record.mThreadId,
+                         std::string_view(record.mText, std::min<size_t>(record.mLength, kRealtimeTextSize - 1)));
+        mRealtimeReadPosition.store(position + 1, std::memory_order_relaxed);
+        record.mSequence.store(position + kRealtimeRingSize, std::memory_order_release);
+        WriteLine(line);
+    }
+}
+
+uint64_t CLog::CategoryKey(std::string_view inCategory)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const char c : inCategory)
+    {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash == 0 ? 1 : hash;
+}
+
+int CLog::RealtimeThreshold(const std::string& inCategory) const
+{
+    constexpr size_t mask = kThresholdTableSize - 1;
+    const uint64_t key = CategoryKey(inCategory);
+    for (size_t probe = 0; probe < kThresholdTableSize; ++probe)
+    {
+        const ThresholdEntry& entry = mThresholdTable[(key + probe) & mask];
+        const uint64_t found = entry.mKey.load(std::memory_order_acquire);
+        if (found == key)
+            return entry.mThreshold.load(std::memory_order_relaxed);
+        if (found == 0)
+            break;
+    }
+    return kLogWarning;
+}
+
+void CLog::PublishThreshold(const std::string& inCategory, int inThreshold)
+{
+    constexpr size_t mask = kThresholdTableSize - 1;
+    const uint64_t key = CategoryKey(inCategory);
+    for (size_t probe = 0; probe < kThresholdTableSize; ++probe)
+    {
+        ThresholdEntry& entry = mThresholdTable[(key + probe) & mask];
+        const uint64_t found = entry.mKey.load(std::memory_order_relaxed);
+        if (found == key || found == 0)
+        {
+            entry.mThreshold.store(inThreshold, std::memory_order_relaxed);
+            entry.mKey.store(key, std::memory_order_release);
+            return;
+        }
+    }
+    // Full: the category keeps the default threshold on real-time threads.
+}
+
+void CLog::RebuildThresholdTable()
+{
+    // A real-time thread that asks meanwhile may get the default threshold once.
+    for (ThresholdEntry& entry : mThresholdTable)
+    {
+        entry.mKey.store(0, std::memory_order_release);
+        entry.mThreshold.store(kLogWarning, std::memory_order_relaxed);
+    }
+    for (const auto& [category, threshold] : mCategories)
+        PublishThreshold(category, threshold);
 }
 
 bool CLog::AssertFailed(const char* inExpression, int inLine, const char* inFile, const std::string& inCategory)
@@ -205,6 +430,8 @@ void CLog::Configure(const std::string& inConfPath, const std::string& inOutputF
     // The thresholds are read apart and replace the old ones in one step: a thread asking about a
     // category meanwhile must not plant its default where the configuration names one.
     std::map<std::string, int> categories;
+    // The lines made under the old configuration are written under it.
+    DrainRealtimeLines();
     mLogInRelease = false;
     // A file opened by an earlier configuration of this logger is closed, and standard output
     // is its own again before the configuration echoes are written.
@@ -227,19 +454,25 @@ void CLog::Configure(const std::string& inConfPath, const std::string& inOutputF
     {
         std::lock_guard<std::mutex> lock(mCategoriesMutex);
         mCategories = std::move(categories);
+        RebuildThresholdTable();
     }
     if (!inOutputFileOverride.empty())
         mOutputFileName = inOutputFileOverride;
     OpenOutputFile(mOutputFileName, mExtendedFilename);
+    MakeRealtimeRingIfLogging();
 }
 
 void CLog::AddConfFile(const std::string& inPath)
 {
     std::map<std::string, int> categories;
     ParseConfFile(inPath, categories);
+    MakeRealtimeRingIfLogging();
     std::lock_guard<std::mutex> lock(mCategoriesMutex);
     for (const auto& [category, threshold] : categories)
+    {
         mCategories[category] = threshold;
+        PublishThreshold(category, threshold);
+    }
 }
 
 void CLog::ParseConfFile(const std::string& inPath, std::map<std::string, int>& outCategories)
@@ -348,6 +581,7 @@ void CLog::OpenOutputFile(const std::string& inPath, bool inExtended)
     mOpenedFilePath = path;
     mSavedCoutBuffer = std::cout.rdbuf(mOutputFile.rdbuf());
     std::cout << "#### Stdout redirected to file " << path << std::endl;
+    MakeRealtimeRingIfLogging();
 }
 
 void LoadLogConfiguration()

@@ -54,8 +54,8 @@ public:
 
     // One engine block: the parameter values, then the MIDI packets (timestamps inside the block),
     // then the audio. Answers the block's last left sample.
-    float RunBlock(const ParameterPacket* inParams, uint32_t inNbParams, const NorvaneMIDIPacket* inMidi,
-                   uint32_t inNbMidi)
+    float ProcessEngineBlock(const ParameterPacket* inParams, uint32_t inNbParams, const NorvaneMIDIPacket* inMidi,
+                             uint32_t inNbMidi)
     {
         mEngine->BeginParameters();
         for (uint32_t i = 0; i < inNbParams; ++i)
@@ -75,10 +75,38 @@ public:
         data.mFeedbackStreams = feedback;
         data.mFeedbackStreamCount = 2;
         mEngine->ProcessV4(&data);
-        ParameterPacket* list = nullptr;
-        uint32_t count = 0;
-        mEngine->GetOutputParameters(&list, &count);
         return mLeft[mBlockSize - 1];
+    }
+
+    // The packet lists of one engine block.
+    struct EngineBlockLists
+    {
+        std::vector<ParameterPacket> mParams;
+        std::vector<NorvaneMIDIPacket> mMidi;
+    };
+
+    // A host block cut into engine blocks as the engine handler runs it: every engine block, then
+    // the host block's outputs. Answers the sum of the engine blocks' last left samples.
+    float ProcessHostBlock(const std::vector<EngineBlockLists>& inLists)
+    {
+        float sink = 0.0f;
+        for (const EngineBlockLists& lists : inLists)
+            sink += ProcessEngineBlock(lists.mParams.data(), static_cast<uint32_t>(lists.mParams.size()),
+                                       lists.mMidi.data(), static_cast<uint32_t>(lists.mMidi.size()));
+        CollectOutputs();
+        return sink;
+    }
+
+    // What a host block's end asks of the engine: its output parameters, messages and MIDI.
+    void CollectOutputs()
+    {
+        ParameterPacket* parameters = nullptr;
+        MessagePacket* messages = nullptr;
+        NorvaneMIDIPacket* midi = nullptr;
+        uint32_t count = 0;
+        mEngine->GetOutputParameters(&parameters, &count);
+        mEngine->GetOutputMessages(&messages, &count);
+        mEngine->GetOutputMidiEvents(&midi, &count);
     }
 
 private:

@@ -1,7 +1,7 @@
 // One host block through the product's audio component, as a host calls it: the bundle loaded,
 // its component made by the factory and called through IAudioProcessor::process with 16
 // automation points and 8 note events per 512-sample block; against the demo engine called directly
-// with the same values and notes. "component_over_engine" is the ratio of the two times.
+// with the same values and notes. Both sides fill their lists before the timed region. "component_over_engine" is the ratio of the two times.
 
 #include "DirectDemoEngine.h"
 #include "HostApplication.h"
@@ -29,6 +29,7 @@ constexpr double kSampleRate = 48000.0;
 constexpr int32 kBlock = 512;
 constexpr int kNbPoints = 16;
 constexpr int kNbNotePairs = 4;
+constexpr float kVelocity = 0.8f;
 // The first four host parameters (volume, brightness, decay, release) and their engine ids.
 constexpr Vst::ParamID kAutomated[] = {0, 1, 2, 3};
 constexpr int32_t kEngineIds[] = {100, 101, 102, 103};
@@ -114,7 +115,7 @@ public:
             on.type = Vst::Event::kNoteOnEvent;
             on.sampleOffset = note * 128;
             on.noteOn.pitch = NotePitch(inBlock, note);
-            on.noteOn.velocity = 0.8f;
+            on.noteOn.velocity = kVelocity;
             on.noteOn.noteId = -1;
             mEvents.addEvent(on);
             Vst::Event off{};
@@ -154,18 +155,21 @@ public:
         : mEngine(std::string(BRISQUEL_PRODUCT_BUNDLE) + "/Contents/Resources/Engines/BrisquelDemoEngine.so",
                   static_cast<float>(kSampleRate))
     {
-        mParams.reserve(kNbPoints);
-        mMidi.reserve(2 * kNbNotePairs);
     }
 
-    float Process(int inBlock)
+    // Fills the packet lists of block b, engine block by engine block (untimed): the values as
+    // floats and the velocity in seven bits, as the component hands them on.
+    void Prepare(int inBlock)
     {
         const int32_t engineBlock = static_cast<int32_t>(mEngine.GetBlockSize());
-        float sink = 0.0f;
-        for (int32_t start = 0; start < kBlock; start += engineBlock)
+        mLists.resize(static_cast<size_t>((kBlock + engineBlock - 1) / engineBlock));
+        for (size_t b = 0; b < mLists.size(); ++b)
         {
-            mParams.clear();
-            mMidi.clear();
+            const int32_t start = static_cast<int32_t>(b) * engineBlock;
+            std::vector<ParameterPacket>& params = mLists[b].mParams;
+            std::vector<NorvaneMIDIPacket>& midi = mLists[b].mMidi;
+            params.clear();
+            midi.clear();
             for (int point = 0; point < kNbPoints; ++point)
             {
                 if (PointOffset(point) < start || PointOffset(point) >= start + engineBlock)
@@ -173,7 +177,7 @@ public:
                 ParameterPacket packet;
                 packet.mParamId = kEngineIds[point % 4];
                 packet.mValue = static_cast<float>(PointValue(inBlock, point));
-                mParams.push_back(packet);
+                params.push_back(packet);
             }
             for (int note = 0; note < kNbNotePairs; ++note)
             {
@@ -185,22 +189,22 @@ public:
                     NorvaneMIDIPacket packet;
                     packet.mStatus = on ? 0x90 : 0x80;
                     packet.mData1 = static_cast<uint8_t>(on ? NotePitch(inBlock, note) : NotePitch(inBlock + 3, note));
-                    packet.mData2 = on ? 102 : 0;
+                    packet.mData2 = on ? static_cast<uint8_t>(kVelocity * 127.0f) : 0;
                     packet.mTimestamp = offset - start;
                     packet.mLength = 3;
-                    mMidi.push_back(packet);
+                    midi.push_back(packet);
                 }
             }
-            sink += mEngine.RunBlock(mParams.data(), static_cast<uint32_t>(mParams.size()), mMidi.data(),
-                                     static_cast<uint32_t>(mMidi.size()));
         }
-        return sink;
     }
 
+    float Process() { return mEngine.ProcessHostBlock(mLists); }
+
 private:
+    using EngineBlockLists = BenchTools::DirectDemoEngine::EngineBlockLists;
+
     BenchTools::DirectDemoEngine mEngine;
-    std::vector<ParameterPacket> mParams;
-    std::vector<NorvaneMIDIPacket> mMidi;
+    std::vector<EngineBlockLists> mLists;
 };
 
 void BM_ProcessThroughComponent(benchmark::State& state)
@@ -226,7 +230,12 @@ void BM_DemoEngineDirect(benchmark::State& state)
     int block = 0;
     float sink = 0.0f;
     for (auto _ : state)
-        sink += engine.Process(block++);
+    {
+        state.PauseTiming();
+        engine.Prepare(block++);
+        state.ResumeTiming();
+        sink += engine.Process();
+    }
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
@@ -244,10 +253,11 @@ void BM_ComponentOverEngine(benchmark::State& state)
     for (auto _ : state)
     {
         component.Prepare(block);
+        engine.Prepare(block);
         const auto start = std::chrono::steady_clock::now();
         sink += component.Process();
         const auto middle = std::chrono::steady_clock::now();
-        sink += engine.Process(block);
+        sink += engine.Process();
         const auto end = std::chrono::steady_clock::now();
         ++block;
         componentSeconds += std::chrono::duration<double>(middle - start).count();

@@ -510,3 +510,152 @@ TEST_F(LogTest, ConfigurationIsReadOnceAndAgainAfterTheLastRelease)
     EXPECT_EQ(CLog::ConfigurationUserCount(), 0);
     Norvane::Resources::DestroyInstance();
 }
+
+namespace {
+
+unsigned ThreadIdHere()
+{
+    return static_cast<unsigned>(::syscall(SYS_gettid));
+}
+
+// The field of a line after its time: the thread id, padded to five.
+std::string ThreadFieldOf(const std::string& inLine)
+{
+    const size_t start = inLine.find(" | ") + 3;
+    return inLine.substr(start, inLine.find(" | ", start) - start);
+}
+
+} // namespace
+
+// A real-time thread's lines wait in the ring until a drain (an explicit one, or the next line of
+// another thread) writes them: each as the same line an ordinary thread writes, with the thread
+// and the order of the call, the thresholds of the configuration applied.
+TEST_F(LogTest, RealtimeLinesAreWrittenWhenDrainedAsTheyWereMade)
+{
+    Configure("LogInRelease 1\naudio notice\n");
+    TakeStdout();
+    unsigned audioThread = 0;
+    size_t linesWhileRunning = 0;
+    std::thread audio([&] {
+        audioThread = ThreadIdHere();
+        EXPECT_FALSE(CLog::IsRealtimeThread());
+        const CLog::RealtimeScope scope;
+        EXPECT_TRUE(CLog::IsRealtimeThread());
+        {
+            const CLog::RealtimeScope nested;
+            NLOG("audio", kLogNotice, "block ", 1, " value ", 0.25f, " ", NLOG_WATCH(audioThread));
+        }
+        EXPECT_TRUE(CLog::IsRealtimeThread());
+        NLOG("audio", kLogInfo, "below the threshold");
+        NLOG("other", kLogWarning, "default threshold");
+        NLOG("other", kLogInfo, "below the default");
+        NLOG_TRACE_IN("audio");
+        linesWhileRunning = mCollector.lines.size();
+    });
+    audio.join();
+    EXPECT_EQ(linesWhileRunning, 0u);
+    EXPECT_TRUE(mCollector.lines.empty());
+    EXPECT_EQ(TakeStdout(), "");
+
+    // An ordinary thread's line comes after them.
+    NLOG("audio", kLogNotice, "from the test");
+    ASSERT_EQ(mCollector.lines.size(), 3u);
+    const std::string watched = "block 1 value 0.25 \n[LOG] ## audioThread = " + std::to_string(audioThread) + "\n";
+    EXPECT_EQ(MessageOf(mCollector.lines[0]), watched);
+    EXPECT_EQ(MessageOf(mCollector.lines[1]), "default threshold\n");
+    EXPECT_EQ(MessageOf(mCollector.lines[2]), "from the test\n");
+    EXPECT_THAT(mCollector.lines[0], ::testing::HasSubstr("| audio           | notice | "));
+    EXPECT_THAT(mCollector.lines[1], ::testing::HasSubstr("| other           | warning | "));
+    EXPECT_EQ(std::stoul(ThreadFieldOf(mCollector.lines[0])), audioThread);
+    EXPECT_EQ(std::stoul(ThreadFieldOf(mCollector.lines[2])), ThreadIdHere());
+    // The same lines on standard output, in the same order.
+    EXPECT_EQ(TakeStdout(), mCollector.lines[0] + mCollector.lines[1] + mCollector.lines[2]);
+    EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), 0u);
+}
+
+// A full ring drops the line and counts it; a line longer than a record is cut; the location of a
+// line is written as an ordinary thread writes it.
+TEST_F(LogTest, ARealtimeThreadDropsWhatTheRingCannotHoldAndCutsLongLines)
+{
+    Configure("LogInRelease 1\n");
+    std::string ordinaryLocation;
+    NLOG("gui", kLogError, NLOG_LOCATION, "here");
+    ASSERT_EQ(mCollector.lines.size(), 1u);
+    ordinaryLocation = MessageOf(mCollector.lines[0]);
+    mCollector.lines.clear();
+
+    std::thread audio([] {
+        const CLog::RealtimeScope scope;
+        NLOG("gui", kLogError, NLOG_LOCATION, "here");
+        NLOG("gui", kLogError, std::string(2 * CLog::kRealtimeTextSize, 'x'));
+        for (size_t i = 2; i < CLog::kRealtimeRingSize + 3; ++i)
+            NLOG("gui", kLogError, "line ", i);
+    });
+    audio.join();
+    EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), 3u);
+    CLog::GetInstance()->DrainRealtimeLines();
+    ASSERT_EQ(mCollector.lines.size(), CLog::kRealtimeRingSize);
+    // The same file and function; only the line numbers differ.
+    const std::regex location(R"(LogTests\.cpp:\d+ \[ (.*) \] here\n)");
+    std::smatch ordinary;
+    std::smatch realtime;
+    const std::string realtimeLocation = MessageOf(mCollector.lines[0]);
+    ASSERT_TRUE(std::regex_match(ordinaryLocation, ordinary, location)) << ordinaryLocation;
+    ASSERT_TRUE(std::regex_match(realtimeLocation, realtime, location)) << realtimeLocation;
+    EXPECT_EQ(realtime[1].str(), ordinary[1].str());
+    EXPECT_EQ(MessageOf(mCollector.lines[1]), std::string(CLog::kRealtimeTextSize - 1, 'x') + "\n");
+    EXPECT_EQ(MessageOf(mCollector.lines.back()), "line " + std::to_string(CLog::kRealtimeRingSize - 1) + "\n");
+
+    // Drained, the ring takes lines again.
+    std::thread again([] {
+        const CLog::RealtimeScope scope;
+        NLOG("gui", kLogError, "after the drain");
+    });
+    again.join();
+    CLog::GetInstance()->DrainRealtimeLines();
+    EXPECT_EQ(MessageOf(mCollector.lines.back()), "after the drain\n");
+    EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), 3u);
+}
+
+// Several real-time threads at once: every line whole, each thread's lines in its order.
+TEST_F(LogTest, RealtimeLinesOfSeveralThreadsStayWholeAndInOrder)
+{
+    Configure("LogInRelease 1\n");
+    std::atomic<bool> stop{false};
+    std::thread drainer([&stop] {
+        while (!stop)
+            CLog::GetInstance()->DrainRealtimeLines();
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            const CLog::RealtimeScope scope;
+            for (int i = 0; i < 100; ++i)
+            {
+                NLOG("gui", kLogError, "thread ", t, " line ", i, " ", std::string(40, static_cast<char>('a' + t)));
+                if (i % 10 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    stop = true;
+    drainer.join();
+    CLog::GetInstance()->DrainRealtimeLines();
+
+    const uint64_t dropped = CLog::GetInstance()->GetDroppedRealtimeLines();
+    EXPECT_EQ(mCollector.lines.size() + dropped, 400u);
+    int next[4] = {};
+    const std::regex shape(R"(thread (\d) line (\d+) (a{40}|b{40}|c{40}|d{40})\n)");
+    for (const std::string& line : mCollector.lines)
+    {
+        std::smatch match;
+        const std::string message = MessageOf(line);
+        ASSERT_TRUE(std::regex_match(message, match, shape)) << line;
+        const int thread = std::stoi(match[1].str());
+        EXPECT_EQ(match[3].str()[0], 'a' + thread);
+        const int index = std::stoi(match[2].str());
+        EXPECT_GE(index, next[thread]) << line;
+        next[thread] = index + 1;
+    }
+}

@@ -209,8 +209,18 @@ TEST(MidiTakeover, SelectingAnotherConfigResetsTheStatesReselectingKeepsThem)
     EXPECT_EQ(manager.GetTakeoverState(kCC, kChannel).mHooked, 0);
     EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 1);
 
-    // The read path may reset them all itself.
+    // The read path may reset them all itself, each state before it is next read; a state made
+    // after a reset stays until the next one.
     manager.ResetAllTakeoverStatesFromReader();
+    EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 0);
+    value = 0.5f;
+    manager.ComputeTakeoverValue(kCC + 1, kChannel, 1, 0.503f, value);
+    EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 1);
+    EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 1);
+    manager.ResetAllTakeoverStatesFromReader();
+    manager.ResetAllTakeoverStatesFromReader();
+    value = 0.5f;
+    EXPECT_FALSE(manager.ComputeTakeoverValue(kCC + 1, kChannel, 1, 0.9f, value));
     EXPECT_EQ(manager.GetTakeoverState(kCC + 1, kChannel).mHooked, 0);
 }
 

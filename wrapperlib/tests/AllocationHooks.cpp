@@ -4,6 +4,17 @@
 #include <cstdlib>
 #include <new>
 
+#include <pthread.h>
+
+// The C library's own entry points under their compatibility names, so that the replacements
+// below can call them.
+extern "C" int __pthread_mutex_lock(pthread_mutex_t* inMutex);
+extern "C" int __pthread_rwlock_rdlock(pthread_rwlock_t* inLock);
+extern "C" int __pthread_rwlock_wrlock(pthread_rwlock_t* inLock);
+__asm__(".symver __pthread_mutex_lock,__pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver __pthread_rwlock_rdlock,__pthread_rwlock_rdlock@GLIBC_2.2.5");
+__asm__(".symver __pthread_rwlock_wrlock,__pthread_rwlock_wrlock@GLIBC_2.2.5");
+
 namespace {
 
 std::atomic<bool> gArmed{false};
@@ -12,6 +23,14 @@ std::atomic<std::size_t> gLargest{0};
 
 thread_local bool tThreadArmed = false;
 thread_local uint64_t tThreadCount = 0;
+thread_local bool tLocksArmed = false;
+thread_local uint64_t tLockCount = 0;
+
+void CountLock() noexcept
+{
+    if (tLocksArmed)
+        ++tLockCount;
+}
 
 void Count(std::size_t inSize) noexcept
 {
@@ -83,6 +102,22 @@ uint64_t ThreadProbe::Count() const
     return tThreadCount;
 }
 
+ThreadLockProbe::ThreadLockProbe()
+{
+    tLockCount = 0;
+    tLocksArmed = true;
+}
+
+ThreadLockProbe::~ThreadLockProbe()
+{
+    tLocksArmed = false;
+}
+
+uint64_t ThreadLockProbe::Count() const
+{
+    return tLockCount;
+}
+
 } // namespace TestAllocations
 
 void* operator new(std::size_t inSize)
@@ -127,3 +162,22 @@ void operator delete(void* inPointer, std::align_val_t) noexcept { std::free(inP
 void operator delete[](void* inPointer, std::align_val_t) noexcept { std::free(inPointer); }
 void operator delete(void* inPointer, std::size_t, std::align_val_t) noexcept { std::free(inPointer); }
 void operator delete[](void* inPointer, std::size_t, std::align_val_t) noexcept { std::free(inPointer); }
+
+// The blocking lock calls, counted for a ThreadLockProbe.
+extern "C" int pthread_mutex_lock(pthread_mutex_t* inMutex) noexcept
+{
+    CountLock();
+    return __pthread_mutex_lock(inMutex);
+}
+
+extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* inLock) noexcept
+{
+    CountLock();
+    return __pthread_rwlock_rdlock(inLock);
+}
+
+extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* inLock) noexcept
+{
+    CountLock();
+    return __pthread_rwlock_wrlock(inLock);
+}

@@ -1,57 +1,112 @@
 #include "AllocationHooks.h"
 #include "ComponentTestTools.h"
+#include "LogCapture.h"
+
+#include "CLog.h"
 
 #include <gtest/gtest.h>
 
 using namespace ComponentTests;
 
-// After its first block the component's process call allocates nothing on the audio thread:
-// automation of several parameters and a macro, notes on and off, a block of silence while a preset loads,
-// and blocks shorter than the set-up's maximum. (The module's message thread may allocate
-// meanwhile: only the calling thread is counted.)
-TEST(BaseProcessorAllocations, TheAudioThreadAllocatesNothingAfterTheFirstBlock)
+namespace {
+
+struct AudioThreadCounts
+{
+    uint64_t mAllocations = 0;
+    uint64_t mLocks = 0;
+};
+
+// After its first block, 39 blocks through the component's process call: automation of several
+// parameters and a macro, notes on and off, a block of silence while a preset loads, and blocks
+// shorter than the set-up's maximum. Counts what the calling thread allocates and locks meanwhile
+// (the module's message thread may do either: only the calling thread is counted). inBetween runs
+// after each block, uncounted.
+template <typename Between>
+AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&& inBetween)
+{
+    const uint32_t automated[] = {ioComponent.Id("Volume"), ioComponent.Id("Brightness"), ioComponent.Id("Decay"),
+                                  ioComponent.Id("Reverb Amount"), ioComponent.Id("Macro1")};
+    const uint32_t presetLoading = ioComponent.Id("PresetLoading");
+    const uint32_t vstPresetLoading = ioComponent.Id("VST_PresetLoading");
+    auto fill = [&](int inRound) {
+        ioBlock.Clear();
+        for (int point = 0; point < 16; ++point)
+            ioBlock.AddPoint(automated[point % 5], point * 32 + point % 5, 0.2 + 0.04 * ((point + inRound) % 10));
+        for (int note = 0; note < 4; ++note)
+        {
+            ioBlock.AddNoteOn(note * 100, static_cast<int16_t>(48 + (inRound * 7 + note * 5) % 36));
+            ioBlock.AddNoteOff(note * 100 + 50, static_cast<int16_t>(48 + ((inRound + 3) * 7 + note * 5) % 36));
+        }
+    };
+
+    fill(0);
+    EXPECT_EQ(ioComponent.Process(ioBlock), Steinberg::kResultOk);
+    inBetween();
+
+    AudioThreadCounts counts;
+    for (int round = 1; round < 40; ++round)
+    {
+        fill(round);
+        if (round == 20)
+            ioComponent.SendFloat(presetLoading, 1.0f);
+        if (round == 22)
+        {
+            ioComponent.SendFloat(presetLoading, 0.0f);
+            ioComponent.SendFloat(vstPresetLoading, 0.0f);
+        }
+        ioBlock.mData.numSamples = round % 5 == 0 ? 100 : 512;
+        {
+            TestAllocations::ThreadProbe allocations;
+            TestAllocations::ThreadLockProbe locks;
+            EXPECT_EQ(ioComponent.Process(ioBlock), Steinberg::kResultOk);
+            counts.mAllocations += allocations.Count();
+            counts.mLocks += locks.Count();
+        }
+        inBetween();
+    }
+    return counts;
+}
+
+} // namespace
+
+TEST(BaseProcessorAllocations, TheAudioThreadAllocatesAndLocksNothingAfterTheFirstBlock)
 {
     ComponentFolder folder;
     folder.Write();
     Component component;
     ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
     ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
-    const uint32_t automated[] = {component.Id("Volume"), component.Id("Brightness"), component.Id("Decay"),
-                                  component.Id("Reverb Amount"), component.Id("Macro1")};
-    const uint32_t presetLoading = component.Id("PresetLoading");
-    const uint32_t vstPresetLoading = component.Id("VST_PresetLoading");
 
     HostBlock block(512);
-    auto fill = [&](int inRound) {
-        block.Clear();
-        for (int point = 0; point < 16; ++point)
-            block.AddPoint(automated[point % 5], point * 32 + point % 5, 0.2 + 0.04 * ((point + inRound) % 10));
-        for (int note = 0; note < 4; ++note)
-        {
-            block.AddNoteOn(note * 100, static_cast<int16_t>(48 + (inRound * 7 + note * 5) % 36));
-            block.AddNoteOff(note * 100 + 50, static_cast<int16_t>(48 + ((inRound + 3) * 7 + note * 5) % 36));
-        }
-    };
-
-    fill(0);
-    ASSERT_EQ(component.Process(block), Steinberg::kResultOk);
-
-    uint64_t allocations = 0;
-    for (int round = 1; round < 40; ++round)
-    {
-        fill(round);
-        if (round == 20)
-            component.SendFloat(presetLoading, 1.0f);
-        if (round == 22)
-        {
-            component.SendFloat(presetLoading, 0.0f);
-            component.SendFloat(vstPresetLoading, 0.0f);
-        }
-        block.mData.numSamples = round % 5 == 0 ? 100 : 512;
-        TestAllocations::ThreadProbe probe;
-        EXPECT_EQ(component.Process(block), Steinberg::kResultOk);
-        allocations += probe.Count();
-    }
-    EXPECT_EQ(allocations, 0u);
+    const AudioThreadCounts counts = RunBlocks(component, block, [] {});
+    EXPECT_EQ(counts.mAllocations, 0u);
+    EXPECT_EQ(counts.mLocks, 0u);
     EXPECT_FALSE(block.IsSilent());
+}
+
+// With a configuration that writes every line of the categories the audio path logs in, down to
+// debug, the audio thread still neither allocates nor locks: its lines reach the output when the
+// message thread drains them, in their order.
+TEST(BaseProcessorAllocations, ReleaseLoggingKeepsTheAudioThreadFreeOfAllocationsAndLocks)
+{
+    ComponentFolder folder;
+    folder.Write();
+    Component component;
+    ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
+    ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+
+    LogCapture log("process debug\nparameters debug\nmidi debug\naudio_engine debug\ninternal debug\n"
+                   "message debug\nstate debug\ntiming debug\n");
+    const uint64_t droppedBefore = CLog::GetInstance()->GetDroppedRealtimeLines();
+    HostBlock block(512);
+    const AudioThreadCounts counts =
+        RunBlocks(component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); });
+    EXPECT_EQ(counts.mAllocations, 0u);
+    EXPECT_EQ(counts.mLocks, 0u);
+    EXPECT_FALSE(block.IsSilent());
+
+    // The audio thread's lines came through, whole.
+    EXPECT_TRUE(HasMessage(log, "Create Parameter Packet - proc_id:"));
+    EXPECT_TRUE(HasMessage(log, "send note ON "));
+    EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), droppedBefore);
 }

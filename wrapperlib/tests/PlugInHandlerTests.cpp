@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -276,6 +277,34 @@ TEST(PlugInHandler, QuietPacketsRefuseWithTheirReasonAndLogNothing)
     Refusal refusal = Refusal::kNone;
     EXPECT_FALSE(idle.CreateParameterPacketQuietly(Discrete(1, 2, {0, 1}), 0.5f, &packet, refusal));
     EXPECT_EQ(refusal, Refusal::kNotInitialized);
+}
+
+// The audio thread finds an engine parameter's info by its id in a table: ids below zero, gaps and
+// ids far beyond the others are all found as the map holds them, and nothing after Terminate.
+TEST(PlugInHandler, ParamInfosAreFoundByIdWhateverTheirSpread)
+{
+    HandlerFixture fixture(MakeScript(5, {{"low", -3, 0}, {"zero", 0, 2}, {"seven", 7, 0}, {"far", 200000, 4}}));
+    ASSERT_TRUE(fixture.mInitialized);
+    const PlugInHandler& handler = *fixture.mHandler;
+    for (const int32_t id : {-3, 0, 7, 200000})
+    {
+        const Norvane::Processor::ParamInfo* info = handler.FindParamInfo(id);
+        ASSERT_NE(info, nullptr) << id;
+        EXPECT_EQ(info, &handler.GetParamInfos().at(id)) << id;
+    }
+    for (const int32_t id : {-4, 1, 6, 8, 65533, 199999, 200001, std::numeric_limits<int32_t>::min(),
+                             std::numeric_limits<int32_t>::max()})
+        EXPECT_EQ(handler.FindParamInfo(id), nullptr) << id;
+
+    ParameterPacket packet;
+    PlugInHandler::PacketRefusal refusal = PlugInHandler::PacketRefusal::kNone;
+    EXPECT_TRUE(fixture.mHandler->CreateParameterPacketQuietly(Discrete(200000, 2, {0, 3}), 1.0f, &packet, refusal));
+    EXPECT_EQ(packet.mValue, 1.0f);
+
+    ASSERT_TRUE(fixture.mHandler->Terminate());
+    fixture.mInitialized = false;
+    EXPECT_EQ(handler.FindParamInfo(0), nullptr);
+    EXPECT_EQ(handler.FindParamInfo(200000), nullptr);
 }
 
 TEST(PlugInHandler, PreferredBlockSizeLimit)

@@ -397,7 +397,7 @@ void DemoSynth::RenderSegment(const Block& inBlock, int inOffset, int inCount)
             if (!voice.IsActive())
                 continue;
             voice.Render(left, right, inCount);
-            if (voice.IsSilent())
+            if (voice.EndsSilent(inCount))
                 voice.Kill();
         }
     }

@@ -32,6 +32,8 @@ void PianoVoice::SetDecay(int inOscillator, float inT60Seconds)
     const int lane = inOscillator % 4;
     const float t60 = std::max(inT60Seconds, 0.001f);
     mT60[inOscillator] = t60;
+    mShortestT60 = std::min(mShortestT60, t60);
+    mLoudSamples = 0;
     const float shrink = std::exp(-kLn1000 / (t60 * mSampleRate));
     mRotRe[g][lane] = shrink * mCos[inOscillator];
     mRotIm[g][lane] = shrink * mSin[inOscillator];
@@ -91,6 +93,7 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
 
     const int oscillators = partials * kStrings;
     mGroupCount = (oscillators + 3) / 4;
+    mShortestT60 = 60.0f;
     for (int g = 0; g < mGroupCount; ++g)
     {
         mRe[g] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -135,6 +138,8 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
     mNoiseGain = std::min(0.7f / std::sqrt(mNoiseCoef), 8.0f);
     const float noiseT60 = 0.015f + 0.06f * (1.0f - key / 127.0f);
     mNoiseDecay = std::exp(-kLn1000 / (noiseT60 * mSampleRate));
+    mShortestT60 = std::min(mShortestT60, noiseT60);
+    mLoudSamples = 0;
     mNoiseLow1 = 0.0f;
     mNoiseLow2 = 0.0f;
     mNoiseSeed = 0x9E3779B9u ^ (static_cast<uint32_t>(inAge) * 747796405u) ^ static_cast<uint32_t>(key);
@@ -166,6 +171,8 @@ void PianoVoice::Fade(float inSeconds)
 {
     Release(inSeconds);
     mNoiseDecay = std::min(mNoiseDecay, std::exp(-kLn1000 / (inSeconds * mSampleRate)));
+    mShortestT60 = std::min(mShortestT60, inSeconds);
+    mLoudSamples = 0;
     mState = kFading;
 }
 
@@ -233,6 +240,28 @@ float PianoVoice::LevelEstimate() const
             sum += std::fabs(mRe[g][lane]) + std::fabs(mIm[g][lane]);
     }
     return sum * std::max(mGainLeft, mGainRight);
+}
+
+bool PianoVoice::EndsSilent(int inRendered)
+{
+    mLoudSamples -= inRendered;
+    if (mLoudSamples >= 0)
+        return false;
+    const float level = LevelEstimate();
+    if (level < kSilence)
+        return true;
+    mLoudSamples = LoudSamplesAfter(level);
+    return false;
+}
+
+int PianoVoice::LoudSamplesAfter(float inLevel) const
+{
+    const float margin = inLevel / (4.0f * kSilence);
+    if (!(margin > 1.0f) || !(mShortestT60 > 0.0f))
+        return 0;
+    // The level falls by a factor 1000 per shortest T60 at most.
+    const float samples = std::log(margin) / kLn1000 * mShortestT60 * mSampleRate;
+    return samples >= static_cast<float>(kMaxLoudSamples) ? kMaxLoudSamples : static_cast<int>(samples);
 }
 
 } // namespace Norvane::DemoEngine

@@ -52,6 +52,11 @@ public:
     // An upper bound of the voice's output amplitude.
     float LevelEstimate() const;
     bool IsSilent() const { return LevelEstimate() < kSilence; }
+    // Whether the voice is silent after inRendered more samples: the same answer as IsSilent, but
+    // the level is estimated only once the voice may have come near silence. After each estimate
+    // the voice knows for how many samples it stays loud, from the level and its fastest decay;
+    // starting, releasing or fading it starts the count again.
+    bool EndsSilent(int inRendered);
 
     State GetState() const { return mState; }
     void SetState(State inState) { mState = inState; }
@@ -64,11 +69,18 @@ public:
     void SetSostenutoHeld(bool inHeld) { mSostenuto = inHeld; }
 
     static constexpr float kSilence = 2.0e-5f; // about -94 dBFS
+    // The longest stretch a voice is known to stay loud without estimating its level again: bounds
+    // the rounding of its turning partials.
+    static constexpr int kMaxLoudSamples = 4096;
 
 private:
     typedef float Vec4 __attribute__((vector_size(16)));
 
     void SetDecay(int inOscillator, float inT60Seconds);
+    // How many samples the voice stays above kSilence, at least, from an estimated level: nothing
+    // decays faster than mShortestT60, and an estimate can be up to sqrt(2) above the partials'
+    // amplitudes (|re| + |im|) plus the hammer noise cut at its floor. A factor 4 covers both.
+    int LoudSamplesAfter(float inLevel) const;
 
     Vec4 mRe[kGroups];
     Vec4 mIm[kGroups];
@@ -78,6 +90,8 @@ private:
     float mSin[kMaxOscillators] = {};
     float mT60[kMaxOscillators] = {}; // current decay time of each oscillator, seconds
     int mGroupCount = 0;
+    float mShortestT60 = 0.001f; // of the oscillators and the hammer noise, seconds
+    int mLoudSamples = 0;        // samples still known to be loud; negative: estimate again
 
     float mSampleRate = 44100.0f;
     float mGainLeft = 0.0f;

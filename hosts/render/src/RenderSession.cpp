@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -403,7 +404,10 @@ RenderResult RenderSession::Render(const MidiFileContents& inMidi, const BlockSi
         std::fill(right.begin(), right.end(), 0.0f);
         context.projectTimeSamples = static_cast<Steinberg::Vst::TSamples>(position);
 
-        if (!processBlock())
+        const auto processStart = std::chrono::steady_clock::now();
+        const bool processed = processBlock();
+        result.mProcessSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+        if (!processed)
             NTHROW("the slot mixer refused a block");
 
         inSink(channels, blockSize);

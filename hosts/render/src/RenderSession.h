@@ -23,6 +23,8 @@ struct RenderResult
     // The frame at which the last MIDI event took effect (where the tail starts).
     uint64_t mLastEventFrame = 0;
     float mPeak = 0.0f;
+    // The time spent in the slot mixer's process calls (what a host's audio thread would spend).
+    double mProcessSeconds = 0.0;
 };
 
 // Renders MIDI through the product's engine without a plug-in host, the way the audio component

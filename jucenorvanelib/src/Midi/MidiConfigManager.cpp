@@ -342,6 +342,13 @@ void MidiConfigManager::ResetTakeoverState(int32_t inMidiCC, int32_t inChannel)
 
 void MidiConfigManager::ApplyPendingResets(int32_t inIndex)
 {
+    const auto index = static_cast<std::size_t>(inIndex);
+    // A reset of them all by the read path reaches each record when it is next read.
+    if (mResetEpochs[index] != mReaderResetEpoch)
+    {
+        mResetEpochs[index] = mReaderResetEpoch;
+        mTakeoverStates[index].Reset();
+    }
     const uint32_t all = mResetAllGeneration.load(std::memory_order_acquire);
     if (all != mSeenResetAllGeneration)
     {
@@ -352,7 +359,6 @@ void MidiConfigManager::ApplyPendingResets(int32_t inIndex)
             mSeenResetGenerations[i] = mResetGenerations[i].load(std::memory_order_acquire);
         }
     }
-    const auto index = static_cast<std::size_t>(inIndex);
     const uint32_t one = mResetGenerations[index].load(std::memory_order_acquire);
     if (one != mSeenResetGenerations[index])
     {
@@ -363,8 +369,7 @@ void MidiConfigManager::ApplyPendingResets(int32_t inIndex)
 
 void MidiConfigManager::ResetAllTakeoverStatesFromReader()
 {
-    for (TakeoverState& state : mTakeoverStates)
-        state.Reset();
+    ++mReaderResetEpoch;
 }
 
 TakeoverState MidiConfigManager::GetTakeoverState(int32_t inMidiCC, int32_t inChannel)

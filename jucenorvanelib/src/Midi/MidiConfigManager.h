@@ -134,7 +134,8 @@ public:
     // Resets the takeover state of one controller (applied at the read path's next call).
     void ResetTakeoverState(int32_t inMidiCC, int32_t inChannel);
     // Resets every takeover state from the read path itself (the audio thread, for an offline or
-    // transport-playing block): no lock, no allocation.
+    // transport-playing block): no lock, no allocation, and a constant cost: each state is reset
+    // when the read path next reads it.
     void ResetAllTakeoverStatesFromReader();
     // The takeover state of a controller as the read path holds it (pending resets applied).
     TakeoverState GetTakeoverState(int32_t inMidiCC, int32_t inChannel);
@@ -211,6 +212,9 @@ private:
     std::array<TakeoverState, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverStates;
     std::array<uint32_t, MidiAssignmentConfig::kNbAssignableControllers> mSeenResetGenerations{};
     uint32_t mSeenResetAllGeneration = 0;
+    // The read path's own resets of them all: a state whose epoch is behind is reset when read.
+    uint64_t mReaderResetEpoch = 0;
+    std::array<uint64_t, MidiAssignmentConfig::kNbAssignableControllers> mResetEpochs{};
     // Written by the editing thread.
     std::array<std::atomic<uint32_t>, MidiAssignmentConfig::kNbAssignableControllers> mResetGenerations;
     std::atomic<uint32_t> mResetAllGeneration{0};

@@ -4,6 +4,7 @@
 #include "NorvaneProcessor/DenormalGuard.h"
 #include "Resources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,7 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
 
     mParamInfos.clear();
     mParamIdsByName.clear();
+    MakeParamInfoTable();
     for (uint32_t index = 0;; ++index)
     {
         const ProcessorInfo* engineInfo = mProcessor->GetInfo();
@@ -162,6 +164,8 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
         mParamIdsByName[std::string(info.mName)] = id;
         mParamInfos[id] = info;
     }
+
+    MakeParamInfoTable();
 
     const ProcessorInfo* engineInfo = mProcessor->GetInfo();
     if (!engineInfo)
@@ -201,6 +205,32 @@ bool PlugInHandler::InitializeLocked(bool inLegacyInfo)
     return true;
 }
 
+void PlugInHandler::MakeParamInfoTable()
+{
+    mParamInfoTable.clear();
+    mFirstEngineParamId = 0;
+    mParamInfoTableComplete = true;
+    if (mParamInfos.empty())
+        return;
+    mFirstEngineParamId = mParamInfos.begin()->first;
+    const int64_t span = static_cast<int64_t>(mParamInfos.rbegin()->first) - mFirstEngineParamId + 1;
+    const auto size = static_cast<size_t>(std::min<int64_t>(span, static_cast<int64_t>(kMaxParamInfoTableSize)));
+    mParamInfoTableComplete = static_cast<int64_t>(size) == span;
+    mParamInfoTable.assign(size, nullptr);
+    for (const auto& [id, info] : mParamInfos)
+    {
+        const int64_t index = static_cast<int64_t>(id) - mFirstEngineParamId;
+        if (index < static_cast<int64_t>(size))
+            mParamInfoTable[static_cast<size_t>(index)] = &info;
+    }
+}
+
+const ParamInfo* PlugInHandler::FindParamInfoInMap(int32_t inEngineParamId) const
+{
+    auto found = mParamInfos.find(inEngineParamId);
+    return found == mParamInfos.end() ? nullptr : &found->second;
+}
+
 void PlugInHandler::UpdateReblockingLatency()
 {
     // Engine blocks are cut from interface version 3 on; the host hears each one a block late.
@@ -227,6 +257,7 @@ bool PlugInHandler::TerminateLocked()
         return false;
     mParamInfos.clear();
     mParamIdsByName.clear();
+    MakeParamInfoTable();
     mReblockingLatency.store(0, std::memory_order_release);
     mIsInitialized.store(false, std::memory_order_release);
     return true;
@@ -462,19 +493,19 @@ bool PlugInHandler::CreateParameterPacketQuietly(const ParamDescriptor& inDescri
         outRefusal = PacketRefusal::kNotInitialized;
         return false;
     }
-    auto found = mParamInfos.find(inDescriptor.mProcessorParamId);
-    if (found == mParamInfos.end())
+    const ParamInfo* info = FindParamInfo(inDescriptor.mProcessorParamId);
+    if (!info)
     {
         outRefusal = PacketRefusal::kUnknownEngineParam;
         return false;
     }
-    if (found->second.mName[0] == '\0')
+    if (info->mName[0] == '\0')
     {
         outRefusal = PacketRefusal::kUnnamedEngineParam;
         return false;
     }
     float value = 0.0f;
-    if (!MapToEngineScale(inDescriptor, inValue, found->second, &value))
+    if (!MapToEngineScale(inDescriptor, inValue, *info, &value))
     {
         outRefusal = PacketRefusal::kUnmappable;
         return false;

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Norvane::WrapperLib {
 
@@ -101,6 +102,15 @@ public:
     uint32_t GetReblockingLatency() const { return mReblockingLatency.load(std::memory_order_acquire); }
     const Rebufferizer& GetRebufferizer() const { return mRebufferizer; }
     const std::map<int32_t, Norvane::Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
+    // The info of an engine parameter (null when the engine has none of that id): an index into a
+    // table made at Initialize, for the audio thread.
+    const Norvane::Processor::ParamInfo* FindParamInfo(int32_t inEngineParamId) const
+    {
+        const int64_t index = static_cast<int64_t>(inEngineParamId) - mFirstEngineParamId;
+        if (index >= 0 && index < static_cast<int64_t>(mParamInfoTable.size()))
+            return mParamInfoTable[static_cast<size_t>(index)];
+        return mParamInfoTableComplete ? nullptr : FindParamInfoInMap(inEngineParamId);
+    }
 
 private:
     // ScaleParamValueToIProcessor without its log lines: no allocation.
@@ -111,6 +121,9 @@ private:
     bool InitializeLocked(bool inLegacyInfo);
     void UpdateReblockingLatency();
     bool TerminateLocked();
+    // Points the table of FindParamInfo at the entries of mParamInfos.
+    void MakeParamInfoTable();
+    const Norvane::Processor::ParamInfo* FindParamInfoInMap(int32_t inEngineParamId) const;
 
     Norvane::Processor::IProcessor* mProcessor = nullptr;
     Norvane::Processor::IProcessor_V2* mProcessorV2 = nullptr; // the same engine seen as version 2
@@ -118,6 +131,12 @@ private:
     std::mutex mMutex;
     std::map<int32_t, Norvane::Processor::ParamInfo> mParamInfos;
     std::map<std::string, int32_t> mParamIdsByName;
+    // mParamInfos by engine id from the smallest one (null where the engine has no parameter). Ids
+    // spread wider than kMaxParamInfoTableSize leave those beyond the table to the map.
+    static constexpr size_t kMaxParamInfoTableSize = 65536;
+    std::vector<const Norvane::Processor::ParamInfo*> mParamInfoTable;
+    int32_t mFirstEngineParamId = 0;
+    bool mParamInfoTableComplete = true;
     std::atomic<bool> mIsInitialized{false};
     std::atomic<uint32_t> mReblockingLatency{0};
     ProcessorInfo mInfo;

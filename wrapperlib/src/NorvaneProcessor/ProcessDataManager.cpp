@@ -149,6 +149,12 @@ bool ProcessDataManager::SlotHasInstrument(uint32_t inSlotId) const
 
 void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin)
 {
+    SetModelValue(inParamId, inValue, inOrigin, FindDescriptor(inParamId));
+}
+
+void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin,
+                                       const ParamDescriptor* inDescriptor)
+{
     IParametersModifier* model = GetParametersModifier();
     if (!model)
         return;
@@ -156,7 +162,7 @@ void ProcessDataManager::SetModelValue(uint32_t inParamId, float inValue, uint32
     {
         // The audio thread writes float values only: the bytes of data values belong to the
         // host's threads.
-        const ParamDescriptor* descriptor = FindDescriptor(inParamId);
+        const ParamDescriptor* descriptor = inDescriptor;
         if (descriptor && !descriptor->mDefaultValue.IsFloat())
             return;
         model->SetInternalValue(inParamId, 4, &inValue, inOrigin);
@@ -368,6 +374,9 @@ void ProcessDataManager::timerCallback()
     // Nothing may leave a timer call-back: whatever goes wrong is logged and the tick ends.
     try
     {
+        // The audio thread's log lines are written here.
+        if (CLog::HasInstance())
+            CLog::GetInstance()->DrainRealtimeLines();
         const bool isSetUp = IsSetUp();
         if (!isSetUp)
             NLOG("message", kLogError, NLOG_LOCATION, "you need to call setup first");

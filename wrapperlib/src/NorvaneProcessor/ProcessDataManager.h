@@ -25,6 +25,7 @@ namespace Norvane::WrapperLib {
 class BaseProcessor;
 class IParametersModifier;
 class InstrumentParamDescProxy;
+class PlugInHandler;
 class PlugInsManager;
 struct ParamDescriptor;
 
@@ -137,6 +138,14 @@ private:
     const ParamDescriptor* FindDescriptor(uint32_t inParamId) const;
     bool SlotHasInstrument(uint32_t inSlotId) const;
     void SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin);
+    // The same with the parameter's descriptor already found (null when it has none).
+    void SetModelValue(uint32_t inParamId, float inValue, uint32_t inOrigin, const ParamDescriptor* inDescriptor);
+    // AddParameterPacketOnAudioEngineQueue with the parameter's descriptor already found (null when
+    // it has none) and, for a parameter of slot inSlotId, that slot's handler already held (null:
+    // acquired here as for any other slot).
+    bool AddParameterPacket(NorvaneProcessData& ioData, PlugInsManager* inPlugInsManager, PlugInHandler* inSlotHandler,
+                            uint32_t inSlotId, uint32_t inParamId, const ParamDescriptor* inDescriptor, float inValue,
+                            int32_t inTimestamp, bool inToRing);
     float GetModelValue(uint32_t inParamId);
 
     // Message thread.

@@ -232,8 +232,12 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                           ->GetEntry(static_cast<size_t>(processor->GetDescProxy().mSlotToDescriptorsIndex[0]))
                           .mFirstMIDIHelper;
     const bool offline = inHostData.processMode == Steinberg::Vst::kOffline;
-    const int32_t slotProcessorId =
-        inPlugInsManager && inSlotId < inPlugInsManager->GetNbSlots() ? inPlugInsManager->GetProcessorIdOfSlot(inSlotId) : -1;
+    const bool slotExists = inPlugInsManager && inSlotId < inPlugInsManager->GetNbSlots();
+    const int32_t slotProcessorId = slotExists ? inPlugInsManager->GetProcessorIdOfSlot(inSlotId) : -1;
+    // The slot's own handler is held for the whole block: its packets need no acquisition each.
+    PlugInHandlerSlot::Use slotHandler;
+    if (slotExists)
+        slotHandler = inPlugInsManager->AcquireHandler(inSlotId);
 
     const int32_t nbQueues = changes->getParameterCount();
     for (int32_t q = 0; q < nbQueues; ++q)
@@ -328,7 +332,8 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                 }
             }
 
-            AddParameterPacketOnAudioEngineQueue(ioData, inPlugInsManager, target, value, offset, false);
+            AddParameterPacket(ioData, inPlugInsManager, slotHandler.Get(), inSlotId, target, descriptor, value, offset,
+                               false);
 
             if (inMapping && !inMapping->IsAnyMappingInProgress())
             {
@@ -345,8 +350,8 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                 inMapping->ComputeMappedValues(target, newValue, mMappedValues, mBaseValues, mMappingScratch);
                 for (const auto& mapped : mMappedValues)
                     if (GetSlotOfParamId(mapped.first) == inSlotId)
-                        AddParameterPacketOnAudioEngineQueue(ioData, inPlugInsManager, mapped.first, mapped.second,
-                                                             offset, false);
+                        AddParameterPacket(ioData, inPlugInsManager, slotHandler.Get(), inSlotId, mapped.first,
+                                           FindDescriptor(mapped.first), mapped.second, offset, false);
             }
         }
     }
@@ -595,9 +600,18 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(NorvaneProcessData
 {
     if (!GetParamDescriptors() || !GetParametersModifier())
         return false;
-    SetModelValue(inParamId, inValue, kOriginFromAudio);
+    return AddParameterPacket(ioData, inPlugInsManager, nullptr, kNbQueueSlots, inParamId, FindDescriptor(inParamId),
+                              inValue, inTimestamp, inToRing);
+}
 
-    const ParamDescriptor* descriptor = FindDescriptor(inParamId);
+bool ProcessDataManager::AddParameterPacket(NorvaneProcessData& ioData, PlugInsManager* inPlugInsManager,
+                                            PlugInHandler* inSlotHandler, uint32_t inSlotId, uint32_t inParamId,
+                                            const ParamDescriptor* inDescriptor, float inValue, int32_t inTimestamp,
+                                            bool inToRing)
+{
+    SetModelValue(inParamId, inValue, kOriginFromAudio, inDescriptor);
+
+    const ParamDescriptor* descriptor = inDescriptor;
     if (!descriptor || !descriptor->mSentToEngine)
         return false;
     if (ioData.mParamInputCount >= static_cast<int32_t>(kParamBlockListSize))
@@ -608,9 +622,13 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(NorvaneProcessData
     }
 
     const uint32_t slot = GetSlotOfParamId(inParamId);
-    PlugInHandlerSlot::Use handler;
-    if (inPlugInsManager && slot < inPlugInsManager->GetNbSlots())
-        handler = inPlugInsManager->AcquireHandler(slot);
+    PlugInHandlerSlot::Use acquired;
+    PlugInHandler* handler = slot == inSlotId ? inSlotHandler : nullptr;
+    if (!handler && inPlugInsManager && slot < inPlugInsManager->GetNbSlots())
+    {
+        acquired = inPlugInsManager->AcquireHandler(slot);
+        handler = acquired.Get();
+    }
     ParameterPacket packet;
     PlugInHandler::PacketRefusal refusal = PlugInHandler::PacketRefusal::kNone;
     if (!handler || !handler->CreateParameterPacketQuietly(*descriptor, inValue, &packet, refusal))

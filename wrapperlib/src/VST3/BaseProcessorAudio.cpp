@@ -159,6 +159,8 @@ tresult PLUGIN_API BaseProcessor::setProcessing(TBool)
 
 tresult PLUGIN_API BaseProcessor::process(Vst::ProcessData& ioData)
 {
+    // The host's audio thread: its log lines neither lock nor allocate.
+    const CLog::RealtimeScope realtime;
     try
     {
         mProcessCalled.store(true, std::memory_order_release);
