@@ -11,6 +11,10 @@
 //       the process's CPU time while one instance (initialised, connected, processing set up but
 //       never called, no editor) sits idle for <seconds> after a second of settling
 //       ("cpu_percent" of one core).
+//   instance-probe describe <bundle.vst3>
+//       what a host sees of a fresh instance, to compare two builds: every parameter's info and
+//       normalized value, then the component's and the controller's state bytes after a note and
+//       an automation point were processed (hexadecimal).
 //
 // Exit code 0 on success, 1 when the bundle or an instance fails, 2 for a bad command line.
 
@@ -182,17 +186,82 @@ int MeasureIdle(const std::string& inBundle, double inSeconds)
     return 0;
 }
 
+std::string Utf8(const Vst::String128 inText)
+{
+    std::string text;
+    for (int i = 0; i < 128 && inText[i] != 0; ++i)
+        text += inText[i] < 0x80 ? static_cast<char>(inText[i]) : '?';
+    return text;
+}
+
+void PrintHex(const char* inName, const std::vector<char>& inBytes)
+{
+    std::printf("%s %zu ", inName, inBytes.size());
+    for (const char byte : inBytes)
+        std::printf("%02x", static_cast<unsigned char>(byte));
+    std::printf("\n");
+}
+
+int Describe(const std::string& inBundle)
+{
+    std::string error;
+    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    if (!module)
+    {
+        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
+        return 1;
+    }
+    Host host;
+    std::unique_ptr<PluginInstance> instance = MakeInstance(module, host, true);
+    if (!instance)
+        return 1;
+    Vst::IEditController* controller = instance->GetController();
+    const int32 count = controller->getParameterCount();
+    std::printf("parameters %d\n", count);
+    Vst::ParamID automated = Vst::kNoParamId;
+    for (int32 index = 0; index < count; ++index)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(index, info) != kResultOk)
+        {
+            std::printf("parameter %d: no info\n", index);
+            continue;
+        }
+        if (automated == Vst::kNoParamId && (info.flags & Vst::ParameterInfo::kCanAutomate))
+            automated = info.id;
+        std::printf("parameter %d id %u title \"%s\" short \"%s\" units \"%s\" steps %d default %.9g unit %d flags %d value %.9g\n",
+                    index, info.id, Utf8(info.title).c_str(), Utf8(info.shortTitle).c_str(), Utf8(info.units).c_str(),
+                    info.stepCount, info.defaultNormalizedValue, info.unitId, info.flags,
+                    controller->getParamNormalized(info.id));
+    }
+    instance->AddNoteOn(0, 60, 0.8f);
+    if (automated != Vst::kNoParamId)
+        instance->AddParameterChange(automated, 16, 0.25);
+    for (int block = 0; block < 8; ++block)
+        instance->Process(kBlockSize);
+    std::vector<char> component;
+    std::vector<char> controllerState;
+    instance->GetComponentState(component);
+    instance->GetControllerState(controllerState);
+    PrintHex("component_state", component);
+    PrintHex("controller_state", controllerState);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc >= 3 ? argv[1] : "";
+    if (mode == "describe" && argc == 3)
+        return Describe(argv[2]);
     if (mode == "load" && argc == 3)
         return MeasureLoad(argv[2]);
     if (mode == "memory" && argc == 4 && std::atoi(argv[3]) >= 2)
         return MeasureMemory(argv[2], std::atoi(argv[3]));
     if (mode == "idle" && argc == 4 && std::atof(argv[3]) > 0.0)
         return MeasureIdle(argv[2], std::atof(argv[3]));
-    std::fprintf(stderr, "usage: instance-probe load <bundle> | memory <bundle> <instances> | idle <bundle> <seconds>\n");
+    std::fprintf(stderr, "usage: instance-probe load <bundle> | memory <bundle> <instances> | idle <bundle> <seconds> | describe <bundle>\n");
     return 2;
 }
