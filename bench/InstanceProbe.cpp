@@ -74,6 +74,16 @@ struct Host
     IPtr<ComponentHandler> mHandler = owned(new ComponentHandler);
 };
 
+// The bundle's module; null, with the reason on standard error, when it does not load.
+std::shared_ptr<Module> LoadModule(const std::string& inBundle)
+{
+    std::string error;
+    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    if (!module)
+        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
+    return module;
+}
+
 std::unique_ptr<PluginInstance> MakeInstance(const std::shared_ptr<Module>& inModule, Host& inHost, bool inProcess)
 {
     std::string error;
@@ -100,15 +110,12 @@ std::unique_ptr<PluginInstance> MakeInstance(const std::shared_ptr<Module>& inMo
 int MeasureLoad(const std::string& inBundle)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::string error;
-    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    std::shared_ptr<Module> module = LoadModule(inBundle);
     if (!module)
-    {
-        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
         return 1;
-    }
     const double loaded = MillisecondsSince(start);
     Host host;
+    std::string error;
     std::unique_ptr<PluginInstance> instance = PluginInstance::Create(module, host.mApplication, host.mHandler, error);
     if (!instance)
     {
@@ -131,13 +138,9 @@ int MeasureLoad(const std::string& inBundle)
 
 int MeasureMemory(const std::string& inBundle, int inInstances)
 {
-    std::string error;
-    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    std::shared_ptr<Module> module = LoadModule(inBundle);
     if (!module)
-    {
-        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
         return 1;
-    }
     Host host;
     std::vector<std::unique_ptr<PluginInstance>> instances;
     instances.push_back(MakeInstance(module, host, true));
@@ -163,13 +166,9 @@ int MeasureMemory(const std::string& inBundle, int inInstances)
 
 int MeasureIdle(const std::string& inBundle, double inSeconds)
 {
-    std::string error;
-    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    std::shared_ptr<Module> module = LoadModule(inBundle);
     if (!module)
-    {
-        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
         return 1;
-    }
     Host host;
     std::unique_ptr<PluginInstance> instance = MakeInstance(module, host, false);
     if (!instance)
@@ -204,13 +203,9 @@ void PrintHex(const char* inName, const std::vector<char>& inBytes)
 
 int Describe(const std::string& inBundle)
 {
-    std::string error;
-    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    std::shared_ptr<Module> module = LoadModule(inBundle);
     if (!module)
-    {
-        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
         return 1;
-    }
     Host host;
     std::unique_ptr<PluginInstance> instance = MakeInstance(module, host, true);
     if (!instance)

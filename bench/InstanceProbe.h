@@ -22,6 +22,12 @@ inline const std::string& TemporaryHome()
             throw std::runtime_error("no temporary folder");
         std::filesystem::create_directories(std::filesystem::path(pattern) / "pd");
         std::filesystem::create_directories(std::filesystem::path(pattern) / "data");
+        static std::string removed;
+        removed = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
         return pattern;
     }();
     return home;

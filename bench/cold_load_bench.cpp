@@ -39,16 +39,9 @@ void ColdLoad(benchmark::State& ioState, const std::string& inBundle)
     ioState.counters["block_ms"] = steps[3] / n;
 }
 
-void BM_ColdLoadProduct(benchmark::State& ioState)
-{
-    ColdLoad(ioState, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"));
-}
-void BM_ColdLoadFixture(benchmark::State& ioState)
-{
-    ColdLoad(ioState, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"));
-}
-
 } // namespace
 
-BENCHMARK(BM_ColdLoadProduct)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColdLoadFixture)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdLoad, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
+    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdLoad, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
+    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -30,16 +30,9 @@ void IdleCpu(benchmark::State& ioState, const std::string& inBundle)
     ioState.counters["cpu_percent"] = percent / static_cast<double>(ioState.iterations());
 }
 
-void BM_IdleCpuProduct(benchmark::State& ioState)
-{
-    IdleCpu(ioState, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"));
-}
-void BM_IdleCpuFixture(benchmark::State& ioState)
-{
-    IdleCpu(ioState, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"));
-}
-
 } // namespace
 
-BENCHMARK(BM_IdleCpuProduct)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCpuFixture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(IdleCpu, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(IdleCpu, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -28,16 +28,9 @@ void InstanceMemory(benchmark::State& ioState, const std::string& inBundle)
     ioState.counters["per_extra_kb"] = perExtra / static_cast<double>(ioState.iterations());
 }
 
-void BM_InstanceMemoryProduct(benchmark::State& ioState)
-{
-    InstanceMemory(ioState, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"));
-}
-void BM_InstanceMemoryFixture(benchmark::State& ioState)
-{
-    InstanceMemory(ioState, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"));
-}
-
 } // namespace
 
-BENCHMARK(BM_InstanceMemoryProduct)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InstanceMemoryFixture)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InstanceMemory, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InstanceMemory, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -355,18 +355,19 @@ void ProcessDataManager::PaceTimer(bool inBusy)
     {
         mIdleTicks = 0;
         if (mTimerSlowed.exchange(false, std::memory_order_acq_rel))
-            mTimer.Start(kTimerPeriodMs);
+            mTimer.ChangeInterval(kTimerPeriodMs);
     }
     else if (++mIdleTicks >= kIdleTicksBeforeSlowing && !mTimerSlowed.exchange(true, std::memory_order_acq_rel))
     {
-        mTimer.Start(kIdleTimerPeriodMs);
+        mTimer.ChangeInterval(kIdleTimerPeriodMs);
     }
 }
 
 void ProcessDataManager::WakeTimer()
 {
+    // Never restarts a timer that the destructor stopped.
     if (mTimerSlowed.exchange(false, std::memory_order_acq_rel))
-        mTimer.Start(kTimerPeriodMs);
+        mTimer.ChangeInterval(kTimerPeriodMs);
 }
 
 void ProcessDataManager::PrepareSlot(uint32_t inSlotId)
