@@ -516,13 +516,44 @@ Node* CreateDocument(Document* inDocument)
     return CreateNode(inDocument, kRootNodeName, inDocument);
 }
 
-bool SaveFile(const std::string& inPath, const Document* inDocument)
+namespace {
+
+// Whether the regular file inPath holds inText and nothing more.
+bool FileHoldsExactly(const std::string& inPath, const std::string& inText)
+{
+    struct stat existing{};
+    if (::stat(inPath.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)
+        || static_cast<uint64_t>(existing.st_size) != inText.size())
+        return false;
+    const int fd = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string content(inText.size(), '\0');
+    size_t done = 0;
+    while (done < content.size())
+    {
+        const ssize_t count = ::read(fd, content.data() + done, content.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += static_cast<size_t>(count);
+    }
+    ::close(fd);
+    return done == inText.size() && content == inText;
+}
+
+} // namespace
+
+bool SaveFile(const std::string& inPath, const Document* inDocument, bool inUnlessUnchanged)
 {
     // A relative path would land in whatever folder the host runs in.
     if (!inDocument || inPath.empty() || inPath.front() != '/')
         return false;
     std::string text;
     rapidxml::print(std::back_inserter(text), *inDocument);
+    if (inUnlessUnchanged && FileHoldsExactly(inPath, text))
+        return true;
 
     // Written beside the target, then renamed over it: a failed write leaves the old file.
     static std::atomic<unsigned> sCounter{0};

@@ -69,8 +69,9 @@ Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, st
 // Appends the declaration (version 1.0, encoding utf-8) and the element "rootnode"; returns it.
 Node* CreateDocument(Document* inDocument);
 // Prints the document into the file, replacing it only once the whole text is written. Only an
-// absolute path is written to: false for an empty or relative one.
-bool SaveFile(const std::string& inPath, const Document* inDocument);
+// absolute path is written to: false for an empty or relative one. With inUnlessUnchanged, a
+// regular file that already holds exactly that text is left as it is (true).
+bool SaveFile(const std::string& inPath, const Document* inDocument, bool inUnlessUnchanged = false);
 
 } // namespace xml_tools
 

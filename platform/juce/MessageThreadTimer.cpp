@@ -60,6 +60,16 @@ void MessageThreadTimer::Stop()
     mTimer->mGate.Close();
 }
 
+bool MessageThreadTimer::ChangeInterval(int inIntervalMs)
+{
+    // Never opens the gate: a timer being stopped stays stopped (if the JUCE timer is started
+    // again after Stop, its calls find the gate shut).
+    if (!mTimer->mGate.IsOpen())
+        return false;
+    mTimer->startTimer(inIntervalMs);
+    return true;
+}
+
 bool MessageThreadTimer::IsRunning() const
 {
     return mTimer->isTimerRunning() && mTimer->mGate.IsOpen();

@@ -25,6 +25,9 @@ public:
     // Waits for a call in progress on another thread; a call of the function may stop its own timer.
     void Stop();
     bool IsRunning() const;
+    // Gives a started timer another period (any thread, also from the function itself); false,
+    // changing nothing, once Stop was called.
+    bool ChangeInterval(int inIntervalMs);
 
 private:
     class JuceTimer;

@@ -120,7 +120,10 @@ public:
     bool Update()
     {
         Linux::IRunLoop* const wantedLoop = mRunLoops.empty() ? nullptr : mRunLoops.front();
-        const Mode wanted = mClients == 0 ? Mode::Stopped : (wantedLoop ? Mode::HostRunLoop : Mode::OwnThread);
+        // Kept alive without clients, the module's own thread goes on running JUCE's queue; a host's
+        // loop is left all the same (the host may end it), JUCE stays initialised.
+        const Mode idle = mKeepAlive && mMode == Mode::OwnThread ? Mode::OwnThread : Mode::Stopped;
+        const Mode wanted = mClients == 0 ? idle : (wantedLoop ? Mode::HostRunLoop : Mode::OwnThread);
 
         if (mMode == Mode::HostRunLoop && (wanted != Mode::HostRunLoop || mHostLoop != wantedLoop))
             LeaveHostLoop();
@@ -136,7 +139,7 @@ public:
             // thread. Once nobody holds JUCE, it delivers what the objects that left posted (their
             // mailboxes and timers know they are gone) and shuts JUCE down.
             BecomeMessageThread();
-            if (mHolds == 0)
+            if (mHolds == 0 && !mKeepAlive)
             {
                 StopListening();
                 if (JuceIsRunning())
@@ -202,6 +205,7 @@ public:
     }
 
     std::recursive_mutex mMutex;
+    bool mKeepAlive = false; // JUCE and the module's thread outlive the last client
     int mClients = 0;
     int mHolds = 0; // ScopedJuceHold objects: JUCE without a loop
     std::vector<Linux::IRunLoop*> mRunLoops; // one entry per attached object offering a loop
@@ -474,6 +478,20 @@ ScopedJuceHold::~ScopedJuceHold()
         LoopState& state = GetState();
         std::lock_guard<std::recursive_mutex> lock(state.mMutex);
         --state.mHolds;
+        state.Update();
+    }
+    catch (...)
+    {
+    }
+}
+
+void ModuleMessageThread::KeepAlive(bool inKeepAlive)
+{
+    try
+    {
+        LoopState& state = GetState();
+        std::lock_guard<std::recursive_mutex> lock(state.mMutex);
+        state.mKeepAlive = inKeepAlive;
         state.Update();
     }
     catch (...)

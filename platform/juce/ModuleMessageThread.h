@@ -17,7 +17,8 @@ namespace Norvane::Platform {
 // - The first attachment in the process initialises JUCE's GUI support; when the last one leaves,
 //   the module's thread is stopped, the host loop is left and JUCE's GUI support is released
 //   (Stopped): the leaving thread becomes JUCE's message thread, delivers what is still queued and
-//   shuts JUCE down. A ScopedJuceHold keeps JUCE up without asking for a loop.
+//   shuts JUCE down. A ScopedJuceHold keeps JUCE up without asking for a loop, KeepAlive keeps
+//   JUCE and the module's thread up between instances.
 //
 // Attach and Detach may be called from any host thread; they never throw.
 class ModuleMessageThread
@@ -47,6 +48,13 @@ public:
 
     bool IsAttached() const { return mAttached; }
     bool UsesHostRunLoop() const { return mRunLoop != nullptr; }
+
+    // While kept alive (a module does it from its entry to its exit), JUCE's GUI support and the
+    // module's own thread, once started, stay when the last object leaves, so that instances made
+    // one after the other neither start nor stop them again; a host's loop is still left with the
+    // last object that offered it. Ending the keep-alive with no object attached stops the thread
+    // and shuts JUCE down on the calling thread, as the last Detach does otherwise.
+    static void KeepAlive(bool inKeepAlive);
 
     static Mode GetMode();
     // How many objects are attached in the module.

@@ -136,6 +136,36 @@ TEST_F(MessageThreadTimerTest, StopWaitsForATickUnderWayAndNoTickFollows)
     EXPECT_EQ(ticks, ticksAtStop);
 }
 
+TEST_F(MessageThreadTimerTest, ANewIntervalNeverBringsAStoppedTimerBack)
+{
+    std::promise<void> ticking;
+    std::promise<void> finish;
+    std::shared_future<void> finishFuture = finish.get_future().share();
+    std::atomic<int> ticks{0};
+    std::unique_ptr<MessageThreadTimer> timer;
+    timer = std::make_unique<MessageThreadTimer>([&] {
+        if (++ticks == 1)
+        {
+            ticking.set_value();
+            finishFuture.wait();
+            // Stop runs meanwhile on another thread: the tick's change of pace comes after it.
+            timer->ChangeInterval(1);
+        }
+    });
+    timer->Start(1);
+    ASSERT_EQ(ticking.get_future().wait_for(kLongWait), std::future_status::ready);
+    auto stopped = std::async(std::launch::async, [&] { timer->Stop(); });
+    EXPECT_EQ(stopped.wait_for(kHeadStart), std::future_status::timeout);
+    finish.set_value();
+    ASSERT_EQ(stopped.wait_for(kLongWait), std::future_status::ready);
+
+    EXPECT_FALSE(timer->ChangeInterval(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ModuleMessageThread::Flush(10000));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(timer->IsRunning());
+}
+
 TEST_F(MessageThreadTimerTest, RunsOnTheMessageThreadAndMayStopItself)
 {
     std::atomic<int> ticks{0};

@@ -56,3 +56,29 @@ TEST(ModuleEntry, KeepsTheFirstHandleUntilTheLastExit)
     EXPECT_EQ(Norvane::Vst3::GetModuleEntryCount(), 0);
     EXPECT_TRUE(ExitDll());
 }
+
+namespace {
+int sFirstEntries = 0;
+int sLastExits = 0;
+} // namespace
+
+TEST(ModuleEntry, RunsItsActionsAtTheFirstEntryAndTheLastExit)
+{
+    Norvane::Vst3::SetModuleActions([] { ++sFirstEntries; }, [] { ++sLastExits; });
+    int handle = 0;
+    for (int round = 1; round <= 2; ++round)
+    {
+        EXPECT_TRUE(ModuleEntry(&handle));
+        EXPECT_TRUE(ModuleEntry(&handle));
+        EXPECT_TRUE(ModuleExit());
+        EXPECT_EQ(sFirstEntries, round);
+        EXPECT_EQ(sLastExits, round - 1);
+        EXPECT_TRUE(ModuleExit());
+        EXPECT_TRUE(ModuleExit()); // unbalanced: nothing
+        EXPECT_EQ(sLastExits, round);
+    }
+    Norvane::Vst3::SetModuleActions(nullptr, nullptr);
+    EXPECT_TRUE(ModuleEntry(&handle));
+    EXPECT_TRUE(ModuleExit());
+    EXPECT_EQ(sFirstEntries, 2);
+}

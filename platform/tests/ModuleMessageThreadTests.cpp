@@ -176,6 +176,57 @@ TEST(ModuleMessageThread, RunsItsOwnThreadWhenTheHostOffersNoLoop)
     EXPECT_EQ(ModuleMessageThread::GetClientCount(), 0);
 }
 
+TEST(ModuleMessageThread, KeptAliveItOutlivesItsClientsUntilTheKeepAliveEnds)
+{
+    ASSERT_FALSE(JuceRunning());
+    ModuleMessageThread::KeepAlive(true);
+    std::thread::id ownThread;
+    for (int instance = 0; instance < 3; ++instance)
+    {
+        SCOPED_TRACE(instance);
+        ModuleMessageThread client;
+        ASSERT_TRUE(client.Attach(nullptr));
+        Posted posted;
+        posted.Post();
+        ASSERT_TRUE(posted.WaitFromAnotherThread());
+        // One thread runs JUCE's queue for every instance made one after the other.
+        if (instance == 0)
+            ownThread = posted.mThread;
+        EXPECT_EQ(posted.mThread, ownThread);
+        client.Detach();
+        EXPECT_EQ(ModuleMessageThread::GetClientCount(), 0);
+        EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::OwnThread);
+        EXPECT_TRUE(JuceRunning());
+    }
+
+    // The host's loop is left with its last client, JUCE stays.
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    {
+        ModuleMessageThread client;
+        ASSERT_TRUE(client.Attach(loop));
+        EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+    }
+    EXPECT_EQ(loop->DescriptorCount(), 0u);
+    EXPECT_EQ(loop->TimerCount(), 0u);
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+    EXPECT_TRUE(JuceRunning());
+
+    // Messages posted meanwhile are delivered by the next client's loop.
+    Posted waiting;
+    waiting.Post();
+    {
+        ModuleMessageThread client;
+        ASSERT_TRUE(client.Attach(nullptr));
+        EXPECT_TRUE(waiting.WaitFromAnotherThread());
+    }
+    EXPECT_TRUE(JuceRunning());
+
+    // The end of the keep-alive (the module's exit) stops the thread and JUCE.
+    ModuleMessageThread::KeepAlive(false);
+    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
+    EXPECT_FALSE(JuceRunning());
+}
+
 TEST(ModuleMessageThread, IsDrivenByTheHostsRunLoopOnTheHostsThread)
 {
     IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);

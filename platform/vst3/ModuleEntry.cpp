@@ -17,6 +17,8 @@ namespace {
 std::mutex sEntryMutex;
 void* sModuleHandle = nullptr;
 int sEntryCount = 0;
+ModuleAction sOnFirstEntry = nullptr;
+ModuleAction sOnLastExit = nullptr;
 
 std::string FindModuleFolder()
 {
@@ -51,6 +53,13 @@ void* GetModuleHandle()
     return sModuleHandle;
 }
 
+void SetModuleActions(ModuleAction inOnFirstEntry, ModuleAction inOnLastExit)
+{
+    std::lock_guard<std::mutex> lock(sEntryMutex);
+    sOnFirstEntry = inOnFirstEntry;
+    sOnLastExit = inOnLastExit;
+}
+
 int GetModuleEntryCount()
 {
     std::lock_guard<std::mutex> lock(sEntryMutex);
@@ -77,31 +86,43 @@ extern "C" {
 
 SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle)
 {
+    Norvane::Vst3::ModuleAction action = nullptr;
     try
     {
         std::lock_guard<std::mutex> lock(Norvane::Vst3::sEntryMutex);
         if (Norvane::Vst3::sEntryCount++ == 0)
+        {
             Norvane::Vst3::sModuleHandle = sharedLibraryHandle;
+            action = Norvane::Vst3::sOnFirstEntry;
+        }
         // Reads the folder now, while the module is certainly mapped at its path.
         Norvane::Vst3::GetModuleFolder();
     }
     catch (...)
     {
     }
+    if (action)
+        action();
     return true;
 }
 
 SMTG_EXPORT_SYMBOL bool ModuleExit()
 {
+    Norvane::Vst3::ModuleAction action = nullptr;
     try
     {
         std::lock_guard<std::mutex> lock(Norvane::Vst3::sEntryMutex);
         if (Norvane::Vst3::sEntryCount > 0 && --Norvane::Vst3::sEntryCount == 0)
+        {
             Norvane::Vst3::sModuleHandle = nullptr;
+            action = Norvane::Vst3::sOnLastExit;
+        }
     }
     catch (...)
     {
     }
+    if (action)
+        action();
     return true;
 }
 

@@ -14,6 +14,12 @@ namespace Norvane::Vst3 {
 // ModuleExit.
 void* GetModuleHandle();
 
+// What the module does at the first ModuleEntry and at the ModuleExit that balances the last one
+// (outside the entry's lock, on the host's thread; they must not throw). A module sets them
+// before the host enters it, from a static object of its own; null does nothing.
+using ModuleAction = void (*)();
+void SetModuleActions(ModuleAction inOnFirstEntry, ModuleAction inOnLastExit);
+
 // How many ModuleEntry calls are not yet balanced by ModuleExit.
 int GetModuleEntryCount();
 

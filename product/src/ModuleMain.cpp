@@ -4,7 +4,9 @@
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
 
+#include "juce/ModuleMessageThread.h"
 #include "vst2/Vst2Adapter.h"
+#include "vst3/ModuleEntry.h"
 
 #include "pluginterfaces/base/fplatform.h"
 #include "pluginterfaces/base/smartpointer.h"
@@ -14,6 +16,15 @@ namespace {
 // The creation functions of the audio component and the edit controller.
 constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{&Norvane::WrapperLib::BaseProcessor::createInstance,
                                                                   &Norvane::WrapperLib::BaseController::createInstance};
+
+// From the host's ModuleEntry to its ModuleExit, JUCE and the module's message thread stay up
+// between instances: a scanner or a project that makes instances one after the other does not
+// start and stop them each time.
+const bool kModuleActionsSet = [] {
+    Norvane::Vst3::SetModuleActions([] { Norvane::Platform::ModuleMessageThread::KeepAlive(true); },
+                                    [] { Norvane::Platform::ModuleMessageThread::KeepAlive(false); });
+    return true;
+}();
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Norvane::WrapperLib;
@@ -58,6 +59,12 @@ protected:
     fs::path mRoot;
     Preferences mPrefs;
 };
+
+ino_t InodeOf(const std::string& inPath)
+{
+    struct stat status{};
+    return ::stat(inPath.c_str(), &status) == 0 ? status.st_ino : 0;
+}
 
 std::vector<uint8_t> Bytes(const std::string& inText)
 {
@@ -113,6 +120,33 @@ TEST_F(PreferencesTest, WriteThenReadGivesIdenticalListsAndMaps)
     EXPECT_EQ(loaded.mGuiValues, mPrefs.mGuiValues);
     EXPECT_EQ(loaded.mGuiStrings, mPrefs.mGuiStrings);
     EXPECT_EQ(loaded.mDataValues, mPrefs.mDataValues);
+    EXPECT_TRUE(OtherFiles().empty());
+}
+
+TEST_F(PreferencesTest, TheFileIsWrittenOnlyWhenItsContentChanges)
+{
+    // Each write replaces the file by a new one: an unchanged inode means no write.
+    const auto inode = [this] { return fs::exists(FilePath()) ? InodeOf(FilePath()) : 0; };
+    mPrefs.SetParamValue("Volume", 0.5f);
+    ASSERT_TRUE(mPrefs.Save());
+    const auto first = inode();
+    ASSERT_TRUE(mPrefs.Save());
+    EXPECT_EQ(inode(), first) << "the same content was written again";
+
+    mPrefs.SetParamValue("Volume", 0.25f);
+    ASSERT_TRUE(mPrefs.Save());
+    const auto changed = inode();
+    EXPECT_NE(changed, first);
+    Preferences loaded;
+    loaded.SetFolder((mRoot / "Instrument" / "resources").string());
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.mParamValues, mPrefs.mParamValues);
+
+    // A file changed by someone else is written again, even when this object's content did not change.
+    WriteFile("<rootnode/>");
+    ASSERT_TRUE(mPrefs.Save());
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.mParamValues, mPrefs.mParamValues);
     EXPECT_TRUE(OtherFiles().empty());
 }
 

@@ -245,7 +245,8 @@ bool WriteConfigFile(const char* inFunction, const std::string& inPath, int inLi
             return false;
         }
         inFill(document, root);
-        if (!xml_tools::SaveFile(inPath, &document))
+        // An unchanged file is not written again.
+        if (!xml_tools::SaveFile(inPath, &document, true))
         {
             NLOG("midi", kLogError, MIDI_LOCATION(inFunction), " Failed to save midi config pref on file ", inPath);
             return false;

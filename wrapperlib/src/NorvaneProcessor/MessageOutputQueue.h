@@ -31,6 +31,9 @@ public:
     MessageOutputQueue(const MessageOutputQueue&) = delete;
     MessageOutputQueue& operator=(const MessageOutputQueue&) = delete;
 
+    // Consumer: whether no message is queued.
+    bool IsEmpty() const { return mRing.IsEmpty(); }
+
     // Producer: whether the ring has a free cell.
     bool HasFreeCell() const { return !mRing.IsFull(); }
 

@@ -10,25 +10,22 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <thread>
-
-#include <x86intrin.h>
+#include <ctime>
 
 namespace Norvane::WrapperLib {
 
 namespace {
 
+// The load clock: the monotonic clock in nanoseconds (read without a system call), so the mixer
+// needs no calibration at construction.
+constexpr double kMicrosecondsPerTick = 0.001;
+
 uint64_t ReadTimeStampCounter()
 {
-    return __rdtsc();
-}
-
-int64_t NowMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 } // namespace
@@ -44,14 +41,7 @@ PlugInsMixer::PlugInsMixer()
     mLoadPacket.mParamId = kCpuParamId;
     mLoadPacket.mTimestamp = 0;
     mLoadPacket.mValue = 0.0f;
-
-    const uint64_t ticks0 = ReadTimeStampCounter();
-    const int64_t micros0 = NowMicroseconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const uint64_t ticks1 = ReadTimeStampCounter();
-    const int64_t micros1 = NowMicroseconds();
-    const uint64_t ticks = ticks1 - ticks0;
-    mMicrosecondsPerTick = ticks > 0 ? static_cast<double>(micros1 - micros0) / static_cast<double>(ticks) : 0.0;
+    mMicrosecondsPerTick = kMicrosecondsPerTick;
 }
 
 bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
@@ -153,6 +143,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
         mLoadPacket.mValue = mSmoothedLoad;
         mProcessDataManager->AddParameterPacketOnOutputQueue(mLoadPacket, 0);
     }
+    mProcessDataManager->CountAudioBlock();
     return true;
 }
 

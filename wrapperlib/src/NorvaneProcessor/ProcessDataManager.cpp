@@ -42,6 +42,11 @@ int32_t ItemIndexOf(int32_t inCount, float inValue)
 
 ProcessDataManager::ProcessDataManager() : mStorage(std::make_unique<ProcessDataStorage>())
 {
+    // Slot 0 always holds the instrument: the start of its lists stays in memory. The other slots
+    // cost memory once an instrument is loaded in them (PrepareSlot).
+    for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
+        ReleaseStoragePages(*mStorage, slot, slot == 0 ? kPreparedListBytes : 0);
+    mSlotPrepared[0] = true;
     for (auto& flag : mParamOutputQueueFull)
         flag.store(0, std::memory_order_relaxed);
     for (auto& flag : mInputClearRequested)
@@ -340,6 +345,45 @@ uint64_t ProcessDataManager::GetFeedbackStreamHandle(uint32_t inSlotId, uint32_t
 // ---------------------------------------------------------------------------------------------
 // Clearing
 
+bool ProcessDataManager::IsProcessorBusy(BaseProcessor& inProcessor)
+{
+    const int32_t loadingState = inProcessor.GetLoadingState();
+    return loadingState == 3 || loadingState == 4 || inProcessor.IsStateLoading() || inProcessor.IsPresetLoading()
+           || inProcessor.GetEnginesToLoad() > 0;
+}
+
+void ProcessDataManager::PaceTimer(bool inBusy)
+{
+    const uint64_t blocks = mAudioBlocks.load(std::memory_order_acquire);
+    const bool working = inBusy || blocks != mAudioBlocksSeen;
+    mAudioBlocksSeen = blocks;
+    if (working)
+    {
+        mIdleTicks = 0;
+        if (mTimerSlowed.exchange(false, std::memory_order_acq_rel))
+            mTimer.ChangeInterval(kTimerPeriodMs);
+    }
+    else if (++mIdleTicks >= kIdleTicksBeforeSlowing && !mTimerSlowed.exchange(true, std::memory_order_acq_rel))
+    {
+        mTimer.ChangeInterval(kIdleTimerPeriodMs);
+    }
+}
+
+void ProcessDataManager::WakeTimer()
+{
+    // Never restarts a timer that the destructor stopped.
+    if (mTimerSlowed.exchange(false, std::memory_order_acq_rel))
+        mTimer.ChangeInterval(kTimerPeriodMs);
+}
+
+void ProcessDataManager::PrepareSlot(uint32_t inSlotId)
+{
+    if (inSlotId >= kNbQueueSlots || mSlotPrepared[inSlotId])
+        return;
+    PrepareSlotLists(*mStorage, inSlotId);
+    mSlotPrepared[inSlotId] = true;
+}
+
 void ProcessDataManager::ClearOutputQueues(uint32_t inSlotId)
 {
     // Never throws: a broken arena order is simply reset.
@@ -394,6 +438,7 @@ void ProcessDataManager::timerCallback()
                 return;
         }
 
+        bool busy = false;
         for (uint32_t slot = 0; slot < kNbDrainedSlots; ++slot)
         {
             if (!GetParamDescriptors())
@@ -402,8 +447,10 @@ void ProcessDataManager::timerCallback()
                      "No Parameter Descriptors, can't run the ProcessDataManager timerCallback!");
                 return;
             }
+            busy = busy || !mStorage->mParamOutputQueues[slot].IsEmpty() || !mStorage->mMessageOutputQueues[slot].IsEmpty();
             DrainSlot(slot);
         }
+        PaceTimer(busy || IsProcessorBusy(*processor));
     }
     catch (const std::exception& e)
     {

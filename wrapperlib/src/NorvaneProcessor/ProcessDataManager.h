@@ -47,6 +47,10 @@ class ProcessDataManager : private Detail::JuceGuiSupport
 {
 public:
     static constexpr int kTimerPeriodMs = 20;
+    // With no audio block, nothing to drain and no state handshake for kIdleTicksBeforeSlowing ticks,
+    // the timer slows down to this period until work comes again (a block, WakeTimer).
+    static constexpr int kIdleTimerPeriodMs = 1000;
+    static constexpr int kIdleTicksBeforeSlowing = 25;
     // Slots 0 to 2 are drained by the timer; slot 3 has rings but is never drained.
     static constexpr uint32_t kNbDrainedSlots = 3;
     static constexpr size_t kWorkingListReserve = 100;
@@ -96,6 +100,15 @@ public:
     // them on another thread (the call waits for the timer's drain of that slot); the input rings,
     // whose consumer is the audio thread, are emptied by the audio thread at the slot's next set-up.
     void ClearSlotQueues(uint32_t inSlotId);
+    // Brings the start of the slot's block lists into memory before an instrument is loaded in it
+    // for the first time (message thread, while the audio thread does not use the slot).
+    void PrepareSlot(uint32_t inSlotId);
+
+    // The audio thread counts every block it rendered (at its end, after its outputs were pushed).
+    void CountAudioBlock() { mAudioBlocks.fetch_add(1, std::memory_order_release); }
+    // Brings the timer back to its 20 ms period at once (any thread but the audio thread).
+    void WakeTimer();
+    bool IsTimerSlowed() const { return mTimerSlowed.load(std::memory_order_acquire); }
 
     // Audio thread. A host bus reaches the engine with one or two channels, and the channel counts
     // of the record are the numbers of table entries set: a bus of three or more channels is not
@@ -119,6 +132,12 @@ public:
     bool IsParamOutputQueueFull(uint32_t inSlotId) const;
 
 private:
+    // Whether the component is in a state load, a preset load, an engine load or the state
+    // handshake: the timer keeps its 20 ms pace then.
+    static bool IsProcessorBusy(BaseProcessor& inProcessor);
+    // After a tick: back to 20 ms when there was work, to the idle period after enough idle ticks.
+    void PaceTimer(bool inBusy);
+
 
     void ProcessMidiEvent(uint32_t inSlotId, NorvaneProcessData& ioData, const NorvaneMIDIPacket& inPacket,
                           bool inFromKeyboard, const ParamMappingMgr* inMapping);
@@ -159,6 +178,13 @@ private:
     std::atomic<bool> mIsSetUp{false};
     std::atomic<BaseProcessor*> mProcessor{nullptr};
     std::unique_ptr<ProcessDataStorage> mStorage;
+    bool mSlotPrepared[kNbQueueSlots] = {}; // message thread
+    // The timer's pace: blocks counted by the audio thread, the count the last tick saw, the ticks
+    // in a row that found nothing to do, and whether the timer runs at its idle period.
+    std::atomic<uint64_t> mAudioBlocks{0};
+    uint64_t mAudioBlocksSeen = 0;
+    int mIdleTicks = 0;
+    std::atomic<bool> mTimerSlowed{false};
     // Set by the audio thread when a push on the slot's parameter output ring failed, cleared by the
     // timer after it drained the slot.
     std::atomic<uint8_t> mParamOutputQueueFull[kNbQueueSlots];

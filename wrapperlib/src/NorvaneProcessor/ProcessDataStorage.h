@@ -28,6 +28,10 @@ using ParamOutputQueue = SpscRing<ParameterPacket, kParamOutputQueueSize>;
 // Everything the queue manager keeps for its four slots, allocated once in one record and never
 // resized while it lives (the feedback-stream lists excepted, which follow the engine loaded in a
 // slot). Block lists start as: parameters id -1, timestamp 0, value 0; messages id -1; MIDI zeroed.
+//
+// The queue manager gives the pages of the lists and rings back to the system right after it made
+// the record (ReleaseStoragePages), so that a slot costs memory only once it is used: a list entry
+// or ring cell is always written before it is read, and a released page reads as zeros.
 struct ProcessDataStorage
 {
     ParameterPacket mParamBlockLists[kNbQueueSlots][kParamBlockListSize];
@@ -40,5 +44,16 @@ struct ProcessDataStorage
     ParamOutputQueue mParamOutputQueues[kNbQueueSlots];
     std::vector<FeedbackStream> mFeedbackStreams[kNbQueueSlots];
 };
+
+// How much of each block list of a slot in use stays in memory from the start (PrepareSlotLists).
+constexpr size_t kPreparedListBytes = 16384;
+
+// Gives back to the system the pages that lie wholly inside the slot's block lists and rings past
+// their first inKeptBytes bytes; they read as zeros from then on. Only while no other thread uses
+// the slot, and only before anything was pushed on its rings.
+void ReleaseStoragePages(ProcessDataStorage& ioStorage, size_t inSlot, size_t inKeptBytes);
+// Writes the first kPreparedListBytes of the slot's block lists with their initial entries, so
+// that the audio thread finds them in memory. Only while the audio thread does not use the slot.
+void PrepareSlotLists(ProcessDataStorage& ioStorage, size_t inSlot);
 
 } // namespace Norvane::WrapperLib

@@ -56,9 +56,10 @@ bool Rebufferizer::Init(const ProcessorInfo& inInfo)
     makeBuffers(mSidechainBuffers, mSidechainTable, mInfo.mSidechainChannels);
     makeBuffers(mOutputBuffers, mOutputTable, mInfo.mOutputChannels);
     makeBuffers(mFeedbackBuffers, mFeedbackTable, mInfo.mFeedbackStreams);
-    mParamList.assign(kListSize, ParameterPacket());
-    mMidiList.assign(kListSize, NorvaneMIDIPacket());
-    mMessageList.assign(kListSize, MessagePacket());
+    // Entries are written before the engine reads them: zero bytes serve as their start.
+    mParamList.Allocate(kListSize);
+    mMidiList.Allocate(kListSize);
+    mMessageList.Allocate(kListSize);
 
     mEngineBlock.mInputs = mInputTable.data();
     mEngineBlock.mSidechainInputs = mSidechainTable.data();
@@ -100,9 +101,9 @@ void Rebufferizer::Reset()
 void Rebufferizer::Release()
 {
     mReady = false;
-    mParamList = std::vector<ParameterPacket>();
-    mMidiList = std::vector<NorvaneMIDIPacket>();
-    mMessageList = std::vector<MessagePacket>();
+    mParamList.Free();
+    mMidiList.Free();
+    mMessageList.Free();
     mInputTable = std::vector<float*>();
     mSidechainTable = std::vector<float*>();
     mOutputTable = std::vector<float*>();

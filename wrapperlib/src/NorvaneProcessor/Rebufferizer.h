@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvaneProcessor/IProcessor.h"
+#include "NorvaneProcessor/ZeroPageArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,8 @@ namespace Norvane::WrapperLib {
 // heard as silence).
 //
 // Every buffer and list is sized by Init for engine blocks of up to 4096 samples and 16,384
-// packets; Process allocates nothing. Process runs on the audio thread under the owning handler's
+// packets; Process allocates nothing. The packet lists take memory only as far as they are filled
+// (the message list, never filled, takes none). Process runs on the audio thread under the owning handler's
 // lock; Init, SetBlockSize, Reset and Release run while the host does not process.
 class Rebufferizer
 {
@@ -79,9 +81,9 @@ private:
     std::vector<float*> mSidechainTable;
     std::vector<float*> mOutputTable;
     std::vector<float*> mFeedbackTable;
-    std::vector<ParameterPacket> mParamList;
-    std::vector<NorvaneMIDIPacket> mMidiList;
-    std::vector<MessagePacket> mMessageList;
+    ZeroPageArray<ParameterPacket> mParamList;
+    ZeroPageArray<NorvaneMIDIPacket> mMidiList;
+    ZeroPageArray<MessagePacket> mMessageList;
 
     // Transport of the engine block being gathered, taken at its first sample.
     float mBlockTempo = 0.0f;

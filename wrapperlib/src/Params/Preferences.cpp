@@ -177,12 +177,12 @@ bool Preferences::Save()
     for (const auto& [name, bytes] : mDataValues)
         xml_tools::CreateNodeWithAttributes(&document, "param", root, "name", name, "data", EncodeBase64(bytes));
 
-    // The file is replaced by renaming a completed temporary file over it; a file the user made
-    // read-only keeps its protection.
+    // The file is replaced by renaming a completed temporary file over it, and only when its
+    // content changes; a file the user made read-only keeps its protection.
     const bool protectedFile = ::access(mFilePath.c_str(), F_OK) == 0 && ::access(mFilePath.c_str(), W_OK) != 0;
     // Never relative to the host's working folder.
     const bool absolute = !mFilePath.empty() && mFilePath.front() == '/';
-    if (!absolute || protectedFile || !xml_tools::SaveFile(mFilePath, &document))
+    if (!absolute || protectedFile || !xml_tools::SaveFile(mFilePath, &document, true))
     {
         NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath);
         return false;

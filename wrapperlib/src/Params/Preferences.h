@@ -31,8 +31,9 @@ public:
     // that is not valid Base64 is logged and left out.
     bool Load();
     // Writes the content to the file through a temporary file renamed into place: a failed save
-    // leaves the previous file as it was. A file that exists but may not be written is left alone,
-    // and a path that is not absolute is refused.
+    // leaves the previous file as it was. A file that already holds this content is not written
+    // again. A file that exists but may not be written is left alone, and a path that is not
+    // absolute is refused.
     bool Save();
 
     std::vector<std::pair<std::string, float>> mParamValues;

@@ -152,8 +152,11 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
     return kResultFalse;
 }
 
-tresult PLUGIN_API BaseProcessor::setProcessing(TBool)
+tresult PLUGIN_API BaseProcessor::setProcessing(TBool inState)
 {
+    // Blocks are coming: the queue manager's timer drains at its 20 ms pace from now on.
+    if (inState && mProcessDataManager)
+        mProcessDataManager->WakeTimer();
     return kResultOk;
 }
 

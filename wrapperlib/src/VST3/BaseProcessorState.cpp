@@ -242,6 +242,9 @@ void BaseProcessor::ReportProcessorStateLoaded()
 {
     mSynchronisationTicks.store(0, std::memory_order_release);
     mLoadingState.store(4, std::memory_order_release);
+    // The handshake is ticked every 20 ms.
+    if (mProcessDataManager)
+        mProcessDataManager->WakeTimer();
     // Said at once, not only at the next tick: a controller that is done already answers now.
     if (mReserved.mStateSynchronisation != kNoParamId && IsConnectedToController())
     {

@@ -551,7 +551,10 @@ bool BaseProcessor::LoadParamsAndEngineOnSlot(uint32_t inInstrumentIndex, uint32
          " instrument id = ", name);
 
     if (mProcessDataManager)
+    {
+        mProcessDataManager->PrepareSlot(inSlotId);
         mProcessDataManager->ClearSlotQueues(inSlotId);
+    }
     mPlugInsManager->CreateSlotHandler(-1, inSlotId, 0);
     mDescProxy.SetInstrumentIndexForSlot(inSlotId, -1);
 

@@ -1,0 +1,262 @@
+// The probe the instance benchmarks run in a fresh process each time: it loads a VST3 bundle with
+// the test host and measures one thing, printed on standard output as "name value" lines.
+//
+//   instance-probe load <bundle.vst3>
+//       dlopen -> both halves initialised and connected -> processing set up -> first block
+//       processed, in milliseconds ("total_ms", and the steps).
+//   instance-probe memory <bundle.vst3> <instances>
+//       resident memory after one instance and after <instances>, each made as a host makes it
+//       and one block processed ("per_extra_kb"), and the time to make one more ("create_ms").
+//   instance-probe idle <bundle.vst3> <seconds>
+//       the process's CPU time while one instance (initialised, connected, processing set up but
+//       never called, no editor) sits idle for <seconds> after a second of settling
+//       ("cpu_percent" of one core).
+//   instance-probe describe <bundle.vst3>
+//       what a host sees of a fresh instance, to compare two builds: every parameter's info and
+//       normalized value, then the component's and the controller's state bytes after a note and
+//       an automation point were processed (hexadecimal).
+//
+// Exit code 0 on success, 1 when the bundle or an instance fails, 2 for a bad command line.
+
+#include "ComponentHandler.h"
+#include "HostApplication.h"
+#include "Module.h"
+#include "PluginInstance.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace Steinberg;
+using Norvane::TestHost::ComponentHandler;
+using Norvane::TestHost::HostApplication;
+using Norvane::TestHost::Module;
+using Norvane::TestHost::PluginInstance;
+
+namespace {
+
+constexpr double kSampleRate = 48000.0;
+constexpr int32 kBlockSize = 512;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point inStart)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inStart).count();
+}
+
+// Resident memory of the process in kilobytes.
+long ResidentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Host
+{
+    IPtr<HostApplication> mApplication = owned(new HostApplication("Norvane Test Host"));
+    IPtr<ComponentHandler> mHandler = owned(new ComponentHandler);
+};
+
+// The bundle's module; null, with the reason on standard error, when it does not load.
+std::shared_ptr<Module> LoadModule(const std::string& inBundle)
+{
+    std::string error;
+    std::shared_ptr<Module> module = Module::Load(inBundle, error);
+    if (!module)
+        std::fprintf(stderr, "the bundle did not load: %s\n", error.c_str());
+    return module;
+}
+
+std::unique_ptr<PluginInstance> MakeInstance(const std::shared_ptr<Module>& inModule, Host& inHost, bool inProcess)
+{
+    std::string error;
+    std::unique_ptr<PluginInstance> instance =
+        PluginInstance::Create(inModule, inHost.mApplication, inHost.mHandler, error);
+    if (!instance)
+    {
+        std::fprintf(stderr, "no instance: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (!instance->StartProcessing(kSampleRate, kBlockSize))
+    {
+        std::fprintf(stderr, "processing did not start\n");
+        return nullptr;
+    }
+    if (inProcess && instance->Process(kBlockSize) != kResultOk)
+    {
+        std::fprintf(stderr, "the first block failed\n");
+        return nullptr;
+    }
+    return instance;
+}
+
+int MeasureLoad(const std::string& inBundle)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<Module> module = LoadModule(inBundle);
+    if (!module)
+        return 1;
+    const double loaded = MillisecondsSince(start);
+    Host host;
+    std::string error;
+    std::unique_ptr<PluginInstance> instance = PluginInstance::Create(module, host.mApplication, host.mHandler, error);
+    if (!instance)
+    {
+        std::fprintf(stderr, "no instance: %s\n", error.c_str());
+        return 1;
+    }
+    const double created = MillisecondsSince(start);
+    if (!instance->StartProcessing(kSampleRate, kBlockSize))
+        return 1;
+    const double setUp = MillisecondsSince(start);
+    instance->AddNoteOn(0, 60, 0.8f);
+    if (instance->Process(kBlockSize) != kResultOk)
+        return 1;
+    const double total = MillisecondsSince(start);
+    std::printf("total_ms %.3f\nload_ms %.3f\ninstance_ms %.3f\nsetup_ms %.3f\nblock_ms %.3f\n", total, loaded,
+                created - loaded, setUp - created, total - setUp);
+    std::fflush(stdout);
+    return 0;
+}
+
+int MeasureMemory(const std::string& inBundle, int inInstances)
+{
+    std::shared_ptr<Module> module = LoadModule(inBundle);
+    if (!module)
+        return 1;
+    Host host;
+    std::vector<std::unique_ptr<PluginInstance>> instances;
+    instances.push_back(MakeInstance(module, host, true));
+    if (!instances.back())
+        return 1;
+    const long first = ResidentKilobytes();
+    double createMs = 0.0;
+    for (int i = 1; i < inInstances; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        instances.push_back(MakeInstance(module, host, true));
+        createMs += MillisecondsSince(start);
+        if (!instances.back())
+            return 1;
+    }
+    const long all = ResidentKilobytes();
+    std::printf("first_kb %ld\nall_kb %ld\nper_extra_kb %.1f\ncreate_ms %.3f\n", first, all,
+                static_cast<double>(all - first) / (inInstances - 1), createMs / (inInstances - 1));
+    std::fflush(stdout);
+    instances.clear();
+    return 0;
+}
+
+int MeasureIdle(const std::string& inBundle, double inSeconds)
+{
+    std::shared_ptr<Module> module = LoadModule(inBundle);
+    if (!module)
+        return 1;
+    Host host;
+    std::unique_ptr<PluginInstance> instance = MakeInstance(module, host, false);
+    if (!instance)
+        return 1;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpu0 = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(inSeconds));
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    const double wall = MillisecondsSince(start) / 1000.0;
+    std::printf("cpu_percent %.4f\nwall_s %.3f\n", 100.0 * cpu / wall, wall);
+    std::fflush(stdout);
+    instance.reset();
+    return 0;
+}
+
+std::string Utf8(const Vst::String128 inText)
+{
+    std::string text;
+    for (int i = 0; i < 128 && inText[i] != 0; ++i)
+        text += inText[i] < 0x80 ? static_cast<char>(inText[i]) : '?';
+    return text;
+}
+
+void PrintHex(const char* inName, const std::vector<char>& inBytes)
+{
+    std::printf("%s %zu ", inName, inBytes.size());
+    for (const char byte : inBytes)
+        std::printf("%02x", static_cast<unsigned char>(byte));
+    std::printf("\n");
+}
+
+int Describe(const std::string& inBundle)
+{
+    std::shared_ptr<Module> module = LoadModule(inBundle);
+    if (!module)
+        return 1;
+    Host host;
+    std::unique_ptr<PluginInstance> instance = MakeInstance(module, host, true);
+    if (!instance)
+        return 1;
+    Vst::IEditController* controller = instance->GetController();
+    const int32 count = controller->getParameterCount();
+    std::printf("parameters %d\n", count);
+    Vst::ParamID automated = Vst::kNoParamId;
+    for (int32 index = 0; index < count; ++index)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(index, info) != kResultOk)
+        {
+            std::printf("parameter %d: no info\n", index);
+            continue;
+        }
+        if (automated == Vst::kNoParamId && (info.flags & Vst::ParameterInfo::kCanAutomate))
+            automated = info.id;
+        std::printf("parameter %d id %u title \"%s\" short \"%s\" units \"%s\" steps %d default %.9g unit %d flags %d value %.9g\n",
+                    index, info.id, Utf8(info.title).c_str(), Utf8(info.shortTitle).c_str(), Utf8(info.units).c_str(),
+                    info.stepCount, info.defaultNormalizedValue, info.unitId, info.flags,
+                    controller->getParamNormalized(info.id));
+    }
+    instance->AddNoteOn(0, 60, 0.8f);
+    if (automated != Vst::kNoParamId)
+        instance->AddParameterChange(automated, 16, 0.25);
+    for (int block = 0; block < 8; ++block)
+        instance->Process(kBlockSize);
+    std::vector<char> component;
+    std::vector<char> controllerState;
+    instance->GetComponentState(component);
+    instance->GetControllerState(controllerState);
+    PrintHex("component_state", component);
+    PrintHex("controller_state", controllerState);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc >= 3 ? argv[1] : "";
+    if (mode == "describe" && argc == 3)
+        return Describe(argv[2]);
+    if (mode == "load" && argc == 3)
+        return MeasureLoad(argv[2]);
+    if (mode == "memory" && argc == 4 && std::atoi(argv[3]) >= 2)
+        return MeasureMemory(argv[2], std::atoi(argv[3]));
+    if (mode == "idle" && argc == 4 && std::atof(argv[3]) > 0.0)
+        return MeasureIdle(argv[2], std::atof(argv[3]));
+    std::fprintf(stderr, "usage: instance-probe load <bundle> | memory <bundle> <instances> | idle <bundle> <seconds> | describe <bundle>\n");
+    return 2;
+}

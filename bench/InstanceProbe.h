@@ -1,0 +1,62 @@
+#pragma once
+
+// Runs the instance probe (InstanceProbe.cpp) in a fresh process and reads its "name value" lines.
+// Every probe of one benchmark program shares one temporary home, program-data and user folder,
+// made at the first run (a warm-up run installs what a first start installs). BENCH_PRODUCT_BUNDLE
+// and BENCH_FIXTURE_BUNDLE name other bundles than the ones built beside the program.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace BenchProbe {
+
+inline const std::string& TemporaryHome()
+{
+    static const std::string home = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brisquel-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder");
+        std::filesystem::create_directories(std::filesystem::path(pattern) / "pd");
+        std::filesystem::create_directories(std::filesystem::path(pattern) / "data");
+        static std::string removed;
+        removed = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
+        return pattern;
+    }();
+    return home;
+}
+
+inline std::map<std::string, double> Run(const std::string& inArguments)
+{
+    const std::string& home = TemporaryHome();
+    const std::string command = "env HOME='" + home + "' NORVANE_PROGRAM_DATA='" + home + "/pd' XDG_DATA_HOME='" + home
+        + "/data' DISPLAY= '" + BRISQUEL_INSTANCE_PROBE + "' " + inArguments;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("the probe did not start");
+    std::map<std::string, double> values;
+    char name[64];
+    double value = 0.0;
+    while (std::fscanf(pipe, "%63s %lf", name, &value) == 2)
+        values[name] = value;
+    if (::pclose(pipe) != 0)
+        throw std::runtime_error("the probe failed: " + inArguments);
+    return values;
+}
+
+// The bundle to measure, quoted for the shell: inBuilt, or the path in the environment variable
+// inOverride (to measure another build of the same bundle with the same probe).
+inline std::string Bundle(const char* inBuilt, const char* inOverride)
+{
+    const char* other = std::getenv(inOverride);
+    return std::string("'") + (other && *other ? other : inBuilt) + "'";
+}
+
+} // namespace BenchProbe

@@ -1,0 +1,36 @@
+// Memory per extra instance: ten instances made in one fresh process (the instance probe), each
+// initialised, connected, set up for processing and one block processed; "per_extra_kb" is the
+// growth of the resident memory from the first to the tenth instance divided by nine, and the
+// time is the mean time to make one more instance. The test host's fixture plug-in is measured
+// the same way.
+
+#include "InstanceProbe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kInstances = 10;
+
+void InstanceMemory(benchmark::State& ioState, const std::string& inBundle)
+{
+    BenchProbe::Run("load " + inBundle); // warm-up: first start
+    double perExtra = 0.0;
+    for (auto _ : ioState)
+    {
+        const auto values =
+            BenchProbe::Run("memory " + inBundle + " " + std::to_string(kInstances));
+        perExtra += values.at("per_extra_kb");
+        ioState.SetIterationTime(values.at("create_ms") / 1000.0);
+    }
+    ioState.counters["per_extra_kb"] = perExtra / static_cast<double>(ioState.iterations());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(InstanceMemory, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InstanceMemory, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,71 @@
+#include "NorvaneProcessor/ProcessDataStorage.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+// The whole pages of [inBegin + inKept, inBegin + inSize), given back.
+void ReleasePages(void* inBegin, size_t inSize, size_t inKept)
+{
+    if (inKept >= inSize)
+        return;
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(inBegin) + inKept;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(inBegin) + inSize;
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = end / page * page;
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+template <typename T, size_t N>
+void ReleaseArray(T (&ioArray)[N], size_t inKept)
+{
+    ReleasePages(ioArray, sizeof(ioArray), inKept);
+}
+
+template <typename T>
+void ReleaseObject(T& ioObject, size_t inKept)
+{
+    ReleasePages(&ioObject, sizeof(ioObject), inKept);
+}
+
+template <typename T, size_t N>
+void PrepareArray(T (&ioArray)[N])
+{
+    std::fill(ioArray, ioArray + std::min(N, kPreparedListBytes / sizeof(T)), T());
+}
+
+} // namespace
+
+void ReleaseStoragePages(ProcessDataStorage& ioStorage, size_t inSlot, size_t inKeptBytes)
+{
+    if (inSlot >= kNbQueueSlots)
+        return;
+    ReleaseArray(ioStorage.mParamBlockLists[inSlot], inKeptBytes);
+    ReleaseArray(ioStorage.mMessageBlockLists[inSlot], inKeptBytes);
+    ReleaseArray(ioStorage.mMidiInputBlockLists[inSlot], inKeptBytes);
+    ReleaseArray(ioStorage.mMidiOutputBlockLists[inSlot], inKeptBytes);
+    ReleaseObject(ioStorage.mParamInputQueues[inSlot], inKeptBytes);
+    ReleaseObject(ioStorage.mMidiInputQueues[inSlot], inKeptBytes);
+    ReleaseObject(ioStorage.mMessageOutputQueues[inSlot], inKeptBytes);
+    ReleaseObject(ioStorage.mParamOutputQueues[inSlot], inKeptBytes);
+}
+
+void PrepareSlotLists(ProcessDataStorage& ioStorage, size_t inSlot)
+{
+    if (inSlot >= kNbQueueSlots)
+        return;
+    PrepareArray(ioStorage.mParamBlockLists[inSlot]);
+    PrepareArray(ioStorage.mMessageBlockLists[inSlot]);
+    PrepareArray(ioStorage.mMidiInputBlockLists[inSlot]);
+    PrepareArray(ioStorage.mMidiOutputBlockLists[inSlot]);
+}
+
+} // namespace Norvane::WrapperLib

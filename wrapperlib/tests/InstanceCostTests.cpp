@@ -1,0 +1,169 @@
+// What an instance costs while it waits: lists and rings sized for the worst case take memory only
+// as far as they are used (the queue manager's slots without an instrument and the re-blocker's
+// packet lists stay out of memory), and the queue manager's timer slows down while it finds
+// nothing to do.
+
+#include "ProcessDataTestTools.h"
+
+#include "NorvaneProcessor/Rebufferizer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace PdmTests;
+using Norvane::WrapperLib::Rebufferizer;
+
+namespace {
+
+// Bytes of [inBegin, inBegin + inSize) on pages that are in memory, counted by whole pages that
+// lie inside the range.
+size_t ResidentBytes(const void* inBegin, size_t inSize)
+{
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(inBegin) + page - 1) / page * page;
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(inBegin) + inSize) / page * page;
+    if (first >= last)
+        return 0;
+    std::vector<unsigned char> resident((last - first) / page);
+    if (::mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0)
+        return inSize;
+    size_t count = 0;
+    for (const unsigned char flags : resident)
+        count += flags & 1;
+    return count * page;
+}
+
+template <typename T, size_t N>
+size_t ResidentBytes(const T (&inArray)[N])
+{
+    return ResidentBytes(inArray, sizeof(inArray));
+}
+
+} // namespace
+
+TEST(ResidentMemory, SlotsWithoutInstrumentStayOutOfMemoryUntilPrepared)
+{
+    ProcessDataManager pdm;
+    ProcessDataStorage& storage = pdm.GetStorage();
+
+    for (size_t slot = 1; slot < kNbQueueSlots; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(ResidentBytes(storage.mParamBlockLists[slot]), 0u);
+        EXPECT_EQ(ResidentBytes(storage.mMessageBlockLists[slot]), 0u);
+        EXPECT_EQ(ResidentBytes(&storage.mParamInputQueues[slot], sizeof(ParamInputQueue)), 0u);
+        EXPECT_EQ(ResidentBytes(&storage.mMessageOutputQueues[slot], sizeof(MessageOutputQueue)), 0u);
+    }
+    // Slot 0 keeps the start of its lists; the rest comes as it is written.
+    EXPECT_LE(ResidentBytes(storage.mParamBlockLists[0]), kPreparedListBytes);
+    EXPECT_GE(ResidentBytes(storage.mParamBlockLists[0]), kPreparedListBytes - 2 * ::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(storage.mParamBlockLists[0][0].mParamId, -1);
+
+    // The rings of a released slot work from their zeroed state.
+    MidiInputQueue& ring = storage.mMidiInputQueues[2];
+    EXPECT_TRUE(ring.IsEmpty());
+    NorvaneMIDIPacket packet;
+    packet.mStatus = 0x90;
+    packet.mData1 = 60;
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(ring.Push(packet));
+        NorvaneMIDIPacket popped;
+        ASSERT_TRUE(ring.Pop(popped));
+        EXPECT_EQ(popped.mData1, 60);
+    }
+    EXPECT_TRUE(ring.IsEmpty());
+
+    // Loading an instrument in a slot brings the start of its lists in, with their first entries.
+    pdm.PrepareSlot(1);
+    EXPECT_GE(ResidentBytes(storage.mParamBlockLists[1]), kPreparedListBytes - 2 * ::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(storage.mParamBlockLists[1][0].mParamId, -1);
+    EXPECT_EQ(storage.mMessageBlockLists[1][0].mParamId, 0xFFFFFFFFu);
+    EXPECT_EQ(ResidentBytes(storage.mParamBlockLists[3]), 0u);
+}
+
+TEST(ResidentMemory, ReblockingListsTakeMemoryAsTheyFill)
+{
+    ProcessorInfo info;
+    info.mParameterNumber = 1;
+    info.mOutputChannels = 2;
+    info.mBlockSize = 64;
+    info.mInterfaceVersion = 3;
+    Rebufferizer rebufferizer;
+    ASSERT_TRUE(rebufferizer.Init(info));
+
+    struct Seen
+    {
+        size_t mResidentParams = 0;
+        size_t mResidentMessages = 0;
+        int32_t mParams = 0;
+    } seen;
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    std::vector<ParameterPacket> params(100);
+    for (int32_t i = 0; i < 100; ++i)
+        params[static_cast<size_t>(i)] = ParameterPacket{7, i / 2, 0.5f};
+    NorvaneProcessData host;
+    host.mOutputs = outputs;
+    host.mOutputChannelCount = 2;
+    host.mSampleCount = 256;
+    host.mParamInputs = params.data();
+    host.mParamInputCount = 100;
+    const auto callback = [](NorvaneProcessData* ioBlock, void* inSeen) {
+        auto& seenBlock = *static_cast<Seen*>(inSeen);
+        seenBlock.mParams += ioBlock->mParamInputCount;
+        seenBlock.mResidentParams = ResidentBytes(ioBlock->mParamInputs, Rebufferizer::kListSize * sizeof(ParameterPacket));
+        seenBlock.mResidentMessages = ResidentBytes(ioBlock->mMessageInputs, Rebufferizer::kListSize * sizeof(MessagePacket));
+        return true;
+    };
+    ASSERT_TRUE(rebufferizer.Process(&host, callback, &seen));
+    EXPECT_EQ(seen.mParams, 100);
+    // 100 packets fill one page of the 16,384 entries; the message list is never filled.
+    EXPECT_LE(seen.mResidentParams, 2u * static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(seen.mResidentMessages, 0u);
+}
+
+TEST(IdleTimer, SlowsDownWhenNothingHappensAndKeepsPaceWhileThereIsWork)
+{
+    Bridge bridge;
+    ProcessDataManager& pdm = bridge.Pdm();
+    const auto tick = [&pdm](int inTicks) {
+        for (int i = 0; i < inTicks; ++i)
+            pdm.timerCallback();
+    };
+    tick(ProcessDataManager::kIdleTicksBeforeSlowing - 1);
+    EXPECT_FALSE(pdm.IsTimerSlowed());
+    tick(1);
+    EXPECT_TRUE(pdm.IsTimerSlowed());
+
+    // A rendered block brings the 20 ms pace back at the next tick.
+    pdm.CountAudioBlock();
+    tick(1);
+    EXPECT_FALSE(pdm.IsTimerSlowed());
+
+    // So does an output waiting to be drained, even without a block counted.
+    tick(ProcessDataManager::kIdleTicksBeforeSlowing);
+    ASSERT_TRUE(pdm.IsTimerSlowed());
+    ParameterPacket packet;
+    packet.mParamId = 100;
+    ASSERT_TRUE(pdm.AddParameterPacketOnOutputQueue(packet, 0));
+    tick(1);
+    EXPECT_FALSE(pdm.IsTimerSlowed());
+
+    // Blocks that keep coming keep the pace; a wake from the host's side restores it at once.
+    for (int i = 0; i < 2 * ProcessDataManager::kIdleTicksBeforeSlowing; ++i)
+    {
+        pdm.CountAudioBlock();
+        tick(1);
+    }
+    EXPECT_FALSE(pdm.IsTimerSlowed());
+    tick(ProcessDataManager::kIdleTicksBeforeSlowing);
+    ASSERT_TRUE(pdm.IsTimerSlowed());
+    pdm.WakeTimer();
+    EXPECT_FALSE(pdm.IsTimerSlowed());
+}
