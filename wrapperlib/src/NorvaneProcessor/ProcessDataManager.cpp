@@ -450,6 +450,8 @@ void ProcessDataManager::timerCallback()
             busy = busy || !mStorage->mParamOutputQueues[slot].IsEmpty() || !mStorage->mMessageOutputQueues[slot].IsEmpty();
             DrainSlot(slot);
         }
+        // Lines the audio thread logged wait in the log's ring until this tick drains them.
+        busy = busy || (CLog::HasInstance() && CLog::GetInstance()->HasRealtimeLines());
         PaceTimer(busy || IsProcessorBusy(*processor));
     }
     catch (const std::exception& e)
