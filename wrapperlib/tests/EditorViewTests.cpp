@@ -252,6 +252,28 @@ TEST_P(EditorViewDisplay, AHiddenHostWindowStopsRenderingUntilItShowsAgain)
     host.Close();
 }
 
+// Ten openings and closings leave no window, desktop component or loop client behind (the
+// sanitizer stage runs this for leaks).
+TEST_P(EditorViewDisplay, TenOpenCloseCyclesLeaveNothingBehind)
+{
+    EditorHost host(GetParam());
+    int desktopComponents = 0;
+    host.OnJuce([&] { desktopComponents = juce::Desktop::getInstance().getNumComponents(); });
+    const int clients = Norvane::Platform::ModuleMessageThread::GetClientCount();
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        host.Open();
+        host.Close();
+    }
+    EXPECT_EQ(host.mLoaded, 10);
+    EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetClientCount(), clients);
+    int after = -1;
+    host.OnJuce([&] { after = juce::Desktop::getInstance().getNumComponents(); });
+    EXPECT_EQ(after, desktopComponents);
+    EXPECT_EQ(host.mViewComp->getParentComponent(), nullptr);
+    EXPECT_FALSE(host.mViewComp->HasOpenGLContext());
+}
+
 INSTANTIATE_TEST_SUITE_P(HostRunLoopOrOwnThread, EditorViewDisplay, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& inInfo) {
                              return inInfo.param ? "HostRunLoop" : "OwnThread";
