@@ -129,13 +129,8 @@ void ViewComp::CreateOpenGLContext()
 
     // The context is made on its own thread, which reports its version (newOpenGLContextCreated).
     // A context that never comes up within the delay counts as none: the editor paints in software.
-    std::weak_ptr<std::atomic<ViewComp*>> alive = mAlive;
-    juce::Timer::callAfterDelay(kContextWaitMs, [alive, generation] {
-        if (auto token = alive.lock())
-            if (ViewComp* view = token->load(); view && view->mContextGeneration.load() == generation &&
-                                                 view->mOpenGLContext && !view->mContextReported)
-                view->FinishContextCreation(generation, {});
-    });
+    mContextWatchdog.mGeneration = generation;
+    mContextWatchdog.startTimer(kContextWaitMs);
 }
 
 void ViewComp::ConfigureOpenGLContext()
@@ -165,8 +160,16 @@ void ViewComp::SetFrameRate(int inFramesPerSecond)
     mPacer.SetInterval(1000 / inFramesPerSecond);
 }
 
+void ViewComp::ContextWatchdog::timerCallback()
+{
+    stopTimer();
+    if (mView.mOpenGLContext && !mView.mContextReported && mView.mContextGeneration.load() == mGeneration)
+        mView.FinishContextCreation(mGeneration, {});
+}
+
 void ViewComp::DestroyOpenGLContext()
 {
+    mContextWatchdog.stopTimer();
     if (!mOpenGLContext)
         return;
     ++mContextGeneration;
@@ -182,6 +185,7 @@ void ViewComp::FinishContextCreation(int inGeneration, const std::string& inVers
 {
     if (inGeneration != mContextGeneration.load() || !mOpenGLContext)
         return;
+    mContextWatchdog.stopTimer();
     mContextReported = true;
     if (inVersion.empty())
     {

@@ -134,6 +134,15 @@ protected:
     std::atomic<int> mContextGeneration{0};
     // The current context has reported its version (message thread).
     bool mContextReported = false;
+    // Gives up on a context that does not come up in time (message thread).
+    struct ContextWatchdog : juce::Timer
+    {
+        explicit ContextWatchdog(ViewComp& inView) : mView(inView) {}
+        void timerCallback() override;
+        ViewComp& mView;
+        int mGeneration = 0;
+    };
+    ContextWatchdog mContextWatchdog{*this};
     // Guards the life of this object against the render thread's posted reports.
     std::shared_ptr<std::atomic<ViewComp*>> mAlive;
 };
