@@ -9,6 +9,25 @@ namespace Norvane::TestHost {
 
 using namespace Steinberg;
 
+namespace {
+
+// The child windows of a window, bottom-most first.
+std::vector<Window> Children(Display* inDisplay, Window inWindow)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(inDisplay, inWindow, &root, &parent, &children, &count) && children)
+        result.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return result;
+}
+
+} // namespace
+
 bool X11HostWindow::CreateWindowManagerAtoms()
 {
     static Display* connection = [] {
@@ -78,34 +97,18 @@ int X11HostWindow::CountChildren() const
 {
     if (!Valid())
         return 0;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count))
-        return 0;
-    if (children)
-        XFree(children);
-    return static_cast<int>(count);
+    return static_cast<int>(Children(mDisplay, mWindow).size());
 }
 
 bool X11HostWindow::GetFirstChildSize(int& outWidth, int& outHeight) const
 {
     if (!Valid())
         return false;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count) || count == 0)
-    {
-        if (children)
-            XFree(children);
+    const std::vector<Window> children = Children(mDisplay, mWindow);
+    if (children.empty())
         return false;
-    }
     XWindowAttributes attributes{};
-    const bool got = XGetWindowAttributes(mDisplay, children[0], &attributes) != 0;
-    XFree(children);
+    const bool got = XGetWindowAttributes(mDisplay, children.front(), &attributes) != 0;
     outWidth = attributes.width;
     outHeight = attributes.height;
     return got;
@@ -133,18 +136,10 @@ std::vector<uint32_t> X11HostWindow::Capture(int& outWidth, int& outHeight, bool
     {
         for (int depth = 0; depth < 16; ++depth)
         {
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(mDisplay, target, &root, &parent, &children, &count) || count == 0)
-            {
-                if (children)
-                    XFree(children);
+            const std::vector<Window> children = Children(mDisplay, target);
+            if (children.empty())
                 break;
-            }
-            target = children[count - 1];
-            XFree(children);
+            target = children.back();
         }
     }
     XWindowAttributes attributes{};

@@ -305,17 +305,19 @@ tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16)
     return kResultFalse;
 }
 
+juce::Point<int> JucedBaseView::GetEditorSize()
+{
+    juce::Point<int> size;
+    RunOnJuceThread([&] { size = {mViewComp->getWidth(), mViewComp->getHeight() + GetDebugToolbarHeight()}; });
+    return size;
+}
+
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* outSize)
 {
     if (!outSize || !mViewComp)
         return kResultFalse;
-    int width = 0;
-    int height = 0;
-    RunOnJuceThread([&] {
-        width = mViewComp->getWidth();
-        height = mViewComp->getHeight() + GetDebugToolbarHeight();
-    });
-    *outSize = ViewRect(0, 0, width, height);
+    const juce::Point<int> size = GetEditorSize();
+    *outSize = ViewRect(0, 0, size.x, size.y);
     return kResultOk;
 }
 
@@ -364,14 +366,9 @@ tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* ioRect)
 {
     if (!ioRect || !mViewComp)
         return kResultFalse;
-    int width = 0;
-    int height = 0;
-    RunOnJuceThread([&] {
-        width = mViewComp->getWidth();
-        height = mViewComp->getHeight() + GetDebugToolbarHeight();
-    });
-    ioRect->right = ioRect->left + width;
-    ioRect->bottom = ioRect->top + height;
+    const juce::Point<int> size = GetEditorSize();
+    ioRect->right = ioRect->left + size.x;
+    ioRect->bottom = ioRect->top + size.y;
     return kResultOk;
 }
 

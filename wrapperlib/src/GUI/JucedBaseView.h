@@ -121,6 +121,8 @@ private:
     // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited
     // for (at most kMarshalTimeoutMs). False when it could not run.
     static bool RunOnJuceThread(const std::function<void()>& inWork);
+    // The view component's size with the debug toolbar, read on JUCE's thread.
+    juce::Point<int> GetEditorSize();
     Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
     bool HandleKey(const juce::KeyPress& inKey);
     Steinberg::tresult RemoveOnJuceThread();
