@@ -1,0 +1,16 @@
+#pragma once
+
+#include "widgets/PendingWidget.h"
+
+// Knobs, faders and the slider views.
+// Each is a least body under its final name until its own drawing and behaviour are built.
+
+namespace Norvane::JuceNorvaneLib {
+
+NORVANE_PENDING_WIDGET(Slider)
+NORVANE_PENDING_WIDGET(DoubleSlider)
+NORVANE_PENDING_WIDGET(HoverableSlider)
+NORVANE_PENDING_WIDGET(OpenGLSlider)
+NORVANE_PENDING_WIDGET(SliderView)
+
+} // namespace Norvane::JuceNorvaneLib
