@@ -37,8 +37,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
     const char* const names[] = {
         "aboutpanel", "adsrenvelope", "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
         "browser_toolbar_preset", "browsercombobox", "button", "buttoncontrolled", "cableinput", "cablemanager",
-        "cableoutput", "calvero-wavedrawer", "circularbutton", "circularstatusbar", "combobox", "combobox-
-        custom", "confirmationbutton", "copyicon", "cpumeter", "curve-editor", "curve-small-view",
+        "cableoutput", "calvero-wavedrawer", "circularbutton", "circularstatusbar", "combobox",
+        "combobox-custom", "confirmationbutton", "copyicon", "cpumeter", "curve-editor", "curve-small-view",
         "data_message_textbox", "dialog", "distortion-screen", "double_fader", "double_knob",
         "dropcomponentmousegroup", "droppresetcomponent", "dynalist", "editablebutton",
         "editablesmartfilledcomponent", "effect-pedals", "eight-positions-keyboard", "envelopeeditor",
@@ -49,11 +49,11 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         "localpresetcombobrowser_controlled", "logger_output", "loopablemultisegment", "matrixhighlight",
         "matrixline", "message-popup", "modbutton", "modulation-curve", "modulemanager", "msegpresetbrowser",
         "msegshapedrawer", "msegshapetool", "multibandeq", "multisegment", "notecurveeditor", "okcanceldialog",
-        "opengl-smartcomponent", "opengl_knob", "opengl_oscilloscope", "oscilloscope", "param-eq", "param-
-        label", "paramtext", "partialselector", "pianoroll", "playlist-workflow-enhancer", "playlistcomponent",
-        "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
-        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "progressbar", "project-
-        draganddrop", "project-list", "project-panel", "project-save-popup", "rangeselector",
+        "opengl-smartcomponent", "opengl_knob", "opengl_oscilloscope", "oscilloscope", "param-eq",
+        "param-label", "paramtext", "partialselector", "pianoroll", "playlist-workflow-enhancer",
+        "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
+        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "progressbar",
+        "project-draganddrop", "project-list", "project-panel", "project-save-popup", "rangeselector",
         "resizablecornercomponent", "reverb-screen", "ribbon", "sample-missing-popup", "sampleloader",
         "samplemarker", "samplewaveformviewer", "sclist", "search-result-dialog", "shadower",
         "simple_browser_toolbar_preset", "smartcomponent", "smartcomponentmousegroup", "smartcomponentover",
@@ -69,8 +69,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
     for (const char* name : names)
     {
         factory.mBuilder.mCalls.clear();
-        // The spinner needs its period; the others read nothing that is required.
-        const std::string xml = "<" + std::string(name) + " period=\"1\"/>";
+        // What the spinner and the glower require; the others read nothing that is required.
+        const std::string xml =
+            "<" + std::string(name) + " period=\"1\" glow-thickness=\"1\" glow-color=\"black\"/>";
         std::unique_ptr<DUI::SmartComponent> widget;
         try
         {

@@ -25,6 +25,13 @@ public:
         };
     }
 
+    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
+    CreateParameterController(int32_t, DUI::SmartComponent*, DUI::IViewControlled*) override
+    {
+        return nullptr;
+    }
+    void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
+
     bool CreateSlider(DUI::SmartComponent*& outWidget, XmlNode*, const std::string& inElementName,
                       const std::string& inTitle) override
     {

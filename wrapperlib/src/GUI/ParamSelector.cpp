@@ -215,7 +215,7 @@ void ParamSelector::HandleClick()
     std::vector<Choice> choices;
     if (mMappable != ParamMappingMgr::kNone)
         choices = mManager.GetSelectableParams(mMappable, mShowPrefix);
-    const juce::PopupMenu menu =
+    juce::PopupMenu menu =
         BuildMenu(choices, current, mManager.GetCurrentSlot(), mManager.IsMapAssignModeOn());
     int result = 0;
     if (mMenuRunner)
