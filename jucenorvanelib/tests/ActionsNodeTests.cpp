@@ -5,6 +5,9 @@
 #include "FactoryTestSupport.h"
 #include "GUIActions/LayoutActions.h"
 #include "GUIActions/WiringActions.h"
+#include "LogCapture.h"
+#include "widgets/BrowserWidgets.h"
+#include "widgets/ControlWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -255,4 +258,39 @@ TEST(ActionsNode, ADiscreteConverterIsWiredBetweenItsSourceAndItsDestination)
     Actions unknownType;
     EXPECT_EQ(unknownType.Error("<discrete_signal_converter title=\"d\" type=\"7\" dest=\"B\" slot=\"Take\"/>"),
               "[discrete_signal_converter] Unknown type ");
+}
+
+TEST(BuilderCommands, TheAboutBoxAndTheSearchBarAreFoundByTheirNames)
+{
+    Actions actions;
+    auto& components = actions.mBuilder.GetContext().mComponents;
+    LogCapture log("gui error\n");
+
+    // Absent, or a component of another class (a slot builder's placeholder): a message, nothing shown.
+    actions.mBuilder.OpenAboutBox();
+    DUI::SmartComponent placeholder("AboutPanel");
+    components["AboutPanel"] = &placeholder;
+    actions.mBuilder.OpenAboutBox();
+    ui::AboutPanel panel("AboutPanel");
+    components["AboutPanel"] = &panel;
+    actions.mBuilder.OpenAboutBox();
+    EXPECT_EQ(panel.GetShowCount(), 1);
+
+    actions.mBuilder.FocusSearchBar();
+    // A plain search bar is not the preset browser's: nothing happens, nothing is logged.
+    ui::SmartSearchBar plain("searchbar");
+    components["searchbar"] = &plain;
+    actions.mBuilder.FocusSearchBar();
+    EXPECT_FALSE(plain.IsFocused());
+    ui::SmartSearchBarPresetBrowser bar("searchbar");
+    components["searchbar"] = &bar;
+    actions.mBuilder.FocusSearchBar();
+    EXPECT_TRUE(bar.IsFocused());
+
+    ASSERT_EQ(log.mMessages.size(), 3u);
+    EXPECT_NE(log.mMessages[0].find("No component called AboutPanel"), std::string::npos);
+    EXPECT_NE(log.mMessages[0].find("UIBuilder::OpenAboutBox ] "), std::string::npos) << log.mMessages[0];
+    EXPECT_NE(log.mMessages[1].find("No component called AboutPanel"), std::string::npos);
+    EXPECT_NE(log.mMessages[2].find("No component called searchbar"), std::string::npos);
+    components.clear();
 }
