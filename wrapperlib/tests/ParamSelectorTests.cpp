@@ -58,9 +58,12 @@ std::string ProductMappingFile()
 // A controller with the product's parameters and mapping pages, and the editor's view component.
 struct Editor
 {
-    Editor()
+    explicit Editor(const std::string& inExtraInternal = "")
     {
-        mFolder.WriteParamFile();
+        if (inExtraInternal.empty())
+            mFolder.WriteParamFile();
+        else
+            mFolder.WriteParamFileWithExtraParams(inExtraInternal);
         mFolder.WriteFile("mapping.pref.xml", ProductMappingFile());
         EXPECT_EQ(mHost.Initialize(), kResultOk);
         mContext.mRootComponent = &mView;
@@ -207,4 +210,28 @@ TEST(ParamSelector, ReadingTheElement)
     {
         EXPECT_EQ(std::string(inError.what()).rfind("[ParamSelector] RootComponent should be a JucedViewComp", 0), 0u);
     }
+}
+
+TEST(ParamSelector, WithoutAMappingIndexAClickSelectsItsMacroForEditingAndASecondOneDeselectsIt)
+{
+    Editor editor(R"(<param name="Macro Edited" transmittedtoprocessor="0" />)");
+    float edited = -1.0f;
+    ASSERT_TRUE(editor.Manager().GetReservedValue("Macro Edited", edited));
+    auto third = editor.Create("<param-selector param=\"Macro3\"/>");
+    auto first = editor.Create("<param-selector param=\"Macro1\"/>");
+    third->SetMenuRunner([](const juce::PopupMenu&, juce::Component&) {
+        ADD_FAILURE() << "a macro selector showed its menu";
+        return 0;
+    });
+
+    third->HandleClick();
+    ASSERT_TRUE(editor.Manager().GetReservedValue("Macro Edited", edited));
+    EXPECT_FLOAT_EQ(edited, 3 * 0.125f);
+    // Another macro's selector moves the edit selection; its own again clears it.
+    first->HandleClick();
+    editor.Manager().GetReservedValue("Macro Edited", edited);
+    EXPECT_FLOAT_EQ(edited, 0.125f);
+    first->HandleClick();
+    editor.Manager().GetReservedValue("Macro Edited", edited);
+    EXPECT_FLOAT_EQ(edited, 0.0f);
 }

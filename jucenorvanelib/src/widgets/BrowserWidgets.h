@@ -20,35 +20,23 @@ public:
     PendingViewWidget(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
 };
 
-class PresetBrowserWidget : public PendingViewWidget<PresetBrowser>
-{
-public:
-    template <typename... Inputs>
-    explicit PresetBrowserWidget(const std::string& inTitle, Inputs&&...)
-        : PendingViewWidget<PresetBrowser>(inTitle, "PresetBrowser")
-    {
-    }
-    template <typename... Inputs>
-    static PresetBrowserWidget* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new PresetBrowserWidget(inTitle);
-    }
-};
-
-class BrowserToolbarPresetWidget : public PendingViewWidget<BrowserToolbarPreset>
-{
-public:
-    template <typename... Inputs>
-    explicit BrowserToolbarPresetWidget(const std::string& inTitle, Inputs&&...)
-        : PendingViewWidget<BrowserToolbarPreset>(inTitle, "BrowserToolbarPreset")
-    {
-    }
-    template <typename... Inputs>
-    static BrowserToolbarPresetWidget* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new BrowserToolbarPresetWidget(inTitle);
-    }
-};
+#define NORVANE_PENDING_VIEW_WIDGET(ClassName, View)                                                       \
+    class ClassName : public PendingViewWidget<View>                                                        \
+    {                                                                                                       \
+    public:                                                                                                 \
+        template <typename... Inputs>                                                                       \
+        explicit ClassName(const std::string& inTitle, Inputs&&...) : PendingViewWidget<View>(inTitle, #View) \
+        {                                                                                                   \
+        }                                                                                                   \
+        template <typename... Inputs>                                                                       \
+        static ClassName* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)       \
+        {                                                                                                   \
+            return new ClassName(inTitle);                                                                  \
+        }                                                                                                   \
+    };
+NORVANE_PENDING_VIEW_WIDGET(PresetBrowserWidget, PresetBrowser)
+NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPresetWidget, BrowserToolbarPreset)
+#undef NORVANE_PENDING_VIEW_WIDGET
 
 class SmartFilledComponentWidget : public PendingViewWidget<SmartFilledComponent>
 {
