@@ -40,6 +40,8 @@ struct Actions : Factory
 {
     explicit Actions(int32_t inSlot = 0) : Factory(inSlot)
     {
+        // Only the wires: the root has no slot "Take" for the wildcard connections.
+        mBuilder.GetContext().mComponents.clear();
         for (const char* name : {"A", "B", "Knob1", "Knob2"})
         {
             mWires.push_back(std::make_unique<Wire>(name));

@@ -3,12 +3,21 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 
 #include "math/ArithmeticExpression.h"
+#include "xml_tools.h"
 
 #include <cmath>
 
 namespace Norvane::JuceNorvaneLib {
 
 namespace {
+// An attribute's text with the string constants applied; empty when absent.
+std::string TextOf(const rapidxml::xml_attribute<char>* inAttribute, const DeclarativeUI::UIBuilderContext& inContext)
+{
+    if (!inAttribute)
+        return std::string();
+    return ApplyStringConstants(std::string(inAttribute->value(), inAttribute->value_size()), inContext.mStringConstants);
+}
+
 const char* const kOutputSignals[] = {"StringChanged", "ColorChanged", "IntChanged", "StringIntChanged",
                                       "IntIntChanged"};
 } // namespace
@@ -52,13 +61,13 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(rapidxml::xml_node<char>* i
 {
     outType = 0;
     outValues.clear();
-    const std::string type = DeclarativeUI::UIBuilderUtils::GetStringAttribute("type", inElement, nullptr, "", ioContext);
+    const std::string type = TextOf(inElement->first_attribute("type"), ioContext);
     if (!type.empty())
         outType = static_cast<int>(
             std::trunc(ArithmeticExpression::evaluate(type, ioContext.GetConstantsAndVariables())));
     for (rapidxml::xml_node<char>* child = inElement->first_node(); child; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)
-            outValues.push_back(DeclarativeUI::UIBuilderUtils::GetStringAttribute("value", child, nullptr, "", ioContext));
+            outValues.push_back(TextOf(child->first_attribute("value"), ioContext));
 }
 
 std::string DiscreteSignalConverter::GetSignalName(int inType)

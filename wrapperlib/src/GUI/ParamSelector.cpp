@@ -9,6 +9,7 @@
 #include "Params/ParamMappingMgr.h"
 #include "Preset/IPresetManager.h"
 #include "math/ArithmeticExpression.h"
+#include "xml_tools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,9 @@ int32_t ReadInteger(const char* inName, rapidxml::xml_node<char>* inNode, rapidx
 {
     if (!Utils::GetAttribute(inName, inNode, inStyle))
         return inDefault;
-    const std::string text = Utils::GetStringAttribute(inName, inNode, inStyle, "", ioContext);
+    const auto* attribute = Utils::GetAttribute(inName, inNode, inStyle);
+    const std::string text =
+        ApplyStringConstants(std::string(attribute->value(), attribute->value_size()), ioContext.mStringConstants);
     return static_cast<int32_t>(
         std::trunc(ArithmeticExpression::evaluate(text, ioContext.GetConstantsAndVariables())));
 }
