@@ -8,7 +8,7 @@
 
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamMappingMgr.h"
-#include "Params/ParamSelector.h"
+#include "GUI/ParamSelector.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

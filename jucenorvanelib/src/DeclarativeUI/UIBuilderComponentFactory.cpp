@@ -1,32 +1,403 @@
+// The component factory: one widget per element of the components tree, chosen by the 64-bit hash
+// of the element name as written.
+#include "DeclarativeUI/UIBuilder.h"
+
+#include "CException.h"
+#include "DeclarativeUI/ElementHash.h"
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
-#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/TutoFocusComp.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "FileTools.h"
+#include "Preset/IPresetManager.h"
+#include "NColour.h"
+#include "Params/InstrumentIds.h"
 #include "widgets/BlurableComponent.h"
+#include "widgets/BrowserWidgets.h"
+#include "widgets/ControlWidgets.h"
+#include "widgets/CurveWidgets.h"
 #include "widgets/Glower.h"
+#include "widgets/HighlightWidgets.h"
+#include "widgets/KeyboardWidgets.h"
+#include "widgets/MeterWidgets.h"
+#include "widgets/PlaylistWidgets.h"
 #include "widgets/Shadower.h"
+#include "widgets/SliderWidgets.h"
 #include "widgets/Spinner.h"
 
+#include <memory>
+#include <stdexcept>
+
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+
+namespace {
+
+using namespace ElementHashLiterals;
+
+// The name of the first-generation instrument, whose views in slot builders keep older widgets.
+constexpr const char* kFirstGenerationSlotName = "Brisquel";
+
+// What one call of the factory works with.
+struct FactoryCall
+{
+    UIBuilder::XmlNode* mElement;
+    const std::string& mTitle;
+    UIBuilderContext& mContext;
+    IMidiAssignmentManager* mMidi;
+    IPresetManager* mPresets;
+    UIBuilder* mBuilder;
+    IParameterControllerGenerator* mGenerator;
+    bool mSlotBuilder;
+    bool mFirstGeneration;
+    bool& mBuildChildren;
+
+    ParametersAttributes ReadParameters() const { return ParametersAttributes(mElement, mTitle, mContext, "param"); }
+    UIBuilder::XmlNode* Style() const
+    {
+        return UIBuilderUtils::GetPredefinedStyleNode(mElement->first_attribute("predefined-style"),
+                                                      mContext.mPredefinedStyles, mContext.mStringConstants);
+    }
+    bool Bool(const char* inName, bool inDefault) const
+    {
+        return UIBuilderUtils::GetBoolAttribute(inName, mElement, Style(), inDefault, mContext);
+    }
+    // An empty smart component named by the title, whose children are not built.
+    SmartComponent* Placeholder() const
+    {
+        mBuildChildren = false;
+        return new SmartComponent(mTitle);
+    }
+};
+
+bool HasParameters(const ParametersAttributes& inParameters)
+{
+    return !inParameters.mName.empty() || !inParameters.mIds.empty();
+}
+
+// The preset browser's controller is made by the preset manager after the first editor; the
+// playlist panels cannot be made without it.
+void RequireBrowserController(IPresetManager* inPresets)
+{
+    if (!inPresets || !inPresets->HasPresetBrowserController())
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+}
+
+// The widget of a known element name; outMatched false when the hash names none.
+SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool& outMatched)
+{
+    outMatched = true;
+    UIBuilder::XmlNode* const e = c.mElement;
+    const std::string& t = c.mTitle;
+    UIBuilderContext& x = c.mContext;
+    switch (inHash)
+    {
+    // ---- Plain components and containers ----
+    case "label"_element:
+    case "smartcomponent"_element: return new SmartComponent(t);
+    case "smartcomponentover"_element: return new SmartComponentOver(t);
+    case "smartcomponentmousegroup"_element: return new SmartComponentMouseGroup(t);
+    case "dropcomponentmousegroup"_element: return new DropComponentMouseGroup(t);
+    case "opengl-smartcomponent"_element: return new OpenGLRenderedSmartComponent(t);
+    case "blurable-component"_element: return new BlurableComponent(t);
+    case "tuto_focus_component"_element: return TutoFocusComp::Create(e, t, x);
+
+    // ---- Decorations and sound design tips ----
+    case "spinner"_element: return Spinner::Create(e, t, x);
+    case "shadower"_element: return Shadower::Create(e, t, x);
+    case "glower"_element: return Glower::Create(e, t, x);
+    case "highlightcontainer"_element: return HighlightContainer::Create(e, t, x);
+    case "highlight_overlay"_element: return HighlightOverlay::Create(e, t, x);
+    case "highlightmenu"_element: return HighlightMenu::Create(e, t, x);
+
+    // ---- Controls, windows and dialogs ----
+    case "button"_element:
+    case "icon-button"_element: return Button::Create(e, t, x);
+    case "buttoncontrolled"_element:
+    case "icon-buttoncontrolled"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        auto widget = std::make_unique<ButtonControlled>(t, c.Bool("monostable", false), c.mGenerator, parameters.mId);
+        widget->Create(e, t, c.mMidi, x, parameters);
+        return widget.release();
+    }
+    case "circularbutton"_element: return CircularButton::Create(e, t, c.mMidi, x);
+    case "modbutton"_element: return ModulableButton::Create(e, t, c.mMidi, x);
+    case "confirmationbutton"_element: return ConfirmationButton::Create(e, t, c.mMidi, x);
+    case "combobox"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        auto widget = std::make_unique<Combobox>(t, c.mGenerator, parameters.mId);
+        widget->SetComboboxAttributes(e, x, parameters, c.mMidi);
+        return widget.release();
+    }
+    case "combobox-custom"_element: return ComboboxCustom::Create(e, t, c.mMidi, x);
+    case "copyicon"_element: return CopyIcon::Create(e, t, x);
+    case "data_message_textbox"_element:
+    case "textbox"_element:
+        if (e->first_attribute("param"))
+            return TextBoxControlled::Create(e, t, x);
+        return TextBox::Create(e, t, x);
+    case "dialog"_element: return NorvaneDialog::Create(e, t, x);
+    case "okcanceldialog"_element: return OkCancelDialog::Create(e, t);
+    case "file_navigator"_element: return FileNavigator::Create(e, t, x);
+    case "filedroptarget"_element: return new FileDropTarget(t);
+    case "sclist"_element: return SCList::Create(e, t, x);
+    case "ribbon"_element: return Ribbon::Create(e, t, x);
+    case "zoomablecomponent"_element: return ZoomableComponent::Create(e, t, x);
+    case "resizablecornercomponent"_element: return ResizableCornerComponent::Create(e, t, x);
+    case "localpresetcombobrowser"_element: return new LocalPresetComboboxBrowser(t);
+    case "localpresetcombobrowser_controlled"_element: return LocalPresetComboboxBrowserControlled::Create(e, t, x);
+    case "partialselector"_element: return PartialSelector::Create(e, t, x);
+    case "param-label"_element: return ParamLabel::Create(e, t, x);
+    case "paramtext"_element: return new ParamTextDisplay(t, c.mGenerator, c.ReadParameters().mId);
+    case "sampleloader"_element: return SampleLoader::Create(e, t, x);
+    case "logger_output"_element: return new LoggerOutputView(t);
+    case "webbrowser"_element: return new WebBrowser(t);
+    case "window"_element: return new NWindow(t);
+    case "undosystemdisplay"_element: return new UndoSystemDisplay(t, c.mGenerator->GetPresetManager());
+    case "undosystemdisplaylist"_element: return new UndoSystemDisplayList(t, c.mGenerator->GetPresetManager());
+    case "toplevel"_element:
+        return new NTopLevelComponent(t, c.Bool("close-on-click", false), c.Bool("close-on-escape", false),
+                                      c.Bool("darkening-parent", false), c.Bool("resize-on-new-res-only", false),
+                                      c.Bool("center-on-opening", true));
+    case "aboutpanel"_element:
+    {
+        if (c.mSlotBuilder)
+            return c.Placeholder();
+        auto panel = std::make_unique<AboutPanel>(t);
+        panel->SetBackdropColour(juce::Colour(0x7F000000u));
+        return panel.release();
+    }
+    case "toolbar_midiconfig"_element:
+        if (c.mSlotBuilder)
+            return c.Placeholder();
+        return NorvaneToolbarMidiConfig::Create(e, t, c.mMidi, x);
+
+    // ---- Sliders ----
+    case "fader"_element:
+    case "knob"_element: c.mBuildChildren = false; return Slider::Create(e, t, c.mMidi, x);
+    case "double_fader"_element:
+    case "double_knob"_element: c.mBuildChildren = false; return DoubleSlider::Create(e, t, c.mMidi, x);
+    case "hoverable_knob"_element: c.mBuildChildren = false; return HoverableSlider::Create(e, t, c.mMidi, x);
+    case "opengl_knob"_element: c.mBuildChildren = false; return OpenGLSlider::Create(e, t, c.mMidi, x);
+
+    // ---- Keyboards and sequencers ----
+    case "keyboard"_element: return Keyboard::Create(e, t, x);
+    case "soft-keyboard"_element: return SoftKeyboard::Create(e, t, x);
+    case "eight-positions-keyboard"_element: return EightPositionsKeyboard::Create(e, t, x);
+    case "pianoroll"_element: return PianoRoll::Create(e, t, x);
+    case "rangeselector"_element: return RangeSelector::Create(e, t, x);
+    case "keyboardselector"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        // The first two parameters are the first and the last note: both or neither.
+        const bool first = parameters.mIds.size() > 0 && parameters.mIds[0] != -1;
+        const bool last = parameters.mIds.size() > 1 && parameters.mIds[1] != -1;
+        if (first != last)
+            NTHROW(t + ": KeyboardSelector require both FirstNote and LastNote parameters, or none of them.");
+        return new KeyboardSelector(t, c.mGenerator, parameters.mIds);
+    }
+    case "step-sequencer"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        return new StepSequencer(t, c.mGenerator, parameters.mIds);
+    }
+
+    // ---- Envelope and curve editors ----
+    case "basiccurveeditor"_element: return BasicCurveEditor::Create(e, t);
+    case "adsrenvelope"_element: return ADSREnvelope::Create(e, t, x);
+    case "browsablevelocityeditor"_element: return BrowsableVelocityEditor::Create(e, t, x);
+    case "envelopemixer"_element: return EnvelopeMixer::Create(e, t, x);
+    case "velocitycurveeditor"_element:
+        if (c.mFirstGeneration)
+            return DeprecatedVelocityCurveEditor::Create(e, t, x);
+        return VelocityCurveEditor::Create(e, t, x);
+    case "timeruler"_element: return TimeRuler::Create(e, t, x);
+    case "syncedtimeruler"_element: return SyncedTimeRuler::Create(e, t, x);
+    case "msegshapedrawer"_element: return MsegShapeDrawer::Create(e, t, x);
+    case "msegshapetool"_element: return new MsegShapeTool(t);
+    case "msegpresetbrowser"_element: return new MsegPresetBrowser(t, c.mGenerator, c.ReadParameters().mId);
+    case "curve-editor"_element: return new CurveEditor(t, c.mGenerator, c.ReadParameters().mIds);
+    case "curve-small-view"_element: return new CurveSmallView(t, c.mGenerator, c.ReadParameters().mIds);
+    case "envelopeeditor"_element:
+        c.mBuildChildren = false;
+        return new EnvelopeEditor(t, c.mGenerator, c.ReadParameters().mIds);
+    case "modulation-curve"_element:
+        c.mBuildChildren = false;
+        return new ModulationCurve(t, c.mGenerator, c.ReadParameters().mIds);
+    case "notecurveeditor"_element: return new NoteCurveEditor(t, c.mGenerator, c.ReadParameters().mIds);
+    case "multisegment"_element: return new BasicMultiPointEnvelopEditor(t, c.mGenerator, c.ReadParameters().mIds);
+    case "loopablemultisegment"_element:
+        return new LoopableMultipointEnvelopEditor(t, c.mGenerator, c.ReadParameters().mIds);
+
+    // ---- Meters, panels, routing and EQ ----
+    case "led"_element: return Led::Create(e, t, x);
+    case "vumeter"_element: return VuMeter::Create(e, t, x);
+    case "vumeterclip"_element: return VuMeterClip::Create(e, t, x);
+    case "vumeterpeak"_element: return VuMeterPeakDisplay::Create(e, t, x);
+    case "circularstatusbar"_element: return CircularStatusBar::Create(e, t, x);
+    case "calvero-wavedrawer"_element: return CalveroWaveDrawer::Create(e, t, x);
+    case "cableinput"_element: return CableInput::Create(e, t, x);
+    case "cableoutput"_element: return CableOutput::Create(e, t, x);
+    case "cablemanager"_element: return CableManager::Create(e, t, x);
+    case "stackable_cableinput"_element: return StackableCableInput::Create(e, t, x);
+    case "stackable_cableoutput"_element: return StackableCableOutput::Create(e, t, x);
+    case "stomps"_element: return Stomps::Create(e, t, x);
+    case "stomp-cable"_element: return StompCable::Create(e, t);
+    case "reverb-screen"_element: return ReverbScreen::Create(e, t, x);
+    case "joystick"_element: return Joystick::Create(e, t, c.mMidi, x);
+    case "matrixline"_element: return MatrixLine::Create(e, t, c.mMidi, x);
+    case "matrixhighlight"_element: return MatrixHighlight::Create(e, t, x);
+    case "xyparameterpin"_element: return XYParameterPin::Create(e, t, x);
+    case "graduation"_element: return GraduationComponent::Create(e, t, x);
+    case "voicemodulator"_element: return VoiceModulator::Create(e, t, x);
+    case "histogram"_element: return Histogram::Create(e, t, x);
+    case "waveformdisplay"_element: return WaveformDisplay::Create(e, t, x);
+    case "opengl_oscilloscope"_element: return OpenGLOscilloscope::Create(e, t, x);
+    case "feedbacktracer"_element: return FeedbackTracer::Create(e, t, x);
+    case "samplemarker"_element: return SampleMarker::Create(e, t, x);
+    case "dynalist"_element: return DynaList::Create(e, t, x);
+    case "cpumeter"_element: return new CpuMeter(t, c.mGenerator, c.ReadParameters().mId);
+    case "liveclock"_element: return new LiveClock(t, c.mGenerator, c.ReadParameters().mId);
+    case "distortion-screen"_element: return new DistortionScreen(t, c.mGenerator, c.ReadParameters().mId);
+    case "statusbar"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        if (!HasParameters(parameters))
+            return new StatusBar(t);
+        return StatusBarControlled<StatusBar>::Create(e, t, x, parameters);
+    }
+    case "progressbar"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        std::unique_ptr<ProgressBar> bar;
+        if (!HasParameters(parameters))
+            bar = std::make_unique<ProgressBar>(t);
+        else
+            bar.reset(StatusBarControlled<ProgressBar>::Create(e, t, x, parameters));
+        bar->mFullHide = c.Bool("full-hide", false);
+        bar->mConcatenatePercentAndStatus = c.Bool("concatenate-percent-and-status", false);
+        return bar.release();
+    }
+    case "softvumeter"_element:
+        c.mBuildChildren = false;
+        return new SoftVuMeter(t, c.mGenerator, c.ReadParameters().mId);
+    case "imagevumeter"_element: return new ImageVuMeter(t, c.mGenerator, c.ReadParameters().mId);
+    case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
+    case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);
+    case "oscilloscope"_element: return new Oscilloscope(t, c.mGenerator, c.ReadParameters().mIds);
+    case "multibandeq"_element:
+        c.mBuildChildren = false;
+        return new MultiBandEQ(t, c.mGenerator, c.ReadParameters().mIds);
+    case "effect-pedals"_element: return new EffectPedals(t, c.mGenerator, c.ReadParameters().mIds);
+    case "samplewaveformviewer"_element:
+        return new SampleWaveformViewer(t, c.mGenerator, c.ReadParameters().mId);
+    case "param-eq"_element:
+        if (c.mFirstGeneration)
+            return new DeprecatedParamEQ(t, c.mGenerator, c.ReadParameters().mIds);
+        return new ParamEQ(t, c.mGenerator, c.ReadParameters().mIds);
+
+    // ---- Preset browser views ----
+    case "presetbrowser"_element:
+        if (c.mSlotBuilder)
+            return c.Placeholder();
+        return PresetBrowserWidget::Create(e, t, x, c.mPresets);
+    case "browser_toolbar_preset"_element:
+        if (c.mSlotBuilder)
+            c.mBuildChildren = false;
+        return BrowserToolbarPresetWidget::Create(e, t, x, c.mPresets, c.mBuilder);
+    case "simple_browser_toolbar_preset"_element:
+        return SimpleBrowserToolbarPreset::Create(e, t, x, c.mPresets, c.mBuilder);
+    case "presetbrowserresultlist"_element: return PresetBrowserResultList::Create(e, t, x, c.mPresets);
+    case "search-result-dialog"_element: return SearchResultDialog::Create(e, t, x, c.mPresets);
+    case "smartsearchbarpresetbrowser"_element: return SmartSearchBarPresetBrowser::Create(e, t, x, c.mPresets);
+    case "browsercombobox"_element: return BrowserCombobox::Create(e, t, x, c.mPresets);
+    case "droppresetcomponent"_element: return DropPresetComponent::Create(e, t, x, c.mPresets);
+    case "presetloader"_element: return PresetLoaderComponent::Create(e, t, c.mPresets);
+    case "preset-save-popup"_element:
+        if (c.mFirstGeneration)
+            return c.Placeholder();
+        return PresetSavePopup::Create(e, t, x, c.mPresets);
+    case "filteritem"_element: return FilterItem::Create(e, t, x);
+    case "editablebutton"_element: return EditableButton::Create(e, t, x);
+    case "smartsearchbar"_element: return new SmartSearchBar(t);
+    case "presetbrowserresultlistheader"_element: return new PresetBrowserResultListHeader(t);
+    case "smartfilledcomponent"_element: return new SmartFilledComponentWidget(t);
+    case "smartfilledbank"_element: return new SmartFilledBank(t);
+    case "smartfilledicon"_element: return new SmartFilledIcon(t);
+    case "editablesmartfilledcomponent"_element: return new EditableSmartFilledComponent(t);
+    case "preset-viewer"_element:
+        if (c.mSlotBuilder)
+            return c.Placeholder();
+        return new PresetInfoViewer(t, c.mPresets);
+    case "presetmultiloader"_element: return new PresetMultiLoaderComponent(t, c.mPresets, x.mSlotIndex);
+    case "message-popup"_element: return new MessagePopup(t, c.Bool("darkening-parent", true));
+    case "sample-missing-popup"_element:
+    {
+        auto* popup = SampleMissingPopup::Create(e, t, x);
+        c.mBuilder->mSampleMissingPopup = popup;
+        return popup;
+    }
+
+    // ---- Playlists and concerts ----
+    case "playlist-workflow-enhancer"_element: return PlaylistWorkflowEnhancer::Create(e, t, x);
+    case "project-save-popup"_element: return ProjectSavePopup::Create(e, t);
+    case "playlistcomponent"_element:
+        RequireBrowserController(c.mPresets);
+        return new PlaylistComponent(t, &c.mPresets->GetPresetBrowserController(), x.mSlotIndex);
+    case "liveplaylistpanel"_element:
+        RequireBrowserController(c.mPresets);
+        return new PlaylistLivePanel(t, &c.mPresets->GetPresetBrowserController());
+    case "project-list"_element: return new ProjectList(t, c.mPresets);
+    case "project-panel"_element: return new ProjectComponent(t, c.mPresets);
+    case "project-draganddrop"_element: return new ProjectDragAndDropHelper(t);
+
+    default: outMatched = false; return nullptr;
+    }
+}
+
+} // namespace
+
+bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, const std::string& inElementName,
+                             const std::string& inTitle)
+{
+    outWidget = nullptr;
+    if (inElementName != "slider" && inElementName != "softbar" && !IsSliderViewTag(inElementName))
+        return false;
+    outWidget = Norvane::JuceNorvaneLib::CreateSlider(inElement, inTitle, mMidiAssignmentManager, mContext);
+    return true;
+}
 
 SmartComponent* UIBuilder::CreateComponent(XmlNode* inElement, const std::string& inElementName,
                                            const std::string& inTitle, bool& ioBuildChildren)
 {
-    if (inElementName == "label" || inElementName == "smartcomponent")
-        return new SmartComponent(inTitle);
-    if (inElementName == "smartcomponentover")
-        return new SmartComponentOver(inTitle);
-    if (inElementName == "smartcomponentmousegroup")
-        return new SmartComponentMouseGroup(inTitle);
-    if (inElementName == "dropcomponentmousegroup")
-        return new DropComponentMouseGroup(inTitle);
-    if (inElementName == "blurable-component")
-        return new BlurableComponent(inTitle);
-    if (inElementName == "spinner")
-        return Spinner::Create(inElement, inTitle, mContext);
-    if (inElementName == "shadower")
-        return Shadower::Create(inElement, inTitle, mContext);
-    if (inElementName == "glower")
-        return Glower::Create(inElement, inTitle, mContext);
+    if (!inElementName.empty())
+    {
+        const uint64_t hash = HashElementName(inElementName);
+        // The multi-instrument host shows its own preset browser in its own editor.
+        const bool presetHost = mContext.mSlotIndex == 0 &&
+                                WrapperLib::InstrumentIds::GetCurrentInstrumentIndex() ==
+                                    WrapperLib::InstrumentIds::kTonebayIndex &&
+                                !IsTestHost();
+        if (!(presetHost && (hash == "presetbrowser"_element || hash == "browser_toolbar_preset"_element)))
+        {
+            const FactoryCall call{inElement,
+                                   inTitle,
+                                   mContext,
+                                   mMidiAssignmentManager,
+                                   mPresetManager,
+                                   this,
+                                   mContext.mGenerator ? mContext.mGenerator : this,
+                                   mContext.mSlotIndex != 0,
+                                   mContext.mSlotIndex != 0 && mSlotName == kFirstGenerationSlotName,
+                                   ioBuildChildren};
+            bool matched = false;
+            SmartComponent* widget = CreateKnownComponent(hash, call, matched);
+            if (matched)
+                return widget;
+        }
+    }
     SmartComponent* slider = nullptr;
     if (CreateSlider(slider, inElement, inElementName, inTitle))
     {
@@ -34,13 +405,6 @@ SmartComponent* UIBuilder::CreateComponent(XmlNode* inElement, const std::string
         return slider;
     }
     return CreateCustomComponent(inElement, inTitle);
-}
-
-bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* /*inElement*/, const std::string& /*inElementName*/,
-                             const std::string& /*inTitle*/)
-{
-    outWidget = nullptr;
-    return false;
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

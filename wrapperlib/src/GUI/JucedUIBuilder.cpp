@@ -1,6 +1,7 @@
 #include "GUI/JucedUIBuilder.h"
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "GUI/ParamSelector.h"
 
 namespace Norvane::WrapperLib {
 
@@ -17,8 +18,10 @@ void JucedUIBuilder::SetControllerParamId(IParameterController* /*inController*/
 
 void JucedUIBuilder::DumpParametersInfo(bool /*inIncludeMidiHelpers*/) {}
 
-JucedUIBuilder::SmartComponent* JucedUIBuilder::CreateCustomComponent(XmlNode* /*inElement*/, const std::string& /*inTitle*/)
+JucedUIBuilder::SmartComponent* JucedUIBuilder::CreateCustomComponent(XmlNode* inElement, const std::string& inTitle)
 {
+    if (mMappingManager && std::string(inElement->name(), inElement->name_size()) == "param-selector")
+        return ParamSelector::Create(inElement, inTitle, *mMappingManager, GetContext());
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "Params/ParamSelector.h"
+#include "GUI/ParamSelector.h"
 #include "VST3/ReservedParamNames.h"
 
 #include "CLog.h"

@@ -300,6 +300,20 @@ public:
 
     // ---- Selectors and hooks of the edit controller ----
 
+    // What the editor's parameter selectors ask: a parameter of a slot by name (kNone when absent),
+    // a reserved parameter's value (false when the instrument has none), and writes with an origin.
+    uint32_t FindSlotParam(uint32_t inSlot, const std::string& inName) const { return FindParam(inSlot, inName); }
+    bool GetReservedValue(const char* inName, float& outValue) const
+    {
+        const uint32_t id = ReservedId(inName);
+        if (id == kNone)
+            return false;
+        outValue = CurrentValue(id);
+        return true;
+    }
+    void SetReservedValue(const char* inName, float inValue, uint32_t inOrigin) { WriteReserved(inName, inValue, inOrigin); }
+    void SetParamValue(uint32_t inParamId, float inValue, uint32_t inOrigin) { Write(inParamId, inValue, inOrigin); }
+
     void AddSelector(uint32_t inMappable, ParamSelector* inSelector);
     void RemoveSelector(ParamSelector* inSelector);
     // Shows a text on the hardware controller's display (set by the controller; may be empty).

@@ -266,6 +266,10 @@ public:
     // A note (0-127) played on the computer keyboard or the editor's keyboard.
     void SetKeyboardNote(uint8_t inNote, bool inOn);
 
+    // ---- Computer keyboard ----
+    // Whether the host is the maker's standalone application (the computer keyboard plays only there).
+    bool IsHostStandalone() const { return IsStandaloneHost(hostContext); }
+
     struct SplitLearnState
     {
         bool mActive = false;

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "widgets/PendingWidget.h"
+
+// Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
+// Each is a least body under its final name until its own drawing and behaviour are built.
+
+namespace Norvane::JuceNorvaneLib {
+
+// The toggle button. Its least body keeps the toggle state and tells its listeners of a change.
+class Button : public PendingWidget
+{
+public:
+    template <typename... Inputs>
+    explicit Button(const std::string& inTitle, Inputs&&...) : Button(inTitle, "Button")
+    {
+    }
+    template <typename... Inputs>
+    static Button* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
+    {
+        return new Button(inTitle);
+    }
+
+    bool GetToggleState() const { return mToggleState; }
+    virtual void SetToggleState(bool inOn)
+    {
+        if (inOn == mToggleState)
+            return;
+        mToggleState = inOn;
+        ForEachListener([this](DeclarativeUI::ISmartComponentListener* inListener) {
+            inListener->onSmartComponentToggled(this);
+        });
+    }
+
+protected:
+    Button(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
+
+private:
+    bool mToggleState = false;
+};
+
+// The button bound to a parameter.
+class ButtonControlled : public Button
+{
+public:
+    template <typename... Inputs>
+    explicit ButtonControlled(const std::string& inTitle, Inputs&&...) : Button(inTitle, "ButtonControlled")
+    {
+    }
+    // Reads the rest of the element once constructed.
+    template <typename... Inputs>
+    void Create(Inputs&&...)
+    {
+    }
+};
+
+// The combo box bound to a parameter.
+class Combobox : public PendingWidget
+{
+public:
+    template <typename... Inputs>
+    explicit Combobox(const std::string& inTitle, Inputs&&...) : PendingWidget(inTitle, "Combobox")
+    {
+    }
+    template <typename... Inputs>
+    void SetComboboxAttributes(Inputs&&...)
+    {
+    }
+};
+
+// The text box. Its least body takes the keyboard focus when asked.
+class TextBox : public PendingWidget
+{
+public:
+    template <typename... Inputs>
+    explicit TextBox(const std::string& inTitle, Inputs&&...) : TextBox(inTitle, "TextBox")
+    {
+    }
+    template <typename... Inputs>
+    static TextBox* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
+    {
+        return new TextBox(inTitle);
+    }
+
+    virtual void SetFocused(bool inFocused) { mFocused = inFocused; }
+    bool IsFocused() const { return mFocused; }
+    virtual void Focus()
+    {
+        setWantsKeyboardFocus(true);
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+    // Puts the caret after the last character.
+    virtual void MoveCaretToEnd() {}
+
+protected:
+    TextBox(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
+
+private:
+    bool mFocused = false;
+};
+
+NORVANE_PENDING_WIDGET(TextBoxControlled)
+
+// A popup shown over its parent. Its least body keeps its switches and shows itself in front.
+class NTopLevelComponent : public PendingWidget
+{
+public:
+    NTopLevelComponent(const std::string& inTitle, bool inCloseOnClick, bool inCloseOnEscape, bool inDarkeningParent,
+                       bool inResizeOnNewResOnly, bool inCenterOnOpening)
+        : NTopLevelComponent(inTitle, "NTopLevelComponent", inCloseOnClick, inCloseOnEscape, inDarkeningParent,
+                             inResizeOnNewResOnly, inCenterOnOpening)
+    {
+    }
+
+    virtual void ShowOverParent(const std::string& /*inText*/)
+    {
+        setVisible(true);
+        toFront(false);
+        ++mShowCount;
+    }
+    int GetShowCount() const { return mShowCount; }
+
+    void SetBackdropColour(juce::Colour inColour) { mBackdropColour = inColour; }
+    juce::Colour GetBackdropColour() const { return mBackdropColour; }
+    bool ClosesOnClick() const { return mCloseOnClick; }
+    bool ClosesOnEscape() const { return mCloseOnEscape; }
+    bool DarkensParent() const { return mDarkeningParent; }
+    bool ResizesOnNewResolutionOnly() const { return mResizeOnNewResOnly; }
+    bool CentersOnOpening() const { return mCenterOnOpening; }
+
+protected:
+    NTopLevelComponent(const std::string& inTitle, const char* inClassName, bool inCloseOnClick, bool inCloseOnEscape,
+                       bool inDarkeningParent, bool inResizeOnNewResOnly, bool inCenterOnOpening)
+        : PendingWidget(inTitle, inClassName), mCloseOnClick(inCloseOnClick), mCloseOnEscape(inCloseOnEscape),
+          mDarkeningParent(inDarkeningParent), mResizeOnNewResOnly(inResizeOnNewResOnly),
+          mCenterOnOpening(inCenterOnOpening)
+    {
+    }
+
+private:
+    bool mCloseOnClick;
+    bool mCloseOnEscape;
+    bool mDarkeningParent;
+    bool mResizeOnNewResOnly;
+    bool mCenterOnOpening;
+    juce::Colour mBackdropColour{0x00ffffffu};
+    int mShowCount = 0;
+};
+
+// The editor's about panel: a popup that closes on a click or Escape.
+class AboutPanel : public NTopLevelComponent
+{
+public:
+    explicit AboutPanel(const std::string& inTitle)
+        : NTopLevelComponent(inTitle, "AboutPanel", true, true, false, false, true)
+    {
+    }
+};
+
+NORVANE_PENDING_WIDGET(CircularButton)
+NORVANE_PENDING_WIDGET(ComboboxCustom)
+NORVANE_PENDING_WIDGET(ConfirmationButton)
+NORVANE_PENDING_WIDGET(CopyIcon)
+NORVANE_PENDING_WIDGET(FileNavigator)
+NORVANE_PENDING_WIDGET(FileDropTarget)
+NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
+NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
+NORVANE_PENDING_WIDGET(LoggerOutputView)
+NORVANE_PENDING_WIDGET(ModulableButton)
+NORVANE_PENDING_WIDGET(NorvaneDialog)
+NORVANE_PENDING_WIDGET(OkCancelDialog)
+NORVANE_PENDING_WIDGET(OpenGLRenderedSmartComponent)
+NORVANE_PENDING_WIDGET(ParamLabel)
+NORVANE_PENDING_WIDGET(ParamTextDisplay)
+NORVANE_PENDING_WIDGET(PartialSelector)
+NORVANE_PENDING_WIDGET(ResizableCornerComponent)
+NORVANE_PENDING_WIDGET(Ribbon)
+NORVANE_PENDING_WIDGET(SampleLoader)
+NORVANE_PENDING_WIDGET(SCList)
+NORVANE_PENDING_WIDGET(UndoSystemDisplay)
+NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
+NORVANE_PENDING_WIDGET(WebBrowser)
+NORVANE_PENDING_WIDGET(NWindow)
+NORVANE_PENDING_WIDGET(ZoomableComponent)
+NORVANE_PENDING_WIDGET(NorvaneToolbarMidiConfig)
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "widgets/PendingWidget.h"
+
+// Envelope and curve editors.
+// Each is a least body under its final name until its own drawing and behaviour are built.
+
+namespace Norvane::JuceNorvaneLib {
+
+NORVANE_PENDING_WIDGET(BasicCurveEditor)
+NORVANE_PENDING_WIDGET(EnvelopeMixer)
+NORVANE_PENDING_WIDGET(VelocityCurveEditor)
+NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
+NORVANE_PENDING_WIDGET(ADSREnvelope)
+NORVANE_PENDING_WIDGET(TimeRuler)
+NORVANE_PENDING_WIDGET(SyncedTimeRuler)
+NORVANE_PENDING_WIDGET(SyncedTimeRulerControlled)
+NORVANE_PENDING_WIDGET(SyncableTimeRuler)
+NORVANE_PENDING_WIDGET(MsegShapeDrawer)
+NORVANE_PENDING_WIDGET(BrowsableVelocityEditor)
+NORVANE_PENDING_WIDGET(CurveEditor)
+NORVANE_PENDING_WIDGET(CurveSmallView)
+NORVANE_PENDING_WIDGET(EnvelopeEditor)
+NORVANE_PENDING_WIDGET(ModulationCurve)
+NORVANE_PENDING_WIDGET(NoteCurveEditor)
+NORVANE_PENDING_WIDGET(BasicMultiPointEnvelopEditor)
+NORVANE_PENDING_WIDGET(LoopableMultipointEnvelopEditor)
+NORVANE_PENDING_WIDGET(MsegShapeTool)
+NORVANE_PENDING_WIDGET(MsegPresetBrowser)
+NORVANE_PENDING_WIDGET(DeprecatedParamEQ)
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "widgets/PendingWidget.h"
+
+// Meters, panels, routing and EQ views.
+// Each is a least body under its final name until its own drawing and behaviour are built.
+
+namespace Norvane::JuceNorvaneLib {
+
+// The status and progress bars, plain or bound to a parameter list.
+class StatusBar : public PendingWidget
+{
+public:
+    template <typename... Inputs>
+    explicit StatusBar(const std::string& inTitle, Inputs&&...) : PendingWidget(inTitle, "StatusBar")
+    {
+    }
+
+protected:
+    StatusBar(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
+};
+
+class ProgressBar : public StatusBar
+{
+public:
+    template <typename... Inputs>
+    explicit ProgressBar(const std::string& inTitle, Inputs&&...) : StatusBar(inTitle, "ProgressBar")
+    {
+    }
+    bool mFullHide = false;
+    bool mConcatenatePercentAndStatus = false;
+};
+
+template <typename Bar>
+class StatusBarControlled : public Bar
+{
+public:
+    template <typename... Inputs>
+    explicit StatusBarControlled(const std::string& inTitle, Inputs&&...) : Bar(inTitle)
+    {
+        PendingWidget::LogNotBuiltOnce("StatusBarControlled");
+    }
+    template <typename... Inputs>
+    static StatusBarControlled* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
+    {
+        return new StatusBarControlled(inTitle);
+    }
+};
+
+NORVANE_PENDING_WIDGET(Led)
+NORVANE_PENDING_WIDGET(VuMeter)
+NORVANE_PENDING_WIDGET(VuMeterClip)
+NORVANE_PENDING_WIDGET(VuMeterPeakDisplay)
+NORVANE_PENDING_WIDGET(CircularStatusBar)
+NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
+NORVANE_PENDING_WIDGET(CableInput)
+NORVANE_PENDING_WIDGET(CableOutput)
+NORVANE_PENDING_WIDGET(CableManager)
+NORVANE_PENDING_WIDGET(StackableCableInput)
+NORVANE_PENDING_WIDGET(StackableCableOutput)
+NORVANE_PENDING_WIDGET(Stomps)
+NORVANE_PENDING_WIDGET(StompCable)
+NORVANE_PENDING_WIDGET(ReverbScreen)
+NORVANE_PENDING_WIDGET(Joystick)
+NORVANE_PENDING_WIDGET(MatrixLine)
+NORVANE_PENDING_WIDGET(MatrixHighlight)
+NORVANE_PENDING_WIDGET(XYParameterPin)
+NORVANE_PENDING_WIDGET(GraduationComponent)
+NORVANE_PENDING_WIDGET(VoiceModulator)
+NORVANE_PENDING_WIDGET(Histogram)
+NORVANE_PENDING_WIDGET(WaveformDisplay)
+NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
+NORVANE_PENDING_WIDGET(FeedbackTracer)
+NORVANE_PENDING_WIDGET(SampleMarker)
+NORVANE_PENDING_WIDGET(DynaList)
+NORVANE_PENDING_WIDGET(CpuMeter)
+NORVANE_PENDING_WIDGET(LiveClock)
+NORVANE_PENDING_WIDGET(SoftVuMeter)
+NORVANE_PENDING_WIDGET(ImageVuMeter)
+NORVANE_PENDING_WIDGET(DistortionScreen)
+NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
+NORVANE_PENDING_WIDGET(ModuleManager)
+NORVANE_PENDING_WIDGET(Oscilloscope)
+NORVANE_PENDING_WIDGET(MultiBandEQ)
+NORVANE_PENDING_WIDGET(EffectPedals)
+NORVANE_PENDING_WIDGET(SampleWaveformViewer)
+NORVANE_PENDING_WIDGET(ParamEQ)
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <string>
+
+namespace Norvane::JuceNorvaneLib {
+
+// A widget class of the GUI XML whose own drawing and behaviour are not built yet. It is a plain
+// smart component named by its title, so that a GUI naming it builds, lays out and wires its
+// children; the first one made of each class logs that the class is not built yet.
+class PendingWidget : public DeclarativeUI::SmartComponent
+{
+public:
+    PendingWidget(const std::string& inTitle, const char* inClassName);
+
+    const char* GetPendingClassName() const { return mClassName; }
+
+    // Logs "<class> is not built yet" the first time it is asked for a class name; true then.
+    static bool LogNotBuiltOnce(const char* inClassName);
+
+private:
+    const char* mClassName;
+};
+
+} // namespace Norvane::JuceNorvaneLib
+
+// Declares a widget class that is not built yet: any construction from a title (the other inputs
+// of its final constructor are accepted and not read) and a creator of the same shape.
+#define NORVANE_PENDING_WIDGET(ClassName)                                                                   \
+    class ClassName : public ::Norvane::JuceNorvaneLib::PendingWidget                                       \
+    {                                                                                                       \
+    public:                                                                                                 \
+        template <typename... Inputs>                                                                       \
+        explicit ClassName(const std::string& inTitle, Inputs&&...)                                         \
+            : ::Norvane::JuceNorvaneLib::PendingWidget(inTitle, #ClassName)                                 \
+        {                                                                                                   \
+        }                                                                                                   \
+        template <typename... Inputs>                                                                       \
+        static ClassName* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)       \
+        {                                                                                                   \
+            return new ClassName(inTitle);                                                                  \
+        }                                                                                                   \
+    };

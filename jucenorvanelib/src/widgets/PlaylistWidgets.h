@@ -1,0 +1,18 @@
+#pragma once
+
+#include "widgets/PendingWidget.h"
+
+// Playlists and concerts.
+// Each is a least body under its final name until its own drawing and behaviour are built.
+
+namespace Norvane::JuceNorvaneLib {
+
+NORVANE_PENDING_WIDGET(PlaylistWorkflowEnhancer)
+NORVANE_PENDING_WIDGET(ProjectSavePopup)
+NORVANE_PENDING_WIDGET(PlaylistComponent)
+NORVANE_PENDING_WIDGET(PlaylistLivePanel)
+NORVANE_PENDING_WIDGET(ProjectList)
+NORVANE_PENDING_WIDGET(ProjectComponent)
+NORVANE_PENDING_WIDGET(ProjectDragAndDropHelper)
+
+} // namespace Norvane::JuceNorvaneLib

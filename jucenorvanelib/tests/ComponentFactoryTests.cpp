@@ -1,0 +1,286 @@
+// The component factory: which element names make which widgets, the build-children flag, the
+// variants of slot builders, and what reaches the builder's fallbacks.
+#include "CException.h"
+#include "DeclarativeUI/ElementHash.h"
+#include "DeclarativeUI/SmartComponentMouseGroup.h"
+#include "FactoryTestSupport.h"
+#include "widgets/BlurableComponent.h"
+#include "widgets/BrowserWidgets.h"
+#include "widgets/ControlWidgets.h"
+#include "widgets/CurveWidgets.h"
+#include "widgets/MeterWidgets.h"
+#include "widgets/SliderWidgets.h"
+#include "widgets/Spinner.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <typeindex>
+#include <typeinfo>
+
+using factorytest::Factory;
+namespace ui = Norvane::JuceNorvaneLib;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
+
+namespace {
+
+std::type_index TypeOf(const DUI::SmartComponent& inWidget)
+{
+    return std::type_index(typeid(inWidget));
+}
+
+} // namespace
+
+// Every element name of the factory's table reaches a widget of its own, never the fallbacks.
+TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
+{
+    const char* const names[] = {
+        "aboutpanel", "adsrenvelope", "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
+        "browser_toolbar_preset", "browsercombobox", "button", "buttoncontrolled", "cableinput", "cablemanager",
+        "cableoutput", "calvero-wavedrawer", "circularbutton", "circularstatusbar", "combobox",
+        "combobox-custom", "confirmationbutton", "copyicon", "cpumeter", "curve-editor", "curve-small-view",
+        "data_message_textbox", "dialog", "distortion-screen", "double_fader", "double_knob",
+        "dropcomponentmousegroup", "droppresetcomponent", "dynalist", "editablebutton",
+        "editablesmartfilledcomponent", "effect-pedals", "eight-positions-keyboard", "envelopeeditor",
+        "envelopemixer", "fader", "feedbacktracer", "file_navigator", "filedroptarget", "filteritem", "glower",
+        "graduation", "highlight_overlay", "highlightcontainer", "highlightmenu", "histogram", "hoverable_knob",
+        "icon-button", "icon-buttoncontrolled", "imagevumeter", "joystick", "keyboard", "keyboardselector",
+        "knob", "label", "led", "liveclock", "liveplaylistpanel", "localpresetcombobrowser",
+        "localpresetcombobrowser_controlled", "logger_output", "loopablemultisegment", "matrixhighlight",
+        "matrixline", "message-popup", "modbutton", "modulation-curve", "modulemanager", "msegpresetbrowser",
+        "msegshapedrawer", "msegshapetool", "multibandeq", "multisegment", "notecurveeditor", "okcanceldialog",
+        "opengl-smartcomponent", "opengl_knob", "opengl_oscilloscope", "oscilloscope", "param-eq",
+        "param-label", "paramtext", "partialselector", "pianoroll", "playlist-workflow-enhancer",
+        "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
+        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "progressbar",
+        "project-draganddrop", "project-list", "project-panel", "project-save-popup", "rangeselector",
+        "resizablecornercomponent", "reverb-screen", "ribbon", "sample-missing-popup", "sampleloader",
+        "samplemarker", "samplewaveformviewer", "sclist", "search-result-dialog", "shadower",
+        "simple_browser_toolbar_preset", "smartcomponent", "smartcomponentmousegroup", "smartcomponentover",
+        "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar",
+        "smartsearchbarpresetbrowser", "soft-keyboard", "softvumeter", "spinner", "stackable_cableinput",
+        "stackable_cableoutput", "statusbar", "step-sequencer", "stomp-cable", "stomps", "syncedtimeruler",
+        "textbox", "timeruler", "toolbar_midiconfig", "toplevel", "tuto_focus_component", "undosystemdisplay",
+        "undosystemdisplaylist", "velocitycurveeditor", "vocalfilter", "voicemodulator", "vumeter",
+        "vumeterclip", "vumeterpeak", "waveformdisplay", "webbrowser", "window", "xyparameterpin",
+        "zoomablecomponent"
+    };
+    Factory factory;
+    for (const char* name : names)
+    {
+        factory.mBuilder.mCalls.clear();
+        // What the spinner and the glower require; the others read nothing that is required.
+        const std::string xml =
+            "<" + std::string(name) + " period=\"1\" glow-thickness=\"1\" glow-color=\"black\"/>";
+        std::unique_ptr<DUI::SmartComponent> widget;
+        try
+        {
+            widget = factory.Make(xml);
+        }
+        catch (const std::exception& inError)
+        {
+            // Only the playlist panels may refuse: they need the preset browser's controller.
+            EXPECT_TRUE(std::string(name) == "playlistcomponent" || std::string(name) == "liveplaylistpanel")
+                << name << ": " << inError.what();
+            continue;
+        }
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(widget->getName(), "w") << name;
+        EXPECT_TRUE(factory.mBuilder.mCalls.empty()) << name;
+    }
+}
+
+TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
+{
+    struct Case
+    {
+        const char* mXml;
+        std::type_index mType;
+        bool mBuildChildren;
+    };
+    const Case cases[] = {
+        {"<label/>", typeid(DUI::SmartComponent), true},
+        {"<smartcomponent/>", typeid(DUI::SmartComponent), true},
+        {"<smartcomponentover/>", typeid(DUI::SmartComponentOver), true},
+        {"<smartcomponentmousegroup/>", typeid(DUI::SmartComponentMouseGroup), true},
+        {"<dropcomponentmousegroup/>", typeid(DUI::DropComponentMouseGroup), true},
+        {"<blurable-component/>", typeid(ui::BlurableComponent), true},
+        {"<spinner period=\"2\"/>", typeid(ui::Spinner), true},
+        {"<led/>", typeid(ui::Led), true},
+        {"<button/>", typeid(ui::Button), true},
+        {"<icon-button/>", typeid(ui::Button), true},
+        {"<buttoncontrolled param=\"p1\"/>", typeid(ui::ButtonControlled), true},
+        {"<textbox/>", typeid(ui::TextBox), true},
+        {"<textbox param=\"p1\"/>", typeid(ui::TextBoxControlled), true},
+        {"<toplevel/>", typeid(ui::NTopLevelComponent), true},
+        {"<statusbar/>", typeid(ui::StatusBar), true},
+        {"<statusbar param=\"p1\"/>", typeid(ui::StatusBarControlled<ui::StatusBar>), true},
+        {"<progressbar/>", typeid(ui::ProgressBar), true},
+        {"<progressbar param=\"p2\"/>", typeid(ui::StatusBarControlled<ui::ProgressBar>), true},
+        {"<param-eq/>", typeid(ui::ParamEQ), true},
+        {"<velocitycurveeditor/>", typeid(ui::VelocityCurveEditor), true},
+        {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
+        // Widgets that read their own children.
+        {"<knob/>", typeid(ui::Slider), false},
+        {"<fader/>", typeid(ui::Slider), false},
+        {"<double_knob/>", typeid(ui::DoubleSlider), false},
+        {"<double_fader/>", typeid(ui::DoubleSlider), false},
+        {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},
+        {"<opengl_knob/>", typeid(ui::OpenGLSlider), false},
+        {"<modulation-curve/>", typeid(ui::ModulationCurve), false},
+        {"<envelopeeditor/>", typeid(ui::EnvelopeEditor), false},
+        {"<softvumeter/>", typeid(ui::SoftVuMeter), false},
+        {"<multibandeq/>", typeid(ui::MultiBandEQ), false},
+    };
+    Factory factory;
+    for (const Case& c : cases)
+    {
+        bool children = true;
+        const auto widget = factory.Make(c.mXml, children);
+        ASSERT_NE(widget, nullptr) << c.mXml;
+        EXPECT_EQ(TypeOf(*widget), c.mType) << c.mXml << " made " << typeid(*widget).name();
+        EXPECT_EQ(children, c.mBuildChildren) << c.mXml;
+    }
+    const auto progress = factory.Make("<progressbar full-hide=\"1\"/>");
+    EXPECT_TRUE(dynamic_cast<ui::ProgressBar&>(*progress).mFullHide);
+    EXPECT_FALSE(dynamic_cast<ui::ProgressBar&>(*progress).mConcatenatePercentAndStatus);
+}
+
+// Names are compared as written: another case, an empty name or an unknown name goes to the
+// slider factory, then to the builder's own elements.
+TEST(ComponentFactory, NamesThatNoRowMatchesGoToTheSliderFactoryThenToTheCustomElements)
+{
+    EXPECT_EQ(DUI::HashElementName("led"), 193498042u);
+    Factory factory;
+    struct Case
+    {
+        const char* mXml;
+        const char* mName;
+    };
+    for (const Case& c : {Case{"<Led/>", "Led"}, Case{"<LED/>", "LED"}, Case{"<widget/>", "widget"}})
+    {
+        factory.mBuilder.mCalls.clear();
+        bool children = true;
+        EXPECT_EQ(factory.Make(c.mXml, children), nullptr) << c.mXml;
+        EXPECT_TRUE(children) << c.mXml;
+        EXPECT_EQ(factory.mBuilder.mCalls, (std::vector<std::string>{"slider " + std::string(c.mName), "custom w"}));
+    }
+
+    uitest::XmlFragment xml("<x/>");
+    factory.mBuilder.mCalls.clear();
+    bool children = true;
+    EXPECT_EQ(factory.mBuilder.CreateComponent(xml.Node(), "", "w", children), nullptr);
+    EXPECT_EQ(factory.mBuilder.mCalls, (std::vector<std::string>{"slider ", "custom w"}));
+
+    // A slider from the slider factory: its children are its own.
+    factory.mBuilder.mCalls.clear();
+    const auto slider = factory.Make("<slider/>", children);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(children);
+    EXPECT_EQ(factory.mBuilder.mCalls, std::vector<std::string>{"slider slider"});
+}
+
+TEST(ComponentFactory, SlotBuildersMakeEmptyPlaceholdersOfTheMainEditorsOwnWidgets)
+{
+    Factory main(0);
+    bool children = true;
+    const auto about = main.Make("<aboutpanel/>", children, "AboutPanel");
+    auto* panel = dynamic_cast<ui::AboutPanel*>(about.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(children);
+    EXPECT_EQ(panel->GetBackdropColour().getARGB(), 0x7F000000u);
+    EXPECT_TRUE(panel->ClosesOnClick());
+    EXPECT_TRUE(panel->ClosesOnEscape());
+    EXPECT_TRUE(panel->CentersOnOpening());
+
+    Factory slot(1);
+    for (const char* xml : {"<aboutpanel/>", "<toolbar_midiconfig/>", "<presetbrowser/>", "<preset-viewer/>"})
+    {
+        const auto widget = slot.Make(xml, children, "AboutPanel");
+        ASSERT_NE(widget, nullptr) << xml;
+        EXPECT_EQ(TypeOf(*widget), std::type_index(typeid(DUI::SmartComponent))) << xml;
+        EXPECT_EQ(widget->getName(), "AboutPanel");
+        EXPECT_FALSE(children) << xml;
+    }
+    // The preset toolbar stays, without its children.
+    const auto toolbar = slot.Make("<browser_toolbar_preset/>", children);
+    EXPECT_NE(dynamic_cast<ui::BrowserToolbarPreset*>(toolbar.get()), nullptr);
+    EXPECT_FALSE(children);
+    main.Make("<browser_toolbar_preset/>", children);
+    EXPECT_TRUE(children);
+}
+
+TEST(ComponentFactory, TheFirstGenerationInstrumentsSlotViewsKeepTheirOlderWidgets)
+{
+    struct Case
+    {
+        int32_t mSlot;
+        const char* mSlotName;
+        std::type_index mEq;
+        std::type_index mVelocity;
+    };
+    const Case cases[] = {
+        {1, "Brisquel", typeid(ui::DeprecatedParamEQ), typeid(ui::DeprecatedVelocityCurveEditor)},
+        {2, "Brisquel", typeid(ui::DeprecatedParamEQ), typeid(ui::DeprecatedVelocityCurveEditor)},
+        {1, "Brisquel 2", typeid(ui::ParamEQ), typeid(ui::VelocityCurveEditor)},
+        {0, "Brisquel", typeid(ui::ParamEQ), typeid(ui::VelocityCurveEditor)},
+    };
+    for (const Case& c : cases)
+    {
+        Factory factory(c.mSlot);
+        factory.mBuilder.SetSlotName(c.mSlotName);
+        EXPECT_EQ(TypeOf(*factory.Make("<param-eq/>")), c.mEq) << c.mSlot << " " << c.mSlotName;
+        EXPECT_EQ(TypeOf(*factory.Make("<velocitycurveeditor/>")), c.mVelocity) << c.mSlot << " " << c.mSlotName;
+        bool children = true;
+        const auto popup = factory.Make("<preset-save-popup/>", children);
+        const bool placeholder = c.mEq == std::type_index(typeid(ui::DeprecatedParamEQ));
+        EXPECT_EQ(TypeOf(*popup) == std::type_index(typeid(DUI::SmartComponent)), placeholder);
+        EXPECT_EQ(children, !placeholder);
+    }
+}
+
+TEST(ComponentFactory, TheBuilderKeepsTheLastSampleMissingPopup)
+{
+    Factory factory;
+    const auto first = factory.Make("<sample-missing-popup/>");
+    EXPECT_EQ(factory.mBuilder.mSampleMissingPopup, first.get());
+    const auto second = factory.Make("<sample-missing-popup/>");
+    EXPECT_EQ(factory.mBuilder.mSampleMissingPopup, second.get());
+    factory.mBuilder.mSampleMissingPopup = nullptr;
+}
+
+TEST(ComponentFactory, RefusalsOfTheFactory)
+{
+    Factory factory;
+    for (const char* xml : {"<playlistcomponent/>", "<liveplaylistpanel/>"})
+    {
+        try
+        {
+            factory.Make(xml);
+            ADD_FAILURE() << xml << " was made without the browser controller";
+        }
+        catch (const std::runtime_error& inError)
+        {
+            EXPECT_STREQ(inError.what(), "The preset Browser Controller hasn't been created yet");
+        }
+    }
+    // A keyboard selector takes its first and last notes both or neither.
+    EXPECT_NE(factory.Make("<keyboardselector/>"), nullptr);
+    EXPECT_NE(factory.Make("<keyboardselector><multiple_params param=\"p1\"/><multiple_params param=\"p2\"/>"
+                           "</keyboardselector>"),
+              nullptr);
+    try
+    {
+        bool children = true;
+        factory.Make("<keyboardselector><multiple_params param=\"p1\"/></keyboardselector>", children, "Range");
+        ADD_FAILURE() << "a selector with one note was made";
+    }
+    catch (const Norvane::CException& inError)
+    {
+        EXPECT_EQ(std::string(inError.what())
+                      .rfind("Range: KeyboardSelector require both FirstNote and LastNote parameters, or none of them.",
+                             0),
+                  0u)
+            << inError.what();
+    }
+}

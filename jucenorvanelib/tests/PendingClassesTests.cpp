@@ -1,0 +1,60 @@
+#include "DeclarativeUI/ElementHash.h"
+#include "DeclarativeUI/TutoFocusComp.h"
+#include "GUIActions/LayoutActions.h"
+#include "GUIActions/WiringActions.h"
+#include "UITestSupport.h"
+#include "widgets/BrowserWidgets.h"
+#include "widgets/ControlWidgets.h"
+#include "widgets/CurveWidgets.h"
+#include "widgets/HighlightWidgets.h"
+#include "widgets/KeyboardWidgets.h"
+#include "widgets/MeterWidgets.h"
+#include "widgets/PlaylistWidgets.h"
+#include "widgets/SliderWidgets.h"
+
+#include <gtest/gtest.h>
+
+namespace ui = Norvane::JuceNorvaneLib;
+using ui::DeclarativeUI::HashElementName;
+
+TEST(ElementHash, KnownNamesAndSignedBytes)
+{
+    struct Case
+    {
+        const char* mName;
+        uint64_t mHash;
+    };
+    const Case cases[] = {
+        {"", 5381u},
+        {"led", 193498042u},
+        // Bytes above 0x7F count as negative: 5381 * 33 - 61, then * 33 - 87.
+        {"\xC3\xA9", 5857809u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HashElementName(c.mName), c.mHash) << c.mName;
+    // The arithmetic wraps modulo 2^64 for long names.
+    uint64_t expected = 5381u;
+    const std::string longName(40, 'z');
+    for (char c : longName)
+        expected = expected * 33u + static_cast<uint64_t>(c);
+    EXPECT_EQ(HashElementName(longName), expected);
+    EXPECT_NE(HashElementName("led"), HashElementName("Led"));
+    EXPECT_NE(HashElementName("led"), HashElementName("LED"));
+}
+
+TEST(PendingClasses, NameByTitleAndLogOncePerClass)
+{
+    uitest::EnsureJuceGui();
+    ui::Led first("first");
+    EXPECT_EQ(first.getName(), "first");
+    EXPECT_STREQ(first.GetPendingClassName(), "Led");
+    // The first of each class logged; a second one of any class already made does not.
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("Led"));
+    ui::DeclarativeUI::TutoFocusComp focus("focus");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("TutoFocusComp"));
+    EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
+
+    ui::SignalDispatcher dispatcher("dispatch");
+    EXPECT_EQ(dispatcher.GetListenerName(), "dispatch");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("SignalDispatcher"));
+}
