@@ -78,6 +78,9 @@ constexpr uint32_t kExpandForOnly = 4;          // <array>, <replace> and <group
 
 // The most values a <for> source may run over, and the most copies an alias block may make.
 constexpr int64_t kMaxForValues = 10000;
+// The most elements and loop rounds one walk (nested walks included) may produce: templates nested
+// in one another multiply their rounds.
+constexpr int64_t kMaxExpansionSteps = 200000;
 
 // One source of a <for>: its constant steps from mFirst to mLast by mIncrement.
 struct ForLoopSource

@@ -230,6 +230,7 @@ void ApplyAliasMap(const AliasMap& inAliases, StringConstants& ioStringConstants
 void ExpandReplaceNode(XmlNode* inElement, UIBuilderContext& ioContext, const std::string& inChildName,
                        const ChildCallback& inCallback, bool inNumericConstants)
 {
+    const ExpansionBudget budget;
     for (const AliasMapEntry& entry : ReplaceNodeGetListOfAliasMap(inElement, ioContext))
     {
         ApplyAliasMap(entry.mAliases, ioContext.mStringConstants);
@@ -247,6 +248,7 @@ void ExpandReplaceNode(XmlNode* inElement, UIBuilderContext& ioContext, const st
             const std::string name = NameOf(child);
             if (name == "replace" || (!inChildName.empty() && name != inChildName))
                 continue;
+            ExpansionBudget::Charge();
             inCallback(child);
         }
     }

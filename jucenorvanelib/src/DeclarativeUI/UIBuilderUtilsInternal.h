@@ -50,6 +50,19 @@ const std::string* FindOverlappingName(const Map& inConstants, const std::string
     return nullptr;
 }
 
+// Counts the elements and loop rounds of the outermost walk under way on this thread; the walks
+// nested in it share its count. Charge() throws once the count passes kMaxExpansionSteps.
+class ExpansionBudget
+{
+public:
+    ExpansionBudget();
+    ~ExpansionBudget();
+    ExpansionBudget(const ExpansionBudget&) = delete;
+    ExpansionBudget& operator=(const ExpansionBudget&) = delete;
+
+    static void Charge();
+};
+
 // 32-bit truncation toward zero; a value the type cannot hold throws.
 int32_t TruncatedInt(double inValue, const std::string& inWhat);
 

@@ -90,6 +90,7 @@ void ExpandFor(XmlNode* inFor, UIBuilderContext& ioContext, const std::string& i
                 EndForLoopSource(source, ioContext.mStringConstants, numeric);
             return;
         }
+        ExpansionBudget::Charge();
         BuildExpandedChildren(inFor, ioContext, inChildName, inCallback, inOptions);
     }
 }
@@ -124,7 +125,33 @@ void ExpandWith(XmlNode* inWith, UIBuilderContext& ioContext, const std::string&
         ioContext.mNumericConstants.erase(definition.first);
 }
 
+thread_local int tWalkDepth = 0;
+thread_local int64_t tWalkSteps = 0;
+
 } // namespace
+
+namespace Internal {
+
+ExpansionBudget::ExpansionBudget()
+{
+    if (tWalkDepth++ == 0)
+        tWalkSteps = 0;
+}
+
+ExpansionBudget::~ExpansionBudget()
+{
+    --tWalkDepth;
+}
+
+void ExpansionBudget::Charge()
+{
+    if (++tWalkSteps > kMaxExpansionSteps)
+        Fail("The templates expand to more than " + std::to_string(kMaxExpansionSteps) +
+                 " elements and loop rounds: loops nest too deep or run too long.",
+             __LINE__);
+}
+
+} // namespace Internal
 
 bool ForLoopSource::IsLetterMode() const
 {
@@ -292,6 +319,7 @@ void BuildExpandedChildren(XmlNode* inElement, UIBuilderContext& ioContext, cons
 {
     if (!inElement)
         return;
+    const ExpansionBudget budget;
     if (inElement->first_node("replace") || inElement->first_node("group"))
     {
         if (inOptions & kExpandForOnly)
@@ -323,7 +351,10 @@ void BuildExpandedChildren(XmlNode* inElement, UIBuilderContext& ioContext, cons
             ExpandReplaceNode(child, ioContext, inChildName, inCallback, (inOptions & kExpandNumericConstants) != 0);
         }
         else if (inChildName.empty() || inChildName == name)
+        {
+            ExpansionBudget::Charge();
             inCallback(child);
+        }
     }
 }
 
