@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -343,11 +344,19 @@ TEST(StylesPass, CopiedStylesOutliveTheDocumentsTheyCameFrom)
             <for src="I" from="1" to="1"><predefined-style title="looped" size="I"/></for>
             <array><replace src="ROW" from="1" to="1"/><predefined-styles><predefined-style title="arrayed" size="ROW"/></predefined-styles></array>
             </predefined-styles>)";
-        rapidxml::xml_document<char> document;
-        document.parse<0>(text.data());
-        builder.BuildPredefinedStylesNode(document.first_node());
+        std::optional<rapidxml::xml_document<char>> document(std::in_place);
+        document->parse<0>(text.data());
+        builder.BuildPredefinedStylesNode(document->first_node());
         builder.GetContext().mPredefinedStyles.erase("Base"); // the build forgets the plain style
+        // Another document takes the released one's place and memory.
+        document.reset();
         std::fill(text.begin(), text.end(), 'X');
+        document.emplace();
+        std::string other = "<r>";
+        for (int i = 0; i < 200; ++i)
+            other += R"(<e colour="zzz" size="9" a="b" c="d"/>)";
+        other += "</r>";
+        document->parse<0>(other.data());
     }
     EXPECT_EQ("red", builder.StyleAttribute("Big", "colour"));
     EXPECT_EQ("4", builder.StyleAttribute("Big", "size"));
