@@ -25,17 +25,11 @@ namespace {
 using UIBuilderUtils::Internal::FindOverlappingName;
 using UIBuilderUtils::Internal::NameOf;
 using UIBuilderUtils::Internal::OwnAttribute;
+using UIBuilderUtils::Internal::RequiredOwnValue;
 using UIBuilderUtils::Internal::ValueOf;
 
 // The macro that ParamBlockSelector substitutes in its children's texts.
 constexpr const char* kBlockMacro = "BLOCK_IDX";
-
-std::string RequiredValue(const UIBuilder::XmlNode* inNode, const std::string& inName)
-{
-    const UIBuilder::XmlAttribute* attribute = OwnAttribute(inNode, inName);
-    xml_tools::CheckRequiredAttribute(attribute, kUIBuilderLocation, __LINE__, inName);
-    return ValueOf(attribute);
-}
 
 // Refuses a name that contains, or is contained in, a name of the same table.
 template <typename Map>
@@ -62,7 +56,7 @@ std::string ParameterChoice(UIBuilder& ioBuilder, UIBuilder::XmlNode* inElement,
     for (const UIBuilder::XmlNode* child = inElement->first_node(); child; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)
         {
-            RequiredValue(child, "val");
+            RequiredOwnValue(child, "val", kUIBuilderLocation);
             values.push_back(child);
         }
     const int32_t count = controller->GetNbDiscreteValues();
@@ -85,7 +79,8 @@ void DeclareNumericConstant(UIBuilder& ioBuilder, UIBuilder::XmlNode* inElement,
     if (OwnAttribute(inElement, "param"))
         value = ArithmeticExpression::evaluate(ParameterChoice(ioBuilder, inElement, inName), context.mNumericConstants);
     else
-        value = ArithmeticExpression::evaluate(RequiredValue(inElement, "value"), context.mNumericConstants);
+        value = ArithmeticExpression::evaluate(RequiredOwnValue(inElement, "value", kUIBuilderLocation),
+                                               context.mNumericConstants);
     CheckNameOverlap(context.mNumericConstants, inName, "Conflict in constant names (one is a substring of the other): ");
     context.mNumericConstants.emplace(inName, value);
 }
@@ -166,7 +161,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedC
                 BuildConstantsFileNode(child);
                 continue;
             }
-            const std::string name = RequiredValue(child, "name");
+            const std::string name = RequiredOwnValue(child, "name", kUIBuilderLocation);
             if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
                 NUIB_THROW("Constants can't begin with a '-' or a number: " + name);
             if (kind == "double")
@@ -177,7 +172,8 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedC
                     continue;
                 CheckNameOverlap(mContext.mColorConstants, name,
                                  "Conflict in color constant names (one is a substring of the other): ");
-                const juce::Colour colour = NColour::GetColourFromString(mContext, RequiredValue(child, "value"));
+                const juce::Colour colour =
+                    NColour::GetColourFromString(mContext, RequiredOwnValue(child, "value", kUIBuilderLocation));
                 mContext.mColorConstants.emplace(name, colour);
             }
             else if (kind == "string")
@@ -202,8 +198,9 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedC
                 }
                 else
                 {
-                    const std::string text =
-                        OwnAttribute(child, "param") ? ParameterChoice(*this, child, name) : RequiredValue(child, "value");
+                    const std::string text = OwnAttribute(child, "param")
+                                                 ? ParameterChoice(*this, child, name)
+                                                 : RequiredOwnValue(child, "value", kUIBuilderLocation);
                     mContext.mStringConstants.emplace(name, ApplyStringConstants(text, mContext.mStringConstants));
                 }
             }
@@ -227,7 +224,7 @@ void UIBuilder::ResetLayoutConstants()
 
 void UIBuilder::BuildConstantsFileNode(XmlNode* inNode)
 {
-    const std::string fileName = RequiredValue(inNode, "filename");
+    const std::string fileName = RequiredOwnValue(inNode, "filename", kUIBuilderLocation);
     std::string folder;
     const bool found = Resources::GetInstance()->FindFile(fileName, folder, true);
     const std::string path = found ? folder + fileName : fileName;

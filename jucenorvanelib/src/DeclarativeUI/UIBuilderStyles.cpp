@@ -20,6 +20,7 @@ namespace {
 
 using UIBuilderUtils::Internal::NameOf;
 using UIBuilderUtils::Internal::OwnAttribute;
+using UIBuilderUtils::Internal::RequiredOwnValue;
 using UIBuilderUtils::Internal::ValueOf;
 
 // How deep style files may name further style files (a file naming itself would never end).
@@ -40,13 +41,6 @@ struct StyleFileDepth
     StyleFileDepth& operator=(const StyleFileDepth&) = delete;
 };
 
-std::string RequiredValue(const UIBuilder::XmlNode* inNode, const std::string& inName)
-{
-    const UIBuilder::XmlAttribute* attribute = OwnAttribute(inNode, inName);
-    xml_tools::CheckRequiredAttribute(attribute, kUIBuilderLocation, __LINE__, inName);
-    return ValueOf(attribute);
-}
-
 struct StyleNames
 {
     std::string mName;
@@ -59,7 +53,8 @@ struct StyleNames
 StyleNames ReadStyleNames(const UIBuilder::XmlNode* inElement,
                           const std::map<std::string, std::string>& inStringConstants)
 {
-    const std::string title = ApplyStringConstants(RequiredValue(inElement, "title"), inStringConstants);
+    const std::string title =
+        ApplyStringConstants(RequiredOwnValue(inElement, "title", kUIBuilderLocation), inStringConstants);
     const size_t colon = title.find(':');
     if (colon == std::string::npos)
         return {title, false, std::string()};
@@ -175,7 +170,7 @@ void UIBuilder::BuildPredefinedStylesFile(XmlNode* inElement)
     mBuildBuffers.push_back(std::make_unique<std::string>());
     XmlDocument& document = *mBuildDocuments.back();
     std::string& buffer = *mBuildBuffers.back();
-    const std::string fileName = RequiredValue(inElement, "filename");
+    const std::string fileName = RequiredOwnValue(inElement, "filename", kUIBuilderLocation);
     std::string folder;
     const bool found = Resources::GetInstance()->FindFile(fileName, folder, true);
     const std::string path = found ? folder + fileName : fileName;

@@ -67,14 +67,6 @@ std::string Written(int64_t inIndex, AliasMode inMode)
     return std::to_string(inIndex);
 }
 
-std::string RequiredValue(const XmlNode* inNode, const std::string& inName)
-{
-    const XmlAttribute* attribute = OwnAttribute(inNode, inName);
-    if (!attribute)
-        Fail(RequiredMessage(inName, std::string()), __LINE__);
-    return ValueOf(attribute);
-}
-
 struct ExtraAlias
 {
     int64_t mOffset = 0;
@@ -153,8 +145,8 @@ void ListReplaceCopies(const XmlNode* inReplace, XmlNode* inGroup, const UIBuild
         }
         for (const XmlNode* item = inReplace->first_node("item"); item; item = item->next_sibling("item"))
         {
-            const std::string itemSource = RequiredValue(item, "src");
-            const std::string itemDest = RequiredValue(item, "dest");
+            const std::string itemSource = RequiredOwnValue(item, "src");
+            const std::string itemDest = RequiredOwnValue(item, "dest");
             aliases[itemSource] = ApplyStringConstants(itemDest, aliases);
             for (int index = 2;; ++index)
             {
@@ -162,7 +154,7 @@ void ListReplaceCopies(const XmlNode* inReplace, XmlNode* inGroup, const UIBuild
                 const XmlAttribute* extra = OwnAttribute(item, "src" + suffix);
                 if (!extra)
                     break;
-                aliases[ValueOf(extra)] = ApplyStringConstants(RequiredValue(item, "dest" + suffix), aliases);
+                aliases[ValueOf(extra)] = ApplyStringConstants(RequiredOwnValue(item, "dest" + suffix), aliases);
             }
             NLOG("gui", kLogNotice, "[XML] Array - Duplicate node - Item - Add one duplicate. Src = ", itemSource,
                  " Dest = ", itemDest);

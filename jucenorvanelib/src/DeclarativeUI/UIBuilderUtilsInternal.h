@@ -3,6 +3,7 @@
 // Helpers shared by the attribute reader and the template expander.
 
 #include "CException.h"
+#include "xml_tools.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -31,6 +32,16 @@ inline const rapidxml::xml_attribute<char>* OwnAttribute(const rapidxml::xml_nod
                                                          const std::string& inName)
 {
     return inNode->first_attribute(inName.c_str(), inName.size());
+}
+
+// The element's own attribute of that name; absent throws the required-attribute error located
+// at inLocation.
+inline std::string RequiredOwnValue(const rapidxml::xml_node<char>* inNode, const std::string& inName,
+                                    const char* inLocation = kLocation)
+{
+    const rapidxml::xml_attribute<char>* attribute = OwnAttribute(inNode, inName);
+    xml_tools::CheckRequiredAttribute(attribute, inLocation, __LINE__, inName);
+    return ValueOf(attribute);
 }
 
 inline std::string RequiredMessage(const std::string& inName, const std::string& inErrorContext)
