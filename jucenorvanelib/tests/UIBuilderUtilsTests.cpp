@@ -347,6 +347,8 @@ TEST(TemplateWalk, MalformedTemplatesAndEndlessLoopsAreRefused)
          "<for>: src2 (L) never reaches its last value: from a to f is no whole number of steps of 2."},
         {R"(<for src="I" from="1" to="10001"/>)", "<for>: src (I) runs over more than 10000 values: from 1 to 10001"},
         {R"(<for src="I" from="-2000000000" to="2000000000"/>)", "runs over more than 10000 values"},
+        {R"(<for src="I" from="1" to="500"><for src="J" from="1" to="500"/></for>)",
+         "The templates expand to more than 200000 elements and loop rounds: loops nest too deep or run too long."},
         {R"(<for src="I" from="0" to="1" inclusive="yes"/>)",
          "Invalid argument for attribute inclusive in node inclusive: required 0 or 1 instead of : yes"},
         {R"(<if/>)", "if: Attribute (constant) required not defined"},
