@@ -33,10 +33,34 @@ std::string SixDecimals(double inValue)
     return text;
 }
 
-std::string TooBig(const std::string& inName, const std::string& inValue, const std::string& inMax)
+std::string Written(double inValue)
 {
-    return "attribute " + inName + " too big: " + inValue + " (max " + inMax + ")";
+    return SixDecimals(inValue);
 }
+
+template <typename Integer>
+std::string Written(Integer inValue)
+{
+    return std::to_string(inValue);
+}
+
+} // namespace
+
+namespace Internal {
+
+// The value, unless it passes the bound: then the error, after inPrefix.
+template <typename T>
+T NotAbove(const std::string& inPrefix, const std::string& inName, T inValue, T inMax)
+{
+    if (inValue > inMax)
+        Fail(inPrefix + "attribute " + inName + " too big: " + Written(inValue) + " (max " + Written(inMax) + ")",
+             __LINE__);
+    return inValue;
+}
+
+} // namespace Internal
+
+namespace {
 
 } // namespace
 
@@ -117,9 +141,7 @@ double GetBoundedDoubleAttribute(const std::string& inName, const XmlNode* inEle
     const auto [found, value] = GetOptionalDoubleAttribute(inName, inElement, inStyle, inContext);
     if (!found)
         return inDefault;
-    if (value > inMax)
-        Fail(TooBig(inName, SixDecimals(value), SixDecimals(inMax)), __LINE__);
-    return value;
+    return NotAbove(std::string(), inName, value, inMax);
 }
 
 double GetRequiredBoundedDoubleAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
@@ -129,9 +151,7 @@ double GetRequiredBoundedDoubleAttribute(const std::string& inName, const XmlNod
     const auto [found, value] = GetOptionalDoubleAttribute(inName, inElement, inStyle, inContext);
     if (!found)
         Fail(RequiredMessage(inName, inErrorContext), __LINE__);
-    if (value > inMax)
-        Fail(inErrorContext + ": " + TooBig(inName, SixDecimals(value), SixDecimals(inMax)), __LINE__);
-    return value;
+    return NotAbove(inErrorContext + ": ", inName, value, inMax);
 }
 
 int32_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
@@ -140,10 +160,7 @@ int32_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inEleme
     const auto [found, value] = GetOptionalDoubleAttribute(inName, inElement, inStyle, inContext);
     if (!found)
         return inDefault;
-    const int32_t result = TruncatedInt(value, "attribute " + inName);
-    if (result > inMax)
-        Fail(TooBig(inName, std::to_string(result), std::to_string(inMax)), __LINE__);
-    return result;
+    return NotAbove(std::string(), inName, TruncatedInt(value, "attribute " + inName), inMax);
 }
 
 uint64_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
@@ -157,9 +174,7 @@ uint64_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElem
         Fail("attribute " + inName + " out of the 64-bit range: " + std::to_string(value), __LINE__);
     const uint64_t result = value < 0.0 ? static_cast<uint64_t>(static_cast<int64_t>(value))
                                         : static_cast<uint64_t>(value);
-    if (result > inMax)
-        Fail(TooBig(inName, std::to_string(result), std::to_string(inMax)), __LINE__);
-    return result;
+    return NotAbove(std::string(), inName, result, inMax);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils
@@ -174,12 +189,8 @@ int32_t GetBoundedIntAttribute(const std::string& inName, const rapidxml::xml_no
     const auto [found, value] = UIBuilderUtils::GetOptionalDoubleAttribute(inName, inElement, nullptr, inContext);
     if (!found)
         Fail(RequiredMessage(inName, inErrorContext), __LINE__);
-    const int32_t result = TruncatedInt(value, inErrorContext + ": attribute " + inName);
-    if (result > inMax)
-        Fail(inErrorContext + ": attribute " + inName + " too big: " + std::to_string(result) + " (max " +
-                 std::to_string(inMax) + ")",
-             __LINE__);
-    return result;
+    return NotAbove(inErrorContext + ": ", inName, TruncatedInt(value, inErrorContext + ": attribute " + inName),
+                    inMax);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI
