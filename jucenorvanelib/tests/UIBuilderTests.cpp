@@ -608,3 +608,78 @@ TEST_F(UIBuilderTest, TheColourListIsWrittenOnlyWhenDiagnosticsAreAskedFor)
     mBuilder->SetDiagnosticsFolder((mFolder / "d").string());
     EXPECT_EQ(mBuilder->GetColourFilePath(), (mFolder / "d").string() + "/color.txt");
 }
+
+TEST_F(UIBuilderTest, ConstantsTemplatesAliasBlocksAndDerivedStylesMeetInOneBuild)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+        <constants><double name="KW" value="40"/><string name="PREFIX" value="Osc"/><string name="SLOT" value="0"/></constants>
+        <predefined-styles>
+          <predefined-style title="Base" w="KW" h="20" tooltip="base tip"/>
+          <predefined-style title="Wide:Base" w="KW*2"/>
+        </predefined-styles>
+        <components>
+          <smartcomponent title="Panel" x="0" y="0" w="400" h="300">
+            <array><replace src="SLOT" from="1" to="3"/>
+              <label title="PREFIX_SLOT" predefined-style="Wide" x="(SLOT-1)*100" y="10"/>
+            </array>
+            <for src="ROW" from="0" to="1">
+              <with src="NAME" string="Row_ROW">
+                <if constant="ROW"><label title="NAME" predefined-style="Base" x="0" y="100+ROW*KW"/></if>
+              </with>
+            </for>
+          </smartcomponent>
+        </components></rootnode>)"))
+        << Error();
+    const struct
+    {
+        const char* mName;
+        juce::Rectangle<int> mBounds;
+        const char* mTooltip;
+    } expected[] = {
+        {"Osc_1", {0, 10, 80, 20}, "base tip"},
+        {"Osc_2", {100, 10, 80, 20}, "base tip"},
+        {"Osc_3", {200, 10, 80, 20}, "base tip"},
+        {"Row_1", {0, 140, 40, 20}, "base tip"},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.mName);
+        SmartComponent* component = mBuilder->FindComponent(e.mName);
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->getParentComponent(), mBuilder->FindComponent("Panel"));
+        EXPECT_EQ(component->getBounds(), e.mBounds);
+        EXPECT_EQ(component->mTooltip, e.mTooltip);
+    }
+    EXPECT_EQ(mBuilder->FindComponent("Row_0"), nullptr);
+    // Styles that lived in the GUI file went with it; the derived copy stays with the builder.
+    std::vector<std::string> styles;
+    for (const auto& [name, node] : mBuilder->GetContext().mPredefinedStyles)
+        styles.push_back(name);
+    EXPECT_EQ(styles, std::vector<std::string>{"Wide"});
+}
+
+TEST_F(UIBuilderTest, AnXmlFileComponentsOwnStylesAreGoneAfterIt)
+{
+    WriteText(mFolder / "gui_xml" / "kept.xml",
+              R"(<rootnode><predefined-styles><predefined-style title="Kept" w="7" h="7"/></predefined-styles></rootnode>)");
+    WriteText(mFolder / "gui_xml" / "lib.xml", R"(<rootnode>
+        <predefined-styles>
+          <predef-xml-file filename="gui_xml/kept.xml"/>
+          <predefined-style title="LibStyle" w="10" h="10"/>
+          <predefined-style title="LibDerived:LibStyle" h="12"/>
+        </predefined-styles>
+        <components><label title="InLib" predefined-style="LibDerived" x="0" y="0"/></components></rootnode>)");
+    const std::string before = R"(<xmlfile_component title="Lib" filename="gui_xml/lib.xml"/>)";
+    ASSERT_TRUE(Build(Gui(before + R"(<label title="UsesKept" predefined-style="Kept" x="0" y="0"/>)"))) << Error();
+    EXPECT_EQ(mBuilder->FindComponent("InLib")->getBounds(), juce::Rectangle<int>(0, 0, 10, 12));
+    EXPECT_EQ(mBuilder->FindComponent("UsesKept")->getWidth(), 7);
+
+    for (const char* style : {"LibStyle", "LibDerived"})
+    {
+        SCOPED_TRACE(style);
+        NewRoot();
+        MakeBuilder();
+        EXPECT_FALSE(Build(Gui(before + R"(<label title="Late" predefined-style=")" + style + R"(" x="0" y="0"/>)")));
+        EXPECT_NE(Error().find(std::string("Style ") + style + " not existing"), std::string::npos) << Error();
+    }
+}

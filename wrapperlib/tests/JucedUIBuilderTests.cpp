@@ -143,9 +143,11 @@ TEST_F(JucedBuilderTest, AStrictBuilderRefusesAnUnknownName)
         }
         catch (const Norvane::CException& error)
         {
-            EXPECT_EQ(std::string(error.what()),
-                      std::string(internal ? "Internal" : "Vst") +
-                          " Parameter (name:Nope,idx:4294967295) not defined for component Knob1");
+            // The text, then the location.
+            const std::string expected = std::string(internal ? "Internal" : "Vst") +
+                                         " Parameter (name:Nope,idx:4294967295) not defined for component Knob1"
+                                         "(wrapperlib/src/GUI/JucedUIBuilder::Line ";
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected);
         }
     }
 }
@@ -156,8 +158,9 @@ TEST_F(JucedBuilderTest, TheParameterListIsWrittenOnlyWhenAskedFor)
     juce::ScopedJuceInitialiser_GUI gui;
     {
         const fs::path guiFile = mFolder / "inst_gui.xml";
-        std::ofstream(guiFile) << R"(<rootnode><components><label title="A" w="10" h="10"/></components></rootnode>)";
+        std::ofstream(guiFile) << R"(<rootnode><components><label title="A" x="0" y="0" w="10" h="10"/></components></rootnode>)";
         SmartComponent root("root");
+        root.setSize(100, 100);
         auto builder = MakeBuilder(0, UIBuilder::kFlagStrict | UIBuilder::kFlagRecordUsedComponents, &root);
         builder->SetDiagnosticsFolder(mFolder.string());
         EXPECT_TRUE(builder->BuildUI(guiFile.string(), "", false)) << builder->GetLastError();

@@ -93,8 +93,7 @@ void JucedUIBuilder::DumpParametersInfo(bool inIncludeMidiHelpers)
     NLOG("gui", kLogNotice, "Parameters Infos Done");
 }
 
-JucedUIBuilder::SmartComponent* JucedUIBuilder::CreateCustomComponent(XmlNode* /*inElement*/,
-                                                                      const std::string& /*inTitle*/)
+JucedUIBuilder::SmartComponent* JucedUIBuilder::CreateCustomComponent(XmlNode* /*inElement*/, const std::string& /*inTitle*/)
 {
     return nullptr;
 }
