@@ -29,6 +29,7 @@ class TestBuilder : public UIBuilder
 public:
     TestBuilder() : UIBuilder(nullptr, nullptr, nullptr, 0)
     {
+        mContext.mNumericConstants.clear(); // the builder makes the reserved layout constants; these tables start empty
         mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) {
             return static_cast<int32_t>(std::stoi(inName));
         };
