@@ -145,8 +145,8 @@ TEST(ConstantsPass, AMainGuiGetsTheReservedConstantsAndKeepsTheirNamesFree)
 TEST(ConstantsPass, DeclarationsAreCheckedInDocumentOrder)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {R"(<double name="W" value="1"/><double name="WIDTH" value="2"/>)",
-         "Conflict in constant names (one is a substring of the other): WIDTH vs W "},
+        {R"(<double name="Q" value="1"/><double name="QUEUE" value="2"/>)",
+         "Conflict in constant names (one is a substring of the other): QUEUE vs Q "},
         {R"(<double name="A" value="1"/><double name="A" value="2"/>)",
          "Conflict in constant names (one is a substring of the other): A vs A "},
         {R"(<double name="A" value="1"/><double name="A" value="2" ignore-if-exists="true"/>)",
@@ -316,10 +316,10 @@ TEST(StylesPass, LoopsAndAliasBlocksDeclareOneStylePerRound)
     TestBuilder builder;
     builder.GetContext().mStringConstants = {{"ROW", "-"}};
     EXPECT_EQ("", builder.Styles(R"(
-        <for src="I" from="1" to="3"><predefined-style title="knob_I" size="I*10"/></for>
+        <for src="K" from="1" to="3"><predefined-style title="knob_K" size="K*10"/></for>
         <array><replace src="ROW" from="a" to="b"/>
           <predefined-styles><predefined-style title="row_ROW" v="ROW"/></predefined-styles></array>
-        <for src="I" from="1" to="2"><for src="J" from="1" to="2"><predefined-style title="cell_I_J:knob_J"/></for></for>)"));
+        <for src="K" from="1" to="2"><for src="J" from="1" to="2"><predefined-style title="cell_K_J:knob_J"/></for></for>)"));
     EXPECT_EQ("1*10", builder.StyleAttribute("knob_1", "size"));
     EXPECT_EQ("3*10", builder.StyleAttribute("knob_3", "size"));
     EXPECT_EQ("a", builder.StyleAttribute("row_a", "v"));
@@ -327,10 +327,10 @@ TEST(StylesPass, LoopsAndAliasBlocksDeclareOneStylePerRound)
     EXPECT_EQ("2*10", builder.StyleAttribute("cell_1_2", "size"));
     EXPECT_EQ(9u, builder.GetContext().mPredefinedStyles.size());
     // The loop constants are gone after their loops.
-    EXPECT_EQ(0u, builder.GetContext().mStringConstants.count("I"));
-    EXPECT_EQ(0u, builder.GetContext().mNumericConstants.count("I"));
+    EXPECT_EQ(0u, builder.GetContext().mStringConstants.count("K"));
+    EXPECT_EQ(0u, builder.GetContext().mNumericConstants.count("K"));
 
-    EXPECT_NE(builder.Styles(R"(<for src="I" from="1" to="200"><for src="J" from="1" to="2000"/></for>)")
+    EXPECT_NE(builder.Styles(R"(<for src="K" from="1" to="200"><for src="J" from="1" to="2000"/></for>)")
                   .find("The templates expand to more than 200000 elements and loop rounds"),
               std::string::npos);
 }
@@ -342,7 +342,7 @@ TEST(StylesPass, CopiedStylesOutliveTheDocumentsTheyCameFrom)
     {
         std::string text = R"(<predefined-styles><predefined-style title="Base" colour="red" size="2"/>
             <predefined-style title="Big:Base" size="4"/>
-            <for src="I" from="1" to="1"><predefined-style title="looped" size="I"/></for>
+            <for src="K" from="1" to="1"><predefined-style title="looped" size="K"/></for>
             <array><replace src="ROW" from="1" to="1"/><predefined-styles><predefined-style title="arrayed" size="ROW"/></predefined-styles></array>
             </predefined-styles>)";
         std::optional<rapidxml::xml_document<char>> document(std::in_place);
