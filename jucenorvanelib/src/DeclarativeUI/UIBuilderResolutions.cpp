@@ -38,6 +38,15 @@ void LogInvalidName(const std::string& inName)
     NLOG("gui", kLogError, NLOG_LOCATION, "Resolution ", inName, " Invalid name, should be of type 90% ");
 }
 
+// The percentage of a name or path, logged as invalid when it is none.
+bool ReadPercentageOrLog(const std::string& inText, int& outValue)
+{
+    if (ReadPercentage(inText, outValue))
+        return true;
+    LogInvalidName(inText);
+    return false;
+}
+
 int32_t ToPixels(double inValue, const std::string& inName)
 {
     if (!std::isfinite(inValue) || inValue >= 2147483648.0 || inValue <= -2147483649.0)
@@ -174,21 +183,15 @@ void UIBuilder::UpdateImagesForResolution()
     if (!current)
         return;
     int percentage = 0;
-    if (!ReadPercentage(current->mName, percentage))
-    {
-        LogInvalidName(current->mName);
+    if (!ReadPercentageOrLog(current->mName, percentage))
         return;
-    }
     const float scale =
         mRootComponent ? GetDisplayScale(mRootComponent->getScreenPosition()) : 1.0f;
     for (const Resolution& entry : list)
     {
         int variant = 0;
-        if (!ReadPercentage(entry.mPath, variant))
-        {
-            LogInvalidName(entry.mPath);
+        if (!ReadPercentageOrLog(entry.mPath, variant))
             return;
-        }
         if ((1.0f / scale) * static_cast<float>(variant) >= static_cast<float>(percentage))
         {
             if (entry.mPath != NorvaneImageManager::GetInstance()->GetSizeVariant())
@@ -205,11 +208,8 @@ void UIBuilder::UpdateRootCompSize()
     if (!current)
         return;
     int percentage = 0;
-    if (!ReadPercentage(current->mName, percentage))
-    {
-        LogInvalidName(current->mName);
+    if (!ReadPercentageOrLog(current->mName, percentage))
         return;
-    }
     if (mContext.mSlotIndex != 0)
         return;
     int reference = 0;
