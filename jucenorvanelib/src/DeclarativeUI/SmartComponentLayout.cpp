@@ -137,7 +137,7 @@ void SmartComponent::UpdateRelativeChildBounds()
         }
         case 3:
         {
-            const double z = mRenderState ? mRenderState->mMaxDisplayScale : 1.0;
+            const double z = mRenderState ? mRenderState->mMaxDisplayScale.load() : 1.0;
             child.setBounds(static_cast<int>((z * a[0] + 1.0) * 0.5), static_cast<int>((z * a[1] + 1.0) * 0.5),
                             static_cast<int>((z * a[2] + 1.0) * 0.5), static_cast<int>((z * a[3] + 1.0) * 0.5));
             break;

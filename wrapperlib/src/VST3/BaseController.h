@@ -451,6 +451,10 @@ public:
     // always kResultOk.
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool inOnlyCheck) override;
 
+    // ---- Editor view: what the view calls ----
+    // The editor's window shows (true) or is hidden, iconic or closed (false).
+    virtual void SetEditorOpen(bool inOpen);
+
 protected:
     // Hands a recorded change to the undo history.
     virtual void AddUndoableChange(std::unique_ptr<Norvane::JuceNorvaneLib::UndoableChange> inChange);

@@ -13,6 +13,15 @@ public:
     virtual void OnStandaloneHostMessage(int32_t inKind, const std::string& inText) = 0;
 };
 
+// The standalone host application's callback object that an editor view asks for the audio
+// settings (outside this program; the two arguments are passed through).
+class IStandaloneHostCallback
+{
+public:
+    virtual ~IStandaloneHostCallback() = default;
+    virtual void RequestAudioSettings(int64_t inFirst, int64_t inSecond) = 0;
+};
+
 // The channel towards the standalone host application: at most one listener (not owned) that
 // receives the plug-in's notifications.
 class StandaloneHostNotifier
@@ -29,8 +38,19 @@ public:
             mStandaloneHostListener->OnStandaloneHostMessage(inKind, inText);
     }
 
+    // The callback object of the standalone host (not owned; null in every other host).
+    virtual void SetHostCallback(IStandaloneHostCallback* inCallback) { mHostCallback = inCallback; }
+    virtual void ClearHostCallback() { mHostCallback = nullptr; }
+    virtual void RequestAudioSettings(int64_t inFirst, int64_t inSecond)
+    {
+        if (mHostCallback)
+            mHostCallback->RequestAudioSettings(inFirst, inSecond);
+    }
+    IStandaloneHostCallback* GetHostCallback() const { return mHostCallback; }
+
 protected:
     IStandaloneHostListener* mStandaloneHostListener = nullptr;
+    IStandaloneHostCallback* mHostCallback = nullptr;
 };
 
 } // namespace Norvane::WrapperLib

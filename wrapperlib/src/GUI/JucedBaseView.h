@@ -1,0 +1,126 @@
+#pragma once
+
+#include "DeclarativeUI/BaseView.h"
+#include "VST3/StandaloneHostNotifier.h"
+#include "juce/ModuleMessageThread.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+class UIBuilder;
+}
+
+namespace Norvane::WrapperLib {
+
+class BaseController;
+class IParamManager;
+class JucedViewComp;
+
+// The editor view the host attaches to its window (VST3 IPlugView, X11 embedding): its root
+// component is put on the desktop as a child of the host's X window and hosts the controller's
+// persistent view component while the view exists. It serves JUCE from the host's run loop when
+// the host's frame offers one (otherwise from the module's own message thread: calls the host
+// makes on another thread are carried to that thread and waited for), answers the host's sizing
+// calls from the GUI's size, asks the host's frame to resize when the GUI changes its size, polls
+// the host window's visibility (the OpenGL thread idles while it is hidden) and gives the keys the
+// host forwards to the editor.
+class JucedBaseView : public Steinberg::Vst::EditorView,
+                      public Norvane::JuceNorvaneLib::DeclarativeUI::BaseView,
+                      public StandaloneHostNotifier,
+                      public juce::Timer
+{
+public:
+    using UIBuilder = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder;
+
+    static constexpr int kVisibilityPollMs = 100;
+    static constexpr const char* kName = "JUCE_BASE_VIEW";
+    // How long a call the host makes off JUCE's thread waits for that thread.
+    static constexpr int kMarshalTimeoutMs = 10000;
+
+    JucedBaseView(BaseController* inController, Steinberg::ViewRect* inRect, UIBuilder* inBuilder,
+                  JucedViewComp* inViewComp, bool inGuiLoaded);
+    ~JucedBaseView() override;
+
+    // IPlugView.
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString inType) override;
+    Steinberg::tresult PLUGIN_API attached(void* inParent, Steinberg::FIDString inType) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float inDistance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 inKey, Steinberg::int16 inKeyCode,
+                                            Steinberg::int16 inModifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 inKey, Steinberg::int16 inKeyCode,
+                                          Steinberg::int16 inModifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* outSize) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* inNewSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool inState) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* inFrame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* ioRect) override;
+
+    // The MIDI-assignment dialog hooks (nothing until the builder has the dialog), three
+    // placeholders, the about box.
+    virtual void ShowMidiAssignDialog(uint32_t inParamId, juce::Component* inComponent);
+    virtual void HideMidiAssignDialog();
+    virtual void RefreshMidiAssignDialog(uint32_t inParamId);
+    virtual void Placeholder1() {}
+    virtual void Placeholder2() {}
+    virtual void Placeholder3() {}
+    virtual void OpenAboutBox();
+
+    // juce::Component and the base view.
+    bool keyPressed(const juce::KeyPress& inKey) override;
+    bool keyStateChanged(bool inIsKeyDown) override;
+    void focusLost(FocusChangeType inCause) override;
+    void focusOfChildComponentChanged(FocusChangeType inCause) override;
+    void UpdateRelativeChildBounds() override;
+    bool IsShowing() const override;
+    void Rebuild() override;
+
+    // The visibility poll.
+    void timerCallback() override;
+
+    BaseController* GetController() const { return mController; }
+    Steinberg::IPlugFrame* GetPlugFrame() const { return plugFrame; }
+    bool IsResizing() const { return mResizing; }
+    void SetResizing(bool inResizing) { mResizing = inResizing; }
+    int GetLastHeight() const { return mLastHeight; }
+    void SetLastHeight(int inHeight) { mLastHeight = inHeight; }
+    void* GetParentWindow() const { return mParentWindow; }
+    const std::string& GetPlatformType() const { return mPlatformType; }
+    bool IsKeyConsumed() const { return mKeyConsumed; }
+    void SetKeyConsumed(bool inConsumed) { mKeyConsumed = inConsumed; }
+    // Whether JUCE is served from the host's run loop (false: the module's own thread).
+    bool UsesHostRunLoop() const { return mMessageThread.UsesHostRunLoop(); }
+
+    // Whether a host window is showing (viewable and not iconic); the visibility poll's test.
+    static bool IsHostWindowShowing(void* inWindow);
+
+private:
+    // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited
+    // for (at most kMarshalTimeoutMs). False when it could not run.
+    bool RunOnJuceThread(const std::function<void()>& inWork);
+    Steinberg::tresult AttachOnJuceThread(void* inParent, Steinberg::FIDString inType);
+    Steinberg::tresult RemoveOnJuceThread();
+    void SetHostWindowVisible(bool inVisible);
+
+    BaseController* mController;
+    IParamManager* mParamManager = nullptr;
+    void* mParentWindow = nullptr;
+    bool mKeyConsumed = false;
+    bool mResizing = false;
+    int mLastHeight = 0;
+    std::string mPlatformType;
+    std::atomic<bool> mHostWindowVisible{true};
+    // Serves JUCE from the host's run loop (offered by the frame) while the view is attached.
+    Norvane::Platform::ModuleMessageThread mMessageThread;
+};
+
+} // namespace Norvane::WrapperLib
