@@ -495,7 +495,7 @@ tresult PLUGIN_API BaseController::terminate()
         for (SlotRecord& slot : mSlots)
             slot.mParamActions.clear();
 
-        mViewComp.reset();
+        ReleaseEditor();
         mNKSColorUpdaterTimer.reset();
 
         // Where initialize reads the user's configs from; nowhere while there is no user folder.
