@@ -77,7 +77,8 @@ public:
                                                                             IViewControlled* inOwner) = 0;
     // Points an existing controller at another parameter; a null controller is ignored.
     virtual void SetControllerParamId(IParameterController* inController, int32_t inParamId) = 0;
-    virtual void DumpParametersInfo() {}
+    // Writes the parameter list for the authors of GUI files (MIDI CC helpers only when asked).
+    virtual void DumpParametersInfo(bool /*inIncludeMidiHelpers*/) {}
     virtual IPresetManager* GetPresetManager() { return nullptr; }
 };
 

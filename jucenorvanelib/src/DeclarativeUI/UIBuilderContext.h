@@ -1,13 +1,22 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/Resolution.h"
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+class SamplesManager;
+}
 
 namespace Norvane::JuceNorvaneLib {
 class IMidiAssignmentManager;
@@ -16,6 +25,10 @@ class TextTooltipManager;
 } // namespace Norvane::JuceNorvaneLib
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+
+class IParameterControllerGenerator;
+class Signals;
+class SmartComponent;
 
 // A callback taking a name that may be left unset.
 struct StringCallback
@@ -58,6 +71,41 @@ struct UIBuilderContext
     ParamTooltipManager* mParamTooltipManager = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
     IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
+
+
+    // What a GUI builder adds: its editor sizes, slot, root, named components and actions.
+    std::vector<Resolution> mResolutions;
+    std::string mCurrentResolution;
+    // Scale of the current resolution against the last one.
+    float mScale = 1.0f;
+    // 0: the instrument's own editor; 1 and 2: instrument views of a multi-instrument host.
+    int32_t mSlotIndex = 0;
+    // Text of the size parameter's current value, and its identifier (-1: none).
+    std::string mSizeText;
+    int32_t mSizeParamId = -1;
+    // The shared components hold a debug toolbar.
+    bool mDebugMode = false;
+    SmartComponent* mRootComponent = nullptr;
+    // The shared message manager (owned by the builder), or null.
+    SmartComponent* mMessageManager = nullptr;
+    // The controller's samples manager of the slot, set before the build.
+    WrapperLib::SamplesManager* mSamplesManager = nullptr;
+    // Every named component (not owned: they belong to the component tree).
+    std::map<std::string, SmartComponent*> mComponents;
+    // Every named action, owned; "connect" entries hold null.
+    std::map<std::string, std::unique_ptr<ISmartComponentListener>> mActions;
+    // The builder, making the widgets' parameter controllers.
+    IParameterControllerGenerator* mGenerator = nullptr;
+    // The host answered the NKS vendor query; the module runs in a standalone application.
+    bool mNksHost = false;
+    bool mStandalone = false;
+
+    // The component or action of that exact name, or null.
+    SmartComponent* FindComponent(const std::string& inName) const;
+    ISmartComponentListener* FindAction(const std::string& inName) const;
+    // The signals of the component, else of the action, of that name; throws CException when
+    // neither exists or it has no signals.
+    Signals& GetSignalsOf(const std::string& inName) const;
 
     // The numeric constants with the variables over them, for expressions.
     std::map<std::string, double> GetConstantsAndVariables() const
