@@ -14,6 +14,7 @@
 #include "VST3/JuceGuiInit.h"
 #include "VST3/PeerConnection.h"
 #include "VST3/ReservedParamNames.h"
+#include "juce/MessageThreadTimer.h"
 
 #include "pluginterfaces/base/ustring.h"
 

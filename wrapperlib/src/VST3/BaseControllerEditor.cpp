@@ -11,6 +11,7 @@
 #include "NorvaneImageManager.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Preset/PresetManager.h"
 #include "Resources.h"
 #include "VST3/ReservedParamNames.h"
@@ -130,16 +131,19 @@ bool BaseController::LoadGUI(bool inStrict)
     CreateUIBuilder(0, viewComp);
     JucedUIBuilder& builder = GetUIBuilder(0);
     if (IsNKSHost())
-        builder.GetContext().mNKSHost = true;
+        builder.GetContext().mNksHost = true;
 
     std::string name = mGUIXML;
     if (name.empty())
         name = RemoveFileExtension(GetFileNameOfPath(GetDyLibFullPath())) + "_gui.xml";
-    std::string path = Norvane::Resources::GetInstance()->FindFile(name, false);
-    if (path.empty())
+    std::string path;
+    std::string folder;
+    if (Norvane::Resources::GetInstance()->FindFile(name, folder, false))
+        path = folder + name;
+    else
         NLOG("description", kLogError, "[XML] File not found ", name);
 
-    builder.SetBuildFlags(UIBuilder::kFlagStrict | (inStrict ? UIBuilder::kFlagRecordUsedComponents : 0u));
+    builder.SetBuildFlags(Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagStrict | (inStrict ? Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagRecordUsedComponents : 0u));
     NorvaneImageManager::GetInstance()->SetCheckPathCase(inStrict);
     builder.GetContext().mStandalone = IsStandaloneHost(hostContext);
     builder.GetContext().mSamplesManager = mSlots[0].mSamplesManager.get();
@@ -389,9 +393,10 @@ bool BaseController::LoadSlotGUI(uint32_t inSlotId, const std::string& inInstrum
     JucedUIBuilder* mainBuilder = FindUIBuilder(0);
     if (inSlotId == 0 || inSlotId >= kNbSlots || !viewComp || !mainBuilder)
         return false;
-    const std::string path = Norvane::Resources::GetInstance()->FindFile(inInstrumentName + "_gui.xml", false);
-    if (path.empty())
+    std::string folder;
+    if (!Norvane::Resources::GetInstance()->FindFile(inInstrumentName + "_gui.xml", folder, false))
         return false;
+    const std::string path = folder + inInstrumentName + "_gui.xml";
     const std::string viewName = "Slot " + std::to_string(inSlotId) + " View";
     SmartComponent* slotView = mainBuilder->FindComponent(viewName);
     if (!slotView)
@@ -405,12 +410,12 @@ bool BaseController::LoadSlotGUI(uint32_t inSlotId, const std::string& inInstrum
     const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
     CreateUIBuilder(inSlotId, slotRoot);
     JucedUIBuilder& builder = GetUIBuilder(inSlotId);
-    builder.GetContext().RegisterComponent("View Component", viewComp);
+    builder.GetContext().mComponents["View Component"] = viewComp;
     builder.GetContext().mHosted = true;
     builder.GetContext().mStandalone = IsStandaloneHost(hostContext);
     builder.GetContext().mResourcesFolder = GetDirectoryOfPath(path);
     builder.GetContext().mSamplesManager = mSlots[inSlotId].mSamplesManager.get();
-    builder.SetBuildFlags(UIBuilder::kFlagStrict);
+    builder.SetBuildFlags(Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagStrict);
     NorvaneImageManager::GetInstance()->SetCheckPathCase(inStrict);
     bool result = false;
     try
