@@ -35,3 +35,5 @@ function(brisquel_add_test_binary name folder)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
     ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()
+find_package(X11 REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)

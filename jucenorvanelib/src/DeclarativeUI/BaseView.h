@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -56,12 +57,23 @@ public:
     std::string GetErrorText() const;
     bool IsRebuildPending() const { return mRebuildHelper && mRebuildHelper->isTimerRunning(); }
 
+    // Counts the paints of the window (software or OpenGL), for the first-frame wait.
+    void paint(juce::Graphics& g) override;
+    int GetPaintCount() const { return mPaintCount.load(); }
     void PaintForeground(juce::Graphics& g) override;
     void UpdateRelativeChildBounds() override;
     void UpdateScale() override;
     void onSmartComponentClicked(SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
 
 protected:
+    // What the view asks of its builder (nothing, false or empty without one).
+    bool IsBuilderDebugOn() const;
+    void SetBuilderDebugListener();
+    void ClearBuilderDebugListener();
+    std::string GetBuilderLastError() const;
+    void ReloadBuilderImages();
+    void SaveCurrentComponentBounds();
+
     ViewComp* mViewComp;
     UIBuilder* mBuilder = nullptr;
     bool mGuiLoaded;
@@ -69,6 +81,7 @@ protected:
     bool mDebugToolbarShown = false;
     DebugToolbar mDebugToolbar;
     std::unique_ptr<RebuildHelper> mRebuildHelper;
+    std::atomic<int> mPaintCount{0};
 };
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

@@ -107,11 +107,17 @@ public:
     // no frame-buffer configuration for the view's pixel format (then no context is ever made:
     // the editor paints in software).
     static bool IsOpenGLAvailable();
+    // A process-wide refusal of OpenGL (true by default): false makes every later context
+    // creation fall back to software.
+    static void SetOpenGLAllowed(bool inAllowed);
+    static bool IsOpenGLAllowed();
+    // How long a new context may take to come up on its thread before the editor gives up on it.
+    static constexpr int kContextWaitMs = 5000;
 
 protected:
-    // The context-created hook's outcome, run on the message thread: the version text (empty when
-    // none could be read).
-    void FinishContextCreation(const std::string& inVersion);
+    // The outcome of a context creation, on the message thread: the version text that the
+    // context's thread read (empty when none). Reports of an older context are dropped.
+    void FinishContextCreation(int inGeneration, const std::string& inVersion);
 
     std::unique_ptr<juce::OpenGLContext> mOpenGLContext;
     std::atomic<bool> mOpenGLPassOn{true};
@@ -126,6 +132,8 @@ protected:
     // Bumped by every context creation and destruction: a late report of an older context is
     // dropped.
     std::atomic<int> mContextGeneration{0};
+    // The current context has reported its version (message thread).
+    bool mContextReported = false;
     // Guards the life of this object against the render thread's posted reports.
     std::shared_ptr<std::atomic<ViewComp*>> mAlive;
 };

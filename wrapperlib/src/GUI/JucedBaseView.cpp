@@ -1,57 +1,523 @@
 #include "GUI/JucedBaseView.h"
 
+#include "CLog.h"
 #include "GUI/JucedViewComp.h"
+#include "Params/IParametersModifier.h"
+#include "Preset/UndoSystem.h"
 #include "VST3/BaseController.h"
+#include "VST3/JuceGuiInit.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 namespace Norvane::WrapperLib {
 
 using namespace Steinberg;
 
-JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIBuilder* inBuilder,
-                             JucedViewComp* inViewComp, bool inGuiLoaded)
-    : EditorView(inController, inRect), BaseView(kName, inViewComp, inBuilder, inGuiLoaded), mController(inController)
+namespace {
+
+// The host's key modifiers and virtual keys of the VST3 key interface (the SDK subset here has
+// no header for them).
+enum HostKeyModifier : int16
 {
+    kShiftKey = 1 << 0,
+    kAlternateKey = 1 << 1,
+    kCommandKey = 1 << 2,
+    kControlKey = 1 << 3,
+};
+
+enum HostVirtualKey : int16
+{
+    KEY_BACK = 1,
+    KEY_TAB = 2,
+    KEY_RETURN = 4,
+    KEY_ESCAPE = 6,
+    KEY_LEFT = 11,
+    KEY_UP = 12,
+    KEY_RIGHT = 13,
+    KEY_DOWN = 14,
+    KEY_ENTER = 19,
+    KEY_DELETE = 22,
+    KEY_ADD = 35,
+    KEY_SUBTRACT = 37,
+};
+
+struct MarshalledCall
+{
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mFinished = false;
+};
+
+// VST3 key modifiers to JUCE's.
+int ToJuceModifiers(int16 inModifiers)
+{
+    int flags = 0;
+    if (inModifiers & kShiftKey)
+        flags |= juce::ModifierKeys::shiftModifier;
+    if (inModifiers & kAlternateKey)
+        flags |= juce::ModifierKeys::altModifier;
+    if (inModifiers & (kCommandKey | kControlKey))
+        flags |= juce::ModifierKeys::ctrlModifier;
+    return flags;
 }
 
-JucedBaseView::~JucedBaseView() = default;
+// The JUCE key code of a VST3 virtual key; 0 for keys the editor has no use for.
+int ToJuceKeyCode(int16 inVirtualKey)
+{
+    switch (inVirtualKey)
+    {
+    case KEY_ESCAPE: return juce::KeyPress::escapeKey;
+    case KEY_RETURN:
+    case KEY_ENTER: return juce::KeyPress::returnKey;
+    case KEY_TAB: return juce::KeyPress::tabKey;
+    case KEY_BACK: return juce::KeyPress::backspaceKey;
+    case KEY_DELETE: return juce::KeyPress::deleteKey;
+    case KEY_LEFT: return juce::KeyPress::leftKey;
+    case KEY_RIGHT: return juce::KeyPress::rightKey;
+    case KEY_UP: return juce::KeyPress::upKey;
+    case KEY_DOWN: return juce::KeyPress::downKey;
+    case KEY_ADD: return juce::KeyPress::numberPadAdd;
+    case KEY_SUBTRACT: return juce::KeyPress::numberPadSubtract;
+    default: return 0;
+    }
+}
 
-tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString) { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::attached(void*, FIDString) { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::removed() { return kResultOk; }
-tresult PLUGIN_API JucedBaseView::onWheel(float) { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16) { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16) { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::getSize(ViewRect*) { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::onSize(ViewRect*) { return kResultOk; }
-tresult PLUGIN_API JucedBaseView::onFocus(TBool) { return kResultFalse; }
+// Cuts a transaction name for the undo and redo messages.
+std::string QuotedTransactionName(const std::string& inName)
+{
+    std::string text = "\"" + inName;
+    if (text.size() > 150)
+        text = text.substr(0, 147) + "...";
+    return text + "\"";
+}
+
+} // namespace
+
+JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIBuilder* inBuilder,
+                             JucedViewComp* inViewComp, bool inGuiLoaded)
+    : EditorView(inController, inRect), BaseView(kName, inViewComp, inBuilder, inGuiLoaded), mController(inController),
+      mParamManager(inController)
+{
+    // The host may make its view off JUCE's thread: the timer starts on that thread.
+    std::weak_ptr<std::atomic<JucedBaseView*>> alive = mAlive;
+    auto start = [alive] {
+        if (auto token = alive.lock())
+            if (JucedBaseView* view = token->load())
+                view->startTimer(kVisibilityPollMs);
+    };
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager && manager->isThisTheMessageThread())
+        start();
+    else
+        juce::MessageManager::callAsync(start);
+}
+
+JucedBaseView::~JucedBaseView()
+{
+    mAlive->store(nullptr);
+    stopTimer();
+    if (mViewComp)
+        mViewComp->DestroyOpenGLContext();
+    if (isOnDesktop())
+        removeFromDesktop();
+    mMessageThread.Detach();
+}
+
+// ---- Threads ----
+
+bool JucedBaseView::RunOnJuceThread(const std::function<void()>& inWork)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (!manager)
+        return false;
+    if (manager->isThisTheMessageThread())
+    {
+        inWork();
+        return true;
+    }
+    auto call = std::make_shared<MarshalledCall>();
+    std::function<void()> work = inWork;
+    const bool posted = juce::MessageManager::callAsync([call, work] {
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+        }
+        std::lock_guard<std::mutex> lock(call->mMutex);
+        call->mFinished = true;
+        call->mDone.notify_all();
+    });
+    if (!posted)
+        return false;
+    std::unique_lock<std::mutex> lock(call->mMutex);
+    if (!call->mDone.wait_for(lock, std::chrono::milliseconds(kMarshalTimeoutMs), [&call] { return call->mFinished; }))
+    {
+        NLOG("gui", kLogError, "JUCE's message thread did not answer the editor view's call");
+        return false;
+    }
+    return true;
+}
+
+// ---- IPlugView ----
+
+tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString inType)
+{
+    if (!inType)
+        return kResultFalse;
+    return std::strcmp(inType, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::attached(void* inParent, FIDString inType)
+{
+    if (!inParent || isPlatformTypeSupported(inType) != kResultTrue)
+        return kResultFalse;
+    try
+    {
+        // JUCE's events and timers come from the frame's run loop when it offers one.
+        mMessageThread.Attach(plugFrame);
+        tresult result = kResultFalse;
+        const std::string type = inType;
+        if (!RunOnJuceThread([&] { result = AttachOnJuceThread(inParent, type); }))
+            return kResultFalse;
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "Attaching the editor failed: ", e.what());
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Attaching the editor failed");
+    }
+    return kResultFalse;
+}
+
+tresult JucedBaseView::AttachOnJuceThread(void* inParent, const std::string& inType)
+{
+    NLOG("gui", kLogNotice, "In : JucedBaseView::attached");
+    InstallDefaultLookAndFeel();
+    if (isOnDesktop())
+        removeFromDesktop();
+    mPlatformType = inType;
+    setOpaque(true);
+    setVisible(false);
+    mParentWindow = inParent;
+    addToDesktop(0, inParent);
+    systemWindow = inParent;
+    attachedToParent();
+    setVisible(true);
+    if (mViewComp)
+    {
+        mViewComp->AttachRenderState();
+        UpdateScale();
+        mViewComp->setVisible(true);
+        rect = ViewRect(0, 0, getWidth(), getHeight());
+        if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
+            juced->SetSizePending(true);
+    }
+    NLOG("gui", kLogNotice, "Out : JucedBaseView::attached");
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::removed()
+{
+    try
+    {
+        RunOnJuceThread([this] { RemoveOnJuceThread(); });
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Removing the editor failed");
+    }
+    return kResultOk;
+}
+
+tresult JucedBaseView::RemoveOnJuceThread()
+{
+    if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
+    {
+        juced->DestroyOpenGLContext();
+        if (juced->isOnDesktop())
+            juced->removeFromDesktop();
+        juced->setVisible(false);
+    }
+    setVisible(false);
+    mParentWindow = nullptr;
+    // The base view keeps its native window until it is destroyed; the host's is gone.
+    if (isOnDesktop())
+        removeFromDesktop();
+    systemWindow = nullptr;
+    removedFromParent();
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::onWheel(float)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::onKeyDown(char16 inKey, int16 inKeyCode, int16 inModifiers)
+{
+    if (mKeyConsumed)
+    {
+        mKeyConsumed = false;
+        return kResultTrue;
+    }
+    // The host forwards a key its own window received: the editor may use it.
+    bool used = false;
+    const int keyCode = inKey != 0 ? static_cast<int>(inKey) : ToJuceKeyCode(inKeyCode);
+    if (keyCode == 0)
+        return kResultFalse;
+    const juce::KeyPress press(keyCode, juce::ModifierKeys(ToJuceModifiers(inModifiers)),
+                               static_cast<juce::juce_wchar>(inKey));
+    RunOnJuceThread([&] {
+        juce::Component* target = juce::Component::getCurrentlyFocusedComponent();
+        if (!target || (target != this && !isParentOf(target)))
+            target = this;
+        for (juce::Component* c = target; c && !used; c = c == this ? nullptr : c->getParentComponent())
+            used = c->keyPressed(press);
+    });
+    return used ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16)
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::getSize(ViewRect* outSize)
+{
+    if (!outSize || !mViewComp)
+        return kResultFalse;
+    int width = 0;
+    int height = 0;
+    RunOnJuceThread([&] {
+        width = mViewComp->getWidth();
+        height = mViewComp->getHeight() + GetDebugToolbarHeight();
+    });
+    *outSize = ViewRect(0, 0, width, height);
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::onSize(ViewRect* inNewSize)
+{
+    if (!inNewSize)
+        return kResultOk;
+    rect = *inNewSize;
+    const ViewRect size = *inNewSize;
+    RunOnJuceThread([this, size] {
+        setBounds(getX(), getY(), size.getWidth(), size.getHeight());
+        juce::Component* onDesktop = this;
+        while (onDesktop && !onDesktop->isOnDesktop())
+            onDesktop = onDesktop->getParentComponent();
+        if (onDesktop)
+            if (juce::ComponentPeer* peer = onDesktop->getPeer())
+                peer->updateBounds();
+    });
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::onFocus(TBool)
+{
+    return kResultFalse;
+}
+
 tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* inFrame)
 {
     plugFrame = inFrame;
+    if (!mViewComp)
+        return kResultOk;
+    RunOnJuceThread([this] {
+        setBounds(getX(), getY(), mViewComp->getWidth(), mViewComp->getHeight() + GetDebugToolbarHeight());
+        mViewComp->UpdateRelativeChildBounds();
+    });
     return kResultOk;
 }
-tresult PLUGIN_API JucedBaseView::canResize() { return kResultFalse; }
-tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect*) { return kResultFalse; }
 
-void JucedBaseView::ShowMidiAssignDialog(uint32_t, juce::Component*) {}
-void JucedBaseView::HideMidiAssignDialog() {}
-void JucedBaseView::RefreshMidiAssignDialog(uint32_t) {}
-void JucedBaseView::OpenAboutBox() {}
-bool JucedBaseView::keyPressed(const juce::KeyPress&) { return false; }
-bool JucedBaseView::keyStateChanged(bool) { return false; }
-void JucedBaseView::focusLost(FocusChangeType) {}
-void JucedBaseView::focusOfChildComponentChanged(FocusChangeType) {}
-void JucedBaseView::UpdateRelativeChildBounds() { BaseView::UpdateRelativeChildBounds(); }
-bool JucedBaseView::IsShowing() const { return mHostWindowVisible.load(); }
-void JucedBaseView::Rebuild() {}
-void JucedBaseView::timerCallback() {}
-bool JucedBaseView::IsHostWindowShowing(void*) { return true; }
-bool JucedBaseView::RunOnJuceThread(const std::function<void()>& inWork)
+tresult PLUGIN_API JucedBaseView::canResize()
 {
-    inWork();
-    return true;
+    // The editor's size is chosen by the GUI's resolutions.
+    return kResultFalse;
 }
-tresult JucedBaseView::AttachOnJuceThread(void*, FIDString) { return kResultFalse; }
-tresult JucedBaseView::RemoveOnJuceThread() { return kResultOk; }
-void JucedBaseView::SetHostWindowVisible(bool inVisible) { mHostWindowVisible = inVisible; }
+
+tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* ioRect)
+{
+    if (!ioRect || !mViewComp)
+        return kResultFalse;
+    int width = 0;
+    int height = 0;
+    RunOnJuceThread([&] {
+        width = mViewComp->getWidth();
+        height = mViewComp->getHeight() + GetDebugToolbarHeight();
+    });
+    ioRect->right = ioRect->left + width;
+    ioRect->bottom = ioRect->top + height;
+    return kResultOk;
+}
+
+// ---- Dialog hooks and the about box ----
+
+void JucedBaseView::ShowMidiAssignDialog(uint32_t, juce::Component*)
+{
+    // The builder has no MIDI-assignment dialog yet.
+}
+
+void JucedBaseView::HideMidiAssignDialog() {}
+
+void JucedBaseView::RefreshMidiAssignDialog(uint32_t) {}
+
+void JucedBaseView::SetHostCallback(IStandaloneHostCallback* inCallback)
+{
+    StandaloneHostNotifier::SetHostCallback(inCallback);
+    if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
+        juced->mSetAudioSettingsEnabled(1);
+}
+
+// ---- Keys ----
+
+bool JucedBaseView::keyPressed(const juce::KeyPress& inKey)
+{
+    try
+    {
+        return HandleKey(inKey);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "Key command failed: ", e.what());
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Key command failed");
+    }
+    return false;
+}
+
+bool JucedBaseView::HandleKey(const juce::KeyPress& inKey)
+{
+    const int code = inKey.getKeyCode();
+    const juce::ModifierKeys mods = inKey.getModifiers();
+    const int modifierFlags = mods.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+    const bool onlyCtrl = modifierFlags == juce::ModifierKeys::ctrlModifier;
+
+    if ((code == 'F' || code == 'f') && onlyCtrl)
+    {
+        FocusSearchBar();
+        return true;
+    }
+    if (code == juce::KeyPress::escapeKey && modifierFlags == 0 &&
+        (inKey.getTextCharacter() == 27 || inKey.getTextCharacter() == 0))
+    {
+        if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
+        {
+            juced->mCloseView();
+            return true;
+        }
+    }
+    if (mController && IParametersModifier::IsStandaloneHost(mController->getHostContext()) && mods.isCtrlDown())
+    {
+        Norvane::JuceNorvaneLib::UndoSystem& undo = mController->GetUndoSystem();
+        const bool upper = code == 'Z' || code == 'z';
+        if (undo.CanUndo() && !mods.isShiftDown() && upper)
+        {
+            ShowUndoMessage(QuotedTransactionName(undo.GetTransactionName(undo.GetCurrentTransactionIdx())) +
+                            " Undone !");
+            undo.Undo();
+            return true;
+        }
+        if (undo.CanRedo() && ((upper && mods.isShiftDown()) || code == 'Y' || code == 'y'))
+        {
+            ShowUndoMessage(QuotedTransactionName(undo.GetTransactionName(undo.GetCurrentTransactionIdx() + 1)) +
+                            " Redone !");
+            undo.Redo();
+            return true;
+        }
+    }
+    if (((code == '+' || code == juce::KeyPress::numberPadAdd) && onlyCtrl) ||
+        (code == '=' && modifierFlags == (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier)))
+    {
+        Zoom(true);
+        return true;
+    }
+    if ((code == '-' || code == juce::KeyPress::numberPadSubtract) && onlyCtrl)
+    {
+        Zoom(false);
+        return true;
+    }
+    return false;
+}
+
+bool JucedBaseView::keyStateChanged(bool)
+{
+    return false;
+}
+
+void JucedBaseView::focusLost(FocusChangeType) {}
+
+void JucedBaseView::focusOfChildComponentChanged(FocusChangeType) {}
+
+// ---- Layout ----
+
+void JucedBaseView::UpdateRelativeChildBounds()
+{
+    BaseView::UpdateRelativeChildBounds();
+    if (!mViewComp)
+        return;
+    const int top = GetDebugToolbarHeight();
+    if (!mResizing)
+    {
+        mViewComp->setBounds(0, top, getWidth(), getHeight() - top);
+        return;
+    }
+    const juce::Rectangle<int> area = getLocalArea(mViewComp, mViewComp->getLocalBounds());
+    setBounds(getX(), getY(), area.getWidth(), top + area.getHeight());
+    if (plugFrame)
+    {
+        ViewRect size(0, 0, area.getWidth(), top + area.getHeight());
+        plugFrame->resizeView(this, &size);
+    }
+}
+
+bool JucedBaseView::IsShowing() const
+{
+    return mHostWindowVisible.load();
+}
+
+// ---- Visibility poll ----
+
+void JucedBaseView::timerCallback()
+{
+    try
+    {
+        const bool visible = mParentWindow != nullptr && IsHostWindowShowing(mParentWindow);
+        if (visible == mHostWindowVisible.load())
+            return;
+        mHostWindowVisible.exchange(visible);
+        if (mController)
+            mController->SetEditorOpen(visible);
+        // The OpenGL thread idled while the window was hidden.
+        if (visible && mViewComp)
+        {
+            mViewComp->RequestRender();
+            repaint();
+        }
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "The editor's visibility poll failed");
+    }
+}
+
+void JucedBaseView::SetHostWindowVisible(bool inVisible)
+{
+    mHostWindowVisible.exchange(inVisible);
+}
 
 } // namespace Norvane::WrapperLib

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
@@ -75,6 +76,16 @@ public:
     virtual void Placeholder3() {}
     virtual void OpenAboutBox();
 
+    // The standalone host's callback: the view component learns that audio settings exist.
+    void SetHostCallback(IStandaloneHostCallback* inCallback) override;
+
+    // What the view asks of its builder (nothing without one): the search bar's focus, a zoom
+    // step, the NKS-host flag, the message panel's two-second notice.
+    void FocusSearchBar();
+    void Zoom(bool inIn);
+    bool IsNKSHost() const;
+    void ShowUndoMessage(const std::string& inText);
+
     // juce::Component and the base view.
     bool keyPressed(const juce::KeyPress& inKey) override;
     bool keyStateChanged(bool inIsKeyDown) override;
@@ -107,7 +118,8 @@ private:
     // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited
     // for (at most kMarshalTimeoutMs). False when it could not run.
     bool RunOnJuceThread(const std::function<void()>& inWork);
-    Steinberg::tresult AttachOnJuceThread(void* inParent, Steinberg::FIDString inType);
+    Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
+    bool HandleKey(const juce::KeyPress& inKey);
     Steinberg::tresult RemoveOnJuceThread();
     void SetHostWindowVisible(bool inVisible);
 
@@ -121,6 +133,8 @@ private:
     std::atomic<bool> mHostWindowVisible{true};
     // Serves JUCE from the host's run loop (offered by the frame) while the view is attached.
     Norvane::Platform::ModuleMessageThread mMessageThread;
+    // Cleared first by the destructor: work posted for this view finds it gone.
+    std::shared_ptr<std::atomic<JucedBaseView*>> mAlive = std::make_shared<std::atomic<JucedBaseView*>>(this);
 };
 
 } // namespace Norvane::WrapperLib

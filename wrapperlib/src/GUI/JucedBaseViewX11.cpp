@@ -1,0 +1,65 @@
+// The host window's X11 state, with the X headers that JUCE keeps to itself unless asked.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "GUI/JucedBaseView.h"
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+// The ICCCM state of a top-level window that the window manager reduced to an icon.
+constexpr long kIconicState = 3;
+constexpr int kMaxDepth = 64;
+
+} // namespace
+
+bool JucedBaseView::IsHostWindowShowing(void* inWindow)
+{
+    if (!inWindow)
+        return false;
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system ? system->getDisplay() : nullptr;
+    if (!display)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = static_cast<::Window>(reinterpret_cast<uintptr_t>(inWindow));
+    XWindowAttributes attributes{};
+    if (!x->xGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+
+    // Iconic: the window manager's state of the nearest ancestor that has one.
+    const Atom wmState = x->xInternAtom(display, "WM_STATE", True);
+    ::Window current = window;
+    for (int depth = 0; depth < kMaxDepth && wmState != None; ++depth)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (x->xGetWindowProperty(display, current, wmState, 0, 1, False, wmState, &type, &format, &items, &after,
+                                  &data) == Success &&
+            data)
+        {
+            const long state = items > 0 ? *reinterpret_cast<long*>(data) : 0;
+            x->xFree(data);
+            return state != kIconicState;
+        }
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!x->xQueryTree(display, current, &root, &parent, &children, &count))
+            break;
+        if (children)
+            x->xFree(children);
+        if (parent == root || parent == 0)
+            break;
+        current = parent;
+    }
+    return true;
+}
+
+} // namespace Norvane::WrapperLib
