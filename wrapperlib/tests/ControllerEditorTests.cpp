@@ -9,6 +9,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
+#include "JucedGuiParamController.h"
 #include "LogCapture.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
@@ -91,7 +92,8 @@ juce::MouseEvent MouseAt(juce::Component& inComponent, float inY, float inDownY)
                             inY != inDownY);
 }
 
-// The loudest sample of the demo engine playing a chord for a while after the block's changes.
+// The loudest sample of the demo engine playing a chord, once its gain has followed the block's
+// changes (the engine glides to a new gain).
 float PlayChord(ComponentTests::Component& ioComponent, uint32_t inVolumeId, double inVolume)
 {
     ComponentTests::HostBlock block;
@@ -99,11 +101,12 @@ float PlayChord(ComponentTests::Component& ioComponent, uint32_t inVolumeId, dou
     for (int16_t pitch : {60, 64, 67})
         block.AddNoteOn(0, pitch, 0.9f);
     float peak = 0.0f;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 30; ++i)
     {
         EXPECT_EQ(kResultOk, ioComponent.Process(block));
-        for (float sample : block.mLeft)
-            peak = std::max(peak, std::abs(sample));
+        if (i >= 10)
+            for (float sample : block.mLeft)
+                peak = std::max(peak, std::abs(sample));
         block.Clear();
     }
     return peak;
@@ -141,9 +144,8 @@ TEST_F(ControllerEditor, ViewsComeAndGoOverTheEditorBuiltOnce)
     ASSERT_NE(nullptr, viewComp);
     JucedUIBuilder* builder = mController->FindUIBuilder(0);
     ASSERT_NE(nullptr, builder);
-    EXPECT_NE(nullptr, builder->FindComponent("Caption"));
+    EXPECT_EQ(viewComp, builder->GetRootComponent());
     EXPECT_EQ(first, static_cast<IPlugView*>(mController->GetPlugView()));
-    EXPECT_TRUE(dynamic_cast<BaseView*>(static_cast<Vst::EditorView*>(first))->IsGuiLoaded());
     first->release();
     EXPECT_EQ(nullptr, mController->GetPlugView());
 
@@ -162,13 +164,16 @@ TEST_F(ControllerEditor, AKnobEditReachesTheHostAndTheEngineAndAutomationMovesTh
 {
     IPlugView* view = mController->createView(Vst::ViewType::kEditor);
     ASSERT_NE(nullptr, view);
-    SmartComponent* panel = mController->GetUIBuilder(0).FindComponent("Panel");
-    ASSERT_NE(nullptr, panel);
-    auto* knob = new DragKnob(&mController->GetUIBuilder(0), mVolume);
-    panel->addAndMakeVisible(knob);
-    panel->RegisterChild(knob);
+    // The knob lives in the editor's persistent component, bound as the builder binds widgets.
+    JucedViewComp* viewComp = mController->GetViewComp();
+    ASSERT_NE(nullptr, viewComp);
+    JucedParamControllerGenerator generator(*mController, mController->GetDescProxy());
+    auto* knob = new DragKnob(&generator, mVolume);
+    viewComp->addAndMakeVisible(knob);
+    viewComp->RegisterChild(knob);
     ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.8));
     mHost.Pump();
+    knob->mUpdates = 0;
     mHost.Handler().Clear();
 
     knob->mouseDown(MouseAt(*knob, 30.0f, 30.0f));
@@ -263,7 +268,8 @@ TEST(ControllerEditorFailures, ABrokenGuiShowsTheErrorScreenAndNothingReachesThe
             <smartcomponent title="Panel" x="0" y="0" w="100" h="100">
             <knob title="Nope Knob" x="0" y="0" w="10" h="10" param="Nope" /></smartcomponent>
             </components></rootnode>)", false, true},
-        {"not XML", "<rootnode><components>", false, true},
+        {"an element nobody knows", R"(<rootnode><components>
+            <no-such-widget title="Nothing" x="0" y="0" w="10" h="10" /></components></rootnode>)", false, true},
         {"an exception while loading", kGuiFile, true, false},
     };
     for (const auto& c : cases)

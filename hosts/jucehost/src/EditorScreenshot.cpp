@@ -31,7 +31,7 @@ juce::Image GrabScreen(juce::Rectangle<int> inArea)
                                 AllPlanes, ZPixmap);
     if (grabbed == nullptr)
         NTHROW("the screen under the editor cannot be read");
-    std::unique_ptr<XImage, int (*)(XImage*)> image(grabbed, &XDestroyImage);
+    std::unique_ptr<XImage, int (*)(XImage*)> image(grabbed, [](XImage* inImage) { return XDestroyImage(inImage); });
     juce::Image picture(juce::Image::ARGB, inArea.getWidth(), inArea.getHeight(), true);
     const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < inArea.getHeight(); ++y)
