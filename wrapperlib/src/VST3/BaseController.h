@@ -304,7 +304,11 @@ public:
     void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;
     void OnStandaloneHostMessage(int32_t inKind, const std::string& inText) override;
     void OnPresetListChanged() override {}
-    void OnPresetChanged() override { PresetChanged(); }
+    void OnPresetChanged() override
+    {
+        ShowPresetName();
+        PresetChanged();
+    }
 
     // ---- Parameter objects and actions ----
 
@@ -492,6 +496,8 @@ public:
     Steinberg::Vst::EditorView* GetPlugView() const { return mPlugView; }
     // Whether a slot editor's GUI is still to be built (ShowSlotEditor's continuation waits).
     bool IsSlotEditorPending() const;
+    // The current preset's name (with its modified mark) in the editor's "Preset Name" component.
+    void ShowPresetName();
 
 protected:
     // Hands a recorded change to the undo history.

@@ -172,7 +172,17 @@ bool BaseController::LoadGUI(bool inStrict)
     }
     if (viewComp)
         EmitSignal(*viewComp, "GuiLoaded");
+    ShowPresetName();
     return result;
+}
+
+void BaseController::ShowPresetName()
+{
+    JucedUIBuilder* builder = FindUIBuilder(0);
+    if (!builder || !mPresetManager)
+        return;
+    if (SmartComponent* label = builder->FindComponent("Preset Name"))
+        label->SetDisplayedText(mPresetManager->GetCurrentPreset().mId.mName + mPresetManager->GetModifiedMark());
 }
 
 Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString /*inName*/)
