@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET=${1:-60}
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
-read -r -a TARGETS <<< "${FUZZ_TARGETS:-zip_reader preset_reader image_header}"
+read -r -a TARGETS <<< "${FUZZ_TARGETS:-zip_reader preset_reader image_header gui_xml}"
 
 export CCACHE_SLOPPINESS=time_macros
 cmake -S fuzz -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++

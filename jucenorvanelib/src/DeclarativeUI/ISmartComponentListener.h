@@ -7,6 +7,7 @@
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 class SmartComponent;
+class UIBuilder;
 
 // Learns of the clicks, hovering, size, position, visibility and destruction of the smart
 // components it is attached to.
@@ -36,6 +37,8 @@ public:
     virtual void onSmartComponentVisibilityChanged(SmartComponent*, bool) {}
     virtual void onSmartComponentDeleted(SmartComponent*) {}
     virtual void onAllGUILoaded() {}
+    // Called on every action once the whole GUI is built.
+    virtual void InitAfterAllGUILoaded(UIBuilder* /*inBuilder*/) {}
 
     const std::string& GetListenerName() const { return mName; }
 

@@ -114,7 +114,7 @@ ParametersAttributes::ParametersAttributes(XmlNode* inElement, const std::string
                              kLocation, __LINE__);
         for (int64_t index = first; index <= last; ++index)
         {
-            UIBuilderUtils::OverrideConstants({{"PARAM_IDX", std::to_string(index)}}, ioContext.mStringConstants);
+            UIBuilderUtils::ApplyAliasMap({{"PARAM_IDX", std::to_string(index)}}, ioContext.mStringConstants);
             ParametersAttributes one(inElement, inComponentName, multi, ioContext);
             mName = std::move(one.mName);
             mId = one.mId;

@@ -51,6 +51,8 @@ public:
     virtual void UpdateAfterChildrenLoading() {}
     virtual void InitAfterAllGUILoaded(UIBuilder* /*inBuilder*/) {}
     virtual void PostInitAfterAllGUILoaded() {}
+    // Called after every component's InitAfterAllGUILoaded, at the end of the build.
+    virtual void InitAsynchronouslyAtTheEnd() {}
     virtual void PaintBackground(juce::Graphics& g);
     virtual void PaintDisabledOverlay(juce::Graphics& g);
     virtual void PaintForeground(juce::Graphics& g);

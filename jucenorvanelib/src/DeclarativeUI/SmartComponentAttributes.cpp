@@ -547,7 +547,7 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
     }
 
     // 31. Popup position.
-    const std::string popup = UIBuilderUtils::GetStringAttribute("popup-position", inNode, style, std::string(), ioContext);
+    const std::string popup = UIBuilderUtils::GetStringAttribute("popup-position", inNode, style, std::string(), ioContext.mStringConstants);
     if (!popup.empty())
     {
         const std::vector<std::string> parts = Split(popup, ',');

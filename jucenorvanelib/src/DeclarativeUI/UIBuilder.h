@@ -168,6 +168,9 @@ public:
     const std::string& GetDiagnosticsFolder() const { return mDiagnosticsFolder; }
     std::string GetDiagnosticsPath(const std::string& inPath) const;
     std::string GetUsedComponentsPath() const;
+    // Where the colour selector writes its colours: in the diagnostics folder, or on the desktop
+    // in checking mode; empty otherwise.
+    std::string GetColourFilePath() const;
 
     SampleMissingPopup* mSampleMissingPopup = nullptr;
     TutorialAction* mTutorialAction = nullptr;
@@ -176,8 +179,16 @@ protected:
     // The work of BuildUI from the parse to the finishing phases; throws.
     bool BuildFromFile(const std::string& inPath);
     void FinishBuild();
-    // Releases the components that a failed build attached under the root.
+    // Takes the components that a failed build attached under the root off it and deletes them,
+    // with its actions and shared objects.
     void DetachBuiltComponents();
+    // Releases the documents of the build; the styles pointing into them are forgotten first.
+    void ReleaseBuildDocuments();
+    void ForgetStylesOf(const std::vector<const XmlDocument*>& inDocuments);
+    // Forgets the styles that an XML-file component's own styles node declared (those of style
+    // files it read stay).
+    void ForgetStylesDeclaredBetween(const std::map<std::string, XmlNode*>& inBefore,
+                                     const std::map<std::string, XmlNode*>& inAfter);
     // Deletes the shared objects of an earlier shared-components pass.
     void ResetSharedComponents();
     IParameterController* GetSizeParamController();
@@ -210,8 +221,15 @@ protected:
     IPresetManager* mPresetManager = nullptr;
     IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
     std::string mDiagnosticsFolder;
-    // Children of the root before the current build, so that a failed build can take off its own.
-    std::vector<juce::Component*> mRootChildrenBefore;
+    // Names that the current build registered under the root, so that a failed build takes its
+    // components off again.
+    std::vector<std::string> mAddedToRoot;
+    // How many XML-file components are being built inside each other, and the most allowed.
+    static constexpr int kMaxXmlFileDepth = 32;
+    int mXmlFileDepth = 0;
+    // The GUI file of the current build, with its text.
+    std::unique_ptr<XmlDocument> mDocument;
+    std::unique_ptr<std::string> mDocumentBuffer;
 };
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

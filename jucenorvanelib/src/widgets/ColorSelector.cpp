@@ -7,7 +7,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 ColorSelector::ColorSelector(const std::string& inName)
-    : juce::DocumentWindow(inName, juce::Colours::darkgrey, juce::DocumentWindow::allButtons),
+    : juce::DocumentWindow(inName, juce::Colours::darkgrey, juce::DocumentWindow::allButtons, false),
       mContent(std::make_unique<juce::ColourSelector>())
 {
     mContent->setCurrentColour(juce::Colours::white, juce::dontSendNotification);
