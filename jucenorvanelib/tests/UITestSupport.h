@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dlfcn.h>
+
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
@@ -135,5 +137,35 @@ private:
     std::vector<char> mText;
     rapidxml::xml_document<char> mDocument;
 };
+
+
+// JUCE 7.0.5 sets and reads window-manager properties of its windows through atoms that only a
+// window manager creates; Xvfb has none. Creating the atom first (on a connection kept open, so that the
+// server keeps it) lets windows open there.
+inline void CreateWindowManagerAtoms()
+{
+    static void* connection = [] {
+        void* library = ::dlopen("libX11.so.6", RTLD_NOW);
+        if (!library)
+            return static_cast<void*>(nullptr);
+        using OpenDisplay = void* (*)(const char*);
+        using InternAtom = unsigned long (*)(void*, const char*, int);
+        using Flush = int (*)(void*);
+        auto open = reinterpret_cast<OpenDisplay>(::dlsym(library, "XOpenDisplay"));
+        auto intern = reinterpret_cast<InternAtom>(::dlsym(library, "XInternAtom"));
+        auto flush = reinterpret_cast<Flush>(::dlsym(library, "XFlush"));
+        void* display = open ? open(nullptr) : nullptr;
+        if (display && intern && flush)
+        {
+            for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                     "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                     "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS"})
+                intern(display, name, 0);
+            flush(display);
+        }
+        return display;
+    }();
+    (void)connection;
+}
 
 } // namespace uitest

@@ -96,8 +96,8 @@ std::vector<std::string> RecordingPeer::MessageIds()
 
 // ---------------------------------------------------------------------------------------------
 
-ControllerHost::ControllerHost()
-    : mRunLoop(owned(new Norvane::TestHost::RunLoop))
+ControllerHost::ControllerHost(bool inOfferRunLoop)
+    : mRunLoop(inOfferRunLoop ? owned(new Norvane::TestHost::RunLoop) : nullptr)
     , mContext(owned(new Norvane::TestHost::HostApplication("Norvane Test Host")))
     , mHandler(owned(new Norvane::TestHost::ComponentHandler))
 {

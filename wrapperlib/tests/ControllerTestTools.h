@@ -85,7 +85,8 @@ private:
 class ControllerHost
 {
 public:
-    ControllerHost();
+    // inOfferRunLoop false: the context offers no run loop (JUCE runs on the module's own thread).
+    explicit ControllerHost(bool inOfferRunLoop = true);
     ~ControllerHost();
 
     // A new controller (one reference, released by the host's destructor after terminate).
@@ -101,6 +102,7 @@ public:
     Norvane::TestHost::ComponentHandler& Handler() { return *mHandler; }
     RecordingPeer& Peer() { return mPeer; }
     Norvane::TestHost::HostApplication* Context() { return mContext; }
+    Norvane::TestHost::RunLoop* Loop() { return mRunLoop; }
 
 private:
     Steinberg::IPtr<Norvane::TestHost::RunLoop> mRunLoop;

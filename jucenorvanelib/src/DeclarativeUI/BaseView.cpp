@@ -94,9 +94,10 @@ std::string BaseView::GetErrorText() const
     return GetBuilderLastError();
 }
 
-void BaseView::paint(juce::Graphics& g)
+void BaseView::paintOverChildren(juce::Graphics& g)
 {
-    SmartComponent::paint(g);
+    SmartComponent::paintOverChildren(g);
+    // Painted last, also when the view component covers the whole window.
     ++mPaintCount;
 }
 

@@ -49,6 +49,8 @@ public:
     ViewComp* GetViewComp() const { return mViewComp; }
     void SetViewComp(ViewComp* inViewComp) { mViewComp = inViewComp; }
     UIBuilder* GetUIBuilder() const { return mBuilder; }
+    // Hands the view a new builder (a rebuild while open); the debug toolbar follows its flag.
+    void SetUIBuilder(UIBuilder* inBuilder);
     bool IsGuiLoaded() const { return mGuiLoaded; }
     void SetGuiLoaded(bool inLoaded);
     const std::string& GetOpenGLVersion() const { return mOpenGLVersion; }
@@ -58,7 +60,7 @@ public:
     bool IsRebuildPending() const { return mRebuildHelper && mRebuildHelper->isTimerRunning(); }
 
     // Counts the paints of the window (software or OpenGL), for the first-frame wait.
-    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     int GetPaintCount() const { return mPaintCount.load(); }
     void PaintForeground(juce::Graphics& g) override;
     void UpdateRelativeChildBounds() override;

@@ -1,25 +1,52 @@
 #include "DeclarativeUI/BaseView.h"
 
+#include "DeclarativeUI/UIBuilder.h"
+
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 // What the base view asks of its GUI builder.
 
-bool BaseView::IsBuilderDebugOn() const
+void BaseView::SetUIBuilder(UIBuilder* inBuilder)
 {
-    return false;
+    if (mDebugToolbarShown)
+        ClearBuilderDebugListener();
+    mBuilder = inBuilder;
+    if (mBuilder)
+        SetDebugToolbarVisible(IsBuilderDebugOn());
 }
 
-void BaseView::SetBuilderDebugListener() {}
+bool BaseView::IsBuilderDebugOn() const
+{
+    return mBuilder && mBuilder->GetContext().mDebugMode;
+}
 
-void BaseView::ClearBuilderDebugListener() {}
+void BaseView::SetBuilderDebugListener()
+{
+    if (mBuilder)
+        mBuilder->SetDebugListener(mDebugToolbar.GetComponentTracker());
+}
+
+void BaseView::ClearBuilderDebugListener()
+{
+    if (mBuilder)
+        mBuilder->SetDebugListener(nullptr);
+}
 
 std::string BaseView::GetBuilderLastError() const
 {
-    return {};
+    return mBuilder ? mBuilder->GetLastError() : std::string();
 }
 
-void BaseView::ReloadBuilderImages() {}
+void BaseView::ReloadBuilderImages()
+{
+    if (mBuilder)
+        mBuilder->UpdateImagesForResolution();
+}
 
-void BaseView::SaveCurrentComponentBounds() {}
+void BaseView::SaveCurrentComponentBounds()
+{
+    if (mBuilder)
+        mBuilder->SaveComponentBoundsInFile(mDebugToolbar.GetCurrentComponent(), mBuilder->GetXmlPath());
+}
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

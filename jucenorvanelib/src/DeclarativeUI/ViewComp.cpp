@@ -68,6 +68,7 @@ ViewComp::ViewComp(const std::string& inName)
     : SmartComponent(inName), mRenderStateOwned(std::make_unique<ViewRenderState>()),
       mAlive(std::make_shared<std::atomic<ViewComp*>>(this))
 {
+    mPacer.SetInterval(1000 / kDefaultFramesPerSecond);
     mBgColour = juce::Colour(0xEE2A2A2Au);
     setOpaque(true);
     mRenderState = mRenderStateOwned.get();
@@ -161,8 +162,7 @@ void ViewComp::SetFrameRate(int inFramesPerSecond)
     if (inFramesPerSecond <= 0)
         return;
     mFramesPerSecond = inFramesPerSecond;
-    if (mOpenGLContext)
-        mPacer.SetInterval(1000 / inFramesPerSecond);
+    mPacer.SetInterval(1000 / inFramesPerSecond);
 }
 
 void ViewComp::DestroyOpenGLContext()

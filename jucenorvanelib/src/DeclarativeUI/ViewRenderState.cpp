@@ -114,7 +114,17 @@ juce::Rectangle<int> ScaleOutward(juce::Rectangle<int> inArea, float inScale)
     return juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom);
 }
 
-ViewRenderState::ViewRenderState() = default;
+ViewRenderState::ViewRenderState()
+{
+    for (int index = 0; index < kNoProgram; ++index)
+        mProgramSources[static_cast<size_t>(index)] = kPrograms[index];
+}
+
+void ViewRenderState::SetProgramSource(int inIndex, const ProgramSource& inSource)
+{
+    if (inIndex > kFixedPipeline && inIndex < kNoProgram)
+        mProgramSources[static_cast<size_t>(inIndex)] = inSource;
+}
 
 ViewRenderState::~ViewRenderState() = default;
 
@@ -176,7 +186,7 @@ void ViewRenderState::UseShaderProgram(int inIndex)
         return;
     if (!mPrograms[inIndex] && !mProgramFailed[inIndex])
     {
-        const ProgramSource& source = kPrograms[inIndex];
+        const ProgramSource& source = mProgramSources[static_cast<size_t>(inIndex)];
         auto program = std::make_unique<juce::OpenGLShaderProgram>(*context);
         const bool built = program->addVertexShader(source.mVertex) && program->addFragmentShader(source.mFragment) &&
                            program->link();

@@ -60,6 +60,7 @@ struct ViewRenderState
     std::array<std::unique_ptr<juce::OpenGLShaderProgram>, kNoProgram> mPrograms;
     // Programs that failed to build in the current context: never tried again there.
     std::array<bool, kNoProgram> mProgramFailed{};
+    std::array<ProgramSource, kNoProgram> mProgramSources;
     // The GUI scale of the current resolution (message thread).
     float mScale = 1.0f;
     // The largest scale of all displays (at least 1) and the scale of the display showing the view.
@@ -88,6 +89,8 @@ struct ViewRenderState
     // context (a program that fails to build is not used; its log goes to the logger); 6 and
     // above: nothing changes.
     void UseShaderProgram(int inIndex);
+    // Replaces the sources a program is built from (before its first use in a context).
+    void SetProgramSource(int inIndex, const ProgramSource& inSource);
     // Deletes the programs (the context that owns them is closing, and current).
     void ReleasePrograms();
     // Makes the offscreen image fit the view's scaled size, or releases it when no component

@@ -36,8 +36,31 @@ public:
     // The component last selected (the builder's debug listener reports it); null when none.
     DeclarativeUI::SmartComponent* GetCurrentComponent() const { return mCurrentComponent; }
     void SetCurrentComponent(DeclarativeUI::SmartComponent* inComponent) { mCurrentComponent = inComponent; }
+    // The listener the builder registers with every component: a pressed component becomes the
+    // current one.
+    DeclarativeUI::ISmartComponentListener* GetComponentTracker() { return &mTracker; }
 
 private:
+    class Tracker : public DeclarativeUI::ISmartComponentListener
+    {
+    public:
+        explicit Tracker(DebugToolbar& inToolbar) : ISmartComponentListener("Component Mover"), mToolbar(inToolbar) {}
+        void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
+        void onSmartComponentMouseDown(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&) override
+        {
+            mToolbar.SetCurrentComponent(inComponent);
+        }
+        void onSmartComponentDeleted(DeclarativeUI::SmartComponent* inComponent) override
+        {
+            if (mToolbar.GetCurrentComponent() == inComponent)
+                mToolbar.SetCurrentComponent(nullptr);
+        }
+
+    private:
+        DebugToolbar& mToolbar;
+    };
+
+    Tracker mTracker{*this};
     std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mTools;
     DeclarativeUI::SmartComponent* mCurrentComponent = nullptr;
 };

@@ -131,6 +131,18 @@ JucedBaseView::~JucedBaseView()
 
 // ---- Threads ----
 
+uint32 PLUGIN_API JucedBaseView::release()
+{
+    if (FUnknownPrivate::atomicAdd(refCount, -1) != 0)
+        return static_cast<uint32>(refCount);
+    refCount = -1000;
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager && !manager->isThisTheMessageThread() && RunOnJuceThread([this] { delete this; }))
+        return 0;
+    delete this;
+    return 0;
+}
+
 bool JucedBaseView::RunOnJuceThread(const std::function<void()>& inWork)
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();

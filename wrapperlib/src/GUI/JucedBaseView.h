@@ -50,6 +50,9 @@ public:
                   JucedViewComp* inViewComp, bool inGuiLoaded);
     ~JucedBaseView() override;
 
+    // The last reference destroys the view on JUCE's message thread (waited for).
+    Steinberg::uint32 PLUGIN_API release() override;
+
     // IPlugView.
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString inType) override;
     Steinberg::tresult PLUGIN_API attached(void* inParent, Steinberg::FIDString inType) override;
@@ -117,7 +120,7 @@ public:
 private:
     // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited
     // for (at most kMarshalTimeoutMs). False when it could not run.
-    bool RunOnJuceThread(const std::function<void()>& inWork);
+    static bool RunOnJuceThread(const std::function<void()>& inWork);
     Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
     bool HandleKey(const juce::KeyPress& inKey);
     Steinberg::tresult RemoveOnJuceThread();

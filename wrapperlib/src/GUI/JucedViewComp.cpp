@@ -126,11 +126,13 @@ void JucedViewComp::SetBaseView(juce::Component* inComponent)
 void JucedViewComp::UpdateSize()
 {
     JucedBaseView* view = GetJucedBaseView();
+    // A view never sized through SetSize asks for the height it has.
+    const int requested = mRequestedHeight > 0 ? mRequestedHeight : getHeight();
     if (view && view->IsNKSHost())
     {
         const int height = static_cast<int>(std::max(static_cast<float>(GetMaxHeightOnScreen()),
                                                      static_cast<float>(kNKSMinimumHeight)));
-        const int target = std::min(mRequestedHeight, height);
+        const int target = std::min(requested, height);
         if (target != mLastHeight)
             SetHeight(target);
         if (height != mLastHeight)
@@ -150,7 +152,7 @@ void JucedViewComp::UpdateSize()
         }
     }
 
-    const int limit = std::min(mRequestedHeight, GetMaxHeightOnScreen());
+    const int limit = std::min(requested, GetMaxHeightOnScreen());
     const bool canOptimize = limit > getHeight();
     if (canOptimize != mCanOptimizeSize)
     {

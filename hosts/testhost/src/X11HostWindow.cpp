@@ -1,0 +1,224 @@
+#include "X11HostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+namespace Norvane::TestHost {
+
+using namespace Steinberg;
+
+bool X11HostWindow::CreateWindowManagerAtoms()
+{
+    static Display* connection = [] {
+        const char* name = std::getenv("DISPLAY");
+        Display* display = name && *name ? XOpenDisplay(nullptr) : nullptr;
+        if (display)
+        {
+            for (const char* atom : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                     "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                     "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                     "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS"})
+                XInternAtom(display, atom, False);
+            XFlush(display);
+        }
+        return display;
+    }();
+    return connection != nullptr;
+}
+
+X11HostWindow::X11HostWindow(int inWidth, int inHeight, RunLoop* inRunLoop) : mRunLoop(inRunLoop)
+{
+    CreateWindowManagerAtoms();
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return;
+    mDisplay = XOpenDisplay(nullptr);
+    if (!mDisplay)
+        return;
+    const int screen = DefaultScreen(mDisplay);
+    mWindow = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, static_cast<unsigned>(inWidth),
+                                  static_cast<unsigned>(inHeight), 0, BlackPixel(mDisplay, screen),
+                                  BlackPixel(mDisplay, screen));
+    XStoreName(mDisplay, mWindow, "Norvane Test Host");
+    XMapWindow(mDisplay, mWindow);
+    Sync();
+}
+
+X11HostWindow::~X11HostWindow()
+{
+    if (mDisplay)
+    {
+        if (mWindow)
+            XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+    }
+}
+
+void X11HostWindow::Sync() const
+{
+    if (mDisplay)
+        XSync(mDisplay, False);
+}
+
+bool X11HostWindow::GetSize(int& outWidth, int& outHeight) const
+{
+    if (!Valid())
+        return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(mDisplay, mWindow, &attributes))
+        return false;
+    outWidth = attributes.width;
+    outHeight = attributes.height;
+    return true;
+}
+
+int X11HostWindow::CountChildren() const
+{
+    if (!Valid())
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return static_cast<int>(count);
+}
+
+bool X11HostWindow::GetFirstChildSize(int& outWidth, int& outHeight) const
+{
+    if (!Valid())
+        return false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count) || count == 0)
+    {
+        if (children)
+            XFree(children);
+        return false;
+    }
+    XWindowAttributes attributes{};
+    const bool got = XGetWindowAttributes(mDisplay, children[0], &attributes) != 0;
+    XFree(children);
+    outWidth = attributes.width;
+    outHeight = attributes.height;
+    return got;
+}
+
+void X11HostWindow::SetMapped(bool inMapped)
+{
+    if (!Valid())
+        return;
+    if (inMapped)
+        XMapWindow(mDisplay, mWindow);
+    else
+        XUnmapWindow(mDisplay, mWindow);
+    Sync();
+}
+
+std::vector<uint32_t> X11HostWindow::Capture(int& outWidth, int& outHeight, bool inDeepest) const
+{
+    outWidth = 0;
+    outHeight = 0;
+    if (!Valid())
+        return {};
+    Window target = mWindow;
+    if (inDeepest)
+    {
+        for (int depth = 0; depth < 16; ++depth)
+        {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(mDisplay, target, &root, &parent, &children, &count) || count == 0)
+            {
+                if (children)
+                    XFree(children);
+                break;
+            }
+            target = children[count - 1];
+            XFree(children);
+        }
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(mDisplay, target, &attributes) || attributes.map_state != IsViewable)
+        return {};
+    XImage* image = XGetImage(mDisplay, target, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(attributes.width) * static_cast<size_t>(attributes.height));
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(attributes.width) + static_cast<size_t>(x)] =
+                0xff000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00ffffffu);
+    XDestroyImage(image);
+    outWidth = attributes.width;
+    outHeight = attributes.height;
+    return pixels;
+}
+
+std::vector<ViewRect> X11HostWindow::GetResizeRequests() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mResizeRequests;
+}
+
+tresult PLUGIN_API X11HostWindow::resizeView(IPlugView* inView, ViewRect* inNewSize)
+{
+    if (!inView || !inNewSize || inNewSize->getWidth() <= 0 || inNewSize->getHeight() <= 0)
+        return kInvalidArgument;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mResizeRequests.push_back(*inNewSize);
+    }
+    if (Valid())
+    {
+        XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(inNewSize->getWidth()),
+                      static_cast<unsigned>(inNewSize->getHeight()));
+        Sync();
+    }
+    return inView->onSize(inNewSize);
+}
+
+tresult PLUGIN_API X11HostWindow::queryInterface(const TUID inIid, void** outObject)
+{
+    if (!outObject)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(inIid, FUnknown::iid) || FUnknownPrivate::iidEqual(inIid, IPlugFrame::iid))
+    {
+        addRef();
+        *outObject = static_cast<IPlugFrame*>(this);
+        return kResultOk;
+    }
+    if (mRunLoop && FUnknownPrivate::iidEqual(inIid, Linux::IRunLoop::iid))
+    {
+        mRunLoop->addRef();
+        *outObject = static_cast<Linux::IRunLoop*>(mRunLoop.get());
+        return kResultOk;
+    }
+    *outObject = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API X11HostWindow::addRef()
+{
+    return ++mRefCount;
+}
+
+uint32 PLUGIN_API X11HostWindow::release()
+{
+    const uint32 count = --mRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+} // namespace Norvane::TestHost

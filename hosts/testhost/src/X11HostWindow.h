@@ -1,0 +1,74 @@
+#pragma once
+
+#include "RunLoop.h"
+
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct _XDisplay;
+
+namespace Norvane::TestHost {
+
+// A top-level X window of the host for a plug-in's editor, on an X connection of its own, and
+// the host's plug-in frame for it: resizeView resizes the window and tells the view (onSize),
+// and the frame offers the host's run loop when it has one.
+//
+// Reference counted; create it with Steinberg::owned(new X11HostWindow(...)). Valid() is false
+// without a display.
+class X11HostWindow : public Steinberg::IPlugFrame
+{
+public:
+    X11HostWindow(int inWidth, int inHeight, RunLoop* inRunLoop);
+    virtual ~X11HostWindow();
+    X11HostWindow(const X11HostWindow&) = delete;
+    X11HostWindow& operator=(const X11HostWindow&) = delete;
+
+    // A bare X server has no window manager: the atoms that toolkits look up only if they exist
+    // are made on a connection kept open for the process (the server keeps them while it lives).
+    // False without a display. Call it before the plug-in's toolkit first opens the display.
+    static bool CreateWindowManagerAtoms();
+
+    bool Valid() const { return mDisplay != nullptr && mWindow != 0; }
+    // What attached() takes as the parent.
+    void* GetParentHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+    unsigned long GetWindow() const { return mWindow; }
+
+    // The window's current size as the X server has it.
+    bool GetSize(int& outWidth, int& outHeight) const;
+    // The children the plug-in put into the window, and the size of the first one.
+    int CountChildren() const;
+    bool GetFirstChildSize(int& outWidth, int& outHeight) const;
+    // Maps or unmaps the window (a host hiding its editor window).
+    void SetMapped(bool inMapped);
+
+    // The window's pixels as 0xAARRGGBB (alpha 0xff), row by row; inDeepest reads the deepest
+    // descendant that covers the window's top-left corner (an OpenGL child has its own depth).
+    std::vector<uint32_t> Capture(int& outWidth, int& outHeight, bool inDeepest = false) const;
+
+    // The sizes resizeView was asked for, in order.
+    std::vector<Steinberg::ViewRect> GetResizeRequests() const;
+
+    // IPlugFrame; kInvalidArgument for an empty size.
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* inView, Steinberg::ViewRect* inNewSize) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID inIid, void** outObject) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+private:
+    void Sync() const;
+
+    ::_XDisplay* mDisplay = nullptr;
+    unsigned long mWindow = 0;
+    Steinberg::IPtr<RunLoop> mRunLoop;
+    mutable std::mutex mMutex;
+    std::vector<Steinberg::ViewRect> mResizeRequests;
+    std::atomic<Steinberg::uint32> mRefCount{1};
+};
+
+} // namespace Norvane::TestHost

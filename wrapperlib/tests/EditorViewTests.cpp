@@ -1,0 +1,314 @@
+// The editor in a host's X window, under Xvfb (the test command starts it): the view embeds,
+// reports "BaseViewLoaded", follows the GUI's size through the host's frame, closes and opens
+// again around the same view component, with JUCE served from the host's run loop or from the
+// module's own thread; OpenGL comes up on Mesa and the software path paints the same pixels.
+
+#include "ControllerTestTools.h"
+#include "LogCapture.h"
+
+#include "DeclarativeUI/OpenGLProbe.h"
+#include "GUI/JucedBaseView.h"
+#include "GUI/JucedViewComp.h"
+#include "X11HostWindow.h"
+#include "juce/ModuleMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+
+using namespace ControllerTests;
+using namespace Steinberg;
+using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
+using Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp;
+using Norvane::TestHost::X11HostWindow;
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+constexpr uint32_t kLeftColour = 0xffd03020u;
+constexpr uint32_t kRightColour = 0xff20a0b0u;
+constexpr int kWaitMs = 20000;
+
+// A view component with two coloured halves, as a built GUI would be.
+class TwoHalves : public Norvane::WrapperLib::JucedViewComp
+{
+public:
+    TwoHalves() : JucedViewComp("JUCED_VIEW_COMP")
+    {
+        setBounds(0, 0, kWidth, kHeight);
+        auto* left = new SmartComponent("left");
+        left->mBgColour = juce::Colour(kLeftColour);
+        left->setBounds(0, 0, kWidth / 2, kHeight);
+        addAndMakeVisible(left);
+        RegisterChild(left);
+        auto* right = new SmartComponent("right");
+        right->mBgColour = juce::Colour(kRightColour);
+        right->setBounds(kWidth / 2, 0, kWidth / 2, kHeight);
+        addAndMakeVisible(right);
+        RegisterChild(right);
+    }
+};
+
+// One host of the editor: the controller's host (with or without a run loop), the view component
+// the controller would keep, and the host's window for each opening.
+class EditorHost
+{
+public:
+    explicit EditorHost(bool inOfferRunLoop) : mHost(inOfferRunLoop)
+    {
+        X11HostWindow::CreateWindowManagerAtoms();
+        mFolder.WriteParamFile();
+        EXPECT_EQ(mHost.Initialize(), kResultOk);
+        OnJuce([this] {
+            mViewComp = std::make_unique<TwoHalves>();
+            mViewComp->mBaseViewLoaded.connect([this] { ++mLoaded; });
+        });
+    }
+
+    ~EditorHost()
+    {
+        if (mView)
+            Close();
+        OnJuce([this] { mViewComp.reset(); });
+    }
+
+    // Runs the work on JUCE's message thread and waits for it.
+    void OnJuce(const std::function<void()>& inWork)
+    {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        if (manager && manager->isThisTheMessageThread())
+        {
+            inWork();
+            return;
+        }
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        juce::MessageManager::callAsync([inWork, done] {
+            inWork();
+            done->set_value();
+        });
+        ASSERT_EQ(finished.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    }
+
+    // Serves JUCE for a moment: the host's loop when it runs one, else the module's thread runs.
+    void Serve()
+    {
+        if (auto* loop = mHost.Loop())
+            loop->Pump(10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    bool WaitFor(const std::function<bool()>& inDone, int inTimeoutMs = kWaitMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            bool done = false;
+            OnJuce([&] { done = inDone(); });
+            if (done)
+                return true;
+            Serve();
+        }
+        return false;
+    }
+
+    // What createView does with the persistent view component, then what the host does.
+    void Open()
+    {
+        OnJuce([this] {
+            ViewRect rect(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
+            mView = new Norvane::WrapperLib::JucedBaseView(mHost.Controller(), &rect, nullptr, mViewComp.get(), true);
+            mViewComp->SetBaseView(mView);
+        });
+        mWindow = owned(new X11HostWindow(mViewComp->getWidth(), mViewComp->getHeight(), mHost.Loop()));
+        ASSERT_TRUE(mWindow->Valid());
+        EXPECT_EQ(mView->setFrame(mWindow), kResultOk);
+        ASSERT_EQ(mView->attached(mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ASSERT_TRUE(WaitFor([this] { return mView->GetPaintCount() > 0; })) << "the editor never painted";
+    }
+
+    void Close()
+    {
+        EXPECT_EQ(mView->removed(), kResultOk);
+        // The controller detaches the view component when the host releases the view.
+        OnJuce([this] { mViewComp->SetBaseView(nullptr); });
+        mView->release();
+        mView = nullptr;
+        mWindow = nullptr;
+    }
+
+    // The colour at a point of the editor as the X server shows it.
+    uint32_t PixelAt(int inX, int inY)
+    {
+        int width = 0;
+        int height = 0;
+        const std::vector<uint32_t> pixels = mWindow->Capture(width, height, true);
+        if (inX >= width || inY >= height)
+            return 0;
+        return pixels[static_cast<size_t>(inY) * static_cast<size_t>(width) + static_cast<size_t>(inX)];
+    }
+
+    bool ShowsTheHalves()
+    {
+        return PixelAt(kWidth / 4, kHeight / 2) == kLeftColour && PixelAt(3 * kWidth / 4, kHeight / 2) == kRightColour;
+    }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    std::unique_ptr<TwoHalves> mViewComp;
+    Norvane::WrapperLib::JucedBaseView* mView = nullptr;
+    IPtr<X11HostWindow> mWindow;
+    int mLoaded = 0;
+};
+
+bool HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+} // namespace
+
+class EditorViewDisplay : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (!HasDisplay())
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    }
+};
+
+TEST_P(EditorViewDisplay, OpensResizesClosesAndOpensAgainAroundTheSameViewComponent)
+{
+    EditorHost host(GetParam());
+    EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(),
+              GetParam() ? Norvane::Platform::ModuleMessageThread::Mode::HostRunLoop
+                         : Norvane::Platform::ModuleMessageThread::Mode::OwnThread);
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        host.Open();
+        EXPECT_EQ(host.mLoaded, round);
+        EXPECT_EQ(host.mView->GetViewComp(), host.mViewComp.get());
+        EXPECT_EQ(host.mView->UsesHostRunLoop(), GetParam());
+        EXPECT_EQ(host.mWindow->CountChildren(), 1);
+        int width = 0;
+        int height = 0;
+        EXPECT_TRUE(host.mWindow->GetFirstChildSize(width, height));
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        EXPECT_TRUE(host.WaitFor([&] { return host.ShowsTheHalves(); }));
+
+        // The GUI changes its size: the host's window follows through the frame.
+        host.OnJuce([&] { host.mViewComp->SetSize(kWidth + 80, kHeight + 20); });
+        ASSERT_FALSE(host.mWindow->GetResizeRequests().empty());
+        const ViewRect asked = host.mWindow->GetResizeRequests().back();
+        EXPECT_EQ(asked.getWidth(), kWidth + 80);
+        EXPECT_EQ(asked.getHeight(), kHeight + 20);
+        EXPECT_TRUE(host.WaitFor([&] {
+            int w = 0;
+            int h = 0;
+            return host.mWindow->GetFirstChildSize(w, h) && w == kWidth + 80 && h == kHeight + 20;
+        }));
+        ViewRect size;
+        EXPECT_EQ(host.mView->getSize(&size), kResultOk);
+        EXPECT_EQ(size.getWidth(), kWidth + 80);
+        EXPECT_EQ(size.getHeight(), kHeight + 20);
+        // The host cannot choose another size.
+        ViewRect proposal(10, 10, 900, 900);
+        EXPECT_EQ(host.mView->canResize(), kResultFalse);
+        EXPECT_EQ(host.mView->checkSizeConstraint(&proposal), kResultOk);
+        EXPECT_EQ(proposal.right, 10 + kWidth + 80);
+        EXPECT_EQ(proposal.bottom, 10 + kHeight + 20);
+
+        host.Close();
+        host.OnJuce([&] { host.mViewComp->SetSize(kWidth, kHeight); });
+    }
+    EXPECT_EQ(host.mLoaded, 2);
+}
+
+// The host hides its window: the render thread is told to idle, and the controller hears of it.
+TEST_P(EditorViewDisplay, AHiddenHostWindowStopsRenderingUntilItShowsAgain)
+{
+    EditorHost host(GetParam());
+    host.Open();
+    EXPECT_TRUE(host.mView->IsShowing());
+    host.mWindow->SetMapped(false);
+    EXPECT_TRUE(host.WaitFor([&] { return !host.mView->IsShowing(); }));
+    EXPECT_FALSE(host.mViewComp->ShouldRender());
+    host.mWindow->SetMapped(true);
+    EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
+    EXPECT_TRUE(host.mViewComp->ShouldRender());
+    host.Close();
+}
+
+// Ten openings and closings leave no window, desktop component or loop client behind (the
+// sanitizer stage runs this for leaks).
+TEST_P(EditorViewDisplay, TenOpenCloseCyclesLeaveNothingBehind)
+{
+    EditorHost host(GetParam());
+    int desktopComponents = 0;
+    host.OnJuce([&] { desktopComponents = juce::Desktop::getInstance().getNumComponents(); });
+    const int clients = Norvane::Platform::ModuleMessageThread::GetClientCount();
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        host.Open();
+        host.Close();
+    }
+    EXPECT_EQ(host.mLoaded, 10);
+    EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetClientCount(), clients);
+    int after = -1;
+    host.OnJuce([&] { after = juce::Desktop::getInstance().getNumComponents(); });
+    EXPECT_EQ(after, desktopComponents);
+    EXPECT_EQ(host.mViewComp->getParentComponent(), nullptr);
+    EXPECT_FALSE(host.mViewComp->HasOpenGLContext());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRunLoopOrOwnThread, EditorViewDisplay, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& inInfo) {
+                             return inInfo.param ? "HostRunLoop" : "OwnThread";
+                         });
+
+// OpenGL on Mesa under Xvfb (when the server offers GLX): the context comes up and its version is
+// logged; refused, the editor paints in software and shows the same pixels.
+TEST(EditorViewOpenGL, TheContextComesUpAndTheSoftwarePathLooksTheSame)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    LogCapture log("gui warning\n");
+    EditorHost host(true);
+
+    host.Open();
+    if (Norvane::JuceNorvaneLib::DeclarativeUI::IsGLXUsable())
+    {
+        ASSERT_TRUE(host.WaitFor([&] { return !host.mView->GetOpenGLVersion().empty(); }))
+            << "no OpenGL context came up";
+        std::cout << "OpenGL version: " << host.mView->GetOpenGLVersion() << std::endl;
+        EXPECT_GE(host.mView->GetOpenGLVersion()[0], '2');
+        EXPECT_TRUE(host.mViewComp->HasOpenGLContext());
+        EXPECT_TRUE(host.WaitFor([&] { return host.mViewComp->GetRenderedFrameCount() > 0; }));
+    }
+    else
+        EXPECT_FALSE(host.mViewComp->HasOpenGLContext());
+    EXPECT_TRUE(host.WaitFor([&] { return host.ShowsTheHalves(); })) << "OpenGL path";
+    host.Close();
+    if (Norvane::JuceNorvaneLib::DeclarativeUI::IsGLXUsable())
+        EXPECT_TRUE(HasMessage(log, "Found OpenGl version : "));
+
+    ViewComp::SetOpenGLAllowed(false);
+    host.Open();
+    EXPECT_FALSE(host.mViewComp->HasOpenGLContext());
+    EXPECT_TRUE(host.WaitFor([&] { return host.ShowsTheHalves(); })) << "software path";
+    host.Close();
+    ViewComp::SetOpenGLAllowed(true);
+}
