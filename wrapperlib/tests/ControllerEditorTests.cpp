@@ -9,7 +9,6 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
-#include "JucedGuiParamController.h"
 #include "LogCapture.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
@@ -145,7 +144,9 @@ TEST_F(ControllerEditor, ViewsComeAndGoOverTheEditorBuiltOnce)
     JucedUIBuilder* builder = mController->FindUIBuilder(0);
     ASSERT_NE(nullptr, builder);
     EXPECT_EQ(viewComp, builder->GetRootComponent());
+    EXPECT_NE(nullptr, builder->FindComponent("Caption"));
     EXPECT_EQ(first, static_cast<IPlugView*>(mController->GetPlugView()));
+    EXPECT_TRUE(dynamic_cast<BaseView*>(static_cast<Vst::EditorView*>(first))->IsGuiLoaded());
     first->release();
     EXPECT_EQ(nullptr, mController->GetPlugView());
 
@@ -164,13 +165,12 @@ TEST_F(ControllerEditor, AKnobEditReachesTheHostAndTheEngineAndAutomationMovesTh
 {
     IPlugView* view = mController->createView(Vst::ViewType::kEditor);
     ASSERT_NE(nullptr, view);
-    // The knob lives in the editor's persistent component, bound as the builder binds widgets.
-    JucedViewComp* viewComp = mController->GetViewComp();
-    ASSERT_NE(nullptr, viewComp);
-    JucedParamControllerGenerator generator(*mController, mController->GetDescProxy());
-    auto* knob = new DragKnob(&generator, mVolume);
-    viewComp->addAndMakeVisible(knob);
-    viewComp->RegisterChild(knob);
+    // The knob lives in the editor built from the GUI file, bound by the editor's builder.
+    SmartComponent* panel = mController->GetUIBuilder(0).FindComponent("Panel");
+    ASSERT_NE(nullptr, panel);
+    auto* knob = new DragKnob(&mController->GetUIBuilder(0), mVolume);
+    panel->addAndMakeVisible(knob);
+    panel->RegisterChild(knob);
     ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.8));
     mHost.Pump();
     knob->mUpdates = 0;

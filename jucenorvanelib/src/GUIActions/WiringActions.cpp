@@ -52,13 +52,13 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(rapidxml::xml_node<char>* i
 {
     outType = 0;
     outValues.clear();
-    const std::string type = DeclarativeUI::UIBuilderUtils::GetStringAttribute("type", inElement, nullptr, "", ioContext);
+    const std::string type = DeclarativeUI::UIBuilderUtils::GetStringAttribute("type", inElement, nullptr, std::string(), ioContext.mStringConstants);
     if (!type.empty())
         outType = static_cast<int>(
             std::trunc(ArithmeticExpression::evaluate(type, ioContext.GetConstantsAndVariables())));
     for (rapidxml::xml_node<char>* child = inElement->first_node(); child; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)
-            outValues.push_back(DeclarativeUI::UIBuilderUtils::GetStringAttribute("value", child, nullptr, "", ioContext));
+            outValues.push_back(DeclarativeUI::UIBuilderUtils::GetStringAttribute("value", child, nullptr, std::string(), ioContext.mStringConstants));
 }
 
 std::string DiscreteSignalConverter::GetSignalName(int inType)

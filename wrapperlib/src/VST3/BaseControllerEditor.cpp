@@ -167,6 +167,7 @@ bool BaseController::LoadGUI(bool inStrict)
     // A rebuild while an editor is open: the view takes the new tree.
     if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
     {
+        view->SetUIBuilder(&builder);
         viewComp->SetBaseView(view);
         RefreshSlotParams(0);
     }
