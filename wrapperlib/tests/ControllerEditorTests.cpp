@@ -39,7 +39,7 @@ const char* const kGuiFile = R"(<?xml version="1.0" encoding="utf-8"?>
 		<resolution name="50%" w="200" h="150" />
 		<resolution name="100%" w="400" h="300" />
 	</resolutions>
-	<components>
+	<components x="0" y="0" w="400" h="300">
 		<smartcomponent title="Panel" x="0" y="0" w="400" h="300" is-resizing="1">
 			<label title="Caption" x="10" y="10" w="200" h="30" text="Caption" is-resizing="1" />
 		</smartcomponent>
@@ -144,7 +144,7 @@ TEST_F(ControllerEditor, ViewsComeAndGoOverTheEditorBuiltOnce)
     JucedUIBuilder* builder = mController->FindUIBuilder(0);
     ASSERT_NE(nullptr, builder);
     EXPECT_EQ(viewComp, builder->GetRootComponent());
-    EXPECT_NE(nullptr, builder->FindComponent("Caption"));
+    EXPECT_NE(nullptr, builder->FindComponent("Caption")) << builder->GetLastError();
     EXPECT_EQ(first, static_cast<IPlugView*>(mController->GetPlugView()));
     EXPECT_TRUE(dynamic_cast<BaseView*>(static_cast<Vst::EditorView*>(first))->IsGuiLoaded());
     first->release();

@@ -496,6 +496,15 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
                                                 {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24"});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("editor: "), std::string::npos) << run.out;
+        if (bundle == BRISQUEL_PRODUCT_BUNDLE)
+        {
+            // The demo's own editor comes up at one of its resolutions, not as a bare placeholder.
+            const bool atAResolution = run.out.find("editor: 800 x 520,") != std::string::npos ||
+                                       run.out.find("editor: 1000 x 650,") != std::string::npos ||
+                                       run.out.find("editor: 1200 x 780,") != std::string::npos ||
+                                       run.out.find("editor: 1600 x 1040,") != std::string::npos;
+            EXPECT_TRUE(atAResolution) << run.out;
+        }
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 0u);
         EXPECT_GT(ReadWav(wav).Frames(), 0u);
     }
