@@ -493,7 +493,7 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
         fs::remove(wav);
         fs::remove(png);
         const testsupport::ProgramRun run = Run({bundle, BRISQUEL_DEMO_MIDI, wav, "--tail", "0", "--editor-screenshot", png},
-                                                {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24"});
+                                                {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("editor: "), std::string::npos) << run.out;
         if (bundle == BRISQUEL_PRODUCT_BUNDLE)
