@@ -21,7 +21,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -303,6 +305,10 @@ TEST_F(ControllerEditor, TheOpenStateFollowsTheViewAndAMissingViewIsStillForgott
     uint32_t visible = 0;
     ASSERT_TRUE(mController->GetReservedStateParamId(ReservedStateParamIndex("GUI Visible"), visible, 0));
     mController->editorAttached(mController->GetPlugView());
+    mHost.Pump();
+    EXPECT_FLOAT_EQ(1.0f, FloatOf(mController->GetParameter(visible)->GetValue()));
+    // The view's visibility poll has no host window to watch here: it leaves the open state alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     mHost.Pump();
     EXPECT_FLOAT_EQ(1.0f, FloatOf(mController->GetParameter(visible)->GetValue()));
     mController->editorRemoved(mController->GetPlugView());
