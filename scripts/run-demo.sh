@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the project, then loads the plug-in bundle
 # "Brisquel 2.vst3" in brisquel-host (JUCE's VST3 hosting, as a DAW loads it), counts its
-# parameters and plays the demo MIDI file through it into out/demo.wav. No display is needed.
+# parameters, opens its editor on a virtual display (Xvfb) and writes its picture to out/editor.png,
+# then plays the demo MIDI file through it into out/demo.wav. No display of the machine is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,5 +13,9 @@ cmake --build "$BUILD_DIR"
 echo "run-demo: build complete in $BUILD_DIR"
 
 mkdir -p out
-"$BUILD_DIR/hosts/jucehost/brisquel-host" "$BUILD_DIR/vst3/Brisquel 2.vst3" product/resources/demo.mid out/demo.wav
+# The editor is drawn on a screen of Xvfb's own, whatever display this machine has.
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
+  "$BUILD_DIR/hosts/jucehost/brisquel-host" "$BUILD_DIR/vst3/Brisquel 2.vst3" product/resources/demo.mid out/demo.wav \
+  --editor-screenshot out/editor.png
+echo "run-demo: the editor's picture is $(pwd)/out/editor.png"
 echo "run-demo: the demo is played to $(pwd)/out/demo.wav"

@@ -74,14 +74,64 @@ JucedGuiParamController::JucedGuiParamController(IParamManager& inManager, int32
     , mDescriptor(inDescriptor)
     , mMapping(inMapping)
 {
+    // The origin is handed out also for a parameter that does not exist (yet): the controller keeps
+    // it for its whole life.
+    mOwnRegistered = FindParam(static_cast<uint32_t>(mParamId)) != nullptr;
     mOrigin = mManager.RegisterParamListener(static_cast<uint32_t>(mParamId), this);
     ListenToLearnParams(true);
 }
 
 JucedGuiParamController::~JucedGuiParamController()
 {
-    ListenToLearnParams(false);
-    mManager.UnregisterParamListener(static_cast<uint32_t>(mParamId), this);
+    try
+    {
+        ListenToLearnParams(false);
+        ListenToOwnParam(false);
+    }
+    catch (const std::exception& inException)
+    {
+        NLOG("gui", kLogError, "A parameter controller could not leave its parameters: ", inException.what());
+    }
+}
+
+ParamInterface* JucedGuiParamController::FindParam(uint32_t inParamId) const
+{
+    try
+    {
+        return mManager.GetParamInterface(inParamId);
+    }
+    catch (const std::out_of_range&)
+    {
+        return nullptr;
+    }
+}
+
+void JucedGuiParamController::ListenToOwnParam(bool inOn)
+{
+    const auto id = static_cast<uint32_t>(mParamId);
+    if (inOn && !mOwnRegistered)
+    {
+        if (ParamInterface* parameter = FindParam(id))
+        {
+            parameter->AddListener(this);
+            mOwnRegistered = true;
+        }
+    }
+    else if (!inOn && mOwnRegistered)
+    {
+        mOwnRegistered = false;
+        if (ParamInterface* parameter = FindParam(id))
+            parameter->RemoveListener(this);
+    }
+}
+
+std::vector<uint32_t> JucedGuiParamController::GetRegisteredParamIds() const
+{
+    std::vector<uint32_t> ids;
+    if (mOwnRegistered)
+        ids.push_back(static_cast<uint32_t>(mParamId));
+    ids.insert(ids.end(), mLearnRegistrations.begin(), mLearnRegistrations.end());
+    return ids;
 }
 
 std::vector<ParamInterface*> JucedGuiParamController::LearnParams() const
@@ -116,15 +166,26 @@ std::vector<ParamInterface*> JucedGuiParamController::LearnParams() const
 
 void JucedGuiParamController::ListenToLearnParams(bool inOn)
 {
-    for (ParamInterface* parameter : LearnParams())
+    if (inOn)
     {
-        if (!parameter)
-            continue;
-        if (inOn)
+        if (!mLearnRegistrations.empty())
+            return;
+        for (ParamInterface* parameter : LearnParams())
+        {
+            if (!parameter)
+                continue;
             parameter->AddListener(this);
-        else
-            parameter->RemoveListener(this);
+            mLearnRegistrations.push_back(parameter->GetId());
+        }
+        return;
     }
+    // Exactly what was registered, whatever the descriptor or the instrument's reserved
+    // parameters say now.
+    std::vector<uint32_t> registered;
+    registered.swap(mLearnRegistrations);
+    for (uint32_t id : registered)
+        if (ParamInterface* parameter = FindParam(id))
+            parameter->RemoveListener(this);
 }
 
 uint32_t JucedGuiParamController::ReservedId(const char* inName) const
@@ -171,7 +232,16 @@ void JucedGuiParamController::Retarget(int32_t inParamId, const ParamDescriptor&
 {
     ListenToLearnParams(false);
     if (inParamId != mParamId)
-        mManager.ChangeRegisteredController(this, static_cast<uint32_t>(mParamId), static_cast<uint32_t>(inParamId));
+    {
+        const bool exists = FindParam(static_cast<uint32_t>(inParamId)) != nullptr;
+        if (mOwnRegistered && exists)
+            mManager.ChangeRegisteredController(this, static_cast<uint32_t>(mParamId), static_cast<uint32_t>(inParamId));
+        else
+            ListenToOwnParam(false);
+        mParamId = inParamId;
+        mOwnRegistered = mOwnRegistered && exists;
+        ListenToOwnParam(true);
+    }
     mParamId = inParamId;
     mDescriptor = inDescriptor;
     ListenToLearnParams(true);

@@ -42,6 +42,8 @@ public:
 
     // Points the controller at another parameter; its listener identifier stays.
     void Retarget(int32_t inParamId, const WrapperLib::ParamDescriptor& inDescriptor);
+    // The parameters the controller is registered on, its own first when it is (for tests).
+    std::vector<uint32_t> GetRegisteredParamIds() const;
     uint32_t GetOrigin() const { return mOrigin; }
 
     float GetValue() override;
@@ -72,6 +74,10 @@ private:
     // The MIDI-learn and mapping-page parameters this controller listens to, by its descriptor.
     std::vector<WrapperLib::ParamInterface*> LearnParams() const;
     void ListenToLearnParams(bool inOn);
+    // Registers on, or leaves, the own parameter; only a parameter that exists is registered.
+    void ListenToOwnParam(bool inOn);
+    // The live parameter of an identifier, null without any log when there is none.
+    WrapperLib::ParamInterface* FindParam(uint32_t inParamId) const;
     uint32_t ReservedId(const char* inName) const;
     // The mapping-page state of the widget's record after a change of one of its parameters.
     bool FollowMappingPages(MidiAssignable& ioMidi, uint32_t inParamId, const WrapperLib::ParamValue* inValue);
@@ -82,6 +88,10 @@ private:
     DeclarativeUI::IViewControlled* mWidget = nullptr;
     WrapperLib::ParamDescriptor mDescriptor;
     WrapperLib::ParamMappingMgr* mMapping = nullptr;
+    // What the controller registered on, undone exactly: the identifiers, looked up again when
+    // leaving, so that a parameter rebuilt meanwhile is never touched through a stale pointer.
+    bool mOwnRegistered = false;
+    std::vector<uint32_t> mLearnRegistrations;
     int32_t mLearnTarget = -1;
     int32_t mMappingTarget = -1;
 };

@@ -9,9 +9,15 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/any.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -269,4 +275,107 @@ TEST(WidgetBindingMappingPages, TheAssignmentModesHighlightTheTargetAndTheMappab
     notify(idOf("MacroAssignIndex"), 0.0f);
     EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
     BaseController::ResetHardwareInputTables();
+}
+
+// A widget bound to a name that resolves to no parameter (-1 in a lenient build) registers on
+// nothing and leaves nothing; re-targeted later, it follows its new parameter; and whatever it
+// registered on, it leaves exactly when it goes.
+TEST_F(WidgetBindingController, RegistrationsAreRecordedAndUndoneExactly)
+{
+    LogCapture log("internal error\n");
+    const uint32_t missing = 0xFFFFFFFFu;
+    IParamListener* controllerAddress = nullptr;
+    {
+        Knob knob(mGenerator.get(), missing, "unbound");
+        auto* controller = dynamic_cast<JucedGuiParamController*>(knob.GetParameterController(-1));
+        ASSERT_NE(nullptr, controller);
+        controllerAddress = controller;
+        const std::vector<uint32_t> learnOnly = controller->GetRegisteredParamIds();
+        EXPECT_EQ(learnOnly.end(), std::find(learnOnly.begin(), learnOnly.end(), missing));
+
+        mGenerator->SetControllerParamId(controller, static_cast<int32_t>(mBrightness));
+        ASSERT_EQ(kResultOk, mController->setParamNormalized(mBrightness, 0.25));
+        mHost.Pump();
+        EXPECT_EQ(std::vector<int32_t>{static_cast<int32_t>(mBrightness)}, knob.mUpdates)
+            << "the re-targeted widget follows the host's automation";
+        EXPECT_EQ(mBrightness, controller->GetRegisteredParamIds().front());
+
+        mGenerator->SetControllerParamId(controller, static_cast<int32_t>(mVolume));
+        EXPECT_EQ(mVolume, controller->GetRegisteredParamIds().front());
+        log.mMessages.clear();
+    }
+    EXPECT_FALSE(HasMessage(log, "assert fail")) << "nothing is left that was never registered";
+    // The parameters outlive the widget: none of them still lists its controller.
+    for (uint32_t id : {mBrightness, mVolume, kInternalParamBit | InternalParamIds::kMidiAssign,
+                        kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment,
+                        kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged})
+        EXPECT_FALSE(mController->GetParameter(id)->RemoveListener(controllerAddress)) << id;
+}
+
+// Only what the generator made is re-targeted: any other controller is left alone.
+TEST_F(WidgetBindingController, ReTargetingIgnoresAForeignController)
+{
+    struct Foreign : IParameterController
+    {
+        Foreign() : IParameterController(7) {}
+        float GetValue() override { return 0.0f; }
+        ParamDataView GetData() override { return {}; }
+        bool IsDiscrete() override { return false; }
+        int32_t GetNbDiscreteValues() override { return 0; }
+        int32_t GetDiscreteIndex() override { return 0; }
+        float GetDefaultValue() override { return 0.0f; }
+        int32_t GetEngineParamId() override { return -1; }
+        std::string GetName() override { return {}; }
+        std::string GetDisplayName() override { return {}; }
+        std::string GetValueString() override { return {}; }
+        std::string GetTextDesc() override { return {}; }
+        std::vector<std::string> GetTextArray() override { return {}; }
+        bool IsMidiAssignable() override { return false; }
+        bool IsMappable() override { return false; }
+        bool IsAutomatable() override { return false; }
+        bool BeginEdit() override { return true; }
+        bool EndEdit() override { return true; }
+        bool SelectForAssignment(bool, bool) override { return false; }
+        void SetValue(float, bool) override {}
+        void SetData(ParamDataView, bool) override {}
+    } foreign;
+    mGenerator->SetControllerParamId(&foreign, static_cast<int32_t>(mBrightness));
+    mGenerator->SetControllerParamId(nullptr, static_cast<int32_t>(mBrightness));
+    EXPECT_EQ(7, foreign.GetParamId());
+}
+
+// The assignment record is 24 bytes; a value of another size is logged, a shorter one is never
+// read past its end (a record too short for its three numbers is ignored).
+TEST_F(WidgetBindingController, TheAssignmentRecordIsReadOnlyWithinItsValue)
+{
+    Knob knob(mGenerator.get(), mBrightness, "knob");
+    knob.InitMidiAssignables(mController->GetMidiAssignmentManager(), &knob);
+    ASSERT_NE(nullptr, knob.Midi().mLabel);
+    const uint32_t recordId = kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
+    const struct
+    {
+        uint32_t mSize;
+        int32_t mMidiCC;
+        bool mLogged;
+        std::string mLabel;
+    } cases[] = {
+        {0, 20, true, ""},       {4, 21, true, ""},        {11, 22, true, ""},
+        {12, 23, true, "23[2]"}, {24, 24, false, "24[2]"}, {40, 25, true, "25[2]"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mSize);
+        LogCapture log("gui error\n");
+        SetMidiCCLabelText(knob.Midi(), -1, -1);
+        const int32_t record[10] = {static_cast<int32_t>(mBrightness), c.mMidiCC, 1};
+        // Heap bytes of exactly the value's size, so that a read past them is caught by the sanitizers.
+        auto bytes = std::make_unique<uint8_t[]>(c.mSize ? c.mSize : 1);
+        std::memcpy(bytes.get(), record, c.mSize);
+        ParamValue value;
+        value.SetData(bytes.get(), static_cast<int32_t>(c.mSize));
+        mController->GetParameter(recordId)->NotifyListenersWith(value, 2);
+        EXPECT_EQ(c.mLogged, HasMessage(log, "ParamIdMidiAssignmentChanged data value size is wrong for param :"
+                                             "2147483652, is " + std::to_string(c.mSize) + " should be :24"));
+        EXPECT_EQ(c.mLabel, knob.Midi().mLabel->GetText());
+    }
 }

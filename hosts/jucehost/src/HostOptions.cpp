@@ -37,7 +37,7 @@ int ParseWhole(const std::string& inOption, const std::string& inText, int inLow
 std::string HostUsage()
 {
     return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
-           "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc]";
+           "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png]";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
@@ -77,6 +77,12 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
         }
         else if (argument == "--tail")
             options.mTailSeconds = ParseNumber(argument, value, 0, 60);
+        else if (argument == "--editor-screenshot")
+        {
+            if (value.empty())
+                NTHROW("--editor-screenshot needs a file name");
+            options.mEditorScreenshotPath = value;
+        }
         else
             NTHROW("unknown option " + argument);
     }

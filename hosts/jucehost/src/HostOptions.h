@@ -20,11 +20,14 @@ struct HostOptions
     // as a DAW sends them: through the plug-in's VST3 MIDI mapping, as parameter changes. Without
     // it they are left out.
     bool mSendControllers = false;
+    // Before playing, the plug-in's editor is opened and a picture of it is written to this PNG
+    // file (needs a display); empty: no editor.
+    std::string mEditorScreenshotPath;
 };
 
 // Reads the command line after the program name:
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
-//   [--list-parameters] [--send-cc]
+//   [--list-parameters] [--send-cc] [--editor-screenshot out.png]
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 

@@ -2,6 +2,7 @@
 // lists) its parameters, plays a MIDI file through it into a WAV file and saves and restores its state on
 // the way.
 
+#include "EditorScreenshot.h"
 #include "HostOptions.h"
 #include "MidiFile.h"
 #include "ParameterList.h"
@@ -75,6 +76,14 @@ int Run(const Norvane::JuceHost::HostOptions& inOptions)
         std::printf("%s\n", JuceHost::FormatParameterHeader().c_str());
         for (const JuceHost::ParameterRow& row : rows)
             std::printf("%s\n", JuceHost::FormatParameterRow(row).c_str());
+    }
+
+    if (!inOptions.mEditorScreenshotPath.empty())
+    {
+        const JuceHost::EditorScreenshot picture = JuceHost::WriteEditorScreenshot(*plugin, inOptions.mEditorScreenshotPath);
+        std::printf("editor: %d x %d, written to %s\n", picture.mWidth, picture.mHeight,
+                    inOptions.mEditorScreenshotPath.c_str());
+        std::fflush(stdout);
     }
 
     std::printf("midi: %s, %d tracks, %zu events, %.2f s\n", inOptions.mMidiPath.c_str(), midi.mTrackCount,

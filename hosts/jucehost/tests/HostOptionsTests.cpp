@@ -20,6 +20,8 @@ TEST(HostOptionsTest, ReadsPathsAndOptions)
     EXPECT_TRUE(ParseHostOptions({"a.vst3", "--list-parameters", "b.mid", "c.wav"}).mListParameters);
     EXPECT_FALSE(defaults.mSendControllers);
     EXPECT_TRUE(ParseHostOptions({"a.vst3", "b.mid", "--send-cc", "c.wav"}).mSendControllers);
+    EXPECT_EQ("", defaults.mEditorScreenshotPath);
+    EXPECT_EQ("e.png", ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png"}).mEditorScreenshotPath);
 
     const HostOptions set =
         ParseHostOptions({"--rate", "44100", "a.vst3", "--bits", "16", "b.mid", "--block", "64", "c.wav", "--tail", "0.5"});
@@ -48,6 +50,8 @@ TEST(HostOptionsTest, RefusesBadCommandLines)
         {"a.vst3", "b.mid", "c.wav", "--tail", "-1"},
         {"a.vst3", "b.mid", "c.wav", "--tail"},
         {"a.vst3", "b.mid", "c.wav", "--gain", "2"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", ""},
     };
     for (const std::vector<std::string>& arguments : refused)
     {

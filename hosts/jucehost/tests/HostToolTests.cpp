@@ -471,3 +471,41 @@ TEST_F(HostToolTest, AControllerSweepOnAnAssignedControllerChangesTheSound)
     }
     EXPECT_GT(brightness[1][kNotes - 1], brightness[1][0] * 1.5);
 }
+
+// Under Xvfb the host opens the plug-in's editor and writes its picture, then plays; a GUI file that
+// does not build gives the editor's error screen, and the host goes on playing.
+TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    const std::string broken = mFolder + "/broken/Brisquel 2.vst3";
+    fs::create_directories(fs::path(broken).parent_path());
+    fs::copy(BRISQUEL_PRODUCT_BUNDLE, broken, fs::copy_options::recursive);
+    std::ofstream(broken + "/Contents/Resources/Brisquel 2_gui.xml", std::ios::trunc)
+        << "<rootnode><components><no-such-widget title=\"Nothing\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" />"
+           "</components></rootnode>";
+    for (const std::string& bundle : {std::string(BRISQUEL_PRODUCT_BUNDLE), broken})
+    {
+        SCOPED_TRACE(bundle);
+        const std::string wav = mFolder + "/demo.wav";
+        const std::string png = mFolder + "/editor.png";
+        fs::remove(wav);
+        fs::remove(png);
+        const testsupport::ProgramRun run = Run({bundle, BRISQUEL_DEMO_MIDI, wav, "--tail", "0", "--editor-screenshot", png},
+                                                {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("editor: "), std::string::npos) << run.out;
+        if (bundle == BRISQUEL_PRODUCT_BUNDLE)
+        {
+            // The demo's own editor comes up at one of its resolutions, not as a bare placeholder.
+            const bool atAResolution = run.out.find("editor: 800 x 520,") != std::string::npos ||
+                                       run.out.find("editor: 1000 x 650,") != std::string::npos ||
+                                       run.out.find("editor: 1200 x 780,") != std::string::npos ||
+                                       run.out.find("editor: 1600 x 1040,") != std::string::npos;
+            EXPECT_TRUE(atAResolution) << run.out;
+        }
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 0u);
+        EXPECT_GT(ReadWav(wav).Frames(), 0u);
+    }
+}

@@ -155,8 +155,8 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
         EXPECT_EQ(effect.uniqueID, CCONST('B', 'r', 'q', '2'));
         EXPECT_EQ(effect.numInputs, 0);
         EXPECT_EQ(effect.numOutputs, 2);
-        EXPECT_EQ(effect.flags, effFlagsCanReplacing | effFlagsIsSynth | effFlagsProgramChunks)
-            << "no editor flag while the controller has no view";
+        EXPECT_EQ(effect.flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsIsSynth | effFlagsProgramChunks)
+            << "the controller gives a view: the editor flag is set";
         EXPECT_NE(effect.processReplacing, nullptr);
         EXPECT_EQ(plugin->GetString(effGetEffectName), "Brisquel 2");
         EXPECT_EQ(plugin->GetString(effGetVendorString), "Norvane");
@@ -164,8 +164,10 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
         EXPECT_EQ(plugin->Dispatch(effGetVstVersion), 2400);
         EXPECT_EQ(plugin->Dispatch(effGetPlugCategory), kPlugCategSynth);
         ERect* rect = nullptr;
-        EXPECT_EQ(plugin->Dispatch(effEditGetRect, 0, 0, &rect), 0);
-        EXPECT_EQ(rect, nullptr);
+        EXPECT_EQ(plugin->Dispatch(effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_GT(rect->right, rect->left);
+        EXPECT_GT(rect->bottom, rect->top);
     }
 
     // The same parameters, in the same order, as a VST3 host sees them.

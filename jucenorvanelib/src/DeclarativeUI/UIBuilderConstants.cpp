@@ -17,6 +17,8 @@
 #include "xml_tools.h"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -121,6 +123,22 @@ void SetSkinFromConstant(UIBuilder& ioBuilder, UIBuilder::XmlNode* inElement)
     NLOG("gui", kLogNotice, "[XML] Set Current skin to ", skin);
 }
 
+// The browser's instrument list as decimal identifiers: the controller fills it with the names of
+// the instrument table (its keys or full names), which stand for their row; a decimal text is kept.
+std::vector<std::string> InstrumentIdentifiers(const std::vector<std::string>& inInstruments)
+{
+    std::vector<std::string> identifiers;
+    identifiers.reserve(inInstruments.size());
+    for (const std::string& instrument : inInstruments)
+    {
+        uint32_t index = WrapperLib::InstrumentIds::GetInstrumentIndexFromKey(instrument);
+        if (index == 0)
+            index = WrapperLib::InstrumentIds::GetInstrumentIndexFromName(instrument);
+        identifiers.push_back(index == 0 ? instrument : std::to_string(index));
+    }
+    return identifiers;
+}
+
 } // namespace
 
 bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedConstants)
@@ -138,7 +156,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedC
             int variations = 0;
             try
             {
-                variations = WrapperLib::InstrumentIds::CountInstrumentVariations(instruments);
+                variations = WrapperLib::InstrumentIds::CountInstrumentVariations(InstrumentIdentifiers(instruments));
             }
             catch (const std::logic_error&)
             {

@@ -505,7 +505,11 @@ void JucedBaseView::timerCallback()
 {
     try
     {
-        const bool visible = mParentWindow != nullptr && IsHostWindowShowing(mParentWindow);
+        // Without a host window there is nothing to watch: the host's attach and remove say whether
+        // the editor is open.
+        if (mParentWindow == nullptr)
+            return;
+        const bool visible = IsHostWindowShowing(mParentWindow);
         if (visible == mHostWindowVisible.load())
             return;
         mHostWindowVisible.exchange(visible);

@@ -14,6 +14,7 @@
 #include "VST3/JuceGuiInit.h"
 #include "VST3/PeerConnection.h"
 #include "VST3/ReservedParamNames.h"
+#include "juce/MessageThreadTimer.h"
 
 #include "pluginterfaces/base/ustring.h"
 
@@ -554,7 +555,7 @@ tresult PLUGIN_API BaseController::terminate()
         for (SlotRecord& slot : mSlots)
             slot.mParamActions.clear();
 
-        mViewComp.reset();
+        ReleaseEditor();
         mNKSColorUpdaterTimer.reset();
 
         // Where initialize reads the user's configs from; nowhere while there is no user folder.

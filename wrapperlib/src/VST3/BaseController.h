@@ -49,9 +49,19 @@ namespace Norvane::Platform {
 class MessageThreadTimer;
 }
 
+namespace Steinberg::Vst {
+class EditorView;
+}
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+class SmartComponent;
+}
+
 namespace Norvane::WrapperLib {
 
 class BaseControllerMessageListener;
+class JucedUIBuilder;
+class JucedViewComp;
 class PresetManager;
 
 // The plug-in's VST3 edit controller. It builds the live parameter objects of up to three
@@ -298,7 +308,11 @@ public:
     void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;
     void OnStandaloneHostMessage(int32_t inKind, const std::string& inText) override;
     void OnPresetListChanged() override {}
-    void OnPresetChanged() override { PresetChanged(); }
+    void OnPresetChanged() override
+    {
+        ShowPresetName();
+        PresetChanged();
+    }
 
     // ---- Parameter objects and actions ----
 
@@ -459,6 +473,36 @@ public:
     // The editor's window shows (true) or is hidden, iconic or closed (false).
     virtual void SetEditorOpen(bool inOpen);
 
+    // ---- The editor (BaseControllerEditor.cpp) ----
+
+    // A new editor view over the persistent view component (the GUI is built at the first call);
+    // null when no view could be made. Never throws: whatever fails is logged.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString inName) override;
+    void editorAttached(Steinberg::Vst::EditorView* inView) override;
+    void editorRemoved(Steinberg::Vst::EditorView* inView) override;
+    // Forgets the open view and detaches the view component from it.
+    void editorDestroyed(Steinberg::Vst::EditorView* inView) override;
+    // Builds the editor from the GUI file into a new view component with a new slot-0 builder;
+    // whether the build succeeded. inStrict also checks file-name case and records the used
+    // components.
+    virtual bool LoadGUI(bool inStrict);
+    // Replaces the view component (and the builders built into it) by a new, empty one.
+    virtual void CreateViewComp();
+    // Replaces a slot's builder by a new one over inParent.
+    virtual void CreateUIBuilder(uint32_t inSlotId, Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent* inParent);
+    // The slot's builder; std::runtime_error when it has none.
+    virtual JucedUIBuilder& GetUIBuilder(uint32_t inSlotId);
+    // Builds the GUI of an instrument into the editor's "Slot n View" (slot 1 or 2).
+    virtual bool LoadSlotGUI(uint32_t inSlotId, const std::string& inInstrumentName, bool inStrict);
+    virtual void UnloadSlotGUI(uint32_t inSlotId);
+    JucedUIBuilder* FindUIBuilder(uint32_t inSlotId) const;
+    JucedViewComp* GetViewComp() const;
+    Steinberg::Vst::EditorView* GetPlugView() const { return mPlugView; }
+    // Whether a slot editor's GUI is still to be built (ShowSlotEditor's continuation waits).
+    bool IsSlotEditorPending() const;
+    // The current preset's name (with its modified mark) in the editor's "Preset Name" component.
+    void ShowPresetName();
+
 protected:
     // Hands a recorded change to the undo history.
     virtual void AddUndoableChange(std::unique_ptr<Norvane::JuceNorvaneLib::UndoableChange> inChange);
@@ -570,7 +614,7 @@ private:
     // -1 when not counting.
     std::atomic<int32_t> mComponentStateReports{-1};
     std::chrono::milliseconds mStateApplyTimeout{kDefaultStateApplyTimeout};
-    void* mPlugView = nullptr; // the open editor view; none is opened yet
+    Steinberg::Vst::EditorView* mPlugView = nullptr; // the open editor view (the host's)
     uint32_t mNextListenerOrigin = 9;
     std::array<SlotRecord, kNbSlots> mSlots;
     std::unique_ptr<PresetManager> mPresetManager;
@@ -607,6 +651,22 @@ private:
     // ---- VST2 adapter and NKS hosts ----
     Norvane::NKSHostNotifier* mNKSHostNotifier = nullptr;
     std::unique_ptr<NKSColorUpdaterTimer> mNKSColorUpdaterTimer;
+
+    // ---- The editor (BaseControllerEditor.cpp) ----
+    struct UIBuilderDeleter
+    {
+        void operator()(JucedUIBuilder* inBuilder) const;
+    };
+    // The size stored in the preferences, else the largest resolution that fits the display.
+    void ApplyEditorSize();
+    // What ShowSlotEditor does once the editor has shown the slot's change.
+    void ContinueShowSlotEditor(uint32_t inSlotId, uint32_t inInstrumentIndex);
+    int32_t GuiVariationOfSlot(const Norvane::JuceNorvaneLib::PresetData& inPreset, uint32_t inSlotId);
+    // Stops the slot editor's continuation, detaches the view component and deletes the builders,
+    // then the view component.
+    void ReleaseEditor();
+    std::array<std::unique_ptr<JucedUIBuilder, UIBuilderDeleter>, kNbSlots> mUIBuilders;
+    std::unique_ptr<Norvane::Platform::MessageThreadTimer> mSlotEditorTimer;
 };
 
 } // namespace Norvane::WrapperLib

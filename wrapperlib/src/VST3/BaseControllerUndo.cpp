@@ -320,10 +320,12 @@ int BaseController::LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentI
 {
     if (inSlotId == 0)
         return -1;
-    if (inSlotId >= 4)
-        return static_cast<int>(inSlotId) - 1;
+    // The controller holds slots 0 to 2: a higher slot is refused without touching anything.
     if (inSlotId >= kNbSlots)
-        return 0;
+    {
+        NLOG("gui", kLogError, "LoadSlotParameters: no slot ", inSlotId);
+        return static_cast<int>(inSlotId) - 1;
+    }
     // The instrument already in the slot keeps its parameter objects (and their listeners).
     SlotRecord& slot = mSlots[inSlotId];
     if (slot.mInstrumentIndex == inInstrumentIndex &&
@@ -348,11 +350,6 @@ void BaseController::OnSlotPresetLoaded(uint32_t inSlotId)
     }
     if (mPresetManager && mPresetManager->HasPresetBrowserController())
         mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
-}
-
-void BaseController::ShowSlotEditor(uint32_t /*inSlotId*/)
-{
-    // There is no editor to show a slot in.
 }
 
 } // namespace Norvane::WrapperLib

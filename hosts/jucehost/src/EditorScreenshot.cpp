@@ -1,0 +1,102 @@
+#include "EditorScreenshot.h"
+
+#include "CException.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Norvane::JuceHost {
+
+namespace {
+
+constexpr juce::uint32 kWindowBackground = 0xff000000;
+
+// The screen's pixels in a rectangle, read from the X server.
+juce::Image GrabScreen(juce::Rectangle<int> inArea)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        NTHROW("no display to take the editor's picture on (DISPLAY is not set)");
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(name), &XCloseDisplay);
+    if (!display)
+        NTHROW(std::string("the display ") + name + " cannot be opened");
+    XImage* grabbed = XGetImage(display.get(), DefaultRootWindow(display.get()), inArea.getX(), inArea.getY(),
+                                static_cast<unsigned>(inArea.getWidth()), static_cast<unsigned>(inArea.getHeight()),
+                                AllPlanes, ZPixmap);
+    if (grabbed == nullptr)
+        NTHROW("the screen under the editor cannot be read");
+    std::unique_ptr<XImage, int (*)(XImage*)> image(grabbed, [](XImage* inImage) { return XDestroyImage(inImage); });
+    juce::Image picture(juce::Image::ARGB, inArea.getWidth(), inArea.getHeight(), true);
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < inArea.getHeight(); ++y)
+        for (int x = 0; x < inArea.getWidth(); ++x)
+        {
+            const unsigned long value = XGetPixel(image.get(), x, y);
+            const auto channel = [&](unsigned long inMask) {
+                if (inMask == 0)
+                    return juce::uint8(0);
+                int shift = 0;
+                while (((inMask >> shift) & 1u) == 0)
+                    ++shift;
+                const unsigned long top = inMask >> shift;
+                return static_cast<juce::uint8>(((value & inMask) >> shift) * 255u / top);
+            };
+            pixels.setPixelColour(x, y, juce::Colour(channel(image->red_mask), channel(image->green_mask),
+                                                     channel(image->blue_mask)));
+        }
+    return picture;
+}
+
+} // namespace
+
+EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, const std::string& inPngPath,
+                                       int inSettleMs)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(ioPlugin.createEditorIfNeeded());
+    if (!editor)
+        NTHROW("the plug-in has no editor");
+    const int width = editor->getWidth();
+    const int height = editor->getHeight();
+    if (width <= 0 || height <= 0)
+        NTHROW("the plug-in's editor has no size");
+
+    // A window of the host's own, as a DAW's plug-in window; the plug-in draws into its child.
+    juce::Component window;
+    window.setOpaque(true);
+    window.setBounds(0, 0, width, height);
+    window.addAndMakeVisible(*editor);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(inSettleMs);
+
+    const juce::Rectangle<int> area = window.getScreenBounds();
+    EditorScreenshot result;
+    const juce::Image picture = GrabScreen(area);
+    result.mWidth = picture.getWidth();
+    result.mHeight = picture.getHeight();
+    for (int y = 0; y < picture.getHeight(); y += 2)
+        for (int x = 0; x < picture.getWidth(); x += 2)
+            if (picture.getPixelAt(x, y).getARGB() != kWindowBackground)
+                ++result.mDrawnPixels;
+
+    window.removeChildComponent(editor.get());
+    window.removeFromDesktop();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+    juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(inPngPath);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream(picture, stream))
+        NTHROW("cannot write " + inPngPath);
+    return result;
+}
+
+} // namespace Norvane::JuceHost

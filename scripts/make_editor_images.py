@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Writes the demo editor's images at its two image sizes, drawn here with no image library: a
+small PNG writer (8-bit RGBA, filter 0, zlib) in plain Python.
+
+    python3 scripts/make_editor_images.py [resources folder]
+
+The default folder is product/resources. The images go to images/100%/ and images/200%/ below it
+(the GUI file names them "images/__SIZE__/<name>.png"); 200% has twice the pixels of 100%. The
+output is byte-for-byte reproducible.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+# The editor at 100%: 800 x 520 pixels.
+WIDTH, HEIGHT = 800, 520
+HEADER_H = 64
+KEYBED_Y = 420
+
+GOLD = (200, 164, 90)
+
+
+def write_png(path, width, height, pixels):
+    """pixels: a bytearray of width * height * 4 RGBA bytes."""
+    raw = bytearray()
+    stride = width * 4
+    for y in range(height):
+        raw.append(0)
+        raw += pixels[y * stride:(y + 1) * stride]
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + \
+        chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def rounded_rect_coverage(x, y, x0, y0, x1, y1, r):
+    """Coverage (0..1) of the pixel centre (x + .5, y + .5) by a rounded rectangle."""
+    px, py = x + 0.5, y + 0.5
+    cx = min(max(px, x0 + r), x1 - r)
+    cy = min(max(py, y0 + r), y1 - r)
+    d = math.hypot(px - cx, py - cy) - r
+    inside_x = x0 <= px <= x1
+    inside_y = y0 <= py <= y1
+    if not (inside_x and inside_y) and d > 1.0:
+        return 0.0
+    return min(max(0.5 - d, 0.0), 1.0)
+
+
+def background(scale):
+    w, h = WIDTH * scale, HEIGHT * scale
+    header, keybed = HEADER_H * scale, KEYBED_Y * scale
+    top, bottom = (36, 37, 42), (16, 17, 20)
+    pixels = bytearray(w * h * 4)
+    for y in range(h):
+        t = y / (h - 1)
+        base = mix(top, bottom, t)
+        if y < header:
+            base = mix((46, 44, 40), (30, 29, 27), y / header)
+        elif y < header + scale:
+            base = GOLD
+        elif y >= keybed:
+            base = mix((22, 22, 25), (10, 10, 12), (y - keybed) / (h - keybed))
+        # A faint brushed grain along each row, the same for every run.
+        grain = ((y * 7919) % 13) - 6
+        row = bytes((max(0, min(255, base[0] + grain // 3)), max(0, min(255, base[1] + grain // 3)),
+                     max(0, min(255, base[2] + grain // 3)), 255)) * w
+        pixels[y * w * 4:(y + 1) * w * 4] = row
+    return w, h, pixels
+
+
+def tile(scale):
+    """The panel behind one parameter: a rounded, slightly raised plate."""
+    w, h = 120 * scale, 96 * scale
+    r = 8 * scale
+    face_top, face_bottom = (58, 58, 64), (38, 38, 43)
+    pixels = bytearray(w * h * 4)
+    for y in range(h):
+        face = mix(face_top, face_bottom, y / (h - 1))
+        for x in range(w):
+            outer = rounded_rect_coverage(x, y, 0, 0, w, h, r)
+            if outer <= 0.0:
+                continue
+            inner = rounded_rect_coverage(x, y, scale, scale, w - scale, h - scale, r - scale)
+            colour = mix((92, 88, 80), face, inner)
+            i = (y * w + x) * 4
+            pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], int(round(255 * outer))))
+    return w, h, pixels
+
+
+def knob_base(scale):
+    """The backplate of a knob: a dark dish with a ring of scale ticks over 300 degrees."""
+    size = 56 * scale
+    c = size / 2.0
+    outer = c - 0.5
+    dish = c * 0.72
+    pixels = bytearray(size * size * 4)
+    for y in range(size):
+        for x in range(size):
+            dx, dy = x + 0.5 - c, y + 0.5 - c
+            d = math.hypot(dx, dy)
+            colour, alpha = (0, 0, 0), 0.0
+            # Ticks: 11 marks from -150 to +150 degrees (0 at the top).
+            angle = math.degrees(math.atan2(dx, -dy))
+            if dish * 1.12 < d < outer and abs(angle) <= 152:
+                nearest = round((angle + 150) / 30) * 30 - 150
+                if abs(angle - nearest) * math.pi / 180 * d < 0.9 * scale:
+                    colour, alpha = GOLD, min(1.0, outer - d)
+            if d < dish + 0.5:
+                shade = mix((70, 70, 76), (24, 24, 28), min(1.0, max(0.0, (dy / dish + 1) / 2)))
+                colour, alpha = shade, min(1.0, dish + 0.5 - d)
+            if alpha > 0:
+                i = (y * size + x) * 4
+                pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], int(round(255 * alpha))))
+    return size, size, pixels
+
+
+def keybed(scale):
+    """Where the keyboard will sit: a dark inset with a row of white-key outlines."""
+    w, h = (WIDTH - 32) * scale, (HEIGHT - KEYBED_Y - 20) * scale
+    pixels = bytearray(w * h * 4)
+    keys = 52
+    key_w = w / keys
+    for y in range(h):
+        for x in range(w):
+            edge = x % key_w < scale or y < scale or y >= h - scale or x >= w - scale
+            # A black key straddles the line after white keys C, D, F, G and A of each octave.
+            line = int(round(x / key_w))
+            black = y < h * 0.6 and (line - 1) % 7 in (0, 1, 3, 4, 5) and abs(x - line * key_w) < key_w * 0.3
+            if edge:
+                c = (70, 70, 76, 255)
+            elif black:
+                c = (12, 12, 14, 255)
+            else:
+                shade = int(200 - 40 * y / h)
+                c = (shade, shade, shade - 6, 255)
+            i = (y * w + x) * 4
+            pixels[i:i + 4] = bytes(c)
+    return w, h, pixels
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "product",
+                                                                    "resources")
+    for variant, scale in (("100%", 1), ("200%", 2)):
+        for name, draw in (("background", background), ("tile", tile), ("knob-base", knob_base),
+                           ("keybed", keybed)):
+            w, h, pixels = draw(scale)
+            write_png(os.path.join(folder, "images", variant, name + ".png"), w, h, pixels)
+
+
+if __name__ == "__main__":
+    main()
