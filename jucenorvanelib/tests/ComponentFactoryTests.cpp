@@ -79,9 +79,15 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         }
         catch (const std::exception& inError)
         {
-            // Only the playlist panels may refuse: they need the preset browser's controller.
-            EXPECT_TRUE(std::string(name) == "playlistcomponent" || std::string(name) == "liveplaylistpanel")
-                << name << ": " << inError.what();
+            // Only the playlist panels may refuse, for they need the preset browser's controller, and
+            // the keyboards, which need their key images and notes.
+            const std::string refused = name;
+            if (refused == "keyboard" || refused == "soft-keyboard")
+                EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
+                    << name << ": " << inError.what();
+            else
+                EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel")
+                    << name << ": " << inError.what();
             continue;
         }
         ASSERT_NE(widget, nullptr) << name;
