@@ -50,26 +50,35 @@ protected:
         mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
         ASSERT_EQ(kResultOk, mHost.Initialize());
         mController = mHost.Controller();
-        for (ComponentTests::Component* component : {&mPlayed, &mReference})
+        // Made once the parameter file is there: a component finds its file when it is made.
+        mPlayedOwner = std::make_unique<ComponentTests::Component>();
+        mReferenceOwner = std::make_unique<ComponentTests::Component>();
+        for (ComponentTests::Component* component : {mPlayedOwner.get(), mReferenceOwner.get()})
         {
             ASSERT_EQ(kResultOk, component->Initialize());
             ASSERT_EQ(kResultOk, component->SetUp());
         }
         mController->disconnect(&mHost.Peer());
-        mPlayed.mProcessor->disconnect(&mPlayed.mPeer);
-        mPlayed.mConnected = false;
-        ASSERT_EQ(kResultOk, mController->connect(mPlayed.mProcessor));
-        ASSERT_EQ(kResultOk, mPlayed.mProcessor->connect(mController));
+        mPlayedOwner->mProcessor->disconnect(&mPlayedOwner->mPeer);
+        mPlayedOwner->mConnected = false;
+        ASSERT_EQ(kResultOk, mController->connect(mPlayedOwner->mProcessor));
+        ASSERT_EQ(kResultOk, mPlayedOwner->mProcessor->connect(mController));
         mHost.Pump();
         ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "KeyboardNote61", mMiddleC));
         mGenerator = std::make_unique<JucedParamControllerGenerator>(*mController, mController->GetDescProxy());
     }
     void TearDown() override
     {
-        mPlayed.mProcessor->disconnect(mController);
-        mController->disconnect(mPlayed.mProcessor);
+        if (mPlayedOwner && mController)
+        {
+            mPlayedOwner->mProcessor->disconnect(mController);
+            mController->disconnect(mPlayedOwner->mProcessor);
+        }
         BaseController::ResetHardwareInputTables();
     }
+
+    // A key parameter's value in the edit controller.
+    float KeyValue(uint32_t inId) { return FloatOf(mController->GetParameter(inId)->GetValue()); }
 
     // Renders inBlocks blocks on both components, the reference with the host events inEvents adds
     // to its first block; answers the played component's peak, and whether every sample of the two
@@ -84,8 +93,8 @@ protected:
         bool same = true;
         for (int i = 0; i < inBlocks; ++i)
         {
-            EXPECT_EQ(kResultOk, mPlayed.Process(played));
-            EXPECT_EQ(kResultOk, mReference.Process(reference));
+            EXPECT_EQ(kResultOk, mPlayedOwner->Process(played));
+            EXPECT_EQ(kResultOk, mReferenceOwner->Process(reference));
             for (size_t s = 0; s < played.mLeft.size(); ++s)
             {
                 peak = std::max(peak, std::abs(played.mLeft[s]));
@@ -103,9 +112,9 @@ protected:
     {
         HostBlock block;
         inEvents(block);
-        EXPECT_EQ(kResultOk, mPlayed.Process(block));
+        EXPECT_EQ(kResultOk, mPlayedOwner->Process(block));
         block.Clear();
-        EXPECT_EQ(kResultOk, mReference.Process(block));
+        EXPECT_EQ(kResultOk, mReferenceOwner->Process(block));
     }
 
     // Middle C, a drag onto D, and a host note lighting C#, on one keyboard: inC and inD are points
@@ -119,7 +128,7 @@ protected:
         testsupport::SyntheticMouse mouse(ioKeyboard);
         mouse.Down(inC.x, inC.y);
         mHost.Pump();
-        EXPECT_FLOAT_EQ(v101, static_cast<float>(mController->getParamNormalized(mMiddleC)));
+        EXPECT_FLOAT_EQ(v101, KeyValue(mMiddleC));
         EXPECT_TRUE(inIsPressed(60));
         auto [peak, same] = Render(20, [&](HostBlock& b) { b.AddNoteOn(0, 60, v101); });
         EXPECT_GT(peak, 0.01f);
@@ -127,7 +136,7 @@ protected:
 
         mouse.Up(inC.x, inC.y);
         mHost.Pump();
-        EXPECT_EQ(0.0, mController->getParamNormalized(mMiddleC));
+        EXPECT_EQ(0.0f, KeyValue(mMiddleC));
         EXPECT_FALSE(inIsPressed(60));
         EXPECT_TRUE(Render(20, [](HostBlock& b) { b.AddNoteOff(0, 60); }).second) << "note 60 released";
 
@@ -152,7 +161,7 @@ protected:
         // The host plays C#: the component reports it, the key lights; the release puts it out.
         HostPlays([](HostBlock& b) { b.AddNoteOn(0, 61, 0.5f); });
         EXPECT_TRUE(mHost.Loop()->PumpUntil([&] { return inIsPressed(61); }, 5000)) << "the host's note is shown";
-        EXPECT_GT(mController->getParamNormalized(mMiddleC + 1), 0.0);
+        EXPECT_FLOAT_EQ(63.0f / 127.0f, KeyValue(mMiddleC + 1)) << "velocity 63 reported";
         HostPlays([](HostBlock& b) { b.AddNoteOff(0, 61); });
         EXPECT_TRUE(mHost.Loop()->PumpUntil([&] { return !inIsPressed(61); }, 5000)) << "and released";
         EXPECT_FALSE(inIsPressed(60));
@@ -162,8 +171,8 @@ protected:
     ControllerFolder mFolder;
     ControllerHost mHost;
     BaseController* mController = nullptr;
-    ComponentTests::Component mPlayed;
-    ComponentTests::Component mReference;
+    std::unique_ptr<ComponentTests::Component> mPlayedOwner;
+    std::unique_ptr<ComponentTests::Component> mReferenceOwner;
     std::unique_ptr<JucedParamControllerGenerator> mGenerator;
     uint32_t mMiddleC = 0;
 };
