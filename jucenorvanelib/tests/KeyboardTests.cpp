@@ -2,11 +2,13 @@
 // layout, the soft keyboard's key spans, and for both what a click, a release and a glissando write
 // to the key parameters, what a parameter set from elsewhere shows, and that what a handler throws
 // stays inside it.
+#include "BindingTestSupport.h"
 #include "CException.h"
 #include "FactoryTestSupport.h"
 #include "LogCapture.h"
 #include "NorvaneImageManager.h"
 #include "SyntheticMouse.h"
+#include "TestPng.h"
 #include "UITestSupport.h"
 #include "widgets/KeyboardWidgets.h"
 
@@ -27,9 +29,9 @@ namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 using Norvane::JuceNorvaneLib::IParameterController;
 using Norvane::JuceNorvaneLib::Keyboard;
 using Norvane::JuceNorvaneLib::KeyboardKey;
-using Norvane::JuceNorvaneLib::ParamDataView;
 using Norvane::JuceNorvaneLib::SoftKeyboard;
 using Mouse = testsupport::SyntheticMouse;
+using testsupport::WritePng;
 
 // The key parameters as the edit controller keeps them, their ids equal to the notes: each write is
 // recorded as "on <note> <velocity>" or "off <note>"; a write with notify on redraws the widgets
@@ -67,29 +69,14 @@ struct KeyParameters
     }
 };
 
-struct KeyController : IParameterController
+// A controller of the stub kind over the shared key parameters.
+struct KeyController : bindingtest::StubController
 {
-    KeyController(int32_t inId, KeyParameters& ioParameters) : IParameterController(inId), mParameters(ioParameters) {}
+    KeyController(int32_t inId, KeyParameters& ioParameters) : StubController(inId), mParameters(ioParameters) {}
     float GetValue() override { return mParameters.mValues[mParamId]; }
-    ParamDataView GetData() override { return {}; }
-    bool IsDiscrete() override { return mParameters.mDiscrete; }
     int32_t GetNbDiscreteValues() override { return mParameters.mDiscrete ? 2 : 0; }
-    int32_t GetDiscreteIndex() override { return 0; }
-    float GetDefaultValue() override { return 0.0f; }
-    int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return "KeyboardNote" + std::to_string(mParamId + 1); }
-    std::string GetDisplayName() override { return GetName(); }
-    std::string GetValueString() override { return {}; }
-    std::string GetTextDesc() override { return {}; }
-    std::vector<std::string> GetTextArray() override { return {}; }
-    bool IsMidiAssignable() override { return false; }
-    bool IsMappable() override { return false; }
-    bool IsAutomatable() override { return true; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool SelectForAssignment(bool, bool) override { return false; }
     void SetValue(float inValue, bool inNotify) override { mParameters.Write(mParamId, inValue, inNotify); }
-    void SetData(ParamDataView, bool) override {}
 
     KeyParameters& mParameters;
 };
@@ -107,21 +94,6 @@ struct KeyGenerator : DUI::IParameterControllerGenerator
 
     KeyParameters mParameters;
 };
-
-// A PNG of one colour with transparent rectangles cut out.
-void WritePng(const fs::path& inPath, int inWidth, int inHeight, juce::Colour inColour,
-              const std::vector<juce::Rectangle<int>>& inHoles = {})
-{
-    fs::create_directories(inPath.parent_path());
-    juce::Image image(juce::Image::ARGB, inWidth, inHeight, true);
-    image.clear(image.getBounds(), inColour);
-    for (const auto& hole : inHoles)
-        image.clear(hole, juce::Colours::transparentBlack);
-    juce::File file(inPath.string());
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(image, stream);
-}
 
 // A folder of its own as the resources folder, the image cache new.
 class KeyImages : public ::testing::Test

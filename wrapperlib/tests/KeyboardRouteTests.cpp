@@ -6,6 +6,7 @@
 
 #include "JucedGuiParamController.h"
 #include "SyntheticMouse.h"
+#include "TestPng.h"
 #include "widgets/KeyboardWidgets.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,11 @@ using namespace ControllerTests;
 using namespace Steinberg;
 using namespace Norvane::JuceNorvaneLib;
 using ComponentTests::HostBlock;
+using testsupport::WritePng;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void WritePng(const fs::path& inPath, int inWidth, int inHeight, juce::Colour inColour)
-{
-    fs::create_directories(inPath.parent_path());
-    juce::Image image(juce::Image::ARGB, inWidth, inHeight, true);
-    image.clear(image.getBounds(), inColour);
-    juce::File file(inPath.string());
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(image, stream);
-}
 
 // The two halves of one instance connected to each other, as a host connects them, and a second
 // audio component that the test plays with host notes, for reference.

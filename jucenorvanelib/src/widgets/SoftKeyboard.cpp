@@ -104,7 +104,10 @@ SoftKeyboard::~SoftKeyboard()
 
 void SoftKeyboard::UpdateAfterChildrenLoading()
 {
-    mReferenceWidthFactor = 1.0f / static_cast<float>(getWidth());
+    // The margin is given at the width the keyboard is loaded at (a keyboard without a width yet
+    // keeps the factor 1).
+    if (getWidth() > 0)
+        mReferenceWidthFactor = 1.0f / static_cast<float>(getWidth());
     Layout();
 }
 
@@ -234,7 +237,9 @@ int32_t SoftKeyboard::ComputeVelocity(bool inIsBlackKey, bool inForceWhiteRule, 
 
 int32_t SoftKeyboard::PressedKey(const juce::MouseEvent& inEvent) const
 {
-    return KeyAt(juce::roundToInt(inEvent.mouseDownPosition.x), juce::roundToInt(inEvent.mouseDownPosition.y));
+    const int32_t key =
+        KeyAt(juce::roundToInt(inEvent.mouseDownPosition.x), juce::roundToInt(inEvent.mouseDownPosition.y));
+    return key >= 0 && key < mNbKeys && IsActive(key) ? key : -1;
 }
 
 void SoftKeyboard::WriteKey(int32_t inKey, int32_t inVelocity)
@@ -247,7 +252,7 @@ void SoftKeyboard::mouseDown(const juce::MouseEvent& inEvent)
     SmartComponent::mouseDown(inEvent);
     Guard("mouseDown", [&] {
         const int32_t key = PressedKey(inEvent);
-        if (key < 0 || key >= mNbKeys || !IsActive(key))
+        if (key < 0)
             return;
         int32_t y = juce::roundToInt(inEvent.mouseDownPosition.y);
         int32_t height = getHeight();
@@ -261,10 +266,7 @@ void SoftKeyboard::mouseUp(const juce::MouseEvent& inEvent)
 {
     SmartComponent::mouseUp(inEvent);
     Guard("mouseUp", [&] {
-        const int32_t key = PressedKey(inEvent);
-        if (key < 0 || key >= mNbKeys || !IsActive(key))
-            return;
-        const auto held = mHeld.find(key);
+        const auto held = mHeld.find(PressedKey(inEvent));
         if (held == mHeld.end() || held->second == -1 || held->second >= mNbKeys)
             return;
         const int32_t sounding = held->second;

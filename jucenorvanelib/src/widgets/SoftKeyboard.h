@@ -65,6 +65,7 @@ public:
     const std::map<int32_t, int32_t>& GetHeld() const { return mHeld; }
 
 private:
+    // The key where the gesture began, -1 when that is no key or an inactive one.
     int32_t PressedKey(const juce::MouseEvent& inEvent) const;
     void WriteKey(int32_t inKey, int32_t inVelocity);
 
