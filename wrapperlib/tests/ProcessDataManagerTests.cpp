@@ -449,6 +449,23 @@ TEST(ProcessDataValues, UnmappableValuesNeverReachTheEngine)
     EXPECT_FALSE(HasMessage(log, "wrong value to map"));
 }
 
+TEST(ProcessDataValues, AKeyWrittenAsVelocityOver127ArrivesWithThatVelocity)
+{
+    Bridge bridge;
+    ProcessDataManager& pdm = bridge.Pdm();
+    HostBlock block(64);
+    for (int velocity = 1; velocity <= 127; ++velocity)
+    {
+        // Scaled by the reciprocal, as the keyboard widgets do: 9 / 127 then lands a hair under 9.
+        const float value = static_cast<float>(velocity) * (1.0f / 127.0f);
+        ASSERT_TRUE(pdm.PushParamDataFromProcessorNotify(InternalId(Internal::kKeyboardNote1 + 64), &value, 4,
+                                                         &bridge.Engines()));
+        block.Run(bridge);
+        ASSERT_EQ(block.mRecord.mMidiInputCount, 1);
+        EXPECT_EQ(block.mRecord.mMidiInputs[0].mData2, velocity);
+    }
+}
+
 TEST(ProcessDataValues, KeyboardNotesGoThroughTheMidiRings)
 {
     Bridge bridge;

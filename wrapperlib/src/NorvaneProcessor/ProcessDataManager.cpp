@@ -234,8 +234,10 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t inParamId, co
             // A key of the editor's keyboard.
             float value = 0.0f;
             std::memcpy(&value, inData, 4);
-            const float scaled = value * 127.0f;
-            const int velocity = !(scaled > 0.0f) ? 0 : (scaled >= 127.0f ? 127 : static_cast<int>(scaled));
+            // Keys write velocity / 127 in single precision, which can land a hair under the step
+            // (9 × (1 / 127) × 127 gives 8.9999995): the small bias keeps such a key on its own velocity.
+            const float scaled = value * 127.0f + 1e-3f;
+            const int velocity = !(value > 0.0f) ? 0 : (scaled >= 127.0f ? 127 : static_cast<int>(scaled));
             NorvaneMIDIPacket packet;
             packet.mStatus = velocity != 0 ? 0x90 : 0x80;
             packet.mData1 = static_cast<uint8_t>(inParamId - firstNote);
