@@ -12,9 +12,10 @@
 //       never called, no editor) sits idle for <seconds> after a second of settling
 //       ("cpu_percent" of one core).
 //   instance-probe describe <bundle.vst3>
-//       what a host sees of a fresh instance, to compare two builds: every parameter's info and
-//       normalized value, then the component's and the controller's state bytes after a note and
-//       an automation point were processed (hexadecimal).
+//       what a host sees of a fresh instance, to compare two builds: every parameter's info,
+//       normalized value and conversions (text and plain value at 0, 0.37 and 1, read back),
+//       then the component's and the controller's state bytes after a note and an automation
+//       point were processed (hexadecimal).
 //
 // Exit code 0 on success, 1 when the bundle or an instance fails, 2 for a bad command line.
 
@@ -228,6 +229,17 @@ int Describe(const std::string& inBundle)
                     index, info.id, Utf8(info.title).c_str(), Utf8(info.shortTitle).c_str(), Utf8(info.units).c_str(),
                     info.stepCount, info.defaultNormalizedValue, info.unitId, info.flags,
                     controller->getParamNormalized(info.id));
+        // The conversions at a few points: text, the text read back, plain and back.
+        for (const Vst::ParamValue normalized : {0.0, 0.37, 1.0})
+        {
+            Vst::String128 text{};
+            const tresult shown = controller->getParamStringByValue(info.id, normalized, text);
+            Vst::ParamValue readBack = -1.0;
+            const tresult read = controller->getParamValueByString(info.id, text, readBack);
+            const Vst::ParamValue plain = controller->normalizedParamToPlain(info.id, normalized);
+            std::printf("  at %.2f text %d \"%s\" read %d %.9g plain %.9g back %.9g\n", normalized, shown,
+                        Utf8(text).c_str(), read, readBack, plain, controller->plainParamToNormalized(info.id, plain));
+        }
     }
     instance->AddNoteOn(0, 60, 0.8f);
     if (automated != Vst::kNoParamId)

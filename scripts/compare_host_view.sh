@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compares what a host sees of two builds of the product: the parameter list, the state bytes of a
+# Compares what a host sees of two builds of the product: the parameter list with its conversions
+# (the probe of the first build describes both, so give the newer build first), the state bytes of a
 # fresh instance after a note and an automation point (instance-probe describe), and the demo
 # rendered by brisquel-render. Each build runs in a temporary home of its own, twice (the first
 # start installs the factory content); the second run is compared. The hardware controller's name

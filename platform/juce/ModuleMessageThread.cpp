@@ -36,9 +36,10 @@ using namespace Steinberg;
 // Rounds of dispatching per call: each round delivers everything that is ready; a message that
 // keeps posting itself cannot hold the calling thread for ever.
 constexpr int kMaxDispatchRounds = 64;
-// The module's own thread also wakes this often, for descriptors JUCE watches for other events
-// than input.
-constexpr int kOwnThreadPollMs = 100;
+// The module's own thread also wakes this often without input, for input its descriptor list did
+// not hold yet or that X11 queued without the connection being readable. Every posted message,
+// JUCE's timers included, wakes it at once; an idle wake costs CPU time, so it is rare.
+constexpr int kOwnThreadPollMs = 1000;
 
 bool JuceIsRunning()
 {

@@ -327,7 +327,7 @@ TEST_F(ControllerMidi, AnAssignedControllerMovesItsParameterOverItsRange)
     EXPECT_FLOAT_EQ(ValueOf(mBrightness), top);
 
     // Automating the parameter from the host makes the controller's helper forget its position.
-    mController->getParameterObject(Helper(74, 0))->setNormalized(0.7);
+    mController->GetVstParam(Helper(74, 0))->setNormalized(0.7);
     EXPECT_EQ(mController->setParamNormalized(mBrightness, 0.3), kResultOk);
     mHost.Pump();
     EXPECT_FLOAT_EQ(ValueOf(mBrightness), 0.3f);

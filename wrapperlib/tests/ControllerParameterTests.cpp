@@ -124,6 +124,43 @@ TEST_F(ControllerParameters, HostParametersAreThoseTheParameterFileDeclares)
     }
 }
 
+// The host's identifiers are slot 0's indices: everything else, internal and other slots' identifiers
+// included, is answered as unknown, and the conversions hand an unknown identifier's value back.
+TEST_F(ControllerParameters, TheHostIsAnsweredForItsOwnIdentifiersOnly)
+{
+    Initialize();
+    const int32 count = mController->getParameterCount();
+    uint32_t volume = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Volume", volume));
+    Vst::String128 text{};
+    ASSERT_EQ(mController->getParamStringByValue(volume, 1.0, text), kResultOk);
+    EXPECT_EQ(Narrow(text), "6.00");
+    Vst::ParamValue normalized = -1.0;
+    EXPECT_EQ(mController->getParamValueByString(volume, text, normalized), kResultOk);
+    EXPECT_DOUBLE_EQ(normalized, 1.0);
+    EXPECT_NEAR(mController->normalizedParamToPlain(volume, 0.5), -27.0, 1e-4);
+    EXPECT_NEAR(mController->plainParamToNormalized(volume, -27.0), 0.5, 1e-6);
+
+    const std::vector<Vst::ParamID> unknown = {static_cast<Vst::ParamID>(count), 60000u, 60001u, 0x80000000u,
+                                               0x80000001u, 0xFFFFFFFFu};
+    for (const Vst::ParamID id : unknown)
+    {
+        SCOPED_TRACE(id);
+        Vst::ParameterInfo info{};
+        EXPECT_EQ(mController->getParameterInfoByTag(id, info), kResultFalse);
+        EXPECT_EQ(mController->getParamStringByValue(id, 0.5, text), kResultFalse);
+        EXPECT_EQ(mController->getParamValueByString(id, text, normalized), kResultFalse);
+        EXPECT_DOUBLE_EQ(mController->normalizedParamToPlain(id, 0.3), 0.3);
+        EXPECT_DOUBLE_EQ(mController->plainParamToNormalized(id, 42.0), 42.0);
+        EXPECT_EQ(mController->setParamNormalized(id, 0.5), kResultFalse);
+    }
+    for (const int32 index : {-1, count, count + 1})
+    {
+        Vst::ParameterInfo info{};
+        EXPECT_EQ(mController->getParameterInfo(index, info), kResultFalse) << index;
+    }
+}
+
 TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBits)
 {
     Initialize();

@@ -150,6 +150,58 @@ TEST(VstParam, NamesAreCutTo127Characters)
     EXPECT_EQ(ToU16(param->getInfo().title), std::u16string(126, u'a'));
 }
 
+TEST(VstParam, InstancesShareTheTextsOfADescriptorUntilOneChangesThem)
+{
+    // Two instances' objects of one descriptor show one record of texts.
+    const int descriptor = 0;
+    const std::vector<std::string> items = {"Soft", "Hard"};
+    auto texts = SharedParamTexts(&descriptor, "Mode", "s-ms", items);
+    EXPECT_EQ(SharedParamTexts(&descriptor, "Mode", "s-ms", items), texts);
+    VstParamPtr first(new VstParam(3, true, texts, 0.0f, 1, 0, Mapping()));
+    VstParamPtr second(new VstParam(3, true, SharedParamTexts(&descriptor, "Mode", "s-ms", items), 1.0f, 1, 0, Mapping()));
+    EXPECT_EQ(&first->GetName(), &second->GetName());
+    EXPECT_EQ(&first->GetItemTexts(), &second->GetItemTexts());
+
+    // A rename or a new unit is the changed object's own; the other keeps what it showed.
+    first->SetName("Touch");
+    first->SetUnit("ms-s");
+    EXPECT_EQ(ToU16(first->getInfo().title), u"Touch");
+    EXPECT_EQ(ToU16(first->getInfo().shortTitle), u"Touch");
+    EXPECT_EQ(ToU16(first->getInfo().units), u"ms");
+    EXPECT_EQ(first->GetItemTexts(), items);
+    EXPECT_EQ(second->GetName(), "Mode");
+    EXPECT_EQ(ToU16(second->getInfo().title), u"Mode");
+    EXPECT_EQ(ToU16(second->getInfo().units), u"s");
+    EXPECT_EQ(second->GetUnit(), "s-ms");
+
+    // A descriptor whose texts changed since gets a record of its own, which later objects share;
+    // the objects made before keep theirs.
+    auto changed = SharedParamTexts(&descriptor, "Mode", "dB", items);
+    EXPECT_NE(changed, texts);
+    EXPECT_EQ(changed->mUnit, "dB");
+    EXPECT_EQ(SharedParamTexts(&descriptor, "Mode", "dB", items), changed);
+    EXPECT_NE(SharedParamTexts(&descriptor, "Mode", "dB", {"Soft"}), changed);
+    EXPECT_EQ(second->GetUnit(), "s-ms");
+    EXPECT_EQ(second->GetNbItems(), 2u);
+
+    // Another descriptor with the same texts has a record of its own.
+    const int other = 0;
+    EXPECT_NE(SharedParamTexts(&other, "Mode", "s-ms", items), texts);
+}
+
+// The flags and the default the host reads can change after construction.
+TEST(VstParam, TheInfoFollowsFlagsAndDefault)
+{
+    VstParamPtr param(MakeContinuous(0, 1));
+    param->SetFlags(param->GetFlags() | Steinberg::Vst::ParameterInfo::kIsReadOnly);
+    param->SetDefaultValue(0.25f);
+    const Steinberg::Vst::ParameterInfo info = param->getInfo();
+    EXPECT_EQ(info.flags, 1 | Steinberg::Vst::ParameterInfo::kIsReadOnly);
+    EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.25);
+    EXPECT_FLOAT_EQ(param->GetDefaultValue(), 0.25f);
+    EXPECT_DOUBLE_EQ(param->getNormalized(), 0.5); // the value stays
+}
+
 TEST(VstParam, DiscreteConversions)
 {
     VstParamPtr param(MakeDiscrete());

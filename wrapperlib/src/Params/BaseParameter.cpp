@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace Norvane::WrapperLib {
 
@@ -16,18 +18,35 @@ std::mutex& ListenersMutex()
     static std::mutex mutex;
     return mutex;
 }
+std::shared_ptr<const ParamTexts> MakeTexts(const std::string& inName, const std::string& inUnit,
+                                            const std::vector<std::string>& inItemTexts)
+{
+    return std::make_shared<const ParamTexts>(ParamTexts{inName, inUnit, inItemTexts});
+}
 } // namespace
 
-BaseParameter::BaseParameter(uint32_t inId, const std::string& inName, bool inIsDiscrete,
-                             const std::vector<std::string>& inItemTexts, const std::string& inUnit,
+std::shared_ptr<const ParamTexts> SharedParamTexts(const void* inKey, const std::string& inName,
+                                                   const std::string& inUnit,
+                                                   const std::vector<std::string>& inItemTexts)
+{
+    // Descriptors stay where they are until the process ends, but their units can be changed: a
+    // record is reused only while its texts are still the descriptor's.
+    static std::mutex mutex;
+    static std::unordered_map<const void*, std::shared_ptr<const ParamTexts>> records;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const ParamTexts>& record = records[inKey];
+    if (!record || record->mName != inName || record->mUnit != inUnit || record->mItemTexts != inItemTexts)
+        record = MakeTexts(inName, inUnit, inItemTexts);
+    return record;
+}
+
+BaseParameter::BaseParameter(uint32_t inId, std::shared_ptr<const ParamTexts> inTexts, bool inIsDiscrete,
                              const ParamValue& inValue, float inDefaultValue)
     : mId(inId)
-    , mName(inName)
     , mIsDiscrete(inIsDiscrete)
-    , mItemTexts(inItemTexts)
-    , mUnit(inUnit)
     , mValue(inValue)
     , mDefaultValue(inDefaultValue)
+    , mTexts(std::move(inTexts))
 {
 }
 
@@ -85,14 +104,27 @@ bool BaseParameter::UnregisterListener(IParamListener* inListener)
     return RemoveListener(inListener);
 }
 
+std::shared_ptr<const ParamTexts> BaseParameter::LoadTexts() const
+{
+    return std::atomic_load(&mTexts);
+}
+
+template <typename Change>
+void BaseParameter::ChangeTexts(Change inChange)
+{
+    auto texts = std::make_shared<ParamTexts>(*mTexts);
+    inChange(*texts);
+    std::atomic_store(&mTexts, std::shared_ptr<const ParamTexts>(std::move(texts)));
+}
+
 void BaseParameter::SetName(const std::string& inName)
 {
-    mName = inName;
+    ChangeTexts([&inName](ParamTexts& ioTexts) { ioTexts.mName = inName; });
 }
 
 void BaseParameter::SetUnit(const std::string& inUnit)
 {
-    mUnit = inUnit;
+    ChangeTexts([&inUnit](ParamTexts& ioTexts) { ioTexts.mUnit = inUnit; });
 }
 
 void BaseParameter::SetDefaultValue(float inDefaultValue)
@@ -109,7 +141,13 @@ void BaseParameter::SetValue(const ParamValue& inValue, uint32_t inOrigin)
 
 InternalParam::InternalParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
                              const ParamValue& inDefaultValue, const std::vector<std::string>& inItemTexts)
-    : BaseParameter(inId, inName, inIsDiscrete, inItemTexts, inUnit, inDefaultValue,
+    : InternalParam(inId, inIsDiscrete, MakeTexts(inName, inUnit, inItemTexts), inDefaultValue)
+{
+}
+
+InternalParam::InternalParam(uint32_t inId, bool inIsDiscrete, std::shared_ptr<const ParamTexts> inTexts,
+                             const ParamValue& inDefaultValue)
+    : BaseParameter(inId, std::move(inTexts), inIsDiscrete, inDefaultValue,
                     inDefaultValue.IsFloat() ? inDefaultValue.GetFloat() : 0.0f)
 {
 }

@@ -4,6 +4,7 @@
 #include "Params/ParamValue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,23 @@ public:
     virtual uint32_t GetNbItems() const = 0;
 };
 
+// The name, unit and item texts of a parameter. Never changed once made: the parameter objects of
+// every instance that show the same description share one record (SharedParamTexts), and a
+// parameter that is renamed or given another unit makes a record of its own.
+struct ParamTexts
+{
+    std::string mName;
+    std::string mUnit;
+    std::vector<std::string> mItemTexts;
+};
+
+// The process-wide record of the texts of the description at inKey (a descriptor's address): the
+// record made before for that key while it still holds the same texts, else a new one, which
+// becomes the key's record. Thread-safe; never called on the audio thread.
+std::shared_ptr<const ParamTexts> SharedParamTexts(const void* inKey, const std::string& inName,
+                                                   const std::string& inUnit,
+                                                   const std::vector<std::string>& inItemTexts);
+
 // The current value, default, name, unit and item texts of one parameter, and the listeners that
 // hear of every change. Listeners are not owned and must remove themselves before they go away;
 // a listener registered twice is told twice.
@@ -36,11 +54,11 @@ public:
     void AddListener(IParamListener* inListener) override;
     // Removes the first entry equal to the listener; false (and a warning) when it is not registered.
     bool RemoveListener(IParamListener* inListener) override;
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return mTexts->mName; }
     uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
-    uint32_t GetNbItems() const override { return static_cast<uint32_t>(mItemTexts.size()); }
+    uint32_t GetNbItems() const override { return static_cast<uint32_t>(mTexts->mItemTexts.size()); }
 
     // Tells every listener, in the order of registration, the current value and the origin.
     virtual void NotifyListeners(uint32_t inOrigin);
@@ -58,25 +76,30 @@ public:
     // The change entry point: the value is stored, OnValueSet runs, then the listeners are told.
     void SetValue(const ParamValue& inValue, uint32_t inOrigin);
 
-    const std::vector<std::string>& GetItemTexts() const { return mItemTexts; }
-    const std::string& GetUnit() const { return mUnit; }
+    const std::vector<std::string>& GetItemTexts() const { return mTexts->mItemTexts; }
+    const std::string& GetUnit() const { return mTexts->mUnit; }
 
 protected:
-    BaseParameter(uint32_t inId, const std::string& inName, bool inIsDiscrete,
-                  const std::vector<std::string>& inItemTexts, const std::string& inUnit,
+    BaseParameter(uint32_t inId, std::shared_ptr<const ParamTexts> inTexts, bool inIsDiscrete,
                   const ParamValue& inValue, float inDefaultValue);
 
     // The listeners registered now (taken under the listener lock).
     std::vector<IParamListener*> CopyListeners() const;
+    // The texts as they are now, kept alive for the caller: safe beside a rename on another thread.
+    std::shared_ptr<const ParamTexts> LoadTexts() const;
 
     uint32_t mId;
-    std::string mName;
     bool mIsDiscrete;
     std::vector<IParamListener*> mListeners;
-    std::vector<std::string> mItemTexts;
-    std::string mUnit;
     ParamValue mValue;
     float mDefaultValue;
+
+private:
+    // Replaces the texts with a copy that differs by the change.
+    template <typename Change>
+    void ChangeTexts(Change inChange);
+
+    std::shared_ptr<const ParamTexts> mTexts;
 };
 
 // A parameter that the host never sees: its value is a float or a data block.
@@ -87,6 +110,9 @@ public:
     // parameter; the current value starts as a copy of inDefaultValue.
     InternalParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
                   const ParamValue& inDefaultValue, const std::vector<std::string>& inItemTexts);
+    // Shows the texts of a shared record (SharedParamTexts).
+    InternalParam(uint32_t inId, bool inIsDiscrete, std::shared_ptr<const ParamTexts> inTexts,
+                  const ParamValue& inDefaultValue);
 
     const ParamValue* GetValue() override { return &mValue; }
     void OnValueSet(const ParamValue& inValue, uint32_t inOrigin) override;

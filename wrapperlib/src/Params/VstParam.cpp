@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 namespace Norvane::WrapperLib {
 
@@ -72,24 +74,51 @@ bool MatchesItemText(const TChar* inString, size_t inLength, const std::string& 
 VstParam::VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
                    float inDefaultValue, int32_t inVstFlags, const std::vector<std::string>& inItemTexts,
                    int32_t inUnitId, const ::Norvane::MappingTools::Mapping& inMapping)
-    : BaseParameter(inId, inName, inIsDiscrete, inItemTexts, inUnit, ParamValue(0.0f), inDefaultValue)
-    , mMapping(inMapping)
+    : VstParam(inId, inIsDiscrete, std::make_shared<const ParamTexts>(ParamTexts{inName, inUnit, inItemTexts}),
+               inDefaultValue, inVstFlags, inUnitId, inMapping)
 {
-    info.id = inId;
-    CopyToString128(inName, info.title);
-    CopyToString128(inName, info.shortTitle);
-    info.stepCount = std::max<int32_t>(static_cast<int32_t>(inItemTexts.size()) - 1, 0);
+}
+
+VstParam::VstParam(uint32_t inId, bool inIsDiscrete, std::shared_ptr<const ParamTexts> inTexts, float inDefaultValue,
+                   int32_t inVstFlags, int32_t inUnitId, const ::Norvane::MappingTools::Mapping& inMapping)
+    : BaseParameter(inId, std::move(inTexts), inIsDiscrete, ParamValue(0.0f), inDefaultValue)
+    , mMapping(inMapping)
+    , mFlags(inVstFlags)
+    , mUnitId(inUnitId)
+{
     // Hosts take only normalized values: a default outside [0, 1] (the MIDI CC helpers' "unassigned"
     // -1) is shown to the host as the value the parameter starts with; GetDefaultValue keeps it.
-    valueNormalized = std::isnan(inDefaultValue) ? 0.0 : std::clamp(static_cast<double>(inDefaultValue), 0.0, 1.0);
-    info.defaultNormalizedValue = valueNormalized;
-    info.unitId = inUnitId;
-    info.flags = inVstFlags;
-    precision = 4;
-    CopyToString128(ShownUnitText(inUnit), info.units);
+    const double start = std::isnan(inDefaultValue) ? 0.0 : std::clamp(static_cast<double>(inDefaultValue), 0.0, 1.0);
+    mNormalized.store(start, std::memory_order_relaxed);
+    mDefaultNormalized.store(start, std::memory_order_relaxed);
 }
 
 VstParam::~VstParam() = default;
+
+Steinberg::Vst::ParameterInfo VstParam::getInfo() const
+{
+    Steinberg::Vst::ParameterInfo info{};
+    const std::shared_ptr<const ParamTexts> texts = LoadTexts();
+    info.id = mId;
+    CopyToString128(texts->mName, info.title);
+    CopyToString128(texts->mName, info.shortTitle);
+    CopyToString128(ShownUnitText(texts->mUnit), info.units);
+    info.stepCount = std::max<int32_t>(static_cast<int32_t>(texts->mItemTexts.size()) - 1, 0);
+    info.defaultNormalizedValue = mDefaultNormalized.load(std::memory_order_relaxed);
+    info.unitId = mUnitId;
+    info.flags = GetFlags();
+    return info;
+}
+
+bool VstParam::setNormalized(Steinberg::Vst::ParamValue inValue)
+{
+    const double value = inValue > 1.0 ? 1.0 : inValue < 0.0 ? 0.0 : inValue;
+    if (value == getNormalized())
+        return false;
+    mNormalized.store(value, std::memory_order_relaxed);
+    changed();
+    return true;
+}
 
 const ParamValue* VstParam::GetValue()
 {
@@ -106,7 +135,7 @@ void VstParam::OnValueSet(const ParamValue& inValue, uint32_t inOrigin)
     if (inOrigin != 0)
         ++mRevision;
     if (inOrigin == 0 || inOrigin == 1)
-        valueNormalized = std::clamp(value, 0.0, 1.0);
+        mNormalized.store(std::clamp(value, 0.0, 1.0), std::memory_order_relaxed);
     else
         setNormalized(value);
 }
@@ -115,34 +144,21 @@ uint32_t VstParam::StoreHostEdit(double inValue)
 {
     const double value = std::clamp(inValue, 0.0, 1.0);
     mLatestHostEdit = value;
-    valueNormalized = value;
+    mNormalized.store(value, std::memory_order_relaxed);
     return ++mRevision;
-}
-
-void VstParam::SetName(const std::string& inName)
-{
-    BaseParameter::SetName(inName);
-    CopyToString128(inName, info.title);
-    CopyToString128(inName, info.shortTitle);
 }
 
 void VstParam::SetDefaultValue(float inDefaultValue)
 {
     BaseParameter::SetDefaultValue(inDefaultValue);
-    info.defaultNormalizedValue = inDefaultValue;
-}
-
-void VstParam::SetUnit(const std::string& inUnit)
-{
-    BaseParameter::SetUnit(inUnit);
-    CopyToString128(ShownUnitText(inUnit), info.units);
+    mDefaultNormalized.store(inDefaultValue, std::memory_order_relaxed);
 }
 
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue inValueNormalized) const
 {
     if (!mIsDiscrete)
         return mMapping.NormalizedToPlain(static_cast<float>(inValueNormalized));
-    const size_t count = mItemTexts.size();
+    const size_t count = GetItemTexts().size();
     if (count == 0)
         return 0.0;
     const float scaled = static_cast<float>(count) * static_cast<float>(inValueNormalized);
@@ -157,7 +173,7 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue inP
 {
     if (!mIsDiscrete)
         return mMapping.PlainToNormalized(static_cast<float>(inPlainValue));
-    const size_t count = mItemTexts.size();
+    const size_t count = GetItemTexts().size();
     if (count <= 1)
         return 0.0;
     return static_cast<float>(std::trunc(inPlainValue)) / static_cast<float>(count - 1);
@@ -168,10 +184,12 @@ void VstParam::toString(Steinberg::Vst::ParamValue inValueNormalized, String128 
     std::memset(outString, 0, sizeof(String128));
     if (mIsDiscrete)
     {
-        if (mItemTexts.empty())
+        const std::shared_ptr<const ParamTexts> texts = LoadTexts();
+        const std::vector<std::string>& items = texts->mItemTexts;
+        if (items.empty())
             return;
         const auto index = static_cast<size_t>(toPlain(inValueNormalized));
-        CopyToString128(mItemTexts[std::min(index, mItemTexts.size() - 1)], outString);
+        CopyToString128(items[std::min(index, items.size() - 1)], outString);
         return;
     }
     const double plain = toPlain(inValueNormalized);
@@ -198,10 +216,12 @@ bool VstParam::fromString(const TChar* inString, Steinberg::Vst::ParamValue& out
     const size_t length = Length(inString);
     if (length == 0)
         return false;
-    const auto stepCount = static_cast<size_t>(info.stepCount);
-    for (size_t i = 0; i <= stepCount && i < mItemTexts.size(); ++i)
+    const std::shared_ptr<const ParamTexts> texts = LoadTexts();
+    const std::vector<std::string>& items = texts->mItemTexts;
+    const size_t stepCount = items.empty() ? 0 : items.size() - 1;
+    for (size_t i = 0; i <= stepCount && i < items.size(); ++i)
     {
-        if (MatchesItemText(inString, length, mItemTexts[i]))
+        if (MatchesItemText(inString, length, items[i]))
         {
             outValueNormalized = toNormalized(static_cast<double>(i));
             return true;

@@ -4,17 +4,23 @@
 
 #include "math/mapping/Mapping.h"
 
-#include <public.sdk/source/vst/vstparameters.h>
+#include <base/source/fobject.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Norvane::WrapperLib {
 
-// A parameter that the host sees: at the same time a VST3 SDK parameter (normalized value, title,
-// units, step count) and a parameter object with listeners. Converts between normalized values,
-// plain values and display texts through its value mapping or its item texts.
-class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
+// A parameter that the host sees (normalized value, title, units, step count) and a parameter
+// object with listeners. Converts between normalized values, plain values and display texts
+// through its value mapping or its item texts.
+//
+// An instance holds thousands of these, so each keeps only what can differ from one instance to
+// the next (value, default, flags, mapping); its name, unit and item texts are a record shared by
+// every instance (SharedParamTexts), and the host's UTF-16 view of them is made when asked for.
+class VstParam : public Steinberg::FObject, public BaseParameter
 {
 public:
     // The title and short title are the name (UTF-16, at most 127 characters); the step count is
@@ -25,24 +31,37 @@ public:
     VstParam(uint32_t inId, bool inIsDiscrete, const std::string& inName, const std::string& inUnit,
              float inDefaultValue, int32_t inVstFlags, const std::vector<std::string>& inItemTexts,
              int32_t inUnitId, const ::Norvane::MappingTools::Mapping& inMapping);
+    // The same with the name, unit and item texts of a shared record.
+    VstParam(uint32_t inId, bool inIsDiscrete, std::shared_ptr<const ParamTexts> inTexts, float inDefaultValue,
+             int32_t inVstFlags, int32_t inUnitId, const ::Norvane::MappingTools::Mapping& inMapping);
     ~VstParam() override;
 
-    // The SDK parameter's normalized value, as a float.
+    // What the host is told of the parameter.
+    Steinberg::Vst::ParameterInfo getInfo() const;
+    Steinberg::int32 GetFlags() const { return mFlags.load(std::memory_order_relaxed); }
+    void SetFlags(Steinberg::int32 inFlags) { mFlags.store(inFlags, std::memory_order_relaxed); }
+    // The display precision the host's generic views are given.
+    Steinberg::int32 getPrecision() const { return 4; }
+
+    Steinberg::Vst::ParamValue getNormalized() const { return mNormalized.load(std::memory_order_relaxed); }
+    // Stores the value limited to [0, 1]; when it changes, the object's dependents hear of it
+    // (the SDK's change notification). True when it changed.
+    bool setNormalized(Steinberg::Vst::ParamValue inValue);
+
+    // The parameter's normalized value, as a float.
     const ParamValue* GetValue() override;
-    // Origins 0 and 1 store the value directly, without informing the SDK's dependents; every
+    // Origins 0 and 1 store the value directly, without informing the object's dependents; every
     // other origin goes through setNormalized. Either way the stored value lies in [0, 1]; a value
     // that is not a number leaves it unchanged.
     void OnValueSet(const ParamValue& inValue, uint32_t inOrigin) override;
-    void SetName(const std::string& inName) override;
-    // Also the units shown to the host.
-    void SetUnit(const std::string& inUnit) override;
-    // The host reads the new default with the parameter's info.
+    // The host reads the new default with the parameter's info, and a new name or unit (SetName,
+    // SetUnit) as its title and units.
     void SetDefaultValue(float inDefaultValue) override;
 
-    void toString(Steinberg::Vst::ParamValue inValueNormalized, Steinberg::Vst::String128 outString) const override;
-    bool fromString(const Steinberg::Vst::TChar* inString, Steinberg::Vst::ParamValue& outValueNormalized) const override;
-    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue inValueNormalized) const override;
-    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue inPlainValue) const override;
+    void toString(Steinberg::Vst::ParamValue inValueNormalized, Steinberg::Vst::String128 outString) const;
+    bool fromString(const Steinberg::Vst::TChar* inString, Steinberg::Vst::ParamValue& outValueNormalized) const;
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue inValueNormalized) const;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue inPlainValue) const;
 
     const ::Norvane::MappingTools::Mapping& GetMapping() const { return mMapping; }
     void SetMapping(const ::Norvane::MappingTools::Mapping& inMapping) { mMapping = inMapping; }
@@ -54,14 +73,18 @@ public:
     uint32_t StoreHostEdit(double inValue);
     uint32_t GetRevision() const { return mRevision.load(); }
     // Puts the latest host edit's value back, after an older delivery wrote over it.
-    void RestoreLatestHostEdit() { valueNormalized = mLatestHostEdit.load(); }
+    void RestoreLatestHostEdit() { mNormalized.store(mLatestHostEdit.load(), std::memory_order_relaxed); }
 
-    OBJ_METHODS(VstParam, Steinberg::Vst::Parameter)
+    OBJ_METHODS(VstParam, Steinberg::FObject)
 
 private:
     ::Norvane::MappingTools::Mapping mMapping;
-    std::atomic<uint32_t> mRevision{0};
+    std::atomic<double> mNormalized{0.0};
+    std::atomic<double> mDefaultNormalized{0.0};
     std::atomic<double> mLatestHostEdit{0.0};
+    std::atomic<uint32_t> mRevision{0};
+    std::atomic<Steinberg::int32> mFlags{0};
+    int32_t mUnitId;
 };
 
 } // namespace Norvane::WrapperLib

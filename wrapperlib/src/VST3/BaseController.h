@@ -97,7 +97,7 @@ public:
         std::string mGuiInstrumentName;
         // Position = index of the parameter within the slot.
         std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
-        // Slots 1 and 2 only; slot 0's host parameters live in the SDK's parameter container.
+        // Slot 0's are the host parameters, an identifier being its index.
         std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
         std::vector<std::unique_ptr<IParamAction>> mParamActions;
         std::unique_ptr<SamplesManager> mSamplesManager;
@@ -238,6 +238,24 @@ public:
                                                      Steinberg::Vst::ParamValue inValue) override;
     // The host parameter's value read as a float; 0 for an internal identifier or a missing one.
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID inId) override;
+
+    // ---- Host parameters (BaseControllerParameters.cpp) ----
+
+    // Slot 0's host parameters, in the order of their identifiers (an identifier is its index);
+    // an unknown index or identifier is answered with kResultFalse, or for the conversions with
+    // the value given.
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 inIndex,
+                                                   Steinberg::Vst::ParameterInfo& outInfo) override;
+    Steinberg::tresult getParameterInfoByTag(Steinberg::Vst::ParamID inId, Steinberg::Vst::ParameterInfo& outInfo) override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID inId, Steinberg::Vst::ParamValue inValue,
+                                                        Steinberg::Vst::String128 outString) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID inId, Steinberg::Vst::TChar* inString,
+                                                        Steinberg::Vst::ParamValue& outValue) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID inId,
+                                                                 Steinberg::Vst::ParamValue inValue) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID inId,
+                                                                 Steinberg::Vst::ParamValue inPlain) override;
 
     // Assignment edits of the user family (or, with inIsController, of the hardware controller's):
     // the first edit of the user family selects "Currently Used", and every edit is announced
@@ -561,6 +579,8 @@ private:
 
     // The parameter object of an identifier, or null, without any log.
     BaseParameter* FindParameter(uint32_t inParamId);
+    // The host parameter of an identifier the host uses (slot 0's), or null, without any log.
+    VstParam* FindHostParameter(Steinberg::Vst::ParamID inId) const;
     // The name-to-identifier function of a slot for the action creators.
     IParamAction::NameResolver MakeNameResolver(uint32_t inSlotId);
     // One element of an actions file.

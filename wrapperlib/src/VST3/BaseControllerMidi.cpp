@@ -182,7 +182,7 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID inId)
         CLog::GetInstance()->LogAssert("parameters", "This id is Not a vst ParamId", NLOG_FILE, __LINE__);
         return 0.0;
     }
-    Vst::Parameter* parameter = getParameterObject(inId);
+    const VstParam* parameter = FindHostParameter(inId);
     return parameter ? static_cast<double>(static_cast<float>(parameter->getNormalized())) : 0.0;
 }
 
@@ -220,28 +220,16 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
                      number, " chan ", channel);
             }
         }
-        Vst::Parameter* parameter = getParameterObject(inId);
-        if (!parameter)
+        VstParam* hostParameter = FindHostParameter(inId);
+        if (!hostParameter)
             return kResultFalse;
         // The edit is stored at once and reaches the parameter's listeners on the message thread.
         // When the parameter has changed since (a state restore, or a later edit that comes with
         // its own delivery), this delivery is out of date and must not put the older value back.
         const auto posted = static_cast<float>(inValue);
-        auto* hostParameter = dynamic_cast<VstParam*>(parameter);
-        if (!hostParameter)
-        {
-            parameter->setNormalized(inValue);
-            RunOnMessageThread([this, inId, posted] {
-                const Vst::Parameter* current = getParameterObject(inId);
-                if (current && std::abs(current->getNormalized() - static_cast<double>(posted)) > 1e-6)
-                    return;
-                SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
-            });
-            return kResultOk;
-        }
         const uint32_t revision = hostParameter->StoreHostEdit(inValue);
         RunOnMessageThread([this, inId, posted, revision] {
-            auto* current = dynamic_cast<VstParam*>(getParameterObject(inId));
+            VstParam* current = FindHostParameter(inId);
             if (!current || current->GetRevision() != revision)
                 return;
             SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
@@ -260,7 +248,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
 
 tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue)
 {
-    if (Vst::Parameter* helper = getParameterObject(inHelperId))
+    if (VstParam* helper = FindHostParameter(inHelperId))
         helper->setNormalized(inValue);
     const auto number = static_cast<int32_t>((inHelperId - inFirstHelper) % kNbMidiCCPerChannel);
     const auto channel = static_cast<int32_t>((inHelperId - inFirstHelper) / kNbMidiCCPerChannel);
@@ -305,7 +293,7 @@ tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t in
     GetReservedControlParamId(ReservedControlParamIndex("Browse Preset"), browsePreset, 0);
     GetReservedControlParamId(ReservedControlParamIndex("Browse Filter"), browseFilter, 0);
     if (assigned == browsePreset || assigned == browseFilter)
-        if (Vst::Parameter* helper = getParameterObject(inHelperId))
+        if (VstParam* helper = FindHostParameter(inHelperId))
             helper->setNormalized(0.5);
 
     float target = minimum + (maximum - minimum) * value;

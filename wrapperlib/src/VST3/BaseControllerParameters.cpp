@@ -70,17 +70,16 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
         if (descriptor.mName.empty())
             NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
         slot.mInternalParameters.push_back(std::make_unique<InternalParam>(
-            MakeParamId(inSlotId, index | kInternalParamBit), descriptor.mIsDiscrete, descriptor.mDisplayName,
-            descriptor.mUnit, descriptor.mDefaultValue, descriptor.mItemTexts));
+            MakeParamId(inSlotId, index | kInternalParamBit), descriptor.mIsDiscrete,
+            SharedParamTexts(&descriptor, descriptor.mDisplayName, descriptor.mUnit, descriptor.mItemTexts),
+            descriptor.mDefaultValue));
     }
 
-    if (inSlotId == 0)
-        parameters.removeAll();
-    else
-        slot.mVstParameters.clear();
+    slot.mVstParameters.clear();
 
     const bool isAaxWrapper = mHostName == kAaxWrapperHostName;
     const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
+    slot.mVstParameters.reserve(nbVst);
     for (uint32_t index = 0; index < nbVst; ++index)
     {
         const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index);
@@ -93,13 +92,10 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
             if (found != mInitialPreset.mFloatMap.end())
                 defaultValue = found->second;
         }
-        auto* parameter = new VstParam(MakeParamId(inSlotId, index), descriptor.mIsDiscrete, descriptor.mDisplayName,
-                                       descriptor.mUnit, defaultValue, descriptor.mVstFlags, descriptor.mItemTexts,
-                                       descriptor.mVstUnitId, descriptor.mMapping);
-        if (inSlotId == 0)
-            parameters.addParameter(parameter); // the container takes the reference
-        else
-            slot.mVstParameters.push_back(Steinberg::owned(parameter));
+        slot.mVstParameters.push_back(Steinberg::owned(new VstParam(
+            MakeParamId(inSlotId, index), descriptor.mIsDiscrete,
+            SharedParamTexts(&descriptor, descriptor.mDisplayName, descriptor.mUnit, descriptor.mItemTexts),
+            defaultValue, descriptor.mVstFlags, descriptor.mVstUnitId, descriptor.mMapping)));
     }
 
     if (mIsInitialized.load() && !mStateLoading.load())
@@ -130,9 +126,91 @@ BaseParameter* BaseController::FindParameter(uint32_t inParamId)
     SlotRecord& slot = mSlots[slotId];
     if (InternalParamIds::IsInternalParam(inParamId))
         return index < slot.mInternalParameters.size() ? slot.mInternalParameters[index].get() : nullptr;
-    if (slotId == 0)
-        return dynamic_cast<VstParam*>(parameters.getParameter(inParamId));
     return index < slot.mVstParameters.size() ? slot.mVstParameters[index].get() : nullptr;
+}
+
+VstParam* BaseController::FindHostParameter(Steinberg::Vst::ParamID inId) const
+{
+    const auto& hostParameters = mSlots[0].mVstParameters;
+    return inId < hostParameters.size() ? hostParameters[inId].get() : nullptr;
+}
+
+Steinberg::int32 PLUGIN_API BaseController::getParameterCount()
+{
+    return static_cast<Steinberg::int32>(mSlots[0].mVstParameters.size());
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getParameterInfo(Steinberg::int32 inIndex,
+                                                               Steinberg::Vst::ParameterInfo& outInfo)
+{
+    if (inIndex < 0)
+        return Steinberg::kResultFalse;
+    return getParameterInfoByTag(static_cast<Steinberg::Vst::ParamID>(inIndex), outInfo);
+}
+
+Steinberg::tresult BaseController::getParameterInfoByTag(Steinberg::Vst::ParamID inId,
+                                                         Steinberg::Vst::ParameterInfo& outInfo)
+{
+    try
+    {
+        const VstParam* parameter = FindHostParameter(inId);
+        if (!parameter)
+            return Steinberg::kResultFalse;
+        outInfo = parameter->getInfo();
+        return Steinberg::kResultTrue;
+    }
+    catch (...) // the texts' conversion could not allocate
+    {
+        return Steinberg::kResultFalse;
+    }
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getParamStringByValue(Steinberg::Vst::ParamID inId,
+                                                                    Steinberg::Vst::ParamValue inValue,
+                                                                    Steinberg::Vst::String128 outString)
+{
+    try
+    {
+        const VstParam* parameter = FindHostParameter(inId);
+        if (!parameter || !outString)
+            return Steinberg::kResultFalse;
+        parameter->toString(inValue, outString);
+        return Steinberg::kResultTrue;
+    }
+    catch (...) // the texts' conversion could not allocate
+    {
+        return Steinberg::kResultFalse;
+    }
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getParamValueByString(Steinberg::Vst::ParamID inId,
+                                                                    Steinberg::Vst::TChar* inString,
+                                                                    Steinberg::Vst::ParamValue& outValue)
+{
+    try
+    {
+        const VstParam* parameter = FindHostParameter(inId);
+        return parameter && parameter->fromString(inString, outValue) ? Steinberg::kResultTrue
+                                                                       : Steinberg::kResultFalse;
+    }
+    catch (...) // the texts' conversion could not allocate
+    {
+        return Steinberg::kResultFalse;
+    }
+}
+
+Steinberg::Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Steinberg::Vst::ParamID inId,
+                                                                             Steinberg::Vst::ParamValue inValue)
+{
+    const VstParam* parameter = FindHostParameter(inId);
+    return parameter ? parameter->toPlain(inValue) : inValue;
+}
+
+Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Steinberg::Vst::ParamID inId,
+                                                                             Steinberg::Vst::ParamValue inPlain)
+{
+    const VstParam* parameter = FindHostParameter(inId);
+    return parameter ? parameter->toNormalized(inPlain) : inPlain;
 }
 
 BaseParameter* BaseController::GetParameter(uint32_t inParamId)
@@ -144,7 +222,7 @@ BaseParameter* BaseController::GetParameter(uint32_t inParamId)
             return parameter;
     const uint32_t paramIndex = InternalParamIds::GetParamIndex(inParamId);
     const size_t nbSlot0Internal = mSlots[0].mInternalParameters.size();
-    const Steinberg::int32 nbSlot0Vst = parameters.getParameterCount();
+    const auto nbSlot0Vst = static_cast<Steinberg::int32>(mSlots[0].mVstParameters.size());
     NLOG("internal", kLogError, "Error on read parameters ", CLogWatchItem<uint32_t>{"inParamId", inParamId},
          CLogWatchItem<uint32_t>{"InternalParamIds::GetParamIndex(inParamId)", paramIndex},
          CLogWatchItem<size_t>{"mSlots[0].mInternalParameters.size()", nbSlot0Internal},

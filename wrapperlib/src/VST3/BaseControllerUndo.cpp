@@ -279,11 +279,8 @@ void BaseController::ApplyMonoMode(uint32_t inSlotId)
         if (!mDescProxy.GetDescriptorFromParamId(id).HasFlag(ParamDescriptor::kHideOnMono))
             continue;
         if (auto* parameter = dynamic_cast<VstParam*>(FindParameter(id)))
-        {
-            Steinberg::Vst::ParameterInfo& info = parameter->getInfo();
-            info.flags &= ~Steinberg::Vst::ParameterInfo::kCanAutomate;
-            info.flags |= Steinberg::Vst::ParameterInfo::kIsReadOnly;
-        }
+            parameter->SetFlags((parameter->GetFlags() & ~Steinberg::Vst::ParameterInfo::kCanAutomate) |
+                                Steinberg::Vst::ParameterInfo::kIsReadOnly);
     }
     const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
     for (uint32_t index = 0; index < nbInternal; ++index)
