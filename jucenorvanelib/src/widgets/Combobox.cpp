@@ -169,10 +169,10 @@ void Combobox::SetComboboxAttributes(rapidxml::xml_node<char>* inNode, UIBuilder
     mShowPopup = flag("show-popup", true);
     if (UIBuilderUtils::GetAttribute("display-drop-down", inNode, style))
     {
-        mShowDropDown = flag("display-drop-down", false);
-        mDropDownFont = NFont::GetInstance()->GetFont("Norvane.ttf");
         if (!UIBuilderUtils::GetAttribute("drop-down-color", inNode, style))
             Fail("Attribute (drop-down-color) required not defined");
+        mShowDropDown = flag("display-drop-down", false);
+        mDropDownFont = NFont::GetInstance()->GetFont("Norvane.ttf");
     }
     mDropDownColour = NColour::GetColourAttribute("drop-down-color", inNode, style, mDropDownColour, ioContext);
     mUpdateSelectedText = flag("update-selected-text", true);
