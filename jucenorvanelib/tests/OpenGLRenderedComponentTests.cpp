@@ -104,3 +104,112 @@ TEST(OpenGLRenderedComponent, TheSlotAdapterRunsTheContextCreatedStepOnce)
     EXPECT_TRUE(adapter.IsOpenGLInitialised());
     EXPECT_EQ(child->mCreated, 1);
 }
+
+namespace {
+
+// Paints its top half in a colour that the test changes, its bottom half blue.
+struct TwoTone : OpenGLRenderedSmartComponent
+{
+    using OpenGLRenderedSmartComponent::OpenGLRenderedSmartComponent;
+    void PaintBackground(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colours::blue);
+        g.setColour(mTop);
+        g.fillRect(0, 0, getWidth(), getHeight() / 2);
+    }
+    juce::Colour mTop = juce::Colours::red;
+};
+
+// Runs the component's pass as the view does and reads back a pixel of each half.
+struct PassRenderer : juce::OpenGLRenderer
+{
+    PassRenderer(TwoTone& inPanel, DUI::ViewRenderState& inState) : mPanel(inPanel), mState(inState) {}
+    void newOpenGLContextCreated() override { mPanel.OpenGLContextCreated(); }
+    void renderOpenGL() override
+    {
+        using namespace juce::gl;
+        // The view's frames driven by repaints hold the message thread's lock.
+        const juce::MessageManagerLock lock;
+        if (!lock.lockWasGained())
+            return;
+        const int w = mPanel.getWidth();
+        const int h = mPanel.getHeight();
+        glViewport(0, 0, w, h);
+        glDisable(GL_BLEND);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        mPanel.RenderSelfOpenGL();
+        unsigned char top[4] = {};
+        unsigned char bottom[4] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(w / 2, h * 3 / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top); // origin at the bottom
+        glReadPixels(w / 2, h / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+        mTop = juce::Colour(top[0], top[1], top[2]);
+        mBottom = juce::Colour(bottom[0], bottom[1], bottom[2]);
+        ++mFrames;
+    }
+    void openGLContextClosing() override
+    {
+        mPanel.OpenGLContextClosing();
+        mState.ReleasePrograms();
+    }
+
+    TwoTone& mPanel;
+    DUI::ViewRenderState& mState;
+    juce::Colour mTop;
+    juce::Colour mBottom;
+    std::atomic<int> mFrames{0};
+};
+
+} // namespace
+
+// Under Xvfb with Mesa: the pass draws the snapshot upright, follows a repaint, and after the
+// context closed and came back shows the current content, not the old texture.
+TEST(OpenGLRenderedDisplay, ThePassShowsTheCurrentSoftwarePainting)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display with GLX (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    juce::Component host;
+    host.setSize(64, 32);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    TwoTone panel("panel");
+    panel.setBounds(host.getLocalBounds());
+    host.addAndMakeVisible(panel);
+    DUI::ViewRenderState state;
+    state.mRootComponent = &host;
+    panel.SetRenderState(&state);
+
+    PassRenderer renderer(panel, state);
+    juce::OpenGLContext context;
+    context.setRenderer(&renderer);
+    context.setComponentPaintingEnabled(false);
+    context.setContinuousRepainting(true);
+    const auto frameAfter = [&](int inFrames) {
+        for (int wait = 0; wait < 600 && renderer.mFrames.load() <= inFrames; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return renderer.mFrames.load() > inFrames;
+    };
+
+    context.attachTo(host);
+    ASSERT_TRUE(frameAfter(0)) << "no OpenGL frame";
+    EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::red, 8)) << renderer.mTop.toString();
+    EXPECT_TRUE(uitest::Near(renderer.mBottom, juce::Colours::blue, 8)) << renderer.mBottom.toString();
+
+    panel.mTop = juce::Colours::lime;
+    panel.repaint();
+    ASSERT_TRUE(frameAfter(renderer.mFrames.load() + 1));
+    EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::lime, 8)) << renderer.mTop.toString();
+
+    context.detach();
+    EXPECT_EQ(panel.GetCachedImage(), nullptr);
+    panel.mTop = juce::Colours::yellow;
+    renderer.mFrames = 0;
+    context.attachTo(host);
+    ASSERT_TRUE(frameAfter(0)) << "no OpenGL frame after the context came back";
+    EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::yellow, 8)) << renderer.mTop.toString();
+    context.detach();
+    host.removeFromDesktop();
+}
