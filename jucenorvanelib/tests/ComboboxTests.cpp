@@ -328,16 +328,12 @@ TEST(ComboboxDisplay, APopupChoiceUnderTheModalLoopWritesTheParameter)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    uitest::CreateWindowManagerAtoms();
-    uitest::EnsureJuceGui();
     controltest::Generator generator;
     controltest::Parameter& param = generator.mParameters[1];
     param.mItems = kWaves;
     param.mValue = 0.0f;
     juce::Component window;
-    window.setSize(200, 100);
-    window.addToDesktop(0);
-    window.setVisible(true);
+    uitest::ShowOnDesktop(window, 200, 100);
     Combobox box("Wave Box", &generator, 1);
     box.setBounds(10, 10, 120, 24);
     window.addAndMakeVisible(box);

@@ -128,10 +128,12 @@ struct PassRenderer : juce::OpenGLRenderer
     void renderOpenGL() override
     {
         using namespace juce::gl;
-        // The view's frames driven by repaints hold the message thread's lock.
-        const juce::MessageManagerLock lock;
-        if (!lock.lockWasGained())
+        // The view's frames driven by repaints hold the message thread's lock. A paused renderer
+        // takes no lock, so that a detach on the message thread never waits for a frame that
+        // waits for the message thread.
+        if (mPaused)
             return;
+        const juce::MessageManagerLock lock;
         const int w = mPanel.getWidth();
         const int h = mPanel.getHeight();
         glViewport(0, 0, w, h);
@@ -159,6 +161,7 @@ struct PassRenderer : juce::OpenGLRenderer
     juce::Colour mTop;
     juce::Colour mBottom;
     std::atomic<int> mFrames{0};
+    std::atomic<bool> mPaused{false};
 };
 
 } // namespace
@@ -169,12 +172,8 @@ TEST(OpenGLRenderedDisplay, ThePassShowsTheCurrentSoftwarePainting)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display with GLX (the test command starts Xvfb)";
-    uitest::CreateWindowManagerAtoms();
-    uitest::EnsureJuceGui();
     juce::Component host;
-    host.setSize(64, 32);
-    host.addToDesktop(0);
-    host.setVisible(true);
+    uitest::ShowOnDesktop(host, 64, 32);
     TwoTone panel("panel");
     panel.setBounds(host.getLocalBounds());
     host.addAndMakeVisible(panel);
@@ -192,24 +191,30 @@ TEST(OpenGLRenderedDisplay, ThePassShowsTheCurrentSoftwarePainting)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         return renderer.mFrames.load() > inFrames;
     };
+    const auto detach = [&] {
+        renderer.mPaused = true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200); // lets a waiting frame finish
+        context.detach();
+        renderer.mPaused = false;
+    };
 
     context.attachTo(host);
-    ASSERT_TRUE(frameAfter(0)) << "no OpenGL frame";
+    EXPECT_TRUE(frameAfter(0)) << "no OpenGL frame";
     EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::red, 8)) << renderer.mTop.toString();
     EXPECT_TRUE(uitest::Near(renderer.mBottom, juce::Colours::blue, 8)) << renderer.mBottom.toString();
 
     panel.mTop = juce::Colours::lime;
     panel.repaint();
-    ASSERT_TRUE(frameAfter(renderer.mFrames.load() + 1));
+    EXPECT_TRUE(frameAfter(renderer.mFrames.load() + 1));
     EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::lime, 8)) << renderer.mTop.toString();
 
-    context.detach();
+    detach();
     EXPECT_EQ(panel.GetCachedImage(), nullptr);
     panel.mTop = juce::Colours::yellow;
     renderer.mFrames = 0;
     context.attachTo(host);
-    ASSERT_TRUE(frameAfter(0)) << "no OpenGL frame after the context came back";
+    EXPECT_TRUE(frameAfter(0)) << "no OpenGL frame after the context came back";
     EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::yellow, 8)) << renderer.mTop.toString();
-    context.detach();
+    detach();
     host.removeFromDesktop();
 }
