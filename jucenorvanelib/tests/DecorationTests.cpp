@@ -295,12 +295,8 @@ TEST(BlurDisplay, TheBlurIsMadeAgainInANewOpenGLContext)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    uitest::CreateWindowManagerAtoms();
-    uitest::EnsureJuceGui();
     juce::Component host;
-    host.setSize(64, 32);
-    host.addToDesktop(0);
-    host.setVisible(true);
+    uitest::ShowOnDesktop(host, 64, 32);
     BlurableComponent blur("blur");
     blur.setBounds(host.getLocalBounds());
     host.addAndMakeVisible(blur);

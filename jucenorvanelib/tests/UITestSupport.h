@@ -168,4 +168,14 @@ inline void CreateWindowManagerAtoms()
     (void)connection;
 }
 
+// Makes a component a window of its own on the display (under Xvfb), the size given.
+inline void ShowOnDesktop(juce::Component& ioWindow, int inWidth, int inHeight)
+{
+    CreateWindowManagerAtoms();
+    EnsureJuceGui();
+    ioWindow.setSize(inWidth, inHeight);
+    ioWindow.addToDesktop(0);
+    ioWindow.setVisible(true);
+}
+
 } // namespace uitest
