@@ -367,9 +367,10 @@ bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, con
                              const std::string& inTitle)
 {
     outWidget = nullptr;
-    if (inElementName != "slider" && inElementName != "softbar" && !IsSliderViewTag(inElementName))
+    if (!IsSliderViewName(inElementName))
         return false;
-    outWidget = Norvane::JuceNorvaneLib::CreateSlider(inElement, inTitle, mMidiAssignmentManager, mContext);
+    outWidget = Norvane::JuceNorvaneLib::CreateSlider(nullptr, inElement, inTitle, mContext,
+                                                       mContext.mGenerator ? mContext.mGenerator : this);
     return true;
 }
 
