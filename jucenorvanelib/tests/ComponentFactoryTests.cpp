@@ -121,8 +121,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<velocitycurveeditor/>", typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
-        {"<knob/>", typeid(ui::Slider), false},
-        {"<fader/>", typeid(ui::Slider), false},
+        // "knob" and "fader" need a bound parameter: SliderTests make them with one.
         {"<double_knob/>", typeid(ui::DoubleSlider), false},
         {"<double_fader/>", typeid(ui::DoubleSlider), false},
         {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},
