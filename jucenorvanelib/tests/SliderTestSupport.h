@@ -48,6 +48,8 @@ struct KnobController : bindingtest::StubController
     }
     void SetValue(float inValue, bool inNotify) override
     {
+        if (mThrow)
+            throw std::runtime_error("broken parameter");
         mWrites.push_back(inValue);
         StubController::SetValue(inValue, inNotify);
     }

@@ -114,7 +114,8 @@ TEST(Slider, DragRulesMoveTheValueByTheDistanceOverTheRange)
         {"reverse: up lowers the parameter", [](ui::SSliderAttribute& a) { a.mReverse = true; }, 0, 0.2f, 0, -25, kLeft,
          0.1f},
         {"5 items on a vertical fader drag over twice the height", {}, 5, 0.5f, 0, -100, kLeft, 0.75f},
-        {"5 items on a bar drag over 250 px and snap", style(ui::kVerticalBar), 5, 0.5f, 0, -30, kLeft, 0.5f},
+        {"5 items on a bar drag over 250 px and snap to an item", style(ui::kVerticalBar), 5, 0.5f, 0, -30, kLeft, 0.75f},
+        {"5 items: a small drag stays on its item", style(ui::kVerticalBar), 5, 0.5f, 0, -10, kLeft, 0.5f},
     };
     for (const Case& c : cases)
     {
