@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BindingTestSupport.h"
+#include "FactoryTestSupport.h"
 #include "UITestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -84,6 +85,42 @@ struct KnobGenerator : Norvane::JuceNorvaneLib::DeclarativeUI::IParameterControl
 
     std::function<void(KnobController&)> mSetUp;
     KnobController* mLast = nullptr;
+};
+
+// A component factory whose widgets bind KnobControllers at a given value.
+struct KnobBuilder : factorytest::TestBuilder
+{
+    explicit KnobBuilder(factorytest::DUI::SmartComponent* inRoot, float inValue = 0.5f)
+        : TestBuilder(inRoot, 0), mValue(inValue)
+    {
+    }
+    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
+    CreateParameterController(int32_t inParamId, factorytest::DUI::SmartComponent*,
+                              factorytest::DUI::IViewControlled*) override
+    {
+        auto controller = std::make_unique<KnobController>(inParamId);
+        controller->mValue = mValue;
+        return controller;
+    }
+    // The real slider factory (the base builder records slider views instead).
+    bool CreateSlider(factorytest::DUI::SmartComponent*& outWidget, XmlNode* inElement,
+                      const std::string& inElementName, const std::string& inTitle) override
+    {
+        return UIBuilder::CreateSlider(outWidget, inElement, inElementName, inTitle);
+    }
+    // The widget of an element, its common attributes applied as the builder applies them.
+    std::unique_ptr<factorytest::DUI::SmartComponent> Make(const std::string& inXml, const std::string& inTitle = "v")
+    {
+        uitest::XmlFragment fragment(inXml);
+        bool children = true;
+        std::unique_ptr<factorytest::DUI::SmartComponent> widget(CreateComponent(
+            fragment.Node(), std::string(fragment.Node()->name(), fragment.Node()->name_size()), inTitle, children));
+        if (widget)
+            factorytest::DUI::SmartComponent::GetSmartComponentAttribute(fragment.Node(), widget.get(), mContext);
+        return widget;
+    }
+
+    float mValue;
 };
 
 // Calls the int slot of that name.

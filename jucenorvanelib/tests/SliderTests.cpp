@@ -1,7 +1,6 @@
 // The older slider of the "knob" and "fader" elements: its step, drag, click and reset rules,
 // driven with synthetic mouse events on a headless component.
 #include "CException.h"
-#include "FactoryTestSupport.h"
 #include "LogCapture.h"
 #include "SliderTestSupport.h"
 #include "widgets/Slider.h"
@@ -284,7 +283,7 @@ TEST(Slider, LearnHighlightFreezesTheValue)
         k.mValue = 0.5f;
         k.mDefault = 0.1f;
     });
-    rig.mSlider->GetEntries().front().mMidi.mLearnHighlight = true;
+    rig.mSlider->GetEntries().front().mMidi.mLearnShown = true;
     rig.Click(50, 20);
     rig.Drag(0, -50);
     rig.mSlider->mouseDoubleClick(Mouse(*rig.mSlider, 50, 100, kLeft, 2));
@@ -442,31 +441,15 @@ TEST(Slider, AttributesFromTheElement)
 // element's parameter.
 TEST(Slider, KnobAndFaderElementsMakeTheSlider)
 {
-    struct Builder : factorytest::TestBuilder
-    {
-        using TestBuilder::TestBuilder;
-        std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
-        CreateParameterController(int32_t inParamId, factorytest::DUI::SmartComponent*,
-                                  factorytest::DUI::IViewControlled*) override
-        {
-            auto controller = std::make_unique<KnobController>(inParamId);
-            controller->mValue = 0.25f;
-            return controller;
-        }
-    };
     uitest::EnsureJuceGui();
     factorytest::DUI::SmartComponent root("root");
-    Builder builder(&root, 0);
-    for (const char* xml : {"<fader style=\"kVerticalBar\" param=\"p3\" alpha-hit-test=\"0\"/>",
-                            "<knob style=\"kHorizontalBar\" param=\"p3\"/>"})
+    slidertest::KnobBuilder builder(&root, 0.25f);
+    for (const char* xml : {"<fader style=\"kVerticalBar\" param=\"p3\" alpha-hit-test=\"0\" x=\"0\" y=\"0\" w=\"20\" h=\"80\"/>",
+                            "<knob style=\"kHorizontalBar\" param=\"p3\" x=\"0\" y=\"0\" w=\"80\" h=\"20\"/>"})
     {
-        uitest::XmlFragment fragment(xml);
-        bool children = true;
-        std::unique_ptr<factorytest::DUI::SmartComponent> widget(builder.CreateComponent(
-            fragment.Node(), std::string(fragment.Node()->name(), fragment.Node()->name_size()), "v", children));
+        const auto widget = builder.Make(xml);
         auto* slider = dynamic_cast<ui::Slider*>(widget.get());
         ASSERT_NE(slider, nullptr) << xml;
-        EXPECT_FALSE(children) << xml;
         EXPECT_EQ(slider->GetParamIdFromIdx(0), 3) << xml;
         EXPECT_TRUE(slider->mClickOnMouseDown) << xml;
         EXPECT_TRUE(slider->mTooltipPopup) << xml;

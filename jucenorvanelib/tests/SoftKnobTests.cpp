@@ -310,6 +310,35 @@ TEST(SoftKnob, ExceptionsInPaintAndMouseCallbacksAreCaughtAndLogged)
     EXPECT_TRUE(HasMessage(log, "Exception in mouseMove of component k: broken feature"));
 }
 
+// "softknob" elements come from the slider factory as the knob view with the type's features,
+// read their own attributes and draw the bound parameter's value.
+TEST(SoftKnob, TheSliderFactoryMakesAndConfiguresTheView)
+{
+    uitest::EnsureJuceGui();
+    ui::DeclarativeUI::SmartComponent root("root");
+    slidertest::KnobBuilder builder(&root, 0.5f);
+    for (const char* xml : {"<softknob param=\"p2\" ring-thickness=\"0.3\" bg-color=\"0xff303840\" "
+                            "fg-color=\"0xffff8800\" x=\"0\" y=\"0\" w=\"60\" h=\"60\"/>",
+                            "<slider view=\"softknob\" param=\"p2\" ring-thickness=\"0.3\" bg-color=\"0xff303840\" "
+                            "fg-color=\"0xffff8800\" x=\"0\" y=\"0\" w=\"60\" h=\"60\"/>"})
+    {
+        const auto widget = builder.Make(xml);
+        auto* knob = dynamic_cast<ui::SoftKnob*>(widget.get());
+        ASSERT_NE(knob, nullptr) << xml;
+        EXPECT_EQ(knob->GetParamIdFromIdx(0), 2) << xml;
+        EXPECT_FLOAT_EQ(knob->mRingThickness, 0.3f) << xml;
+        knob->setSize(60, 60);
+        const juce::Point<float> c = knob->GetKnobCentre();
+        auto ring = [&](float inValue) {
+            const float angle = (2.0f * inValue - 1.0f) * knob->mAngle;
+            return uitest::Probe(*knob, juce::roundToInt(c.x + 25.0f * std::sin(angle)),
+                                 juce::roundToInt(c.y - 25.0f * std::cos(angle)));
+        };
+        EXPECT_TRUE(Is(ring(0.25f), kArc)) << xml << " " << ring(0.25f).toString();
+        EXPECT_TRUE(Is(ring(0.75f), kRing)) << xml << " " << ring(0.75f).toString();
+    }
+}
+
 TEST(SoftImageKnob, NeedsACentreImage)
 {
     uitest::EnsureJuceGui();

@@ -248,12 +248,7 @@ Slider* Slider::Create(rapidxml::xml_node<char>* inElement, const std::string& i
     slider->SetSizeFromImage("image");
     DeclarativeUI::InitFromParametersAttributes(inElement, inName, ioContext, parameters, slider.get(), false);
     slider->InitMidiAssignables(inMidi, slider.get());
-    if (ioContext.mParamTooltipManager && parameters.mTooltip)
-    {
-        if (parameters.mTooltipPopup != 2)
-            slider->mTooltipPopup = parameters.mTooltipPopup == 1;
-        ioContext.mParamTooltipManager->Register(slider.get(), slider.get());
-    }
+    RegisterParamTooltip(slider.get(), slider.get(), ioContext.mParamTooltipManager, parameters);
     return slider.release();
 }
 
@@ -292,9 +287,7 @@ float Slider::GetSliderValue()
 
 float Slider::FineRemainderOf(float inPlain) const
 {
-    const float fine = std::stof(WrapperLib::ValueToStringWithPrecision(inPlain, mMapping.mPrecisionFinetune));
-    const float main = std::stof(WrapperLib::ValueToStringWithPrecision(inPlain, mMapping.mPrecision));
-    return fine - main;
+    return ISlider::ComputeFineRemainder(inPlain, mMapping);
 }
 
 void Slider::SetParamValueNormalized(float& ioValue)
@@ -346,7 +339,7 @@ bool Slider::ShowsLearnHighlight() const
     if (entries.empty())
         return false;
     const MidiAssignable& midi = entries.front().mMidi;
-    return midi.mLearnHighlight || midi.mMappedHighlight || midi.mMapAssignShown || midi.mMacroAssignShown;
+    return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
 }
 
 // ---- Mouse -------------------------------------------------------------------------------------
