@@ -714,15 +714,10 @@ void SoftImageKnob::mouseEnter(const juce::MouseEvent& inEvent)
 
 void SoftImageKnob::mouseExit(const juce::MouseEvent& inEvent)
 {
-    ISlider::mouseExit(inEvent);
-    Guard("mouseExit", [&] {
-        if (mCenterEnabled)
-        {
-            mHoverZone = kZoneNone;
-            setMouseCursor(juce::MouseCursor::NormalCursor);
-        }
+    SoftKnob::mouseExit(inEvent);
+    // The soft knob repaints only when it has a centre; the image knob always does.
+    if (!mCenterEnabled)
         repaint();
-    });
 }
 
 void SoftImageKnob::DrawBackgroundImage(juce::Graphics& g)
