@@ -2,7 +2,7 @@
 // driven with synthetic mouse events on a headless component.
 #include "CException.h"
 #include "LogCapture.h"
-#include "SliderTestSupport.h"
+#include "KnobTestSupport.h"
 #include "widgets/Slider.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <memory>
 
 namespace ui = Norvane::JuceNorvaneLib;
-using slidertest::KnobController;
-using slidertest::KnobGenerator;
-using slidertest::Mouse;
+using knobtest::KnobController;
+using knobtest::KnobGenerator;
+using knobtest::Mouse;
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(Slider, DragRulesMoveTheValueByTheDistanceOverTheRange)
 TEST(Slider, DiscretizationStepsMoveItemByItem)
 {
     SliderRig rig(Fader(), [](KnobController& k) { k.mValue = 0.5f; });
-    slidertest::CallIntSlot(*rig.mSlider, "SetNbDiscretizationSteps", 5);
+    knobtest::CallIntSlot(*rig.mSlider, "SetNbDiscretizationSteps", 5);
     ui::Slider& s = *rig.mSlider;
     s.mouseDown(Mouse(s, 50, 100, kLeft));
     s.mouseDrag(Mouse(s, 50, 85, kLeft)); // 0.06 of the range
@@ -147,7 +147,7 @@ TEST(Slider, DiscretizationStepsMoveItemByItem)
     s.mouseUp(Mouse(s, 50, 110, kLeft));
 
     // Two steps: a click without movement toggles.
-    slidertest::CallIntSlot(*rig.mSlider, "SetNbDiscretizationSteps", 2);
+    knobtest::CallIntSlot(*rig.mSlider, "SetNbDiscretizationSteps", 2);
     rig.mController->mValue = 0.0f;
     rig.Click(50, 100);
     EXPECT_FLOAT_EQ(rig.Value(), 1.0f);
@@ -443,7 +443,7 @@ TEST(Slider, KnobAndFaderElementsMakeTheSlider)
 {
     uitest::EnsureJuceGui();
     factorytest::DUI::SmartComponent root("root");
-    slidertest::KnobBuilder builder(&root, 0.25f);
+    knobtest::KnobBuilder builder(&root, 0.25f);
     for (const char* xml : {"<fader style=\"kVerticalBar\" param=\"p3\" alpha-hit-test=\"0\" x=\"0\" y=\"0\" w=\"20\" h=\"80\"/>",
                             "<knob style=\"kHorizontalBar\" param=\"p3\" x=\"0\" y=\"0\" w=\"80\" h=\"20\"/>"})
     {

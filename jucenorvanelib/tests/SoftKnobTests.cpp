@@ -3,7 +3,7 @@
 #include "CException.h"
 #include "GoldenSupport.h"
 #include "LogCapture.h"
-#include "SliderTestSupport.h"
+#include "KnobTestSupport.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include <gmock/gmock.h>
@@ -13,9 +13,9 @@
 #include <memory>
 
 namespace ui = Norvane::JuceNorvaneLib;
-using slidertest::KnobController;
-using slidertest::KnobGenerator;
-using slidertest::Mouse;
+using knobtest::KnobController;
+using knobtest::KnobGenerator;
+using knobtest::Mouse;
 
 namespace {
 
@@ -316,7 +316,7 @@ TEST(SoftKnob, TheSliderFactoryMakesAndConfiguresTheView)
 {
     uitest::EnsureJuceGui();
     ui::DeclarativeUI::SmartComponent root("root");
-    slidertest::KnobBuilder builder(&root, 0.5f);
+    knobtest::KnobBuilder builder(&root, 0.5f);
     for (const char* xml : {"<softknob param=\"p2\" ring-thickness=\"0.3\" bg-color=\"0xff303840\" "
                             "fg-color=\"0xffff8800\" x=\"0\" y=\"0\" w=\"60\" h=\"60\"/>",
                             "<slider view=\"softknob\" param=\"p2\" ring-thickness=\"0.3\" bg-color=\"0xff303840\" "

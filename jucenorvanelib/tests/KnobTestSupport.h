@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace slidertest {
+namespace knobtest {
 
 using Norvane::MappingTools::Mapping;
 
@@ -140,4 +140,4 @@ inline juce::MouseEvent Mouse(juce::Component& inComponent, float inX, float inY
                             inClicks, false);
 }
 
-} // namespace slidertest
+} // namespace knobtest
