@@ -207,6 +207,34 @@ TEST(SoftKnob, ValueRangesAndWrapping)
     }
 }
 
+// A modulation span fades from its ends' alphas to full colour at the value, over the ring only.
+TEST(SoftKnob, TheModulatedValueFadesTowardsTheSpansEnds)
+{
+    KnobRig<> rig("<softknob/>", 60, 0.0f);
+    const juce::Colour blue(0xff0000ffu);
+    juce::Image image(juce::Image::ARGB, 60, 60, true);
+    {
+        juce::Graphics g(image);
+        ui::ModulationDisplay span;
+        span.mStart = 0.2f;
+        span.mEnd = 0.8f;
+        span.mValue = 0.5f;
+        span.mStartAlpha = 0.0f;
+        span.mEndAlpha = 0.5f;
+        rig.mKnob->DrawModulatedValue(g, span, blue, kNone, 1);
+    }
+    auto alphaAt = [&](float inValue) {
+        const juce::Point<int> p = rig.PointAt(inValue, 0.8f);
+        return image.getPixelAt(p.x, p.y).getAlpha();
+    };
+    EXPECT_GE(alphaAt(0.5f), 250);
+    EXPECT_LT(alphaAt(0.23f), 60);                         // near the transparent start
+    EXPECT_NEAR(alphaAt(0.77f), 137, 20);                  // near the half-transparent end
+    EXPECT_GT(alphaAt(0.35f), alphaAt(0.25f));             // rising towards the value
+    EXPECT_EQ(alphaAt(0.9f), 0);                           // outside the span
+    EXPECT_EQ(image.getPixelAt(30, 30).getAlpha(), 0);     // not inside the ring
+}
+
 TEST(SoftKnob, AttributesAndTheirFixUps)
 {
     struct Case

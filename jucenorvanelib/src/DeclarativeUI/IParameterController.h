@@ -57,9 +57,8 @@ public:
     virtual bool SelectForAssignment(bool inUnselect, bool inNotify) = 0;
     // Whether a double-click may return the parameter to its default.
     virtual bool IsResetable() { return true; }
-    // A widget bound to the parameter was pressed: the parameter becomes the last touched one (the
-    // target of MIDI learn); the right button may open the owner's menu.
-    virtual void NotifyMouseDown(bool /*inRightButton*/) { SelectForAssignment(false, true); }
+    // A widget bound to the parameter was pressed (the editor's controller handles MIDI learn here).
+    virtual void NotifyMouseDown(bool /*inRightButton*/) {}
     // Hands the value to the edit controller under this controller's own origin; with inNotify the
     // widget then redraws from the model.
     virtual void SetValue(float inValue, bool inNotify) = 0;

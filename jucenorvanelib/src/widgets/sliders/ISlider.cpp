@@ -290,10 +290,10 @@ void ISlider::RepaintModulationRange(std::pair<float, float>, std::pair<float, f
     repaint();
 }
 
-void ISlider::DrawModulatedValue(juce::Graphics& g, float inModulation, juce::Colour inColour,
+void ISlider::DrawModulatedValue(juce::Graphics& g, const ModulationDisplay& inModulation, juce::Colour inColour,
                                  juce::Colour inSecondColour, int inParamId)
 {
-    DrawSecondaryValue(g, inModulation, inColour, inSecondColour, inParamId);
+    DrawSecondaryValue(g, inModulation.mValue, inColour, inSecondColour, inParamId);
 }
 
 void ISlider::InitFromXml(rapidxml::xml_node<char>*, UIBuilderContext&) {}

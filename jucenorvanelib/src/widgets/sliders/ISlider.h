@@ -68,6 +68,17 @@ public:
     float mStartValue = 0.0f;
 };
 
+// What a modulation display shows: the span of the modulation, the current value, and the alpha
+// at each end of the span.
+struct ModulationDisplay
+{
+    float mStart = 0.0f;
+    float mEnd = 0.0f;
+    float mValue = 0.0f;
+    float mStartAlpha = 1.0f;
+    float mEndAlpha = 1.0f;
+};
+
 // The result of a dragged-value filter: the value (-1 from a filter that does not decide) and
 // whether the drag hit a limit.
 struct DraggedValue
@@ -120,7 +131,7 @@ public:
                                     juce::Colour inSecondColour, int inParamId);
     virtual void RepaintValueRange(float inA, float inB);
     virtual void RepaintModulationRange(std::pair<float, float> inRange1, std::pair<float, float> inRange2);
-    virtual void DrawModulatedValue(juce::Graphics& g, float inModulation, juce::Colour inColour,
+    virtual void DrawModulatedValue(juce::Graphics& g, const ModulationDisplay& inModulation, juce::Colour inColour,
                                     juce::Colour inSecondColour, int inParamId);
     virtual void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext);
     virtual bool HandleFeatureMouseEvent(int inKind, const juce::MouseEvent& inEvent, int& ioParamId);

@@ -460,10 +460,61 @@ void SoftKnob::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour
     g.strokePath(GetValueMarkerPath(inValue), juce::PathStrokeType(GetKnobRadius() * mRingThickness));
 }
 
-void SoftKnob::DrawModulatedValue(juce::Graphics& g, float inModulation, juce::Colour inColour,
+void SoftKnob::DrawModulatedValue(juce::Graphics& g, const ModulationDisplay& inModulation, juce::Colour inColour,
                                   juce::Colour inSecondColour, int inParamId)
 {
-    DrawSecondaryValue(g, inModulation, inColour, inSecondColour, inParamId);
+    DrawSecondaryValue(g, inModulation.mValue, inColour, inSecondColour, inParamId);
+    if (inModulation.mStart > inModulation.mEnd)
+        return;
+    const float aS = ValueToAngle(inModulation.mStart);
+    const float aV = ValueToAngle(inModulation.mValue);
+    const float aE = ValueToAngle(inModulation.mEnd);
+    auto withAlpha = [&](float inAlpha) {
+        return inColour.withAlpha(static_cast<juce::uint8>(std::clamp(inAlpha, 0.0f, 1.0f) * 255.996f));
+    };
+    const juce::Colour startColour = withAlpha(inModulation.mStartAlpha);
+    const juce::Colour endColour = withAlpha(inModulation.mEndAlpha);
+
+    // A ring segment fading from the span's ends to full colour at the value, pixel by pixel.
+    const int w = getWidth();
+    const int h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    const float R = GetKnobRadius();
+    const juce::Point<float> c = GetKnobCentre();
+    const float inner = (1.0f - mRingThickness) * R - 1.0f;
+    const float outer = R + 1.0f;
+    juce::Image gradient(juce::Image::ARGB, w, h, true);
+    {
+        juce::Image::BitmapData pixels(gradient, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const float dx = static_cast<float>(x) - c.x;
+                const float dy = static_cast<float>(y) - c.y;
+                const float d2 = dx * dx + dy * dy;
+                if (d2 < inner * inner || d2 > outer * outer)
+                    continue;
+                const float angle = std::atan2(dx, -dy);
+                juce::Colour colour;
+                if (angle <= aS)
+                    colour = startColour;
+                else if (angle >= aE)
+                    colour = endColour;
+                else if (angle >= aV)
+                    colour = inColour.interpolatedWith(endColour, aE > aV ? (angle - aV) / (aE - aV) : 0.0f);
+                else
+                    colour = startColour.interpolatedWith(inColour, aV > aS ? (angle - aS) / (aV - aS) : 1.0f);
+                pixels.setPixelColour(x, y, colour);
+            }
+    }
+    const float r = R * (1.0f - mRingThickness * 0.5f);
+    juce::Path arc;
+    arc.addCentredArc(c.x, c.y, r, r, 0.0f, aS, aE, true);
+    juce::Path band;
+    juce::PathStrokeType(R * mRingThickness).createStrokedPath(band, arc);
+    g.setFillType(juce::FillType(gradient, juce::AffineTransform()));
+    g.fillPath(band);
 }
 
 void SoftKnob::DrawHighlightedRegion(juce::Graphics& g, float inFrom, float inTo, juce::Colour inColour,

@@ -46,8 +46,8 @@ public:
                             int inParamId) override;
     void RepaintValueRange(float inA, float inB) override;
     void RepaintModulationRange(std::pair<float, float> inRange1, std::pair<float, float> inRange2) override;
-    void DrawModulatedValue(juce::Graphics& g, float inModulation, juce::Colour inColour, juce::Colour inSecondColour,
-                            int inParamId) override;
+    void DrawModulatedValue(juce::Graphics& g, const ModulationDisplay& inModulation, juce::Colour inColour,
+                            juce::Colour inSecondColour, int inParamId) override;
     void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
     bool HandleFeatureMouseEvent(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
     bool IsPointerInActiveArea() override;

@@ -57,6 +57,9 @@ public:
         return nullptr;
     }
 
+    // Appends a feature after those of the type (a later kind not in the table yet, or a test's).
+    void AddFeature(std::unique_ptr<SliderFeature> inFeature) { mFeatures.push_back(std::move(inFeature)); }
+
     bool mShowStandardTooltip = true;
 
 protected:
