@@ -17,21 +17,6 @@ UI::SliderComposition* CompositionOf(Rig& inRig)
     return dynamic_cast<UI::SliderComposition*>(inRig.mComponent.get());
 }
 
-std::string FactoryError(const std::string& inXml)
-{
-    Rig* made = nullptr;
-    try
-    {
-        Rig rig(inXml);
-        made = &rig;
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return made ? "accepted" : "";
-}
-
 std::vector<UI::SliderFeatureKind> KindsOf(const UI::SliderComposition& inComposition)
 {
     std::vector<UI::SliderFeatureKind> kinds;
@@ -105,7 +90,10 @@ TEST(SliderFactory, UnknownViewsAndTypesStopTheBuild)
         {R"(<slider param="p1" view="dial" type="fader"/>)", "ISlider: slider unknown. view:'dial', type='fader'"},
     };
     for (const Case& c : cases)
-        EXPECT_NE(FactoryError(c.mXml).find(c.mMessage), std::string::npos) << FactoryError(c.mXml);
+    {
+        const std::string error = BuildError(c.mXml);
+        EXPECT_NE(error.find(c.mMessage), std::string::npos) << error;
+    }
 }
 
 TEST(SliderFactory, TypeFromAStyleAndTheRecordOfUsedComponents)

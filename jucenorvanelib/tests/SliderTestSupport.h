@@ -173,4 +173,18 @@ struct Rig
     juce::Point<float> mDown;
 };
 
+// The message of the exception that stops the build of an element; "accepted" when it builds.
+inline std::string BuildError(const std::string& inXml)
+{
+    try
+    {
+        Rig rig(inXml);
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return "accepted";
+}
+
 } // namespace slidertest

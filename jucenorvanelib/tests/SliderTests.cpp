@@ -346,19 +346,8 @@ TEST(SliderAttributes, BadAttributesStopTheBuild)
     };
     for (const Case& c : cases)
     {
-        DUI::UIBuilderContext context = MakeContext();
-        Params params;
-        Generator generator(params);
-        uitest::XmlFragment xml(c.mXml);
-        try
-        {
-            delete UI::CreateSlider(nullptr, xml.Node(), "s", context, &generator);
-            ADD_FAILURE() << c.mXml << " was accepted";
-        }
-        catch (const std::exception& e)
-        {
-            EXPECT_NE(std::string(e.what()).find(c.mMessage), std::string::npos) << e.what();
-        }
+        const std::string error = BuildError(c.mXml);
+        EXPECT_NE(error.find(c.mMessage), std::string::npos) << error;
     }
 }
 

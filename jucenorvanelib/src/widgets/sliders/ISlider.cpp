@@ -695,7 +695,8 @@ void ISlider::PlacePointerAfterDrag(const juce::MouseEvent& inEvent)
         const int thickness = mHeightAtLoad > 0 ? static_cast<int>(8.0f * static_cast<float>(getHeight()) /
                                                                    static_cast<float>(mHeightAtLoad))
                                                 : 8;
-        const juce::Rectangle<float> area = GetValueBounds(mPaintedValue < 0.0f ? GetParamValueNormalized(-1) : GetParamValueNormalized(GetParamIdFromIdx(mParamIdxToPaint)), thickness);
+        const juce::Rectangle<float> area =
+            GetValueBounds(GetParamValueNormalized(GetParamIdFromIdx(mParamIdxToPaint)), thickness);
         local = {std::trunc(area.getX() + area.getWidth() * 0.5f), std::trunc(area.getY() + area.getHeight() * 0.5f)};
         break;
     }
