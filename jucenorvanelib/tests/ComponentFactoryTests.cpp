@@ -79,14 +79,16 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         }
         catch (const std::exception& inError)
         {
-            // Only the playlist panels may refuse, for they need the preset browser's controller, and
-            // the keyboards, which need their key images and notes.
+            // Only the playlist panels may refuse, for they need the preset browser's controller; the
+            // keyboards, which need their key images and notes; and the older slider's "knob" and
+            // "fader", which need a parameter and an image count.
             const std::string refused = name;
             if (refused == "keyboard" || refused == "soft-keyboard")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else
-                EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel")
+                EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
+                            refused == "fader")
                     << name << ": " << inError.what();
             continue;
         }
@@ -127,8 +129,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<velocitycurveeditor/>", typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
-        {"<knob/>", typeid(ui::Slider), false},
-        {"<fader/>", typeid(ui::Slider), false},
+        // "knob" and "fader" need a bound parameter: SliderTests make them with one.
         {"<double_knob/>", typeid(ui::DoubleSlider), false},
         {"<double_fader/>", typeid(ui::DoubleSlider), false},
         {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},

@@ -62,7 +62,10 @@ TEST(SliderFactory, EveryViewTakesEveryType)
                              "textslider", "imagetextslider"})
         for (const UI::SliderTypeRow& row : UI::GetSliderTypeTable())
         {
-            Rig rig(std::string("<") + view + R"( param="p1" type=")" + row.mType + "\"/>");
+            // The image knob needs its centre image (a fixture image).
+            const std::string image =
+                std::string(view) == "softimageknob" ? (uitest::FixtureFolder(), R"( center-image="hover.png")") : "";
+            Rig rig(std::string("<") + view + R"( param="p1" type=")" + row.mType + "\"" + image + "/>");
             UI::SliderComposition* composition = CompositionOf(rig);
             ASSERT_NE(composition, nullptr) << view << " " << row.mType;
             EXPECT_EQ(&composition->GetTypeRow(), &row);

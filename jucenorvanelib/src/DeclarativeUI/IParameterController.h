@@ -36,7 +36,6 @@ public:
     // int(count x value) limited to 0 ... count - 1; 0 when count < 1.
     virtual int32_t GetDiscreteIndex() = 0;
     virtual float GetDefaultValue() = 0;
-    virtual Norvane::MappingTools::Mapping GetMapping() { return {}; }
     // The engine's identifier of the parameter, -1 when it has no engine counterpart.
     virtual int32_t GetEngineParamId() = 0;
     // The name declared in the parameter file, and the live parameter's current name.

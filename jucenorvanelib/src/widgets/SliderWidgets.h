@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/PendingWidget.h"
+#include "widgets/Slider.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/SliderViews.h"
 #include "widgets/sliders/Sliders.h"
@@ -10,7 +11,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(Slider)
 NORVANE_PENDING_WIDGET(DoubleSlider)
 NORVANE_PENDING_WIDGET(HoverableSlider)
 NORVANE_PENDING_WIDGET(OpenGLSlider)
