@@ -403,7 +403,7 @@ TEST_F(ButtonControlledTest, TheViewFollowsTheParameter)
     plain->SetToggleState(true);
     plain->SetToggleState(true);
     EXPECT_EQ(mParameter.mJournal, (std::vector<std::string>{"begin", "set 1 notify", "end"}));
-    plain->GetEntries().front().mMidi.mLearnHighlight = true;
+    plain->GetEntries().front().mMidi.mLearnShown = true;
     Click(*plain);
     EXPECT_TRUE(plain->GetToggleState());
     EXPECT_EQ(mParameter.mJournal.size(), 3u);

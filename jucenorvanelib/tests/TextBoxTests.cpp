@@ -297,7 +297,7 @@ TEST_F(TextBoxTest, BoundWidgetsAnswerTheTooltipManagersWithOneLine)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].mParamId, 4);
         EXPECT_EQ(lines[0].mName, c.mName);
-        EXPECT_EQ(lines[0].mText, "3 st");
+        EXPECT_EQ(lines[0].mValue, "3 st");
         EXPECT_EQ(lines[0].mColour, 0x00ffffffu);
         EXPECT_FALSE(lines[0].mFlag);
 
@@ -305,7 +305,7 @@ TEST_F(TextBoxTest, BoundWidgetsAnswerTheTooltipManagersWithOneLine)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].mParamId, -1);
         EXPECT_EQ(lines[0].mName, c.mName);
-        EXPECT_EQ(lines[0].mText, c.mDescription);
+        EXPECT_EQ(lines[0].mValue, c.mDescription);
         EXPECT_EQ(lines[0].mColour, 0x00ffffffu);
         EXPECT_FALSE(lines[0].mFlag);
     }

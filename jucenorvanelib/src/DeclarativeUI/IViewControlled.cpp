@@ -447,7 +447,7 @@ void IViewControlled::FillTooltip(std::vector<ParamTooltipEntry>& outEntries)
     ParamTooltipEntry entry;
     entry.mParamId = GetParameterController(-1)->GetParamId();
     entry.mName = GetTooltipName(-1);
-    entry.mText = GetParamValueString(GetTooltipParamId());
+    entry.mValue = GetParamValueString(GetTooltipParamId());
     outEntries.push_back(entry);
 }
 
@@ -457,7 +457,7 @@ void IViewControlled::FillDescriptionTooltip(std::vector<ParamTooltipEntry>& out
     ParamTooltipEntry entry;
     entry.mParamId = GetTooltipParamId();
     entry.mName = GetTooltipName(-1);
-    entry.mText = GetParamTextDesc(GetTooltipParamId());
+    entry.mValue = GetParamTextDesc(GetTooltipParamId());
     outEntries.push_back(entry);
 }
 

@@ -158,7 +158,7 @@ void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* inWidget)
     }
     std::string text;
     for (const ParamTooltipEntry& entry : entries)
-        text += (text.empty() ? "" : ", ") + entry.mText;
+        text += (text.empty() ? "" : ", ") + entry.mValue;
     panel->SetMessage(text);
     if (panel->mShowEntries)
         panel->SetEntries(std::move(entries));

@@ -19,15 +19,15 @@ class IViewControlled;
 struct ParametersAttributes;
 } // namespace DeclarativeUI
 
-// One line of a tooltip: the parameter it is about, its label, its value or description text, an
-// ARGB colour of its own (transparent white: none) and a flag.
+// One line of a tooltip: the parameter it is about, its label, its text (the value or the
+// description), an ARGB colour of its own (transparent white: none) and a flag.
 struct ParamTooltipEntry
 {
     static constexpr uint32_t kNoColour = 0x00ffffffu;
 
     int32_t mParamId = -1;
     std::string mName;
-    std::string mText;
+    std::string mValue;
     uint32_t mColour = kNoColour;
     bool mFlag = false;
 };

@@ -202,7 +202,7 @@ bool ButtonControlled::IsAssignmentHighlighted() const
     if (GetEntries().empty())
         return false;
     const MidiAssignable& midi = GetEntries().front().mMidi;
-    return midi.mLearnHighlight || midi.mMapAssignShown || midi.mMacroAssignShown;
+    return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
 }
 
 void ButtonControlled::mouseEnter(const juce::MouseEvent& inEvent)
@@ -249,7 +249,7 @@ void ButtonControlled::PaintBackground(juce::Graphics& g)
     if (!mMidiCCDisplay || GetEntries().empty())
         return;
     const MidiAssignable& midi = GetEntries().front().mMidi;
-    if (midi.mShowOnWidget && midi.mLearnHighlight)
+    if (midi.mSelectedForAssignment && midi.mShowOnWidget && midi.mLearnShown)
     {
         g.setColour(juce::Colour(0x7f8a2be2u));
         g.drawRoundedRectangle(1.0f, 1.0f, static_cast<float>(getWidth() - 2), static_cast<float>(getHeight() - 2), 1.0f,
