@@ -21,6 +21,7 @@ using Norvane::JuceNorvaneLib::TextBoxControlled;
 using Norvane::JuceNorvaneLib::DeclarativeUI::ISmartComponentListener;
 using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
 using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
+using DUIContext = UIBuilderContext;
 
 struct Recorder : ISmartComponentListener
 {
@@ -326,3 +327,56 @@ TEST_F(TextBoxTest, ExceptionsInKeyHandlersAreLoggedNotThrown)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the message loop until the condition holds (at most about ten seconds).
+template <typename Condition>
+bool RunUntil(Condition inCondition)
+{
+    for (int wait = 0; wait < 200 && !inCondition(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return inCondition();
+}
+
+} // namespace
+
+// Under Xvfb (run headless it skips): a click starts editing in the editor, a press outside ends
+// it validated with the typed text committed.
+TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    juce::Component host;
+    host.setSize(300, 100);
+    host.setWantsKeyboardFocus(true);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    uitest::XmlFragment xml("<textbox editable=\"1\" immediate-text-update=\"0\"/>");
+    DUIContext context = controltest::MakeContext(nullptr);
+    const std::unique_ptr<TextBox> box(TextBox::Create(xml.Node(), "t", context));
+    box->setBounds(0, 0, 200, 20);
+    box->UpdateAfterChildrenLoading();
+    host.addAndMakeVisible(*box);
+    Recorder recorder;
+    box->AddListener(&recorder);
+    host.toFront(true);
+    ASSERT_TRUE(RunUntil([&] { return host.getPeer() && host.getPeer()->isFocused(); })) << "the window got no focus";
+
+    box->mouseDown(uitest::EventAt(*box, 5, 5));
+    ASSERT_TRUE(RunUntil([&] { return box->GetEditor().hasKeyboardFocus(false); }));
+    EXPECT_TRUE(box->IsFocused());
+    box->GetEditor().insertTextAtCaret("typed");
+    EXPECT_EQ(box->GetText(), "");
+
+    box->OnGlobalMouseDown(uitest::EventAt(host, 250, 80));
+    EXPECT_TRUE(RunUntil([&] { return !box->GetEditor().hasKeyboardFocus(false); }));
+    EXPECT_FALSE(box->IsFocused());
+    // The editor tells of the lost focus through its message queue.
+    EXPECT_TRUE(RunUntil([&] { return recorder.mEvents.size() >= 2; }));
+    EXPECT_EQ(box->GetText(), "typed");
+    EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed typed", "ended validated"}));
+    box->RemoveListener(&recorder);
+}
