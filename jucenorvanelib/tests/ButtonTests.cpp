@@ -83,15 +83,7 @@ protected:
 
     std::string Error(const std::string& inXml)
     {
-        try
-        {
-            Make(inXml);
-        }
-        catch (const std::exception& e)
-        {
-            return controltest::MessageOf(e);
-        }
-        return "no error";
+        return controltest::ErrorOf([&] { Make(inXml); });
     }
 
     UIBuilderContext mContext = controltest::MakeContext(nullptr);
@@ -316,15 +308,7 @@ protected:
 
     std::string Error(const std::string& inXml)
     {
-        try
-        {
-            Make(inXml);
-        }
-        catch (const std::exception& e)
-        {
-            return controltest::MessageOf(e);
-        }
-        return "no error";
+        return controltest::ErrorOf([&] { Make(inXml); });
     }
 
     static void Click(Button& ioButton)

@@ -121,6 +121,21 @@ inline std::string MessageOf(const std::exception& inError)
     return location == std::string::npos ? text : text.substr(0, location);
 }
 
+// The message of what the call throws; "no error" when it throws nothing.
+template <typename Call>
+std::string ErrorOf(Call&& inCall)
+{
+    try
+    {
+        inCall();
+    }
+    catch (const std::exception& e)
+    {
+        return MessageOf(e);
+    }
+    return "no error";
+}
+
 // A mouse event at (x, y) with the given buttons down.
 inline juce::MouseEvent EventWith(juce::Component& inComponent, juce::ModifierKeys inModifiers)
 {

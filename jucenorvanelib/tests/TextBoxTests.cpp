@@ -61,15 +61,7 @@ protected:
 
     std::string Error(const std::string& inXml)
     {
-        try
-        {
-            Make(inXml);
-        }
-        catch (const std::exception& e)
-        {
-            return controltest::MessageOf(e);
-        }
-        return "no error";
+        return controltest::ErrorOf([&] { Make(inXml); });
     }
 
     controltest::Generator mGenerator;

@@ -2,7 +2,7 @@
 
 #include "CException.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "NColour.h"
+#include "widgets/ControlAttributes.h"
 #include "NorvaneImageManager.h"
 #include "xml_tools.h"
 
@@ -14,17 +14,8 @@ using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 namespace Utils = DeclarativeUI::UIBuilderUtils;
 
-constexpr uint32_t kUnset = 0x00ffffffu;
-
-bool IsUnset(juce::Colour inColour)
-{
-    return inColour.getARGB() == kUnset;
-}
-
-std::string Raw(const XmlAttribute* inAttribute)
-{
-    return std::string(inAttribute->value(), inAttribute->value_size());
-}
+using ControlAttributes::IsUnset;
+using ControlAttributes::kUnsetColour;
 
 int InnerShadowStyle(const std::string& inText)
 {
@@ -107,7 +98,7 @@ ButtonToggleAttributes Button::GetToggleAttribute(XmlNode* inNode, DeclarativeUI
         a.mImageHoverOn = path("img-hover-on");
     if (const XmlAttribute* monostable = find("monostable"))
     {
-        const std::string text = ApplyStringConstants(Raw(monostable), ioContext.mStringConstants);
+        const std::string text = ApplyStringConstants(ControlAttributes::Text(monostable), ioContext.mStringConstants);
         if (text != "0" && text != "1")
             throw CException("Bad boolean value for attribute monostable: " + text,
                              "Norvane::JuceNorvaneLib::Button::GetToggleAttribute", __LINE__);
@@ -120,23 +111,19 @@ ButtonToggleAttributes Button::GetToggleAttribute(XmlNode* inNode, DeclarativeUI
     a.mRightClickOnly = flag("right-click-only", false);
     a.mTriggerOnMouseDown = flag("istrigonmousedown", a.mTriggerOnMouseDown);
     if (const XmlAttribute* text = find("text-active"))
-        a.mTextOn = Raw(text);
+        a.mTextOn = ControlAttributes::Text(text);
     if (const XmlAttribute* text = find("icon-text-active"))
-        a.mIconTextOn = Raw(text);
+        a.mIconTextOn = ControlAttributes::Text(text);
     a.mGlowWhenOn = flag("text-glow-active", false);
     if (const XmlAttribute* shadow = find("inner-shadow-active"))
-        a.mInnerShadowOn = InnerShadowStyle(Raw(shadow));
+        a.mInnerShadowOn = InnerShadowStyle(ControlAttributes::Text(shadow));
 
     const std::string element(inNode->name(), inNode->name_size());
     auto colour = [&](const char* inName, juce::Colour& outColour) {
-        const XmlAttribute* attribute = find(inName);
-        if (!attribute)
-            return;
-        outColour = NColour::GetColourFromAttribute(attribute, ioContext);
-        if (IsUnset(outColour))
-            throw CException("Cannot use transparentwhite colour for attribute " + std::string(inName) +
-                                 " on component " + element + "as it is the default value",
-                             "Norvane::JuceNorvaneLib::Button::GetToggleAttribute", __LINE__);
+        ControlAttributes::ReadSetColour(find(inName), ioContext, outColour,
+                                         "Cannot use transparentwhite colour for attribute " + std::string(inName) +
+                                             " on component " + element + "as it is the default value",
+                                         "Norvane::JuceNorvaneLib::Button::GetToggleAttribute");
     };
     colour("text-color-active", a.mTextColourOn);
     colour("text-color-hover", a.mTextColourHover);
@@ -509,7 +496,7 @@ const AttributeRegistry& Button::GetAttributes() const
 {
     static const AttributeRegistry table = [this] {
         AttributeRegistry r = SmartComponent::GetAttributes().Derive("button");
-        const juce::Colour unset(kUnset);
+        const juce::Colour unset(kUnsetColour);
         for (const char* key : {"img-on", "img-off", "img-disable", "img-hover-on", "img-hover-off"})
             DeclareImageAttribute(r, key);
         r.Set("monostable", {kAttributeBool, false,

@@ -3,7 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "NColour.h"
+#include "widgets/ControlAttributes.h"
 #include "xml_tools.h"
 
 #include <cmath>
@@ -18,21 +18,13 @@ using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 namespace Utils = DeclarativeUI::UIBuilderUtils;
 
-constexpr uint32_t kUnset = 0x00ffffffu;
 constexpr const char* kAttributesLocation = "Norvane::JuceNorvaneLib::TextBox::GetTextBoxAttribute";
 constexpr const char* kFilenameCharacters = "\\/:*?\"<>|";
 constexpr const char* kLimitedStringCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 
-bool IsUnset(juce::Colour inColour)
-{
-    return inColour.getARGB() == kUnset;
-}
-
-std::string Raw(const XmlAttribute* inAttribute)
-{
-    return std::string(inAttribute->value(), inAttribute->value_size());
-}
+using ControlAttributes::IsUnset;
+using ControlAttributes::kUnsetColour;
 
 juce::String Juce(const std::string& inText)
 {
@@ -81,7 +73,7 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(XmlNode* inNode, DeclarativeUI::U
     TextBoxAttributes a;
     if (const XmlAttribute* type = find("data-type"))
     {
-        const std::string text = Raw(type);
+        const std::string text = ControlAttributes::Text(type);
         const char* const names[] = {"string", "filename", "limited-string", "dec", "hex"};
         int32_t found = -1;
         for (int32_t index = 0; index < 5; ++index)
@@ -93,7 +85,7 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(XmlNode* inNode, DeclarativeUI::U
     }
     if (const XmlAttribute* password = find("password-char"))
     {
-        const juce::String text = Juce(ApplyStringConstants(Raw(password), ioContext.mStringConstants));
+        const juce::String text = Juce(ApplyStringConstants(ControlAttributes::Text(password), ioContext.mStringConstants));
         const juce::CharPointer_UTF16 units = text.toUTF16();
         if (units.sizeInBytes() != 2 * sizeof(juce::CharPointer_UTF16::CharType))
             throw CException(element + ": password-char: must be only one unicode character.", kAttributesLocation,
@@ -111,14 +103,10 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(XmlNode* inNode, DeclarativeUI::U
     }
     a.mImmediateTextUpdate = flag("immediate-text-update", true);
     auto colour = [&](const char* inName, juce::Colour& outColour) {
-        const XmlAttribute* attribute = find(inName);
-        if (!attribute)
-            return;
-        outColour = NColour::GetColourFromAttribute(attribute, ioContext);
-        if (IsUnset(outColour))
-            throw CException("Cannot use transparentwhite colour for attribute " + std::string(inName) +
-                                 " on component " + element + " as it is the default value",
-                             kAttributesLocation, __LINE__);
+        ControlAttributes::ReadSetColour(find(inName), ioContext, outColour,
+                                         "Cannot use transparentwhite colour for attribute " + std::string(inName) +
+                                             " on component " + element + " as it is the default value",
+                                         kAttributesLocation);
     };
     colour("highlight-color", a.mHighlightColour);
     colour("highlighted-text-color", a.mHighlightedTextColour);
@@ -452,7 +440,7 @@ void TextBox::UpdateAfterChildrenLoading()
     if (mBorder)
         mUnfocusedBorderColour = mBorderColour;
     else
-        mUnfocusedBorderColour = mFocusedBorderColour = juce::Colour(kUnset);
+        mUnfocusedBorderColour = mFocusedBorderColour = juce::Colour(kUnsetColour);
     mNormalBackgroundColour = mBgColour;
     mBorder = true;
     ApplyEnablement();
@@ -645,7 +633,7 @@ const AttributeRegistry& TextBox::GetAttributes() const
 {
     static const AttributeRegistry table = [this] {
         AttributeRegistry r = SmartComponent::GetAttributes().Derive("textbox");
-        const juce::Colour unset(kUnset);
+        const juce::Colour unset(kUnsetColour);
         auto flag = [&r](const char* inName, bool inDefault, std::function<bool(const TextBox&)> inGet,
                          std::function<void(TextBox&, bool)> inSet) {
             r.Set(inName, {kAttributeBool, inDefault,
