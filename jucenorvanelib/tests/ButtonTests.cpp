@@ -435,6 +435,19 @@ TEST_F(ButtonControlledTest, TheOnStateFadesForTheResetTimeThenGoesOff)
     EXPECT_FALSE(plain->GetToggleState());
 }
 
+// A parameter notification may reach a controller until it is gone: the controllers go while the
+// button is still whole, never while only its binding part is left.
+TEST_F(ButtonControlledTest, ItsControllersGoWhileTheButtonIsWhole)
+{
+    bool whole = false;
+    mParameter.mOnControllerGone = [&](Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled* inWidget) {
+        whole = dynamic_cast<ButtonControlled*>(inWidget) != nullptr;
+    };
+    Make("<buttoncontrolled/>").reset();
+    EXPECT_TRUE(whole);
+    mParameter.mOnControllerGone = nullptr;
+}
+
 TEST_F(ButtonControlledTest, AttributeErrorsNameTheButton)
 {
     mParameter.mItems = 4;

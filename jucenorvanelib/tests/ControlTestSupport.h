@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "UITestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct Parameter
     std::string mValueText = "0 %";
     std::string mDescription;
     std::vector<std::string> mJournal;
+    // Called with the widget when one of its controllers is destroyed.
+    std::function<void(DUI::IViewControlled*)> mOnControllerGone;
 };
 
 class RecordingController : public IParameterController
@@ -35,6 +38,11 @@ public:
     RecordingController(int32_t inParamId, Parameter& inParameter, DUI::IViewControlled* inWidget)
         : IParameterController(inParamId), mParameter(inParameter), mWidget(inWidget)
     {
+    }
+    ~RecordingController() override
+    {
+        if (mParameter.mOnControllerGone)
+            mParameter.mOnControllerGone(mWidget);
     }
     float GetValue() override { return mParameter.mValue; }
     ParamDataView GetData() override

@@ -264,6 +264,18 @@ TEST_F(TextBoxTest, ADataParameterReceivesBytesOfItsOwnSize)
     EXPECT_EQ(mParameter.mJournal, (std::vector<std::string>{"begin", "data 4 bytes", "end"}));
 }
 
+TEST_F(TextBoxTest, ItsControllersGoWhileTheBoxIsWhole)
+{
+    mParameter.mItems = 8;
+    bool whole = false;
+    mParameter.mOnControllerGone = [&](Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled* inWidget) {
+        whole = dynamic_cast<TextBoxControlled*>(inWidget) != nullptr;
+    };
+    Make("<textbox param=\"p1\" data-type=\"dec\"/>").reset();
+    EXPECT_TRUE(whole);
+    mParameter.mOnControllerGone = nullptr;
+}
+
 // ---- Tooltip lines of bound widgets ------------------------------------------------------------
 
 TEST_F(TextBoxTest, BoundWidgetsAnswerTheTooltipManagersWithOneLine)

@@ -39,6 +39,9 @@ ButtonControlled::ButtonControlled(const std::string& inName, bool inToggle,
 ButtonControlled::~ButtonControlled()
 {
     mResetTimer.stopTimer();
+    // The controllers go while the button is whole: a notification reaching one of them from now
+    // on finds no widget half destroyed.
+    ClearEntries();
 }
 
 void ButtonControlled::Create(XmlNode* inNode, const std::string& inName, IMidiAssignmentManager* inMidi,

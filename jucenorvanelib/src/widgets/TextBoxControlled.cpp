@@ -30,6 +30,12 @@ TextBoxControlled::TextBoxControlled(const std::string& inName, const TextBoxAtt
 {
 }
 
+TextBoxControlled::~TextBoxControlled()
+{
+    // The controllers go while the box is whole (see ButtonControlled).
+    ClearEntries();
+}
+
 TextBox* TextBoxControlled::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                    DeclarativeUI::UIBuilderContext& ioContext)
 {

@@ -17,6 +17,7 @@ class TextBoxControlled : public TextBox, public DeclarativeUI::IViewControlled
 public:
     TextBoxControlled(const std::string& inName, const TextBoxAttributes& inAttributes,
                       DeclarativeUI::IParameterControllerGenerator* inGenerator, int32_t inParamId);
+    ~TextBoxControlled() override;
 
     // The creator of "textbox": bound when the element names a "param", a plain text box otherwise.
     static TextBox* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
