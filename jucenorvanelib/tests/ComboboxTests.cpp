@@ -1,7 +1,7 @@
 // The combo box: its three numberings (item index, display position, normalised value), the popup
 // it builds and the choice it applies, its texts and signals, its XML errors, and the popup's modal
 // loop under a display.
-#include "ControlTestSupport.h"
+#include "BoundControlTestSupport.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
 #include "widgets/Combobox.h"
@@ -69,7 +69,7 @@ protected:
         Param().mName = "Wave";
     }
 
-    controltest::Parameter& Param() { return mGenerator.mParameters[1]; }
+    boundtest::Parameter& Param() { return mGenerator.mParameters[1]; }
 
     // A combo box bound to parameter 1 with the element's attributes applied.
     std::unique_ptr<TestCombobox> Make(const std::string& inElement = "<combobox/>")
@@ -81,8 +81,8 @@ protected:
         return box;
     }
 
-    controltest::Generator mGenerator;
-    DUI::UIBuilderContext mContext = controltest::MakeContext();
+    boundtest::Generator mGenerator;
+    DUI::UIBuilderContext mContext = boundtest::MakeContext();
 };
 
 } // namespace
@@ -328,8 +328,8 @@ TEST(ComboboxDisplay, APopupChoiceUnderTheModalLoopWritesTheParameter)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    controltest::Generator generator;
-    controltest::Parameter& param = generator.mParameters[1];
+    boundtest::Generator generator;
+    boundtest::Parameter& param = generator.mParameters[1];
     param.mItems = kWaves;
     param.mValue = 0.0f;
     juce::Component window;

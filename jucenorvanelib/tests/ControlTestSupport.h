@@ -1,101 +1,155 @@
 #pragma once
 
-#include "BindingTestSupport.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "UITestSupport.h"
 
-#include <algorithm>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace controltest {
 
+using Norvane::JuceNorvaneLib::IParameterController;
+using Norvane::JuceNorvaneLib::ParamDataView;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
-// A parameter as the controls see it: its value, items and texts are shared by every controller
-// made for it, writes are recorded, and a notified write redraws the writing widget at once (as
-// the editor's controllers do).
+// One parameter as a widget's controller sees it: a value (or bytes), and a journal of the edits
+// ("begin", "set 0.5", "set 0.5 notify", "data 3 bytes", "end"). A write with notification calls the
+// widget back, as the edit controller does.
 struct Parameter
 {
     float mValue = 0.0f;
-    std::vector<std::string> mItems;
-    std::string mName = "Param";
-    std::string mValueText;
-    std::vector<float> mWrites;
-    std::vector<std::string> mGestures;
-    std::function<void()> mOnRead; // runs at every read of the item texts (may throw)
+    int32_t mItems = 0;
+    bool mData = false;
+    std::vector<uint8_t> mBytes;
+    std::string mName = "Drive";
+    std::string mValueText = "0 %";
+    std::string mDescription;
+    std::vector<std::string> mJournal;
+    // Called with the widget when one of its controllers is destroyed.
+    std::function<void(DUI::IViewControlled*)> mOnControllerGone;
 };
 
-struct Controller : bindingtest::StubController
+class RecordingController : public IParameterController
 {
-    Controller(int32_t inParamId, Parameter& inParameter, DUI::IViewControlled* inOwner)
-        : StubController(inParamId), mParameter(inParameter), mOwner(inOwner)
+public:
+    RecordingController(int32_t inParamId, Parameter& inParameter, DUI::IViewControlled* inWidget)
+        : IParameterController(inParamId), mParameter(inParameter), mWidget(inWidget)
     {
+    }
+    ~RecordingController() override
+    {
+        if (mParameter.mOnControllerGone)
+            mParameter.mOnControllerGone(mWidget);
     }
     float GetValue() override { return mParameter.mValue; }
-    int32_t GetNbDiscreteValues() override { return static_cast<int32_t>(mParameter.mItems.size()); }
-    int32_t GetDiscreteIndex() override
+    ParamDataView GetData() override
     {
-        const int32_t count = GetNbDiscreteValues();
-        return count < 1 ? 0 : std::clamp(static_cast<int32_t>(static_cast<float>(count) * mParameter.mValue), 0, count - 1);
+        return {mParameter.mBytes.data(), static_cast<uint32_t>(mParameter.mBytes.size())};
     }
-    std::vector<std::string> GetTextArray() override
-    {
-        if (mParameter.mOnRead)
-            mParameter.mOnRead();
-        return mParameter.mItems;
-    }
+    bool IsData() override { return mParameter.mData; }
+    bool IsDiscrete() override { return mParameter.mItems > 0; }
+    int32_t GetNbDiscreteValues() override { return mParameter.mItems; }
+    int32_t GetDiscreteIndex() override { return 0; }
+    float GetDefaultValue() override { return 0.0f; }
+    int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return mParameter.mName; }
+    std::string GetDisplayName() override { return mParameter.mName + " (live)"; }
     std::string GetValueString() override { return mParameter.mValueText; }
+    std::string GetTextDesc() override { return mParameter.mDescription; }
+    std::vector<std::string> GetTextArray() override { return {}; }
+    bool IsMidiAssignable() override { return false; }
+    bool IsMappable() override { return false; }
+    bool IsAutomatable() override { return true; }
     bool BeginEdit() override
     {
-        mParameter.mGestures.push_back("begin");
+        mParameter.mJournal.push_back("begin");
         return true;
     }
     bool EndEdit() override
     {
-        mParameter.mGestures.push_back("end");
+        mParameter.mJournal.push_back("end");
         return true;
     }
+    bool SelectForAssignment(bool, bool) override { return false; }
     void SetValue(float inValue, bool inNotify) override
     {
+        char text[64];
+        std::snprintf(text, sizeof(text), "set %g%s", static_cast<double>(inValue), inNotify ? " notify" : "");
+        mParameter.mJournal.push_back(text);
         mParameter.mValue = inValue;
-        mParameter.mWrites.push_back(inValue);
-        if (inNotify && mOwner)
-            mOwner->UpdateViewFromModel(mParamId);
+        if (inNotify && mWidget)
+            mWidget->UpdateViewFromModel(GetParamId());
+    }
+    void SetData(ParamDataView inData, bool) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(inData.mData);
+        mParameter.mBytes.assign(bytes, bytes + inData.mSize);
+        mParameter.mJournal.push_back("data " + std::to_string(inData.mSize) + " bytes");
     }
 
+private:
     Parameter& mParameter;
-    DUI::IViewControlled* mOwner;
+    DUI::IViewControlled* mWidget;
 };
 
-// Makes controllers over the parameters of the map (by id); an unknown id gets no controller.
+// Gives every widget a controller of the same parameter.
 struct Generator : DUI::IParameterControllerGenerator
 {
-    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
-    CreateParameterController(int32_t inParamId, DUI::SmartComponent*, DUI::IViewControlled* inOwner) override
+    std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId, DUI::SmartComponent*,
+                                                                    DUI::IViewControlled* inWidget) override
     {
-        const auto found = mParameters.find(inParamId);
-        if (found == mParameters.end())
-            return nullptr;
-        return std::make_unique<Controller>(inParamId, found->second, inOwner);
+        return std::make_unique<RecordingController>(inParamId, mParameter, inWidget);
     }
-    void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
+    void SetControllerParamId(IParameterController*, int32_t) override {}
 
-    std::map<int32_t, Parameter> mParameters;
+    Parameter mParameter;
 };
 
-// A build context whose parameter names "p1".."p9" are their numbers.
-inline DUI::UIBuilderContext MakeContext()
+// A builder context whose parameter names are "p" and a digit.
+inline DUI::UIBuilderContext MakeContext(DUI::IParameterControllerGenerator* inGenerator)
 {
+    uitest::EnsureJuceGui();
     DUI::UIBuilderContext context;
+    context.mStrict = false;
+    context.mGenerator = inGenerator;
     context.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
         return inName.size() == 2 && inName[0] == 'p' ? inName[1] - '0' : -1;
     };
     return context;
+}
+
+// The message of an exception without the location that a CException appends.
+inline std::string MessageOf(const std::exception& inError)
+{
+    const std::string text = inError.what();
+    const std::size_t location = text.rfind("(Norvane::");
+    return location == std::string::npos ? text : text.substr(0, location);
+}
+
+// The message of what the call throws; "no error" when it throws nothing.
+template <typename Call>
+std::string ErrorOf(Call&& inCall)
+{
+    try
+    {
+        inCall();
+    }
+    catch (const std::exception& e)
+    {
+        return MessageOf(e);
+    }
+    return "no error";
+}
+
+// A mouse event at (x, y) with the given buttons down.
+inline juce::MouseEvent EventWith(juce::Component& inComponent, juce::ModifierKeys inModifiers)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, inModifiers, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {1.0f, 1.0f}, juce::Time(), 1,
+                            false);
 }
 
 } // namespace controltest

@@ -1,6 +1,6 @@
 // The level meters: the "ppm" scale, the ballistics stepped by injected ticks (no waiting), the
 // attributes and colour zones of the drawn meter, and what it paints.
-#include "ControlTestSupport.h"
+#include "BoundControlTestSupport.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
 #include "widgets/VuMeterViews.h"
@@ -25,7 +25,7 @@ protected:
         mGenerator.mParameters[1].mName = "Output Level";
     }
 
-    controltest::Parameter& Level() { return mGenerator.mParameters[1]; }
+    boundtest::Parameter& Level() { return mGenerator.mParameters[1]; }
 
     // A vertical 10 x 100 meter bound to parameter 1, its element read and its children loaded.
     std::unique_ptr<SoftVuMeter> Make(const std::string& inElement = "<softvumeter/>")
@@ -45,8 +45,8 @@ protected:
         ioMeter.UpdateViewFromModel(1);
     }
 
-    controltest::Generator mGenerator;
-    DUI::UIBuilderContext mContext = controltest::MakeContext();
+    boundtest::Generator mGenerator;
+    DUI::UIBuilderContext mContext = boundtest::MakeContext();
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // The parameter text display: it shows the default parameter's value text after every change of
 // any bound parameter, and an empty text when it has no parameter.
-#include "ControlTestSupport.h"
+#include "BoundControlTestSupport.h"
 #include "UITestSupport.h"
 #include "widgets/ParamTextDisplay.h"
 
@@ -11,7 +11,7 @@ using namespace Norvane::JuceNorvaneLib;
 TEST(ParamTextDisplay, ShowsTheDefaultParametersTextAfterAnyBoundChange)
 {
     uitest::EnsureJuceGui();
-    controltest::Generator generator;
+    boundtest::Generator generator;
     generator.mParameters[1].mValueText = "120 ms";
     generator.mParameters[2].mValueText = "On";
     ParamTextDisplay display("Attack Text", &generator, 1);
