@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/PendingWidget.h"
 
 // Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
@@ -183,6 +184,5 @@ NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
 NORVANE_PENDING_WIDGET(NWindow)
 NORVANE_PENDING_WIDGET(ZoomableComponent)
-NORVANE_PENDING_WIDGET(NorvaneToolbarMidiConfig)
 
 } // namespace Norvane::JuceNorvaneLib
