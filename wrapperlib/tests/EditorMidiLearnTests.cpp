@@ -177,5 +177,16 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     mHost.Pump();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(midi.mLabel->isVisible());
+
+    // A right-click on the knob switches learn on with the knob as the target.
+    const juce::MouseEvent right = PressOn(*knob).withNewPosition(juce::Point<float>(30.0f, 30.0f));
+    knob->mouseDown(juce::MouseEvent(right.source, right.position, juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, knob, knob, juce::Time(), right.position, juce::Time(), 1,
+                                     false));
+    knob->mouseUp(PressOn(*knob));
+    mHost.Pump();
+    EXPECT_TRUE(mController->IsMidiLearnActive());
+    EXPECT_EQ(static_cast<int32_t>(mBrightness), mController->MIDICCAssignmentParamChanged());
+    EXPECT_TRUE(midi.mLabel->isVisible());
     view->release();
 }
