@@ -144,9 +144,9 @@ struct ProbeFeature : UI::SliderFeature
         return inParamId == mSensitivityParam ? mSensitivity : UI::ISlider::kBuiltInSensitivity;
     }
     UI::DraggedValue FilterDraggedValue(float, float, int) override { return {mFiltered, false}; }
-    void FillTooltip(std::vector<UI::TooltipEntry>& ioEntries) override
+    void FillTooltip(std::vector<UI::ParamTooltipEntry>& ioEntries) override
     {
-        UI::TooltipEntry entry;
+        UI::ParamTooltipEntry entry;
         entry.mParamId = 2;
         entry.mValue = mName;
         ioEntries.push_back(entry);
@@ -232,10 +232,10 @@ TEST(SliderComposition, PaintAndTooltip)
         EXPECT_EQ(rig.mCalls, (std::vector<std::string>{"a paint", "b paint"}));
 
         rig.mSlider->mHoveredParamId = 2;
-        std::vector<UI::TooltipEntry> entries;
+        std::vector<UI::ParamTooltipEntry> entries;
         rig.mSlider->FillTooltip(entries);
         std::vector<std::string> values;
-        for (const UI::TooltipEntry& entry : entries)
+        for (const UI::ParamTooltipEntry& entry : entries)
             values.push_back(entry.mValue + (entry.mFlag ? "*" : ""));
         EXPECT_EQ(values, standard ? (std::vector<std::string>{"0.50", "a*", "b"})
                                    : (std::vector<std::string>{"a*", "b"}));

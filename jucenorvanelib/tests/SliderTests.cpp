@@ -307,7 +307,7 @@ TEST(SliderText, ValueTextsAndTooltips)
     {
         Rig rig(std::string(R"(<softknob param="p1" slider-tooltip=")") + c.mTemplate + "\"/>", 50, 200,
                 Continuous(0.5f));
-        std::vector<UI::TooltipEntry> entries;
+        std::vector<UI::ParamTooltipEntry> entries;
         rig.mSlider->FillTooltip(entries);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.back().mValue, c.mShown) << c.mTemplate;
