@@ -32,9 +32,13 @@ const std::string kProduct = "Brisquel 2";
 class TestBrowser : public PresetBrowserController
 {
 public:
+    // A background update starts after construction too: one started by the base constructor could
+    // reach addPresetFromFile before the override below is in place, and go uncounted.
     TestBrowser(const std::string& inDatabase, bool inRunUpdate, bool inAsync)
-        : PresetBrowserController(inDatabase, nullptr, {kProduct}, inRunUpdate, inAsync, false)
+        : PresetBrowserController(inDatabase, nullptr, {kProduct}, inRunUpdate && !inAsync, inAsync, false)
     {
+        if (inRunUpdate && inAsync)
+            StartDatabaseUpdate(true);
     }
     // Started after construction, so that the overrides below are in place for the task.
     TestBrowser(const std::string& inDatabase, std::function<void()> inOnAdd)
@@ -295,6 +299,31 @@ TEST_F(PresetDatabaseUpdate, TwoInstancesShareOneUpdate)
     EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/User/Bank/A"),
                                                        Stored("Other Piano/User/Bank/B")}));
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+}
+
+// Another instance writes (its claim) after the scan's batch read and before it wrote: the batch
+// still writes its files, and the other instance's write waits for the batch instead.
+TEST_F(PresetDatabaseUpdate, AWriteOfAnotherInstanceDoesNotDropTheBatch)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    WritePreset(kProduct + "/User/Bank/B");
+    Database other(DatabaseFile());
+    // The other instance gives up at once instead of waiting for the batch to end.
+    ASSERT_EQ(other.execute("PRAGMA busy_timeout = 0"), 0);
+    std::atomic<int> calls{0};
+    std::promise<TestBrowser*> built;
+    std::shared_future<TestBrowser*> ready = built.get_future().share();
+    TestBrowser browser(DatabaseFile(), [&] {
+        if (++calls != 1)
+            return;
+        std::string count;
+        ready.get()->GetDatabase().QueryText("SELECT COUNT(*) FROM Preset_Id", count);
+        WriteStatusRow(other, "DBUpdate", "1");
+    });
+    built.set_value(&browser);
+    browser.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/User/Bank/A"),
+                                                       Stored(kProduct + "/User/Bank/B")}));
 }
 
 // The task writes on a connection of its own: while its batch is open, the controller's

@@ -535,7 +535,11 @@ Transaction::Transaction(Database& inDatabase)
 {
     // Inside a transaction of the connection the writes belong to that one: ending it here would
     // commit or drop someone else's writes. A BEGIN that fails leaves nothing of ours either.
-    if (mDatabase->IsInTransaction() || (mDatabase->execute("BEGIN") != SQLITE_OK && mDatabase->IsUsable()))
+    // The write lock is taken at the start (waiting for another connection's writer): a deferred
+    // transaction that read first could not write any more once another connection committed, and
+    // all its writes would fail.
+    if (mDatabase->IsInTransaction() ||
+        (mDatabase->execute("BEGIN IMMEDIATE") != SQLITE_OK && mDatabase->IsUsable()))
         mEnded = true;
     mFailuresAtBegin = mDatabase->GetFailureCount();
 }

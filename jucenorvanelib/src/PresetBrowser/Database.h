@@ -182,7 +182,8 @@ private:
 std::vector<std::string> GetSqliteLibraryCandidates(const std::string& inDatabasePath,
                                                     const std::string& inResourcesFolder);
 
-// A scoped transaction: "BEGIN" at construction, "ROLLBACK" at destruction unless committed.
+// A scoped write transaction: "BEGIN IMMEDIATE" at construction, "ROLLBACK" at destruction unless
+// committed.
 // Opened while the connection is already inside a transaction, it runs inside that one and
 // neither commits nor rolls back.
 class Transaction
