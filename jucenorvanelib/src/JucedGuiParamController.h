@@ -52,6 +52,7 @@ public:
     int32_t GetNbDiscreteValues() override { return static_cast<int32_t>(mDescriptor.mItemTexts.size()); }
     int32_t GetDiscreteIndex() override;
     float GetDefaultValue() override;
+    Norvane::MappingTools::Mapping GetMapping() override { return mDescriptor.mMapping; }
     int32_t GetEngineParamId() override { return mDescriptor.mProcessorParamId; }
     std::string GetName() override { return mDescriptor.mName; }
     std::string GetDisplayName() override;
@@ -64,6 +65,7 @@ public:
     bool BeginEdit() override;
     bool EndEdit() override;
     bool SelectForAssignment(bool inUnselect, bool inNotify) override;
+    bool IsResetable() override { return mDescriptor.mResetable; }
     void SetValue(float inValue, bool inNotify) override;
     void SetData(ParamDataView inData, bool inNotify) override;
 

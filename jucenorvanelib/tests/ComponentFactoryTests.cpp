@@ -79,8 +79,10 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         }
         catch (const std::exception& inError)
         {
-            // Only the playlist panels may refuse: they need the preset browser's controller.
-            EXPECT_TRUE(std::string(name) == "playlistcomponent" || std::string(name) == "liveplaylistpanel")
+            // Only the playlist panels may refuse: they need the preset browser's controller; and
+            // the older slider's "knob" and "fader", which need a parameter and an image count.
+            EXPECT_TRUE(std::string(name) == "playlistcomponent" || std::string(name) == "liveplaylistpanel" ||
+                        std::string(name) == "knob" || std::string(name) == "fader")
                 << name << ": " << inError.what();
             continue;
         }
@@ -121,8 +123,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<velocitycurveeditor/>", typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
-        {"<knob/>", typeid(ui::Slider), false},
-        {"<fader/>", typeid(ui::Slider), false},
+        // "knob" and "fader" need a bound parameter: SliderTests make them with one.
         {"<double_knob/>", typeid(ui::DoubleSlider), false},
         {"<double_fader/>", typeid(ui::DoubleSlider), false},
         {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},

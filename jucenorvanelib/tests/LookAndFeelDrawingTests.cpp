@@ -1,3 +1,4 @@
+#include "GoldenSupport.h"
 #include "LogCapture.h"
 #include "NColour.h"
 #include "NFont.h"
@@ -15,9 +16,7 @@ using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
 
 namespace {
 
-const std::filesystem::path kRepository =
-    std::filesystem::path(BRISQUEL_TEST_DATA_DIR).parent_path().parent_path().parent_path();
-const std::filesystem::path kGoldenFolder = kRepository / "jucenorvanelib" / "tests" / "golden";
+const std::filesystem::path kRepository = uitest::RepositoryFolder();
 
 // A fresh look-and-feel whose fonts come from the product's resources.
 struct LookAndFeelFixture : ::testing::Test
@@ -49,30 +48,7 @@ struct LookAndFeelFixture : ::testing::Test
     NLookAndFeel* mLookAndFeel = nullptr;
 };
 
-// Compares with the stored picture: at most 1 % of the pixels may differ by more than 24 in a
-// channel (text rasterising varies a little between FreeType builds). BRISQUEL_UPDATE_GOLDEN=1
-// stores the picture instead.
-void ExpectMatchesGolden(const juce::Image& inImage, const std::string& inName)
-{
-    const juce::File file((kGoldenFolder / (inName + ".png")).string());
-    if (std::getenv("BRISQUEL_UPDATE_GOLDEN"))
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        juce::PNGImageFormat().writeImageToStream(inImage, stream);
-        return;
-    }
-    const juce::Image golden = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(golden.isValid()) << "no stored picture " << file.getFullPathName();
-    ASSERT_EQ(golden.getBounds(), inImage.getBounds()) << inName;
-    int differing = 0;
-    for (int y = 0; y < golden.getHeight(); ++y)
-        for (int x = 0; x < golden.getWidth(); ++x)
-            if (!uitest::Near(golden.getPixelAt(x, y), inImage.getPixelAt(x, y), 24))
-                ++differing;
-    EXPECT_LE(differing, golden.getWidth() * golden.getHeight() / 100) << inName << ": " << differing << " pixels differ";
-}
+using uitest::ExpectMatchesGolden;
 
 bool IsColour(juce::Colour inPixel, juce::uint32 inArgb)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "math/mapping/Mapping.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ public:
     // int(count x value) limited to 0 ... count - 1; 0 when count < 1.
     virtual int32_t GetDiscreteIndex() = 0;
     virtual float GetDefaultValue() = 0;
+    virtual Norvane::MappingTools::Mapping GetMapping() { return {}; }
     // The engine's identifier of the parameter, -1 when it has no engine counterpart.
     virtual int32_t GetEngineParamId() = 0;
     // The name declared in the parameter file, and the live parameter's current name.
@@ -52,6 +55,11 @@ public:
     virtual bool EndEdit() = 0;
     // Selects (or releases) the parameter as the target of MIDI learn.
     virtual bool SelectForAssignment(bool inUnselect, bool inNotify) = 0;
+    // Whether a double-click may return the parameter to its default.
+    virtual bool IsResetable() { return true; }
+    // A widget bound to the parameter was pressed: the parameter becomes the last touched one (the
+    // target of MIDI learn); the right button may open the owner's menu.
+    virtual void NotifyMouseDown(bool /*inRightButton*/) { SelectForAssignment(false, true); }
     // Hands the value to the edit controller under this controller's own origin; with inNotify the
     // widget then redraws from the model.
     virtual void SetValue(float inValue, bool inNotify) = 0;

@@ -363,9 +363,9 @@ bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, con
                              const std::string& inTitle)
 {
     outWidget = nullptr;
-    if (inElementName != "slider" && inElementName != "softbar" && !IsSliderViewTag(inElementName))
+    if (!IsSliderViewName(inElementName))
         return false;
-    outWidget = Norvane::JuceNorvaneLib::CreateSlider(inElement, inTitle, mMidiAssignmentManager, mContext);
+    outWidget = Norvane::JuceNorvaneLib::CreateSlider(nullptr, inElement, inTitle, mContext);
     return true;
 }
 

@@ -1,0 +1,780 @@
+#include "widgets/sliders/SliderViews.h"
+
+#include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "NColour.h"
+#include "NDrawable.h"
+#include "NLookAndFeel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::JuceNorvaneLib {
+
+using DeclarativeUI::UIBuilderContext;
+namespace Utils = DeclarativeUI::UIBuilderUtils;
+
+namespace {
+
+const juce::Colour kNoColour(0x00ffffffu);
+constexpr float kPi = 3.14159265358979f;
+// Half the gap left on each side of the start of a two-way value range.
+constexpr float kRangeGap = 0.0125f;
+
+bool IsSet(juce::Colour inColour)
+{
+    return inColour != kNoColour;
+}
+
+// Fills or strokes a path with the look-and-feel's glow when the component uses ours, else with a
+// plain soft glow of the same radius.
+void GlowPath(juce::Component& inComponent, juce::Graphics& g, const juce::Path& inPath, bool inFill,
+              float inStrokeWidth, float inGlow, juce::Colour inColour)
+{
+    if (auto* look = dynamic_cast<NLookAndFeel*>(&inComponent.getLookAndFeel()))
+    {
+        if (inFill)
+            look->FillPathWithGlow(g, inPath, inGlow, inColour);
+        else
+            look->StrokePathWithGlow(g, inPath, inStrokeWidth, inGlow, inColour);
+        return;
+    }
+    g.setColour(inColour);
+    if (inFill)
+        g.fillPath(inPath);
+    else
+        g.strokePath(inPath, juce::PathStrokeType(inStrokeWidth));
+    DrawPathGlow(g, inPath, inColour, inGlow, 1.0f);
+}
+
+// The element's attribute, else its predefined style's.
+struct AttributeReader
+{
+    rapidxml::xml_node<char>* mNode;
+    rapidxml::xml_node<char>* mStyle;
+    UIBuilderContext& mContext;
+    std::string mName;
+
+    bool Has(const char* inName) const { return Utils::GetAttribute(inName, mNode, mStyle) != nullptr; }
+    std::string Text(const char* inName) const
+    {
+        return Utils::GetStringAttribute(inName, mNode, mStyle, std::string(), mContext.mStringConstants);
+    }
+    float Float(const char* inName, float inDefault) const
+    {
+        return static_cast<float>(Utils::GetBoundedDoubleAttribute(inName, mNode, mStyle, inDefault, mContext));
+    }
+    bool Bool(const char* inName, bool inDefault) const
+    {
+        return Utils::GetBoolAttribute(inName, mNode, mStyle, inDefault, mContext);
+    }
+    juce::Colour Colour(const char* inName, juce::Colour inDefault) const
+    {
+        return Has(inName) ? NColour::ParseColourString(Text(inName)) : inDefault;
+    }
+    int Int(const char* inName, int inDefault) const
+    {
+        return Utils::GetIntAttributeBounded(inName, mNode, mStyle, static_cast<int32_t>(inDefault), mContext);
+    }
+};
+
+AttributeReader ReaderFor(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext, const std::string& inName)
+{
+    auto* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
+                                                ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    return AttributeReader{inNode, style, ioContext, inName};
+}
+
+// A table row of a centre colour: its setter also recomputes whether the knob has a centre.
+AttributeEntry CenterColourEntry(const std::string& inName, juce::Colour SoftKnob::*inMember)
+{
+    return {kAttributeColour, kNoColour,
+            [inMember](const AttributesHolder& h) { return AttributeValue(AttributeRegistry::Cast<SoftKnob>(h).*inMember); },
+            [inName](AttributesHolder& h, const AttributeValue& v) {
+                AttributeRegistry::Cast<SoftKnob>(h).SetCenterColour(inName, v.ToColour());
+            },
+            {}, 0};
+}
+
+} // namespace
+
+// ---- SoftKnob ----------------------------------------------------------------------------------
+
+SoftKnob::SoftKnob(const std::string& inName, const ISliderAttribute& inAttributes,
+                   DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds)
+    : ISlider(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+const AttributeRegistry& SoftKnob::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = ISlider::GetAttributes().Derive("softknob");
+        t.AddFloatAttribute<SoftKnob>("angle", &SoftKnob::mAngle, 2.6703539f)
+            .AddFloatAttribute<SoftKnob>("radius", &SoftKnob::mRadius, 1.0f)
+            .AddFloatAttribute<SoftKnob>("ring-thickness", &SoftKnob::mRingThickness, 0.4f)
+            .AddFloatAttribute<SoftKnob>("inner-ring-thickness", &SoftKnob::mInnerRingThickness, 0.133f)
+            .AddBoolAttribute<SoftKnob>("bipolar", &SoftKnob::mBipolar, false)
+            .AddBoolAttribute<SoftKnob>("hover-color-on-ring", &SoftKnob::mHoverColorOnRing, true)
+            .AddBoolAttribute<SoftKnob>("show-span-outline", &SoftKnob::mShowSpanOutline, false)
+            .AddFloatAttribute<SoftKnob>("span-glow", &SoftKnob::mSpanGlow, 0.0f)
+            .AddFloatAttribute<SoftKnob>("span-hover-glow", &SoftKnob::mSpanHoverGlow, 0.0f)
+            .AddBoolAttribute<SoftKnob>("center-shadow", &SoftKnob::mCenterShadow, false)
+            .AddBoolAttribute<SoftKnob>("center-hover-shadow", &SoftKnob::mCenterHoverShadow, false)
+            .AddFloatAttribute<SoftKnob>("center-size", &SoftKnob::mCenterSize, 0.0f)
+            .Set("center-color", CenterColourEntry("center-color", &SoftKnob::mCenterColour))
+            .Set("center-hover-color", CenterColourEntry("center-hover-color", &SoftKnob::mCenterHoverColour))
+            .Set("center-value-color", CenterColourEntry("center-value-color", &SoftKnob::mCenterValueColour))
+            .AddColourAttribute<SoftKnob>("center-value-min-color", &SoftKnob::mCenterValueMinColour, kNoColour)
+            .AddColourAttribute<SoftKnob>("center-value-max-color", &SoftKnob::mCenterValueMaxColour, kNoColour)
+            .AddColourAttribute<SoftKnob>("max-angle-color", &SoftKnob::mMaxAngleColour, kNoColour)
+            .AddColourAttribute<SoftKnob>("shadow-color", &SoftKnob::mShadowColour, juce::Colour(0x90000000u))
+            .AddColourAttribute<SoftKnob>("shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u))
+            .AddFloatAttribute<SoftKnob>("center-value-thickness", &SoftKnob::mCenterValueThickness, 0.2f)
+            .AddFloatAttribute<SoftKnob>("center-value-width", &SoftKnob::mCenterValueWidth, 0.6f)
+            .AddColourAttribute<SoftKnob>("border-hover-color", &SoftKnob::mBorderHoverColour, kNoColour);
+        return t;
+    }();
+    return table;
+}
+
+void SoftKnob::SetCenterColour(const std::string& inName, juce::Colour inColour)
+{
+    if (inName == "center-color")
+        mCenterColour = inColour;
+    else if (inName == "center-hover-color")
+        mCenterHoverColour = inColour;
+    else if (inName == "center-value-color")
+        mCenterValueColour = inColour;
+    mCenterEnabled = IsSet(mCenterColour) || IsSet(mCenterHoverColour) || IsSet(mCenterValueColour);
+}
+
+void SoftKnob::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    Slots::RegisterSlot("SetBorderHoverColor", std::function<void(const std::string&)>([this](const std::string& inText) {
+                     mBorderHoverColour = HexStringToColour(inText);
+                     repaint();
+                 }));
+    Slots::RegisterSlot("ShowSpanOutline", std::function<void(int)>([this](int inValue) {
+                     mShowSpanOutline = inValue != 0;
+                     repaint();
+                 }));
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    mAngle = a.Float("angle", mAngle);
+    mRadius = a.Float("radius", mRadius);
+    mRingThickness = a.Float("ring-thickness", mRingThickness);
+    mInnerRingThickness = a.Float("inner-ring-thickness", mInnerRingThickness);
+    mBipolar = a.Bool("bipolar", false);
+    mShowSpanOutline = a.Bool("show-span-outline", false);
+    mSpanGlow = a.Float("span-glow", 0.0f);
+    mSpanHoverGlow = a.Float("span-hover-glow", mSpanGlow);
+
+    mCenterColour = a.Colour("center-color", mCenterColour);
+    mCenterHoverColour = a.Colour("center-hover-color", mCenterHoverColour);
+    if (!IsSet(mCenterHoverColour))
+        mCenterHoverColour = mCenterColour;
+    mCenterValueColour = a.Colour("center-value-color", mCenterValueColour);
+    mCenterValueMinColour = a.Colour("center-value-min-color", mCenterValueColour);
+    mCenterValueMaxColour = a.Colour("center-value-max-color", mCenterValueColour);
+    mCenterValueThickness = a.Float("center-value-thickness", mCenterValueThickness);
+    mCenterValueWidth = a.Float("center-value-width", mCenterValueWidth);
+    mCenterSize = a.Float("center-size", 0.0f);
+    SetCenterColour(std::string(), kNoColour);
+
+    if (mCenterSize == 0.0f)
+    {
+        if (mRingThickness == 0.0f)
+            mRingThickness = 0.4f;
+        mCenterSize = 0.94f - mRingThickness;
+    }
+    else if (mRingThickness == 0.0f)
+        mRingThickness = 0.94f - mCenterSize;
+
+    mCenterShadow = a.Bool("center-shadow", false);
+    mCenterHoverShadow = a.Bool("center-hover-shadow", mCenterShadow);
+    mShadowColour = a.Colour("shadow-color", mShadowColour);
+    mShadowHoverColour = a.Colour("shadow-hover-color", mShadowColour);
+    mBorderHoverColour = a.Colour("border-hover-color", mBorderHoverColour);
+    mHoverColorOnRing = a.Bool("hover-color-on-ring", mHoverColorOnRing);
+    mMaxAngleColour = a.Colour("max-angle-color", mMaxAngleColour);
+}
+
+// ---- Geometry ----------------------------------------------------------------------------------
+
+float SoftKnob::GetKnobRadius() const
+{
+    return static_cast<float>(std::min(getHeight() / 2, getWidth() / 2)) * mRadius;
+}
+
+juce::Point<float> SoftKnob::GetKnobCentre() const
+{
+    return {static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f};
+}
+
+float SoftKnob::ValueToAngle(float inValue) const
+{
+    return std::clamp((2.0f * inValue - 1.0f) * mAngle, -mAngle, mAngle);
+}
+
+bool SoftKnob::IsFullCircle() const
+{
+    return std::abs(mAngle - kPi) < 0.001f;
+}
+
+float SoftKnob::GetPaintValue()
+{
+    const float value = GetParameterController(GetParamIdFromIdx(mParamIdxToPaint))->GetValue();
+    return mReverse ? 1.0f - value : value;
+}
+
+juce::Colour SoftKnob::Disabled(juce::Colour inColour) const
+{
+    return !isEnabled() && mDisableColour.getAlpha() != 0 ? inColour.overlaidWith(mDisableColour) : inColour;
+}
+
+juce::Rectangle<float> SoftKnob::GetValueBounds(float inValue, int inSize)
+{
+    const float angle = ValueToAngle(std::clamp(inValue, 0.0f, 1.0f));
+    const float r = 0.8f * GetKnobRadius();
+    const juce::Point<float> c = GetKnobCentre();
+    const float half = static_cast<float>(inSize / 2);
+    return {c.x + r * std::sin(angle) - half, c.y - r * std::cos(angle) - half, static_cast<float>(inSize),
+            static_cast<float>(inSize)};
+}
+
+void SoftKnob::DrawArc(juce::Graphics& g, float inStart, float inLength, juce::Colour inColour, float inRadiusFactor,
+                       float inThickness, bool inFill, float inStrokeWidth, float inGlow, bool inClamp)
+{
+    if (inRadiusFactor <= 0.0f || inColour.getAlpha() == 0)
+        return;
+    float start = inStart;
+    float length = inLength;
+    if (length < 0.0f)
+    {
+        start += length;
+        length = -length;
+    }
+    const bool unclamped = mValueWrap && IsFullCircle();
+    auto angleOf = [&](float inValue) {
+        const float angle = (2.0f * inValue - 1.0f) * mAngle;
+        return inClamp && !unclamped ? std::clamp(angle, -mAngle, mAngle) : angle;
+    };
+    const float a0 = angleOf(start);
+    const float a1 = angleOf(start + length);
+    if (a0 != a1)
+    {
+        const float r = GetKnobRadius() * inRadiusFactor;
+        const juce::Point<float> c = GetKnobCentre();
+        juce::Path path;
+        path.addPieSegment(c.x - r, c.y - r, 2.0f * r, 2.0f * r, a0, a1, 1.0f - inThickness / inRadiusFactor);
+        const float glow = mHeightAtLoad > 0 ? inGlow * static_cast<float>(getHeight()) / static_cast<float>(mHeightAtLoad)
+                                             : inGlow;
+        if (inGlow > 0.0f)
+            GlowPath(*this, g, path, inFill, inStrokeWidth, glow, inColour);
+        else
+        {
+            g.setColour(inColour);
+            if (inFill)
+                g.fillPath(path);
+            else
+                g.strokePath(path, juce::PathStrokeType(inStrokeWidth, juce::PathStrokeType::mitered,
+                                                        juce::PathStrokeType::butt));
+        }
+    }
+    if (mValueWrap && !IsFullCircle())
+    {
+        if (start < 0.0f)
+            DrawArc(g, start + 1.0f, -start, inColour, inRadiusFactor, inThickness, true, 1.0f, 0.0f, true);
+        if (start + length > 1.0f)
+            DrawArc(g, 0.0f, start + length - 1.0f, inColour, inRadiusFactor, inThickness, true, 1.0f, 0.0f, true);
+    }
+}
+
+juce::Path SoftKnob::GetValueMarkerPath(float inValue) const
+{
+    const float r = GetKnobRadius() * (1.0f - mRingThickness * 0.5f);
+    const juce::Point<float> c = GetKnobCentre();
+    juce::Path path;
+    path.addCentredArc(c.x, c.y, r, r, 0.0f, ValueToAngle(inValue - 0.015f), ValueToAngle(inValue + 0.015f), true);
+    return path;
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+void SoftKnob::DrawBackgroundImage(juce::Graphics& g)
+{
+    if (juce::Image* image = GetImageByKey("bg-image"))
+        if (image->isValid())
+            g.drawImage(*image, getLocalBounds().toFloat());
+}
+
+void SoftKnob::PaintBackground(juce::Graphics& g)
+{
+    DrawBackgroundImage(g);
+    if (mMaxAngleColour.getAlpha() != 0)
+    {
+        const float factor = 1.15f + 1.5f * mRingThickness;
+        DrawArc(g, 0.0f, 0.016f, mMaxAngleColour, factor, 1.5f * mRingThickness, true, 1.0f, 0.0f, false);
+        DrawArc(g, 0.984f, 0.016f, mMaxAngleColour, factor, 1.5f * mRingThickness, true, 1.0f, 0.0f, false);
+    }
+    const bool hovered = IsHovered() || mDraggedSinceDown;
+    const bool enabled = isEnabled();
+    DrawCenter(g, enabled && hovered && mHoverZone != kZoneRing, enabled);
+    const float v = GetPaintValue();
+
+    DrawArc(g, 0.0f, 1.0f, mBgColour, 1.0f, mRingThickness, true, 1.0f, 0.0f, true);
+    if (mBorder)
+    {
+        juce::Colour outline = kNoColour;
+        if (enabled && hovered && mHoverZone != kZoneCentre && IsSet(mBorderHoverColour))
+            outline = mBorderHoverColour;
+        else if (mBorderColour.getAlpha() != 0)
+            outline = mBorderColour;
+        if (outline != kNoColour)
+            DrawArc(g, 0.0f, 1.0f, outline, 1.0f, mRingThickness, false,
+                    std::max(GetEffectiveBorderThickness(), 0.1f), 0.0f, true);
+    }
+    if (mValueDisplayMode != 2)
+        DrawArc(g, mBipolar ? 0.5f : 0.0f, mBipolar ? v - 0.5f : v, mForegroundColour, 1.0f, mRingThickness, true, 1.0f,
+                0.0f, true);
+
+    const MidiAssignable* midi = GetPaintedMidiAssignable();
+    juce::Colour wash = midi ? GetSliderHighlightColour(*midi) : kNoColour;
+    if (enabled && hovered && (mHoverZone == kZoneNone || (mHoverZone == kZoneRing && mHoverColorOnRing)))
+        wash = mHoverColour.overlaidWith(wash);
+    if (!enabled && mDisableColour.getAlpha() != 0)
+        wash = wash.overlaidWith(mDisableColour);
+    if (wash.getAlpha() != 0 && (mForegroundColour.getAlpha() != 0 || mBgColour.getAlpha() != 0))
+        DrawArc(g, 0.0f, 1.0f, wash, 1.0f, mRingThickness, true, 1.0f, 0.0f, true);
+}
+
+void SoftKnob::DrawCenter(juce::Graphics& g, bool inHovered, bool inEnabled)
+{
+    const MidiAssignable* midi = GetPaintedMidiAssignable();
+    const juce::Colour highlight = midi ? GetSliderHighlightColour(*midi) : kNoColour;
+    const juce::Colour centre = inHovered ? mCenterHoverColour : mCenterColour;
+    if (centre.getAlpha() != 0)
+    {
+        juce::Colour colour = centre.overlaidWith(highlight);
+        if (!inEnabled && mDisableColour.getAlpha() != 0)
+            colour = colour.overlaidWith(mDisableColour);
+        const float rc = GetKnobRadius() * mCenterSize;
+        const juce::Point<float> c = GetKnobCentre();
+        juce::Path disk;
+        disk.addEllipse(c.x - rc, c.y - rc, 2.0f * rc, 2.0f * rc);
+        if (mCenterShadow || (inHovered && mCenterHoverShadow))
+        {
+            const int n = juce::roundToInt(4.0f * GetScale());
+            juce::Graphics::ScopedSaveState state(g);
+            if (!colour.isOpaque())
+            {
+                juce::Path outside;
+                outside.addRectangle(getLocalBounds().toFloat());
+                outside.addPath(disk);
+                outside.setUsingNonZeroWinding(false);
+                g.reduceClipRegion(outside);
+            }
+            juce::DropShadow(inHovered ? mShadowHoverColour : mShadowColour, n, {n, n}).drawForPath(g, disk);
+        }
+        g.setColour(colour);
+        g.fillPath(disk);
+    }
+    DrawCenterValue(g, highlight);
+}
+
+void SoftKnob::DrawCenterValue(juce::Graphics& g, juce::Colour inHighlight)
+{
+    if (!IsSet(mCenterValueColour))
+        return;
+    const float v = GetPaintValue();
+    const float r = GetKnobRadius() * mCenterSize * 1.05f;
+    juce::Colour colour = v >= 0.5f ? mCenterValueColour.interpolatedWith(mCenterValueMaxColour, 2.0f * v - 1.0f)
+                                    : mCenterValueColour.interpolatedWith(mCenterValueMinColour, 1.0f - 2.0f * v);
+    colour = Disabled(colour.overlaidWith(inHighlight));
+    const float angle = (2.0f * v - 1.0f) * mAngle;
+    const juce::Point<float> c = GetKnobCentre();
+    auto at = [&](float inRadius) {
+        return juce::Point<float>(c.x + inRadius * std::sin(angle), c.y - inRadius * std::cos(angle));
+    };
+    g.setColour(colour);
+    g.drawLine(juce::Line<float>(at(r), at((1.0f - mCenterValueWidth) * r)), r * mCenterValueThickness);
+}
+
+void SoftKnob::DrawValueRange(juce::Graphics& g, float inStart, float inLength, juce::Colour inColour,
+                              juce::Colour inSecondColour, bool inBothWays)
+{
+    const juce::Colour colour = Disabled(inColour.overlaidWith(inSecondColour));
+    const float glow = isEnabled() && mHoverZone == kZoneRing ? mSpanHoverGlow : mSpanGlow;
+    const float factor = 1.0f - (mRingThickness - mInnerRingThickness) * 0.5f;
+    auto band = [&](float inFrom, float inLength) {
+        DrawArc(g, inFrom, inLength, colour, factor, mInnerRingThickness, true, 1.0f, glow, true);
+    };
+    if (inLength != 0.0f)
+    {
+        if (!inBothWays)
+            band(inStart, inLength);
+        else if (inLength > 0.0f)
+        {
+            const float length = std::max(inLength - kRangeGap, 0.01f);
+            band(inStart + kRangeGap, length);
+            band(inStart - kRangeGap, -length);
+        }
+        else
+        {
+            const float length = std::min(inLength + kRangeGap, -0.01f);
+            band(inStart - kRangeGap, length);
+            band(inStart + kRangeGap, -length);
+        }
+    }
+    if (mShowSpanOutline)
+    {
+        if (inStart > kRangeGap)
+            DrawSpanOutline(g, 0.0f, inStart - kRangeGap, glow);
+        if (inStart < 1.0f - kRangeGap)
+            DrawSpanOutline(g, inStart + kRangeGap, 1.0f, glow);
+    }
+}
+
+void SoftKnob::DrawSpanOutline(juce::Graphics& g, float inFrom, float inTo, float inGlow)
+{
+    const float r = GetKnobRadius() * (1.0f - mRingThickness * 0.5f);
+    const juce::Point<float> c = GetKnobCentre();
+    juce::Path path;
+    path.addCentredArc(c.x, c.y, r, r, 0.0f, ValueToAngle(inFrom), ValueToAngle(inTo), true);
+    const juce::Colour colour = mForegroundColour;
+    if (inGlow > 0.0f)
+    {
+        const float glow = mHeightAtLoad > 0 ? inGlow * static_cast<float>(getHeight()) / static_cast<float>(mHeightAtLoad)
+                                             : inGlow;
+        GlowPath(*this, g, path, false, 1.0f, glow, colour);
+        return;
+    }
+    g.setColour(colour);
+    g.strokePath(path, juce::PathStrokeType(1.0f));
+}
+
+void SoftKnob::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour, juce::Colour inSecondColour,
+                                  int)
+{
+    g.setColour(Disabled(inColour.overlaidWith(inSecondColour)));
+    g.strokePath(GetValueMarkerPath(inValue), juce::PathStrokeType(GetKnobRadius() * mRingThickness));
+}
+
+void SoftKnob::DrawModulatedValue(juce::Graphics& g, float inModulation, juce::Colour inColour,
+                                  juce::Colour inSecondColour, int inParamId)
+{
+    DrawSecondaryValue(g, inModulation, inColour, inSecondColour, inParamId);
+}
+
+void SoftKnob::DrawHighlightedRegion(juce::Graphics& g, float inFrom, float inTo, juce::Colour inColour,
+                                     juce::Colour inSecondColour, HighlightFlags inFlags)
+{
+    if (inFrom > inTo)
+        return;
+    const juce::Colour colour = Disabled(inColour.overlaidWith(inSecondColour));
+    if (inFlags.mGlow)
+    {
+        const float t2 = 2.0f * mRingThickness;
+        const float inner = 1.0f - t2;
+        const float outer = std::min(1.0f / mRadius, 1.0f + t2);
+        const float h = static_cast<float>(std::max(getHeight(), 1));
+        const float glow = static_cast<float>(std::min(getWidth() / 2, getHeight() / 2)) * mRadius * (outer - inner) *
+                           static_cast<float>(mHeightAtLoad) / h;
+        const auto alpha = static_cast<juce::uint8>(std::min(255, juce::roundToInt(colour.getAlpha() * 0.5f)));
+        DrawArc(g, inFrom, inTo - inFrom, colour.withAlpha(alpha), (inner + outer) / 2.0f, 0.0f, true, 1.0f, glow, true);
+    }
+    const float thickness = mCenterEnabled ? 1.0f - mRingThickness - mCenterSize : mRingThickness;
+    DrawArc(g, inFrom, inTo - inFrom, colour, 0.98f - mRingThickness, thickness * 0.5f, true, 1.0f, 0.0f, true);
+    if (inFlags.mEndMarks && mRadius < 1.0f)
+    {
+        const float m = thickness * 0.75f;
+        DrawArc(g, inFrom - 0.01f, 0.02f, colour, m + 1.1f, m, true, 1.0f, 0.0f, false);
+        DrawArc(g, inTo - 0.01f, 0.02f, colour, m + 1.1f, m, true, 1.0f, 0.0f, false);
+    }
+}
+
+void SoftKnob::RepaintValueRange(float inA, float inB)
+{
+    const float widen = GetKnobRadius() * mRingThickness;
+    for (float value : {inA, inB})
+    {
+        const juce::Rectangle<float> bounds = GetValueMarkerPath(value).getBounds().expanded(widen);
+        repaint(bounds.withWidth(std::max(bounds.getWidth(), 0.0f))
+                    .withHeight(std::max(bounds.getHeight(), 0.0f))
+                    .getSmallestIntegerContainer());
+    }
+}
+
+void SoftKnob::RepaintModulationRange(std::pair<float, float> inRange1, std::pair<float, float> inRange2)
+{
+    const float r = GetKnobRadius() * (1.0f - mRingThickness * 0.5f);
+    const juce::Point<float> c = GetKnobCentre();
+    auto area = [&](std::pair<float, float> inRange) {
+        const float from = std::min(inRange.first, inRange.second);
+        const float to = std::max(inRange.first, inRange.second);
+        auto point = [&](float inValue) {
+            const float angle = ValueToAngle(inValue);
+            return juce::Point<float>(c.x + r * std::sin(angle), c.y - r * std::cos(angle));
+        };
+        auto bounds = juce::Rectangle<float>(point(from), point(to));
+        const float left = (1.0f - kPi / 2.0f / mAngle) * 0.5f; // the value at -pi/2
+        const float right = (1.0f + kPi / 2.0f / mAngle) * 0.5f; // the value at +pi/2
+        if (from <= left && left <= to)
+            bounds = bounds.getUnion({c.x - r, c.y, 0.0f, 0.0f});
+        if (from <= right && right <= to)
+            bounds = bounds.getUnion({c.x + r, c.y, 0.0f, 0.0f});
+        return bounds.expanded(GetKnobRadius() * mRingThickness * 0.5f);
+    };
+    const bool first = inRange1.first != inRange1.second;
+    const bool second = inRange2.first != inRange2.second;
+    if (!first && !second)
+        return;
+    juce::Rectangle<float> bounds = first ? area(inRange1) : area(inRange2);
+    if (first && second)
+        bounds = bounds.getUnion(area(inRange2));
+    repaint(bounds.getSmallestIntegerContainer());
+}
+
+// ---- Hover zones -------------------------------------------------------------------------------
+
+bool SoftKnob::HandleFeatureMouseEvent(int, const juce::MouseEvent&, int& ioParamId)
+{
+    if (mCenterEnabled && mHoverZone == kZoneCentre)
+        ioParamId = GetParamIdFromIdx(0);
+    return false;
+}
+
+bool SoftKnob::IsPointerInActiveArea()
+{
+    return !(mCenterEnabled && mHoverZone == kZoneCentre);
+}
+
+bool SoftKnob::IsValueDraggable()
+{
+    return isEnabled() && mHoverZone == kZoneRing;
+}
+
+void SoftKnob::SetHoverZone(HoverZone inZone)
+{
+    if (inZone == mHoverZone)
+        return;
+    mHoverZone = inZone;
+    setMouseCursor(isEnabled() && inZone == kZoneRing ? juce::MouseCursor::UpDownResizeCursor
+                                                       : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void SoftKnob::mouseMove(const juce::MouseEvent& inEvent)
+{
+    ISlider::mouseMove(inEvent);
+    Guard("mouseMove", [&] {
+        if (!mCenterEnabled)
+            return;
+        const int id = GetParamIdFromIdx(0);
+        int target = id;
+        const HoverZone previous = mHoverZone;
+        mHoverZone = kZoneNone;
+        HandleFeatureMouseEvent(kMouseMoveHook, inEvent, target);
+        mHoverZone = previous;
+        if (target == id)
+        {
+            mHoveredParamId = id;
+            SetHoverZone(kZoneNone);
+            return;
+        }
+        const juce::Point<float> c = GetKnobCentre();
+        const juce::Point<float> p = inEvent.getEventRelativeTo(this).position;
+        const float R = GetKnobRadius();
+        const float distance = p.getDistanceFrom(c);
+        const float angle = std::atan2(p.x - c.x, c.y - p.y);
+        if (distance >= (R * mCenterSize + (1.0f - mRingThickness) * R) / 2.0f && std::abs(angle) <= mAngle + 0.1f)
+        {
+            mHoveredParamId = target;
+            SetHoverZone(kZoneRing);
+        }
+        else
+        {
+            mHoveredParamId = id;
+            SetHoverZone(kZoneCentre);
+        }
+    });
+}
+
+bool SoftKnob::CenterHasHoverVariant() const
+{
+    return mCenterHoverColour != mCenterColour || mCenterHoverShadow != mCenterShadow ||
+           mShadowHoverColour != mShadowColour;
+}
+
+void SoftKnob::mouseEnter(const juce::MouseEvent& inEvent)
+{
+    ISlider::mouseEnter(inEvent);
+    Guard("mouseEnter", [&] {
+        if (mCenterEnabled && CenterHasHoverVariant())
+            repaint();
+    });
+}
+
+void SoftKnob::mouseExit(const juce::MouseEvent& inEvent)
+{
+    ISlider::mouseExit(inEvent);
+    Guard("mouseExit", [&] {
+        if (!mCenterEnabled)
+            return;
+        mHoverZone = kZoneNone;
+        setMouseCursor(juce::MouseCursor::NormalCursor);
+        repaint();
+    });
+}
+
+// ---- SoftImageKnob -----------------------------------------------------------------------------
+
+SoftImageKnob::SoftImageKnob(const std::string& inName, const ISliderAttribute& inAttributes,
+                             DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                             const std::vector<int32_t>& inParamIds)
+    : SoftKnob(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+const AttributeRegistry& SoftImageKnob::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = SoftKnob::GetAttributes().Derive("softimageknob");
+        SmartComponent::DeclareImageAttribute(t, "center-image");
+        SmartComponent::DeclareImageAttribute(t, "center-hover-image");
+        SmartComponent::DeclareImageAttribute(t, "span-hover-image");
+        t.AddColourAttribute<SoftImageKnob>("bg-image-color", &SoftImageKnob::mBgImageColour, kNoColour)
+            .AddColourAttribute<SoftImageKnob>("span-hover-image-color", &SoftImageKnob::mSpanHoverImageColour,
+                                               kNoColour)
+            .AddIntAttribute<SoftImageKnob>("center-image-x", &SoftImageKnob::mCenterImageX, 0)
+            .AddIntAttribute<SoftImageKnob>("center-image-y", &SoftImageKnob::mCenterImageY, 0)
+            .AddIntAttribute<SoftImageKnob>("center-image-w", &SoftImageKnob::mCenterImageW, -1)
+            .AddIntAttribute<SoftImageKnob>("center-image-h", &SoftImageKnob::mCenterImageH, -1);
+        return t;
+    }();
+    return table;
+}
+
+void SoftImageKnob::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    SoftKnob::InitFromXml(inNode, ioContext);
+    Slots::RegisterSlot("SetBgImageColor", std::function<void(const std::string&)>([this](const std::string& inText) {
+                     mBgImageColour = HexStringToColour(inText);
+                     repaint();
+                 }));
+    Slots::RegisterSlot("SetSpanHoverImageColor", std::function<void(const std::string&)>([this](const std::string& inText) {
+                     mSpanHoverImageColour = HexStringToColour(inText);
+                     if (mHoverZone == kZoneRing)
+                         repaint();
+                 }));
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    const std::string name = getName().toStdString();
+    mBgImageColour = a.Colour("bg-image-color", mBgImageColour);
+    const bool hasCenter = a.Has("center-image");
+    const std::string center = a.Text("center-image");
+    if (hasCenter && !AddImage("center-image", center, false))
+        NTHROW("Can't find center-image " + center + " for component " + name);
+    const std::string hover = a.Has("center-hover-image") ? a.Text("center-hover-image")
+                                                          : (hasCenter ? center : std::string());
+    if (!AddImage("center-hover-image", hover, false))
+        NTHROW("Can't find center-hover-image " + hover + " for component " + name);
+    if (a.Has("span-hover-image"))
+    {
+        const std::string span = a.Text("span-hover-image");
+        if (!AddImage("span-hover-image", span, false))
+            NTHROW("Can't find span-hover-image " + span + " for component " + name);
+    }
+    mCenterImageX = a.Int("center-image-x", 0);
+    mCenterImageY = a.Int("center-image-y", 0);
+    mCenterImageW = a.Int("center-image-w", -1);
+    mCenterImageH = a.Int("center-image-h", -1);
+    mSpanHoverImageColour = a.Colour("span-hover-image-color", mSpanHoverImageColour);
+}
+
+void SoftImageKnob::UpdateAfterChildrenLoading()
+{
+    SoftKnob::UpdateAfterChildrenLoading();
+    mHeightAtLoad = getHeight();
+    int width = 0;
+    int height = 0;
+    if ((mCenterImageW == -1 || mCenterImageH == -1) && GetImageSize("center-image", width, height))
+    {
+        if (mCenterImageW == -1)
+            mCenterImageW = width;
+        if (mCenterImageH == -1)
+            mCenterImageH = height;
+    }
+}
+
+void SoftImageKnob::mouseEnter(const juce::MouseEvent& inEvent)
+{
+    ISlider::mouseEnter(inEvent);
+    Guard("mouseEnter", [&] { repaint(); });
+}
+
+void SoftImageKnob::mouseExit(const juce::MouseEvent& inEvent)
+{
+    ISlider::mouseExit(inEvent);
+    Guard("mouseExit", [&] {
+        if (mCenterEnabled)
+        {
+            mHoverZone = kZoneNone;
+            setMouseCursor(juce::MouseCursor::NormalCursor);
+        }
+        repaint();
+    });
+}
+
+void SoftImageKnob::DrawBackgroundImage(juce::Graphics& g)
+{
+    const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
+    if (juce::Image* image = GetImageByKey("bg-image"); image && image->isValid())
+    {
+        g.setColour(juce::Colours::white);
+        g.drawImage(*image, bounds);
+        if (mBgImageColour.getAlpha() != 0)
+        {
+            g.setColour(mBgImageColour);
+            g.drawImage(*image, bounds, juce::RectanglePlacement::stretchToFit, true);
+        }
+    }
+    juce::Image* span = GetImageByKey("span-hover-image");
+    if (mHoverZone != kZoneRing || !span || !span->isValid())
+        return;
+    if (mSpanHoverImageColour == kNoColour)
+    {
+        g.setColour(juce::Colours::white);
+        g.drawImage(*span, bounds);
+    }
+    else if (mSpanHoverImageColour.getAlpha() != 0)
+    {
+        g.setColour(mSpanHoverImageColour);
+        g.drawImage(*span, bounds, juce::RectanglePlacement::stretchToFit, true);
+    }
+}
+
+void SoftImageKnob::DrawCenter(juce::Graphics& g, bool inHovered, bool)
+{
+    const MidiAssignable* midi = GetPaintedMidiAssignable();
+    const juce::Colour highlight = midi ? GetSliderHighlightColour(*midi) : kNoColour;
+    if (juce::Image* image = GetImageByKey(inHovered ? "center-hover-image" : "center-image"); image && image->isValid())
+    {
+        const float k = mHeightAtLoad > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mHeightAtLoad) : 1.0f;
+        const juce::Rectangle<float> area =
+            juce::Rectangle<float>(static_cast<float>(mCenterImageX), static_cast<float>(mCenterImageY),
+                                   static_cast<float>(mCenterImageW < 0 ? image->getWidth() : mCenterImageW),
+                                   static_cast<float>(mCenterImageH < 0 ? image->getHeight() : mCenterImageH)) *
+            k;
+        const juce::Rectangle<float> pixels = area.getSmallestIntegerContainer().toFloat();
+        g.setColour(juce::Colours::white);
+        g.drawImage(*image, pixels);
+        if (highlight.getAlpha() != 0)
+        {
+            g.setColour(highlight);
+            g.drawImage(*image, pixels, juce::RectanglePlacement::stretchToFit, true);
+        }
+    }
+    DrawCenterValue(g, highlight);
+}
+
+} // namespace Norvane::JuceNorvaneLib
