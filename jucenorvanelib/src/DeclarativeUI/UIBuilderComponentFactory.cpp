@@ -281,8 +281,12 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         return bar.release();
     }
     case "softvumeter"_element:
+    {
         c.mBuildChildren = false;
-        return new SoftVuMeter(t, c.mGenerator, c.ReadParameters().mId);
+        auto meter = std::make_unique<SoftVuMeter>(t, c.mGenerator, c.ReadParameters().mId);
+        meter->InitFromXml(e, x);
+        return meter.release();
+    }
     case "imagevumeter"_element: return new ImageVuMeter(t, c.mGenerator, c.ReadParameters().mId);
     case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
     case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);

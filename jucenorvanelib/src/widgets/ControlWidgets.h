@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/Combobox.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
 
 // Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
@@ -50,20 +53,6 @@ public:
     // Reads the rest of the element once constructed.
     template <typename... Inputs>
     void Create(Inputs&&...)
-    {
-    }
-};
-
-// The combo box bound to a parameter.
-class Combobox : public PendingWidget
-{
-public:
-    template <typename... Inputs>
-    explicit Combobox(const std::string& inTitle, Inputs&&...) : PendingWidget(inTitle, "Combobox")
-    {
-    }
-    template <typename... Inputs>
-    void SetComboboxAttributes(Inputs&&...)
     {
     }
 };
@@ -170,9 +159,7 @@ NORVANE_PENDING_WIDGET(LoggerOutputView)
 NORVANE_PENDING_WIDGET(ModulableButton)
 NORVANE_PENDING_WIDGET(NorvaneDialog)
 NORVANE_PENDING_WIDGET(OkCancelDialog)
-NORVANE_PENDING_WIDGET(OpenGLRenderedSmartComponent)
 NORVANE_PENDING_WIDGET(ParamLabel)
-NORVANE_PENDING_WIDGET(ParamTextDisplay)
 NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
 NORVANE_PENDING_WIDGET(Ribbon)

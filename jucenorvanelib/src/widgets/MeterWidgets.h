@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/PendingWidget.h"
+#include "widgets/VuMeterViews.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -75,7 +76,6 @@ NORVANE_PENDING_WIDGET(SampleMarker)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(CpuMeter)
 NORVANE_PENDING_WIDGET(LiveClock)
-NORVANE_PENDING_WIDGET(SoftVuMeter)
 NORVANE_PENDING_WIDGET(ImageVuMeter)
 NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "DeclarativeUI/IViewControlled.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+// The default controller of a widget's binding, or null when the binding has none (a GUI built
+// without parameters): display widgets then show nothing instead of failing.
+inline IParameterController* FindDefaultController(DeclarativeUI::IViewControlled& inWidget)
+{
+    const auto& entries = inWidget.GetEntries();
+    if (entries.empty() || !entries.front().mController)
+        return nullptr;
+    return inWidget.GetParameterController(-1);
+}
+
+} // namespace Norvane::JuceNorvaneLib

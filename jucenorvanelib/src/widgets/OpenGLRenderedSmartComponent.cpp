@@ -1,0 +1,176 @@
+#include "widgets/OpenGLRenderedSmartComponent.h"
+
+#include "DeclarativeUI/ViewRenderState.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+using namespace DeclarativeUI;
+
+NCachedComponentImage::~NCachedComponentImage() = default;
+
+bool NCachedComponentImage::invalidateAll()
+{
+    mInvalid.clear();
+    if (mOwner.getWidth() > 0 && mOwner.getHeight() > 0)
+        mInvalid.add(mOwner.getLocalBounds());
+    return true;
+}
+
+bool NCachedComponentImage::invalidate(const juce::Rectangle<int>& inArea)
+{
+    mInvalid.add(inArea);
+    return true;
+}
+
+OpenGLRenderedSmartComponent::OpenGLRenderedSmartComponent(const std::string& inName) : SmartComponent(inName) {}
+
+OpenGLRenderedSmartComponent::~OpenGLRenderedSmartComponent()
+{
+    mTexture.reset();
+}
+
+void OpenGLRenderedSmartComponent::InstallNewImage()
+{
+    auto image = std::make_unique<NCachedComponentImage>(*this);
+    mCachedImage = image.get();
+    // JUCE owns the image from here and deletes the one installed before.
+    setCachedComponentImage(image.release());
+    repaint();
+}
+
+void OpenGLRenderedSmartComponent::OpenGLContextCreated()
+{
+    SmartComponent::OpenGLContextCreated();
+    InstallNewImage();
+}
+
+bool OpenGLRenderedSmartComponent::RefreshSnapshot()
+{
+    if (!mCachedImage)
+        return false;
+    bool changed = false;
+    juce::Image& snapshot = mCachedImage->mSnapshot;
+    const float scale = DeclarativeUI::GetDisplayScale(getScreenPosition());
+    const juce::Rectangle<int> scaled = (getLocalBounds().toFloat() * scale).toNearestInt();
+    if (snapshot.isValid() && snapshot.getBounds() == scaled && !scaled.isEmpty())
+    {
+        for (const juce::Rectangle<int>& area : mCachedImage->mInvalid)
+        {
+            const juce::Rectangle<int> part = area.getIntersection(getLocalBounds());
+            if (part.isEmpty())
+                continue;
+            SnapshotIntoImage(snapshot, part);
+            changed = true;
+        }
+    }
+    else if (getWidth() > 0 && getHeight() > 0)
+    {
+        snapshot = CreateSnapshot();
+        changed = true;
+    }
+    else
+        snapshot = juce::Image();
+    mCachedImage->mInvalid.clear();
+    return changed;
+}
+
+void OpenGLRenderedSmartComponent::RenderSelfOpenGL()
+{
+    using namespace juce::gl;
+    if (!mCachedImage)
+        return;
+    const float displayScale = mRenderState ? mRenderState->mDisplayScale.load() : 1.0f;
+    if (displayScale != mLastDisplayScale || mNeedsNewImage)
+    {
+        mLastDisplayScale = displayScale;
+        InstallNewImage();
+        mCachedImage->invalidateAll();
+        mNeedsNewImage = false;
+    }
+    const bool changed = RefreshSnapshot();
+    const juce::Image& snapshot = mCachedImage->mSnapshot;
+    if (!snapshot.isValid())
+        return;
+    if (!mTexture)
+        mTexture = std::make_unique<juce::OpenGLTexture>();
+    if (mTexture->getTextureID() == 0 || changed)
+        mTexture->loadImage(snapshot);
+
+    if (mRenderState)
+    {
+        mRenderState->UseShaderProgram(ViewRenderState::kTexture);
+        if (auto& program = mRenderState->mPrograms[ViewRenderState::kTexture])
+            program->setUniform("texture0", 0);
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
+    // One textured quad over the component, in an orthographic projection of its size.
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, w, h, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    mTexture->bind();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(w, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(w, h);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, h);
+    glEnd();
+    mTexture->unbind();
+    glDisable(GL_TEXTURE_2D);
+    glUseProgram(0);
+    if (mRenderState)
+        mRenderState->mCurrentProgram = 0;
+}
+
+void OpenGLRenderedSmartComponent::OpenGLContextClosing()
+{
+    if (mCachedImage)
+    {
+        mCachedImage->releaseResources();
+        mCachedImage = nullptr;
+        setCachedComponentImage(nullptr); // deletes it
+        repaint();
+    }
+    if (mTexture)
+    {
+        juce::OpenGLContext* context = mRenderState ? mRenderState->mOpenGLContext : nullptr;
+        // The OpenGL object can only be released in its own context; elsewhere the object alone goes.
+        if (context && juce::OpenGLContext::getCurrentContext() == context)
+            mTexture->release();
+        mTexture.reset();
+    }
+    mNeedsNewImage = true;
+    SmartComponent::OpenGLContextClosing();
+}
+
+void OpenGLRenderedSmartComponent::UpdateRelativeChildBounds()
+{
+    SmartComponent::UpdateRelativeChildBounds();
+    if (mCachedImage)
+        mCachedImage->invalidateAll();
+}
+
+BaseViewOpenGLAdapter::BaseViewOpenGLAdapter(const std::string& inName) : SmartComponent(inName) {}
+
+void BaseViewOpenGLAdapter::RenderSelfOpenGL()
+{
+    if (!mOpenGLInitialised)
+        OpenGLContextCreated();
+}
+
+void BaseViewOpenGLAdapter::OpenGLContextCreated()
+{
+    mOpenGLInitialised = true;
+    SmartComponent::OpenGLContextCreated();
+}
+
+} // namespace Norvane::JuceNorvaneLib
