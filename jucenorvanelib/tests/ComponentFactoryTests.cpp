@@ -79,11 +79,17 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         }
         catch (const std::exception& inError)
         {
-            // Only the playlist panels may refuse: they need the preset browser's controller; and
-            // the older slider's "knob" and "fader", which need a parameter and an image count.
-            EXPECT_TRUE(std::string(name) == "playlistcomponent" || std::string(name) == "liveplaylistpanel" ||
-                        std::string(name) == "knob" || std::string(name) == "fader")
-                << name << ": " << inError.what();
+            // Only the playlist panels may refuse, for they need the preset browser's controller; the
+            // older slider's "knob" and "fader", which need a parameter and an image count; and the
+            // keyboards, which need their key images and notes.
+            const std::string refused = name;
+            if (refused == "keyboard" || refused == "soft-keyboard")
+                EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
+                    << name << ": " << inError.what();
+            else
+                EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
+                            refused == "fader")
+                    << name << ": " << inError.what();
             continue;
         }
         ASSERT_NE(widget, nullptr) << name;

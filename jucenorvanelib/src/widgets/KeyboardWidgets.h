@@ -1,14 +1,15 @@
 #pragma once
 
+#include "widgets/Keyboard.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/SoftKeyboard.h"
 
 // Keyboards, step sequencers and note ranges.
-// Each is a least body under its final name until its own drawing and behaviour are built.
+// The keyboards are built; each of the others is a least body under its final name until its own
+// drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(Keyboard)
-NORVANE_PENDING_WIDGET(SoftKeyboard)
 NORVANE_PENDING_WIDGET(EightPositionsKeyboard)
 NORVANE_PENDING_WIDGET(PianoRoll)
 NORVANE_PENDING_WIDGET(RangeSelector)
