@@ -61,7 +61,6 @@ public:
     std::vector<std::string> GetTextArray() override { return mDescriptor.mItemTexts; }
     bool IsMidiAssignable() override { return mDescriptor.mMidiAssignable; }
     bool IsMappable() override { return mDescriptor.mMappable; }
-    Norvane::MappingTools::Mapping GetMapping() override { return mDescriptor.mMapping; }
     bool IsAutomatable() override { return (mDescriptor.mVstFlags & WrapperLib::ParamDescriptor::kVstCanAutomate) != 0; }
     bool BeginEdit() override;
     bool EndEdit() override;
