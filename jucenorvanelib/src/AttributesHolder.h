@@ -16,6 +16,7 @@ enum AttributeType : int32_t
 {
     kAttributeBool = 0,
     kAttributeInt = 1,
+    kAttributeUnsigned = 2,
     kAttributeFloat = 3,
     kAttributeString = 4,
     kAttributeColour = 5,

@@ -369,7 +369,8 @@ bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, con
     outWidget = nullptr;
     if (!IsSliderViewName(inElementName))
         return false;
-    outWidget = Norvane::JuceNorvaneLib::CreateSlider(nullptr, inElement, inTitle, mContext);
+    outWidget = Norvane::JuceNorvaneLib::CreateSlider(nullptr, inElement, inTitle, mContext,
+                                                       mContext.mGenerator ? mContext.mGenerator : this);
     return true;
 }
 

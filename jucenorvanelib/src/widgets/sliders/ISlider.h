@@ -216,8 +216,17 @@ protected:
     std::unique_ptr<DeclarativeUI::Signal<void(double, double)>> mValueScaledChanged;
 
 private:
+    friend class ISliderTimerReset;
+
     // The second half of construction.
     void InitSlider();
+    // One tick of the automatic return to the default.
+    void ResetTick();
+    int CurrentParamId();
+    // The default of a parameter as a slider value.
+    float GetSliderValueOfDefault(int inParamId);
+    // Whether the pointer is hidden and unbounded during this gesture.
+    bool UsesUnboundedMovement(const juce::MouseEvent& inEvent) const;
     // The screen and component coordinate of an event along the slider's axis.
     float ScreenCoordinate(const juce::MouseEvent& inEvent) const;
     float ComponentCoordinate(const juce::MouseEvent& inEvent) const;

@@ -90,7 +90,8 @@ public:
     // Throws CException (nothing is left behind).
     static SliderComposer* Create(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
                                   const SliderTypeRow& inRow, const std::string& inViewName,
-                                  juce::Component* inParent, DeclarativeUI::UIBuilderContext& ioContext);
+                                  juce::Component* inParent, DeclarativeUI::UIBuilderContext& ioContext,
+                                  DeclarativeUI::IParameterControllerGenerator* inGenerator = nullptr);
 
     void PaintBackground(juce::Graphics& g) override;
     bool HandleFeatureMouseEvent(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
@@ -109,19 +110,23 @@ bool IsSliderViewName(const std::string& inElementName);
 
 // The slider of an element whose name is a slider view: the view from the element name (or
 // "view" on a "slider" element), the features from "type". Throws CException for an unknown view
-// or type. The caller owns the result.
+// or type. The caller owns the result. The parameter controllers come from the generator, or the
+// context's when it is null.
 DeclarativeUI::SmartComponent* CreateSlider(juce::Component* inParent, rapidxml::xml_node<char>* inElement,
                                             const std::string& inComponentName,
-                                            DeclarativeUI::UIBuilderContext& ioContext);
+                                            DeclarativeUI::UIBuilderContext& ioContext,
+                                            DeclarativeUI::IParameterControllerGenerator* inGenerator = nullptr);
 // The composition of a view name and a type name (not empty), or null when either is unknown.
 DeclarativeUI::SmartComponent* DispatchSliderView(const std::string& inViewName, const std::string& inType,
                                                   rapidxml::xml_node<char>* inElement,
                                                   const std::string& inComponentName, juce::Component* inParent,
-                                                  DeclarativeUI::UIBuilderContext& ioContext);
+                                                  DeclarativeUI::UIBuilderContext& ioContext,
+                                                  DeclarativeUI::IParameterControllerGenerator* inGenerator = nullptr);
 // The feature-less composition of a view, or null for an unknown view.
 DeclarativeUI::SmartComponent* CreateNoFeatureSlider(const std::string& inViewName, const std::string& inType,
                                                      rapidxml::xml_node<char>* inElement,
                                                      const std::string& inComponentName, juce::Component* inParent,
-                                                     DeclarativeUI::UIBuilderContext& ioContext);
+                                                     DeclarativeUI::UIBuilderContext& ioContext,
+                                                     DeclarativeUI::IParameterControllerGenerator* inGenerator = nullptr);
 
 } // namespace Norvane::JuceNorvaneLib
