@@ -259,6 +259,12 @@ ParamDataView JucedGuiParamController::GetData()
     return view;
 }
 
+bool JucedGuiParamController::IsData()
+{
+    WrapperLib::ParamInterface* parameter = Parameter();
+    return parameter && parameter->GetValue()->IsData();
+}
+
 int32_t JucedGuiParamController::GetDiscreteIndex()
 {
     const int32_t count = GetNbDiscreteValues();

@@ -48,6 +48,7 @@ public:
 
     float GetValue() override;
     ParamDataView GetData() override;
+    bool IsData() override;
     bool IsDiscrete() override { return mDescriptor.mIsDiscrete; }
     int32_t GetNbDiscreteValues() override { return static_cast<int32_t>(mDescriptor.mItemTexts.size()); }
     int32_t GetDiscreteIndex() override;

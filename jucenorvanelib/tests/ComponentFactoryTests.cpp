@@ -119,7 +119,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<icon-button/>", typeid(ui::Button), true},
         {"<buttoncontrolled param=\"p1\"/>", typeid(ui::ButtonControlled), true},
         {"<textbox/>", typeid(ui::TextBox), true},
-        {"<textbox param=\"p1\"/>", typeid(ui::TextBoxControlled), true},
+        {"<textbox param=\"p1\" data-type=\"dec\"/>", typeid(ui::TextBoxControlled), true},
         {"<toplevel/>", typeid(ui::NTopLevelComponent), true},
         {"<statusbar/>", typeid(ui::StatusBar), true},
         {"<statusbar param=\"p1\"/>", typeid(ui::StatusBarControlled<ui::StatusBar>), true},

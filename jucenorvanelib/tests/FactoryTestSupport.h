@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BindingTestSupport.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "UITestSupport.h"
@@ -25,10 +26,15 @@ public:
         };
     }
 
+    // Bound widgets get a stub controller of a two-item parameter; actions (no component) none.
     std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
-    CreateParameterController(int32_t, DUI::SmartComponent*, DUI::IViewControlled*) override
+    CreateParameterController(int32_t inParamId, DUI::SmartComponent* inComponent, DUI::IViewControlled*) override
     {
-        return nullptr;
+        if (!inComponent)
+            return nullptr;
+        auto controller = std::make_unique<bindingtest::StubController>(inParamId);
+        controller->mItems = 2;
+        return controller;
     }
     void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
 

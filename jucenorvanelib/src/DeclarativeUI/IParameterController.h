@@ -30,6 +30,8 @@ public:
     // The current normalised value, and the bytes of a data value.
     virtual float GetValue() = 0;
     virtual ParamDataView GetData() = 0;
+    // The parameter's value is bytes (a name, a path) rather than a number.
+    virtual bool IsData() { return false; }
     virtual bool IsDiscrete() = 0;
     // The number of items, 0 when none.
     virtual int32_t GetNbDiscreteValues() = 0;

@@ -441,20 +441,20 @@ std::string IViewControlled::GetTooltipName(int32_t inParamId)
     return mTooltipName.empty() ? GetParamDisplayName(inParamId) : mTooltipName;
 }
 
-void IViewControlled::FillTooltip(std::vector<TooltipEntry>& outEntries)
+void IViewControlled::FillTooltip(std::vector<ParamTooltipEntry>& outEntries)
 {
     outEntries.clear();
-    TooltipEntry entry;
+    ParamTooltipEntry entry;
     entry.mParamId = GetParameterController(-1)->GetParamId();
     entry.mName = GetTooltipName(-1);
     entry.mValue = GetParamValueString(GetTooltipParamId());
     outEntries.push_back(entry);
 }
 
-void IViewControlled::FillTooltipDescription(std::vector<TooltipEntry>& outEntries)
+void IViewControlled::FillDescriptionTooltip(std::vector<ParamTooltipEntry>& outEntries)
 {
     outEntries.clear();
-    TooltipEntry entry;
+    ParamTooltipEntry entry;
     entry.mParamId = GetTooltipParamId();
     entry.mName = GetTooltipName(-1);
     entry.mValue = GetParamTextDesc(GetTooltipParamId());

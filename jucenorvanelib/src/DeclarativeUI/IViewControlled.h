@@ -15,7 +15,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 class IMidiAssignmentManager;
-struct TooltipEntry;
+struct ParamTooltipEntry;
 
 namespace DeclarativeUI {
 class SmartComponent;
@@ -134,8 +134,8 @@ public:
     virtual std::vector<float> GetNotifiedParamValues();
     virtual std::string GetTooltipName(int32_t inParamId);
     virtual int32_t GetTooltipParamId() { return -1; }
-    virtual void FillTooltip(std::vector<TooltipEntry>& outEntries);
-    virtual void FillTooltipDescription(std::vector<TooltipEntry>& outEntries);
+    virtual void FillTooltip(std::vector<ParamTooltipEntry>& outEntries);
+    virtual void FillDescriptionTooltip(std::vector<ParamTooltipEntry>& outEntries);
     virtual void UpdateMappingFromParam(int32_t /*inIndex*/, int32_t /*inParamId*/) {}
     // The controller of a parameter (-1: the default one); a switched widget always answers with
     // its current entry's. Throws when the entry has no controller.

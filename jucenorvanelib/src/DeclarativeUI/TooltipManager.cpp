@@ -126,7 +126,7 @@ void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
     {
         panel->SetMessage(inComponent->mTooltip);
         if (panel->mShowEntries)
-            panel->SetEntries({TooltipEntry{-1, std::string(), inComponent->mTooltip, panel->mEntryColour, false}});
+            panel->SetEntries({ParamTooltipEntry{-1, std::string(), inComponent->mTooltip, panel->mEntryColour, false}});
     }
     else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         bubble->ShowFor(inComponent, inComponent->mTooltip);
@@ -145,19 +145,19 @@ void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* inWidget)
     auto* panel = dynamic_cast<MessageManager*>(mDisplay);
     if (!mEnabled || !panel || !inWidget || !inWidget->mTooltipEnabled)
         return;
-    std::vector<TooltipEntry> entries;
+    std::vector<ParamTooltipEntry> entries;
     if (panel->mTooltipMode == 1)
-        inWidget->FillTooltipDescription(entries);
+        inWidget->FillDescriptionTooltip(entries);
     else
         inWidget->FillTooltip(entries);
     if (panel->mTooltipMode == 2)
     {
-        std::vector<TooltipEntry> descriptions;
-        inWidget->FillTooltipDescription(descriptions);
+        std::vector<ParamTooltipEntry> descriptions;
+        inWidget->FillDescriptionTooltip(descriptions);
         entries.insert(entries.end(), descriptions.begin(), descriptions.end());
     }
     std::string text;
-    for (const TooltipEntry& entry : entries)
+    for (const ParamTooltipEntry& entry : entries)
         text += (text.empty() ? "" : ", ") + entry.mValue;
     panel->SetMessage(text);
     if (panel->mShowEntries)

@@ -19,16 +19,17 @@ class IViewControlled;
 struct ParametersAttributes;
 } // namespace DeclarativeUI
 
-// One line of a tooltip.
-struct TooltipEntry
+// One line of a tooltip: the parameter it is about, its label, its text (the value or the
+// description), an ARGB colour of its own (transparent white: none) and a flag.
+struct ParamTooltipEntry
 {
+    static constexpr uint32_t kNoColour = 0x00ffffffu;
+
     int32_t mParamId = -1;
     std::string mName;
     std::string mValue;
-    uint32_t mDisplayValue = kDefaultDisplayValue;
+    uint32_t mColour = kNoColour;
     bool mFlag = false;
-
-    static constexpr uint32_t kDefaultDisplayValue = 0xffffffffu;
 };
 
 // The bubble tooltip: shows a text beside a component and hides itself at the first check after
@@ -81,8 +82,8 @@ public:
 
     void SetMessage(const std::string& inText);
     const std::string& GetMessage() const { return mMessage; }
-    void SetEntries(std::vector<TooltipEntry> inEntries) { mEntries = std::move(inEntries); }
-    const std::vector<TooltipEntry>& GetEntries() const { return mEntries; }
+    void SetEntries(std::vector<ParamTooltipEntry> inEntries) { mEntries = std::move(inEntries); }
+    const std::vector<ParamTooltipEntry>& GetEntries() const { return mEntries; }
     // Removes the tooltip at once.
     void HideTooltip();
 
@@ -102,13 +103,13 @@ public:
     // 1 descriptions, 2 values and descriptions, otherwise values.
     int mTooltipMode = 0;
     bool mShowEntries = false;
-    uint32_t mEntryColour = TooltipEntry::kDefaultDisplayValue;
+    uint32_t mEntryColour = 0xffffffffu;
 
 private:
     void timerCallback() override { CheckHighlight(); }
 
     std::string mMessage;
-    std::vector<TooltipEntry> mEntries;
+    std::vector<ParamTooltipEntry> mEntries;
     juce::Rectangle<int> mHighlight;
     uint32_t mHighlightEnd = 0;
 };

@@ -117,8 +117,9 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "icon-buttoncontrolled"_element:
     {
         const ParametersAttributes parameters = c.ReadParameters();
-        auto widget = std::make_unique<ButtonControlled>(t, c.Bool("monostable", false), c.mGenerator, parameters.mId);
-        widget->Create(e, t, c.mMidi, x, parameters);
+        const ButtonToggleAttributes toggle = Button::GetToggleAttribute(e, x);
+        auto widget = std::make_unique<ButtonControlled>(t, toggle.mToggle, c.mGenerator, parameters.mId);
+        widget->Create(e, t, c.mMidi, x, toggle, parameters);
         return widget.release();
     }
     case "circularbutton"_element: return CircularButton::Create(e, t, c.mMidi, x);
@@ -134,10 +135,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "combobox-custom"_element: return ComboboxCustom::Create(e, t, c.mMidi, x);
     case "copyicon"_element: return CopyIcon::Create(e, t, x);
     case "data_message_textbox"_element:
-    case "textbox"_element:
-        if (e->first_attribute("param"))
-            return TextBoxControlled::Create(e, t, x);
-        return TextBox::Create(e, t, x);
+    case "textbox"_element: return TextBoxControlled::Create(e, t, x);
     case "dialog"_element: return NorvaneDialog::Create(e, t, x);
     case "okcanceldialog"_element: return OkCancelDialog::Create(e, t);
     case "file_navigator"_element: return FileNavigator::Create(e, t, x);

@@ -73,12 +73,15 @@ class SmartSearchBar : public TextBox
 {
 public:
     template <typename... Inputs>
-    explicit SmartSearchBar(const std::string& inTitle, Inputs&&...) : TextBox(inTitle, "SmartSearchBar")
+    explicit SmartSearchBar(const std::string& inTitle, Inputs&&...) : SmartSearchBar(inTitle, "SmartSearchBar")
     {
     }
 
 protected:
-    SmartSearchBar(const std::string& inTitle, const char* inClassName) : TextBox(inTitle, inClassName) {}
+    SmartSearchBar(const std::string& inTitle, const char* inClassName) : TextBox(inTitle, TextBoxAttributes())
+    {
+        PendingWidget::LogNotBuiltOnce(inClassName);
+    }
 };
 
 class SmartSearchBarPresetBrowser : public SmartSearchBar

@@ -1,95 +1,18 @@
 #pragma once
 
+#include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/TextBox.h"
+#include "widgets/TextBoxControlled.h"
 
 // Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
-
-// The toggle button. Its least body keeps the toggle state and tells its listeners of a change.
-class Button : public PendingWidget
-{
-public:
-    template <typename... Inputs>
-    explicit Button(const std::string& inTitle, Inputs&&...) : Button(inTitle, "Button")
-    {
-    }
-    template <typename... Inputs>
-    static Button* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new Button(inTitle);
-    }
-
-    bool GetToggleState() const { return mToggleState; }
-    virtual void SetToggleState(bool inOn)
-    {
-        if (inOn == mToggleState)
-            return;
-        mToggleState = inOn;
-        ForEachListener([this](DeclarativeUI::ISmartComponentListener* inListener) {
-            inListener->onSmartComponentToggled(this);
-        });
-    }
-
-protected:
-    Button(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
-
-private:
-    bool mToggleState = false;
-};
-
-// The button bound to a parameter.
-class ButtonControlled : public Button
-{
-public:
-    template <typename... Inputs>
-    explicit ButtonControlled(const std::string& inTitle, Inputs&&...) : Button(inTitle, "ButtonControlled")
-    {
-    }
-    // Reads the rest of the element once constructed.
-    template <typename... Inputs>
-    void Create(Inputs&&...)
-    {
-    }
-};
-
-// The text box. Its least body takes the keyboard focus when asked.
-class TextBox : public PendingWidget
-{
-public:
-    template <typename... Inputs>
-    explicit TextBox(const std::string& inTitle, Inputs&&...) : TextBox(inTitle, "TextBox")
-    {
-    }
-    template <typename... Inputs>
-    static TextBox* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new TextBox(inTitle);
-    }
-
-    virtual void SetFocused(bool inFocused) { mFocused = inFocused; }
-    bool IsFocused() const { return mFocused; }
-    virtual void Focus()
-    {
-        setWantsKeyboardFocus(true);
-        if (isShowing())
-            grabKeyboardFocus();
-    }
-    // Puts the caret after the last character.
-    virtual void MoveCaretToEnd() {}
-
-protected:
-    TextBox(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
-
-private:
-    bool mFocused = false;
-};
-
-NORVANE_PENDING_WIDGET(TextBoxControlled)
 
 // A popup shown over its parent. Its least body keeps its switches and shows itself in front.
 class NTopLevelComponent : public PendingWidget

@@ -1,0 +1,569 @@
+#include "widgets/Button.h"
+
+#include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "NColour.h"
+#include "NorvaneImageManager.h"
+#include "xml_tools.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+using XmlNode = rapidxml::xml_node<char>;
+using XmlAttribute = rapidxml::xml_attribute<char>;
+namespace Utils = DeclarativeUI::UIBuilderUtils;
+
+constexpr uint32_t kUnset = 0x00ffffffu;
+
+bool IsUnset(juce::Colour inColour)
+{
+    return inColour.getARGB() == kUnset;
+}
+
+std::string Raw(const XmlAttribute* inAttribute)
+{
+    return std::string(inAttribute->value(), inAttribute->value_size());
+}
+
+int InnerShadowStyle(const std::string& inText)
+{
+    if (inText == "backlight")
+        return 1;
+    if (inText == "linear-backlight")
+        return 2;
+    return 0;
+}
+
+bool IsFullyTransparent(const juce::Image& inImage)
+{
+    if (inImage.isNull())
+        return true;
+    if (!inImage.hasAlphaChannel())
+        return false;
+    const juce::Image::BitmapData pixels(inImage, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
+Button& Self(AttributesHolder& inHolder)
+{
+    return AttributeRegistry::Cast<Button>(inHolder);
+}
+
+const Button& Self(const AttributesHolder& inHolder)
+{
+    return AttributeRegistry::Cast<Button>(inHolder);
+}
+
+} // namespace
+
+Button::Button(const std::string& inName, bool inToggle) : SmartComponent(inName), mToggle(inToggle) {}
+
+Button::~Button() = default;
+
+Button* Button::Create(XmlNode* inNode, const std::string& inName, DeclarativeUI::UIBuilderContext& ioContext)
+{
+    const ButtonToggleAttributes attributes = GetToggleAttribute(inNode, ioContext);
+    auto button = std::make_unique<Button>(inName, attributes.mToggle);
+    button->SetToggleAttributes(attributes);
+    return button.release();
+}
+
+ButtonToggleAttributes Button::GetToggleAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderContext& ioContext)
+{
+    const XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
+                                                         ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    auto find = [&](const char* inName) { return Utils::GetAttribute(inName, inNode, style); };
+    auto path = [&](const char* inName) {
+        return Utils::GetStringAttribute(inName, inNode, style, std::string(), ioContext.mStringConstants);
+    };
+    auto flag = [&](const char* inName, bool inDefault) {
+        return Utils::GetBoolAttribute(inName, inNode, style, inDefault, ioContext);
+    };
+
+    ButtonToggleAttributes a;
+    if (find("img-path"))
+    {
+        const std::string prefix = path("img-path");
+        const bool noHover = flag("no-hover-img", false);
+        a.mImageOn = prefix + "On.png";
+        a.mImageOff = prefix + "Off.png";
+        a.mImageHoverOn = prefix + (noHover ? "" : "Hover") + "On.png";
+        a.mImageHoverOff = prefix + (noHover ? "" : "Hover") + "Off.png";
+    }
+    if (find("img-on"))
+        a.mImageOn = a.mImageHoverOn = path("img-on");
+    if (find("img-off"))
+        a.mImageOff = a.mImageHoverOff = path("img-off");
+    if (find("img-disable"))
+        a.mImageDisable = path("img-disable");
+    if (find("img-hover-off"))
+        a.mImageHoverOff = path("img-hover-off");
+    if (find("img-hover-on"))
+        a.mImageHoverOn = path("img-hover-on");
+    if (const XmlAttribute* monostable = find("monostable"))
+    {
+        const std::string text = ApplyStringConstants(Raw(monostable), ioContext.mStringConstants);
+        if (text != "0" && text != "1")
+            throw CException("Bad boolean value for attribute monostable: " + text,
+                             "Norvane::JuceNorvaneLib::Button::GetToggleAttribute", __LINE__);
+        if (text == "1")
+        {
+            a.mToggle = false;
+            a.mTriggerOnMouseDown = true;
+        }
+    }
+    a.mRightClickOnly = flag("right-click-only", false);
+    a.mTriggerOnMouseDown = flag("istrigonmousedown", a.mTriggerOnMouseDown);
+    if (const XmlAttribute* text = find("text-active"))
+        a.mTextOn = Raw(text);
+    if (const XmlAttribute* text = find("icon-text-active"))
+        a.mIconTextOn = Raw(text);
+    a.mGlowWhenOn = flag("text-glow-active", false);
+    if (const XmlAttribute* shadow = find("inner-shadow-active"))
+        a.mInnerShadowOn = InnerShadowStyle(Raw(shadow));
+
+    const std::string element(inNode->name(), inNode->name_size());
+    auto colour = [&](const char* inName, juce::Colour& outColour) {
+        const XmlAttribute* attribute = find(inName);
+        if (!attribute)
+            return;
+        outColour = NColour::GetColourFromAttribute(attribute, ioContext);
+        if (IsUnset(outColour))
+            throw CException("Cannot use transparentwhite colour for attribute " + std::string(inName) +
+                                 " on component " + element + "as it is the default value",
+                             "Norvane::JuceNorvaneLib::Button::GetToggleAttribute", __LINE__);
+    };
+    colour("text-color-active", a.mTextColourOn);
+    colour("text-color-hover", a.mTextColourHover);
+    colour("bg-active-color", a.mBackgroundOn);
+    colour("border-active-color", a.mBorderOn);
+    colour("border-hover-color", a.mBorderHover);
+    colour("hover-active-color", a.mHoverColourOn);
+    return a;
+}
+
+void Button::SetToggleAttributes(const ButtonToggleAttributes& inAttributes)
+{
+    const std::pair<const char*, const std::string*> images[] = {
+        {"img-on", &inAttributes.mImageOn},
+        {"img-off", &inAttributes.mImageOff},
+        {"img-hover-on", &inAttributes.mImageHoverOn},
+        {"img-hover-off", &inAttributes.mImageHoverOff},
+        {"img-disable", &inAttributes.mImageDisable},
+    };
+    for (const auto& [key, path] : images)
+        if (!path->empty() && !AddImage(key, *path, true))
+            throw CException("Can't find image for button " + GetName(),
+                             "Norvane::JuceNorvaneLib::Button::SetToggleAttributes", __LINE__);
+    SetSizeFromImage("img-on");
+
+    mClickOnMouseDown = inAttributes.mTriggerOnMouseDown;
+    mHasTextColours = true;
+    mTextColourOn = inAttributes.mTextColourOn;
+    if (mOn)
+        SetTextColour(mTextColourOn);
+    mTextColourHover = inAttributes.mTextColourHover;
+    mHasBackgroundColours = true;
+    mBackgroundOn = inAttributes.mBackgroundOn;
+    if (mOn)
+        mBgColour = mBackgroundOn;
+    mHasBorderColours = true;
+    mBorderOn = inAttributes.mBorderOn;
+    if (mOn)
+        mBorderColour = mBorderOn;
+    mBorderHover = inAttributes.mBorderHover;
+    SetToggledText(inAttributes.mTextOn);
+    mIconTextOn = inAttributes.mIconTextOn;
+    mRightClickOnly = inAttributes.mRightClickOnly;
+    mHoverColourOn = inAttributes.mHoverColourOn;
+    mGlowWhenOn = inAttributes.mGlowWhenOn;
+    mTextGlow = mGlowWhenOn && mOn;
+    mInnerShadowOn = inAttributes.mInnerShadowOn;
+}
+
+void Button::SetToggledText(const std::string& inText)
+{
+    mTextOn = inText;
+    if (mOn && !mTextOn.empty())
+        SetText(mTextOn);
+}
+
+void Button::ApplyInnerShadow(bool inOn)
+{
+    if (mBorder && mBorderThickness > 0.0f && mInnerShadowRadius > 0.0f)
+        mInnerShadowMode = inOn ? mInnerShadowOn : mInnerShadowOff;
+}
+
+void Button::UpdateAfterChildrenLoading()
+{
+    mTextColourOff = mTextColour;
+    if (IsUnset(mTextColourOn))
+        mTextColourOn = mTextColourOff;
+    mBackgroundOff = mBgColour;
+    if (IsUnset(mBackgroundOn))
+        mBackgroundOn = mBackgroundOff;
+    mBorderOff = mBorderColour;
+    if (IsUnset(mBorderOn))
+        mBorderOn = mBorderOff;
+    mForegroundSaved = mForegroundColour;
+    if (mBorder && mBorderThickness > 0.0f && mInnerShadowRadius > 0.0f)
+    {
+        mInnerShadowOff = mInnerShadowMode;
+        ApplyInnerShadow(mOn);
+    }
+}
+
+void Button::SetToggleState(bool inOn)
+{
+    const bool changed = inOn != mOn;
+    if (changed && !mTextOn.empty())
+    {
+        if (inOn)
+        {
+            mTextOff = GetText();
+            SetText(mTextOn);
+        }
+        else
+            SetText(mTextOff);
+    }
+    if (mHasTextColours)
+        SetTextColour(inOn ? mTextColourOn : mTextColourOff);
+    if (mHasBackgroundColours)
+    {
+        mBgColour = inOn ? mBackgroundOn : mBackgroundOff;
+        if (!mHoverColourSavedValid)
+        {
+            mHoverColourSaved = mHoverColour;
+            mHoverColourSavedValid = true;
+        }
+        mHoverColour = inOn ? (IsUnset(mHoverColourOn) ? mBackgroundOn : mHoverColourOn) : mHoverColourSaved;
+        setRepaintsOnMouseActivity(mHoverColour.getAlpha() != 0);
+    }
+    if (mHasBorderColours)
+        mBorderColour = inOn ? mBorderOn : mBorderOff;
+    if (mGlowWhenOn)
+        mTextGlow = inOn;
+    ApplyInnerShadow(inOn);
+    if (changed)
+    {
+        mOn = inOn;
+        Emit(mSignalToggleStateChanged, inOn ? 1 : 0);
+        Emit(mSignalToggleStateChangedInverted, inOn ? 0 : 1);
+        Emit(inOn ? mSignalToggleOn : mSignalToggleOff);
+        ForEachListener([this](DeclarativeUI::ISmartComponentListener* l) { l->onSmartComponentToggled(this); });
+        repaint();
+    }
+    Emit(mSignalToggleStatus, mOn ? 1 : 0);
+}
+
+juce::Image* Button::GetCurrentImage(bool inOn)
+{
+    if (!isEnabled() && HasImage("img-disable"))
+        return GetImageByKey("img-disable");
+    if (IsHovered())
+        return GetImageByKey(inOn ? "img-hover-on" : "img-hover-off");
+    return GetImageByKey(inOn ? "img-on" : "img-off");
+}
+
+void Button::mouseDown(const juce::MouseEvent& inEvent)
+{
+    Guard("mouseDown", [&] {
+        if (!isEnabled())
+            return;
+        if (mClickOnMouseDown && (!mRightClickOnly || inEvent.mods.isRightButtonDown()))
+            SetToggleState(!mOn);
+        SmartComponent::mouseDown(inEvent);
+    });
+}
+
+void Button::mouseUp(const juce::MouseEvent& inEvent)
+{
+    Guard("mouseUp", [&] {
+        if (!isEnabled())
+            return;
+        if (!mToggle)
+            SetToggleState(false);
+        if (!IsHovered() && inEvent.source.isMouse())
+            return;
+        if (mToggle && !mClickOnMouseDown && (!mRightClickOnly || inEvent.mods.isRightButtonDown()))
+            SetToggleState(!mOn);
+        SmartComponent::mouseUp(inEvent);
+    });
+}
+
+void Button::ApplyHoverColours(bool inHovered)
+{
+    if (!IsUnset(mTextColourHover))
+    {
+        if (mHasTextColours && mOn)
+            SetTextColour(mTextColourOn);
+        else if (inHovered && isEnabled())
+            SetTextColour(mTextColourHover);
+        else if (!inHovered)
+            SetTextColour(mTextColourOff);
+    }
+    if (!IsUnset(mBorderHover))
+    {
+        if (mHasBorderColours && mOn)
+            mBorderColour = mBorderOn;
+        else if (inHovered && isEnabled())
+            mBorderColour = mBorderHover;
+        else if (!inHovered)
+            mBorderColour = mBorderOff;
+    }
+}
+
+void Button::mouseEnter(const juce::MouseEvent& inEvent)
+{
+    Guard("mouseEnter", [&] {
+        ApplyHoverColours(true);
+        const bool hoverImage = HasImage("img-hover-off") && GetImagePath("img-hover-off") != GetImagePath("img-off");
+        if (!IsUnset(mTextColourHover) || !IsUnset(mBorderHover) || hoverImage)
+            repaint();
+        SmartComponent::mouseEnter(inEvent);
+    });
+}
+
+void Button::mouseExit(const juce::MouseEvent& inEvent)
+{
+    Guard("mouseExit", [&] {
+        ApplyHoverColours(false);
+        const bool hoverImage = HasImage("img-hover-off") && GetImagePath("img-hover-off") != GetImagePath("img-off");
+        if (!IsUnset(mTextColourHover) || !IsUnset(mBorderHover) || !IsUnset(mHoverColour) || hoverImage)
+            repaint();
+        SmartComponent::mouseExit(inEvent);
+    });
+}
+
+bool Button::hitTest(int inX, int inY)
+{
+    if (mAlphaHitTestDisabled || !juce::Component::hitTest(inX, inY))
+        return juce::Component::hitTest(inX, inY);
+    juce::Image* image = GetImageByKey(mOn ? "img-on" : "img-off");
+    if (!image)
+        return mBgColour.getAlpha() != 0;
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return false;
+    const int x = static_cast<int>(static_cast<int64_t>(inX) * image->getWidth() / getWidth());
+    const int y = static_cast<int>(static_cast<int64_t>(inY) * image->getHeight() / getHeight());
+    if (x < 0 || y < 0 || x >= image->getWidth() || y >= image->getHeight())
+        return false;
+    return static_cast<float>(image->getPixelAt(x, y).getAlpha()) / 255.0f >= mAlphaHitTestThreshold;
+}
+
+void Button::enablementChanged()
+{
+    SmartComponent::enablementChanged();
+    Guard("enablementChanged", [this] {
+        if (!isEnabled() && HasImage("img-disable"))
+            return;
+        if (HasImage(mOn ? "img-on" : "img-off"))
+            return;
+        mForegroundColour = isEnabled() ? mForegroundSaved : mDisableColour;
+        repaint();
+    });
+}
+
+void Button::PaintBackground(juce::Graphics& g)
+{
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    if (juce::Image* image = GetCurrentImage(mOn))
+    {
+        g.drawImage(*image, area);
+        if (IsHovered() && !isMouseButtonDown() && isEnabled() && mHoverColour.getAlpha() != 0)
+        {
+            g.setColour(mHoverColour);
+            if (IsFullyTransparent(*image))
+                g.fillAll();
+            else
+                g.drawImage(*image, area, juce::RectanglePlacement::stretchToFit, true);
+        }
+        else if (!isEnabled())
+        {
+            g.drawImage(*image, area);
+            g.setColour(mDisableColour);
+            g.drawImage(*image, area, juce::RectanglePlacement::stretchToFit, true);
+        }
+    }
+    else
+    {
+        const char* key = !isEnabled() ? "img-disable"
+                          : IsHovered() ? (mOn ? "img-hover-on" : "img-hover-off")
+                                        : (mOn ? "img-on" : "img-off");
+        const std::string path = GetImagePath(key);
+        const std::size_t dot = path.find_last_of('.');
+        if (dot != std::string::npos && path.substr(dot) == ".svg")
+            if (juce::Drawable* drawable = NorvaneImageManager::GetInstance()->GetDrawable(path))
+            {
+                drawable->replaceColour(juce::Colours::black, mTextColour);
+                drawable->drawWithin(g, area, juce::RectanglePlacement::centred, 1.0f);
+                drawable->replaceColour(mTextColour, juce::Colours::black);
+            }
+    }
+    SmartComponent::PaintBackground(g);
+}
+
+void Button::PaintDisabledOverlay(juce::Graphics& g)
+{
+    if (HasImage(mOn ? "img-on" : "img-off"))
+        return;
+    SmartComponent::PaintDisabledOverlay(g);
+}
+
+void Button::UpdateRelativeChildBounds()
+{
+    SmartComponent::UpdateRelativeChildBounds();
+}
+
+void Button::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder)
+{
+    SmartComponent::InitAfterAllGUILoaded(inBuilder);
+    Emit(mSignalToggleStatus, mOn ? 1 : 0);
+}
+
+bool Button::CreateSignalOnDemand(const std::string& inName)
+{
+    if (inName == "ToggleStateChanged")
+        return CreateBuiltInSignal(mSignalToggleStateChanged, inName);
+    if (inName == "ToggleStateChangedInverted")
+        return CreateBuiltInSignal(mSignalToggleStateChangedInverted, inName);
+    if (inName == "ToggleOn")
+        return CreateBuiltInSignal(mSignalToggleOn, inName);
+    if (inName == "ToggleOff")
+        return CreateBuiltInSignal(mSignalToggleOff, inName);
+    if (inName == "ToggleStatus")
+        return CreateBuiltInSignal(mSignalToggleStatus, inName);
+    return SmartComponent::CreateSignalOnDemand(inName);
+}
+
+bool Button::CreateSlotOnDemand(const std::string& inName)
+{
+    using VoidSlot = std::function<void()>;
+    using IntSlot = std::function<void(int)>;
+    using DoubleSlot = std::function<void(double)>;
+    using StringSlot = std::function<void(const std::string&)>;
+    // A colour pair member set from hexadecimal text, applied at once in its state.
+    auto colourSlot = [this](bool Button::*inHas, juce::Colour Button::*inMember, bool inOnState,
+                             std::function<void(juce::Colour)> inApply) {
+        return StringSlot([this, inHas, inMember, inOnState, inApply](const std::string& inText) {
+            this->*inHas = true;
+            this->*inMember = HexStringToColour(inText);
+            if (mOn == inOnState)
+                inApply(this->*inMember);
+            repaint();
+        });
+    };
+    auto text = [this](juce::Colour c) { SetTextColour(c); };
+    auto background = [this](juce::Colour c) { mBgColour = c; };
+    auto border = [this](juce::Colour c) { mBorderColour = c; };
+
+    if (inName == "SwitchOn")
+        RegisterSlot(inName, VoidSlot([this] { SetToggleState(true); }));
+    else if (inName == "SwitchOff")
+        RegisterSlot(inName, VoidSlot([this] { SetToggleState(false); }));
+    else if (inName == "InverseToggleState")
+        RegisterSlot(inName, VoidSlot([this] { SetToggleState(!mOn); }));
+    else if (inName == "ChangeToggleState")
+        RegisterSlot(inName, IntSlot([this](int v) { SetToggleState(v != 0); }));
+    else if (inName == "ChangeToggleStateReversed")
+        RegisterSlot(inName, IntSlot([this](int v) { SetToggleState(v == 0); }));
+    else if (inName == "ChangeToggleStateBasedOnMiddle")
+        RegisterSlot(inName, DoubleSlot([this](double v) { SetToggleState(!(v <= 0.5)); }));
+    else if (inName == "SetTextInactive")
+        RegisterSlot(inName, StringSlot([this](const std::string& v) {
+                         mTextOff = v;
+                         if (!mOn)
+                             SetText(v);
+                         repaint();
+                     }));
+    else if (inName == "SetTextActive")
+        RegisterSlot(inName, StringSlot([this](const std::string& v) {
+                         mTextOn = v;
+                         if (mOn)
+                             SetText(v);
+                         repaint();
+                     }));
+    else if (inName == "SetTextColorInactive")
+        RegisterSlot(inName, colourSlot(&Button::mHasTextColours, &Button::mTextColourOff, false, text));
+    else if (inName == "SetTextColorActive")
+        RegisterSlot(inName, colourSlot(&Button::mHasTextColours, &Button::mTextColourOn, true, text));
+    else if (inName == "SetBackgroundColorInactive")
+        RegisterSlot(inName, colourSlot(&Button::mHasBackgroundColours, &Button::mBackgroundOff, false, background));
+    else if (inName == "SetBackgroundColorActive")
+        RegisterSlot(inName, colourSlot(&Button::mHasBackgroundColours, &Button::mBackgroundOn, true, background));
+    else if (inName == "SetBorderColorInactive")
+        RegisterSlot(inName, colourSlot(&Button::mHasBorderColours, &Button::mBorderOff, false, border));
+    else if (inName == "SetBorderColorActive")
+        RegisterSlot(inName, colourSlot(&Button::mHasBorderColours, &Button::mBorderOn, true, border));
+    else
+        return SmartComponent::CreateSlotOnDemand(inName);
+    return true;
+}
+
+const AttributeRegistry& Button::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry r = SmartComponent::GetAttributes().Derive("button");
+        const juce::Colour unset(kUnset);
+        for (const char* key : {"img-on", "img-off", "img-disable", "img-hover-on", "img-hover-off"})
+            DeclareImageAttribute(r, key);
+        r.Set("monostable", {kAttributeBool, false,
+                             [](const AttributesHolder& h) { return AttributeValue(!Self(h).mToggle); },
+                             [](AttributesHolder& h, const AttributeValue& v) { Self(h).mToggle = !v.TruthValue(); },
+                             {}, 0});
+        r.Set("istrigonmousedown", {kAttributeBool, false,
+                                    [](const AttributesHolder& h) { return AttributeValue(Self(h).mClickOnMouseDown); },
+                                    [](AttributesHolder& h, const AttributeValue& v) {
+                                        Self(h).mClickOnMouseDown = v.TruthValue();
+                                    },
+                                    {}, 0});
+        r.AddBoolAttribute("right-click-only", &Button::mRightClickOnly, false);
+        r.Set("text-color-active", {kAttributeColour, unset,
+                                    [](const AttributesHolder& h) { return AttributeValue(Self(h).mTextColourOn); },
+                                    [](AttributesHolder& h, const AttributeValue& v) {
+                                        Button& b = Self(h);
+                                        b.mHasTextColours = true;
+                                        b.mTextColourOn = v.ToColour();
+                                        if (b.mOn)
+                                            b.SetTextColour(b.mTextColourOn);
+                                    },
+                                    {}, 0});
+        r.Set("text-active", {kAttributeString, std::string(),
+                              [](const AttributesHolder& h) { return AttributeValue(&Self(h).mTextOn); },
+                              [](AttributesHolder& h, const AttributeValue& v) { Self(h).SetToggledText(v.ToString()); },
+                              {}, 0});
+        r.AddColourAttribute("text-color-hover", &Button::mTextColourHover, unset);
+        r.Set("bg-active-color", {kAttributeColour, unset,
+                                  [](const AttributesHolder& h) { return AttributeValue(Self(h).mBackgroundOn); },
+                                  [](AttributesHolder& h, const AttributeValue& v) {
+                                      Button& b = Self(h);
+                                      b.mHasBackgroundColours = true;
+                                      b.mBackgroundOn = v.ToColour();
+                                      if (b.mOn)
+                                          b.mBgColour = b.mBackgroundOn;
+                                  },
+                                  {}, 0});
+        r.AddColourAttribute("border-hover-color", &Button::mBorderHover, unset);
+        r.Set("border-active-color", {kAttributeColour, unset,
+                                      [](const AttributesHolder& h) { return AttributeValue(Self(h).mBorderOn); },
+                                      [](AttributesHolder& h, const AttributeValue& v) {
+                                          Button& b = Self(h);
+                                          b.mHasBorderColours = true;
+                                          b.mBorderOn = v.ToColour();
+                                          if (b.mOn)
+                                              b.mBorderColour = b.mBorderOn;
+                                      },
+                                      {}, 0});
+        r.AddColourAttribute("hover-active-color", &Button::mHoverColourOn, unset);
+        r.AddStringAttribute("icon-text-active", &Button::mIconTextOn);
+        return r;
+    }();
+    return table;
+}
+
+} // namespace Norvane::JuceNorvaneLib

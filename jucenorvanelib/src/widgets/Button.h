@@ -1,0 +1,118 @@
+#pragma once
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <string>
+
+namespace Norvane::JuceNorvaneLib {
+
+// What a "button" element says about its states: images, kind, colours and texts while on.
+// Colours left at transparent white are unset.
+struct ButtonToggleAttributes
+{
+    std::string mImageOn;
+    std::string mImageHoverOn;
+    std::string mImageOff;
+    std::string mImageDisable;
+    std::string mImageHoverOff;
+    bool mToggle = true;
+    bool mTriggerOnMouseDown = false;
+    bool mRightClickOnly = false;
+    juce::Colour mTextColourOn{0x00ffffffu};
+    juce::Colour mTextColourHover{0x00ffffffu};
+    juce::Colour mBackgroundOn{0x00ffffffu};
+    juce::Colour mBorderOn{0x00ffffffu};
+    juce::Colour mBorderHover{0x00ffffffu};
+    juce::Colour mHoverColourOn{0x00ffffffu};
+    std::string mTextOn;
+    std::string mIconTextOn;
+    bool mGlowWhenOn = false;
+    int mInnerShadowOn = 0;
+};
+
+// The on/off button: a toggle that keeps its state between clicks, or a momentary button that is
+// on only while pressed. Its images, texts and colours follow the state, the hover state and the
+// enabled state. Message thread only.
+class Button : public DeclarativeUI::SmartComponent
+{
+public:
+    explicit Button(const std::string& inName, bool inToggle = true);
+    ~Button() override;
+
+    // The creator of "button" and "icon-button".
+    static Button* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
+                          DeclarativeUI::UIBuilderContext& ioContext);
+    // Reads the state attributes of an element (and of its predefined style).
+    static ButtonToggleAttributes GetToggleAttribute(rapidxml::xml_node<char>* inNode,
+                                                     DeclarativeUI::UIBuilderContext& ioContext);
+    // Registers the images (throws when one does not resolve), sizes the button from "img-on"
+    // where it has no size yet, and stores the rest of the record.
+    void SetToggleAttributes(const ButtonToggleAttributes& inAttributes);
+
+    // Every user change goes through here, so that a derived class sees it.
+    virtual void SetToggleState(bool inOn);
+    bool GetToggleState() const { return mOn; }
+    bool IsToggle() const { return mToggle; }
+    void SetToggledText(const std::string& inText);
+    // The image shown for a state: "img-disable" while disabled (when there is one), else the
+    // hover image while hovered, else the state's image; null when that key has none.
+    juce::Image* GetCurrentImage(bool inOn);
+
+    void mouseEnter(const juce::MouseEvent& inEvent) override;
+    void mouseExit(const juce::MouseEvent& inEvent) override;
+    void mouseDown(const juce::MouseEvent& inEvent) override;
+    void mouseUp(const juce::MouseEvent& inEvent) override;
+    bool hitTest(int inX, int inY) override;
+    void enablementChanged() override;
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
+    void PaintBackground(juce::Graphics& g) override;
+    void PaintDisabledOverlay(juce::Graphics& g) override;
+    void UpdateRelativeChildBounds() override;
+    const AttributeRegistry& GetAttributes() const override;
+
+protected:
+    bool CreateSignalOnDemand(const std::string& inName) override;
+    bool CreateSlotOnDemand(const std::string& inName) override;
+
+    // The inner-shadow style of the drawing for a state, when the drawing has a border and a shadow.
+    void ApplyInnerShadow(bool inOn);
+    // The text colour and border while hovered or not.
+    void ApplyHoverColours(bool inHovered);
+
+    bool mToggle = true;
+    bool mOn = false;
+    bool mRightClickOnly = false;
+    bool mHasTextColours = false;
+    juce::Colour mTextColourOff{0x00ffffffu};
+    juce::Colour mTextColourOn{0x00ffffffu};
+    juce::Colour mTextColourHover{0x00ffffffu};
+    bool mHasBackgroundColours = false;
+    bool mHasBorderColours = false;
+    juce::Colour mBackgroundOn{0x00ffffffu};
+    juce::Colour mBackgroundOff{0x00000000u};
+    juce::Colour mForegroundSaved{0x00000000u};
+    juce::Colour mBorderOn{0x00ffffffu};
+    juce::Colour mBorderOff{0x00000000u};
+    juce::Colour mBorderHover{0x00ffffffu};
+    juce::Colour mHoverColourSaved{0x00ffffffu};
+    bool mHoverColourSavedValid = false;
+    juce::Colour mHoverColourOn{0x00ffffffu};
+    std::string mTextOn;
+    std::string mTextOff;
+    std::string mIconTextOn;
+    std::string mIconTextOff;
+    bool mGlowWhenOn = false;
+    int mInnerShadowOff = 1;
+    int mInnerShadowOn = 0;
+
+    std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStateChanged;
+    std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStateChangedInverted;
+    std::unique_ptr<DeclarativeUI::SignalVoid> mSignalToggleOn;
+    std::unique_ptr<DeclarativeUI::SignalVoid> mSignalToggleOff;
+    std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStatus;
+};
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,470 @@
+// The on/off button and the parameter-bound button: images by state and hover, the kinds of
+// button under the mouse, signals and slots, and the parameter writes inside edit gestures.
+#include "ControlTestSupport.h"
+#include "DeclarativeUI/SignalConnector.h"
+#include "LogCapture.h"
+#include "UITestSupport.h"
+#include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Norvane::JuceNorvaneLib::Button;
+using Norvane::JuceNorvaneLib::ButtonControlled;
+using Norvane::JuceNorvaneLib::ButtonToggleAttributes;
+using Norvane::JuceNorvaneLib::DeclarativeUI::ISmartComponentListener;
+using Norvane::JuceNorvaneLib::DeclarativeUI::ParametersAttributes;
+using Norvane::JuceNorvaneLib::DeclarativeUI::SignalSlotEntry;
+using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
+using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
+using uitest::EventAt;
+
+// Five state images of one colour each, named for an "img-path" prefix "btn".
+const std::string& ImageFolder()
+{
+    static const std::string folder = [] {
+        const std::string path = uitest::FixtureFolder();
+        auto png = [&](const std::string& inName, juce::Colour inColour) {
+            juce::Image image(juce::Image::ARGB, 20, 10, true);
+            image.clear(image.getBounds(), inColour);
+            juce::File file(path + inName);
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            juce::PNGImageFormat().writeImageToStream(image, stream);
+        };
+        png("btnOn.png", juce::Colours::red);
+        png("btnOff.png", juce::Colours::blue);
+        png("btnHoverOn.png", juce::Colours::yellow);
+        png("btnHoverOff.png", juce::Colours::lime);
+        png("btnDisable.png", juce::Colours::grey);
+        return path;
+    }();
+    uitest::FixtureFolder();
+    return folder;
+}
+
+struct Recorder : ISmartComponentListener
+{
+    Recorder() : ISmartComponentListener("recorder") {}
+    void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override { mEvents.push_back("clicked"); }
+    void onSmartComponentToggled(SmartComponent*) override
+    {
+        mEvents.push_back("toggled");
+        if (mThrowOnToggle)
+            throw std::runtime_error("listener failed");
+    }
+    std::vector<std::string> mEvents;
+    bool mThrowOnToggle = false;
+};
+
+class ButtonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        ImageFolder();
+    }
+
+    std::unique_ptr<Button> Make(const std::string& inXml)
+    {
+        uitest::XmlFragment xml(inXml);
+        std::unique_ptr<Button> button(Button::Create(xml.Node(), "b", mContext));
+        button->setBounds(0, 0, 20, 10);
+        button->UpdateAfterChildrenLoading();
+        return button;
+    }
+
+    std::string Error(const std::string& inXml)
+    {
+        try
+        {
+            Make(inXml);
+        }
+        catch (const std::exception& e)
+        {
+            return controltest::MessageOf(e);
+        }
+        return "no error";
+    }
+
+    UIBuilderContext mContext = controltest::MakeContext(nullptr);
+};
+
+TEST_F(ButtonTest, StateImagesFollowStateHoverAndEnablement)
+{
+    struct Case
+    {
+        bool mOn;
+        bool mHovered;
+        bool mEnabled;
+        juce::Colour mExpected;
+    };
+    const Case cases[] = {
+        {false, false, true, juce::Colours::blue},  {true, false, true, juce::Colours::red},
+        {false, true, true, juce::Colours::lime},   {true, true, true, juce::Colours::yellow},
+        {false, false, false, juce::Colours::grey}, {true, true, false, juce::Colours::grey},
+    };
+    const auto button = Make("<button img-path=\"btn\" img-disable=\"btnDisable.png\"/>");
+    button->mDisableColour = juce::Colours::transparentBlack;
+    for (const Case& c : cases)
+    {
+        button->SetToggleState(c.mOn);
+        button->mForcedHover = c.mHovered;
+        button->setEnabled(c.mEnabled);
+        EXPECT_TRUE(uitest::Near(uitest::Probe(*button, 10, 5), c.mExpected))
+            << "on " << c.mOn << " hovered " << c.mHovered << " enabled " << c.mEnabled << ": "
+            << uitest::Probe(*button, 10, 5).toDisplayString(true);
+    }
+
+    // Without a disable image the state image shows under the disable colour.
+    const auto plain = Make("<button img-path=\"btn\"/>");
+    plain->mDisableColour = juce::Colours::black;
+    plain->setEnabled(false);
+    EXPECT_TRUE(uitest::Near(uitest::Probe(*plain, 10, 5), juce::Colours::black));
+    // A hover colour is laid over the hovered image's shape.
+    const auto washed = Make("<button img-path=\"btn\" no-hover-img=\"1\"/>");
+    washed->mHoverColour = juce::Colours::white;
+    washed->mForcedHover = true;
+    EXPECT_TRUE(uitest::Near(uitest::Probe(*washed, 10, 5), juce::Colours::white));
+}
+
+TEST_F(ButtonTest, ImageAttributesChooseTheFileOfEachState)
+{
+    struct Case
+    {
+        const char* mXml;
+        const char* mOn;
+        const char* mHoverOn;
+        const char* mOff;
+        const char* mHoverOff;
+    };
+    const Case cases[] = {
+        {"<button img-path=\"btn\"/>", "btnOn.png", "btnHoverOn.png", "btnOff.png", "btnHoverOff.png"},
+        {"<button img-path=\"btn\" no-hover-img=\"1\"/>", "btnOn.png", "btnOn.png", "btnOff.png", "btnOff.png"},
+        {"<button img-on=\"btnOn.png\"/>", "btnOn.png", "btnOn.png", "", ""},
+        {"<button img-on=\"btnOn.png\" img-hover-on=\"btnHoverOn.png\"/>", "btnOn.png", "btnHoverOn.png", "", ""},
+        {"<button img-path=\"btn\" img-off=\"btnDisable.png\"/>", "btnOn.png", "btnHoverOn.png", "btnDisable.png",
+         "btnDisable.png"},
+    };
+    const std::string folder = ImageFolder();
+    auto path = [&](const char* inName) { return *inName ? folder + inName : std::string(); };
+    for (const Case& c : cases)
+    {
+        const auto button = Make(c.mXml);
+        EXPECT_EQ(button->GetImagePath("img-on"), path(c.mOn)) << c.mXml;
+        EXPECT_EQ(button->GetImagePath("img-hover-on"), path(c.mHoverOn)) << c.mXml;
+        EXPECT_EQ(button->GetImagePath("img-off"), path(c.mOff)) << c.mXml;
+        EXPECT_EQ(button->GetImagePath("img-hover-off"), path(c.mHoverOff)) << c.mXml;
+    }
+    // The button takes the size of its "on" image where the element gives none.
+    uitest::XmlFragment xml("<button img-path=\"btn\"/>");
+    const std::unique_ptr<Button> sized(Button::Create(xml.Node(), "b", mContext));
+    EXPECT_EQ(sized->getBounds(), juce::Rectangle<int>(0, 0, 20, 10));
+}
+
+TEST_F(ButtonTest, AttributeErrorsStopTheBuild)
+{
+    EXPECT_EQ(Error("<button img-on=\"missing.png\"/>"), "Can't find image for button b");
+    EXPECT_EQ(Error("<button text-color-active=\"00ffffff\"/>"),
+              "Cannot use transparentwhite colour for attribute text-color-active on component buttonas it is the "
+              "default value");
+    EXPECT_NE(Error("<button monostable=\"yes\"/>"), "no error");
+}
+
+TEST_F(ButtonTest, KindsOfButtonUnderTheMouse)
+{
+    struct Case
+    {
+        const char* mXml;
+        bool mReleasedOver;
+        bool mAfterDown;
+        bool mAfterUp;
+        std::vector<std::string> mEvents;
+    };
+    const Case cases[] = {
+        {"<button/>", true, false, true, {"toggled", "clicked"}},
+        {"<button/>", false, false, false, {}},
+        {"<button istrigonmousedown=\"1\"/>", true, true, true, {"toggled", "clicked"}},
+        {"<button monostable=\"1\"/>", true, true, false, {"toggled", "clicked", "toggled"}},
+        {"<button monostable=\"1\"/>", false, true, false, {"toggled", "clicked", "toggled"}},
+        {"<button monostable=\"1\" istrigonmousedown=\"0\"/>", true, false, false, {"clicked"}},
+        // A left click on a right-click-only button does not toggle; the click is still reported.
+        {"<button right-click-only=\"1\"/>", true, false, false, {"clicked"}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto button = Make(c.mXml);
+        Recorder recorder;
+        button->AddListener(&recorder);
+        button->mouseDown(EventAt(*button, 1, 1));
+        EXPECT_EQ(button->GetToggleState(), c.mAfterDown) << c.mXml;
+        button->mForcedHover = c.mReleasedOver;
+        button->mouseUp(EventAt(*button, 1, 1));
+        EXPECT_EQ(button->GetToggleState(), c.mAfterUp) << c.mXml << " released over " << c.mReleasedOver;
+        EXPECT_EQ(recorder.mEvents, c.mEvents) << c.mXml << " released over " << c.mReleasedOver;
+        button->RemoveListener(&recorder);
+    }
+
+    // The right button toggles a right-click-only button; a disabled button ignores the mouse.
+    const auto right = Make("<button right-click-only=\"1\"/>");
+    right->mForcedHover = true;
+    const juce::ModifierKeys rightButton(juce::ModifierKeys::rightButtonModifier);
+    right->mouseDown(controltest::EventWith(*right, rightButton));
+    right->mouseUp(controltest::EventWith(*right, rightButton));
+    EXPECT_TRUE(right->GetToggleState());
+    right->setEnabled(false);
+    right->mouseDown(controltest::EventWith(*right, rightButton));
+    right->mouseUp(controltest::EventWith(*right, rightButton));
+    EXPECT_TRUE(right->GetToggleState());
+}
+
+TEST_F(ButtonTest, SignalsSlotsAndColoursFollowTheState)
+{
+    const auto button = Make("<button text-active=\"ON\" bg-active-color=\"ff00ff00\"/>");
+    button->SetText("OFF");
+    uitest::SignalRecorder recorder({"ToggleOn", "ToggleOff"}, {"ToggleStateChanged", "ToggleStateChangedInverted", "ToggleStatus"});
+    recorder.Listen(*button, {"ToggleOn", "ToggleOff", "ToggleStateChanged", "ToggleStateChangedInverted", "ToggleStatus"});
+
+    button->SetToggleState(true);
+    EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"ToggleStateChanged(1)", "ToggleStateChangedInverted(0)",
+                                                          "ToggleOn", "ToggleStatus(1)"}));
+    EXPECT_EQ(button->GetText(), "ON");
+    EXPECT_EQ(button->mBgColour, juce::Colour(0xff00ff00u));
+    recorder.mEvents.clear();
+    button->SetToggleState(true);
+    EXPECT_EQ(recorder.mEvents, std::vector<std::string>{"ToggleStatus(1)"});
+    button->SetToggleState(false);
+    EXPECT_EQ(button->GetText(), "OFF");
+    EXPECT_EQ(button->mBgColour, juce::Colour(0x00ffffffu));
+
+    // The middle of a double argument switches off; anything above switches on.
+    SignalSlotEntry slot;
+    ASSERT_TRUE(button->GetSlot("ChangeToggleStateBasedOnMiddle", slot));
+    auto middle = boost::any_cast<std::function<void(double)>>(slot.mValue);
+    middle(0.5001);
+    EXPECT_TRUE(button->GetToggleState());
+    middle(0.5);
+    EXPECT_FALSE(button->GetToggleState());
+    ASSERT_TRUE(button->GetSlot("SetBackgroundColorActive", slot));
+    boost::any_cast<std::function<void(const std::string&)>>(slot.mValue)("ff0000ff");
+    button->SetToggleState(true);
+    EXPECT_EQ(button->mBgColour, juce::Colour(0xff0000ffu));
+
+    // Without "text-color-active" the active text colour is the text colour after loading.
+    uitest::XmlFragment xml("<button/>");
+    const std::unique_ptr<Button> plain(Button::Create(xml.Node(), "b", mContext));
+    plain->SetTextColour(juce::Colours::orange);
+    plain->UpdateAfterChildrenLoading();
+    plain->SetToggleState(true);
+    EXPECT_EQ(plain->mTextColour, juce::Colours::orange);
+}
+
+TEST_F(ButtonTest, ExceptionsInMouseHandlersAreLoggedNotThrown)
+{
+    struct Case
+    {
+        const char* mXml;
+        bool mDown;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"<button istrigonmousedown=\"1\"/>", true, "Exception in mouseDown of component b: listener failed"},
+        {"<button/>", false, "Exception in mouseUp of component b: listener failed"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log("gui error\n");
+        const auto button = Make(c.mXml);
+        button->mForcedHover = true;
+        Recorder recorder;
+        recorder.mThrowOnToggle = true;
+        button->AddListener(&recorder);
+        if (c.mDown)
+            EXPECT_NO_THROW(button->mouseDown(EventAt(*button, 1, 1))) << c.mXml;
+        else
+            EXPECT_NO_THROW(button->mouseUp(EventAt(*button, 1, 1))) << c.mXml;
+        EXPECT_TRUE(HasMessage(log, c.mMessage)) << c.mXml;
+        button->RemoveListener(&recorder);
+    }
+}
+
+// ---- The button bound to a parameter -----------------------------------------------------------
+
+class ButtonControlledTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { uitest::EnsureJuceGui(); }
+
+    std::unique_ptr<ButtonControlled> Make(const std::string& inXml)
+    {
+        uitest::XmlFragment xml(inXml);
+        const ButtonToggleAttributes toggle = Button::GetToggleAttribute(xml.Node(), mContext);
+        auto button = std::make_unique<ButtonControlled>("b", toggle.mToggle, &mGenerator, 3);
+        button->setBounds(0, 0, 20, 10);
+        button->Create(xml.Node(), "b", nullptr, mContext, toggle, ParametersAttributes());
+        button->UpdateAfterChildrenLoading();
+        button->mForcedHover = true;
+        return button;
+    }
+
+    std::string Error(const std::string& inXml)
+    {
+        try
+        {
+            Make(inXml);
+        }
+        catch (const std::exception& e)
+        {
+            return controltest::MessageOf(e);
+        }
+        return "no error";
+    }
+
+    static void Click(Button& ioButton)
+    {
+        ioButton.mouseDown(EventAt(ioButton, 1, 1));
+        ioButton.mouseUp(EventAt(ioButton, 1, 1));
+    }
+
+    controltest::Generator mGenerator;
+    controltest::Parameter& mParameter = mGenerator.mParameter;
+    UIBuilderContext mContext = controltest::MakeContext(&mGenerator);
+};
+
+TEST_F(ButtonControlledTest, AClickWritesTheParameterInsideAnEditGesture)
+{
+    struct Case
+    {
+        const char* mXml;
+        int32_t mItems;
+        float mStart;
+        bool mShownBefore;
+        std::vector<std::string> mJournal;
+        bool mShownAfter;
+    };
+    const Case cases[] = {
+        {"<buttoncontrolled/>", 0, 0.0f, false, {"begin", "set 1 notify", "end"}, true},
+        {"<buttoncontrolled/>", 0, 1.0f, true, {"begin", "set 0 notify", "end"}, false},
+        // Inverted: the parameter at 0 shows on; switching off writes the on value.
+        {"<buttoncontrolled invert=\"1\"/>", 0, 0.0f, true, {"begin", "set 1 notify", "end"}, false},
+        {"<buttoncontrolled state-on-value=\"0.25\"/>", 0, 0.0f, false, {"begin", "set 0.25 notify", "end"}, true},
+        // Item 2 of 4 is written as 2/3 and reads back on.
+        {"<buttoncontrolled state-on-discrete-value=\"2\"/>", 4, 0.0f, false, {"begin", "set 0.666667 notify", "end"},
+         true},
+        // A MIDI-only button never writes the parameter; the next notification switches it back.
+        {"<buttoncontrolled midi-only=\"1\"/>", 0, 0.0f, false, {}, true},
+        // Pressed down, a momentary button writes on, and off when released.
+        {"<buttoncontrolled monostable=\"1\"/>", 0, 0.0f, false,
+         {"begin", "set 1 notify", "end", "begin", "set 0 notify", "end"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        mParameter = controltest::Parameter();
+        mParameter.mItems = c.mItems;
+        mParameter.mValue = c.mStart;
+        const auto button = Make(c.mXml);
+        EXPECT_EQ(button->GetToggleState(), c.mShownBefore) << c.mXml;
+        Click(*button);
+        EXPECT_EQ(mParameter.mJournal, c.mJournal) << c.mXml;
+        EXPECT_EQ(button->GetToggleState(), c.mShownAfter) << c.mXml;
+    }
+}
+
+TEST_F(ButtonControlledTest, TheViewFollowsTheParameter)
+{
+    mParameter.mItems = 4;
+    const auto button = Make("<buttoncontrolled state-on-discrete-value=\"2\"/>");
+    for (const auto& [value, on] : {std::pair{0.0f, false}, {0.3f, false}, {0.6f, true}, {0.74f, true}, {1.0f, false}})
+    {
+        mParameter.mValue = value;
+        button->UpdateViewFromModel(3);
+        EXPECT_EQ(button->GetToggleState(), on) << value;
+    }
+    EXPECT_TRUE(mParameter.mJournal.empty());
+
+    // Off writes 0.5, which a continuous parameter reads as on again.
+    mParameter = controltest::Parameter();
+    mParameter.mValue = 1.0f;
+    const auto half = Make("<buttoncontrolled state-off-value=\"0.5\"/>");
+    half->SetToggleState(false);
+    EXPECT_EQ(mParameter.mJournal, (std::vector<std::string>{"begin", "set 0.5 notify", "end"}));
+    EXPECT_TRUE(half->GetToggleState());
+
+    // The same state twice is one gesture; a click during MIDI learn neither toggles nor writes.
+    mParameter = controltest::Parameter();
+    const auto plain = Make("<buttoncontrolled/>");
+    plain->SetToggleState(true);
+    plain->SetToggleState(true);
+    EXPECT_EQ(mParameter.mJournal, (std::vector<std::string>{"begin", "set 1 notify", "end"}));
+    plain->GetEntries().front().mMidi.mLearnShown = true;
+    Click(*plain);
+    EXPECT_TRUE(plain->GetToggleState());
+    EXPECT_EQ(mParameter.mJournal.size(), 3u);
+}
+
+TEST_F(ButtonControlledTest, TheOnStateFadesForTheResetTimeThenGoesOff)
+{
+    mParameter.mValue = 1.0f;
+    const auto button = Make("<buttoncontrolled automatic-reset-ms=\"100\"/>");
+    ASSERT_TRUE(button->GetToggleState());
+    mParameter.mValue = 0.0f;
+    button->UpdateViewFromModel(3);
+    EXPECT_TRUE(button->GetToggleState());
+    EXPECT_TRUE(button->GetResetTimer().isTimerRunning());
+    std::vector<float> alphas;
+    while (button->GetToggleState() && alphas.size() < 20)
+    {
+        button->ResetTick();
+        alphas.push_back(button->getAlpha());
+    }
+    ASSERT_EQ(alphas.size(), 6u);
+    EXPECT_NEAR(alphas[0], 0.9f, 0.01f);
+    EXPECT_NEAR(alphas[4], 0.5f, 0.01f);
+    EXPECT_EQ(alphas[5], 1.0f); // off, and opaque again
+    EXPECT_TRUE(mParameter.mJournal.empty());
+
+    // An exception while the timer switches the button off stays inside the timer.
+    mParameter.mValue = 1.0f;
+    const auto throwing = Make("<buttoncontrolled automatic-reset-ms=\"10\"/>");
+    mParameter.mValue = 0.0f;
+    throwing->UpdateViewFromModel(3);
+    Recorder recorder;
+    recorder.mThrowOnToggle = true;
+    throwing->AddListener(&recorder);
+    LogCapture log("gui error\n");
+    EXPECT_NO_THROW(throwing->ResetTick());
+    EXPECT_TRUE(HasMessage(log, "Exception in timerCallback of component b: listener failed"));
+    throwing->RemoveListener(&recorder);
+
+    // Without a reset time the view goes off at once.
+    mParameter.mValue = 1.0f;
+    const auto plain = Make("<buttoncontrolled/>");
+    mParameter.mValue = 0.0f;
+    plain->UpdateViewFromModel(3);
+    EXPECT_FALSE(plain->GetToggleState());
+}
+
+TEST_F(ButtonControlledTest, AttributeErrorsNameTheButton)
+{
+    mParameter.mItems = 4;
+    EXPECT_EQ(Error("<buttoncontrolled state-on-value=\"1\" state-on-discrete-value=\"1\"/>"),
+              "buttoncontrolled b: state-on-value and state-on-discrete-value are exclusive.");
+    EXPECT_EQ(Error("<buttoncontrolled state-on-discrete-value=\"4\"/>"),
+              "buttoncontrolled b: using state-on-discrete-value=\"4\" but param has 4 discrete values.");
+    mParameter.mItems = 1;
+    EXPECT_EQ(Error("<buttoncontrolled state-on-discrete-value=\"0\"/>"), "no error");
+    mParameter.mItems = 0;
+    EXPECT_EQ(Error("<buttoncontrolled state-on-discrete-value=\"1\"/>"),
+              "buttoncontrolled b: can't use state-on-discrete-value with non-discrete parameter.Drive");
+    EXPECT_EQ(Error("<buttoncontrolled state-off-discrete-value=\"1\"/>"),
+              "buttoncontrolled b: can't use state-off-discrete-value with non-discrete parameter Drive");
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/UIBuilderContext.h"
+#include "UITestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace controltest {
+
+using Norvane::JuceNorvaneLib::IParameterController;
+using Norvane::JuceNorvaneLib::ParamDataView;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
+
+// One parameter as a widget's controller sees it: a value (or bytes), and a journal of the edits
+// ("begin", "set 0.5", "set 0.5 notify", "data 3 bytes", "end"). A write with notification calls the
+// widget back, as the edit controller does.
+struct Parameter
+{
+    float mValue = 0.0f;
+    int32_t mItems = 0;
+    bool mData = false;
+    std::vector<uint8_t> mBytes;
+    std::string mName = "Drive";
+    std::string mValueText = "0 %";
+    std::string mDescription;
+    std::vector<std::string> mJournal;
+};
+
+class RecordingController : public IParameterController
+{
+public:
+    RecordingController(int32_t inParamId, Parameter& inParameter, DUI::IViewControlled* inWidget)
+        : IParameterController(inParamId), mParameter(inParameter), mWidget(inWidget)
+    {
+    }
+    float GetValue() override { return mParameter.mValue; }
+    ParamDataView GetData() override
+    {
+        return {mParameter.mBytes.data(), static_cast<uint32_t>(mParameter.mBytes.size())};
+    }
+    bool IsData() override { return mParameter.mData; }
+    bool IsDiscrete() override { return mParameter.mItems > 0; }
+    int32_t GetNbDiscreteValues() override { return mParameter.mItems; }
+    int32_t GetDiscreteIndex() override { return 0; }
+    float GetDefaultValue() override { return 0.0f; }
+    int32_t GetEngineParamId() override { return -1; }
+    std::string GetName() override { return mParameter.mName; }
+    std::string GetDisplayName() override { return mParameter.mName + " (live)"; }
+    std::string GetValueString() override { return mParameter.mValueText; }
+    std::string GetTextDesc() override { return mParameter.mDescription; }
+    std::vector<std::string> GetTextArray() override { return {}; }
+    bool IsMidiAssignable() override { return false; }
+    bool IsMappable() override { return false; }
+    bool IsAutomatable() override { return true; }
+    bool BeginEdit() override
+    {
+        mParameter.mJournal.push_back("begin");
+        return true;
+    }
+    bool EndEdit() override
+    {
+        mParameter.mJournal.push_back("end");
+        return true;
+    }
+    bool SelectForAssignment(bool, bool) override { return false; }
+    void SetValue(float inValue, bool inNotify) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "set %g%s", static_cast<double>(inValue), inNotify ? " notify" : "");
+        mParameter.mJournal.push_back(text);
+        mParameter.mValue = inValue;
+        if (inNotify && mWidget)
+            mWidget->UpdateViewFromModel(GetParamId());
+    }
+    void SetData(ParamDataView inData, bool) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(inData.mData);
+        mParameter.mBytes.assign(bytes, bytes + inData.mSize);
+        mParameter.mJournal.push_back("data " + std::to_string(inData.mSize) + " bytes");
+    }
+
+private:
+    Parameter& mParameter;
+    DUI::IViewControlled* mWidget;
+};
+
+// Gives every widget a controller of the same parameter.
+struct Generator : DUI::IParameterControllerGenerator
+{
+    std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId, DUI::SmartComponent*,
+                                                                    DUI::IViewControlled* inWidget) override
+    {
+        return std::make_unique<RecordingController>(inParamId, mParameter, inWidget);
+    }
+    void SetControllerParamId(IParameterController*, int32_t) override {}
+
+    Parameter mParameter;
+};
+
+// A builder context whose parameter names are "p" and a digit.
+inline DUI::UIBuilderContext MakeContext(DUI::IParameterControllerGenerator* inGenerator)
+{
+    uitest::EnsureJuceGui();
+    DUI::UIBuilderContext context;
+    context.mStrict = false;
+    context.mGenerator = inGenerator;
+    context.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
+        return inName.size() == 2 && inName[0] == 'p' ? inName[1] - '0' : -1;
+    };
+    return context;
+}
+
+// The message of an exception without the location that a CException appends.
+inline std::string MessageOf(const std::exception& inError)
+{
+    const std::string text = inError.what();
+    const std::size_t location = text.rfind("(Norvane::");
+    return location == std::string::npos ? text : text.substr(0, location);
+}
+
+// A mouse event at (x, y) with the given buttons down.
+inline juce::MouseEvent EventWith(juce::Component& inComponent, juce::ModifierKeys inModifiers)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, inModifiers, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {1.0f, 1.0f}, juce::Time(), 1,
+                            false);
+}
+
+} // namespace controltest

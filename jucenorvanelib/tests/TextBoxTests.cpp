@@ -1,0 +1,382 @@
+// The text box and the parameter-bound text box: value filters by data type, commits and the
+// ends of editing, and what the bound box sends to its parameter.
+#include "ControlTestSupport.h"
+#include "DeclarativeUI/TooltipManager.h"
+#include "LogCapture.h"
+#include "UITestSupport.h"
+#include "widgets/TextBox.h"
+#include "widgets/TextBoxControlled.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Norvane::JuceNorvaneLib::ParamTooltipEntry;
+using Norvane::JuceNorvaneLib::TextBox;
+using Norvane::JuceNorvaneLib::TextBoxControlled;
+using Norvane::JuceNorvaneLib::DeclarativeUI::ISmartComponentListener;
+using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
+using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
+using DUIContext = UIBuilderContext;
+
+struct Recorder : ISmartComponentListener
+{
+    Recorder() : ISmartComponentListener("recorder") {}
+    void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
+    void onSmartComponentTextChanged(SmartComponent* inBox) override
+    {
+        mEvents.push_back("changed " + inBox->GetText());
+    }
+    void onSmartComponentTextEdited(SmartComponent*, bool inValidated) override
+    {
+        mEvents.push_back(inValidated ? "ended validated" : "ended cancelled");
+    }
+    void onSmartComponentReturnKey(SmartComponent*) override
+    {
+        mEvents.push_back("return");
+        if (mThrowOnReturn)
+            throw std::runtime_error("listener failed");
+    }
+    std::vector<std::string> mEvents;
+    bool mThrowOnReturn = false;
+};
+
+class TextBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { uitest::EnsureJuceGui(); }
+
+    std::unique_ptr<TextBox> Make(const std::string& inXml)
+    {
+        uitest::XmlFragment xml(inXml);
+        std::unique_ptr<TextBox> box(TextBoxControlled::Create(xml.Node(), "t", mContext));
+        box->setBounds(0, 0, 200, 20);
+        box->UpdateAfterChildrenLoading();
+        return box;
+    }
+
+    std::string Error(const std::string& inXml)
+    {
+        try
+        {
+            Make(inXml);
+        }
+        catch (const std::exception& e)
+        {
+            return controltest::MessageOf(e);
+        }
+        return "no error";
+    }
+
+    controltest::Generator mGenerator;
+    controltest::Parameter& mParameter = mGenerator.mParameter;
+    UIBuilderContext mContext = controltest::MakeContext(&mGenerator);
+};
+
+TEST_F(TextBoxTest, TheValueIsFilteredByTheDataType)
+{
+    struct Case
+    {
+        const char* mXml;
+        std::string mInput;
+        std::string mStored;
+        const char* mLog;
+    };
+    const Case cases[] = {
+        {"<textbox/>", "any text: /*?", "any text: /*?", nullptr},
+        {"<textbox max-length=\"5\"/>", "abcdefgh", "abcde", nullptr},
+        {"<textbox data-type=\"dec\"/>", "12abc", "12", nullptr},
+        {"<textbox data-type=\"dec\"/>", "abc", "", "the text entered in textbox is non decimal : abc"},
+        {"<textbox data-type=\"dec\"/>", "99999999999", "4294967295",
+         "the integer entered in textbox is too big : 99999999999."},
+        {"<textbox data-type=\"dec\"/>", "-1", "4294967295", nullptr},
+        {"<textbox data-type=\"dec\"/>", " +42", "42", nullptr},
+        {"<textbox data-type=\"dec\" max-length=\"2\"/>", "12345", "12345", nullptr},
+        {"<textbox data-type=\"hex\"/>", "1F", "0x1f", nullptr},
+        {"<textbox data-type=\"hex\"/>", "0x0", "0x0", nullptr},
+        {"<textbox data-type=\"hex\"/>", "zz", "", "the text entered in textbox is non hexadecimal : zz"},
+        {"<textbox data-type=\"hex\" max-length=\"2\"/>", "0xabcdef", "0xabcdef", nullptr},
+        {"<textbox data-type=\"filename\"/>", "a/b:c", "abc", nullptr},
+        {"<textbox data-type=\"filename\"/>", "\\/:*?\"<>|x", "x", nullptr},
+        {"<textbox data-type=\"filename\" max-length=\"3\"/>", "a/bcdef", "abc", nullptr},
+        {"<textbox data-type=\"limited-string\"/>", "Caf\xc3\xa9 ok!", "Caf ok", nullptr},
+        {"<textbox data-type=\"limited-string\"/>", "a._- (){}[]&'9", "a._- (){}[]&'9", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log("gui warning\n");
+        const auto box = Make(c.mXml);
+        box->SetText(c.mInput);
+        EXPECT_EQ(box->GetText(), c.mStored) << c.mXml << " " << c.mInput;
+        EXPECT_EQ(box->GetEditor().getText().toStdString(), c.mStored) << c.mXml << " " << c.mInput;
+        if (c.mLog)
+            EXPECT_TRUE(HasMessage(log, c.mLog)) << c.mXml << " " << c.mInput;
+        else
+            EXPECT_TRUE(log.mMessages.empty()) << c.mXml << " " << c.mInput << ": " << log.mMessages.front();
+    }
+}
+
+TEST_F(TextBoxTest, CommitsAndTheEndsOfEditing)
+{
+    // Immediate update: the typed text is committed and shown filtered at once.
+    const auto hex = Make("<textbox data-type=\"hex\" editable=\"1\"/>");
+    hex->GetEditor().setText("f", false);
+    hex->textEditorTextChanged(hex->GetEditor());
+    EXPECT_EQ(hex->GetText(), "0xf");
+    EXPECT_EQ(hex->GetEditor().getText(), "0xf");
+
+    // Without it, Escape puts the value back, still tells of a change, and ends cancelled.
+    const auto box = Make("<textbox editable=\"1\" immediate-text-update=\"0\"/>");
+    box->SetText("before");
+    Recorder recorder;
+    box->AddListener(&recorder);
+    uitest::SignalRecorder signals({"ReturnKeyPressed", "EscapeKeyPressed"}, {});
+    signals.Listen(*box, {"ReturnKeyPressed", "EscapeKeyPressed"});
+    box->GetEditor().setText("typed", false);
+    box->textEditorTextChanged(box->GetEditor());
+    EXPECT_EQ(box->GetText(), "before");
+    box->textEditorEscapeKeyPressed(box->GetEditor());
+    EXPECT_EQ(box->GetEditor().getText(), "before");
+    EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed before", "ended cancelled"}));
+    EXPECT_EQ(signals.mEvents, std::vector<std::string>{"EscapeKeyPressed"});
+
+    // Return commits, ends validated and tells the listeners.
+    recorder.mEvents.clear();
+    signals.mEvents.clear();
+    box->GetEditor().setText("after", false);
+    box->textEditorReturnKeyPressed(box->GetEditor());
+    EXPECT_EQ(box->GetText(), "after");
+    EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed after", "ended validated", "return"}));
+    EXPECT_EQ(signals.mEvents, std::vector<std::string>{"ReturnKeyPressed"});
+    EXPECT_FALSE(box->IsFocused());
+
+    // Turning editing off commits what the editor holds.
+    box->GetEditor().setText("last", false);
+    box->SetEditMode(false);
+    EXPECT_EQ(box->GetText(), "last");
+    EXPECT_FALSE(box->GetEditor().isEnabled());
+    box->RemoveListener(&recorder);
+
+    // A multi-line box whose Return starts a new line never reports Return.
+    const auto lines = Make("<textbox editable=\"1\" multiline=\"1\" return-starts-new-line=\"1\"/>");
+    uitest::SignalRecorder none({"ReturnKeyPressed"}, {});
+    none.Listen(*lines, {"ReturnKeyPressed"});
+    lines->textEditorReturnKeyPressed(lines->GetEditor());
+    EXPECT_TRUE(none.mEvents.empty());
+}
+
+TEST_F(TextBoxTest, AnEllipsizedTextFitsTheEditor)
+{
+    const auto box = Make("<textbox ellipsize=\"1\"/>");
+    box->SetText("short");
+    EXPECT_EQ(box->GetEditor().getText(), "short");
+    EXPECT_FALSE(box->IsEllipsized());
+    const std::string longText(200, 'w');
+    box->SetText(longText);
+    const std::string shown = box->GetEditor().getText().toStdString();
+    EXPECT_TRUE(box->IsEllipsized());
+    EXPECT_EQ(box->GetText(), longText);
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(shown.substr(0, shown.size() - 3), std::string(shown.size() - 3, 'w'));
+    EXPECT_LT(shown.size(), longText.size());
+}
+
+TEST_F(TextBoxTest, AttributeErrorsStopTheBuild)
+{
+    EXPECT_EQ(Error("<textbox data-type=\"float\"/>"), "textbox: unknown data type 'float'");
+    EXPECT_EQ(Error("<textbox password-char=\"ab\"/>"), "textbox: password-char: must be only one unicode character.");
+    EXPECT_EQ(Error("<textbox password-char=\"\xe2\x80\xa2\"/>"), "no error");
+    EXPECT_EQ(Error("<textbox focused-border-color=\"00ffffff\"/>"),
+              "Cannot use transparentwhite colour for attribute focused-border-color on component textbox as it is the "
+              "default value");
+    mParameter.mItems = 0;
+    EXPECT_EQ(Error("<textbox param=\"p1\"/>"), "t: TextBox parameter must be data or discrete.");
+    mParameter.mItems = 8;
+    EXPECT_EQ(Error("<textbox param=\"p1\" data-type=\"string\"/>"),
+              "t: TextBox with discrete param must have data-type=\"dec\" or data-type=\"hex\".");
+}
+
+// ---- The box bound to a parameter --------------------------------------------------------------
+
+TEST_F(TextBoxTest, ADiscreteParameterTakesTheIndexBehindTheNumber)
+{
+    mParameter.mItems = 8;
+    struct Case
+    {
+        const char* mText;
+        const char* mWrite;
+    };
+    // Offset 1 between the number shown and the index; out-of-range numbers are limited and the
+    // view is made to show the limited value.
+    const Case cases[] = {
+        {"1", "set 0"}, {"8", "set 1"}, {"9", "set 1 notify"}, {"0", "set 0 notify"}, {"4", "set 0.428571"},
+    };
+    for (const Case& c : cases)
+    {
+        mParameter.mValue = 0.5f;
+        mParameter.mJournal.clear();
+        const auto box = Make("<textbox param=\"p1\" data-type=\"dec\" discrete-offset=\"1\" editable=\"1\"/>");
+        box->SetText(c.mText);
+        box->textEditorReturnKeyPressed(box->GetEditor());
+        EXPECT_EQ(mParameter.mJournal, (std::vector<std::string>{"begin", c.mWrite, "end"})) << c.mText;
+    }
+    mParameter.mValue = 1.0f;
+    const auto box = Make("<textbox param=\"p1\" data-type=\"dec\" discrete-offset=\"1\"/>");
+    EXPECT_EQ(box->GetText(), "8");
+    mParameter.mValue = 0.0f;
+    dynamic_cast<TextBoxControlled&>(*box).UpdateViewFromModel(1);
+    EXPECT_EQ(box->GetText(), "1");
+    EXPECT_EQ(box->GetEditor().getText(), "1");
+    const auto hex = Make("<textbox param=\"p1\" data-type=\"hex\" discrete-offset=\"10\"/>");
+    EXPECT_EQ(hex->GetText(), "0xa");
+}
+
+TEST_F(TextBoxTest, ADataParameterReceivesBytesOfItsOwnSize)
+{
+    mParameter.mData = true;
+    mParameter.mBytes.assign(16, 0);
+    const auto box = Make("<textbox param=\"p1\" editable=\"1\"/>");
+    box->SetText("abc");
+    std::vector<uint8_t> expected{'a', 'b', 'c'};
+    expected.resize(16, 0);
+    EXPECT_EQ(mParameter.mBytes, expected);
+    box->SetText("abcdefghijklmnopqrst");
+    EXPECT_EQ(std::string(mParameter.mBytes.begin(), mParameter.mBytes.end()), "abcdefghijklmnop");
+    // One editing period, one gesture, however many values were sent.
+    box->textEditorReturnKeyPressed(box->GetEditor());
+    EXPECT_EQ(mParameter.mJournal,
+              (std::vector<std::string>{"begin", "data 16 bytes", "data 16 bytes", "end"}));
+
+    // The number types send and show a little-endian 32-bit number.
+    mParameter.mBytes.assign(8, 0);
+    mParameter.mJournal.clear();
+    const auto number = Make("<textbox param=\"p1\" data-type=\"limited-string\" editable=\"1\"/>");
+    number->SetText("258");
+    EXPECT_EQ(mParameter.mBytes, (std::vector<uint8_t>{2, 1, 0, 0, 0, 0, 0, 0}));
+    mParameter.mBytes = {0x10, 0x27, 0, 0};
+    dynamic_cast<TextBoxControlled&>(*number).UpdateViewFromModel(1);
+    EXPECT_EQ(number->GetText(), "10000");
+    EXPECT_EQ(TextBoxControlled::EncodeText("0x1f", TextBox::kHex), (std::vector<uint8_t>{0x1f, 0, 0, 0}));
+
+    // Escape sends the unchanged value once more inside the open edit, then ends it.
+    mParameter.mBytes.assign(4, 0);
+    mParameter.mJournal.clear();
+    const auto named = Make("<textbox param=\"p1\" editable=\"1\" immediate-text-update=\"0\"/>");
+    named->GetEditor().setText("typed", false);
+    named->textEditorEscapeKeyPressed(named->GetEditor());
+    EXPECT_EQ(mParameter.mJournal, (std::vector<std::string>{"begin", "data 4 bytes", "end"}));
+}
+
+// ---- Tooltip lines of bound widgets ------------------------------------------------------------
+
+TEST_F(TextBoxTest, BoundWidgetsAnswerTheTooltipManagersWithOneLine)
+{
+    mParameter.mItems = 8;
+    mParameter.mValueText = "3 st";
+    mParameter.mDescription = "How far it goes";
+    const auto box = Make("<textbox param=\"p4\" data-type=\"dec\"/>");
+    auto& widget = dynamic_cast<TextBoxControlled&>(*box);
+
+    struct Case
+    {
+        std::string mTooltipName;
+        std::string mDescription;
+        std::string mName;
+    };
+    for (const Case& c : {Case{"", "How far it goes", "Drive (live)"}, Case{"Reach", "", "Reach"}})
+    {
+        widget.mTooltipName = c.mTooltipName;
+        mParameter.mDescription = c.mDescription;
+        std::vector<ParamTooltipEntry> lines(3);
+        widget.FillTooltip(lines);
+        widget.FillTooltip(lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mParamId, 4);
+        EXPECT_EQ(lines[0].mName, c.mName);
+        EXPECT_EQ(lines[0].mValue, "3 st");
+        EXPECT_EQ(lines[0].mColour, 0x00ffffffu);
+        EXPECT_FALSE(lines[0].mFlag);
+
+        widget.FillDescriptionTooltip(lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mParamId, -1);
+        EXPECT_EQ(lines[0].mName, c.mName);
+        EXPECT_EQ(lines[0].mValue, c.mDescription);
+        EXPECT_EQ(lines[0].mColour, 0x00ffffffu);
+        EXPECT_FALSE(lines[0].mFlag);
+    }
+}
+
+// ---- Exceptions inside handlers ----------------------------------------------------------------
+
+TEST_F(TextBoxTest, ExceptionsInKeyHandlersAreLoggedNotThrown)
+{
+    LogCapture log("gui error\n");
+    const auto box = Make("<textbox editable=\"1\"/>");
+    Recorder recorder;
+    recorder.mThrowOnReturn = true;
+    box->AddListener(&recorder);
+    EXPECT_NO_THROW(box->textEditorReturnKeyPressed(box->GetEditor()));
+    EXPECT_TRUE(HasMessage(log, "Exception in textEditorReturnKeyPressed of component t: listener failed"));
+    box->RemoveListener(&recorder);
+}
+
+} // namespace
+
+namespace {
+
+// Runs the message loop until the condition holds (at most about ten seconds).
+template <typename Condition>
+bool RunUntil(Condition inCondition)
+{
+    for (int wait = 0; wait < 200 && !inCondition(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return inCondition();
+}
+
+} // namespace
+
+// Under Xvfb (run headless it skips): a click starts editing in the editor, a press outside ends
+// it validated with the typed text committed.
+TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    juce::Component host;
+    host.setSize(300, 100);
+    host.setWantsKeyboardFocus(true);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    uitest::XmlFragment xml("<textbox editable=\"1\" immediate-text-update=\"0\"/>");
+    DUIContext context = controltest::MakeContext(nullptr);
+    const std::unique_ptr<TextBox> box(TextBox::Create(xml.Node(), "t", context));
+    box->setBounds(0, 0, 200, 20);
+    box->UpdateAfterChildrenLoading();
+    host.addAndMakeVisible(*box);
+    Recorder recorder;
+    box->AddListener(&recorder);
+    host.toFront(true);
+    ASSERT_TRUE(RunUntil([&] { return host.getPeer() && host.getPeer()->isFocused(); })) << "the window got no focus";
+
+    box->mouseDown(uitest::EventAt(*box, 5, 5));
+    ASSERT_TRUE(RunUntil([&] { return box->GetEditor().hasKeyboardFocus(false); }));
+    EXPECT_TRUE(box->IsFocused());
+    box->GetEditor().insertTextAtCaret("typed");
+    EXPECT_EQ(box->GetText(), "");
+
+    box->OnGlobalMouseDown(uitest::EventAt(host, 250, 80));
+    EXPECT_TRUE(RunUntil([&] { return !box->GetEditor().hasKeyboardFocus(false); }));
+    EXPECT_FALSE(box->IsFocused());
+    // The editor tells of the lost focus through its message queue.
+    EXPECT_TRUE(RunUntil([&] { return recorder.mEvents.size() >= 2; }));
+    EXPECT_EQ(box->GetText(), "typed");
+    EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed typed", "ended validated"}));
+    box->RemoveListener(&recorder);
+}
