@@ -94,6 +94,8 @@ public:
     UIBuilderContext& GetContext() { return mContext; }
     const UIBuilderContext& GetContext() const { return mContext; }
     SmartComponent* GetRootComponent() const { return mRootComponent; }
+    // The MIDI assignment dialog of the shared components; null when the GUI declares none.
+    ParamMidiAssignDialog* GetMidiAssignDialog() const { return mMidiAssignDialog.get(); }
 
     // Lookups by exact name.
     SmartComponent* FindComponent(const std::string& inName) const;

@@ -170,7 +170,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "toolbar_midiconfig"_element:
         if (c.mSlotBuilder)
             return c.Placeholder();
-        return NorvaneToolbarMidiConfig::Create(e, t, c.mMidi, x);
+        return NorvaneToolbarMidiConfig::Create(e, t, c.mMidi, x, c.mGenerator);
 
     // ---- Sliders ----
     case "fader"_element:

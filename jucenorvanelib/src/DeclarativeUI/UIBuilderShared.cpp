@@ -44,11 +44,16 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* inNode)
         }
         else if (name == "dialog_midi_assign")
         {
-            std::vector<int32_t> params;
-            if (mMidiAssignmentManager)
-                params = {static_cast<int32_t>(mMidiAssignmentManager->GetMidiAssignmentChangedParamId()),
-                          static_cast<int32_t>(mMidiAssignmentManager->GetMidiLearnParamId())};
             mMidiAssignDialog.reset();
+            // The dialog edits the controller's assignments: a builder without them has none.
+            if (!mMidiAssignmentManager)
+            {
+                NLOG("gui", kLogWarning, "dialog_midi_assign: no MIDI assignment manager, no dialog");
+                continue;
+            }
+            const std::vector<int32_t> params = {
+                static_cast<int32_t>(mMidiAssignmentManager->GetMidiAssignmentChangedParamId()),
+                static_cast<int32_t>(mMidiAssignmentManager->GetMidiLearnParamId())};
             mMidiAssignDialog = std::make_unique<ParamMidiAssignDialog>(mMidiAssignmentManager, this, params);
             if (mRootComponent)
             {

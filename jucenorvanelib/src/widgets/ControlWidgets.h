@@ -3,6 +3,7 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
+#include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
@@ -93,6 +94,5 @@ NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
 NORVANE_PENDING_WIDGET(NWindow)
 NORVANE_PENDING_WIDGET(ZoomableComponent)
-NORVANE_PENDING_WIDGET(NorvaneToolbarMidiConfig)
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,11 +1,13 @@
 #include "GUI/JucedBaseView.h"
 
 #include "CLog.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "GUI/JucedViewComp.h"
 #include "Params/IParametersModifier.h"
 #include "Preset/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/JuceGuiInit.h"
+#include "widgets/ParamMidiAssignDialog.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -18,6 +20,7 @@
 namespace Norvane::WrapperLib {
 
 using namespace Steinberg;
+using Norvane::JuceNorvaneLib::ParamMidiAssignDialog;
 
 namespace {
 
@@ -374,14 +377,40 @@ tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* ioRect)
 
 // ---- Dialog hooks and the about box ----
 
-void JucedBaseView::ShowMidiAssignDialog(uint32_t, juce::Component*)
+void JucedBaseView::ShowMidiAssignDialog(uint32_t inParamId, juce::Component* inComponent)
 {
-    // The builder has no MIDI-assignment dialog yet.
+    ParamMidiAssignDialog* dialog = mBuilder ? mBuilder->GetMidiAssignDialog() : nullptr;
+    if (!dialog)
+        return;
+    try
+    {
+        dialog->SetParamId(static_cast<int32_t>(inParamId));
+        dialog->UpdateAssignmentText();
+        // A disabled widget (or one inside a disabled panel) gets no dialog.
+        if (!inComponent || !inComponent->isEnabled())
+            return;
+        dialog->PlaceNextToComponent(inComponent);
+        dialog->Open("");
+        dialog->toFront(true);
+    }
+    catch (...)
+    {
+    }
 }
 
-void JucedBaseView::HideMidiAssignDialog() {}
+void JucedBaseView::HideMidiAssignDialog()
+{
+    ParamMidiAssignDialog* dialog = mBuilder ? mBuilder->GetMidiAssignDialog() : nullptr;
+    if (dialog && dialog->isVisible())
+        dialog->Close("");
+}
 
-void JucedBaseView::RefreshMidiAssignDialog(uint32_t) {}
+void JucedBaseView::RefreshMidiAssignDialog(uint32_t inParamId)
+{
+    ParamMidiAssignDialog* dialog = mBuilder ? mBuilder->GetMidiAssignDialog() : nullptr;
+    if (dialog && dialog->isVisible() && dialog->GetParamId() == static_cast<int32_t>(inParamId))
+        dialog->UpdateAssignmentText();
+}
 
 void JucedBaseView::SetHostCallback(IStandaloneHostCallback* inCallback)
 {

@@ -177,9 +177,10 @@ public:
     virtual void ClearUnitsAndProgramLists();
     // Called when the preset manager changed its current preset; does nothing here.
     virtual void PresetChanged() {}
-    // The editor's MIDI assignment dialog; nothing happens without an open editor.
-    virtual void ShowMidiAssignDialog(uint32_t /*inParamId*/, juce::Component* /*inComponent*/) {}
-    virtual void HideMidiAssignDialog() {}
+    // The editor's MIDI assignment dialog, shown beside a widget or hidden by the open editor
+    // view; nothing happens without one.
+    virtual void ShowMidiAssignDialog(uint32_t inParamId, juce::Component* inComponent);
+    virtual void HideMidiAssignDialog();
     // An element of an actions file that no action kind knows; ignored here.
     virtual void CreateCustomParamAction(uint32_t /*inSlotId*/, XmlNode* /*inNode*/, UIBuilderContext& /*ioContext*/,
                                          const IParamAction::NameResolver& /*inResolver*/)

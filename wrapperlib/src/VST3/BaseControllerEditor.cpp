@@ -489,4 +489,16 @@ int32_t BaseController::GuiVariationOfSlot(const Norvane::JuceNorvaneLib::Preset
         .first;
 }
 
+void BaseController::ShowMidiAssignDialog(uint32_t inParamId, juce::Component* inComponent)
+{
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->ShowMidiAssignDialog(inParamId, inComponent);
+}
+
+void BaseController::HideMidiAssignDialog()
+{
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->HideMidiAssignDialog();
+}
+
 } // namespace Norvane::WrapperLib

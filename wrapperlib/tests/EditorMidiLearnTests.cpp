@@ -1,0 +1,192 @@
+// MIDI learn from the editor, as a user does it in a host: learn is switched on, a knob is
+// touched, and the host sends CC 74 the way a DAW hands a MIDI controller to a VST3 instrument (the
+// helper parameter that the controller's MIDI mapping names, to the audio component with the next
+// block and to the edit controller). The touched knob is assigned: its CC label reads 74[1] and the
+// assignment dialog beside it "CC# 74, Ch 1"; unassigned from the dialog, both clear.
+#include "ControllerTestTools.h"
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "GUI/JucedUIBuilder.h"
+#include "GUI/JucedViewComp.h"
+#include "Midi/IMidiAssignmentManager.h"
+#include "Params/ParamChangeOrigin.h"
+#include "widgets/ParamMidiAssignDialog.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+
+using namespace ControllerTests;
+using namespace Steinberg;
+using namespace Norvane::WrapperLib;
+using namespace Norvane::JuceNorvaneLib;
+using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
+using Norvane::TestHost::ComponentHandler;
+
+namespace {
+
+constexpr uint32_t kMidiAssign = 0x80000001u;
+
+// The editor: one panel with the Brightness knob, and the assignment dialog among the shared
+// components.
+const char* const kGuiFile = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+	<resolutions>
+		<resolution name="100%" w="800" h="500" />
+	</resolutions>
+	<sharedcomponents>
+		<dialog_midi_assign />
+	</sharedcomponents>
+	<components x="0" y="0" w="800" h="500">
+		<smartcomponent title="Panel" x="0" y="0" w="800" h="500" is-resizing="1">
+			<smartcomponent title="Knob Place" x="100" y="300" w="60" h="60" />
+		</smartcomponent>
+	</components>
+</rootnode>
+)";
+
+// A knob bound to one parameter; in learn mode a press selects its parameter for learning.
+struct LearnKnob : SmartComponent, IViewControlled
+{
+    LearnKnob(IParameterControllerGenerator* inGenerator, uint32_t inParamId)
+        : SmartComponent("Brightness Knob")
+        , IViewControlled(inGenerator, static_cast<int32_t>(inParamId), this)
+    {
+    }
+    ~LearnKnob() override { ExpireSlotConnections(); }
+    void mouseDown(const juce::MouseEvent&) override
+    {
+        IParameterController* controller = GetParameterController(-1);
+        if (!controller->SelectForAssignment(false, false))
+            controller->BeginEdit();
+    }
+    void UpdateViewFromModel(int32_t) override {}
+    MidiAssignable& Midi() { return GetEntries().front().mMidi; }
+};
+
+juce::MouseEvent PressOn(juce::Component& inComponent)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {30.0f, 30.0f}, {}, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {30.0f, 30.0f}, juce::Time(), 1,
+                            false);
+}
+
+class EditorMidiLearn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BaseController::ResetHardwareInputTables();
+        mFolder.WriteParamFile();
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
+        ASSERT_EQ(mHost.Initialize(), kResultOk);
+        mController = mHost.Controller();
+        ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Brightness", mBrightness));
+        ASSERT_EQ(kResultOk, mComponent.Initialize());
+        ASSERT_EQ(kResultOk, mComponent.SetUp());
+    }
+    void TearDown() override { BaseController::ResetHardwareInputTables(); }
+
+    // A MIDI controller message as a DAW delivers it.
+    void SendController(int16 inChannel, int16 inNumber, int inValue)
+    {
+        FUnknownPtr<Vst::IMidiMapping> mapping(static_cast<Vst::IEditController*>(mController));
+        ASSERT_TRUE(mapping);
+        Vst::ParamID helper = 0;
+        ASSERT_EQ(kResultOk, mapping->getMidiControllerAssignment(0, inChannel, inNumber, helper));
+        const double value = inValue / 127.0;
+        ComponentTests::HostBlock block;
+        block.AddPoint(helper, 0, value);
+        EXPECT_EQ(kResultOk, mComponent.Process(block));
+        EXPECT_EQ(kResultOk, mController->setParamNormalized(helper, value));
+        mHost.Pump();
+    }
+    size_t MidiMappingRestarts()
+    {
+        size_t count = 0;
+        for (const ComponentHandler::Edit& edit : mHost.Handler().GetEdits())
+            count += edit.mKind == ComponentHandler::Kind::RestartComponent && edit.mFlags == Vst::kMidiCCAssignmentChanged;
+        return count;
+    }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    ComponentTests::Component mComponent;
+    BaseController* mController = nullptr;
+    uint32_t mBrightness = 0;
+};
+
+} // namespace
+
+TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFromTheDialog)
+{
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(nullptr, view);
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(builder.GetRootComponent(), dialog->getParentComponent());
+
+    SmartComponent* place = builder.FindComponent("Knob Place");
+    ASSERT_NE(nullptr, place);
+    auto* knob = new LearnKnob(&builder, mBrightness);
+    knob->setBounds(place->getLocalBounds());
+    place->addAndMakeVisible(knob);
+    place->RegisterChild(knob);
+    knob->InitMidiAssignables(mController->GetMidiAssignmentManager(), knob);
+    ASSERT_NE(nullptr, knob->Midi().mLabel);
+    EXPECT_FALSE(knob->Midi().mLabel->isVisible());
+
+    // Learn on (the toolbar's learn switch), then the knob is touched: the dialog opens beside it.
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    EXPECT_TRUE(knob->Midi().mLabel->isVisible());
+    knob->mouseDown(PressOn(*knob));
+    mHost.Pump();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(static_cast<int32_t>(mBrightness), dialog->GetParamId());
+    EXPECT_EQ("Brightness", dialog->GetParamLabel().getText().toStdString());
+    EXPECT_EQ("UNASSIGNED", dialog->GetStatusLabel().getText().toStdString());
+    // 100 pixels from the left, 300 from the top: to the right of the knob and above it.
+    EXPECT_EQ(juce::Point<int>(180, 160), dialog->getPosition());
+
+    // The host's CC 74 on channel 1 assigns it.
+    SendController(0, 74, 100);
+    int32_t cc = -1;
+    int32_t channel = -1;
+    mController->FindAssignedController(static_cast<int32_t>(mBrightness), cc, channel, false);
+    EXPECT_EQ(74, cc);
+    EXPECT_EQ(0, channel);
+    EXPECT_EQ("74[1]", knob->Midi().mLabel->GetText());
+    EXPECT_EQ("ASSIGNED TO:", dialog->GetStatusLabel().getText().toStdString());
+    EXPECT_EQ("CC# 74, Ch 1", dialog->GetAssignmentLabel().getText().toStdString());
+    EXPECT_TRUE(dialog->GetUnassignButton().isEnabled());
+
+    // From then on the controller moves the knob's parameter.
+    SendController(0, 74, 127);
+    EXPECT_NEAR(1.0, mController->getParamNormalized(mBrightness), 1e-6);
+
+    // Unassigned from the dialog: the label empties, the dialog says so, the host is told.
+    const size_t restarts = MidiMappingRestarts();
+    dialog->buttonClicked(&dialog->GetUnassignButton());
+    mHost.Pump();
+    mController->FindAssignedController(static_cast<int32_t>(mBrightness), cc, channel, false);
+    EXPECT_EQ(-1, cc);
+    EXPECT_EQ("", knob->Midi().mLabel->GetText());
+    EXPECT_EQ("UNASSIGNED", dialog->GetStatusLabel().getText().toStdString());
+    EXPECT_FALSE(dialog->GetUnassignButton().isEnabled());
+    EXPECT_EQ(restarts + 1, MidiMappingRestarts());
+
+    // Learn off closes the dialog and hides the labels.
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
+    mHost.Pump();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(knob->Midi().mLabel->isVisible());
+    view->release();
+}
