@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <sys/resource.h>
@@ -27,7 +26,6 @@ using namespace Steinberg;
 using Norvane::JuceNorvaneLib::DeclarativeUI::BaseView;
 using Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp;
 using Norvane::TestHost::X11HostWindow;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,13 +46,7 @@ public:
         X11HostWindow::CreateWindowManagerAtoms();
         ViewComp::SetOpenGLAllowed(inOpenGL);
         mFolder.WriteParamFile();
-        const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
-        const fs::path resources = mFolder.GetPath();
-        fs::copy_file(product / "Brisquel 2_gui.xml", resources / (ControllerFolder::ModuleBaseName() + "_gui.xml"),
-                      fs::copy_options::overwrite_existing);
-        for (const char* folder : {"gui_xml", "images", "fonts"})
-            fs::copy(product / folder, resources / folder,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        mFolder.WriteProductEditorFiles();
         if (mHost.Initialize() != kResultOk)
             return;
         mView = mHost.Controller()->createView("editor");

@@ -440,13 +440,13 @@ std::string ISlider::GetValueText(int32_t inParamId)
         plain, fine ? precisionMapping.mPrecisionFinetune : precisionMapping.mPrecision);
 }
 
-void ISlider::FillTooltip(std::vector<TooltipEntry>& outEntries)
+void ISlider::FillTooltip(std::vector<ParamTooltipEntry>& outEntries)
 {
     IViewControlled::FillTooltip(outEntries);
     const std::size_t at = mSliderTooltip.find('@');
     if (outEntries.empty() || at == std::string::npos)
         return;
-    TooltipEntry& last = outEntries.back();
+    ParamTooltipEntry& last = outEntries.back();
     std::string text = mSliderTooltip;
     text.replace(at, 1, last.mValue);
     last.mValue = text;

@@ -14,7 +14,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-struct TooltipEntry;
+struct ParamTooltipEntry;
 class ISlider;
 
 // What a slider reads from its GUI XML element; the slider keeps its own copy.
@@ -135,7 +135,7 @@ public:
     void UpdateViewFromModel(int32_t inParamId) override;
     void SetGhostValue(int32_t inParamId, float inValue) override;
     std::string GetValueText(int32_t inParamId) override;
-    void FillTooltip(std::vector<TooltipEntry>& outEntries) override;
+    void FillTooltip(std::vector<ParamTooltipEntry>& outEntries) override;
     void UpdateMappingFromParam(int32_t inIndex, int32_t inParamId) override;
 
     // ---- SmartComponent ----

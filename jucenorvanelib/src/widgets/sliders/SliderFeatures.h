@@ -14,7 +14,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-struct TooltipEntry;
+struct ParamTooltipEntry;
 
 // The features that a slider type adds to a view, in the order of their declaration.
 enum class SliderFeatureKind : int
@@ -68,7 +68,7 @@ public:
     // A dragged value, or the value -1 when the feature does not decide.
     virtual DraggedValue FilterDraggedValue(float /*inBase*/, float /*inChange*/, int /*inParamId*/) { return {}; }
     virtual void UpdateFromModel(int /*inParamId*/) {}
-    virtual void FillTooltip(std::vector<TooltipEntry>& /*ioEntries*/) {}
+    virtual void FillTooltip(std::vector<ParamTooltipEntry>& /*ioEntries*/) {}
     // Handles SetGhostValue in place of the slider; false leaves it to the slider.
     virtual bool SetGhostValue(int /*inParamId*/, float /*inValue*/) { return false; }
 

@@ -129,12 +129,12 @@ void SliderComposition::FeaturesUpdateFromModel(int inParamId)
         feature->UpdateFromModel(inParamId);
 }
 
-void SliderComposition::ComposeTooltip(std::vector<TooltipEntry>& ioEntries)
+void SliderComposition::ComposeTooltip(std::vector<ParamTooltipEntry>& ioEntries)
 {
     for (const auto& feature : mFeatures)
         feature->FillTooltip(ioEntries);
     if (mSlider.mHoveredParamId != -1)
-        for (TooltipEntry& entry : ioEntries)
+        for (ParamTooltipEntry& entry : ioEntries)
             if (entry.mParamId == mSlider.mHoveredParamId)
             {
                 entry.mFlag = true;
@@ -267,7 +267,7 @@ void SliderComposer<View>::UpdateViewFromModel(int32_t inParamId)
 }
 
 template <class View>
-void SliderComposer<View>::FillTooltip(std::vector<TooltipEntry>& outEntries)
+void SliderComposer<View>::FillTooltip(std::vector<ParamTooltipEntry>& outEntries)
 {
     if (mShowStandardTooltip)
         ISlider::FillTooltip(outEntries);

@@ -66,7 +66,7 @@ protected:
     float FeaturesDragSensitivity(const juce::MouseEvent& inEvent, int inParamId);
     DraggedValue FeaturesFilterDraggedValue(float inBase, float inChange, int inParamId);
     void FeaturesUpdateFromModel(int inParamId);
-    void ComposeTooltip(std::vector<TooltipEntry>& ioEntries);
+    void ComposeTooltip(std::vector<ParamTooltipEntry>& ioEntries);
     bool FeaturesSetGhostValue(int inParamId, float inValue);
     // The composed attribute table of this view and type (built once per pair).
     const AttributeRegistry& ComposedAttributes(const AttributeRegistry& inViewTable) const;
@@ -98,7 +98,7 @@ public:
     float GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId) override;
     DraggedValue ComputeDraggedValue(float inBase, float inChange, int inParamId) override;
     void UpdateViewFromModel(int32_t inParamId) override;
-    void FillTooltip(std::vector<TooltipEntry>& outEntries) override;
+    void FillTooltip(std::vector<ParamTooltipEntry>& outEntries) override;
     void SetGhostValue(int32_t inParamId, float inValue) override;
     const AttributeRegistry& GetAttributes() const override;
 };
