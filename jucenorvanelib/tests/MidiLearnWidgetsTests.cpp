@@ -338,7 +338,7 @@ protected:
         {
             mSavePopup = new DUI::SmartComponent("MidiSavePopup");
             mRoot.RegisterChild(mSavePopup);
-            mNameEditor = new TextBox("Save MidiConfig Name Editor");
+            mNameEditor = new TextBox("Save MidiConfig Name Editor", TextBoxAttributes());
             mSavePopup->RegisterChild(mNameEditor);
             mOk = new Button("MidiConfig Save Buttons Ok", false);
             mSavePopup->RegisterChild(mOk);

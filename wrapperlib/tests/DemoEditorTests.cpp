@@ -41,15 +41,14 @@ protected:
     // The built components bound to the parameter.
     std::vector<SmartComponent*> BoundTo(const std::string& inParam, bool inInternal = false)
     {
-        uint32_t id = 0;
-        const bool found = inInternal ? mController->GetDescProxy().FindInternalParamIdByName(0, inParam, id)
-                                      : mController->GetDescProxy().FindParamIdByName(0, inParam, id);
-        EXPECT_TRUE(found) << inParam;
+        // The lookup the editor's elements go through.
+        const int32_t id = mController->GetUIBuilder(0).GetContext().mParamNameToId("", inParam, inInternal);
+        EXPECT_NE(id, -1) << inParam;
         std::vector<SmartComponent*> bound;
         for (const auto& [name, component] : mController->GetUIBuilder(0).GetContext().mComponents)
             if (auto* controlled = dynamic_cast<IViewControlled*>(component))
                 for (const auto& entry : controlled->GetEntries())
-                    if (found && entry.mParamId == static_cast<int32_t>(id))
+                    if (id != -1 && entry.mParamId == id)
                         bound.push_back(component);
         return bound;
     }
@@ -108,7 +107,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     EXPECT_TRUE(Is<ButtonControlled>(learn.front()));
     EXPECT_TRUE(Is<NorvaneToolbarMidiConfig>(builder.FindComponent("MIDI Config")));
     ASSERT_NE(builder.FindComponent("Preset Name"), nullptr);
-    EXPECT_FALSE(builder.FindComponent("Preset Name")->GetDisplayedText().empty());
+    EXPECT_FALSE(builder.FindComponent("Preset Name")->GetText().empty());
 
     // Nothing on the panel is a widget still waiting for its body but the shared message popup.
     for (const auto& [name, component] : builder.GetContext().mComponents)
