@@ -318,6 +318,15 @@ bool JucedGuiParamController::SelectForAssignment(bool inUnselect, bool inNotify
     return midi && midi->IsMidiLearnActive();
 }
 
+void JucedGuiParamController::NotifyMouseDown(bool inRightButton)
+{
+    IMidiAssignmentManager* midi = mManager.GetMidiAssignmentManager();
+    if (midi && midi->IsMidiLearnActive())
+        SelectForAssignment(false, false);
+    else if (inRightButton)
+        SelectForAssignment(false, true);
+}
+
 void JucedGuiParamController::SetValue(float inValue, bool inNotify)
 {
     NLOG("gui", kLogInfo, "Gui change to ", inValue, " - update value for parameter ", GetName(), " id:", mParamId);

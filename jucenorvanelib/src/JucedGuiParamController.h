@@ -66,6 +66,10 @@ public:
     bool BeginEdit() override;
     bool EndEdit() override;
     bool SelectForAssignment(bool inUnselect, bool inNotify) override;
+    // MIDI learn from the editor: while learn is on, a pressed widget's parameter becomes the learn
+    // target and the assignment dialog opens beside it; with learn off, the right button switches
+    // learn on with that target; a plain press does nothing here.
+    void NotifyMouseDown(bool inRightButton) override;
     bool IsResetable() override { return mDescriptor.mResetable; }
     void SetValue(float inValue, bool inNotify) override;
     void SetData(ParamDataView inData, bool inNotify) override;

@@ -12,6 +12,7 @@
 #include "Midi/IMidiAssignmentManager.h"
 #include "Params/ParamChangeOrigin.h"
 #include "widgets/ParamMidiAssignDialog.h"
+#include "widgets/Slider.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -20,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
+#include <memory>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -44,30 +46,11 @@ const char* const kGuiFile = R"(<?xml version="1.0" encoding="utf-8"?>
 	</sharedcomponents>
 	<components x="0" y="0" w="800" h="500">
 		<smartcomponent title="Panel" x="0" y="0" w="800" h="500" is-resizing="1">
-			<smartcomponent title="Knob Place" x="100" y="300" w="60" h="60" />
+			<knob title="Brightness Knob" x="100" y="300" w="60" h="60" param="Brightness" image-nb="1" />
 		</smartcomponent>
 	</components>
 </rootnode>
 )";
-
-// A knob bound to one parameter; in learn mode a press selects its parameter for learning.
-struct LearnKnob : SmartComponent, IViewControlled
-{
-    LearnKnob(IParameterControllerGenerator* inGenerator, uint32_t inParamId)
-        : SmartComponent("Brightness Knob")
-        , IViewControlled(inGenerator, static_cast<int32_t>(inParamId), this)
-    {
-    }
-    ~LearnKnob() override { ExpireSlotConnections(); }
-    void mouseDown(const juce::MouseEvent&) override
-    {
-        IParameterController* controller = GetParameterController(-1);
-        if (!controller->SelectForAssignment(false, false))
-            controller->BeginEdit();
-    }
-    void UpdateViewFromModel(int32_t) override {}
-    MidiAssignable& Midi() { return GetEntries().front().mMidi; }
-};
 
 juce::MouseEvent PressOn(juce::Component& inComponent)
 {
@@ -87,8 +70,10 @@ protected:
         ASSERT_EQ(mHost.Initialize(), kResultOk);
         mController = mHost.Controller();
         ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Brightness", mBrightness));
-        ASSERT_EQ(kResultOk, mComponent.Initialize());
-        ASSERT_EQ(kResultOk, mComponent.SetUp());
+        // The component is made once the instrument's files are written.
+        mComponent = std::make_unique<ComponentTests::Component>();
+        ASSERT_EQ(kResultOk, mComponent->Initialize());
+        ASSERT_EQ(kResultOk, mComponent->SetUp());
     }
     void TearDown() override { BaseController::ResetHardwareInputTables(); }
 
@@ -102,7 +87,7 @@ protected:
         const double value = inValue / 127.0;
         ComponentTests::HostBlock block;
         block.AddPoint(helper, 0, value);
-        EXPECT_EQ(kResultOk, mComponent.Process(block));
+        EXPECT_EQ(kResultOk, mComponent->Process(block));
         EXPECT_EQ(kResultOk, mController->setParamNormalized(helper, value));
         mHost.Pump();
     }
@@ -116,7 +101,7 @@ protected:
 
     ControllerFolder mFolder;
     ControllerHost mHost;
-    ComponentTests::Component mComponent;
+    std::unique_ptr<ComponentTests::Component> mComponent;
     BaseController* mController = nullptr;
     uint32_t mBrightness = 0;
 };
@@ -129,29 +114,33 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     ASSERT_NE(nullptr, view);
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
-    ASSERT_NE(nullptr, dialog);
+    ASSERT_NE(nullptr, dialog) << builder.GetLastError();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(builder.GetRootComponent(), dialog->getParentComponent());
 
-    SmartComponent* place = builder.FindComponent("Knob Place");
-    ASSERT_NE(nullptr, place);
-    auto* knob = new LearnKnob(&builder, mBrightness);
-    knob->setBounds(place->getLocalBounds());
-    place->addAndMakeVisible(knob);
-    place->RegisterChild(knob);
-    knob->InitMidiAssignables(mController->GetMidiAssignmentManager(), knob);
-    ASSERT_NE(nullptr, knob->Midi().mLabel);
-    EXPECT_FALSE(knob->Midi().mLabel->isVisible());
+    auto* knob = dynamic_cast<Norvane::JuceNorvaneLib::Slider*>(builder.FindComponent("Brightness Knob"));
+    ASSERT_NE(nullptr, knob) << builder.GetLastError();
+    const MidiAssignable& midi = knob->GetEntries().front().mMidi;
+    ASSERT_NE(nullptr, midi.mLabel);
+    EXPECT_FALSE(midi.mLabel->isVisible());
+
+    // A press on the knob with learn off is an edit, not a learn.
+    knob->mouseDown(PressOn(*knob));
+    knob->mouseUp(PressOn(*knob));
+    mHost.Pump();
+    EXPECT_FALSE(mController->IsMidiLearnActive());
+    EXPECT_FALSE(dialog->isVisible());
 
     // Learn on (the toolbar's learn switch), then the knob is touched: the dialog opens beside it.
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
     mHost.Pump();
-    EXPECT_TRUE(knob->Midi().mLabel->isVisible());
+    EXPECT_TRUE(midi.mLabel->isVisible());
     knob->mouseDown(PressOn(*knob));
+    knob->mouseUp(PressOn(*knob));
     mHost.Pump();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(static_cast<int32_t>(mBrightness), dialog->GetParamId());
-    EXPECT_EQ("Brightness", dialog->GetParamLabel().getText().toStdString());
+    EXPECT_EQ("Tone", dialog->GetParamLabel().getText().toStdString()) << "the parameter's name as the host sees it";
     EXPECT_EQ("UNASSIGNED", dialog->GetStatusLabel().getText().toStdString());
     // 100 pixels from the left, 300 from the top: to the right of the knob and above it.
     EXPECT_EQ(juce::Point<int>(180, 160), dialog->getPosition());
@@ -163,7 +152,7 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     mController->FindAssignedController(static_cast<int32_t>(mBrightness), cc, channel, false);
     EXPECT_EQ(74, cc);
     EXPECT_EQ(0, channel);
-    EXPECT_EQ("74[1]", knob->Midi().mLabel->GetText());
+    EXPECT_EQ("74[1]", midi.mLabel->GetText());
     EXPECT_EQ("ASSIGNED TO:", dialog->GetStatusLabel().getText().toStdString());
     EXPECT_EQ("CC# 74, Ch 1", dialog->GetAssignmentLabel().getText().toStdString());
     EXPECT_TRUE(dialog->GetUnassignButton().isEnabled());
@@ -178,7 +167,7 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     mHost.Pump();
     mController->FindAssignedController(static_cast<int32_t>(mBrightness), cc, channel, false);
     EXPECT_EQ(-1, cc);
-    EXPECT_EQ("", knob->Midi().mLabel->GetText());
+    EXPECT_EQ("", midi.mLabel->GetText());
     EXPECT_EQ("UNASSIGNED", dialog->GetStatusLabel().getText().toStdString());
     EXPECT_FALSE(dialog->GetUnassignButton().isEnabled());
     EXPECT_EQ(restarts + 1, MidiMappingRestarts());
@@ -187,6 +176,17 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
     mHost.Pump();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(knob->Midi().mLabel->isVisible());
+    EXPECT_FALSE(midi.mLabel->isVisible());
+
+    // A right-click on the knob switches learn on with the knob as the target.
+    const juce::MouseEvent right = PressOn(*knob).withNewPosition(juce::Point<float>(30.0f, 30.0f));
+    knob->mouseDown(juce::MouseEvent(right.source, right.position, juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, knob, knob, juce::Time(), right.position, juce::Time(), 1,
+                                     false));
+    knob->mouseUp(PressOn(*knob));
+    mHost.Pump();
+    EXPECT_TRUE(mController->IsMidiLearnActive());
+    EXPECT_EQ(static_cast<int32_t>(mBrightness), mController->MIDICCAssignmentParamChanged());
+    EXPECT_TRUE(midi.mLabel->isVisible());
     view->release();
 }

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Midi/IMidiAssignmentManager.h"
+#include "Midi/MidiAssignmentRecord.h"
 #include "widgets/BrowserWidgets.h"
 #include "widgets/ControlWidgets.h"
 
@@ -15,7 +16,6 @@ namespace Norvane::JuceNorvaneLib {
 
 namespace {
 
-constexpr std::size_t kRecordSize = 24;
 constexpr std::size_t kMaxConfigNameLength = MidiAssignmentConfig::kNameSize - 1;
 
 // The smart component of that name under a root, searched through its children at any depth.
@@ -173,15 +173,8 @@ void NorvaneToolbarMidiConfig::HandleMenuChoice(int inItem)
         }
         return;
     case kDeleteItem:
-        if (mMessagePopup)
-        {
-            mMessagePopup->Reset();
-            mMessagePopup->SetTitle("Delete Current Config");
-            mMessagePopup->SetMessage("Are you sure you want to delete this config?");
-            mMessagePopup->SetButton(0, "Ok", [this] { return DeleteCurrentConfig(); }, true);
-            mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true);
-            mMessagePopup->Open("");
-        }
+        Ask("Delete Current Config", "Are you sure you want to delete this config?", "Ok",
+            [this] { return DeleteCurrentConfig(); }, true);
         return;
     case kImportItem:
     {
@@ -237,31 +230,26 @@ void NorvaneToolbarMidiConfig::ValidateConfigName()
         return;
     const std::string name = GetEditedName();
     if (name == kMidiConfigDefaultName || name == kMidiConfigEmptyName)
-    {
-        if (mMessagePopup)
-        {
-            mMessagePopup->Reset();
-            mMessagePopup->SetTitle("Save Current Config... ");
-            mMessagePopup->SetMessage("This config name is reserved");
-            mMessagePopup->SetButton(0, "Ok", [] { return true; }, true);
-            mMessagePopup->Open("");
-        }
+        Ask("Save Current Config... ", "This config name is reserved", "Ok", [] { return true; }, false);
+    else if (mManager->ConfigExists(name))
+        Ask("Save Current Config... ", "This config name is already in use. Overwrite ?", "Overwrite",
+            [this] { return SaveCurrentConfigAs(); }, true);
+    else
+        SaveCurrentConfigAs();
+}
+
+void NorvaneToolbarMidiConfig::Ask(const std::string& inTitle, const std::string& inMessage, const std::string& inOk,
+                                   std::function<bool()> inOkAction, bool inWithCancel)
+{
+    if (!mMessagePopup)
         return;
-    }
-    if (mManager->ConfigExists(name))
-    {
-        if (mMessagePopup)
-        {
-            mMessagePopup->Reset();
-            mMessagePopup->SetTitle("Save Current Config... ");
-            mMessagePopup->SetMessage("This config name is already in use. Overwrite ?");
-            mMessagePopup->SetButton(0, "Overwrite", [this] { return SaveCurrentConfigAs(); }, true);
-            mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true);
-            mMessagePopup->Open("");
-        }
-        return;
-    }
-    SaveCurrentConfigAs();
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle(inTitle);
+    mMessagePopup->SetMessage(inMessage);
+    mMessagePopup->SetButton(0, inOk, std::move(inOkAction), true);
+    if (inWithCancel)
+        mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true);
+    mMessagePopup->Open("");
 }
 
 bool NorvaneToolbarMidiConfig::SaveCurrentConfigAs()
@@ -297,15 +285,9 @@ void NorvaneToolbarMidiConfig::UpdateConfigNameDisplay()
 void NorvaneToolbarMidiConfig::PublishRecord(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, float inMinimum,
                                              float inMaximum, bool inRelative)
 {
-    uint8_t record[kRecordSize] = {};
-    std::memcpy(record, &inParamId, 4);
-    std::memcpy(record + 4, &inMidiCC, 4);
-    std::memcpy(record + 8, &inChannel, 4);
-    std::memcpy(record + 12, &inMinimum, 4);
-    std::memcpy(record + 16, &inMaximum, 4);
-    record[20] = inRelative ? 1 : 0;
-    record[21] = 0; // the user family
-    SetDataOnNotifiedParams(ParamDataView{record, static_cast<uint32_t>(kRecordSize)}, true);
+    const MidiAssignmentRecord record =
+        MakeMidiAssignmentRecord(inParamId, inMidiCC, inChannel, inMinimum, inMaximum, inRelative, false);
+    SetDataOnNotifiedParams(ParamDataView{record.data(), static_cast<uint32_t>(record.size())}, true);
 }
 
 void NorvaneToolbarMidiConfig::PublishCurrentConfig()

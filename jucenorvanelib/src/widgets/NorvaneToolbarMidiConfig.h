@@ -9,6 +9,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
@@ -95,6 +96,9 @@ private:
     void PublishRecord(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, float inMinimum, float inMaximum,
                        bool inRelative);
     void ListenToButton(Button* inButton);
+    // Asks in the message popup: its first button runs inOkAction, a second one cancels.
+    void Ask(const std::string& inTitle, const std::string& inMessage, const std::string& inOk,
+             std::function<bool()> inOkAction, bool inWithCancel);
 
     std::string mExtension;
     IMidiAssignmentManager* mManager;

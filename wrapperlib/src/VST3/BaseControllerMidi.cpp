@@ -6,6 +6,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "Midi/MidiAssignmentRecord.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "StringTools.h"
@@ -30,22 +31,15 @@ constexpr const char* kGetMidiControllerAssignmentName =
 
 // The rest position of a relative controller: the single-precision float nearest to 64 / 127.
 constexpr float kRelativeCentre = 0.503937f;
-constexpr uint32_t kAssignmentRecordSize = 24;
 
 // The 24 bytes of the "ParamIdMidiAssignmentChanged" value.
 ParamValue MakeAssignmentRecord(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, float inMinimum,
                                 float inMaximum, bool inRelative, bool inIsController)
 {
-    uint8_t record[kAssignmentRecordSize] = {};
-    std::memcpy(record, &inParamId, 4);
-    std::memcpy(record + 4, &inMidiCC, 4);
-    std::memcpy(record + 8, &inChannel, 4);
-    std::memcpy(record + 12, &inMinimum, 4);
-    std::memcpy(record + 16, &inMaximum, 4);
-    record[20] = inRelative ? 1 : 0;
-    record[21] = inIsController ? 1 : 0;
+    const Norvane::JuceNorvaneLib::MidiAssignmentRecord record = Norvane::JuceNorvaneLib::MakeMidiAssignmentRecord(
+        inParamId, inMidiCC, inChannel, inMinimum, inMaximum, inRelative, inIsController);
     ParamValue value;
-    value.SetData(record, static_cast<int32_t>(kAssignmentRecordSize));
+    value.SetData(record.data(), static_cast<int32_t>(record.size()));
     return value;
 }
 
