@@ -103,17 +103,25 @@ bool HasDisplay(benchmark::State& state)
     return true;
 }
 
+// The editor open in a window, or none with the benchmark skipped and the reason given.
+std::unique_ptr<DemoEditor> OpenOrSkip(benchmark::State& state, bool inOpenGL)
+{
+    if (!HasDisplay(state))
+        return nullptr;
+    auto editor = std::make_unique<DemoEditor>(inOpenGL);
+    if (editor->IsOpen())
+        return editor;
+    state.SkipWithError("the editor did not open");
+    return nullptr;
+}
+
 // The whole panel painted into an image, as the software path paints a frame.
 void BM_EditorPaintIntoImage(benchmark::State& state)
 {
-    if (!HasDisplay(state))
+    std::unique_ptr<DemoEditor> opened = OpenOrSkip(state, false);
+    if (!opened)
         return;
-    DemoEditor editor(false);
-    if (!editor.IsOpen())
-    {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
+    DemoEditor& editor = *opened;
     BaseView& base = editor.Base();
     juce::Image image(juce::Image::ARGB, base.getWidth(), base.getHeight(), true);
     for (auto _ : state)
@@ -128,14 +136,10 @@ void BM_EditorPaintIntoImage(benchmark::State& state)
 // One frame on screen: the whole window repainted, until its paint is done.
 void EditorFrame(benchmark::State& state, bool inOpenGL)
 {
-    if (!HasDisplay(state))
+    std::unique_ptr<DemoEditor> opened = OpenOrSkip(state, inOpenGL);
+    if (!opened)
         return;
-    DemoEditor editor(inOpenGL);
-    if (!editor.IsOpen())
-    {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
+    DemoEditor& editor = *opened;
     for (auto _ : state)
     {
         const int count = editor.Base().GetPaintCount();
@@ -160,14 +164,10 @@ void BM_EditorFrameOpenGL(benchmark::State& state)
 // (every thread: the message thread and the OpenGL render thread).
 void EditorIdle(benchmark::State& state, bool inOpenGL)
 {
-    if (!HasDisplay(state))
+    std::unique_ptr<DemoEditor> opened = OpenOrSkip(state, inOpenGL);
+    if (!opened)
         return;
-    DemoEditor editor(inOpenGL);
-    if (!editor.IsOpen())
-    {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
+    DemoEditor& editor = *opened;
     // Let the first frames and the start-up timers settle.
     editor.Loop().PumpUntil([] { return false; }, 1000);
     double frames = 0.0;
