@@ -129,27 +129,80 @@ def knob_base(scale):
 
 
 def keybed(scale):
-    """Where the keyboard will sit: a dark inset with a row of white-key outlines."""
+    """The well the keyboard sits in: a dark inset with a strip of red felt along its top."""
     w, h = (WIDTH - 32) * scale, (HEIGHT - KEYBED_Y - 20) * scale
+    felt_top, felt_bottom = 3 * scale, 6 * scale
     pixels = bytearray(w * h * 4)
-    keys = 52
-    key_w = w / keys
     for y in range(h):
         for x in range(w):
-            edge = x % key_w < scale or y < scale or y >= h - scale or x >= w - scale
-            # A black key straddles the line after white keys C, D, F, G and A of each octave.
-            line = int(round(x / key_w))
-            black = y < h * 0.6 and (line - 1) % 7 in (0, 1, 3, 4, 5) and abs(x - line * key_w) < key_w * 0.3
-            if edge:
-                c = (70, 70, 76, 255)
-            elif black:
-                c = (12, 12, 14, 255)
+            if x < scale or y < scale or y >= h - scale or x >= w - scale:
+                c = (70, 70, 76)
+            elif felt_top <= y < felt_bottom:
+                c = (120, 26, 30)
             else:
-                shade = int(200 - 40 * y / h)
-                c = (shade, shade, shade - 6, 255)
+                c = mix((22, 22, 26), (8, 8, 10), y / h)
             i = (y * w + x) * 4
-            pixels[i:i + 4] = bytes(c)
+            pixels[i:i + 4] = bytes((c[0], c[1], c[2], 255))
     return w, h, pixels
+
+
+def key(width, height, scale, top, bottom, edge, pressed):
+    """One key, drawn upright; the keyboard stretches it over the key's span. A pressed key is
+    darker at its top, where it sinks under the key slip, and shows less of its front lip."""
+    w, h = width * scale, height * scale
+    r = 2 * scale
+    lip = (2 if pressed else 5) * scale
+    pixels = bytearray(w * h * 4)
+    for y in range(h):
+        face = mix(top, bottom, y / (h - 1))
+        if pressed:
+            face = mix(mix(face, (0, 0, 0), 0.25), face, min(1.0, y / (h * 0.3)))
+        if y >= h - lip:
+            face = mix(face, (0, 0, 0), 0.3)
+        for x in range(w):
+            cover = rounded_rect_coverage(x, y, 0, -r, w, h, r)
+            if cover <= 0.0:
+                continue
+            inner = rounded_rect_coverage(x, y, scale * 0.5, -r, w - scale * 0.5, h - scale * 0.5, r)
+            c = mix(edge, face, inner)
+            i = (y * w + x) * 4
+            pixels[i:i + 4] = bytes((c[0], c[1], c[2], int(round(255 * cover))))
+    return w, h, pixels
+
+
+def white_key(pressed):
+    return lambda scale: key(24, 150, scale, (246, 242, 232), (226, 220, 206), (120, 116, 108), pressed)
+
+
+def black_key(pressed):
+    return lambda scale: key(14, 96, scale, (46, 46, 50), (18, 18, 20), (4, 4, 4), pressed)
+
+
+def pedal_button(on, hover):
+    """A switch: a rounded dark plate with a lamp at its left, lit gold while on."""
+    def draw(scale):
+        w, h = 50 * scale, 26 * scale
+        r = 5 * scale
+        face_top, face_bottom = ((66, 66, 72), (44, 44, 50)) if hover else ((52, 52, 58), (34, 34, 39))
+        lamp_c, lamp_r = (h / 2.0, h / 2.0), 5.0 * scale
+        lamp = GOLD if on else (60, 56, 50)
+        pixels = bytearray(w * h * 4)
+        for y in range(h):
+            face = mix(face_top, face_bottom, y / (h - 1))
+            for x in range(w):
+                outer = rounded_rect_coverage(x, y, 0, 0, w, h, r)
+                if outer <= 0.0:
+                    continue
+                inner = rounded_rect_coverage(x, y, scale, scale, w - scale, h - scale, r - scale)
+                c = mix(GOLD if on else (92, 88, 80), face, inner)
+                d = math.hypot(x + 0.5 - lamp_c[0], y + 0.5 - lamp_c[1])
+                if on and d < lamp_r * 2.2:
+                    c = mix(c, GOLD, 0.35 * (1.0 - d / (lamp_r * 2.2)))
+                c = mix(c, lamp, min(1.0, max(0.0, lamp_r + 0.5 - d)))
+                i = (y * w + x) * 4
+                pixels[i:i + 4] = bytes((c[0], c[1], c[2], int(round(255 * outer))))
+        return w, h, pixels
+    return draw
 
 
 def main():
@@ -157,7 +210,11 @@ def main():
                                                                     "resources")
     for variant, scale in (("100%", 1), ("200%", 2)):
         for name, draw in (("background", background), ("tile", tile), ("knob-base", knob_base),
-                           ("keybed", keybed)):
+                           ("keybed", keybed), ("key-white-released", white_key(False)),
+                           ("key-white-pressed", white_key(True)), ("key-black-released", black_key(False)),
+                           ("key-black-pressed", black_key(True)), ("pedal-Off", pedal_button(False, False)),
+                           ("pedal-On", pedal_button(True, False)), ("pedal-HoverOff", pedal_button(False, True)),
+                           ("pedal-HoverOn", pedal_button(True, True))):
             w, h, pixels = draw(scale)
             write_png(os.path.join(folder, "images", variant, name + ".png"), w, h, pixels)
 

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
   juce-modules-source
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
-  libxcursor-dev libxcomposite-dev libgl-dev libasound2-dev libcurl4-gnutls-dev libpng-dev libjpeg-dev
+  libxcursor-dev libxcomposite-dev libxtst-dev libgl-dev libasound2-dev libcurl4-gnutls-dev libpng-dev libjpeg-dev
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
   libpoco-dev librapidxml-dev libutfcpp-dev libsqlite3-dev libsndfile1-dev fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev

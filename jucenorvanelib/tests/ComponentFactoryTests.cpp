@@ -80,8 +80,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         catch (const std::exception& inError)
         {
             // Only the playlist panels may refuse, for they need the preset browser's controller; the
-            // keyboards, which need their key images and notes; and the older slider's "knob" and
-            // "fader", which need a parameter and an image count.
+            // older slider's "knob" and "fader", which need a parameter and an image count; and the
+            // keyboards, which need their key images and notes.
             const std::string refused = name;
             if (refused == "keyboard" || refused == "soft-keyboard")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)

@@ -1,5 +1,6 @@
 // The GUI builder on small GUI files: the tree it builds, the exact texts of its failures, the
 // shared components, XML-file components, the editor sizes and the diagnostics.
+#include "CException.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -100,10 +101,19 @@ public:
         return UIBuilder::BuildCustomSharedComponent(inElement);
     }
 
+    SmartComponent* CreateCustomComponent(XmlNode* inElement, const std::string& inTitle) override
+    {
+        if (mCustomComponent)
+            if (SmartComponent* component = mCustomComponent(inElement, inTitle))
+                return component;
+        return UIBuilder::CreateCustomComponent(inElement, inTitle);
+    }
+
     std::vector<std::string> mSizeItems;
     float mSizeValue = 0.0f;
     FakeSizeController* mSizeController = nullptr;
     std::function<bool(TestBuilder&, XmlNode*)> mCustomShared;
+    std::function<SmartComponent*(XmlNode*, const std::string&)> mCustomComponent;
 };
 
 class UIBuilderTest : public ::testing::Test
@@ -267,6 +277,63 @@ TEST_F(UIBuilderTest, EachFailureGivesItsExactTextAndLeavesNothingUnderTheRoot)
         EXPECT_EQ(mRoot->getNumChildComponents(), 0);
         EXPECT_EQ(mBuilder->GetContext().mComponents.size(), 1u);
         EXPECT_EQ(mBuilder->FindComponent("A"), nullptr);
+    }
+}
+
+// A component whose set-up after the whole GUI is built throws the given exception (or nothing)
+// and records that it was asked.
+class AfterLoadProbe : public SmartComponent
+{
+public:
+    AfterLoadProbe(const std::string& inTitle, std::function<void()> inThrow, std::vector<std::string>& inCalls)
+        : SmartComponent(inTitle), mThrow(std::move(inThrow)), mCalls(inCalls)
+    {
+    }
+    void InitAfterAllGUILoaded(UIBuilder*) override
+    {
+        mCalls.push_back(getName().toStdString());
+        if (mThrow)
+            mThrow();
+    }
+
+private:
+    std::function<void()> mThrow;
+    std::vector<std::string>& mCalls;
+};
+
+TEST_F(UIBuilderTest, AComponentFailingAfterTheBuildIsLoggedAndTheEditorStillOpens)
+{
+    struct Case
+    {
+        const char* mName;
+        std::function<void()> mThrow;
+        std::string mLogged;
+    };
+    const Case cases[] = {
+        {"runtime error", [] { throw std::runtime_error("Mandatory component midiconfig save popup not found"); },
+         "InitAfterAllGUILoaded of A Probe failed: Mandatory component midiconfig save popup not found"},
+        {"library exception", [] { throw Norvane::CException("no companion", "Probe", 1); },
+         "InitAfterAllGUILoaded of A Probe failed: no companion"},
+        {"out of range", [] { std::vector<int>().at(3); }, "InitAfterAllGUILoaded of A Probe failed: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        NewRoot();
+        MakeBuilder();
+        std::vector<std::string> calls;
+        mBuilder->mCustomComponent = [&](UIBuilder::XmlNode*, const std::string& inTitle) -> SmartComponent* {
+            return new AfterLoadProbe(inTitle, inTitle == "A Probe" ? c.mThrow : nullptr, calls);
+        };
+        LogCapture log("gui error\n");
+        EXPECT_TRUE(Build(Gui(R"(<probe title="A Probe" x="0" y="0" w="10" h="10"/>
+                                 <probe title="B Probe" x="0" y="10" w="10" h="10"/>)")))
+            << Error();
+        // Every component had its turn, the failing one first, and both stay in the editor.
+        EXPECT_EQ(calls, (std::vector<std::string>{"A Probe", "B Probe"}));
+        EXPECT_EQ(mRoot->getNumChildComponents(), 2);
+        EXPECT_NE(mBuilder->FindComponent("A Probe"), nullptr);
+        EXPECT_TRUE(HasMessage(log, c.mLogged));
     }
 }
 

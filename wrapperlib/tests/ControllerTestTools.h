@@ -43,6 +43,8 @@ public:
     void WriteFile(const std::string& inRelativePath, const std::string& inText);
     // The product's actions file under the module's name, with the data files it reads.
     void WriteProductActionsFile();
+    // The product's editor under the module's name, with its XML parts, images and fonts.
+    void WriteProductEditorFiles();
 
     // The module's base name ("wrapperlib_tests"): the description files are this name + ".xml",
     // + "_actions.xml" and + "_gui.xml".

@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -53,10 +54,45 @@ juce::Image GrabScreen(juce::Rectangle<int> inArea)
     return picture;
 }
 
+void RunMessageLoop(int inMs)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(inMs);
+}
+
+// A drag with the left mouse button from one screen point to another, made by the X server's test
+// extension: the window under the pointer gets it as it would get the user's.
+void DragOnScreen(juce::Point<int> inFrom, juce::Point<int> inTo)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(name ? name : ""), &XCloseDisplay);
+    if (!display)
+        NTHROW("no display to drag on");
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor))
+        NTHROW("the display has no test extension to drag with");
+    const auto moveTo = [&](juce::Point<int> inPoint, int inWaitMs) {
+        XTestFakeMotionEvent(display.get(), -1, inPoint.x, inPoint.y, CurrentTime);
+        XFlush(display.get());
+        RunMessageLoop(inWaitMs);
+    };
+    const auto button = [&](bool inDown) {
+        XTestFakeButtonEvent(display.get(), 1, inDown ? True : False, CurrentTime);
+        XFlush(display.get());
+        RunMessageLoop(150);
+    };
+    moveTo(inFrom + juce::Point<int>(1, 1), 150);
+    moveTo(inFrom, 150);
+    button(true);
+    constexpr int kSteps = 24;
+    for (int step = 1; step <= kSteps; ++step)
+        moveTo(inFrom + (inTo - inFrom) * step / kSteps, 25);
+    button(false);
+}
+
 } // namespace
 
 EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, const std::string& inPngPath,
-                                       int inSettleMs)
+                                       const std::vector<double>& inDrag, int inSettleMs)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor(ioPlugin.createEditorIfNeeded());
     if (!editor)
@@ -76,6 +112,15 @@ EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, cons
     juce::MessageManager::getInstance()->runDispatchLoopUntil(inSettleMs);
 
     const juce::Rectangle<int> area = window.getScreenBounds();
+    if (inDrag.size() == 4)
+    {
+        const auto at = [&](double inX, double inY) {
+            return area.getPosition() + juce::Point<int>(static_cast<int>(inX * width), static_cast<int>(inY * height));
+        };
+        DragOnScreen(at(inDrag[0], inDrag[1]), at(inDrag[2], inDrag[3]));
+        // The edit reaches the host, and the editor draws its new state.
+        RunMessageLoop(inSettleMs / 2);
+    }
     EditorScreenshot result;
     const juce::Image picture = GrabScreen(area);
     result.mWidth = picture.getWidth();

@@ -37,7 +37,8 @@ int ParseWhole(const std::string& inOption, const std::string& inText, int inLow
 std::string HostUsage()
 {
     return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
-           "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png]";
+           "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png] "
+           "[--editor-drag x0,y0,x1,y1]";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
@@ -83,9 +84,24 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
                 NTHROW("--editor-screenshot needs a file name");
             options.mEditorScreenshotPath = value;
         }
+        else if (argument == "--editor-drag")
+        {
+            options.mEditorDrag.clear();
+            std::string::size_type start = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const std::string::size_type comma = value.find(',', start);
+                if ((comma == std::string::npos) != (i == 3))
+                    NTHROW("--editor-drag expects four fractions x0,y0,x1,y1, not \"" + value + "\"");
+                options.mEditorDrag.push_back(ParseNumber(argument, value.substr(start, comma - start), 0, 1));
+                start = comma + 1;
+            }
+        }
         else
             NTHROW("unknown option " + argument);
     }
+    if (!options.mEditorDrag.empty() && options.mEditorScreenshotPath.empty())
+        NTHROW("--editor-drag needs --editor-screenshot: the drag is made in the editor opened for its picture");
     if (positional.size() != 3)
         NTHROW("expects a plug-in bundle, a MIDI file and a WAV file, got " + std::to_string(positional.size())
                + " paths");

@@ -80,7 +80,8 @@ int Run(const Norvane::JuceHost::HostOptions& inOptions)
 
     if (!inOptions.mEditorScreenshotPath.empty())
     {
-        const JuceHost::EditorScreenshot picture = JuceHost::WriteEditorScreenshot(*plugin, inOptions.mEditorScreenshotPath);
+        const JuceHost::EditorScreenshot picture = JuceHost::WriteEditorScreenshot(*plugin, inOptions.mEditorScreenshotPath,
+                                                                                        inOptions.mEditorDrag);
         std::printf("editor: %d x %d, written to %s\n", picture.mWidth, picture.mHeight,
                     inOptions.mEditorScreenshotPath.c_str());
         std::fflush(stdout);

@@ -22,6 +22,10 @@ TEST(HostOptionsTest, ReadsPathsAndOptions)
     EXPECT_TRUE(ParseHostOptions({"a.vst3", "b.mid", "--send-cc", "c.wav"}).mSendControllers);
     EXPECT_EQ("", defaults.mEditorScreenshotPath);
     EXPECT_EQ("e.png", ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png"}).mEditorScreenshotPath);
+    EXPECT_TRUE(defaults.mEditorDrag.empty());
+    EXPECT_EQ((std::vector<double>{0.1, 0.25, 1, 0}),
+              ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-drag", "0.1,0.25,1,0", "--editor-screenshot", "e.png"})
+                  .mEditorDrag);
 
     const HostOptions set =
         ParseHostOptions({"--rate", "44100", "a.vst3", "--bits", "16", "b.mid", "--block", "64", "c.wav", "--tail", "0.5"});
@@ -52,6 +56,11 @@ TEST(HostOptionsTest, RefusesBadCommandLines)
         {"a.vst3", "b.mid", "c.wav", "--gain", "2"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", ""},
+        {"a.vst3", "b.mid", "c.wav", "--editor-drag", "0.1,0.2,0.3,0.4"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,0.2,0.3"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,0.2,0.3,0.4,0.5"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,0.2,0.3,1.5"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,,0.3,0.4"},
     };
     for (const std::vector<std::string>& arguments : refused)
     {

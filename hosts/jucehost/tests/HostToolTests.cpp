@@ -509,3 +509,35 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
         EXPECT_GT(ReadWav(wav).Frames(), 0u);
     }
 }
+
+// Under Xvfb, a drag on the demo editor's "Volume" knob, made with the X server's test extension as
+// a user's mouse would make it, turns the piano down: the edit goes from the editor through the
+// host to the engine, and what the host then plays is quieter than without the drag.
+TEST_F(HostToolTest, ADragDownOnTheVolumeKnobLowersTheRenderedLevel)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    // The knob's ring at its top, in the editor's layout of 1600 x 1040 (every resolution scales
+    // it): the knob's centre is at (168, 260), its ring 27 to 39 pixels out.
+    const std::string volumeDragDown = std::to_string(168.0 / 1600) + "," + std::to_string(226.0 / 1040) + "," +
+                                       std::to_string(168.0 / 1600) + "," + std::to_string(626.0 / 1040);
+    double levels[2] = {0.0, 0.0};
+    for (int dragged = 0; dragged < 2; ++dragged)
+    {
+        SCOPED_TRACE(dragged ? "dragged" : "untouched");
+        const std::string wav = mFolder + "/demo" + std::to_string(dragged) + ".wav";
+        const std::string png = mFolder + "/editor" + std::to_string(dragged) + ".png";
+        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                              "--editor-screenshot", png};
+        if (dragged)
+            arguments.insert(arguments.end(), {"--editor-drag", volumeDragDown});
+        const testsupport::ProgramRun run =
+            Run(arguments, {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const WavContents contents = ReadWav(wav);
+        ASSERT_GT(contents.Frames(), 0u);
+        levels[dragged] = LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate);
+    }
+    EXPECT_LT(levels[1], levels[0] - 6.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
+}

@@ -268,6 +268,18 @@ bool UIBuilder::BuildFromFile(const std::string& inPath)
     return result;
 }
 
+void UIBuilder::RunAfterLoadStep(const std::string& inName, const std::function<void()>& inStep)
+{
+    try
+    {
+        inStep();
+    }
+    catch (const std::exception& error)
+    {
+        NLOG("gui", kLogError, "InitAfterAllGUILoaded of ", inName, " failed: ", error.what());
+    }
+}
+
 void UIBuilder::FinishBuild()
 {
     if (mMessageManager)
@@ -290,15 +302,17 @@ void UIBuilder::FinishBuild()
         CTiming timing("InitAfterAllGUILoaded");
         // Copies: an initialisation may register further entries.
         const auto components = mContext.mComponents;
+        // One component that cannot finish its set-up is logged and left as it is: the editor opens
+        // with the others.
         for (auto& [name, component] : components)
             if (component)
-                component->InitAfterAllGUILoaded(this);
-        std::vector<ISmartComponentListener*> actions;
+                RunAfterLoadStep(name, [&] { component->InitAfterAllGUILoaded(this); });
+        std::vector<std::pair<std::string, ISmartComponentListener*>> actions;
         for (auto& [name, action] : mContext.mActions)
             if (action)
-                actions.push_back(action.get());
-        for (ISmartComponentListener* action : actions)
-            action->InitAfterAllGUILoaded(this);
+                actions.emplace_back(name, action.get());
+        for (auto& [name, action] : actions)
+            RunAfterLoadStep(name, [&] { action->InitAfterAllGUILoaded(this); });
     }
     {
         CTiming timing("InitAsynchronouslyAtTheEnd (not asynchronous for now)");

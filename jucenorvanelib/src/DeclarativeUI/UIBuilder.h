@@ -8,6 +8,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,6 +182,8 @@ protected:
     // The work of BuildUI from the parse to the finishing phases; throws.
     bool BuildFromFile(const std::string& inPath);
     void FinishBuild();
+    // Runs one after-load step of a component or action; a standard exception is logged, not passed on.
+    static void RunAfterLoadStep(const std::string& inName, const std::function<void()>& inStep);
     // Takes the components that a failed build attached under the root off it and deletes them,
     // with its actions and shared objects.
     void DetachBuiltComponents();
