@@ -50,6 +50,8 @@ public:
     virtual bool IsMidiAssignable() = 0;
     virtual bool IsMappable() = 0;
     virtual bool IsAutomatable() = 0;
+    // The value mapping (normalised <-> displayed value); the plain 0..1 range when it has none.
+    virtual Norvane::MappingTools::Mapping GetMapping() { return {}; }
 
     // An edit gesture.
     virtual bool BeginEdit() = 0;
