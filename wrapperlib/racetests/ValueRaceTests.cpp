@@ -258,6 +258,53 @@ TEST_P(ValueRace, HostThreadAndAudioThreadShareTheValuesSafely)
     EXPECT_TRUE(sounded);
 }
 
+// The host restores the component's state on its thread while the controller's messages choose
+// the hardware controller on the message thread: both make the component load that controller's
+// MIDI configs, which must never run at once (each frees the configs it replaces).
+TEST_P(ValueRace, AStateAndTheControllersChoiceOfHardwareLoadTheMidiConfigsOneAtATime)
+{
+    const uint32_t controllerName = Id("MidiControllerName");
+    const uint32_t controllerChoice = Id("MIDI Controller");
+    const uint32_t stateSync = Id("StateSynchronisation");
+    ASSERT_NE(controllerChoice, kNoParamId);
+    // A state with a controller name: restoring it loads that controller's configs.
+    std::vector<char> name(mComponent->GetDescProxy().GetDescriptorFromParamId(controllerName).mDefaultValue.GetDataSize(), 0);
+    const std::string text = "Keys";
+    std::memcpy(name.data(), text.data(), std::min(text.size(), name.size() - 1));
+    ASSERT_EQ(Send(controllerName, name.data(), static_cast<uint32_t>(name.size())), kResultOk);
+    const std::vector<char> savedState = ComponentTests::GetStateBytes(*mComponent);
+    ASSERT_FALSE(savedState.empty());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> choices{0};
+    std::thread messages([&] {
+        int64_t count = 0;
+        while (!stop.load(std::memory_order_acquire))
+        {
+            const float value = static_cast<float>(count % 2);
+            Send(controllerChoice, &value, sizeof value);
+            choices.store(++count, std::memory_order_release);
+        }
+    });
+
+    constexpr int64_t kMinRounds = 200;
+    const Clock::time_point end = Clock::now() + RunTime();
+    const Clock::time_point limit = end + std::chrono::seconds(60);
+    int64_t rounds = 0;
+    int64_t failures = 0;
+    while ((Clock::now() < end || rounds < kMinRounds || choices.load(std::memory_order_acquire) < kMinRounds) &&
+           Clock::now() < limit)
+    {
+        failures += ComponentTests::SetStateBytes(*mComponent, savedState) == kResultOk ? 0 : 1;
+        Send(stateSync, &kStateDone, sizeof kStateDone);
+        ++rounds;
+    }
+    stop.store(true, std::memory_order_release);
+    messages.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GE(rounds, kMinRounds);
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, ValueRace, ::testing::Values(Loop::HostRunLoop, Loop::ModuleThread),
                          [](const ::testing::TestParamInfo<Loop>& inInfo) {
                              return inInfo.param == Loop::HostRunLoop ? std::string("HostRunLoop")

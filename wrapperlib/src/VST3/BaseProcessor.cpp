@@ -293,6 +293,7 @@ void BaseProcessor::LoadHardwareControllers()
     };
     try
     {
+        const std::lock_guard<std::mutex> lock(mMidiConfigsMutex);
         LoadControllerMIDIConfig(mControllersPath, resolver);
     }
     catch (const std::exception& exception)
@@ -306,7 +307,10 @@ void BaseProcessor::LoadHardwareControllers()
     const std::string connected = outputs.FindConnectedController();
     if (connected.empty() || std::find(names.begin(), names.end(), connected) == names.end())
         return;
-    LoadControllerConfigs(connected);
+    {
+        const std::lock_guard<std::mutex> lock(mMidiConfigsMutex);
+        LoadControllerConfigs(connected);
+    }
     const uint32_t nameId = mReserved.mMidiControllerName;
     if (nameId != kNoParamId)
         SetInternalValue(nameId, static_cast<uint32_t>(connected.size()), connected.data(), kOriginFromController);

@@ -248,6 +248,10 @@ private:
     std::vector<InternalParamValues> mInternalValues;
     // Keeps the host's threads apart while they copy the bytes of internal data values.
     std::mutex mDataValuesMutex;
+    // The MIDI configs are edited on the host's threads (initialise, a state) and on the thread
+    // that delivers the controller's messages: one edit at a time, as each frees the configs it
+    // replaces. The audio thread reads them without this lock.
+    std::mutex mMidiConfigsMutex;
 
     std::atomic<bool> mInProcess{false};
     std::atomic<bool> mStateLoading{false};

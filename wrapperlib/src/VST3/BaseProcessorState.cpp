@@ -206,7 +206,10 @@ tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOf
                 const std::string name(stored.c_str());
                 if (!name.empty())
                 {
-                    LoadControllerConfigs(name);
+                    {
+                        const std::lock_guard<std::mutex> lock(mMidiConfigsMutex);
+                        LoadControllerConfigs(name);
+                    }
                     NLOG("state", kLogNotice, "Reset the midi controller config to ", name,
                          " for state except for standalone");
                 }

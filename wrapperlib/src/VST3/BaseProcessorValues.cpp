@@ -343,7 +343,10 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
     const float value = FloatAt(inData, inSize);
 
     if (inParamId == mReserved.mMidiController && !inDescriptor.mItemTexts.empty())
+    {
+        const std::lock_guard<std::mutex> lock(mMidiConfigsMutex);
         LoadControllerConfigs(inDescriptor.mItemTexts[static_cast<size_t>(ItemIndex(inDescriptor.mItemTexts.size(), value))]);
+    }
 
     if (inParamId == mReserved.mPresetLoading)
     {
@@ -486,6 +489,7 @@ void BaseProcessor::ApplyMidiAssignment(const void* inData, uint32_t inSize)
     const bool isController = bytes[21] != 0;
 
     const auto number = static_cast<int32_t>(controller);
+    const std::lock_guard<std::mutex> lock(mMidiConfigsMutex);
     // A record naming a controller or channel that no config holds changes nothing.
     if (controller != kNoController && !Norvane::JuceNorvaneLib::MidiAssignmentConfig::IsValidController(number, channel))
     {
