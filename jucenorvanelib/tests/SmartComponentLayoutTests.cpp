@@ -259,6 +259,38 @@ TEST_F(SmartComponentLayoutTest, OpenGLUseIsSharedThroughTheRenderState)
     EXPECT_EQ(1, gl->mRendered); // a snapshotted tree is not rendered
 }
 
+// A frame of the OpenGL pass that repainted a component would ask for the next frame: the view
+// would draw without end while nothing changes.
+TEST_F(SmartComponentLayoutTest, TheOpenGLPassRepaintsNothing)
+{
+    struct CountingImage : juce::CachedComponentImage
+    {
+        int* mCount;
+        explicit CountingImage(int* inCount) : mCount(inCount) {}
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override { return ++*mCount, true; }
+        bool invalidate(const juce::Rectangle<int>&) override { return ++*mCount, true; }
+        void releaseResources() override {}
+    };
+    ViewRenderState state;
+    SmartComponent root("root");
+    root.setBounds(0, 0, 50, 50);
+    root.setVisible(true);
+    root.SetRenderState(&state);
+    state.mRootComponent = &root;
+    SmartComponent* child = Child("child", {5, 5, 20, 10}, 0);
+    root.RegisterChild(child);
+    child->RegisterChild(Child("grandchild", {0, 0, 5, 5}, 0));
+    int repaints = 0;
+    root.setCachedComponentImage(new CountingImage(&repaints));
+    repaints = 0; // installing the image repaints once
+    for (int frame = 0; frame < 3; ++frame)
+        root.RenderOpenGL({0, 0});
+    EXPECT_EQ(0, repaints);
+    EXPECT_TRUE(state.mRepaintAreas.empty());
+    root.setCachedComponentImage(nullptr);
+}
+
 TEST_F(SmartComponentLayoutTest, SkinColoursReachTheTextOfTheTree)
 {
     NColour::GetInstance()->SetSkinColour("dark", "title", juce::Colours::yellow);

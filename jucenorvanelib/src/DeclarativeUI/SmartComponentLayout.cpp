@@ -515,7 +515,7 @@ void SmartComponent::RenderOpenGL(juce::Point<int> inOffset)
             }
             child->RenderOpenGL(childOffset);
         }
-        mRenderState->FlushRepaintAreas();
+        mRenderState->ClearRepaintAreas();
     }
 }
 
@@ -530,7 +530,7 @@ void SmartComponent::RenderOpenGLIntoContext(juce::Graphics& g, juce::Rectangle<
     const int rootHeight = mRenderState->mRootComponent ? mRenderState->mRootComponent->getHeight() : getHeight();
     if (isVisible())
         RenderOpenGL({0, std::max(0, rootHeight - getHeight())});
-    mRenderState->FlushRepaintAreas();
+    mRenderState->ClearRepaintAreas();
     juce::Image* readBack = mRenderState->mReadBackImage;
     if (!readBack || !readBack->isValid())
         return;

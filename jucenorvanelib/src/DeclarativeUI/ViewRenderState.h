@@ -72,14 +72,10 @@ struct ViewRenderState
     std::vector<juce::Rectangle<int>> mRepaintAreas;
     juce::Image* mReadBackImage = nullptr;
 
+    // The areas of the OpenGL pass (origin at the bottom-left, scaled). The pass only reads them:
+    // repainting them would ask for the next frame from every frame, so an idle view never rests.
     void AddRepaintArea(juce::Rectangle<int> inArea) { mRepaintAreas.push_back(inArea * mScale); }
-    void FlushRepaintAreas()
-    {
-        if (mRootComponent)
-            for (const auto& area : mRepaintAreas)
-                mRootComponent->repaint(area);
-        mRepaintAreas.clear();
-    }
+    void ClearRepaintAreas() { mRepaintAreas.clear(); }
 
     // The OpenGL pass (render thread, context current). Rectangles are in pixels of the view with
     // the origin at the bottom-left; they are scaled by the display scale.
