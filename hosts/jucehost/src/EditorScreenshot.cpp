@@ -54,6 +54,20 @@ juce::Image GrabScreen(juce::Rectangle<int> inArea)
     return picture;
 }
 
+// True when every pixel of the picture has one colour: nothing of the editor is on screen yet (an
+// editor that draws with OpenGL shows after its first frame, later on a loaded machine).
+bool IsUniform(const juce::Image& inPicture)
+{
+    if (!inPicture.isValid())
+        return true;
+    const juce::Colour first = inPicture.getPixelAt(0, 0);
+    for (int y = 0; y < inPicture.getHeight(); ++y)
+        for (int x = 0; x < inPicture.getWidth(); ++x)
+            if (inPicture.getPixelAt(x, y) != first)
+                return false;
+    return true;
+}
+
 void RunMessageLoop(int inMs)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(inMs);
@@ -122,7 +136,15 @@ EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, cons
         RunMessageLoop(inSettleMs / 2);
     }
     EditorScreenshot result;
-    const juce::Image picture = GrabScreen(area);
+    juce::Image picture = GrabScreen(area);
+    // The editor gets a generous while for its first frame before a blank picture is written.
+    constexpr int kFirstFrameWaitMs = 20000;
+    constexpr int kPollMs = 250;
+    for (int waited = 0; IsUniform(picture) && waited < kFirstFrameWaitMs; waited += kPollMs)
+    {
+        RunMessageLoop(kPollMs);
+        picture = GrabScreen(area);
+    }
     result.mWidth = picture.getWidth();
     result.mHeight = picture.getHeight();
     for (int y = 0; y < picture.getHeight(); y += 2)
