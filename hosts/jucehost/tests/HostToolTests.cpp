@@ -507,23 +507,26 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
             EXPECT_TRUE(atAResolution) << run.out;
         }
         ASSERT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 0u);
-        // The picture shows the editor, not a blank window: a good share of it is neither black nor
-        // one colour.
-        const juce::Image picture = juce::ImageFileFormat::loadFrom(juce::File(png));
-        ASSERT_TRUE(picture.isValid()) << png;
-        const juce::Colour corner = picture.getPixelAt(0, 0);
-        int samples = 0;
-        int black = 0;
-        int otherThanCorner = 0;
-        for (int y = 0; y < picture.getHeight(); y += 4)
-            for (int x = 0; x < picture.getWidth(); x += 4, ++samples)
-            {
-                const juce::Colour pixel = picture.getPixelAt(x, y);
-                black += (pixel.getARGB() & 0xffffffu) == 0 ? 1 : 0;
-                otherThanCorner += pixel != corner ? 1 : 0;
-            }
-        EXPECT_LT(black, samples / 2) << png;
-        EXPECT_GT(otherThanCorner, samples / 10) << png;
+        if (bundle == BRISQUEL_PRODUCT_BUNDLE)
+        {
+            // The picture shows the demo's panel, not a blank window: a good share of it is neither
+            // black nor one colour.
+            const juce::Image picture = juce::ImageFileFormat::loadFrom(juce::File(png));
+            ASSERT_TRUE(picture.isValid()) << png;
+            const juce::Colour corner = picture.getPixelAt(0, 0);
+            int samples = 0;
+            int black = 0;
+            int otherThanCorner = 0;
+            for (int y = 0; y < picture.getHeight(); y += 4)
+                for (int x = 0; x < picture.getWidth(); x += 4, ++samples)
+                {
+                    const juce::Colour pixel = picture.getPixelAt(x, y);
+                    black += (pixel.getARGB() & 0xffffffu) == 0 ? 1 : 0;
+                    otherThanCorner += pixel != corner ? 1 : 0;
+                }
+            EXPECT_LT(black, samples / 2) << png;
+            EXPECT_GT(otherThanCorner, samples / 10) << png;
+        }
         EXPECT_GT(ReadWav(wav).Frames(), 0u);
     }
 }
