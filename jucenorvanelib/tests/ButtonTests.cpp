@@ -393,6 +393,35 @@ TEST_F(ButtonControlledTest, TheViewFollowsTheParameter)
     EXPECT_EQ(mParameter.mJournal.size(), 3u);
 }
 
+// MIDI learn reaches a bound button as it reaches a knob: every press is told to the controller
+// (a right click may start learn), and while learn is shown the button wears the learn tint.
+TEST_F(ButtonControlledTest, PressesReachTheControllerAndLearnTintsTheButton)
+{
+    const auto button = Make("<buttoncontrolled/>");
+    const juce::MouseEvent left = EventAt(*button, 1, 1);
+    const juce::MouseEvent right(left.source, left.position, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, button.get(), button.get(), juce::Time(), left.position,
+                                 juce::Time(), 1, false);
+    button->mouseDown(left);
+    button->mouseUp(left);
+    Norvane::JuceNorvaneLib::MidiAssignable& midi = button->GetEntries().front().mMidi;
+    midi.mAssignable = midi.mLearnShown = true;
+    button->mouseDown(right);
+    EXPECT_EQ(mParameter.mPresses, (std::vector<bool>{false, true}));
+
+    int managerStandIn = 0;
+    midi.mManager = reinterpret_cast<Norvane::JuceNorvaneLib::IMidiAssignmentManager*>(&managerStandIn);
+    midi.mParent = button.get();
+    button->mForcedHover = false;
+    const juce::Image tinted = button->createComponentSnapshot(button->getLocalBounds(), true, 1.0f);
+    midi.mLearnShown = false;
+    const juce::Image plain = button->createComponentSnapshot(button->getLocalBounds(), true, 1.0f);
+    const juce::Colour shown = tinted.getPixelAt(10, 5);
+    const juce::Colour idle = plain.getPixelAt(10, 5);
+    EXPECT_NE(shown.getARGB(), idle.getARGB());
+    EXPECT_GT(shown.getBlue(), idle.getBlue()); // blue violet laid over the button
+}
+
 TEST_F(ButtonControlledTest, TheOnStateFadesForTheResetTimeThenGoesOff)
 {
     mParameter.mValue = 1.0f;

@@ -28,6 +28,8 @@ struct Parameter
     std::string mValueText = "0 %";
     std::string mDescription;
     std::vector<std::string> mJournal;
+    // The presses told to the controller: true for the right button.
+    std::vector<bool> mPresses;
     // Called with the widget when one of its controllers is destroyed.
     std::function<void(DUI::IViewControlled*)> mOnControllerGone;
 };
@@ -74,6 +76,7 @@ public:
         return true;
     }
     bool SelectForAssignment(bool, bool) override { return false; }
+    void NotifyMouseDown(bool inRightButton) override { mParameter.mPresses.push_back(inRightButton); }
     void SetValue(float inValue, bool inNotify) override
     {
         char text[64];

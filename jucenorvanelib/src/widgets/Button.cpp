@@ -26,20 +26,6 @@ int InnerShadowStyle(const std::string& inText)
     return 0;
 }
 
-bool IsFullyTransparent(const juce::Image& inImage)
-{
-    if (inImage.isNull())
-        return true;
-    if (!inImage.hasAlphaChannel())
-        return false;
-    const juce::Image::BitmapData pixels(inImage, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            if (pixels.getPixelColour(x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
-
 Button& Self(AttributesHolder& inHolder)
 {
     return AttributeRegistry::Cast<Button>(inHolder);
@@ -248,6 +234,20 @@ void Button::SetToggleState(bool inOn)
     Emit(mSignalToggleStatus, mOn ? 1 : 0);
 }
 
+bool Button::IsFullyTransparentImage(const juce::Image& inImage)
+{
+    if (inImage.isNull())
+        return true;
+    if (!inImage.hasAlphaChannel())
+        return false;
+    const juce::Image::BitmapData pixels(inImage, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
 juce::Image* Button::GetCurrentImage(bool inOn)
 {
     if (!isEnabled() && HasImage("img-disable"))
@@ -365,7 +365,7 @@ void Button::PaintBackground(juce::Graphics& g)
         if (IsHovered() && !isMouseButtonDown() && isEnabled() && mHoverColour.getAlpha() != 0)
         {
             g.setColour(mHoverColour);
-            if (IsFullyTransparent(*image))
+            if (IsFullyTransparentImage(*image))
                 g.fillAll();
             else
                 g.drawImage(*image, area, juce::RectanglePlacement::stretchToFit, true);

@@ -59,6 +59,8 @@ public:
     // The image shown for a state: "img-disable" while disabled (when there is one), else the
     // hover image while hovered, else the state's image; null when that key has none.
     juce::Image* GetCurrentImage(bool inOn);
+    // True for a null image and for one whose every pixel is fully transparent.
+    static bool IsFullyTransparentImage(const juce::Image& inImage);
 
     void mouseEnter(const juce::MouseEvent& inEvent) override;
     void mouseExit(const juce::MouseEvent& inEvent) override;

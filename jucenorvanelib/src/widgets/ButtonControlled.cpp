@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "widgets/sliders/ISlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,9 @@ void ButtonControlled::mouseExit(const juce::MouseEvent& inEvent)
 void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)
 {
     Guard("mouseDown", [&] {
+        // The press may start MIDI learn on this parameter (a right click) or make it the target.
+        if (IParameterController* controller = GetParameterController(-1))
+            controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
         if (!isEnabled() || IsAssignmentHighlighted())
             return;
         Button::mouseDown(inEvent);
@@ -249,9 +253,24 @@ void ButtonControlled::UpdateAfterChildrenLoading()
 void ButtonControlled::PaintBackground(juce::Graphics& g)
 {
     Button::PaintBackground(g);
-    if (!mMidiCCDisplay || GetEntries().empty())
+    if (GetEntries().empty())
         return;
     const MidiAssignable& midi = GetEntries().front().mMidi;
+    if (!mMidiCCDisplay)
+    {
+        // The learn tint over the button's shape: the state image's opaque pixels, or the whole
+        // button when it has no image to show.
+        const juce::Graphics::ScopedSaveState saved(g);
+        if (PaintSliderHighlight(midi, g))
+        {
+            juce::Image* image = GetCurrentImage(GetToggleState());
+            if (image == nullptr || IsFullyTransparentImage(*image))
+                g.fillAll();
+            else
+                g.drawImage(*image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, true);
+        }
+        return;
+    }
     if (midi.mSelectedForAssignment && midi.mShowOnWidget && midi.mLearnShown)
     {
         g.setColour(juce::Colour(0x7f8a2be2u));
