@@ -304,15 +304,21 @@ void UIBuilder::FinishBuild()
         const auto components = mContext.mComponents;
         // One component that cannot finish its set-up is logged and left as it is: the editor opens
         // with the others.
-        for (auto& [name, component] : components)
+        for (const auto& entry : components)
+        {
+            SmartComponent* component = entry.second;
             if (component)
-                RunAfterLoadStep(name, [&] { component->InitAfterAllGUILoaded(this); });
+                RunAfterLoadStep(entry.first, [&] { component->InitAfterAllGUILoaded(this); });
+        }
         std::vector<std::pair<std::string, ISmartComponentListener*>> actions;
         for (auto& [name, action] : mContext.mActions)
             if (action)
                 actions.emplace_back(name, action.get());
-        for (auto& [name, action] : actions)
-            RunAfterLoadStep(name, [&] { action->InitAfterAllGUILoaded(this); });
+        for (const auto& entry : actions)
+        {
+            ISmartComponentListener* action = entry.second;
+            RunAfterLoadStep(entry.first, [&] { action->InitAfterAllGUILoaded(this); });
+        }
     }
     {
         CTiming timing("InitAsynchronouslyAtTheEnd (not asynchronous for now)");

@@ -39,7 +39,7 @@ void SetLabelColour(juce::Label& ioLabel, juce::Colour inColour)
 ParamMidiAssignDialog::ParamMidiAssignDialog(IMidiAssignmentManager* inManager,
                                              DeclarativeUI::IParameterControllerGenerator* inGenerator,
                                              std::vector<int32_t> inParamIds)
-    : SmartComponent("Midi_Assignment_Dialog")
+    : OpenGLRenderedSmartComponent("Midi_Assignment_Dialog")
     , ISmartComponentListener("Midi_Assignment_Dialog_Listener")
     , IViewControlled(inGenerator, inParamIds, this)
     , mTitle("Title", "MIDI Control Setup")
@@ -267,6 +267,8 @@ void ParamMidiAssignDialog::PaintBackground(juce::Graphics& g)
 
 void ParamMidiAssignDialog::UpdateRelativeChildBounds()
 {
+    // The fixed layout below wins over any relative bounds; the base also refreshes the OpenGL snapshot.
+    OpenGLRenderedSmartComponent::UpdateRelativeChildBounds();
     mBubble.setBounds(10, 10, 290, 100);
     mCloseButton->setBounds(279, 11, 18, 18);
     mTitle.setBounds(12, 10, 286, 16);

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -22,7 +23,7 @@ class IMidiAssignmentManager;
 // editor view opens it beside the widget clicked in learn mode. It keeps no assignment of its own:
 // every refresh reads the edit controller's manager, and every edit goes to the user config.
 // Bound to the assignment-changed record and to "MIDI Assign" (learn off closes it).
-class ParamMidiAssignDialog : public DeclarativeUI::SmartComponent,
+class ParamMidiAssignDialog : public OpenGLRenderedSmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
                               public DeclarativeUI::IViewControlled,
                               public juce::Button::Listener,
