@@ -46,7 +46,8 @@ BaseParameter::BaseParameter(uint32_t inId, std::shared_ptr<const ParamTexts> in
     , mIsDiscrete(inIsDiscrete)
     , mValue(inValue)
     , mDefaultValue(inDefaultValue)
-    , mTexts(std::move(inTexts))
+    , mTexts(inTexts)
+    , mFirstTexts(std::move(inTexts))
 {
 }
 

@@ -58,7 +58,7 @@ public:
     uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
-    uint32_t GetNbItems() const override { return static_cast<uint32_t>(mTexts->mItemTexts.size()); }
+    uint32_t GetNbItems() const override { return static_cast<uint32_t>(mFirstTexts->mItemTexts.size()); }
 
     // Tells every listener, in the order of registration, the current value and the origin.
     virtual void NotifyListeners(uint32_t inOrigin);
@@ -76,8 +76,9 @@ public:
     // The change entry point: the value is stored, OnValueSet runs, then the listeners are told.
     void SetValue(const ParamValue& inValue, uint32_t inOrigin);
 
-    const std::vector<std::string>& GetItemTexts() const { return mTexts->mItemTexts; }
-    const std::string& GetUnit() const { return mTexts->mUnit; }
+    // The item texts never change after construction: any thread may read them.
+    const std::vector<std::string>& GetItemTexts() const { return mFirstTexts->mItemTexts; }
+    std::string GetUnit() const { return LoadTexts()->mUnit; }
 
 protected:
     BaseParameter(uint32_t inId, std::shared_ptr<const ParamTexts> inTexts, bool inIsDiscrete,
@@ -100,6 +101,9 @@ private:
     void ChangeTexts(Change inChange);
 
     std::shared_ptr<const ParamTexts> mTexts;
+    // The record the parameter was made with, kept for its item texts: a rename replaces mTexts
+    // while the host's thread may be reading the items.
+    const std::shared_ptr<const ParamTexts> mFirstTexts;
 };
 
 // A parameter that the host never sees: its value is a float or a data block.
