@@ -43,7 +43,7 @@ public:
     void AddListener(Norvane::WrapperLib::IParamListener*) override {}
     bool RemoveListener(Norvane::WrapperLib::IParamListener*) override { return true; }
     const ParamValue* GetValue() override { return &mValue; }
-    const std::string& GetName() const override { return mName; }
+    std::string GetName() const override { return mName; }
     uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return 0.0f; }
     bool IsDiscrete() const override { return mNbItems > 0; }

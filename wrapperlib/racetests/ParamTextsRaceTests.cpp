@@ -54,3 +54,27 @@ TEST(ParamTextsRace, TheHostReadsTheInfoWhileTheParameterIsRenamed)
     host.join();
     EXPECT_EQ(strange.load(), 0);
 }
+
+TEST(ParamTextsRace, TheNameIsReadOnAnotherThreadWhileTheParameterIsRenamed)
+{
+    // The controller logs a parameter's name on the thread that delivers the processor's messages
+    // while the message thread may rename it.
+    const std::string names[2] = {"A first rather long parameter name", "Another rather long parameter name"};
+    Steinberg::IPtr<VstParam> param =
+        Steinberg::owned(new VstParam(5, false, names[0], "dB", 0.5f, 1, {}, 0, {}));
+    std::atomic<bool> done{false};
+    std::atomic<int> strange{0};
+    std::thread reader([&] {
+        while (!done)
+        {
+            const std::string name = param->GetName();
+            if (name != names[0] && name != names[1])
+                ++strange;
+        }
+    });
+    for (int round = 0; round < 20000; ++round)
+        param->SetName(names[round % 2]);
+    done = true;
+    reader.join();
+    EXPECT_EQ(strange.load(), 0);
+}

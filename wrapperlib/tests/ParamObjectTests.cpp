@@ -159,7 +159,7 @@ TEST(VstParam, InstancesShareTheTextsOfADescriptorUntilOneChangesThem)
     EXPECT_EQ(SharedParamTexts(&descriptor, "Mode", "s-ms", items), texts);
     VstParamPtr first(new VstParam(3, true, texts, 0.0f, 1, 0, Mapping()));
     VstParamPtr second(new VstParam(3, true, SharedParamTexts(&descriptor, "Mode", "s-ms", items), 1.0f, 1, 0, Mapping()));
-    EXPECT_EQ(&first->GetName(), &second->GetName());
+    EXPECT_EQ(first->LoadTexts(), second->LoadTexts());
     EXPECT_EQ(&first->GetItemTexts(), &second->GetItemTexts());
 
     // A rename or a new unit is the changed object's own; the other keeps what it showed.

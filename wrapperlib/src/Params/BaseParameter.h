@@ -19,7 +19,7 @@ public:
     virtual void AddListener(IParamListener* inListener) = 0;
     virtual bool RemoveListener(IParamListener* inListener) = 0;
     virtual const ParamValue* GetValue() = 0;
-    virtual const std::string& GetName() const = 0;
+    virtual std::string GetName() const = 0;
     virtual uint32_t GetId() const = 0;
     virtual float GetDefaultValue() const = 0;
     virtual bool IsDiscrete() const = 0;
@@ -54,7 +54,8 @@ public:
     void AddListener(IParamListener* inListener) override;
     // Removes the first entry equal to the listener; false (and a warning) when it is not registered.
     bool RemoveListener(IParamListener* inListener) override;
-    const std::string& GetName() const override { return mTexts->mName; }
+    // The name as it is now: any thread may read it while the message thread renames the parameter.
+    std::string GetName() const override { return LoadTexts()->mName; }
     uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
@@ -79,6 +80,8 @@ public:
     // The item texts never change after construction: any thread may read them.
     const std::vector<std::string>& GetItemTexts() const { return mFirstTexts->mItemTexts; }
     std::string GetUnit() const { return LoadTexts()->mUnit; }
+    // The texts as they are now, kept alive for the caller: safe beside a rename on another thread.
+    std::shared_ptr<const ParamTexts> LoadTexts() const;
 
 protected:
     BaseParameter(uint32_t inId, std::shared_ptr<const ParamTexts> inTexts, bool inIsDiscrete,
@@ -86,8 +89,6 @@ protected:
 
     // The listeners registered now (taken under the listener lock).
     std::vector<IParamListener*> CopyListeners() const;
-    // The texts as they are now, kept alive for the caller: safe beside a rename on another thread.
-    std::shared_ptr<const ParamTexts> LoadTexts() const;
 
     uint32_t mId;
     bool mIsDiscrete;

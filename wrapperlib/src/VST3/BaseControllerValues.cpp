@@ -505,8 +505,7 @@ bool BaseController::GetVstParamInfo(uint32_t inParamId, bool& outIsDiscrete, ui
         return false;
     outIsDiscrete = parameter->IsDiscrete();
     outNbItems = parameter->GetNbItems();
-    if (&outName != &parameter->GetName())
-        outName = parameter->GetName();
+    outName = parameter->GetName();
     return true;
 }
 
