@@ -184,8 +184,7 @@ void VstParam::toString(Steinberg::Vst::ParamValue inValueNormalized, String128 
     std::memset(outString, 0, sizeof(String128));
     if (mIsDiscrete)
     {
-        const std::shared_ptr<const ParamTexts> texts = LoadTexts();
-        const std::vector<std::string>& items = texts->mItemTexts;
+        const std::vector<std::string>& items = GetItemTexts();
         if (items.empty())
             return;
         const auto index = static_cast<size_t>(toPlain(inValueNormalized));
@@ -216,10 +215,9 @@ bool VstParam::fromString(const TChar* inString, Steinberg::Vst::ParamValue& out
     const size_t length = Length(inString);
     if (length == 0)
         return false;
-    const std::shared_ptr<const ParamTexts> texts = LoadTexts();
-    const std::vector<std::string>& items = texts->mItemTexts;
+    const std::vector<std::string>& items = GetItemTexts();
     const size_t stepCount = items.empty() ? 0 : items.size() - 1;
-    for (size_t i = 0; i <= stepCount && i < items.size(); ++i)
+    for (size_t i = 0; i < items.size(); ++i)
     {
         if (MatchesItemText(inString, length, items[i]))
         {
