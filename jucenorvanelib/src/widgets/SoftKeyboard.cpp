@@ -63,7 +63,7 @@ SoftKeyboard* SoftKeyboard::Create(XmlNode* inNode, const std::string& inName, U
 
     auto image = [&](const char* inAttribute) {
         const std::string path =
-            ApplyStringConstants(RequiredAttribute(inAttribute, inNode, style)->value(), ioContext.mStringConstants);
+            UIBuilderUtils::GetRequiredStringAttribute(inAttribute, inNode, style, ioContext.mStringConstants, "");
         std::string resolved;
         if (!NorvaneImageManager::GetInstance()->ResolveImagePath(path, resolved, false, true))
             NTHROW("Can't find image " + path + " for soft-keyboard " + inName);
