@@ -199,9 +199,11 @@ void SoftKeyboard::PaintBackground(juce::Graphics& g)
         juce::Image* image = GetKeyImage(inKey);
         if (!image || span.mRight <= span.mLeft)
             return;
-        if (!g.clipRegionIntersects({span.mLeft, 0, image->getWidth(), image->getHeight()}))
+        // The key is drawn stretched over its span and height, not at its image's size.
+        const juce::Rectangle<int> area(span.mLeft, 0, span.mRight - span.mLeft, inHeight);
+        if (!g.clipRegionIntersects(area))
             return;
-        g.drawImage(*image, span.mLeft, 0, span.mRight - span.mLeft, inHeight, 0, 0, image->getWidth(),
+        g.drawImage(*image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image->getWidth(),
                     image->getHeight());
     };
     for (int32_t i = 0; i < mNbKeys; ++i)
