@@ -82,11 +82,9 @@ def background(scale):
     return w, h, pixels
 
 
-def tile(scale):
-    """The panel behind one parameter: a rounded, slightly raised plate."""
-    w, h = 120 * scale, 96 * scale
-    r = 8 * scale
-    face_top, face_bottom = (58, 58, 64), (38, 38, 43)
+def plate(w, h, r, scale, face_top, face_bottom, rim, shade=None):
+    """A rounded, slightly raised plate with a rim of one scaled pixel; shade(x, y, colour) may
+    paint over the plate before its edge is cut."""
     pixels = bytearray(w * h * 4)
     for y in range(h):
         face = mix(face_top, face_bottom, y / (h - 1))
@@ -95,10 +93,17 @@ def tile(scale):
             if outer <= 0.0:
                 continue
             inner = rounded_rect_coverage(x, y, scale, scale, w - scale, h - scale, r - scale)
-            colour = mix((92, 88, 80), face, inner)
+            c = mix(rim, face, inner)
+            if shade is not None:
+                c = shade(x, y, c)
             i = (y * w + x) * 4
-            pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], int(round(255 * outer))))
+            pixels[i:i + 4] = bytes((c[0], c[1], c[2], int(round(255 * outer))))
     return w, h, pixels
+
+
+def tile(scale):
+    """The panel behind one parameter: a rounded, slightly raised plate."""
+    return plate(120 * scale, 96 * scale, 8 * scale, scale, (58, 58, 64), (38, 38, 43), (92, 88, 80))
 
 
 def knob_base(scale):
@@ -182,26 +187,17 @@ def pedal_button(on, hover):
     """A switch: a rounded dark plate with a lamp at its left, lit gold while on."""
     def draw(scale):
         w, h = 50 * scale, 26 * scale
-        r = 5 * scale
         face_top, face_bottom = ((66, 66, 72), (44, 44, 50)) if hover else ((52, 52, 58), (34, 34, 39))
         lamp_c, lamp_r = (h / 2.0, h / 2.0), 5.0 * scale
         lamp = GOLD if on else (60, 56, 50)
-        pixels = bytearray(w * h * 4)
-        for y in range(h):
-            face = mix(face_top, face_bottom, y / (h - 1))
-            for x in range(w):
-                outer = rounded_rect_coverage(x, y, 0, 0, w, h, r)
-                if outer <= 0.0:
-                    continue
-                inner = rounded_rect_coverage(x, y, scale, scale, w - scale, h - scale, r - scale)
-                c = mix(GOLD if on else (92, 88, 80), face, inner)
-                d = math.hypot(x + 0.5 - lamp_c[0], y + 0.5 - lamp_c[1])
-                if on and d < lamp_r * 2.2:
-                    c = mix(c, GOLD, 0.35 * (1.0 - d / (lamp_r * 2.2)))
-                c = mix(c, lamp, min(1.0, max(0.0, lamp_r + 0.5 - d)))
-                i = (y * w + x) * 4
-                pixels[i:i + 4] = bytes((c[0], c[1], c[2], int(round(255 * outer))))
-        return w, h, pixels
+
+        def shade(x, y, c):
+            d = math.hypot(x + 0.5 - lamp_c[0], y + 0.5 - lamp_c[1])
+            if on and d < lamp_r * 2.2:
+                c = mix(c, GOLD, 0.35 * (1.0 - d / (lamp_r * 2.2)))
+            return mix(c, lamp, min(1.0, max(0.0, lamp_r + 0.5 - d)))
+
+        return plate(w, h, 5 * scale, scale, face_top, face_bottom, GOLD if on else (92, 88, 80), shade)
     return draw
 
 

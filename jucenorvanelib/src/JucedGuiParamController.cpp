@@ -4,6 +4,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Midi/IMidiAssignmentManager.h"
+#include "Midi/MidiAssignmentRecord.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
 #include "Params/ValueText.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr uint32_t kMidiAssignId = kInternalParamBit | InternalParamIds::kMidiAssign;
 constexpr uint32_t kSelectedForLearnId = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
 constexpr uint32_t kAssignmentChangedId = kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
-constexpr uint32_t kAssignmentRecordSize = 24;
 constexpr const char* kMapAssignModeName = "MapAssignModeOn";
 constexpr const char* kMacroAssignIndexName = "MacroAssignIndex";
 constexpr const char* kMappingTargetName = "CurrentMapAssignTargetParamId";
@@ -375,9 +375,9 @@ void JucedGuiParamController::ParamChangedNotification(uint32_t inParamId, const
             const void* data = nullptr;
             uint32_t size = 0;
             inValue->GetData(data, size);
-            if (size != kAssignmentRecordSize)
+            if (size != kMidiAssignmentRecordSize)
                 NLOG("gui", kLogError, "ParamIdMidiAssignmentChanged data value size is wrong for param :",
-                     kAssignmentChangedId, ", is ", size, " should be :", kAssignmentRecordSize);
+                     kAssignmentChangedId, ", is ", size, " should be :", kMidiAssignmentRecordSize);
             if (data && size >= 12)
             {
                 int32_t record[3];

@@ -569,6 +569,22 @@ TEST_F(KeyImages, ASoftKeySetFromElsewhereIsDrawnPressedUntilItsValueFallsToZero
     EXPECT_TRUE(TakeWrites().empty());
 }
 
+// A keyboard wider than its images stretches them: a repaint of a key's part beyond its image's
+// width draws that part too (white keys 50 wide from 20-wide images; black keys 60 high as drawn).
+TEST_F(KeyImages, APartOfAStretchedSoftKeyIsDrawnWhenOnlyThatPartIsRepainted)
+{
+    auto keyboard = MakeSoftKeyboard();
+    keyboard->setSize(400, 150);
+    keyboard->Layout();
+    ASSERT_EQ(50, keyboard->GetSpans()[0].mRight);
+    ASSERT_EQ(90, keyboard->GetBlackKeyHeight());
+    const juce::Image white = keyboard->createComponentSnapshot({30, 120, 10, 10});
+    EXPECT_TRUE(Near(0xffe0e0e0u, white.getPixelAt(5, 5).getARGB()));
+    // Black C# spans 32 ... 62 and is drawn 90 high from its 12 x 60 image.
+    const juce::Image black = keyboard->createComponentSnapshot({50, 70, 10, 10});
+    EXPECT_TRUE(Near(0xff202020u, black.getPixelAt(5, 5).getARGB()));
+}
+
 // ---- Both ---------------------------------------------------------------------------------------
 
 TEST_F(KeyImages, WhatAKeyboardHandlerThrowsIsLoggedAndGoesNoFurther)

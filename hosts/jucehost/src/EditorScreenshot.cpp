@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace Norvane::JuceHost {
 
@@ -18,15 +19,24 @@ namespace {
 
 constexpr juce::uint32 kWindowBackground = 0xff000000;
 
-// The screen's pixels in a rectangle, read from the X server.
-juce::Image GrabScreen(juce::Rectangle<int> inArea)
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
+
+// A connection to the display that DISPLAY names; inPurpose says in the error what it was for.
+DisplayPtr OpenDisplay(const std::string& inPurpose)
 {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0')
-        NTHROW("no display to take the editor's picture on (DISPLAY is not set)");
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(name), &XCloseDisplay);
+        NTHROW("no display to " + inPurpose + " (DISPLAY is not set)");
+    DisplayPtr display(XOpenDisplay(name), &XCloseDisplay);
     if (!display)
         NTHROW(std::string("the display ") + name + " cannot be opened");
+    return display;
+}
+
+// The screen's pixels in a rectangle, read from the X server.
+juce::Image GrabScreen(juce::Rectangle<int> inArea)
+{
+    const DisplayPtr display = OpenDisplay("take the editor's picture on");
     XImage* grabbed = XGetImage(display.get(), DefaultRootWindow(display.get()), inArea.getX(), inArea.getY(),
                                 static_cast<unsigned>(inArea.getWidth()), static_cast<unsigned>(inArea.getHeight()),
                                 AllPlanes, ZPixmap);
@@ -77,10 +87,7 @@ void RunMessageLoop(int inMs)
 // extension: the window under the pointer gets it as it would get the user's.
 void DragOnScreen(juce::Point<int> inFrom, juce::Point<int> inTo)
 {
-    const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(name ? name : ""), &XCloseDisplay);
-    if (!display)
-        NTHROW("no display to drag on");
+    const DisplayPtr display = OpenDisplay("drag on");
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor))
         NTHROW("the display has no test extension to drag with");

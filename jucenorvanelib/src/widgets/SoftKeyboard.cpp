@@ -63,7 +63,7 @@ SoftKeyboard* SoftKeyboard::Create(XmlNode* inNode, const std::string& inName, U
 
     auto image = [&](const char* inAttribute) {
         const std::string path =
-            ApplyStringConstants(RequiredAttribute(inAttribute, inNode, style)->value(), ioContext.mStringConstants);
+            UIBuilderUtils::GetRequiredStringAttribute(inAttribute, inNode, style, ioContext.mStringConstants, "");
         std::string resolved;
         if (!NorvaneImageManager::GetInstance()->ResolveImagePath(path, resolved, false, true))
             NTHROW("Can't find image " + path + " for soft-keyboard " + inName);
@@ -199,9 +199,11 @@ void SoftKeyboard::PaintBackground(juce::Graphics& g)
         juce::Image* image = GetKeyImage(inKey);
         if (!image || span.mRight <= span.mLeft)
             return;
-        if (!g.clipRegionIntersects({span.mLeft, 0, image->getWidth(), image->getHeight()}))
+        // The key is drawn stretched over its span and height, not at its image's size.
+        const juce::Rectangle<int> area(span.mLeft, 0, span.mRight - span.mLeft, inHeight);
+        if (!g.clipRegionIntersects(area))
             return;
-        g.drawImage(*image, span.mLeft, 0, span.mRight - span.mLeft, inHeight, 0, 0, image->getWidth(),
+        g.drawImage(*image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image->getWidth(),
                     image->getHeight());
     };
     for (int32_t i = 0; i < mNbKeys; ++i)
