@@ -5,6 +5,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Params/ValueText.h"
+#include "StringTools.h"
 #include "math/mapping/PotardMappingUtils.h"
 
 #include <algorithm>
@@ -368,7 +369,7 @@ float ISlider::SetParamValueNormalized(float inValue, int inParamId, const Mappi
     const int32_t items = controller->GetNbDiscreteValues();
     if (items > 0)
     {
-        const int32_t index = std::clamp(static_cast<int32_t>(static_cast<float>(items) * x), 0, items - 1);
+        const int32_t index = Norvane::NormalizedToIndex(x, items);
         x = items == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(items - 1);
         Emit(mSignalDiscreteParameterValueChanged, static_cast<int>(index));
     }
@@ -415,7 +416,7 @@ float ISlider::GetDisplayedValue()
     {
         const float value = GetParamValueNormalized(-1);
         return static_cast<float>(mDiscreteValueOffset +
-                                  std::clamp(static_cast<int32_t>(static_cast<float>(items) * value), 0, items - 1));
+                                  Norvane::NormalizedToIndex(value, items));
     }
     const Mapping mapping = mHasMapping ? mMapping : controller->GetMapping();
     return mapping.NormalizedToPlain(controller->GetValue());
@@ -428,7 +429,7 @@ std::string ISlider::GetValueText(int32_t inParamId)
     if (items >= 1)
     {
         const float value = GetParamValueNormalized(inParamId);
-        const int32_t index = std::clamp(static_cast<int32_t>(static_cast<float>(items) * value), 0, items - 1);
+        const int32_t index = Norvane::NormalizedToIndex(value, items);
         return std::to_string(mDiscreteValueOffset + index);
     }
     const Mapping parameterMapping = controller->GetMapping();
