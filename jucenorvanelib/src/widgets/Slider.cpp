@@ -6,7 +6,6 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
-#include "Params/ValueText.h"
 #include "StringTools.h"
 #include "math/mapping/PotardMappingUtils.h"
 #include "widgets/sliders/ISlider.h"
@@ -297,15 +296,7 @@ void Slider::SetParamValueNormalized(float& ioValue)
         Emit(mSignalDiscreteParameterValueChanged, item);
     }
     else if (mMapping.mPrecision != -1)
-    {
-        const float plain = mMapping.NormalizedToPlain(ioValue);
-        float rounded = std::stof(WrapperLib::ValueToStringWithPrecision(plain, mMapping.mPrecision));
-        if (mFineMode)
-            rounded = std::stof(WrapperLib::ValueToStringWithPrecision(plain, mMapping.mPrecisionFinetune));
-        else if (mFineRemainder != 0.0f)
-            rounded += mFineRemainder;
-        written = mMapping.PlainToNormalized(rounded);
-    }
+        written = ISlider::RoundToPrecision(ioValue, mMapping, mFineMode, mFineRemainder);
     SetValueOnNotifiedParams(written, true);
     const int32_t id = GetParameterController(-1)->GetParamId();
     Emit(mValueScaledChanged, static_cast<double>(id), static_cast<double>(mMapping.NormalizedToPlain(written)));
@@ -690,9 +681,8 @@ std::string Slider::GetValueText(int32_t inParamId)
 {
     if (mNbDiscreteValues < 1)
     {
-        const float plain = mMapping.NormalizedToPlain(GetParameterController(inParamId)->GetValue());
-        const int32_t precision = FineRemainderOf(plain) != 0.0f ? mMapping.mPrecisionFinetune : mMapping.mPrecision;
-        return WrapperLib::ValueToStringWithPrecision(plain, precision);
+        return ISlider::PlainValueText(mMapping.NormalizedToPlain(GetParameterController(inParamId)->GetValue()),
+                                       mMapping);
     }
     const int32_t count = GetParameterController(-1)->GetNbDiscreteValues();
     return std::to_string(Norvane::NormalizedToIndex(GetSliderValue(), count) + mAttributes.mDiscreteValueOffset);
