@@ -131,13 +131,4 @@ inline void CallIntSlot(Norvane::JuceNorvaneLib::DeclarativeUI::Slots& ioObject,
     boost::any_cast<std::function<void(int)>>(entry.mValue)(inValue);
 }
 
-// A mouse event at (x, y) of a component with modifiers and a click count.
-inline juce::MouseEvent Mouse(juce::Component& inComponent, float inX, float inY,
-                              juce::ModifierKeys inModifiers = juce::ModifierKeys(), int inClicks = 1)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {inX, inY}, inModifiers, 0.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {inX, inY}, juce::Time(),
-                            inClicks, false);
-}
-
 } // namespace knobtest

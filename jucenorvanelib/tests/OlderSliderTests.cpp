@@ -13,7 +13,7 @@
 namespace ui = Norvane::JuceNorvaneLib;
 using knobtest::KnobController;
 using knobtest::KnobGenerator;
-using knobtest::Mouse;
+using uitest::EventAt;
 
 namespace {
 
@@ -40,14 +40,14 @@ struct SliderRig
     {
         const float x = mSlider->getWidth() * 0.5f;
         const float y = mSlider->getHeight() * 0.5f;
-        mSlider->mouseDown(Mouse(*mSlider, x, y, inModifiers));
-        mSlider->mouseDrag(Mouse(*mSlider, x + inDx, y + inDy, inModifiers));
-        mSlider->mouseUp(Mouse(*mSlider, x + inDx, y + inDy, inModifiers));
+        mSlider->mouseDown(EventAt(*mSlider, x, y, inModifiers));
+        mSlider->mouseDrag(EventAt(*mSlider, x + inDx, y + inDy, inModifiers));
+        mSlider->mouseUp(EventAt(*mSlider, x + inDx, y + inDy, inModifiers));
     }
     void Click(float inX, float inY)
     {
-        mSlider->mouseDown(Mouse(*mSlider, inX, inY, kLeft));
-        mSlider->mouseUp(Mouse(*mSlider, inX, inY, kLeft));
+        mSlider->mouseDown(EventAt(*mSlider, inX, inY, kLeft));
+        mSlider->mouseUp(EventAt(*mSlider, inX, inY, kLeft));
     }
     float Value() const { return mController->mValue; }
 
@@ -136,15 +136,15 @@ TEST(Slider, DiscretizationStepsMoveItemByItem)
     SliderRig rig(Fader(), [](KnobController& k) { k.mValue = 0.5f; });
     knobtest::CallIntSlot(*rig.mSlider, "SetNbDiscretizationSteps", 5);
     ui::Slider& s = *rig.mSlider;
-    s.mouseDown(Mouse(s, 50, 100, kLeft));
-    s.mouseDrag(Mouse(s, 50, 85, kLeft)); // 0.06 of the range
+    s.mouseDown(EventAt(s, 50, 100, kLeft));
+    s.mouseDrag(EventAt(s, 50, 85, kLeft)); // 0.06 of the range
     EXPECT_FLOAT_EQ(rig.Value(), 0.5f);
     EXPECT_TRUE(rig.mController->mWrites.empty());
-    s.mouseDrag(Mouse(s, 50, 70, kLeft)); // 0.12 from the anchor
+    s.mouseDrag(EventAt(s, 50, 70, kLeft)); // 0.12 from the anchor
     EXPECT_FLOAT_EQ(rig.Value(), 0.75f);
-    s.mouseDrag(Mouse(s, 50, 110, kLeft)); // 0.16 down
+    s.mouseDrag(EventAt(s, 50, 110, kLeft)); // 0.16 down
     EXPECT_FLOAT_EQ(rig.Value(), 0.5f);
-    s.mouseUp(Mouse(s, 50, 110, kLeft));
+    s.mouseUp(EventAt(s, 50, 110, kLeft));
 
     // Two steps: a click without movement toggles.
     knobtest::CallIntSlot(*rig.mSlider, "SetNbDiscretizationSteps", 2);
@@ -211,7 +211,7 @@ TEST(Slider, DoubleClickResetsOrRoundsWhenTheParameterIsResetable)
             k.mDefault = 0.7f;
             k.mResetable = c.mResetable;
         });
-        rig.mSlider->mouseDoubleClick(Mouse(*rig.mSlider, 50, 100, c.mModifiers, 2));
+        rig.mSlider->mouseDoubleClick(EventAt(*rig.mSlider, 50, 100, c.mModifiers, 2));
         EXPECT_NEAR(rig.Value(), c.mExpected, 1e-5f) << c.mName;
     }
     // The reset does not depend on the slider being enabled.
@@ -220,7 +220,7 @@ TEST(Slider, DoubleClickResetsOrRoundsWhenTheParameterIsResetable)
         k.mDefault = 0.7f;
     });
     disabled.mSlider->setEnabled(false);
-    disabled.mSlider->mouseDoubleClick(Mouse(*disabled.mSlider, 50, 100, kLeft, 2));
+    disabled.mSlider->mouseDoubleClick(EventAt(*disabled.mSlider, 50, 100, kLeft, 2));
     EXPECT_FLOAT_EQ(disabled.Value(), 0.7f);
 }
 
@@ -286,7 +286,7 @@ TEST(Slider, LearnHighlightFreezesTheValue)
     rig.mSlider->GetEntries().front().mMidi.mLearnShown = true;
     rig.Click(50, 20);
     rig.Drag(0, -50);
-    rig.mSlider->mouseDoubleClick(Mouse(*rig.mSlider, 50, 100, kLeft, 2));
+    rig.mSlider->mouseDoubleClick(EventAt(*rig.mSlider, 50, 100, kLeft, 2));
     EXPECT_FLOAT_EQ(rig.Value(), 0.5f);
     EXPECT_TRUE(rig.mController->mWrites.empty());
 }
@@ -309,10 +309,10 @@ TEST(Slider, ExceptionsInCallbacksAreCaughtAndLogged)
                   [](KnobController& k) { k.mValue = 0.5f; });
     rig.mController->mThrow = true;
     ui::Slider& s = *rig.mSlider;
-    EXPECT_NO_THROW(s.mouseDown(Mouse(s, 50, 100, kLeft)));
-    EXPECT_NO_THROW(s.mouseDrag(Mouse(s, 50, 50, kLeft)));
-    EXPECT_NO_THROW(s.mouseUp(Mouse(s, 50, 50, kLeft)));
-    EXPECT_NO_THROW(s.mouseDoubleClick(Mouse(s, 50, 50, kCtrl, 2)));
+    EXPECT_NO_THROW(s.mouseDown(EventAt(s, 50, 100, kLeft)));
+    EXPECT_NO_THROW(s.mouseDrag(EventAt(s, 50, 50, kLeft)));
+    EXPECT_NO_THROW(s.mouseUp(EventAt(s, 50, 50, kLeft)));
+    EXPECT_NO_THROW(s.mouseDoubleClick(EventAt(s, 50, 50, kCtrl, 2)));
     EXPECT_NO_THROW(s.ResetTick());
     EXPECT_NO_THROW(uitest::Probe(s, 1, 1));
     for (const char* callback : {"mouseDown", "mouseDrag", "mouseUp", "mouseDoubleClick", "timerCallback", "paint"})
@@ -334,7 +334,7 @@ TEST(Slider, ValueTextAndTypedValues)
     ui::Slider& s = *rig.mSlider;
     s.SetTypeValue(true);
     EXPECT_EQ(s.GetValueText(-1), "1");
-    s.mouseDoubleClick(Mouse(s, 50, 100, kLeft, 2));
+    s.mouseDoubleClick(EventAt(s, 50, 100, kLeft, 2));
     ASSERT_TRUE(s.IsEditingText());
     s.GetTextEditor()->setText("12", false);
     s.textEditorReturnKeyPressed(*s.GetTextEditor());
@@ -343,12 +343,12 @@ TEST(Slider, ValueTextAndTypedValues)
     EXPECT_EQ(s.GetValueText(-1), "12");
 
     // Text that is no number changes nothing; Escape closes the editor unchanged.
-    s.mouseDoubleClick(Mouse(s, 50, 100, kLeft, 2));
+    s.mouseDoubleClick(EventAt(s, 50, 100, kLeft, 2));
     s.GetTextEditor()->setText("abc", false);
     s.textEditorReturnKeyPressed(*s.GetTextEditor());
     EXPECT_NEAR(rig.Value(), 11.0f / 19.0f, 1e-6f);
     EXPECT_FALSE(s.IsEditingText());
-    s.mouseDoubleClick(Mouse(s, 50, 100, kLeft, 2));
+    s.mouseDoubleClick(EventAt(s, 50, 100, kLeft, 2));
     s.GetTextEditor()->setText("3", false);
     s.textEditorEscapeKeyPressed(*s.GetTextEditor());
     EXPECT_FALSE(s.IsEditingText());

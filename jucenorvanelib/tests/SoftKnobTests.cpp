@@ -15,7 +15,7 @@
 namespace ui = Norvane::JuceNorvaneLib;
 using knobtest::KnobController;
 using knobtest::KnobGenerator;
-using knobtest::Mouse;
+using uitest::EventAt;
 
 namespace {
 
@@ -309,7 +309,7 @@ TEST(SoftKnob, HoverZonesFollowThePointer)
         RetargetingKnob& k = *rig.mKnob;
         k.mRetarget = c.mRetarget;
         k.mHoveredParamId = -2;
-        k.mouseMove(Mouse(k, c.mAt.x, c.mAt.y));
+        k.mouseMove(EventAt(k, c.mAt.x, c.mAt.y));
         EXPECT_EQ(k.GetHoverZone(), c.mZone) << c.mName;
         if (c.mHovered != -2)
             EXPECT_EQ(k.mHoveredParamId, c.mHovered) << c.mName;
@@ -319,9 +319,9 @@ TEST(SoftKnob, HoverZonesFollowThePointer)
         EXPECT_EQ(k.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::UpDownResizeCursor), ring) << c.mName;
         int target = 9;
         k.mRetarget = false;
-        k.HandleFeatureMouseEvent(ui::ISlider::kMouseDownHook, Mouse(k, 0, 0), target);
+        k.HandleFeatureMouseEvent(ui::ISlider::kMouseDownHook, EventAt(k, 0, 0), target);
         EXPECT_EQ(target, c.mZone == ui::SoftKnob::kZoneCentre ? 1 : 9) << c.mName;
-        k.mouseExit(Mouse(k, 0, 0));
+        k.mouseExit(EventAt(k, 0, 0));
         EXPECT_EQ(k.GetHoverZone(), ui::SoftKnob::kZoneNone) << c.mName;
     }
 }
@@ -333,7 +333,7 @@ TEST(SoftKnob, ExceptionsInPaintAndMouseCallbacksAreCaughtAndLogged)
     rig.mController->mThrow = true;
     rig.mKnob->mThrow = true;
     EXPECT_NO_THROW(rig.Probe({30, 30}));
-    EXPECT_NO_THROW(rig.mKnob->mouseMove(Mouse(*rig.mKnob, 30, 4)));
+    EXPECT_NO_THROW(rig.mKnob->mouseMove(EventAt(*rig.mKnob, 30, 4)));
     EXPECT_TRUE(HasMessage(log, "Exception in paint of component k: broken parameter"));
     EXPECT_TRUE(HasMessage(log, "Exception in mouseMove of component k: broken feature"));
 }

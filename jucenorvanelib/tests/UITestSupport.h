@@ -71,11 +71,14 @@ struct SignalRecorder : Norvane::JuceNorvaneLib::DeclarativeUI::Slots
     }
 };
 
-// A mouse event at (x, y) of a component, from the main mouse source.
-inline juce::MouseEvent EventAt(juce::Component& inComponent, float inX, float inY)
+// A mouse event at (x, y) of a component, from the main mouse source, with modifiers and a click
+// count.
+inline juce::MouseEvent EventAt(juce::Component& inComponent, float inX, float inY,
+                                juce::ModifierKeys inModifiers = juce::ModifierKeys(), int inClicks = 1)
 {
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {inX, inY}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &inComponent, &inComponent, juce::Time(), {inX, inY}, juce::Time(), 1, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {inX, inY}, inModifiers, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {inX, inY}, juce::Time(),
+                            inClicks, false);
 }
 
 // The pixel at (x, y) of a component painted with its children into an image, headless.

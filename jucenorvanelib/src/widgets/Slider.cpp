@@ -6,7 +6,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
-#include "Params/ValueText.h"
+#include "StringTools.h"
 #include "math/mapping/PotardMappingUtils.h"
 #include "widgets/sliders/ISlider.h"
 #include "xml_tools.h"
@@ -42,12 +42,6 @@ bool IsIntegerText(const std::string& inText)
 int32_t Truncate(double inValue)
 {
     return static_cast<int32_t>(inValue);
-}
-
-// The item of a normalised value among n items.
-int32_t ItemOf(float inValue, int32_t inCount)
-{
-    return std::clamp(static_cast<int32_t>(static_cast<float>(inCount) * inValue), 0, std::max(inCount - 1, 0));
 }
 
 } // namespace
@@ -274,7 +268,7 @@ float Slider::SnapNormalizedValue(float inValue) const
     {
         auto* self = const_cast<Slider*>(this);
         const int32_t count = self->GetParameterController(-1)->GetNbDiscreteValues();
-        const int32_t item = ItemOf(x, count);
+        const int32_t item = Norvane::NormalizedToIndex(x, count);
         x = mNbDiscreteValues - 1 == 0 ? 0.0f : static_cast<float>(item) / static_cast<float>(mNbDiscreteValues - 1);
     }
     return mAttributes.mReverse ? 1.0f - x : x;
@@ -297,20 +291,12 @@ void Slider::SetParamValueNormalized(float& ioValue)
     float written = ioValue;
     if (mNbDiscreteValues >= 1)
     {
-        const int32_t item = ItemOf(ioValue, mNbDiscreteValues);
+        const int32_t item = Norvane::NormalizedToIndex(ioValue, mNbDiscreteValues);
         written = mNbDiscreteValues == 1 ? 0.0f : static_cast<float>(item) / static_cast<float>(mNbDiscreteValues - 1);
         Emit(mSignalDiscreteParameterValueChanged, item);
     }
     else if (mMapping.mPrecision != -1)
-    {
-        const float plain = mMapping.NormalizedToPlain(ioValue);
-        float rounded = std::stof(WrapperLib::ValueToStringWithPrecision(plain, mMapping.mPrecision));
-        if (mFineMode)
-            rounded = std::stof(WrapperLib::ValueToStringWithPrecision(plain, mMapping.mPrecisionFinetune));
-        else if (mFineRemainder != 0.0f)
-            rounded += mFineRemainder;
-        written = mMapping.PlainToNormalized(rounded);
-    }
+        written = ISlider::RoundToPrecision(ioValue, mMapping, mFineMode, mFineRemainder);
     SetValueOnNotifiedParams(written, true);
     const int32_t id = GetParameterController(-1)->GetParamId();
     Emit(mValueScaledChanged, static_cast<double>(id), static_cast<double>(mMapping.NormalizedToPlain(written)));
@@ -409,7 +395,7 @@ void Slider::mouseDrag(const juce::MouseEvent& inEvent)
             else
             {
                 const int32_t steps = mNbDiscretizationSteps;
-                const int32_t item = ItemOf(mGuiOldValueNormalized, steps);
+                const int32_t item = Norvane::NormalizedToIndex(mGuiOldValueNormalized, steps);
                 const int32_t next = step > 0.0f ? item + 1 : item - 1;
                 value = steps == 1 ? 0.0f : std::clamp(static_cast<float>(next) / static_cast<float>(steps - 1), 0.0f, 1.0f);
             }
@@ -654,7 +640,7 @@ void Slider::UpdateViewFromModel(int32_t)
             const int32_t count = static_cast<int32_t>(items.size());
             if (count > 0)
             {
-                const std::string& item = items[static_cast<std::size_t>(ItemOf(v, count))];
+                const std::string& item = items[static_cast<std::size_t>(Norvane::NormalizedToIndex(v, count))];
                 if (item != GetText())
                     SetText(item);
             }
@@ -664,7 +650,7 @@ void Slider::UpdateViewFromModel(int32_t)
     }
     if (mAttributes.mImageNb != 0)
     {
-        const int32_t frame = ItemOf(v, mAttributes.mImageNb) + 1;
+        const int32_t frame = Norvane::NormalizedToIndex(v, mAttributes.mImageNb) + 1;
         if (frame != mCurrentFrame)
         {
             mCurrentFrame = frame;
@@ -683,7 +669,7 @@ void Slider::SetGhostValue(int32_t, float inValue)
     mGhostValue = inValue;
     if (inValue < 0.0f || mStyle == kDraggableText)
         return;
-    const int32_t frame = mAttributes.mImageNb == 0 ? 1 : ItemOf(inValue, mAttributes.mImageNb) + 1;
+    const int32_t frame = mAttributes.mImageNb == 0 ? 1 : Norvane::NormalizedToIndex(inValue, mAttributes.mImageNb) + 1;
     if (frame != mGhostFrame || mAttributes.mImageNb == 0)
     {
         mGhostFrame = frame;
@@ -695,12 +681,11 @@ std::string Slider::GetValueText(int32_t inParamId)
 {
     if (mNbDiscreteValues < 1)
     {
-        const float plain = mMapping.NormalizedToPlain(GetParameterController(inParamId)->GetValue());
-        const int32_t precision = FineRemainderOf(plain) != 0.0f ? mMapping.mPrecisionFinetune : mMapping.mPrecision;
-        return WrapperLib::ValueToStringWithPrecision(plain, precision);
+        return ISlider::PlainValueText(mMapping.NormalizedToPlain(GetParameterController(inParamId)->GetValue()),
+                                       mMapping);
     }
     const int32_t count = GetParameterController(-1)->GetNbDiscreteValues();
-    return std::to_string(ItemOf(GetSliderValue(), count) + mAttributes.mDiscreteValueOffset);
+    return std::to_string(Norvane::NormalizedToIndex(GetSliderValue(), count) + mAttributes.mDiscreteValueOffset);
 }
 
 // ---- Layout ------------------------------------------------------------------------------------

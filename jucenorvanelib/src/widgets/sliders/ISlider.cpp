@@ -5,6 +5,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Params/ValueText.h"
+#include "StringTools.h"
 #include "math/mapping/PotardMappingUtils.h"
 
 #include <algorithm>
@@ -361,6 +362,23 @@ float ISlider::ComputeFineRemainder(float inPlain, const Mapping& inMapping)
     return NumberOf(inPlain, inMapping.mPrecisionFinetune) - NumberOf(inPlain, inMapping.mPrecision);
 }
 
+std::string ISlider::PlainValueText(float inPlain, const Mapping& inMapping)
+{
+    const bool fine = ComputeFineRemainder(inPlain, inMapping) != 0.0f;
+    return WrapperLib::ValueToStringWithPrecision(inPlain, fine ? inMapping.mPrecisionFinetune : inMapping.mPrecision);
+}
+
+float ISlider::RoundToPrecision(float inNormalized, const Mapping& inMapping, bool inFine, float inFineRemainder)
+{
+    const float plain = inMapping.NormalizedToPlain(inNormalized);
+    float rounded = NumberOf(plain, inMapping.mPrecision);
+    if (inFine)
+        rounded = NumberOf(plain, inMapping.mPrecisionFinetune);
+    else if (inFineRemainder != 0.0f)
+        rounded += inFineRemainder;
+    return inMapping.PlainToNormalized(rounded);
+}
+
 float ISlider::SetParamValueNormalized(float inValue, int inParamId, const Mapping& inMapping, bool inFinePrecision)
 {
     float x = mReverse ? 1.0f - inValue : inValue;
@@ -368,20 +386,12 @@ float ISlider::SetParamValueNormalized(float inValue, int inParamId, const Mappi
     const int32_t items = controller->GetNbDiscreteValues();
     if (items > 0)
     {
-        const int32_t index = std::clamp(static_cast<int32_t>(static_cast<float>(items) * x), 0, items - 1);
+        const int32_t index = Norvane::NormalizedToIndex(x, items);
         x = items == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(items - 1);
         Emit(mSignalDiscreteParameterValueChanged, static_cast<int>(index));
     }
     else if (inMapping.mPrecision != -1)
-    {
-        const float plain = inMapping.NormalizedToPlain(x);
-        float rounded = NumberOf(plain, inMapping.mPrecision);
-        if (inFinePrecision)
-            rounded = NumberOf(plain, inMapping.mPrecisionFinetune);
-        else if (mFineRemainder != 0.0f)
-            rounded += mFineRemainder;
-        x = inMapping.PlainToNormalized(rounded);
-    }
+        x = RoundToPrecision(x, inMapping, inFinePrecision, mFineRemainder);
     SetParamValue(inParamId, x, true);
     Emit(mValueScaledChanged, static_cast<double>(inParamId), static_cast<double>(inMapping.NormalizedToPlain(x)));
     Emit(mSignalParameterValueChanged, static_cast<double>(x));
@@ -415,7 +425,7 @@ float ISlider::GetDisplayedValue()
     {
         const float value = GetParamValueNormalized(-1);
         return static_cast<float>(mDiscreteValueOffset +
-                                  std::clamp(static_cast<int32_t>(static_cast<float>(items) * value), 0, items - 1));
+                                  Norvane::NormalizedToIndex(value, items));
     }
     const Mapping mapping = mHasMapping ? mMapping : controller->GetMapping();
     return mapping.NormalizedToPlain(controller->GetValue());
@@ -428,16 +438,13 @@ std::string ISlider::GetValueText(int32_t inParamId)
     if (items >= 1)
     {
         const float value = GetParamValueNormalized(inParamId);
-        const int32_t index = std::clamp(static_cast<int32_t>(static_cast<float>(items) * value), 0, items - 1);
+        const int32_t index = Norvane::NormalizedToIndex(value, items);
         return std::to_string(mDiscreteValueOffset + index);
     }
     const Mapping parameterMapping = controller->GetMapping();
     const Mapping& valueMapping = mHasMapping ? mMapping : parameterMapping;
     const Mapping& precisionMapping = mHasPrecision ? mMapping : parameterMapping;
-    const float plain = valueMapping.NormalizedToPlain(controller->GetValue());
-    const bool fine = ComputeFineRemainder(plain, precisionMapping) != 0.0f;
-    return WrapperLib::ValueToStringWithPrecision(
-        plain, fine ? precisionMapping.mPrecisionFinetune : precisionMapping.mPrecision);
+    return PlainValueText(valueMapping.NormalizedToPlain(controller->GetValue()), precisionMapping);
 }
 
 void ISlider::FillTooltip(std::vector<ParamTooltipEntry>& outEntries)

@@ -200,6 +200,13 @@ public:
     // The fine remainder of a plain value: its text at the fine precision minus its text at the
     // main precision, read back as numbers.
     static float ComputeFineRemainder(float inPlain, const Norvane::MappingTools::Mapping& inMapping);
+    // The text of a plain value at the mapping's fine precision when it has a fine remainder, else
+    // at its main precision.
+    static std::string PlainValueText(float inPlain, const Norvane::MappingTools::Mapping& inMapping);
+    // A normalised value whose plain value is rounded to the mapping's precision (to its fine
+    // precision when fine, else with the fine remainder added back), as a normalised value again.
+    static float RoundToPrecision(float inNormalized, const Norvane::MappingTools::Mapping& inMapping, bool inFine,
+                                  float inFineRemainder);
 
     float mGuiOldValueNormalized = 0.0f;
     int mDragParamId = -1;
