@@ -204,16 +204,6 @@ bool ButtonControlled::IsAssignmentHighlighted() const
     return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
 }
 
-void ButtonControlled::mouseEnter(const juce::MouseEvent& inEvent)
-{
-    Button::mouseEnter(inEvent);
-}
-
-void ButtonControlled::mouseExit(const juce::MouseEvent& inEvent)
-{
-    Button::mouseExit(inEvent);
-}
-
 void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)
 {
     Guard("mouseDown", [&] {
