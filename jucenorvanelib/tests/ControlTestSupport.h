@@ -1,7 +1,6 @@
 #pragma once
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "DeclarativeUI/UIBuilderContext.h"
+#include "BoundControlTestSupport.h"
 #include "UITestSupport.h"
 
 #include <functional>
@@ -17,7 +16,8 @@ namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
 // One parameter as a widget's controller sees it: a value (or bytes), and a journal of the edits
 // ("begin", "set 0.5", "set 0.5 notify", "data 3 bytes", "end"). A write with notification calls the
-// widget back, as the edit controller does.
+// widget back, as the edit controller does. Unlike boundtest's parameters, one serves every id and
+// the gestures, writes and data share one ordered journal.
 struct Parameter
 {
     float mValue = 0.0f;
@@ -34,11 +34,12 @@ struct Parameter
     std::function<void(DUI::IViewControlled*)> mOnControllerGone;
 };
 
-class RecordingController : public IParameterController
+// Answers from the shared parameter; what it does not override answers as the stub controller.
+class RecordingController : public bindingtest::StubController
 {
 public:
     RecordingController(int32_t inParamId, Parameter& inParameter, DUI::IViewControlled* inWidget)
-        : IParameterController(inParamId), mParameter(inParameter), mWidget(inWidget)
+        : StubController(inParamId), mParameter(inParameter), mWidget(inWidget)
     {
     }
     ~RecordingController() override
@@ -52,19 +53,11 @@ public:
         return {mParameter.mBytes.data(), static_cast<uint32_t>(mParameter.mBytes.size())};
     }
     bool IsData() override { return mParameter.mData; }
-    bool IsDiscrete() override { return mParameter.mItems > 0; }
     int32_t GetNbDiscreteValues() override { return mParameter.mItems; }
-    int32_t GetDiscreteIndex() override { return 0; }
-    float GetDefaultValue() override { return 0.0f; }
-    int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return mParameter.mName; }
     std::string GetDisplayName() override { return mParameter.mName + " (live)"; }
     std::string GetValueString() override { return mParameter.mValueText; }
     std::string GetTextDesc() override { return mParameter.mDescription; }
-    std::vector<std::string> GetTextArray() override { return {}; }
-    bool IsMidiAssignable() override { return false; }
-    bool IsMappable() override { return false; }
-    bool IsAutomatable() override { return true; }
     bool BeginEdit() override
     {
         mParameter.mJournal.push_back("begin");
@@ -75,7 +68,6 @@ public:
         mParameter.mJournal.push_back("end");
         return true;
     }
-    bool SelectForAssignment(bool, bool) override { return false; }
     void NotifyMouseDown(bool inRightButton) override { mParameter.mPresses.push_back(inRightButton); }
     void SetValue(float inValue, bool inNotify) override
     {
@@ -111,16 +103,13 @@ struct Generator : DUI::IParameterControllerGenerator
     Parameter mParameter;
 };
 
-// A builder context whose parameter names are "p" and a digit.
+// The bound controls' context (parameter names "p" and a digit), lenient, with the generator.
 inline DUI::UIBuilderContext MakeContext(DUI::IParameterControllerGenerator* inGenerator)
 {
     uitest::EnsureJuceGui();
-    DUI::UIBuilderContext context;
+    DUI::UIBuilderContext context = boundtest::MakeContext();
     context.mStrict = false;
     context.mGenerator = inGenerator;
-    context.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
-        return inName.size() == 2 && inName[0] == 'p' ? inName[1] - '0' : -1;
-    };
     return context;
 }
 

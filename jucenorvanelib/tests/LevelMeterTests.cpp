@@ -132,6 +132,35 @@ TEST_F(MeterTest, ThePeakHoldsThenFalls)
     EXPECT_NEAR(meter->mLevel, 0.2f, 1e-5f);
 }
 
+// A meter at rest does no work: its timer stops once the level, the peak and the hold stay as
+// they are, and the next report that moves them starts it again.
+TEST_F(MeterTest, TheTimerStopsAtRestAndStartsAtTheNextMove)
+{
+    auto meter = Make("<softvumeter release-time=\"80\" peak-hold-time=\"40\" peak-cursor-size=\"10\"/>");
+    meter->timerCallback();
+    EXPECT_FALSE(meter->isTimerRunning()) << "nothing to show";
+    Report(*meter, 0.0f);
+    EXPECT_FALSE(meter->isTimerRunning()) << "a report that moves nothing";
+    Report(*meter, 1.0f);
+    EXPECT_TRUE(meter->isTimerRunning());
+    EXPECT_FLOAT_EQ(meter->mLevel, 0.0f) << "shown at the next tick";
+    meter->timerCallback();
+    EXPECT_FLOAT_EQ(meter->mLevel, 1.0f);
+    EXPECT_FALSE(meter->isTimerRunning());
+    Report(*meter, 0.0f);
+    int ticks = 0;
+    while (meter->isTimerRunning() && ticks < 20)
+    {
+        meter->timerCallback();
+        ++ticks;
+    }
+    // The level falls in 2 ticks; the peak holds 1 tick, falls in 2, then takes up its hold.
+    EXPECT_EQ(ticks, 4);
+    EXPECT_FLOAT_EQ(meter->mLevel, 0.0f);
+    EXPECT_FLOAT_EQ(meter->mPeak, 0.0f);
+    EXPECT_EQ(meter->mHoldCountdown, 1);
+}
+
 TEST_F(MeterTest, AttributesZonesAndTheirRefusals)
 {
     auto meter = Make("<softvumeter horizontal=\"1\" invert=\"1\" backlight=\"0.5\" glow=\"0.1\" "

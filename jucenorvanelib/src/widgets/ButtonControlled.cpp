@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "StringTools.h"
 #include "widgets/sliders/ISlider.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@ using XmlAttribute = rapidxml::xml_attribute<char>;
 namespace Utils = DeclarativeUI::UIBuilderUtils;
 
 constexpr const char* kAttributesLocation = "Norvane::JuceNorvaneLib::ButtonControlled::SetButtonControlledAttributes";
-
-// Item index of a normalised value: int(count x value) limited to the items.
-int32_t DiscreteIndex(float inValue, int32_t inCount)
-{
-    return std::max(0, std::min(static_cast<int32_t>(static_cast<float>(inCount) * inValue), inCount - 1));
-}
 
 } // namespace
 
@@ -150,7 +145,7 @@ void ButtonControlled::UpdateViewFromModel(int32_t /*inParamId*/)
     if (controller->IsDiscrete())
     {
         const int32_t count = controller->GetNbDiscreteValues();
-        state = DiscreteIndex(mOnValue, count) == DiscreteIndex(value, count);
+        state = NormalizedToIndex(mOnValue, count) == NormalizedToIndex(value, count);
     }
     if (state != mOn && mSignalParameterValueChanged)
         (*mSignalParameterValueChanged)(static_cast<double>(value));
@@ -207,16 +202,6 @@ bool ButtonControlled::IsAssignmentHighlighted() const
         return false;
     const MidiAssignable& midi = GetEntries().front().mMidi;
     return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
-}
-
-void ButtonControlled::mouseEnter(const juce::MouseEvent& inEvent)
-{
-    Button::mouseEnter(inEvent);
-}
-
-void ButtonControlled::mouseExit(const juce::MouseEvent& inEvent)
-{
-    Button::mouseExit(inEvent);
 }
 
 void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)

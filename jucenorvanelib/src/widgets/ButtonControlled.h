@@ -54,8 +54,6 @@ public:
     void UpdateViewFromModel(int32_t inParamId) override;
     void SetToggleState(bool inOn) override;
 
-    void mouseEnter(const juce::MouseEvent& inEvent) override;
-    void mouseExit(const juce::MouseEvent& inEvent) override;
     void mouseDown(const juce::MouseEvent& inEvent) override;
     void mouseUp(const juce::MouseEvent& inEvent) override;
     void UpdateAfterChildrenLoading() override;

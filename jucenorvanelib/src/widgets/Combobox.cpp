@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "NFont.h"
+#include "StringTools.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -322,9 +323,7 @@ void Combobox::UpdateViewFromModel(int32_t /*inParamId*/)
         NLOG("gui", kLogError, "Combobox updated to a > 1 value ", NLOG_WATCH(GetName()), NLOG_WATCH(value));
         value = 1.0f;
     }
-    int index = 0;
-    if (count >= 1)
-        index = std::clamp(static_cast<int>(static_cast<float>(count) * value), 0, count - 1);
+    const int index = NormalizedToIndex(value, count);
     if (mUpdateSelectedText)
     {
         mDisplayValue = count > 0 ? mParamToDisplay[static_cast<std::size_t>(index)] : -1;

@@ -81,7 +81,8 @@ void IVuMeter::UpdateAfterChildrenLoading()
     const int length = mVertical ? getHeight() : getWidth();
     if (length > 0)
         mRelativePeakCursorSize = static_cast<float>(mPeakCursorSize) / static_cast<float>(length);
-    if (mReleaseSteps > 0 || mPeakShown)
+    mBallistics = mReleaseSteps > 0 || mPeakShown;
+    if (mBallistics)
         startTimer(kTickMs);
 }
 
@@ -91,13 +92,24 @@ void IVuMeter::UpdateViewFromModel(int32_t /*inParamId*/)
     if (!controller)
         return;
     mTarget = MapValue(controller->GetValue());
-    if (!isTimerRunning())
+    if (!mBallistics)
         UpdateLevels();
+    else if (!isTimerRunning() && !AtRest())
+        startTimer(kTickMs);
 }
 
 void IVuMeter::timerCallback()
 {
-    Guard("timerCallback", [this] { UpdateLevels(); });
+    Guard("timerCallback", [this] {
+        UpdateLevels();
+        if (AtRest())
+            stopTimer();
+    });
+}
+
+bool IVuMeter::AtRest() const
+{
+    return mLevel == mTarget && (!mPeakShown || (mPeak == mTarget && mHoldCountdown == mPeakHoldSteps));
 }
 
 float IVuMeter::Fall(float inValue) const

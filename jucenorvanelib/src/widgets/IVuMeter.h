@@ -14,7 +14,9 @@ namespace Norvane::JuceNorvaneLib {
 // The base of the level meters: a level that reaches the editor as the normalised value of the
 // bound parameter (an engine's output parameter, say) is mapped to a display position (0 empty,
 // 1 full scale; the "ppm" decibel scale or the parameter's own mapping) and shown with ballistics:
-// instant rise, linear fall and peak hold, stepped by a 40 ms timer. Message thread only.
+// instant rise, linear fall and peak hold, stepped by a 40 ms timer that stops once the level and
+// the peak rest on the target and starts again at the next report that moves them. Message thread
+// only.
 class IVuMeter : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
 {
 public:
@@ -33,7 +35,7 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(int32_t inParamId) override;
-    // One step of the ballistics.
+    // One step of the ballistics; stops the timer once a further step would change nothing.
     void timerCallback() override;
     void UpdateLevels();
 
@@ -52,8 +54,12 @@ public:
     int32_t mHoldCountdown = 0;
     bool mPeakShown = false;
     float mRelativePeakCursorSize = 0.1f;
+    // Release or peak hold: reports are shown by the timer's steps.
+    bool mBallistics = false;
 
 private:
+    // True when a step would leave the level, the peak and the hold as they are.
+    bool AtRest() const;
     // c = inValue - 1 / release steps, limited to 1, or the target once it would pass it.
     float Fall(float inValue) const;
 };

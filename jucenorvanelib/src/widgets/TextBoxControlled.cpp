@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "StringTools.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,10 +87,7 @@ std::string TextBoxControlled::ModelText()
             number |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[index])) << (8 * index);
         return PrintNumber(number, hex);
     }
-    const int32_t count = controller->GetNbDiscreteValues();
-    int32_t index = 0;
-    if (count > 0)
-        index = std::max(0, std::min(static_cast<int32_t>(static_cast<float>(count) * controller->GetValue()), count - 1));
+    const int32_t index = NormalizedToIndex(controller->GetValue(), controller->GetNbDiscreteValues());
     return PrintNumber(static_cast<uint32_t>(index + mDiscreteOffset), hex);
 }
 
