@@ -4,15 +4,29 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
 namespace Norvane::Platform {
 
-class MessageThreadTimer::JuceTimer final : public juce::Timer
-{
-public:
-    explicit JuceTimer(std::function<void()> inCallback) : mCallback(std::move(inCallback)) {}
+using Clock = std::chrono::steady_clock;
 
-    void timerCallback() override
+// What a timer shares with the schedule and with the calls queued on JUCE's message thread: a
+// queued call keeps it alive after the timer object is gone, and finds its gate shut.
+struct MessageThreadTimer::Entry
+{
+    explicit Entry(std::function<void()> inCallback) : mCallback(std::move(inCallback)) {}
+
+    void Call()
     {
+        mQueued.store(false, std::memory_order_release);
         CallGate::Pass pass(mGate);
         if (!pass || !mCallback)
             return;
@@ -28,51 +42,201 @@ public:
 
     CallGate mGate;
     const std::function<void()> mCallback;
+    // A call is on JUCE's queue: the next one is not queued before it ran, so a busy message
+    // thread never finds a pile of calls.
+    std::atomic<bool> mQueued{false};
+    // Under the schedule's mutex.
+    bool mScheduled = false;
+    int mIntervalMs = 1;
+    Clock::time_point mDue;
 };
 
+namespace {
+
+using Entry = MessageThreadTimer::Entry;
+
+constexpr const char* kThreadName = "Module timers";
+
+// One thread for every timer of the module: it sleeps until the earliest deadline (for ever when
+// no timer runs) and queues each due timer's call on JUCE's message thread. JUCE's own timer
+// thread wakes ten times a second as long as it exists; nothing here wakes without a deadline.
+class Schedule
+{
+public:
+    Schedule() = default;
+    // The thread ends with the module (or the process): static destruction runs this before the
+    // code is unmapped. Timers belong to instances, which are all gone by then.
+    ~Schedule() { EndThread(); }
+    Schedule(const Schedule&) = delete;
+    Schedule& operator=(const Schedule&) = delete;
+
+    void Start(const std::shared_ptr<Entry>& inEntry, int inIntervalMs)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        Place(inEntry, inIntervalMs);
+    }
+
+    bool ChangeInterval(const std::shared_ptr<Entry>& inEntry, int inIntervalMs)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!inEntry->mScheduled)
+            return false;
+        Place(inEntry, inIntervalMs);
+        return true;
+    }
+
+    void Stop(const std::shared_ptr<Entry>& inEntry)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!inEntry->mScheduled)
+            return;
+        inEntry->mScheduled = false;
+        mEntries.erase(std::remove(mEntries.begin(), mEntries.end(), inEntry), mEntries.end());
+    }
+
+    bool IsScheduled(const std::shared_ptr<Entry>& inEntry)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return inEntry->mScheduled;
+    }
+
+    void SetQueueOpen(bool inOpen)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mQueueOpen = inOpen;
+    }
+
+private:
+    void EndThread()
+    {
+        std::thread thread;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEnded = true;
+            thread.swap(mThread);
+        }
+        mWake.notify_all();
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+        else if (thread.joinable())
+            thread.detach();
+    }
+
+    // With mMutex held.
+    void Place(const std::shared_ptr<Entry>& inEntry, int inIntervalMs)
+    {
+        inEntry->mIntervalMs = std::max(1, inIntervalMs);
+        inEntry->mDue = Clock::now() + std::chrono::milliseconds(inEntry->mIntervalMs);
+        if (!inEntry->mScheduled)
+        {
+            inEntry->mScheduled = true;
+            mEntries.push_back(inEntry);
+        }
+        if (!mThread.joinable() && !mEnded)
+        {
+            try
+            {
+                mThread = std::thread([this] { Run(); });
+            }
+            catch (...)
+            {
+                // No thread, no calls: the timer stays scheduled and the next start tries again.
+            }
+        }
+        mWake.notify_all();
+    }
+
+    void Run()
+    {
+        pthread_setname_np(pthread_self(), kThreadName);
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (!mEnded)
+        {
+            if (mEntries.empty())
+            {
+                mWake.wait(lock);
+                continue;
+            }
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (const auto& entry : mEntries)
+            {
+                if (entry->mDue <= now)
+                {
+                    entry->mDue = now + std::chrono::milliseconds(entry->mIntervalMs);
+                    if (mQueueOpen && !entry->mQueued.exchange(true, std::memory_order_acq_rel))
+                        Queue(entry);
+                }
+                next = std::min(next, entry->mDue);
+            }
+            mWake.wait_until(lock, next);
+        }
+    }
+
+    // With mMutex held, so that closing the queue waits for a call being queued.
+    static void Queue(const std::shared_ptr<Entry>& inEntry)
+    {
+        bool queued = false;
+        try
+        {
+            queued = juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
+                     juce::MessageManager::callAsync([inEntry] { inEntry->Call(); });
+        }
+        catch (...)
+        {
+        }
+        if (!queued)
+            inEntry->mQueued.store(false, std::memory_order_release);
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::vector<std::shared_ptr<Entry>> mEntries;
+    std::thread mThread;
+    bool mEnded = false;
+    bool mQueueOpen = true;
+};
+
+Schedule sSchedule;
+
+} // namespace
+
 MessageThreadTimer::MessageThreadTimer(std::function<void()> inCallback)
-    : mTimer(std::make_unique<JuceTimer>(std::move(inCallback)))
+    : mEntry(std::make_shared<Entry>(std::move(inCallback)))
 {
 }
 
 MessageThreadTimer::~MessageThreadTimer()
 {
     Stop();
-    // The message thread may have picked the JUCE timer already and call it after this: it is
-    // deleted there, after whatever it is doing now (its gate is shut, so the call does nothing).
-    // Without JUCE's queue nothing can call it any more.
-    if (juce::MessageManager::getInstanceWithoutCreating())
-    {
-        std::shared_ptr<JuceTimer> last(mTimer.release());
-        juce::MessageManager::callAsync([last] {});
-    }
 }
 
 void MessageThreadTimer::Start(int inIntervalMs)
 {
-    mTimer->mGate.Open();
-    mTimer->startTimer(inIntervalMs);
+    mEntry->mGate.Open();
+    sSchedule.Start(mEntry, inIntervalMs);
 }
 
 void MessageThreadTimer::Stop()
 {
-    mTimer->stopTimer();
-    mTimer->mGate.Close();
+    sSchedule.Stop(mEntry);
+    mEntry->mGate.Close();
 }
 
 bool MessageThreadTimer::ChangeInterval(int inIntervalMs)
 {
-    // Never opens the gate: a timer being stopped stays stopped (if the JUCE timer is started
-    // again after Stop, its calls find the gate shut).
-    if (!mTimer->mGate.IsOpen())
-        return false;
-    mTimer->startTimer(inIntervalMs);
-    return true;
+    // Never starts a timer that Stop took off the schedule.
+    return sSchedule.ChangeInterval(mEntry, inIntervalMs);
 }
 
 bool MessageThreadTimer::IsRunning() const
 {
-    return mTimer->isTimerRunning() && mTimer->mGate.IsOpen();
+    return sSchedule.IsScheduled(mEntry);
+}
+
+void MessageThreadTimer::SetJuceQueueOpen(bool inOpen)
+{
+    sSchedule.SetQueueOpen(inOpen);
 }
 
 } // namespace Norvane::Platform

@@ -5,14 +5,16 @@
 
 namespace Norvane::Platform {
 
-// A JUCE timer for an object that may be stopped and destroyed on any thread. A juce::Timer
-// destroyed off the message thread can still be called once: JUCE's message thread picks the timer,
-// then calls it without its lock. Here, once Stop or the destructor has returned, the function is
-// not running on another thread and is never called again; the JUCE timer itself is deleted on the
-// message thread, after any call of it that was already under way.
+// A timer whose function runs on JUCE's message thread, for an object that may be stopped and
+// destroyed on any thread: once Stop or the destructor has returned, the function is not running
+// on another thread and is never called again.
+//
+// The module's timers share one thread of their own that sleeps until the next deadline and then
+// queues the due calls on JUCE's message queue (JUCE's own timer thread would wake ten times a
+// second for as long as it exists). A call is queued only after the previous one ran.
 //
 // JUCE must be running (a ModuleMessageThread attached, or JUCE's GUI support initialised) while
-// the timer is started.
+// the timer runs; calls that fall due while it is not are dropped.
 class MessageThreadTimer
 {
 public:
@@ -21,17 +23,23 @@ public:
     MessageThreadTimer(const MessageThreadTimer&) = delete;
     MessageThreadTimer& operator=(const MessageThreadTimer&) = delete;
 
+    // Starts the timer, or starts its period again from now.
     void Start(int inIntervalMs);
     // Waits for a call in progress on another thread; a call of the function may stop its own timer.
     void Stop();
     bool IsRunning() const;
-    // Gives a started timer another period (any thread, also from the function itself); false,
-    // changing nothing, once Stop was called.
+    // Gives a started timer another period, counted from now (any thread, also from the function
+    // itself); false, changing nothing, once Stop was called.
     bool ChangeInterval(int inIntervalMs);
 
+    // Whether calls may be queued on JUCE's message queue: closed by whoever shuts JUCE down,
+    // before it does (waiting for a call being queued), and opened again when JUCE is started.
+    static void SetJuceQueueOpen(bool inOpen);
+
+    struct Entry;
+
 private:
-    class JuceTimer;
-    std::unique_ptr<JuceTimer> mTimer;
+    std::shared_ptr<Entry> mEntry;
 };
 
 } // namespace Norvane::Platform

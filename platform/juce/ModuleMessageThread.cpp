@@ -1,6 +1,7 @@
 #include "juce/ModuleMessageThread.h"
 
 #include "juce/CallGate.h"
+#include "juce/MessageThreadTimer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -145,6 +146,7 @@ public:
                 StopListening();
                 if (JuceIsRunning())
                     DispatchPending();
+                MessageThreadTimer::SetJuceQueueOpen(false);
                 mJuceGui.reset();
             }
             return true;
@@ -163,6 +165,7 @@ public:
         if (!mJuceGui)
         {
             mJuceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            MessageThreadTimer::SetJuceQueueOpen(true);
             StartListening();
         }
     }

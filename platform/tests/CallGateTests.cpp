@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -186,4 +188,63 @@ TEST_F(MessageThreadTimerTest, RunsOnTheMessageThreadAndMayStopItself)
     EXPECT_TRUE(onMessageThread);
     EXPECT_FALSE(timer->IsRunning());
     timer.reset();
+}
+
+namespace {
+
+// The threads of this process by name, and how often each has gone to sleep.
+std::vector<std::pair<std::string, long>> ThreadSleeps()
+{
+    std::vector<std::pair<std::string, long>> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        long sleeps = -1;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+        {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sleeps = std::stol(line.substr(line.find(':') + 1));
+        }
+        threads.emplace_back(name, sleeps);
+    }
+    return threads;
+}
+
+long SleepsOf(const std::string& inName)
+{
+    for (const auto& [name, sleeps] : ThreadSleeps())
+    {
+        if (name == inName)
+            return sleeps;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(MessageThreadTimerTest, TimersWakeNoThreadBeforeTheirDeadline)
+{
+    std::atomic<int> ticks{0};
+    MessageThreadTimer slow([] {});
+    MessageThreadTimer fast([&] { ++ticks; });
+    slow.Start(600000);
+    fast.Start(1);
+    const auto end = std::chrono::steady_clock::now() + kLongWait;
+    while (ticks < 3 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fast.Stop();
+    ASSERT_GE(ticks, 3);
+
+    // JUCE's timer thread wakes ten times a second whatever its timers' periods: it never started.
+    for (const auto& thread : ThreadSleeps())
+        EXPECT_NE(thread.first, "JUCE Timer");
+    // The timers' own thread sleeps until the slow timer's deadline.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long before = SleepsOf("Module timers");
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(kHeadStart);
+    EXPECT_EQ(SleepsOf("Module timers"), before);
+    EXPECT_TRUE(slow.IsRunning());
 }
