@@ -6,6 +6,16 @@
 # The bundle folder is the target's property BRISQUEL_BUNDLE_DIR.
 set(BRISQUEL_VST3_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/platform/vst3/exports.map)
 
+# Link options that make the module quicker to load: optimised hash tables, no library that no
+# symbol is taken from, and the ~50,000 relative relocations packed (DT_RELR, glibc 2.36 and
+# binutils 2.38 onwards) instead of one 24-byte record each.
+include(CheckLinkerFlag)
+set(BRISQUEL_FAST_LOAD_LINK_OPTIONS -Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BRISQUEL_LINKER_PACKS_RELATIVE_RELOCS)
+if(BRISQUEL_LINKER_PACKS_RELATIVE_RELOCS)
+  list(APPEND BRISQUEL_FAST_LOAD_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+endif()
+
 function(brisquel_add_vst3_bundle target)
   cmake_parse_arguments(BUNDLE "" "NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
   if(NOT BUNDLE_NAME)
@@ -27,7 +37,8 @@ function(brisquel_add_vst3_bundle target)
     LINK_DEPENDS ${BRISQUEL_VST3_EXPORTS_MAP}
     BRISQUEL_BUNDLE_DIR "${_bundle}")
   target_link_options(${target} PRIVATE
-    -Wl,--version-script=${BRISQUEL_VST3_EXPORTS_MAP} -Wl,--no-undefined)
+    -Wl,--version-script=${BRISQUEL_VST3_EXPORTS_MAP} -Wl,--no-undefined
+    ${BRISQUEL_FAST_LOAD_LINK_OPTIONS})
 endfunction()
 
 # brisquel_add_bundle_resources(<target> FROM <folder> [ENGINES <engine targets...>])

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using Norvane::WrapperLib::ParamValue;
@@ -170,6 +171,36 @@ TEST(ParamValue, AssignmentAndCopyTakeTheSourcesTypeAndBytes)
     ParamValue& self = data;
     data = self;
     EXPECT_EQ(BytesOf(data), Pattern(100, 50));
+}
+
+TEST(ParamValue, MovingTakesTheBufferAndLeavesTheSourceAsReleased)
+{
+    ParamValue data = DataValue(Pattern(100));
+    const void* buffer = AddressOf(data);
+    ParamValue moved(std::move(data));
+    EXPECT_EQ(AddressOf(moved), buffer);
+    EXPECT_EQ(BytesOf(moved), Pattern(100));
+    EXPECT_EQ(moved.GetCapacity(), 100u);
+    // The source keeps its type and size, without a buffer, and can be given bytes again.
+    EXPECT_EQ(data.GetType(), ParamInfo::kType_Data);
+    EXPECT_EQ(data.GetDataSize(), 100u);
+    EXPECT_EQ(data.GetCapacity(), 0u);
+    data.SetData(Pattern(100, 7).data(), 100);
+    EXPECT_EQ(BytesOf(data), Pattern(100, 7));
+    EXPECT_EQ(BytesOf(moved), Pattern(100));
+
+    // A list that grows moves its values: each keeps its bytes, inline or on the heap.
+    std::vector<ParamValue> values;
+    for (size_t i = 0; i < 40; ++i)
+        values.push_back(i % 3 == 0 ? ParamValue(float(i)) : DataValue(Pattern(i % 2 ? 5 : 64, uint8_t(i))));
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i % 3 == 0)
+            EXPECT_EQ(values[i].GetFloat(), float(i));
+        else
+            EXPECT_EQ(BytesOf(values[i]), Pattern(i % 2 ? 5 : 64, uint8_t(i)));
+    }
 }
 
 TEST(ParamValue, EqualityNeedsTheSameTypeSizeAndBytes)

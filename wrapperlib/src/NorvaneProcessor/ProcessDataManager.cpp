@@ -40,12 +40,11 @@ int32_t ItemIndexOf(int32_t inCount, float inValue)
 
 } // namespace
 
-ProcessDataManager::ProcessDataManager() : mStorage(std::make_unique<ProcessDataStorage>())
+ProcessDataManager::ProcessDataManager()
+    : mStorage(std::make_unique<ProcessDataStorage>(ProcessDataStorage::kSlotZeroPrepared))
 {
-    // Slot 0 always holds the instrument: the start of its lists stays in memory. The other slots
+    // Slot 0 always holds the instrument: the start of its lists is in memory. The other slots
     // cost memory once an instrument is loaded in them (PrepareSlot).
-    for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
-        ReleaseStoragePages(*mStorage, slot, slot == 0 ? kPreparedListBytes : 0);
     mSlotPrepared[0] = true;
     for (auto& flag : mParamOutputQueueFull)
         flag.store(0, std::memory_order_relaxed);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace Norvane::WrapperLib {
 
@@ -42,7 +44,55 @@ void PrepareArray(T (&ioArray)[N])
     std::fill(ioArray, ioArray + std::min(N, kPreparedListBytes / sizeof(T)), T());
 }
 
+template <typename T, size_t S, size_t N>
+void FillLists(T (&ioLists)[S][N])
+{
+    std::uninitialized_fill(&ioLists[0][0], &ioLists[0][0] + S * N, T());
+}
+
+size_t PageSize()
+{
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+size_t MappedSize(size_t inSize)
+{
+    return (inSize + PageSize() - 1) / PageSize() * PageSize();
+}
+
 } // namespace
+
+ProcessDataStorage::ProcessDataStorage()
+{
+    FillLists(mParamBlockLists);
+    FillLists(mMessageBlockLists);
+    FillLists(mMidiInputBlockLists);
+    FillLists(mMidiOutputBlockLists);
+}
+
+ProcessDataStorage::ProcessDataStorage(SlotZeroPrepared)
+{
+    PrepareSlotLists(*this, 0);
+    // The rings' cells were not written; past the indices, their pages (and the message arenas,
+    // zeroed when made) go back.
+    for (size_t slot = 0; slot < kNbQueueSlots; ++slot)
+        ReleaseStoragePages(*this, slot, slot == 0 ? kPreparedListBytes : 0);
+}
+
+void* ProcessDataStorage::operator new(size_t inSize)
+{
+    void* memory = ::mmap(nullptr, MappedSize(inSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void ProcessDataStorage::operator delete(void* inMemory, size_t inSize) noexcept
+{
+    if (inMemory)
+        ::munmap(inMemory, MappedSize(inSize));
+}
 
 void ReleaseStoragePages(ProcessDataStorage& ioStorage, size_t inSlot, size_t inKeptBytes)
 {

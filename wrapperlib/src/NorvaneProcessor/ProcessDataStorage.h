@@ -29,15 +29,54 @@ using ParamOutputQueue = SpscRing<ParameterPacket, kParamOutputQueueSize>;
 // resized while it lives (the feedback-stream lists excepted, which follow the engine loaded in a
 // slot). Block lists start as: parameters id -1, timestamp 0, value 0; messages id -1; MIDI zeroed.
 //
-// The queue manager gives the pages of the lists and rings back to the system right after it made
-// the record (ReleaseStoragePages), so that a slot costs memory only once it is used: a list entry
-// or ring cell is always written before it is read, and a released page reads as zeros.
+// The record's memory comes from the system as zero pages of its own (operator new). The queue
+// manager makes it with kSlotZeroPrepared: only the start of slot 0's lists is written, the rest
+// of the lists is left as the system gave it, so that a slot costs memory only once it is used: a
+// list entry or ring cell is always written before it is read, and a page not yet written reads
+// as zeros.
 struct ProcessDataStorage
 {
-    ParameterPacket mParamBlockLists[kNbQueueSlots][kParamBlockListSize];
-    MessagePacket mMessageBlockLists[kNbQueueSlots][kMessageBlockListSize];
-    NorvaneMIDIPacket mMidiInputBlockLists[kNbQueueSlots][kMidiInputBlockListSize];
-    NorvaneMIDIPacket mMidiOutputBlockLists[kNbQueueSlots][kMidiOutputBlockListSize];
+    struct SlotZeroPrepared
+    {
+    };
+    static constexpr SlotZeroPrepared kSlotZeroPrepared{};
+
+    // Every list of every slot holds its starting entries.
+    ProcessDataStorage();
+    // Only the first kPreparedListBytes of slot 0's lists hold their starting entries (the rest
+    // reads as zeros until it is written), and the pages of the rings past their indices are given
+    // back (ReleaseStoragePages).
+    explicit ProcessDataStorage(SlotZeroPrepared);
+    ProcessDataStorage(const ProcessDataStorage&) = delete;
+    ProcessDataStorage& operator=(const ProcessDataStorage&) = delete;
+
+    static void* operator new(size_t inSize);
+    static void operator delete(void* inMemory, size_t inSize) noexcept;
+
+private:
+    // The lists' bytes; the lists below name them. Entries are plain records, made in place.
+    alignas(64) unsigned char mParamBlockListBytes[sizeof(ParameterPacket) * kNbQueueSlots * kParamBlockListSize];
+    alignas(64) unsigned char mMessageBlockListBytes[sizeof(MessagePacket) * kNbQueueSlots * kMessageBlockListSize];
+    alignas(64) unsigned char
+        mMidiInputBlockListBytes[sizeof(NorvaneMIDIPacket) * kNbQueueSlots * kMidiInputBlockListSize];
+    alignas(64) unsigned char
+        mMidiOutputBlockListBytes[sizeof(NorvaneMIDIPacket) * kNbQueueSlots * kMidiOutputBlockListSize];
+
+    template <typename T>
+    static T& ListsIn(unsigned char* inBytes)
+    {
+        return *reinterpret_cast<T*>(inBytes);
+    }
+
+public:
+    ParameterPacket (&mParamBlockLists)[kNbQueueSlots][kParamBlockListSize] =
+        ListsIn<ParameterPacket[kNbQueueSlots][kParamBlockListSize]>(mParamBlockListBytes);
+    MessagePacket (&mMessageBlockLists)[kNbQueueSlots][kMessageBlockListSize] =
+        ListsIn<MessagePacket[kNbQueueSlots][kMessageBlockListSize]>(mMessageBlockListBytes);
+    NorvaneMIDIPacket (&mMidiInputBlockLists)[kNbQueueSlots][kMidiInputBlockListSize] =
+        ListsIn<NorvaneMIDIPacket[kNbQueueSlots][kMidiInputBlockListSize]>(mMidiInputBlockListBytes);
+    NorvaneMIDIPacket (&mMidiOutputBlockLists)[kNbQueueSlots][kMidiOutputBlockListSize] =
+        ListsIn<NorvaneMIDIPacket[kNbQueueSlots][kMidiOutputBlockListSize]>(mMidiOutputBlockListBytes);
     ParamInputQueue mParamInputQueues[kNbQueueSlots];
     MidiInputQueue mMidiInputQueues[kNbQueueSlots];
     MessageOutputQueue mMessageOutputQueues[kNbQueueSlots];

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace Norvane::WrapperLib {
@@ -12,6 +13,8 @@ namespace Norvane::WrapperLib {
 // The write index belongs to the producer and the read index, 64 bytes further, to the consumer,
 // so that the two never share a cache line; the cells follow the read index directly.
 // Empty: write == read. Full: (write + 1) mod (N + 1) == read.
+// A cell is always written before it is read: the cells are left as the memory holds them, so
+// that making a ring touches only its indices (a ring in fresh pages costs memory as it fills).
 template <typename T, size_t N>
 class alignas(64) SpscRing
 {
@@ -33,7 +36,7 @@ public:
         const uint64_t next = write + 1 == kCells ? 0 : write + 1;
         if (next == mRead.load(std::memory_order_acquire))
             return false;
-        mCells[write] = inEntry;
+        std::memcpy(mCells + write * sizeof(T), &inEntry, sizeof(T));
         mWrite.store(next, std::memory_order_release);
         return true;
     }
@@ -55,7 +58,7 @@ public:
         const uint64_t read = mRead.load(std::memory_order_relaxed);
         if (read == write)
             return false;
-        outEntry = mCells[read];
+        std::memcpy(&outEntry, mCells + read * sizeof(T), sizeof(T));
         mRead.store(read + 1 == kCells ? 0 : read + 1, std::memory_order_release);
         return true;
     }
@@ -83,7 +86,7 @@ private:
     std::atomic<uint64_t> mWrite{0};
     uint8_t mWritePadding[64 - sizeof(std::atomic<uint64_t>)] = {};
     std::atomic<uint64_t> mRead{0};
-    T mCells[N + 1] = {};
+    alignas(T) unsigned char mCells[sizeof(T) * (N + 1)];
 
     template <typename, size_t>
     friend struct SpscRingLayout;

@@ -165,6 +165,9 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
 
     if (!inIsOwnInstrument)
         return;
+    std::vector<ParamDescriptor>& list = ioHelper.mIsVst ? ioHelper.mParamDesc->mVstParamDescriptors
+                                                         : ioHelper.mParamDesc->mInternalParamDescriptors;
+    list.reserve(list.size() + size_t(kNbMidiChannels) * kNbMidiCCPerChannel);
     for (uint32_t channel = 1; channel <= kNbMidiChannels; ++channel)
         for (uint32_t controller = 0; controller < kNbMidiCCPerChannel; ++controller)
         {

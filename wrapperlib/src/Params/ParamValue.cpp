@@ -24,6 +24,19 @@ ParamValue::ParamValue(const ParamValue& inOther)
     *this = inOther;
 }
 
+ParamValue::ParamValue(ParamValue&& inOther) noexcept
+    : mStorage(inOther.mStorage)
+    , mCapacity(inOther.mCapacity)
+    , mDataByteSize(inOther.mDataByteSize)
+    , mType(inOther.mType)
+{
+    if (inOther.HasHeapBuffer())
+    {
+        inOther.mStorage.mHeap = nullptr;
+        inOther.mCapacity = 0;
+    }
+}
+
 ParamValue::~ParamValue()
 {
     FreeData();

@@ -15,6 +15,9 @@ class ParamValue
 public:
     ParamValue(float inValue = 0.0f);
     ParamValue(const ParamValue& inOther);
+    // Takes the other's heap buffer, if any; the other keeps its type and size, without a buffer
+    // (as after FreeData). Lists of values and of descriptors then grow without copying them.
+    ParamValue(ParamValue&& inOther) noexcept;
     virtual ~ParamValue();
 
     ParamValue& operator=(const ParamValue& inOther);
