@@ -376,7 +376,12 @@ bool PlugInHandler::ProcessEngineBlocks(NorvaneProcessData* ioData)
         }
     }
 
-    const bool result = mRebufferizer.Process(ioData, &PlugInHandler::ProcessEngineBlock, this);
+    bool result = false;
+    {
+        // Denormals flush to zero in every engine block: the mode is set once for the host block.
+        ScopedFlushDenormals flushDenormals;
+        result = mRebufferizer.Process(ioData, &PlugInHandler::ProcessEngineBlock, this);
+    }
 
     ParameterPacket* parameters = nullptr;
     uint32_t count = 0;
@@ -411,7 +416,6 @@ bool PlugInHandler::ProcessEngineBlock(NorvaneProcessData* ioEngineBlock, void* 
     IProcessor_V2* engine = handler->mProcessorV2;
     if (!engine)
         return false;
-    ScopedFlushDenormals flushDenormals;
 
     engine->BeginParameters();
     for (int32_t i = 0; i < ioEngineBlock->mParamInputCount; ++i)
