@@ -598,14 +598,14 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDescri
 {
     if (!inDescriptor.mIsDiscrete)
         return inEngineValue;
-    auto found = mParamInfos.find(inDescriptor.mProcessorParamId);
-    if (found == mParamInfos.end())
+    const ParamInfo* found = FindParamInfo(inDescriptor.mProcessorParamId);
+    if (!found)
     {
         NLOG("internal", ::kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
              ") not found on audio engine");
         return 0.0f;
     }
-    const ParamInfo& info = found->second;
+    const ParamInfo& info = *found;
     const int64_t itemCount = static_cast<int64_t>(inDescriptor.mItemTexts.size());
     const int64_t valuesNb = info.mValuesNb != 0 ? static_cast<int64_t>(info.mValuesNb) : itemCount;
     const int64_t processorValue = ItemIndex(valuesNb, inEngineValue);
