@@ -376,7 +376,12 @@ bool PlugInHandler::ProcessEngineBlocks(NorvaneProcessData* ioData)
         }
     }
 
-    const bool result = mRebufferizer.Process(ioData, &PlugInHandler::ProcessEngineBlock, this);
+    bool result = false;
+    {
+        // Denormals flush to zero in every engine block: the mode is set once for the host block.
+        ScopedFlushDenormals flushDenormals;
+        result = mRebufferizer.Process(ioData, &PlugInHandler::ProcessEngineBlock, this);
+    }
 
     ParameterPacket* parameters = nullptr;
     uint32_t count = 0;
@@ -411,7 +416,6 @@ bool PlugInHandler::ProcessEngineBlock(NorvaneProcessData* ioEngineBlock, void* 
     IProcessor_V2* engine = handler->mProcessorV2;
     if (!engine)
         return false;
-    ScopedFlushDenormals flushDenormals;
 
     engine->BeginParameters();
     for (int32_t i = 0; i < ioEngineBlock->mParamInputCount; ++i)
@@ -594,14 +598,14 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDescri
 {
     if (!inDescriptor.mIsDiscrete)
         return inEngineValue;
-    auto found = mParamInfos.find(inDescriptor.mProcessorParamId);
-    if (found == mParamInfos.end())
+    const ParamInfo* found = FindParamInfo(inDescriptor.mProcessorParamId);
+    if (!found)
     {
         NLOG("internal", ::kLogError, NLOG_LOCATION, "processor param id ", inDescriptor.mProcessorParamId, " (", mName,
              ") not found on audio engine");
         return 0.0f;
     }
-    const ParamInfo& info = found->second;
+    const ParamInfo& info = *found;
     const int64_t itemCount = static_cast<int64_t>(inDescriptor.mItemTexts.size());
     const int64_t valuesNb = info.mValuesNb != 0 ? static_cast<int64_t>(info.mValuesNb) : itemCount;
     const int64_t processorValue = ItemIndex(valuesNb, inEngineValue);

@@ -700,12 +700,13 @@ void ProcessDataManager::TearDownMessages(NorvaneProcessData& ioData, uint32_t i
     }
     InstrumentParamDescProxy* descriptors = GetParamDescriptors();
     MessageOutputQueue& queue = mStorage->mMessageOutputQueues[inSlotId];
+    const bool hasInstrument = count > 0 && SlotHasInstrument(inSlotId);
     for (int32_t i = 0; i < count && descriptors; ++i)
     {
         const MessagePacket& message = ioData.mMessageOutputs[i];
         const int32_t engineId = static_cast<int32_t>(message.mParamId);
         uint32_t paramId = kNoParamId;
-        if (!SlotHasInstrument(inSlotId) || !descriptors->GetParamIdFromProcessorId(inSlotId, engineId, paramId))
+        if (!hasInstrument || !descriptors->GetParamIdFromProcessorId(inSlotId, engineId, paramId))
         {
             NLOG("parameters", kLogError, NLOG_LOCATION, "Audio Engine parameter not found on processor (ProcessorParamId =",
                  engineId, ")");
@@ -730,15 +731,15 @@ void ProcessDataManager::TearDownParameters(NorvaneProcessData& ioData, uint32_t
         PlugInHandlerSlot::Use handler;
         if (inPlugInsManager && inSlotId < inPlugInsManager->GetNbSlots())
             handler = inPlugInsManager->AcquireHandler(inSlotId);
-        for (int32_t i = 0; i < count; ++i)
+        // The same for every packet of the block.
+        InstrumentParamDescProxy* descriptors = GetParamDescriptors();
+        const bool hasInstrument = SlotHasInstrument(inSlotId);
+        for (int32_t i = 0; i < count && descriptors; ++i)
         {
-            InstrumentParamDescProxy* descriptors = GetParamDescriptors();
-            if (!descriptors)
-                break;
             const ParameterPacket& output = ioData.mParamOutputs[i];
             uint32_t paramId = kNoParamId;
             const ParamDescriptor* descriptor = nullptr;
-            if (SlotHasInstrument(inSlotId) && descriptors->GetParamIdFromProcessorId(inSlotId, output.mParamId, paramId))
+            if (hasInstrument && descriptors->GetParamIdFromProcessorId(inSlotId, output.mParamId, paramId))
                 descriptor = FindDescriptor(paramId);
             if (!descriptor)
             {
@@ -853,8 +854,8 @@ void ProcessDataManager::TearDownNoteDisplay(NorvaneProcessData& ioData, uint32_
     if (inSlotId > 0 && !processor->GetReservedParamId(kReservedKeyboardNote1, firstNoteOfSlot0, 0))
         return;
 
-    for (ParameterPacket& entry : mNoteDisplay)
-        entry.mParamId = -1;
+    // The notes seen in this block, one bit each: only their entries are written and sent.
+    uint64_t touched[kNbNotes / 64] = {};
 
     auto show = [&](const NorvaneMIDIPacket* inList, int32_t inCount) {
         for (int32_t i = 0; i < inCount; ++i)
@@ -878,6 +879,7 @@ void ProcessDataManager::TearDownNoteDisplay(NorvaneProcessData& ioData, uint32_
                         note = static_cast<uint8_t>(key);
                 }
             }
+            touched[note / 64] |= uint64_t{1} << (note % 64);
             ParameterPacket& entry = mNoteDisplay[note];
             entry.mParamId = static_cast<int32_t>(firstNote + note);
             entry.mTimestamp = 0;
@@ -887,17 +889,20 @@ void ProcessDataManager::TearDownNoteDisplay(NorvaneProcessData& ioData, uint32_
     show(ioData.mMidiOutputs, CountOf(ioData.mMidiOutputCount, ioData.mMidiOutputs));
     show(ioData.mMidiInputs, CountOf(ioData.mMidiInputCount, ioData.mMidiInputs));
 
-    for (uint32_t note = 0; note < kNbNotes; ++note)
+    // In note order.
+    for (uint32_t word = 0; word < kNbNotes / 64; ++word)
     {
-        const ParameterPacket& entry = mNoteDisplay[note];
-        if (entry.mParamId == -1)
-            continue;
-        AddParameterPacketOnOutputQueue(entry, inSlotId);
-        if (inSlotId > 0)
+        for (uint64_t bits = touched[word]; bits != 0; bits &= bits - 1)
         {
-            ParameterPacket slot0 = entry;
-            slot0.mParamId = static_cast<int32_t>(firstNoteOfSlot0 + note);
-            AddParameterPacketOnOutputQueue(slot0, inSlotId);
+            const uint32_t note = word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+            const ParameterPacket& entry = mNoteDisplay[note];
+            AddParameterPacketOnOutputQueue(entry, inSlotId);
+            if (inSlotId > 0)
+            {
+                ParameterPacket slot0 = entry;
+                slot0.mParamId = static_cast<int32_t>(firstNoteOfSlot0 + note);
+                AddParameterPacketOnOutputQueue(slot0, inSlotId);
+            }
         }
     }
 }

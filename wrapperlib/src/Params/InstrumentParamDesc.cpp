@@ -137,6 +137,8 @@ bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t inParamId, int in
     }
     descriptor->mProcessorParamId = inEngineParamId;
     mEngineIdToParamId[inEngineParamId] = inParamId;
+    if (inEngineParamId >= 0 && static_cast<size_t>(inEngineParamId) < kEngineIdTableSize)
+        mEngineIdTable[static_cast<size_t>(inEngineParamId)] = inParamId;
     return true;
 }
 
@@ -312,10 +314,9 @@ bool InstrumentParamDescProxy::GetParamIdFromProcessorId(uint32_t inSlotId, int 
     try
     {
         const InstrumentParamDesc& desc = GetInstrumentParamDesc(inSlotId);
-        auto found = desc.mEngineIdToParamId.find(inEngineParamId);
-        if (found == desc.mEngineIdToParamId.end())
+        uint32_t slotParamId = 0;
+        if (!desc.FindParamIdOfEngineId(inEngineParamId, slotParamId))
             return false;
-        const uint32_t slotParamId = found->second;
         const uint32_t index = InternalParamIds::GetParamIndex(slotParamId);
         const size_t size = InternalParamIds::IsInternalParam(slotParamId) ? desc.mInternalParamDescriptors.size()
                                                                             : desc.mVstParamDescriptors.size();

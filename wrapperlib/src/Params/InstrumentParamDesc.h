@@ -61,8 +61,38 @@ public:
     ParamFileVersion mVersion;
     std::map<std::string, uint32_t> mParamNameToId;
     std::map<int, uint32_t> mEngineIdToParamId;
+    // The bindings of engine ids below kEngineIdTableSize again, by id (~0 where there is none), so
+    // that the audio thread finds one with an index; the others are looked up in the map.
+    static constexpr size_t kEngineIdTableSize = 1024;
+    std::array<uint32_t, kEngineIdTableSize> mEngineIdTable = MakeEmptyEngineIdTable();
+
+    // The slot-local identifier bound to an engine id, from the table or the map.
+    bool FindParamIdOfEngineId(int inEngineParamId, uint32_t& outSlotParamId) const
+    {
+        if (inEngineParamId >= 0 && static_cast<size_t>(inEngineParamId) < kEngineIdTableSize)
+        {
+            const uint32_t bound = mEngineIdTable[static_cast<size_t>(inEngineParamId)];
+            if (bound != static_cast<uint32_t>(~0))
+            {
+                outSlotParamId = bound;
+                return true;
+            }
+        }
+        auto found = mEngineIdToParamId.find(inEngineParamId);
+        if (found == mEngineIdToParamId.end())
+            return false;
+        outSlotParamId = found->second;
+        return true;
+    }
 
 private:
+    static constexpr std::array<uint32_t, kEngineIdTableSize> MakeEmptyEngineIdTable()
+    {
+        std::array<uint32_t, kEngineIdTableSize> table{};
+        for (uint32_t& entry : table)
+            entry = static_cast<uint32_t>(~0);
+        return table;
+    }
     ParamDescriptor* FindDescriptor(uint32_t inId);
 };
 
