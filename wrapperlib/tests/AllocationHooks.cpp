@@ -4,16 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <dlfcn.h>
 #include <pthread.h>
-
-// The C library's own entry points under their compatibility names, so that the replacements
-// below can call them.
-extern "C" int __pthread_mutex_lock(pthread_mutex_t* inMutex);
-extern "C" int __pthread_rwlock_rdlock(pthread_rwlock_t* inLock);
-extern "C" int __pthread_rwlock_wrlock(pthread_rwlock_t* inLock);
-__asm__(".symver __pthread_mutex_lock,__pthread_mutex_lock@GLIBC_2.2.5");
-__asm__(".symver __pthread_rwlock_rdlock,__pthread_rwlock_rdlock@GLIBC_2.2.5");
-__asm__(".symver __pthread_rwlock_wrlock,__pthread_rwlock_wrlock@GLIBC_2.2.5");
 
 namespace {
 
@@ -25,6 +17,18 @@ thread_local bool tThreadArmed = false;
 thread_local uint64_t tThreadCount = 0;
 thread_local bool tLocksArmed = false;
 thread_local uint64_t tLockCount = 0;
+
+// The definition the replacements below stand in front of: the C library's, or a sanitizer
+// runtime's interceptor in front of it. (The C library's "__pthread_*" compatibility names are no
+// way to it in a sanitized build: the runtime intercepts them too and finds no real function.)
+template <typename Function>
+Function NextDefinition(const char* inName) noexcept
+{
+    void* found = dlsym(RTLD_NEXT, inName);
+    if (!found)
+        std::abort();
+    return reinterpret_cast<Function>(found);
+}
 
 void CountLock() noexcept
 {
@@ -166,18 +170,21 @@ void operator delete[](void* inPointer, std::size_t, std::align_val_t) noexcept 
 // The blocking lock calls, counted for a ThreadLockProbe.
 extern "C" int pthread_mutex_lock(pthread_mutex_t* inMutex) noexcept
 {
+    static const auto sNext = NextDefinition<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
     CountLock();
-    return __pthread_mutex_lock(inMutex);
+    return sNext(inMutex);
 }
 
 extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* inLock) noexcept
 {
+    static const auto sNext = NextDefinition<int (*)(pthread_rwlock_t*)>("pthread_rwlock_rdlock");
     CountLock();
-    return __pthread_rwlock_rdlock(inLock);
+    return sNext(inLock);
 }
 
 extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* inLock) noexcept
 {
+    static const auto sNext = NextDefinition<int (*)(pthread_rwlock_t*)>("pthread_rwlock_wrlock");
     CountLock();
-    return __pthread_rwlock_wrlock(inLock);
+    return sNext(inLock);
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <shared_mutex>
+
 using namespace ComponentTests;
 
 namespace {
@@ -109,4 +112,23 @@ TEST(BaseProcessorAllocations, ReleaseLoggingKeepsTheAudioThreadFreeOfAllocation
     EXPECT_TRUE(HasMessage(log, "Create Parameter Packet - proc_id:"));
     EXPECT_TRUE(HasMessage(log, "send note ON "));
     EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), droppedBefore);
+}
+
+// The probe the tests above rely on sees every blocking lock of its thread, also in a sanitized
+// build, and passes each to the real lock.
+TEST(BaseProcessorAllocations, TheLockProbeCountsBlockingLocks)
+{
+    std::mutex mutex;
+    std::shared_mutex shared;
+    TestAllocations::ThreadLockProbe locks;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+    }
+    shared.lock_shared();
+    shared.unlock_shared();
+    shared.lock();
+    shared.unlock();
+    EXPECT_EQ(locks.Count(), 3u);
+    EXPECT_TRUE(mutex.try_lock());
+    mutex.unlock();
 }
