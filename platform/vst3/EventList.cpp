@@ -6,7 +6,8 @@ using namespace Steinberg;
 
 namespace Norvane::Vst3 {
 
-EventList::EventList(int32_t inMaxEvents) : mEvents(static_cast<size_t>(std::max(inMaxEvents, 0)))
+EventList::EventList(int32_t inMaxEvents)
+    : mEvents(new Vst::Event[static_cast<size_t>(std::max(inMaxEvents, 0))]), mCapacity(std::max(inMaxEvents, 0))
 {
 }
 

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace Norvane::Vst3 {
 
 // The events of one block, in the order they were added. The capacity is fixed at construction,
-// so adding never allocates; Clear() empties the list for the next block.
+// so adding never allocates; Clear() empties the list for the next block. The storage is left
+// uninitialised until an event is written: a large capacity costs resident memory only for the
+// events a host really adds.
 //
 // Owned by its creator (a member or a stack object): reference counting never deletes it.
 class EventList : public Steinberg::Vst::IEventList
@@ -22,7 +24,7 @@ public:
     EventList& operator=(const EventList&) = delete;
 
     void Clear() { mCount = 0; }
-    int32_t GetCapacity() const { return static_cast<int32_t>(mEvents.size()); }
+    int32_t GetCapacity() const { return mCapacity; }
 
     Steinberg::int32 PLUGIN_API getEventCount() override { return mCount; }
     // kInvalidArgument for an index out of range (the output is left alone).
@@ -35,7 +37,8 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return --mRefCount; }
 
 private:
-    std::vector<Steinberg::Vst::Event> mEvents; // sized once: the capacity
+    std::unique_ptr<Steinberg::Vst::Event[]> mEvents; // sized once: the capacity
+    int32_t mCapacity = 0;
     int32_t mCount = 0;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };

@@ -6,13 +6,25 @@ using namespace Steinberg;
 
 namespace Norvane::Vst3 {
 
-ParamValueQueue::ParamValueQueue(int32_t inMaxPoints) : mPoints(static_cast<size_t>(std::max(inMaxPoints, 0)))
+ParamValueQueue::ParamValueQueue(int32_t inMaxPoints)
 {
+    SetCapacity(inMaxPoints);
 }
 
 void ParamValueQueue::SetCapacity(int32_t inMaxPoints)
 {
-    mPoints.assign(static_cast<size_t>(std::max(inMaxPoints, 0)), Point{});
+    mCapacity = std::max(inMaxPoints, 0);
+    // Default-initialised: the points are written before they are read.
+    mOwnPoints.reset(new Point[static_cast<size_t>(mCapacity)]);
+    mPoints = mOwnPoints.get();
+    mCount = 0;
+}
+
+void ParamValueQueue::UseStorage(Point* inPoints, int32_t inCapacity)
+{
+    mOwnPoints.reset();
+    mPoints = inPoints;
+    mCapacity = inCapacity;
     mCount = 0;
 }
 
@@ -67,9 +79,13 @@ tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID inIid, void** outO
 ParameterChanges::ParameterChanges(int32_t inMaxParameters, int32_t inMaxPointsPerParameter)
 {
     mCapacity = std::max(inMaxParameters, 0);
-    mQueues = std::make_unique<ParamValueQueue[]>(static_cast<size_t>(mCapacity));
+    const int32_t points = std::max(inMaxPointsPerParameter, 0);
+    // Default-initialised, like the queues' own storage: untouched until points are added.
+    mPoints.reset(new ParamValueQueue::Point[static_cast<size_t>(mCapacity) * static_cast<size_t>(points)]);
+    mQueues.reset(new ParamValueQueue[static_cast<size_t>(mCapacity)]);
     for (int32_t i = 0; i < mCapacity; ++i)
-        mQueues[static_cast<size_t>(i)].SetCapacity(inMaxPointsPerParameter);
+        mQueues[static_cast<size_t>(i)].UseStorage(mPoints.get() + static_cast<size_t>(i) * static_cast<size_t>(points),
+                                                    points);
 }
 
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 inIndex)

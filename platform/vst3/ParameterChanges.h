@@ -5,19 +5,20 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace Norvane::Vst3 {
 
 // The value changes of one parameter in one block. Points are kept in ascending sample offset; a
 // point at an offset the queue already holds replaces that point's value. The capacity is fixed
-// at construction, so adding points never allocates.
+// at construction, so adding points never allocates. The points' memory is left uninitialised
+// until a point is written: a list sized for many parameters costs resident memory only for the
+// points a host really adds, as a host that makes queues on demand would.
 //
 // Owned by its creator (usually a ParameterChanges list): reference counting never deletes it.
 class ParamValueQueue : public Steinberg::Vst::IParamValueQueue
 {
 public:
-    explicit ParamValueQueue(int32_t inMaxPoints = 64);
+    explicit ParamValueQueue(int32_t inMaxPoints);
     virtual ~ParamValueQueue() = default;
 
     ParamValueQueue(const ParamValueQueue&) = delete;
@@ -29,7 +30,7 @@ public:
     // Gives the queue to a parameter and forgets its points.
     void SetParameterId(Steinberg::Vst::ParamID inParamId);
     void Clear() { mCount = 0; }
-    int32_t GetCapacity() const { return static_cast<int32_t>(mPoints.size()); }
+    int32_t GetCapacity() const { return mCapacity; }
 
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mParamId; }
     Steinberg::int32 PLUGIN_API getPointCount() override { return mCount; }
@@ -46,21 +47,31 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return --mRefCount; }
 
 private:
+    friend class ParameterChanges;
+
+    // No initialisers: the storage is not written before a point is added.
     struct Point
     {
-        int32_t mSampleOffset = 0;
-        double mValue = 0.0;
+        int32_t mSampleOffset;
+        double mValue;
     };
 
+    // A queue of a ParameterChanges list: its points are a part of the list's storage.
+    ParamValueQueue() = default;
+    void UseStorage(Point* inPoints, int32_t inCapacity);
+
     Steinberg::Vst::ParamID mParamId = 0;
-    std::vector<Point> mPoints; // sized once: the capacity
+    std::unique_ptr<Point[]> mOwnPoints; // null when the points belong to a list
+    Point* mPoints = nullptr;             // the capacity's points
+    int32_t mCapacity = 0;
     int32_t mCount = 0;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };
 
 // The parameter changes of one block: one queue per changed parameter. The number of queues and
 // of points per queue are fixed at construction; adding never allocates, so a host can fill the
-// list on its audio thread. Clear() empties it for the next block.
+// list on its audio thread. Clear() empties it for the next block. All queues' points are one
+// block of storage, touched only where points are written.
 //
 // Owned by its creator (a member or a stack object): reference counting never deletes it.
 class ParameterChanges : public Steinberg::Vst::IParameterChanges
@@ -88,7 +99,8 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return --mRefCount; }
 
 private:
-    std::unique_ptr<ParamValueQueue[]> mQueues; // sized once: the capacity
+    std::unique_ptr<ParamValueQueue::Point[]> mPoints; // every queue's points, one after another
+    std::unique_ptr<ParamValueQueue[]> mQueues;         // sized once: the capacity
     int32_t mCapacity = 0;
     int32_t mCount = 0;
     std::atomic<Steinberg::uint32> mRefCount{1};

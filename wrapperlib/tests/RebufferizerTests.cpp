@@ -373,6 +373,21 @@ TEST(Rebufferizer, ResetSilencesTheAccumulatedOutputAndReleaseStopsProcessing)
     EXPECT_TRUE(host.RunBlock(64));
 }
 
+// A reset clears every sample an engine block ever wrote, also past a block size since made
+// shorter: a longer block size afterwards starts from silence.
+TEST(Rebufferizer, ResetSilencesWhatALongerEarlierEngineBlockWrote)
+{
+    ReblockingHost host(MakeInfo(3, 256));
+    ASSERT_TRUE(host.RunBlock(256));
+    ASSERT_TRUE(host.RunBlock(256)); // the first engine block's output, all non-zero
+    ASSERT_EQ(host.mOutput[511], 256.0f);
+    ASSERT_TRUE(host.mRebufferizer.SetBlockSize(64));
+    host.mRebufferizer.Reset();
+    ASSERT_TRUE(host.mRebufferizer.SetBlockSize(256));
+    ASSERT_TRUE(host.RunBlock(256));
+    EXPECT_EQ(std::vector<float>(host.mOutput.begin() + 512, host.mOutput.end()), std::vector<float>(256, 0.0f));
+}
+
 TEST(Rebufferizer, ProcessAllocatesNothing)
 {
     ProcessorInfo info = MakeInfo(4, 256, 1, 2, 1);

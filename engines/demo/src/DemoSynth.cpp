@@ -45,7 +45,7 @@ void DemoSynth::Reset()
     mEqualizer.Clear();
     mReverb.Clear();
     for (auto& channel : mDelay)
-        std::fill(std::begin(channel), std::end(channel), 0.0f);
+        std::fill(channel, channel + mLatency + 1, 0.0f);
     mDelayPosition = 0;
     for (auto& channel : mBodyHistory)
         std::fill(std::begin(channel), std::end(channel), 0.0f);
@@ -445,19 +445,19 @@ void DemoSynth::RenderSegment(const Block& inBlock, int inOffset, int inCount)
 
     if (mLatency > 0)
     {
-        constexpr int kLine = kMaxLatency + 1;
+        const int line = mLatency + 1;
         for (int i = 0; i < inCount; ++i)
         {
             int readPosition = mDelayPosition - mLatency;
             if (readPosition < 0)
-                readPosition += kLine;
+                readPosition += line;
             const float delayedLeft = mDelay[0][readPosition];
             const float delayedRight = mDelay[1][readPosition];
             mDelay[0][mDelayPosition] = left[i];
             mDelay[1][mDelayPosition] = right[i];
             left[i] = delayedLeft;
             right[i] = delayedRight;
-            if (++mDelayPosition == kLine)
+            if (++mDelayPosition == line)
                 mDelayPosition = 0;
         }
     }

@@ -114,14 +114,15 @@ private:
     float mGain = 1.0f;
     float mSmoothing = 0.002f;
 
-    static constexpr int kBodyHistory = 4096; // a power of two above BodyImpulse::kMaxTaps
+    static constexpr int kBodyHistory = 2048; // a power of two, at least BodyImpulse::kMaxTaps
     static constexpr float kBodyMix = 0.5f;
     static_assert(kBodyHistory >= BodyImpulse::kMaxTaps, "the history holds every tap");
     const BodyImpulse* mBody = nullptr;
     float mBodyHistory[2][2 * kBodyHistory] = {}; // each sample twice: the taps read one run
     int mBodyPosition = 0;
 
-    float mDelay[2][kMaxLatency + 1] = {};
+    // A ring of mLatency + 1 samples per channel; the rest is never written (Reset clears the ring).
+    float mDelay[2][kMaxLatency + 1];
     int mDelayPosition = 0;
 
     float mBlockPeak = 0.0f;

@@ -29,9 +29,9 @@ Reverb::Reverb()
         total += 2 * static_cast<size_t>(CapacityFor(kCombLengths[c]));
     for (int a = 0; a < 2; ++a)
         total += 2 * static_cast<size_t>(CapacityFor(kAllpassLengths[a]));
-    mMemory.assign(total, 0.0f);
+    mMemory.reset(new float[total]);
 
-    float* next = mMemory.data();
+    float* next = mMemory.get();
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int c = 0; c < 4; ++c)
@@ -99,12 +99,20 @@ void Reverb::UpdateLengths()
     }
 }
 
+// Only the samples within the lengths are ever read: every change of the lengths clears.
 void Reverb::Clear()
 {
-    std::fill(mMemory.begin(), mMemory.end(), 0.0f);
     for (auto& channel : mCombs)
+    {
         for (auto& comb : channel)
+        {
+            std::fill(comb.mBuffer, comb.mBuffer + comb.mLength, 0.0f);
             comb.mStore = 0.0f;
+        }
+    }
+    for (auto& channel : mAllpasses)
+        for (auto& allpass : channel)
+            std::fill(allpass.mBuffer, allpass.mBuffer + allpass.mLength, 0.0f);
 }
 
 void Reverb::Process(float* ioLeft, float* ioRight, int inCount, float inAmount)

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <vector>
+#include <memory>
 
 namespace Norvane::DemoEngine {
 
 // A small stereo reverb: four damped feedback combs and two all-passes per channel, fed with the
-// mono sum. All memory is taken at construction, for rates up to kMaxSampleRate.
+// mono sum. All memory is taken at construction, for rates up to kMaxSampleRate, but only the part
+// the current rate and room use is ever written: the rest costs no resident memory.
 class Reverb
 {
 public:
@@ -45,7 +46,7 @@ private:
 
     void UpdateLengths();
 
-    std::vector<float> mMemory;
+    std::unique_ptr<float[]> mMemory; // left uninitialised: Clear() zeroes what the lengths use
     Comb mCombs[2][4];
     Allpass mAllpasses[2][2];
     float mSampleRate = 44100.0f;

@@ -29,16 +29,18 @@ constexpr float kMidiRelativeCentre = 0.503937f;      // 64/127
 constexpr float kMidiHookTolerance = 0.0078125f;      // 1/128
 constexpr float kMidiScaleMinimumStep = 0.015625f;    // 1/64
 
-// One controller's assignment within a config.
+// One controller's assignment within a config. Kept to 12 bytes: a config holds 2,080 of them and
+// every instance keeps several configs and their published copies.
 struct MidiAssignmentEntry
 {
     bool mAssigned = false;
-    int32_t mParamId = -1;  // the assigned parameter; -1 = none
-    int32_t mRelative = -1; // 1 = the controller sends relative steps; any other value = absolute
-    uint8_t mMinimum = 0;   // round(normalised × 127)
+    int32_t mParamId = -1; // the assigned parameter; -1 = none
+    int8_t mRelative = -1; // 1 = the controller sends relative steps; any other value = absolute
+    uint8_t mMinimum = 0;  // round(normalised × 127)
     uint8_t mMaximum = 127;
-    int32_t mTakeover = kTakeoverNone;
+    int8_t mTakeover = kTakeoverNone; // a TakeoverMode
 };
+static_assert(sizeof(MidiAssignmentEntry) == 12, "the entry stays small");
 
 // One named config: what every controller (0-127 control changes, 128 aftertouch, 129 pitch bend)
 // on every MIDI channel moves. A plain value, copied whole when stored or edited.

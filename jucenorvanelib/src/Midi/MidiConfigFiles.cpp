@@ -177,7 +177,7 @@ bool ReadAssignment(const Node* inNode, MidiAssignmentConfig& ioConfig, const Na
     entry.mRelative = relative == 1 ? 1 : 0;
     entry.mMinimum = MidiAssignmentConfig::NormalisedToByte(minimum);
     entry.mMaximum = MidiAssignmentConfig::NormalisedToByte(maximum);
-    entry.mTakeover = takeover;
+    entry.mTakeover = static_cast<int8_t>(takeover); // 0-5, checked above
     return true;
 }
 

@@ -20,6 +20,8 @@ const char* const kCategory = "database";
 const char* const kBundledLibraryName = "sqlite.so";
 const char* const kSystemLibraryName = "libsqlite3.so.0";
 constexpr int kBusyRetries = 3;
+// The page cache of a connection, in KiB.
+constexpr int kCacheKibibytes = 64;
 constexpr auto kBusyRetryDelay = std::chrono::milliseconds(50);
 
 SqliteEntryPoints& Sqlite()
@@ -133,6 +135,16 @@ Database::Database(const std::string& inDatabasePath)
         return;
     openDatabase(mDatabasePath, 1000);
     CheckIntegrity();
+    // The check read every page of the file: give the connection's cache back (each instance
+    // keeps its own connection).
+    try
+    {
+        if (mConnection)
+            execute("PRAGMA shrink_memory");
+    }
+    catch (const DatabaseError&)
+    {
+    }
 }
 
 Database::~Database()
@@ -235,6 +247,9 @@ void Database::openDatabase(const std::string& inPath, int32_t inBusyTimeoutMs)
     Sqlite().mBusyTimeout(mConnection, mBusyTimeoutMs);
     try
     {
+        // Every instance holds a connection: a small page cache each (the file stays in the
+        // system's cache), instead of up to 2 MB each.
+        execute("PRAGMA cache_size = -" + std::to_string(kCacheKibibytes));
         std::string mode;
         if (QueryText("PRAGMA journal_mode", mode) == SQLITE_OK && mode != "wal" && mode != "WAL")
             execute("PRAGMA journal_mode=WAL");

@@ -32,7 +32,8 @@ uint64_t ReadTimeStampCounter()
 
 PlugInsMixer::PlugInsMixer()
 {
-    std::memset(mScratch, 0, sizeof(mScratch));
+    // The scratch buffers are cleared for the block's length before each use: left untouched,
+    // they cost no memory while the instrument has a single slot.
     for (uint32_t slot = 0; slot < kNbScratchSlots; ++slot)
     {
         mScratchOutputTables[slot][0] = mScratch[slot][0];

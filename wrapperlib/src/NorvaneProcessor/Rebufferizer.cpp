@@ -45,9 +45,13 @@ bool Rebufferizer::Init(const ProcessorInfo& inInfo)
     ClearTransport();
     mEngineBlock = NorvaneProcessData();
 
-    auto makeBuffers = [](std::vector<std::vector<float>>& outBuffers, std::vector<float*>& outTable,
+    mWrittenLength = mBlockSize;
+    auto makeBuffers = [](std::vector<ZeroPageArray<float>>& outBuffers, std::vector<float*>& outTable,
                           uint32_t inCount) {
-        outBuffers.assign(inCount, std::vector<float>(kBufferSize, 0.0f));
+        std::vector<ZeroPageArray<float>> buffers(inCount);
+        for (auto& buffer : buffers)
+            buffer.Allocate(kBufferSize);
+        outBuffers.swap(buffers);
         outTable.assign(inCount, nullptr);
         for (uint32_t i = 0; i < inCount; ++i)
             outTable[i] = outBuffers[i].data();
@@ -78,6 +82,7 @@ bool Rebufferizer::SetBlockSize(uint32_t inBlockSize)
         return false;
     mBlockSize = inBlockSize;
     mInfo.mBlockSize = inBlockSize;
+    mWrittenLength = std::max(mWrittenLength, inBlockSize);
     mFillPosition = 0;
     ClearTransport();
     // Packets gathered for the abandoned engine block would land at wrong positions.
@@ -89,9 +94,9 @@ bool Rebufferizer::SetBlockSize(uint32_t inBlockSize)
 void Rebufferizer::Reset()
 {
     for (auto& buffer : mOutputBuffers)
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        std::fill(buffer.data(), buffer.data() + mWrittenLength, 0.0f);
     for (auto& buffer : mFeedbackBuffers)
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        std::fill(buffer.data(), buffer.data() + mWrittenLength, 0.0f);
     mFillPosition = 0;
     ClearTransport();
     mEngineBlock.mParamInputCount = 0;

@@ -73,10 +73,13 @@ private:
 
     NorvaneProcessData mEngineBlock;
 
-    std::vector<std::vector<float>> mInputBuffers;
-    std::vector<std::vector<float>> mSidechainBuffers;
-    std::vector<std::vector<float>> mOutputBuffers;
-    std::vector<std::vector<float>> mFeedbackBuffers;
+    // kBufferSize samples each, mapped as zero pages: only the samples of the engine blocks cost
+    // memory. No sample past mWrittenLength was ever written (all read as zero).
+    std::vector<ZeroPageArray<float>> mInputBuffers;
+    std::vector<ZeroPageArray<float>> mSidechainBuffers;
+    std::vector<ZeroPageArray<float>> mOutputBuffers;
+    std::vector<ZeroPageArray<float>> mFeedbackBuffers;
+    uint32_t mWrittenLength = 0; // the longest engine block since Init
     std::vector<float*> mInputTable;
     std::vector<float*> mSidechainTable;
     std::vector<float*> mOutputTable;
