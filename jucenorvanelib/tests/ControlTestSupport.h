@@ -136,12 +136,10 @@ std::string ErrorOf(Call&& inCall)
     return "no error";
 }
 
-// A mouse event at (x, y) with the given buttons down.
+// A mouse event at (1, 1) with the given buttons down.
 inline juce::MouseEvent EventWith(juce::Component& inComponent, juce::ModifierKeys inModifiers)
 {
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, inModifiers, 0.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), {1.0f, 1.0f}, juce::Time(), 1,
-                            false);
+    return uitest::EventAt(inComponent, 1.0f, 1.0f, inModifiers);
 }
 
 } // namespace controltest
