@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 using namespace Norvane::Vst2Host;
 using namespace Steinberg;
@@ -187,7 +191,7 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
         Vst::ParameterInfo info{};
         ASSERT_EQ(instance->GetController()->getParameterInfo(i, info), kResultOk);
         std::string title;
-        for (const Vst::TChar* c = info.title; *c && title.size() < 23; ++c)
+        for (const Vst::TChar* c = info.title; *c && title.size() < kVstMaxParamStrLen; ++c)
             title.push_back(static_cast<char>(*c));
         ASSERT_EQ(plugin->GetParamName(i), title) << i;
         EXPECT_NEAR(plugin->GetParameter(i), instance->GetController()->getParamNormalized(info.id), 1e-6) << title;
@@ -375,4 +379,133 @@ TEST_F(Vst2Entry, AForeignOrCutChunkIsRefusedAndChangesNothing)
     EXPECT_EQ(b->GetParameter(volume), before);
     EXPECT_TRUE(b->SetChunk(chunk));
     EXPECT_NEAR(b->GetParameter(volume), 0.3f, 1e-6);
+}
+
+// The initial delay is the latency the VST3 entry reports for the same rate and block size (the
+// demo engine's block of 32 samples at 48 kHz), so that a host aligns both entries alike.
+TEST_F(Vst2Entry, ReportsTheLatencyOfItsVst3Entry)
+{
+    std::string error;
+    auto module = Norvane::TestHost::Module::Load(kBundle, error);
+    ASSERT_TRUE(module) << error;
+    Norvane::TestHost::HostApplication host;
+    auto instance = Norvane::TestHost::PluginInstance::Create(module, &host, nullptr, error);
+    ASSERT_TRUE(instance) << error;
+    ASSERT_TRUE(instance->StartProcessing(kRate, kBlock));
+    const uint32 vst3Latency = instance->GetProcessor()->getLatencySamples();
+    instance->StopProcessing();
+    EXPECT_EQ(vst3Latency, 32u);
+
+    auto plugin = CreatePlugin(mModule);
+    ASSERT_TRUE(plugin);
+    plugin->Start(kRate, kBlock);
+    EXPECT_EQ(plugin->GetEffect()->initialDelay, static_cast<int32_t>(vst3Latency));
+    plugin->Stop();
+}
+
+namespace {
+
+// A host's own X window on a connection of its own, under a bare X server (no window manager)
+// with Xlib's default error handler in place: an X error of the plug-in's would end the test.
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+        XSetErrorHandler(nullptr);
+        mDisplay = XOpenDisplay(nullptr);
+        if (!mDisplay)
+            return;
+        const int screen = DefaultScreen(mDisplay);
+        mWindow = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 800, 600, 0,
+                                      BlackPixel(mDisplay, screen), BlackPixel(mDisplay, screen));
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    ~HostWindow()
+    {
+        if (!mDisplay)
+            return;
+        Destroy();
+        XCloseDisplay(mDisplay);
+    }
+    void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+    void Destroy()
+    {
+        if (mWindow)
+            XDestroyWindow(mDisplay, mWindow);
+        mWindow = 0;
+        XSync(mDisplay, False);
+    }
+    // Waits (at most a generous while) until the window has inCount children.
+    bool WaitForChildren(unsigned inCount) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;)
+        {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count) && children)
+                XFree(children);
+            if (count == inCount)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    Display* mDisplay = nullptr;
+    ::Window mWindow = 0;
+};
+
+} // namespace
+
+class Vst2Editor : public Vst2Entry
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        Vst2Entry::SetUp();
+    }
+};
+
+// A window that does not exist is refused (0) and the host lives on; the host's real window then
+// takes the editor, and the host may even destroy its window before it closes the editor.
+TEST_F(Vst2Editor, OpensOnlyInAWindowThatExistsAndNeverEndsTheHost)
+{
+    auto plugin = CreatePlugin(mModule);
+    ASSERT_TRUE(plugin);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin->Dispatch(effEditGetRect, 0, 0, &rect), 1);
+
+    HostWindow gone;
+    ASSERT_NE(gone.mDisplay, nullptr);
+    void* goneHandle = gone.Handle();
+    gone.Destroy();
+    EXPECT_EQ(plugin->Dispatch(effEditOpen, 0, 0, goneHandle), 0);
+    EXPECT_EQ(plugin->Dispatch(effEditOpen, 0, 0, nullptr), 0);
+    plugin->Dispatch(effEditIdle);
+    plugin->Dispatch(effEditClose);
+
+    for (const bool destroyFirst : {false, true})
+    {
+        SCOPED_TRACE(destroyFirst ? "the host destroys its window first" : "the editor closes first");
+        HostWindow window;
+        ASSERT_EQ(plugin->Dispatch(effEditOpen, 0, 0, window.Handle()), 1);
+        EXPECT_TRUE(window.WaitForChildren(1)) << "the editor is not in the host's window";
+        for (int i = 0; i < 10; ++i)
+            plugin->Dispatch(effEditIdle);
+        if (destroyFirst)
+            window.Destroy();
+        plugin->Dispatch(effEditClose);
+        if (!destroyFirst)
+            EXPECT_TRUE(window.WaitForChildren(0)) << "the editor stays in the host's window";
+    }
+    plugin.reset();
 }
