@@ -405,14 +405,12 @@ TEST_F(Vst2Entry, ReportsTheLatencyOfItsVst3Entry)
 
 namespace {
 
-// A host's own X window on a connection of its own, under a bare X server (no window manager)
-// with Xlib's default error handler in place: an X error of the plug-in's would end the test.
+// A host's own X window on a connection of its own.
 class HostWindow
 {
 public:
     HostWindow()
     {
-        XSetErrorHandler(nullptr);
         mDisplay = XOpenDisplay(nullptr);
         if (!mDisplay)
             return;
@@ -471,6 +469,9 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        // A bare X server (no window manager) and Xlib's default error handler, which ends the
+        // process at any X error that reaches it, as in many hosts.
+        XSetErrorHandler(nullptr);
         Vst2Entry::SetUp();
     }
 };
