@@ -62,19 +62,30 @@ double LevelDb(const std::vector<std::vector<float>>& inChannels, double inFrom,
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }
 
+// The product through the VST3 entry of the same module, as a VST3 host has it.
+struct Vst3Instance
+{
+    Vst3Instance()
+    {
+        std::string error;
+        mModule = Norvane::TestHost::Module::Load(kBundle, error);
+        EXPECT_TRUE(mModule) << error;
+        if (mModule)
+            mInstance = Norvane::TestHost::PluginInstance::Create(mModule, &mHost, nullptr, error);
+        EXPECT_TRUE(mInstance) << error;
+    }
+
+    std::shared_ptr<Norvane::TestHost::Module> mModule;
+    Norvane::TestHost::HostApplication mHost;
+    std::unique_ptr<Norvane::TestHost::PluginInstance> mInstance;
+};
+
 // The demo played through the VST3 entry of the same module by a VST3 host: notes as events,
 // controllers as the parameters the controller's MIDI mapping names.
 std::vector<std::vector<float>> RenderThroughVst3(const Norvane::Render::MidiFileContents& inMidi, double inTail)
 {
-    using namespace Norvane::TestHost;
-    std::string error;
-    auto module = Module::Load(kBundle, error);
-    EXPECT_TRUE(module) << error;
-    if (!module)
-        return {};
-    HostApplication host;
-    auto instance = PluginInstance::Create(module, &host, nullptr, error);
-    EXPECT_TRUE(instance) << error;
+    Vst3Instance vst3;
+    auto& instance = vst3.mInstance;
     if (!instance || !instance->StartProcessing(kRate, kBlock))
         return {};
     FUnknownPtr<Vst::IMidiMapping> mapping(instance->GetController());
@@ -177,12 +188,9 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
     // The same parameters, in the same order, as a VST3 host sees them.
     auto plugin = CreatePlugin(mModule);
     ASSERT_TRUE(plugin);
-    std::string error;
-    auto module = Norvane::TestHost::Module::Load(kBundle, error);
-    ASSERT_TRUE(module) << error;
-    Norvane::TestHost::HostApplication host;
-    auto instance = Norvane::TestHost::PluginInstance::Create(module, &host, nullptr, error);
-    ASSERT_TRUE(instance) << error;
+    Vst3Instance vst3;
+    ASSERT_TRUE(vst3.mInstance);
+    auto& instance = vst3.mInstance;
     const int32 count = instance->GetController()->getParameterCount();
     ASSERT_EQ(plugin->GetEffect()->numParams, count);
     ASSERT_GT(count, 0);
@@ -385,15 +393,14 @@ TEST_F(Vst2Entry, AForeignOrCutChunkIsRefusedAndChangesNothing)
 // demo engine's block of 32 samples at 48 kHz), so that a host aligns both entries alike.
 TEST_F(Vst2Entry, ReportsTheLatencyOfItsVst3Entry)
 {
-    std::string error;
-    auto module = Norvane::TestHost::Module::Load(kBundle, error);
-    ASSERT_TRUE(module) << error;
-    Norvane::TestHost::HostApplication host;
-    auto instance = Norvane::TestHost::PluginInstance::Create(module, &host, nullptr, error);
-    ASSERT_TRUE(instance) << error;
-    ASSERT_TRUE(instance->StartProcessing(kRate, kBlock));
-    const uint32 vst3Latency = instance->GetProcessor()->getLatencySamples();
-    instance->StopProcessing();
+    uint32 vst3Latency = 0;
+    {
+        Vst3Instance vst3;
+        ASSERT_TRUE(vst3.mInstance);
+        ASSERT_TRUE(vst3.mInstance->StartProcessing(kRate, kBlock));
+        vst3Latency = vst3.mInstance->GetProcessor()->getLatencySamples();
+        vst3.mInstance->StopProcessing();
+    }
     EXPECT_EQ(vst3Latency, 32u);
 
     auto plugin = CreatePlugin(mModule);
