@@ -577,8 +577,8 @@ TEST_F(Vst2Adapter, TextsFitTheHostsConventionalBuffers)
         {effGetProgramName, 0, "Default"},
         {effGetProgramNameIndexed, 0, "Default"},
         {effGetEffectName, 0, std::string(32, 'n')},
-        {effGetVendorString, 0, std::string(64, 'n')},
-        {effGetProductString, 0, std::string(64, 'n')},
+        {effGetVendorString, 0, std::string(63, 'n')},
+        {effGetProductString, 0, std::string(63, 'n')},
     };
     for (const Case& c : cases)
     {

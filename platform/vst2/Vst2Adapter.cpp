@@ -45,13 +45,13 @@ constexpr int32_t kHostIOChanged = 13;
 constexpr int32_t kEffectEditIdle = 19;
 // The longest texts a host's buffers take, in bytes before the terminating zero (a buffer holds
 // one byte more). fst's kVstMaxParamStrLen agrees; its kVstMaxProgNameLen (25) counts the zero;
-// its experimental vendor and product lengths (128) are more than hosts give; it names no effect
-// name length.
+// its experimental vendor and product lengths (128) are more than hosts give, so those two keep
+// the zero inside the conventional 64 bytes; it names no effect name length.
 constexpr size_t kParamTextLength = kVstMaxParamStrLen; // name, label and display of a parameter
 constexpr size_t kProgramNameLength = 24;
 constexpr size_t kEffectNameLength = 32;
-constexpr size_t kVendorLength = 64;
-constexpr size_t kProductLength = 64;
+constexpr size_t kVendorLength = 63;
+constexpr size_t kProductLength = 63;
 static_assert(kVstMaxParamStrLen == 8 && kMaxLabelCharacters == kParamTextLength);
 // What one block can carry from processEvents to processReplacing.
 constexpr int32_t kMaxPendingEvents = 2048;
