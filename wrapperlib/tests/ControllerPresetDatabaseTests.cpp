@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,6 +84,61 @@ TEST(ControllerPresetDatabase, ADatabaseThatCannotBeOpenedDoesNotStopTheStart)
     ASSERT_EQ(host.Initialize(), kResultOk);
     EXPECT_TRUE(HasMessage(log, "The preset database could not be opened, the presets are not browsable: "));
     EXPECT_GT(host.Controller()->getParameterCount(), 0);
+}
+
+// Another connection, on a thread of its own, holds the database's write lock: the controller still
+// starts at once (the file's set-up, the update's claim and the update wait on the background task),
+// and the update takes in the presets once the lock is free.
+TEST(ControllerPresetDatabase, AControllerStartsWhileAnotherConnectionHoldsTheWriteLock)
+{
+    ControllerFolder folder;
+    std::string presetsFolder;
+    ASSERT_NO_FATAL_FAILURE(StartOnceWithoutADatabase(folder, presetsFolder));
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        host.Controller()->GetPresetManager()->GetPresetBrowserController().WaitForUpdateTask();
+    }
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        Database other(presetsFolder + "/db.db3");
+        const int32_t begin = other.execute("BEGIN EXCLUSIVE");
+        locked.set_value();
+        released.wait();
+        if (begin == 0)
+            other.execute("COMMIT");
+        EXPECT_EQ(begin, 0);
+    });
+    locked.get_future().wait();
+
+    PresetData preset;
+    preset.mId.mName = "Late Arrival";
+    preset.mId.mPackName = "Factory";
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mIsFactory = true;
+    preset.mFloatMap["Gain"] = 0.5f;
+    const fs::path path = fs::path(presetsFolder) / "Brisquel 2" / "Factory" / "Factory" / "Late Arrival";
+    fs::create_directories(path.parent_path());
+    EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+
+    ControllerHost host;
+    const auto start = std::chrono::steady_clock::now();
+    const Steinberg::tresult started = host.Initialize();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    release.set_value();
+    holder.join();
+    ASSERT_EQ(started, kResultOk);
+    EXPECT_LT(elapsed, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+
+    PresetBrowserController& browser = host.Controller()->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    std::vector<std::string> found;
+    browser.GetDatabase().execute("SELECT name FROM Preset_Id WHERE name = 'Late Arrival'", &AppendRowTexts, &found);
+    EXPECT_EQ(found, std::vector<std::string>{"Late Arrival"});
 }
 
 namespace {
