@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -130,6 +131,19 @@ protected:
     {
         Database database(DatabaseFile());
         ASSERT_EQ(WriteStatusRow(database, inName, inValue), 0);
+    }
+    // An update on the background task over two instrument folders, which the test's timer 0 never
+    // takes in: after the product's folder (its row written) the task holds until its browser did.
+    std::unique_ptr<TestBrowser> StartAnUpdateThatHolds()
+    {
+        WritePreset(kProduct + "/User/Bank/A");
+        WritePreset("Other Piano/User/Bank/B");
+        auto browser = std::make_unique<TestBrowser>(DatabaseFile(), true, true);
+        EXPECT_TRUE(browser->IsUpdateTaskPending());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return browser;
     }
 
     TemporaryFolder mFolder;
@@ -259,14 +273,8 @@ TEST_F(PresetDatabaseUpdate, AChangedFileThatCannotBeReadKeepsItsRow)
 // has its own connection): a statement that fails in it leaves nothing of the preset.
 TEST_F(PresetDatabaseUpdate, MessageThreadWritesKeepTheirTransactionWhileTheUpdateRuns)
 {
-    WritePreset(kProduct + "/User/Bank/A");
-    WritePreset("Other Piano/User/Bank/B");
-    TestBrowser browser(DatabaseFile(), true, true);
-    ASSERT_TRUE(browser.IsUpdateTaskPending());
-    // After the product's folder the task holds until its browser took the results in.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::unique_ptr<TestBrowser> held = StartAnUpdateThatHolds();
+    TestBrowser& browser = *held;
     ASSERT_EQ(StoredPaths().size(), 1u);
 
     Database& database = browser.GetDatabase();
@@ -433,17 +441,8 @@ TEST_F(PresetDatabaseUpdate, AnExceptionEndsTheUpdateCleanly)
 // Destroying the controller during its update: no further folder is scanned, Status rows at 0.
 TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
 {
-    WritePreset(kProduct + "/User/Bank/A");
-    WritePreset("Other Piano/User/Bank/B");
-    {
-        TestBrowser browser(DatabaseFile(), true, true);
-        ASSERT_TRUE(browser.IsUpdateTaskPending());
-        // Timer 0 never runs: after the product's folder the task holds until its browser took the
-        // results in, and here it is stopped instead.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The held update is stopped instead.
+    StartAnUpdateThatHolds();
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
 }

@@ -38,6 +38,20 @@ void StartOnceWithoutADatabase(ControllerFolder& ioFolder, std::string& outPrese
         fs::remove(outPresetsFolder + "/db.db3" + suffix);
 }
 
+// A factory preset as the install leaves it in the presets folder.
+bool WriteFactoryPreset(const std::string& inPresetsFolder, const std::string& inName)
+{
+    PresetData preset;
+    preset.mId.mName = inName;
+    preset.mId.mPackName = "Factory";
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mIsFactory = true;
+    preset.mFloatMap["Gain"] = 0.5f;
+    const fs::path path = fs::path(inPresetsFolder) / "Brisquel 2" / "Factory" / "Factory" / inName;
+    fs::create_directories(path.parent_path());
+    return PresetData::WritePresetFile(path.string(), preset);
+}
+
 } // namespace
 
 TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
@@ -48,17 +62,7 @@ TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
     // The factory content as the install leaves it, and no database yet.
     const std::vector<std::string> names = {"Concert Grand", "Soft Felt"};
     for (const std::string& name : names)
-    {
-        PresetData preset;
-        preset.mId.mName = name;
-        preset.mId.mPackName = "Factory";
-        preset.mId.mInstrumentIndex = 28;
-        preset.mId.mIsFactory = true;
-        preset.mFloatMap["Gain"] = 0.5f;
-        const fs::path path = fs::path(presetsFolder) / "Brisquel 2" / "Factory" / "Factory" / name;
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(PresetData::WritePresetFile(path.string(), preset));
-    }
+        ASSERT_TRUE(WriteFactoryPreset(presetsFolder, name));
 
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
@@ -114,15 +118,7 @@ TEST(ControllerPresetDatabase, AControllerStartsWhileAnotherConnectionHoldsTheWr
     });
     locked.get_future().wait();
 
-    PresetData preset;
-    preset.mId.mName = "Late Arrival";
-    preset.mId.mPackName = "Factory";
-    preset.mId.mInstrumentIndex = 28;
-    preset.mId.mIsFactory = true;
-    preset.mFloatMap["Gain"] = 0.5f;
-    const fs::path path = fs::path(presetsFolder) / "Brisquel 2" / "Factory" / "Factory" / "Late Arrival";
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+    EXPECT_TRUE(WriteFactoryPreset(presetsFolder, "Late Arrival"));
 
     ControllerHost host;
     const auto start = std::chrono::steady_clock::now();
