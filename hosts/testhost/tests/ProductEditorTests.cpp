@@ -77,7 +77,8 @@ TEST(ProductEditor, AHostLoopRemovingOneRegistrationPerCallKeepsNothingOfTheModu
             ASSERT_EQ(view->attached(window->GetParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
             EXPECT_TRUE(loop->PumpUntil([&] { return window->CountChildren() > 0; }, kWaitMs))
                 << "the editor never came into the host's window";
-            EXPECT_GT(loop->GetDescriptorCount(), 1) << "JUCE's queue and its X connection";
+            // JUCE's queue, then its X connection, handed over at a tick of the module's timer.
+            EXPECT_TRUE(loop->PumpUntil([&] { return loop->GetDescriptorCount() > 1; }, kWaitMs));
             loop->PumpUntil([] { return false; }, 200);
 
             EXPECT_EQ(view->removed(), kResultOk);
