@@ -22,6 +22,13 @@ include(Vst3Sdk)
 # the user's own (tests that need a fresh one point NORVANE_PROGRAM_DATA elsewhere themselves).
 set(BRISQUEL_TEST_PROGRAM_DATA ${CMAKE_BINARY_DIR}/test-program-data)
 
+# The window tests' command starts Xvfb: scripts/setup.sh installs xvfb-run; the bare name makes a
+# missing one fail the test that runs it.
+find_program(BRISQUEL_XVFB_RUN xvfb-run)
+if(NOT BRISQUEL_XVFB_RUN)
+  set(BRISQUEL_XVFB_RUN xvfb-run)
+endif()
+
 # Adds a GoogleTest binary for a library: every *.cpp under the given folder.
 function(brisquel_add_test_binary name folder)
   if(NOT BRISQUEL_BUILD_TESTS)

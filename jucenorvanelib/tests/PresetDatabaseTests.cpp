@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -385,20 +387,51 @@ TEST(PresetDatabaseModel, NewFileGetsTheSchemaInstrumentsAndStatusRows)
     EXPECT_TRUE(model.mInstrumentKeys.empty());
 }
 
+// The favourites (the first ten rows) are shuffled among themselves in front, the other rows
+// among themselves behind them; without keeping the favourites every row may go anywhere.
 TEST(PresetDatabaseModel, ShuffleKeepsFavoritesInFront)
 {
     TemporaryFolder folder;
     PresetBrowserModel model(folder.Path() + "/db.db3", {});
+    std::vector<std::string> names;
     for (int index = 0; index < 40; ++index)
     {
         PresetRow row;
         row.Set("pack", "p" + std::to_string(index), "Keys", "", 0, 28, 0, 0, -1, -1, index < 10, false, 0, index,
                 "", false);
         model.mRows.push_back(row);
+        names.push_back(row.mId.mName);
     }
+    const auto namesOf = [&model](std::size_t inBegin, std::size_t inEnd) {
+        std::vector<std::string> part;
+        for (std::size_t index = inBegin; index < inEnd; ++index)
+            part.push_back(model.mRows[index].mId.mName);
+        return part;
+    };
+    const auto sorted = [](std::vector<std::string> inNames) {
+        std::sort(inNames.begin(), inNames.end());
+        return inNames;
+    };
+    const std::vector<std::string> favorites(names.begin(), names.begin() + 10);
+    const std::vector<std::string> others(names.begin() + 10, names.end());
+
+    // Fixed seed: each order below has a chance of 1 in 10! or less to come out unchanged.
+    std::srand(1);
     model.ShuffleRows(true);
+    ASSERT_EQ(model.mRows.size(), 40u);
     for (int index = 0; index < 40; ++index)
         EXPECT_EQ(model.mRows[static_cast<std::size_t>(index)].mId.mIsFavorite, index < 10);
+    EXPECT_EQ(sorted(namesOf(0, 10)), sorted(favorites));
+    EXPECT_NE(namesOf(0, 10), favorites) << "the favourites are shuffled";
+    EXPECT_EQ(sorted(namesOf(10, 40)), sorted(others));
+    EXPECT_NE(namesOf(10, 40), others) << "the other rows are shuffled";
+
+    const std::vector<std::string> before = namesOf(0, 40);
+    model.ShuffleRows(false);
+    const std::vector<std::string> after = namesOf(0, 40);
+    EXPECT_EQ(sorted(after), sorted(before));
+    EXPECT_NE(after, before);
+    EXPECT_NE(sorted(namesOf(0, 10)), sorted(favorites)) << "favourites and others mixed";
 }
 
 TEST_F(PresetDatabase, HostileTextsRoundTripAndLeaveTheSchemaIntact)
