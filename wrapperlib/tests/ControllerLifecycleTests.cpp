@@ -1,6 +1,7 @@
 // The edit controller's life: construction, initialize, terminate, its description files, units
 // and program list.
 #include "ControllerTestTools.h"
+#include "EndedProcess.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -364,6 +365,27 @@ TEST(ControllerLifecycle, WritesIntoTheUserFolderOnlyAndSavesTheMidiConfigsWhere
         besideResources.push_back(entry.path().filename().string());
     std::sort(besideResources.begin(), besideResources.end());
     EXPECT_EQ(besideResources, (std::vector<std::string>{"pd", "resources"}));
+}
+
+// A save cut short by a crash leaves its temporary beside the target: the next start removes it,
+// and leaves the temporary of a save under way in a running process.
+TEST(ControllerLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    const std::filesystem::path tmp = folder.GetUserFolder() / "tmp";
+    std::filesystem::create_directories(tmp);
+    const pid_t ended = testsupport::PidOfAnEndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::filesystem::path stale = tmp / ("plugin.pref.xml.tmp" + std::to_string(ended) + "_3");
+    const std::filesystem::path underWay = tmp / ("plugin.prefmidi.xml.tmp" + std::to_string(::getppid()) + "_1");
+    std::ofstream(stale) << "<rootnode";
+    std::ofstream(underWay) << "<rootnode";
+
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(underWay));
 }
 
 TEST(ControllerLifecycle, AParameterFileWithoutTheAssignmentParameterFailsToLoad)

@@ -4,6 +4,7 @@
 #include "ComponentTestTools.h"
 #include "DamagedLibraries.h"
 #include "EngineHostingTestTools.h"
+#include "NamedPipe.h"
 #include "ParamsTestLog.h"
 
 #include "NorvaneProcessor/PlugInsManager.h"
@@ -39,6 +40,29 @@ TEST(EngineLibrary, DamagedEngineFilesAreRefusedWithTheirPath)
                                                         ": not a shared library for this machine: ")));
         EXPECT_EQ(manager.GetHandler(0), nullptr);
     }
+}
+
+// A named pipe in the engine's place fails the load at once, as a damaged file does; opening it
+// would wait for a writer for ever.
+TEST(EngineLibrary, ANamedPipeInPlaceOfTheEngineFailsWithoutBlocking)
+{
+    EngineHostingTest::ResourcesFolder folder;
+    const std::string path = folder.Path("Engines/TestEngine.so");
+    testsupport::NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.IsMade());
+    folder.WriteFile("Test.xml", EngineHostingTest::TestInstrumentXml("TestEngine"));
+    ASSERT_EQ(folder.LoadInstrument("Test.xml"), 0);
+    EngineHostingTest::TestComponent component;
+
+    ScopedLogCapture log("process error\n");
+    PlugInsManager manager;
+    ASSERT_TRUE(manager.Init(&component));
+    bool loaded = true;
+    EXPECT_TRUE(pipe.ReturnsWithoutWriter([&] { loaded = manager.LoadPlugIns(); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(log.Messages(), Contains("Library not loaded - Path = " + path + " Error : " + path +
+                                         ": not a shared library for this machine: not a regular file"));
+    EXPECT_EQ(manager.GetHandler(0), nullptr);
 }
 
 TEST(EngineLibrary, AComponentWithATruncatedEngineFailsToInitialiseCleanly)
