@@ -1231,19 +1231,15 @@ TEST(BaseProcessorLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
 {
     ComponentFolder folder;
     folder.Write();
-    const std::filesystem::path bank = folder.GetUserFolder() / "preset" / "User" / "Bank";
-    std::filesystem::create_directories(bank);
-    const pid_t ended = testsupport::PidOfAnEndedProcess();
-    ASSERT_GT(ended, 0);
-    const std::filesystem::path stale = bank / (".Warm." + std::to_string(ended) + ".0.tmp");
-    const std::filesystem::path underWay = bank / (".Warm." + std::to_string(::getppid()) + ".0.tmp");
-    std::ofstream(stale) << "22 serialization";
-    std::ofstream(underWay) << "22 serialization";
+    const testsupport::SaveTemporaries files = testsupport::WriteSaveTemporaries(
+        folder.GetUserFolder() / "preset" / "User" / "Bank",
+        [](pid_t inPid) { return ".Warm." + std::to_string(inPid) + ".0.tmp"; });
+    ASSERT_FALSE(files.mStale.empty());
 
     Component component;
     ASSERT_EQ(component.Initialize(), kResultOk);
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(underWay));
+    EXPECT_FALSE(std::filesystem::exists(files.mStale));
+    EXPECT_TRUE(std::filesystem::exists(files.mUnderWay));
 }
 
 // The copies go to the user folder: the resources folder lies in the read-only bundle.

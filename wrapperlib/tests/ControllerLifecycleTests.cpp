@@ -373,19 +373,14 @@ TEST(ControllerLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
 {
     ControllerFolder folder;
     folder.WriteParamFile();
-    const std::filesystem::path tmp = folder.GetUserFolder() / "tmp";
-    std::filesystem::create_directories(tmp);
-    const pid_t ended = testsupport::PidOfAnEndedProcess();
-    ASSERT_GT(ended, 0);
-    const std::filesystem::path stale = tmp / ("plugin.pref.xml.tmp" + std::to_string(ended) + "_3");
-    const std::filesystem::path underWay = tmp / ("plugin.prefmidi.xml.tmp" + std::to_string(::getppid()) + "_1");
-    std::ofstream(stale) << "<rootnode";
-    std::ofstream(underWay) << "<rootnode";
+    const testsupport::SaveTemporaries files = testsupport::WriteSaveTemporaries(
+        folder.GetUserFolder() / "tmp", [](pid_t inPid) { return "plugin.pref.xml.tmp" + std::to_string(inPid) + "_3"; });
+    ASSERT_FALSE(files.mStale.empty());
 
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(underWay));
+    EXPECT_FALSE(std::filesystem::exists(files.mStale));
+    EXPECT_TRUE(std::filesystem::exists(files.mUnderWay));
 }
 
 TEST(ControllerLifecycle, AParameterFileWithoutTheAssignmentParameterFailsToLoad)
