@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +207,7 @@ constexpr uint16_t kBuildMachine =
 constexpr bool kIs64Bit = sizeof(void*) == 8;
 using ElfHeader = std::conditional_t<kIs64Bit, Elf64_Ehdr, Elf32_Ehdr>;
 using ProgramHeader = std::conditional_t<kIs64Bit, Elf64_Phdr, Elf32_Phdr>;
+using DynamicEntry = std::conditional_t<kIs64Bit, Elf64_Dyn, Elf32_Dyn>;
 
 bool IsLittleEndian()
 {
@@ -248,11 +253,252 @@ bool InsideFile(uint64_t inOffset, uint64_t inSize, uint64_t inFileSize)
     return inOffset <= inFileSize && inSize <= inFileSize - inOffset;
 }
 
+bool IsPowerOfTwoOrNone(uint64_t inAlignment)
+{
+    return (inAlignment & (inAlignment - 1)) == 0;
+}
+
+// Whether the addresses [inAddress, inAddress + inSize) are mapped from the file by one loadable
+// segment; outOffset is then the file offset of inAddress.
+bool FileBackedAddress(const std::vector<ProgramHeader>& inPrograms, uint64_t inAddress, uint64_t inSize,
+                       uint64_t& outOffset)
+{
+    for (const ProgramHeader& program : inPrograms)
+        if (program.p_type == PT_LOAD && inAddress >= program.p_vaddr &&
+            InsideFile(inAddress - program.p_vaddr, inSize, program.p_filesz))
+        {
+            outOffset = program.p_offset + (inAddress - program.p_vaddr);
+            return true;
+        }
+    return false;
+}
+
+// Whether the addresses [inAddress, inAddress + inSize) lie in the memory of one loadable segment.
+bool MappedAddress(const std::vector<ProgramHeader>& inPrograms, uint64_t inAddress, uint64_t inSize)
+{
+    for (const ProgramHeader& program : inPrograms)
+        if (program.p_type == PT_LOAD && inAddress >= program.p_vaddr &&
+            InsideFile(inAddress - program.p_vaddr, inSize, program.p_memsz))
+            return true;
+    return false;
+}
+
+// The loader reads the dynamic entries, the string table and the tables they point to straight
+// from the mapped segments: each must lie inside them, or dlopen faults instead of failing.
+bool CheckDynamicSection(int inFd, const std::vector<ProgramHeader>& inPrograms, uint64_t inFileSize,
+                         std::string& outReason)
+{
+    const ProgramHeader* dynamic = nullptr;
+    for (const ProgramHeader& program : inPrograms)
+        if (program.p_type == PT_DYNAMIC)
+        {
+            if (dynamic)
+            {
+                outReason = "more than one dynamic segment";
+                return false;
+            }
+            dynamic = &program;
+        }
+    if (!dynamic)
+    {
+        outReason = "no dynamic segment";
+        return false;
+    }
+    uint64_t offset = 0;
+    if (dynamic->p_filesz < sizeof(DynamicEntry) || dynamic->p_filesz % sizeof(DynamicEntry) != 0 ||
+        dynamic->p_vaddr % alignof(DynamicEntry) != 0 || !InsideFile(dynamic->p_offset, dynamic->p_filesz, inFileSize) ||
+        !FileBackedAddress(inPrograms, dynamic->p_vaddr, dynamic->p_filesz, offset) || offset != dynamic->p_offset)
+    {
+        outReason = "dynamic segment misplaced, misaligned or outside the loadable segments";
+        return false;
+    }
+    std::vector<DynamicEntry> entries(dynamic->p_filesz / sizeof(DynamicEntry));
+    if (!ReadAt(inFd, entries.data(), entries.size() * sizeof(DynamicEntry), offset))
+    {
+        outReason = "dynamic segment not readable";
+        return false;
+    }
+
+    // Address entries, and the size entry that goes with each (DT_NULL when the size is not given).
+    static const std::pair<int64_t, int64_t> kAddresses[] = {
+        {DT_STRTAB, DT_STRSZ},   {DT_SYMTAB, DT_NULL},        {DT_HASH, DT_NULL},
+        {DT_GNU_HASH, DT_NULL},  {DT_RELA, DT_RELASZ},        {DT_REL, DT_RELSZ},
+        {DT_JMPREL, DT_PLTRELSZ}, {DT_INIT_ARRAY, DT_INIT_ARRAYSZ}, {DT_FINI_ARRAY, DT_FINI_ARRAYSZ},
+        {DT_PREINIT_ARRAY, DT_PREINIT_ARRAYSZ}, {DT_INIT, DT_NULL},  {DT_FINI, DT_NULL},
+        {DT_VERSYM, DT_NULL},    {DT_VERDEF, DT_NULL},        {DT_VERNEED, DT_NULL},
+    };
+    auto valueOf = [&entries](int64_t inTag, uint64_t& outValue) {
+        for (const DynamicEntry& entry : entries)
+        {
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == inTag)
+            {
+                outValue = entry.d_un.d_val;
+                return true;
+            }
+        }
+        return false;
+    };
+    bool ended = false;
+    for (const DynamicEntry& entry : entries)
+        if (entry.d_tag == DT_NULL)
+        {
+            ended = true;
+            break;
+        }
+    if (!ended)
+    {
+        outReason = "dynamic entries without an end";
+        return false;
+    }
+    for (const auto& [addressTag, sizeTag] : kAddresses)
+    {
+        uint64_t address = 0;
+        uint64_t size = 1;
+        if (!valueOf(addressTag, address))
+            continue;
+        if (sizeTag != DT_NULL)
+            valueOf(sizeTag, size);
+        if (!MappedAddress(inPrograms, address, size))
+        {
+            outReason = "dynamic entry " + std::to_string(addressTag) + " points outside the loadable segments";
+            return false;
+        }
+    }
+
+    // Names (needed libraries, own name, search paths) are offsets into the string table, which the
+    // file must hold.
+    uint64_t strings = 0;
+    uint64_t stringsSize = 0;
+    uint64_t stringsOffset = 0;
+    if (!valueOf(DT_STRTAB, strings) || !valueOf(DT_STRSZ, stringsSize) || stringsSize == 0 ||
+        !FileBackedAddress(inPrograms, strings, stringsSize, stringsOffset))
+    {
+        outReason = "string table missing or outside the file";
+        return false;
+    }
+    std::vector<char> table(static_cast<size_t>(stringsSize));
+    if (!ReadAt(inFd, table.data(), table.size(), stringsOffset) || table.back() != '\0')
+    {
+        outReason = "string table not readable or not ended";
+        return false;
+    }
+    for (const DynamicEntry& entry : entries)
+    {
+        if (entry.d_tag == DT_NULL)
+            break;
+        const bool name = entry.d_tag == DT_NEEDED || entry.d_tag == DT_SONAME || entry.d_tag == DT_RPATH ||
+                          entry.d_tag == DT_RUNPATH;
+        if (name && entry.d_un.d_val >= stringsSize)
+        {
+            outReason = "a name of the dynamic entries lies outside the string table";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+namespace {
+
+// A decimal number of at most nine digits (a pid fits), no sign.
+bool ParseDecimal(const std::string& inText, size_t inBegin, size_t inEnd, long& outValue)
+{
+    if (inEnd <= inBegin || inEnd - inBegin > 9)
+        return false;
+    long value = 0;
+    for (size_t i = inBegin; i < inEnd; ++i)
+    {
+        if (inText[i] < '0' || inText[i] > '9')
+            return false;
+        value = value * 10 + (inText[i] - '0');
+    }
+    outValue = value;
+    return true;
+}
+
+bool IsProcessRunning(long inPid)
+{
+    return ::kill(static_cast<pid_t>(inPid), 0) == 0 || errno == EPERM;
+}
+
+// Whether the file name is one our writers give a file before renaming it over its target;
+// outPid is then the writing process (positive).
+bool ParseTemporaryFileName(const std::string& inName, long& outPid)
+{
+    long pid = 0;
+    long counter = 0;
+    const std::string ending = ".tmp";
+    // ".<target>.<pid>.<n>.tmp"
+    if (inName.size() > 1 + ending.size() && inName[0] == '.' &&
+        inName.compare(inName.size() - ending.size(), ending.size(), ending) == 0)
+    {
+        const size_t counterEnd = inName.size() - ending.size();
+        const size_t counterDot = inName.rfind('.', counterEnd - 1);
+        const size_t pidDot = counterDot == std::string::npos || counterDot == 0 ? std::string::npos
+                                                                                 : inName.rfind('.', counterDot - 1);
+        if (pidDot != std::string::npos && pidDot > 1 && ParseDecimal(inName, pidDot + 1, counterDot, pid) &&
+            ParseDecimal(inName, counterDot + 1, counterEnd, counter) && pid > 0)
+        {
+            outPid = pid;
+            return true;
+        }
+    }
+    // "<target>.tmp<pid>_<n>"
+    const size_t marker = inName.rfind(ending);
+    const size_t underscore = inName.rfind('_');
+    if (marker != std::string::npos && marker > 0 && underscore != std::string::npos && underscore > marker &&
+        ParseDecimal(inName, marker + ending.size(), underscore, pid) &&
+        ParseDecimal(inName, underscore + 1, inName.size(), counter) && pid > 0)
+    {
+        outPid = pid;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& inFolder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> removed;
+    std::error_code error;
+    fs::recursive_directory_iterator entry(inFolder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+    {
+        long pid = 0;
+        std::error_code statusError;
+        if (!ParseTemporaryFileName(entry->path().filename().string(), pid) ||
+            !fs::is_regular_file(entry->symlink_status(statusError)) || statusError || pid == ::getpid() ||
+            IsProcessRunning(pid))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(entry->path(), removeError))
+            removed.push_back(entry->path().string());
+    }
+    return removed;
+}
 
 bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason)
 {
-    const int fd = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // The type is checked before the file is opened: opening a named pipe waits for a writer, and
+    // a device may act on being opened. The pipe that takes the file's place in between is opened
+    // without waiting and refused by the second check.
+    struct stat before{};
+    if (::stat(inPath.c_str(), &before) != 0)
+    {
+        outReason = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(before.st_mode))
+    {
+        outReason = "not a regular file";
+        return false;
+    }
+    const int fd = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         outReason = std::strerror(errno);
@@ -326,13 +572,19 @@ bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason)
             outReason = "a loadable segment ends past the end of the file (truncated?)";
             return false;
         }
+        if (program.p_memsz < program.p_filesz || !IsPowerOfTwoOrNone(program.p_align) ||
+            (program.p_align > 1 && (program.p_vaddr - program.p_offset) % program.p_align != 0))
+        {
+            outReason = "a loadable segment with inconsistent sizes or alignment";
+            return false;
+        }
     }
     if (!anyLoadable)
     {
         outReason = "no loadable segment";
         return false;
     }
-    return true;
+    return CheckDynamicSection(fd, programs, fileSize, outReason);
 }
 
 bool DynamicLibrary::LoadLib(const std::string& inPath, bool inFlag)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Norvane {
 
@@ -30,10 +31,19 @@ std::string GetHostFullPath();
 // Whether the module is the UI library's test runner.
 bool IsTestHost();
 
-// Whether the file is an ELF shared object for the machine and word size of this build, in its
-// byte order, whose program headers and loadable segments lie inside the file. When it is not,
-// outReason says why. Nothing of the file is mapped.
+// Whether the file is a regular file and an ELF shared object for the machine and word size of
+// this build, in its byte order, whose program headers and loadable segments lie inside the file,
+// with one dynamic segment inside them whose entries end, whose string table the file holds and
+// whose tables lie in the loadable segments. When it is not, outReason says why. The type is
+// checked before the file is opened; nothing of the file is mapped.
 bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason);
+
+// Removes, in the folder and its sub-folders (links are not followed), the regular files named as
+// our writers name a file before renaming it over its target ("<target>.tmp<pid>_<n>",
+// ".<target>.<pid>.<n>.tmp": a non-empty target, decimal numbers) whose writing process no longer
+// runs: what a crash in the middle of a save leaves. Nothing else is touched, neither a file of a
+// live process nor one of this process. Returns the paths removed.
+std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& inFolder);
 
 // A library loaded at run time; freed on destruction. An absolute path or a bare name (searched
 // on the system's library path) is loaded; an empty or relative path with a folder is refused, so

@@ -119,6 +119,20 @@ std::string Resources::MakeUserFolder(const std::string& inSubFolder) const
     return folder;
 }
 
+void Resources::RemoveStaleTemporaries()
+{
+    const std::string userFolder = GetUserFolder();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (userFolder.empty() || userFolder == mSweptUserFolder)
+            return;
+        mSweptUserFolder = userFolder;
+    }
+    for (const std::string& path : RemoveStaleTemporaryFiles(userFolder))
+        CLog::GetInstance()->Log(kCategory, kLogNotice, "[CONF] Removed the temporary file of an interrupted save: ",
+                                 path);
+}
+
 std::vector<std::string> Resources::GetSearchFolders() const
 {
     std::lock_guard<std::mutex> lock(mMutex);

@@ -37,6 +37,10 @@ public:
     // GetUserFolder() + "/" + inSubFolder (the user folder itself for an empty name), made with its
     // missing parents on first use. Empty, with an error logged, when it cannot be made.
     std::string MakeUserFolder(const std::string& inSubFolder) const;
+    // Removes below the user folder the temporaries that writers of ours which died in the middle
+    // of a save left (RemoveStaleTemporaryFiles), each logged; done once per user folder. Called
+    // when an instance starts.
+    void RemoveStaleTemporaries();
     // A copy of the search list as it stands (empty until first built).
     std::vector<std::string> GetSearchFolders() const;
 
@@ -55,6 +59,7 @@ private:
     std::vector<std::string> mSearchFolders;
     std::string mResourcesFolder;
     std::string mModulePath;
+    std::string mSweptUserFolder;
     mutable std::mutex mMutex;
 };
 

@@ -11,8 +11,19 @@
 #
 # Exit code 0 when everything is identical, 1 otherwise.
 set -euo pipefail
+usage() {
+  echo "usage: compare_host_view.sh [-h] <build folder A> <build folder B>"
+  echo
+  sed -n '2,/^set /s/^# \{0,1\}//p' "$0"
+}
+for argument in "$@"; do
+  case "$argument" in
+    -h|--help) usage; exit 0 ;;
+    -*) echo "compare_host_view.sh: unknown option $argument" >&2; usage >&2; exit 2 ;;
+  esac
+done
 if [ $# -ne 2 ]; then
-  echo "usage: compare_host_view.sh <build folder A> <build folder B>" >&2
+  usage >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)

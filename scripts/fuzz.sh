@@ -5,6 +5,21 @@
 # FUZZ_TARGETS picks targets (default: all). FUZZ_BUILD_DIR chooses the build folder (default build-fuzz); crash inputs are kept in
 # <build folder>/artifacts/.
 set -euo pipefail
+
+usage() {
+  echo "usage: fuzz.sh [-h] [seconds per target]"
+  echo
+  sed -n '2,6s/^# \{0,1\}//p' "$0"
+}
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  -*) echo "fuzz.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ] || ! [[ "${1:-60}" =~ ^[0-9]+$ ]]; then
+  echo "fuzz.sh: one optional argument, the seconds per target (a whole number)" >&2
+  usage >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET=${1:-60}

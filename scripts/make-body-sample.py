@@ -7,11 +7,11 @@ attack; 16-bit mono at 44.1 kHz, 1,536 samples (about 35 ms, 3 KB).
 Usage: python3 scripts/make-body-sample.py [output path]
 """
 
+import argparse
 import math
 import os
 import random
 import struct
-import sys
 import wave
 
 RATE = 44100
@@ -45,7 +45,10 @@ def samples():
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "product", "resources", "Body Resonance.wav")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("path", nargs="?", default=os.path.join(root, "product", "resources", "Body Resonance.wav"),
+                        help="the WAV file to write (default: %(default)s)")
+    path = parser.parse_args().path
     with wave.open(path, "wb") as file:
         file.setnchannels(1)
         file.setsampwidth(2)

@@ -7,9 +7,9 @@ note), written with running status.
 Usage: python3 scripts/make-demo-midi.py [output path]
 """
 
+import argparse
 import os
 import struct
-import sys
 
 TICKS_PER_QUARTER = 480
 BAR = 4 * TICKS_PER_QUARTER
@@ -96,7 +96,10 @@ def pedal(when, down):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "product", "resources", "demo.mid")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("path", nargs="?", default=os.path.join(root, "product", "resources", "demo.mid"),
+                        help="the MIDI file to write (default: %(default)s)")
+    path = parser.parse_args().path
 
     tempo_events = [(0, 0, b"\xFF\x03" + variable_length(10) + b"Brisquel 2"),
                     (0, 0, b"\xFF\x58\x04\x04\x02\x18\x08")]  # 4/4

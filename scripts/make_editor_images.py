@@ -9,10 +9,10 @@ The default folder is product/resources. The images go to images/100%/ and image
 output is byte-for-byte reproducible.
 """
 
+import argparse
 import math
 import os
 import struct
-import sys
 import zlib
 
 # The editor at 100%: 800 x 520 pixels.
@@ -202,8 +202,11 @@ def pedal_button(on, hover):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "product",
-                                                                    "resources")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "product",
+                                                                  "resources"),
+                        help="the resources folder that receives images/ (default: %(default)s)")
+    folder = parser.parse_args().folder
     for variant, scale in (("100%", 1), ("200%", 2)):
         for name, draw in (("background", background), ("tile", tile), ("knob-base", knob_base),
                            ("keybed", keybed), ("key-white-released", white_key(False)),

@@ -8,10 +8,10 @@ The default folder is product/resources/fonts. Both files carry the same glyphs 
 the editor's texts use; they differ in their names. The output is byte-for-byte reproducible.
 """
 
+import argparse
 import math
 import os
 import struct
-import sys
 
 UNITS = 1000
 ASCENT = 800
@@ -284,7 +284,10 @@ def build_font(family, style):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "product", "resources", "fonts")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", nargs="?", default=os.path.join(here, "..", "product", "resources", "fonts"),
+                        help="the folder that receives the fonts (default: %(default)s)")
+    folder = parser.parse_args().folder
     os.makedirs(folder, exist_ok=True)
     for file_name, (family, style) in FONTS.items():
         with open(os.path.join(folder, file_name), "wb") as out:

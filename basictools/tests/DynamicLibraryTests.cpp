@@ -1,5 +1,6 @@
 #include "DamagedLibraries.h"
 #include "FileTools.h"
+#include "NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,36 @@ TEST(DynamicLibrary, DamagedFilesAreRefusedBeforeLoading)
         EXPECT_EQ(library.mHandle, nullptr);
         EXPECT_EQ(library.mLastError.rfind(path + ": not a shared library for this machine: ", 0), 0u)
             << library.mLastError;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// What is not a regular file is refused by its type before anything opens it: opening a named pipe
+// would wait for a writer that never comes.
+TEST(DynamicLibrary, FilesThatAreNotRegularAreRefusedWithoutBlocking)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("irregular_libs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "libfolder.so");
+    const std::string pipePath = (folder / "libpipe.so").string();
+    testsupport::NamedPipe pipe(pipePath);
+    ASSERT_TRUE(pipe.IsMade());
+
+    for (const std::string& path : {pipePath, (folder / "libfolder.so").string()})
+    {
+        SCOPED_TRACE(path);
+        std::string reason;
+        bool checked = true;
+        DynamicLibrary library;
+        bool loaded = true;
+        EXPECT_TRUE(pipe.ReturnsWithoutWriter([&] {
+            checked = Norvane::CheckSharedLibraryFile(path, reason);
+            loaded = library.LoadLib(path, false);
+        }));
+        EXPECT_FALSE(checked);
+        EXPECT_EQ(reason, "not a regular file");
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(library.mLastError, path + ": not a shared library for this machine: not a regular file");
     }
     std::filesystem::remove_all(folder);
 }

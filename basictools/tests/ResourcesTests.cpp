@@ -1,4 +1,5 @@
 #include "ScopedEnv.h"
+#include "EndedProcess.h"
 #include "CLog.h"
 #include "Resources.h"
 
@@ -270,4 +271,69 @@ TEST_F(ResourcesTest, TheUserFolderLiesUnderProgramDataAndIsMadeOnFirstUse)
     mResources->ResetForModulePath(mBinary + "Brisquel 2.so");
     EXPECT_EQ(mResources->GetUserFolder(), "");
     EXPECT_EQ(mResources->MakeUserFolder("tmp"), "");
+}
+
+// A save cut short by a crash leaves its temporary file beside the target. At start-up those of
+// writers that no longer run are removed below the user folder; nothing else is: not a file of a
+// live process, not a name that only looks like ours, not a link or a folder, nothing outside.
+TEST_F(ResourcesTest, StaleTemporariesOfDeadWritersAreRemovedOnceBelowTheUserFolder)
+{
+    const pid_t ended = testsupport::PidOfAnEndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string own = std::to_string(::getpid());
+    const std::string parent = std::to_string(::getppid());
+
+    const fs::path user = mRoot / "pd" / "Norvane" / "Brisquel 2";
+    const std::string bank = "presets/Brisquel 2/User/My Bank/";
+    struct Case
+    {
+        std::string mPath; // below the user folder
+        bool mRemoved;
+    };
+    const std::vector<Case> cases = {
+        {"tmp/plugin.pref.xml.tmp" + dead + "_0", true},
+        {"tmp/.midi.xml." + dead + ".12.tmp", true},
+        {bank + ".Soft Hammer." + dead + ".3.tmp", true},
+        {bank + "Soft Hammer.tmp" + dead + "_7", true},
+        {"tmp/plugin.pref.xml.tmp" + own + "_0", false},
+        {"tmp/.midi.xml." + parent + ".1.tmp", false},
+        {"tmp/plugin.pref.xml", false},
+        {"tmp/plugin.pref.xml.tmp", false},
+        {"tmp/notes.tmp" + dead + "_", false},
+        {"tmp/.tmp" + dead + "_1", false},
+        {"tmp/.." + dead + ".1.tmp", false},
+        {"tmp/.midi.xml." + dead + ".tmp", false},
+        {"tmp/plugin.pref.xml.tmp" + dead + "_0.bak", false},
+        {"tmp/plugin.pref.xml.TMP" + dead + "_0", false},
+        {"tmp/plugin.pref.xml.tmp-" + dead + "_0", false},
+        {"tmp/plugin.pref.xml.tmp0_0", false},
+    };
+    for (const Case& test : cases)
+        Touch(user / test.mPath);
+    // A link and a folder named like a temporary, a stale-looking file outside the user folder.
+    Touch(mRoot / "pd" / "Norvane" / ("Other.xml.tmp" + dead + "_1"));
+    fs::create_symlink(mRoot / "pd" / "Norvane" / ("Other.xml.tmp" + dead + "_1"),
+                       user / "tmp" / ("link.xml.tmp" + dead + "_1"));
+    fs::create_directories(user / "tmp" / ("folder.tmp" + dead + "_2"));
+
+    ConfigureLog("LogInRelease 1\ndescription notice\n");
+    mCollector.lines.clear();
+    mResources->RemoveStaleTemporaries();
+    for (const Case& test : cases)
+        EXPECT_EQ(fs::exists(user / test.mPath), !test.mRemoved) << test.mPath;
+    EXPECT_TRUE(fs::exists(mRoot / "pd" / "Norvane" / ("Other.xml.tmp" + dead + "_1")));
+    EXPECT_TRUE(fs::is_symlink(user / "tmp" / ("link.xml.tmp" + dead + "_1")));
+    EXPECT_TRUE(fs::is_directory(user / "tmp" / ("folder.tmp" + dead + "_2")));
+    size_t logged = 0;
+    for (const std::string& line : mCollector.lines)
+        if (line.find("[CONF] Removed the temporary file of an interrupted save: " + user.string()) !=
+            std::string::npos)
+            ++logged;
+    EXPECT_EQ(logged, 4u);
+
+    // Once per user folder: a later instance of the same process leaves the folder alone.
+    Touch(user / "tmp" / ("plugin.pref.xml.tmp" + dead + "_9"));
+    mResources->RemoveStaleTemporaries();
+    EXPECT_TRUE(fs::exists(user / "tmp" / ("plugin.pref.xml.tmp" + dead + "_9")));
 }

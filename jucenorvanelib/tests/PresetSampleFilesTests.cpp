@@ -107,13 +107,20 @@ TEST(PresetSampleFiles, ExportListsFilesAndRewritesRecordsByTheirKind)
         bool mFromSamplesFolder;
     };
     const std::vector<Case> cases = {
-        {"/data/Own/snare.wav", true, true, "/data/Own/snare.wav", "Factory/snare.wav", false},
-        {"/data/Own/snare.wav", false, true, "/data/Own/snare.wav", "User/snare.wav", false},
-        {"D:\\Own\\snare.wav", false, true, "D:\\Own\\snare.wav", "User/snare.wav", false},
+        {"/samples/Inst/Own/snare.wav", true, true, "/samples/Inst/Own/snare.wav", "Factory/snare.wav", false},
+        {"/samples/Inst/Own/snare.wav", false, true, "/samples/Inst/Own/snare.wav", "User/snare.wav", false},
         {"Body/ir.wav", false, true, "Body/ir.wav", "Body/ir.wav", true},
         {"Body\\ir.wav", true, true, "Body/ir.wav", "Body/ir.wav", true},
         {"Kits/tom.wav", false, false, "", "", false},
         {"Body/room.aif", false, false, "", "Body/room.aif", false},
+        // Files outside the samples folder are not exported, and their records stay as they were.
+        {"/data/Own/snare.wav", false, false, "", "", false},
+        {"/samples/Instrument2/snare.wav", true, false, "", "", false},
+        {"/samples/Inst/../Other/snare.wav", false, false, "", "", false},
+        {"D:\\Own\\snare.wav", false, false, "", "", false},
+        {"../Other/snare.wav", false, false, "", "", false},
+        {"Body/../../../etc/passwd", false, false, "", "", false},
+        {"Body\\..\\..\\Other\\snare.aif", false, false, "", "", false},
     };
     const SamplesManagerConfiguration configuration = MakeConfiguration("/samples/Inst");
     for (const Case& test : cases)
@@ -152,10 +159,44 @@ TEST(PresetSampleFiles, ExportListsFilesAndRewritesRecordsByTheirKind)
 
     // The slot prefix is part of the key.
     PresetData slot;
-    slot.mDataMap["_Slot1_" + kSample] = Record("/data/a.wav");
+    slot.mDataMap["_Slot1_" + kSample] = Record("/samples/Inst/a.wav");
     CollectSampleFilesForExport(slot, files, configuration, "_Slot1_");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::string(ReadSample(slot, "_Slot1_" + kSample).mPath), "User/a.wav");
+}
+
+// An export archive carries the files of the samples folder only: a preset naming files elsewhere
+// (directly or through a link inside the samples folder) is still exported, with its legitimate
+// files and without the others, each refusal logged.
+TEST(PresetSampleFiles, ExportCarriesOnlyFilesInsideTheSamplesFolder)
+{
+    EscapeFolders folders("samples", "Escape");
+    WriteBytes(folders.mSamples + "/Body/ir.wav", "RIFF-ir");
+    WriteBytes(folders.mOutside + "/secret.wav", "RIFF-secret");
+    PresetData preset = MakePreset("Body/ir.wav");
+    preset.mDataMap["Second"] = Record(folders.mOutside + "/secret.wav");
+    preset.mDataMap["Third"] = Record("Escape/secret.wav");
+    preset.mDataMap["Fourth"] = Record("../outside/secret.wav");
+    SamplesManagerConfiguration configuration = MakeConfiguration(folders.mSamples);
+    configuration.mSampleParamNames = {kSample, "Second", "Third", "Fourth"};
+
+    LogLines log("internal debug\n");
+    const std::string archivePath = folders.mRoot.Path() + "/export.nvp";
+    std::vector<PresetData> presets = {preset};
+    ASSERT_TRUE(Export(ArchivePaths::Utf8ToWide(archivePath), presets, SPlaylists(),
+                       [&configuration](PresetData& ioPreset, std::vector<FileToExport>& outFiles) {
+                           CollectSampleFilesForExport(ioPreset, outFiles, configuration, "");
+                       }));
+
+    const std::string archive = ReadBytes(archivePath);
+    EXPECT_NE(archive.find("RIFF-ir"), std::string::npos);
+    EXPECT_EQ(archive.find("RIFF-secret"), std::string::npos);
+    EXPECT_EQ(std::string(ReadSample(presets[0]).mPath), "Body/ir.wav");
+    EXPECT_EQ(std::string(ReadSample(presets[0], "Third").mPath), "Escape/secret.wav");
+    EXPECT_EQ(log.Messages("error").size(), 3u);
+    EXPECT_TRUE(log.HasError(kSource, "Norvane::WrapperLib::CollectSampleFilesForExport",
+                             "Refused to export a sample file outside the samples folder " + folders.mSamples +
+                                 " : " + folders.mOutside + "/secret.wav"));
 }
 
 TEST(PresetSampleFiles, ImportPlacesFilesInThePackAndFollowsCollisions)

@@ -13,6 +13,7 @@
 #include "Preset/PresetData.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -132,27 +133,66 @@ PresetData MakePreset(const InstrumentParamDesc& inDescriptors, const FactoryPre
     return preset;
 }
 
+const char* const kUsage =
+    "usage: make-factory-presets [-h] <parameter file> <output folder>\n"
+    "\n"
+    "Writes the product's factory presets and its featured-preset list with the product's own preset\n"
+    "writer: \"<product>/Factory/<pack>/<preset>\" files and \"<product>/presets.featured.xml\" below the\n"
+    "output folder (its \"<product>/Factory\" folder is replaced).\n"
+    "\n"
+    "options:\n"
+    "  -h, --help  show this help message and exit\n"
+    "  --          what follows is a path, even when it starts with \"-\"\n";
+
+// The two paths of the command line; --help prints the usage and exits 0, an unknown option or
+// another number of paths exits 2, before anything is read or written.
+std::vector<std::string> ParseCommandLine(int inCount, char** inArguments)
+{
+    std::vector<std::string> paths;
+    bool options = true;
+    for (int i = 1; i < inCount; ++i)
+    {
+        const std::string argument = inArguments[i];
+        if (options && (argument == "-h" || argument == "--help"))
+        {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (options && argument == "--")
+            options = false;
+        else if (options && argument.size() > 1 && argument[0] == '-')
+        {
+            std::fprintf(stderr, "make-factory-presets: unknown option %s\n%s", argument.c_str(), kUsage);
+            std::exit(2);
+        }
+        else
+            paths.push_back(argument);
+    }
+    if (paths.size() != 2)
+    {
+        std::fprintf(stderr, "make-factory-presets: a parameter file and an output folder are needed\n%s", kUsage);
+        std::exit(2);
+    }
+    return paths;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: make-factory-presets <parameter file> <output folder>\n");
-        return 2;
-    }
+    const std::vector<std::string> paths = ParseCommandLine(argc, argv);
     try
     {
         ContentLoader loader;
-        if (loader.Load(argv[1], "make-factory-presets") == 3)
-            NTHROW(std::string("could not load the parameter file ") + argv[1]);
+        if (loader.Load(paths[0], "make-factory-presets") == 3)
+            NTHROW("could not load the parameter file " + paths[0]);
         const InstrumentParamDesc& descriptors = InstrumentParamDescArray::GetInstance()->GetEntry(0);
         const ParamFileVersion& fileVersion = descriptors.mVersion;
         const std::string version = std::to_string(fileVersion.mMajor) + "." + std::to_string(fileVersion.mMinor) +
                                     "." + std::to_string(fileVersion.mBugfix);
 
         const std::string product = InstrumentIds::GetInstrumentName(InstrumentIds::GetCurrentInstrumentIndex());
-        const std::filesystem::path root = std::filesystem::path(argv[2]) / product;
+        const std::filesystem::path root = std::filesystem::path(paths[1]) / product;
         std::filesystem::remove_all(root / "Factory");
         std::string items;
         for (const FactoryPreset& setting : FactoryPresets())

@@ -1,6 +1,7 @@
 // The audio component driven as a host drives it: lifecycle and buses, processing, parameter values
 // and their handshakes, state and the controller's messages.
 #include "ComponentTestTools.h"
+#include "EndedProcess.h"
 #include "LogCapture.h"
 
 #include "NorvaneProcessor/FeedbackStream.h"
@@ -1222,6 +1223,23 @@ TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
     EXPECT_EQ(processor.GetPlugInsManager()->GetProcessorIdOfSlot(0), 0);
     EXPECT_TRUE(processor.AllocateAndInitParameters(0));
     EXPECT_FALSE(processor.AllocateAndInitParameters(3));
+}
+
+// A save cut short by a crash leaves its temporary beside the target; the audio component that
+// starts first removes it (a preset's temporary here), and leaves that of a running process.
+TEST(BaseProcessorLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
+{
+    ComponentFolder folder;
+    folder.Write();
+    const testsupport::SaveTemporaries files = testsupport::WriteSaveTemporaries(
+        folder.GetUserFolder() / "preset" / "User" / "Bank",
+        [](pid_t inPid) { return ".Warm." + std::to_string(inPid) + ".0.tmp"; });
+    ASSERT_FALSE(files.mStale.empty());
+
+    Component component;
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    EXPECT_FALSE(std::filesystem::exists(files.mStale));
+    EXPECT_TRUE(std::filesystem::exists(files.mUnderWay));
 }
 
 // The copies go to the user folder: the resources folder lies in the read-only bundle.

@@ -1,6 +1,7 @@
 // The edit controller's life: construction, initialize, terminate, its description files, units
 // and program list.
 #include "ControllerTestTools.h"
+#include "EndedProcess.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -364,6 +365,22 @@ TEST(ControllerLifecycle, WritesIntoTheUserFolderOnlyAndSavesTheMidiConfigsWhere
         besideResources.push_back(entry.path().filename().string());
     std::sort(besideResources.begin(), besideResources.end());
     EXPECT_EQ(besideResources, (std::vector<std::string>{"pd", "resources"}));
+}
+
+// A save cut short by a crash leaves its temporary beside the target: the next start removes it,
+// and leaves the temporary of a save under way in a running process.
+TEST(ControllerLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    const testsupport::SaveTemporaries files = testsupport::WriteSaveTemporaries(
+        folder.GetUserFolder() / "tmp", [](pid_t inPid) { return "plugin.pref.xml.tmp" + std::to_string(inPid) + "_3"; });
+    ASSERT_FALSE(files.mStale.empty());
+
+    ControllerHost host;
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    EXPECT_FALSE(std::filesystem::exists(files.mStale));
+    EXPECT_TRUE(std::filesystem::exists(files.mUnderWay));
 }
 
 TEST(ControllerLifecycle, AParameterFileWithoutTheAssignmentParameterFailsToLoad)

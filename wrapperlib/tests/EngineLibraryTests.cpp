@@ -4,6 +4,7 @@
 #include "ComponentTestTools.h"
 #include "DamagedLibraries.h"
 #include "EngineHostingTestTools.h"
+#include "NamedPipe.h"
 #include "ParamsTestLog.h"
 
 #include "NorvaneProcessor/PlugInsManager.h"
@@ -14,10 +15,35 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace Norvane::WrapperLib;
 using ::testing::Contains;
 using ::testing::StartsWith;
+
+namespace {
+
+// Loads the engines of the test instrument over whatever the caller put at its engine's path; inRun
+// is handed the load (to call, within a bound if it likes). The load fails and leaves no handler;
+// the error lines of the load are returned.
+template <typename Run>
+std::vector<std::string> FailedEngineLoad(EngineHostingTest::ResourcesFolder& ioFolder, Run inRun)
+{
+    ioFolder.WriteFile("Test.xml", EngineHostingTest::TestInstrumentXml("TestEngine"));
+    EXPECT_EQ(ioFolder.LoadInstrument("Test.xml"), 0);
+    EngineHostingTest::TestComponent component;
+
+    ScopedLogCapture log("process error\n");
+    PlugInsManager manager;
+    EXPECT_TRUE(manager.Init(&component));
+    bool loaded = true;
+    inRun([&] { loaded = manager.LoadPlugIns(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(manager.GetHandler(0), nullptr);
+    return log.Messages();
+}
+
+} // namespace
 
 TEST(EngineLibrary, DamagedEngineFilesAreRefusedWithTheirPath)
 {
@@ -25,20 +51,25 @@ TEST(EngineLibrary, DamagedEngineFilesAreRefusedWithTheirPath)
     {
         SCOPED_TRACE(damaged.mName);
         EngineHostingTest::ResourcesFolder folder;
-        std::ofstream(folder.Path("Engines/TestEngine.so"), std::ios::binary) << damaged.mBytes;
-        folder.WriteFile("Test.xml", EngineHostingTest::TestInstrumentXml("TestEngine"));
-        ASSERT_EQ(folder.LoadInstrument("Test.xml"), 0);
-        EngineHostingTest::TestComponent component;
-
-        ScopedLogCapture log("process error\n");
-        PlugInsManager manager;
-        ASSERT_TRUE(manager.Init(&component));
-        EXPECT_FALSE(manager.LoadPlugIns());
         const std::string path = folder.Path("Engines/TestEngine.so");
-        EXPECT_THAT(log.Messages(), Contains(StartsWith("Library not loaded - Path = " + path + " Error : " + path +
-                                                        ": not a shared library for this machine: ")));
-        EXPECT_EQ(manager.GetHandler(0), nullptr);
+        std::ofstream(path, std::ios::binary) << damaged.mBytes;
+        EXPECT_THAT(FailedEngineLoad(folder, [](auto inLoad) { inLoad(); }),
+                    Contains(StartsWith("Library not loaded - Path = " + path + " Error : " + path +
+                                        ": not a shared library for this machine: ")));
     }
+}
+
+// A named pipe in the engine's place fails the load at once, as a damaged file does; opening it
+// would wait for a writer for ever.
+TEST(EngineLibrary, ANamedPipeInPlaceOfTheEngineFailsWithoutBlocking)
+{
+    EngineHostingTest::ResourcesFolder folder;
+    const std::string path = folder.Path("Engines/TestEngine.so");
+    testsupport::NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.IsMade());
+    EXPECT_THAT(FailedEngineLoad(folder, [&pipe](auto inLoad) { EXPECT_TRUE(pipe.ReturnsWithoutWriter(inLoad)); }),
+                Contains("Library not loaded - Path = " + path + " Error : " + path +
+                         ": not a shared library for this machine: not a regular file"));
 }
 
 TEST(EngineLibrary, AComponentWithATruncatedEngineFailsToInitialiseCleanly)

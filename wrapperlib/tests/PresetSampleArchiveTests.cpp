@@ -201,12 +201,18 @@ TEST(PresetSampleArchive, ExportedPresetPlaysTheSameAfterImportIntoACleanUserFol
         ControllerHost host;
         host.Create();
         ASSERT_EQ(host.Initialize(), Steinberg::kResultOk);
+        // Only files inside the samples folder are exported: the user's own sample lies there.
+        ASSERT_NE(host.Controller()->GetSlot(0).mSamplesManager, nullptr);
+        const fs::path exported =
+            fs::path(host.Controller()->GetSlot(0).mSamplesManager->GetSamplesFolder()) / "Own" / kSampleName;
+        fs::create_directories(exported.parent_path());
+        fs::copy_file(ownSample, exported);
 
         PresetData preset;
         preset.mId = PresetDataId("Mine", "Warm Body", "Keys", "Me");
         preset.mId.mInstrumentIndex = static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex());
         ISamplesManager::AudioSample chosen;
-        chosen.SetPath(ownSample.string());
+        chosen.SetPath(exported.string());
         chosen.mIndexerId = 0;
         chosen.mPathIndex = -1;
         preset.mDataMap["Body Sample"] = Norvane::JuceNorvaneLib::SerializeAudioSample(chosen);

@@ -165,6 +165,18 @@ void CollectSampleFilesForExport(PresetData& ioPreset, std::vector<SampleFileToE
             archivePath = slashed;
         }
 
+        // Only a file inside the samples folder goes into the archive, as import writes only there:
+        // a record may name any file (another folder, "..", a link leading out, another machine's
+        // drive). Such a record is left as it was.
+        fs::path inside;
+        if (inConfiguration.mSamplesFolder.empty() || (IsCompletePath(path) && !source.is_absolute()) ||
+            !ArchivePaths::ResolveInsideFolder(fs::u8path(inConfiguration.mSamplesFolder), source.u8string(), inside))
+        {
+            NLOG(kCategory, kLogError, NLOG_LOCATION, "Refused to export a sample file outside the samples folder ",
+                 inConfiguration.mSamplesFolder, " : ", path);
+            continue;
+        }
+
         RewriteRecord(ioPreset, key, sample, archivePath, true);
 
         const std::string extension = fs::u8path(archivePath).extension().u8string();

@@ -26,8 +26,10 @@ using SampleFileToExport = Norvane::JuceNorvaneLib::FileToExport;
 // Lists the files of the preset's sample records (keys: prefix + sample parameter name) and
 // rewrites the records to their archive paths, indexer 0, entry 0. A record with a complete path
 // goes to "Factory/<file name>" or "User/<file name>"; a relative one keeps its path, unless it
-// holds one of the ignore-export folder texts (neither listed nor rewritten). Files whose
-// extension is an ignore-export extension are rewritten but not listed.
+// holds one of the ignore-export folder texts (neither listed nor rewritten). Only files inside the
+// samples folder are exported: a record naming a file elsewhere (absolute path, "..", a link
+// leading out, a drive path of another machine) is neither listed nor rewritten, and logged.
+// Files whose extension is an ignore-export extension are rewritten but not listed.
 void CollectSampleFilesForExport(Norvane::JuceNorvaneLib::PresetData& ioPreset,
                                  std::vector<SampleFileToExport>& outFiles,
                                  const SamplesManagerConfiguration& inConfiguration, const std::string& inSlotPrefix);

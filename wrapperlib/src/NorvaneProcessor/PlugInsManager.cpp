@@ -13,10 +13,10 @@
 
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace Norvane::WrapperLib {
 
@@ -191,7 +191,10 @@ Norvane::Processor::IProcessorFactory* PlugInsManager::LoadEngineLibrary(Norvane
         }
         NLOG("process", kLogNotice, "Loading PlugIn ", inPath, "...");
 
-        if (!std::ifstream(inPath, std::ios::binary).is_open())
+        // Only looked at, not opened: a named pipe in its place would wait for a writer for ever.
+        // LoadLib refuses what is not a regular file.
+        struct stat status{};
+        if (::stat(inPath.c_str(), &status) != 0)
         {
             NLOG("process", kLogError, "Library not found - Path = ", inPath);
             return nullptr;

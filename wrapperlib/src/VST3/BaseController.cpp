@@ -380,6 +380,7 @@ tresult BaseController::InitializeSteps()
 
     LogInitStep(16, "tmp folder");
     resources->MakeUserFolder("tmp");
+    resources->RemoveStaleTemporaries();
 
     LogInitStep(17, "host product folders");
     SetUpHostProductFolders();

@@ -201,6 +201,7 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     }
     // "tmp" goes to the user folder, not beside the resources folder in the read-only bundle.
     resources->MakeUserFolder("tmp");
+    resources->RemoveStaleTemporaries();
 
     SetUpHostProductFolders();
     ResizeValueLists(1);
