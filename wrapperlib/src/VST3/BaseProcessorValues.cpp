@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -150,7 +151,17 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
 
     InitReservedParamIds(inSlotId);
     if (inSlotId == 0)
+    {
         RefreshReservedIds();
+        // The MIDI modes start from their parameters' values, as the controller's do.
+        for (const uint32_t mode : {mReserved.mMidiTakeOverMode, mReserved.mMidiAccelerationMode})
+        {
+            float value = 0.0f;
+            const ParamDescriptor* descriptor = FindDescriptor(mode);
+            if (mode != kNoParamId && descriptor && GetInternalFloatValue(mode, value))
+                ApplyReservedInternalEffects(mode, *descriptor, &value, sizeof value);
+        }
+    }
     return true;
 }
 
