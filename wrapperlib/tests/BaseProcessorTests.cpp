@@ -637,6 +637,36 @@ TEST_F(HandshakeFixture, ReservedParametersDriveTheMidiModesControllerAndPreview
     EXPECT_FALSE(processor.IsPreviewMode());
 }
 
+// A preset load that the controller ended while the host never hands back "VST_PresetLoading" 0
+// (a host that drops that edit): the outputs are silenced no longer than a second of rendered
+// audio, and the chord struck at the first sample of the first block is heard then.
+TEST_F(HandshakeFixture, APresetLoadEndThatTheHostNeverConfirmsSilencesAtMostASecondOfAudio)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    mComponent.SetUp();
+    ProcessOnce();
+    Internal(mPresetLoading, 1.0f);
+    Internal(mPresetLoading, 0.0f);
+    ASSERT_TRUE(processor.IsPresetLoading());
+
+    constexpr int32_t kBlock = 512;
+    HostBlock block(kBlock);
+    int32_t firstSoundBlock = -1;
+    for (int32_t index = 0; index < 300 && firstSoundBlock < 0; ++index)
+    {
+        block.Clear();
+        if (index == 0)
+            for (int16_t pitch : {48, 55, 60, 64})
+                block.AddNoteOn(0, pitch);
+        mComponent.Process(block);
+        if (!block.IsSilent())
+            firstSoundBlock = index;
+    }
+    EXPECT_EQ(firstSoundBlock, 48000 / kBlock);
+    EXPECT_FALSE(processor.IsPresetLoading());
+    EXPECT_FALSE(processor.IsVstPresetLoading());
+}
+
 // The component starts with the take-over mode its parameter holds ("Pick-up"), as the controller
 // does, and follows the controller's messages.
 TEST_F(HandshakeFixture, TheTakeOverModeStartsAtItsParametersDefault)

@@ -249,6 +249,11 @@ private:
     // Audio thread: counts the samples of a block rendered while the engines wait for the
     // controller's answer, and stops waiting once they are worth kSynchronisationWaitTicks ticks.
     void BoundControllerWait(int32_t inNbSamples);
+    // Audio thread: a preset load that the controller said is done but that still waits for the
+    // host's "VST_PresetLoading" 0 ends after the same wait of rendered audio.
+    void BoundPresetLoadingEnd(int32_t inNbSamples);
+    // The audio both waits last at most: kSynchronisationWaitTicks ticks' worth of samples.
+    int64_t GetWaitInSamples() const;
     // Audio thread: keeps the notes of a block that the engines could not receive.
     void HoldNotes(Steinberg::Vst::IEventList* inEvents);
     bool ApplyReservedInternalEffects(uint32_t inParamId, const ParamDescriptor& inDescriptor, const void* inData,
@@ -273,6 +278,9 @@ private:
     std::atomic<bool> mStateLoading{false};
     std::atomic<bool> mPresetLoading{false};
     std::atomic<bool> mVstPresetLoading{false};
+    // The controller ended the preset load while the host's "VST_PresetLoading" 0 was still to come.
+    std::atomic<bool> mPresetLoadingEndPending{false};
+    int64_t mSamplesSincePresetLoadingEnd = 0; // the audio thread's
     std::atomic<bool> mProcessCalled{false};
     std::atomic<int32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mLoadingState{0};

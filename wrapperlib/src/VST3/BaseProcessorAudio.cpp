@@ -228,6 +228,7 @@ void BaseProcessor::ProcessBlock(Vst::ProcessData& ioData)
     InProcessScope inProcess(mInProcess);
 
     BoundControllerWait(ioData.numSamples);
+    BoundPresetLoadingEnd(ioData.numSamples);
     const bool mayRun =
         !mStateLoading.load(std::memory_order_acquire) && mEnginesToLoad.load(std::memory_order_acquire) == 0;
     bool rendered = false;
@@ -277,13 +278,34 @@ void BaseProcessor::BoundControllerWait(int32_t inNbSamples)
     if (!mStateLoading.load(std::memory_order_acquire) || mLoadingState.load(std::memory_order_acquire) != 4)
         return;
     mSamplesWaited += inNbSamples;
-    const double sampleRate = processSetup.sampleRate > 0.0 ? processSetup.sampleRate : 44100.0;
-    const auto bound =
-        static_cast<int64_t>(sampleRate * kSynchronisationWaitTicks * kSynchronisationTickMs / 1000.0);
-    if (mSamplesWaited > bound && StopWaitingForController())
+    if (mSamplesWaited > GetWaitInSamples() && StopWaitingForController())
         NLOG("state", kLogWarning, "[SYNCHRO] no answer from the controller after ",
              kSynchronisationWaitTicks * kSynchronisationTickMs,
              " ms of audio: the processor stops waiting for it");
+}
+
+void BaseProcessor::BoundPresetLoadingEnd(int32_t inNbSamples)
+{
+    if (!mPresetLoadingEndPending.load(std::memory_order_acquire) || !mPresetLoading.load(std::memory_order_acquire))
+    {
+        mSamplesSincePresetLoadingEnd = 0;
+        return;
+    }
+    mSamplesSincePresetLoadingEnd += inNbSamples;
+    if (mSamplesSincePresetLoadingEnd <= GetWaitInSamples())
+        return;
+    mSamplesSincePresetLoadingEnd = 0;
+    mPresetLoadingEndPending.store(false, std::memory_order_release);
+    mVstPresetLoading.store(false, std::memory_order_release);
+    mPresetLoading.store(false, std::memory_order_release);
+    NLOG("audio_engine", kLogWarning, "[Processor] no VST_PresetLoading 0 from the host ",
+         kSynchronisationWaitTicks * kSynchronisationTickMs, " ms of audio after the load ended: the engines play again");
+}
+
+int64_t BaseProcessor::GetWaitInSamples() const
+{
+    const double sampleRate = processSetup.sampleRate > 0.0 ? processSetup.sampleRate : 44100.0;
+    return static_cast<int64_t>(sampleRate * kSynchronisationWaitTicks * kSynchronisationTickMs / 1000.0);
 }
 
 void BaseProcessor::HoldNotes(Vst::IEventList* inEvents)

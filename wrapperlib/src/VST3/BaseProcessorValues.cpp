@@ -366,6 +366,7 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
         if (loading)
         {
             mPresetLoading.store(true, std::memory_order_release);
+            mPresetLoadingEndPending.store(false, std::memory_order_release);
             // The load then also waits for the host's "VST_PresetLoading" = 0, which only an
             // instrument that declares that parameter can ever send.
             if (mProcessCalled.load(std::memory_order_acquire) && mReserved.mVstPresetLoading != kNoParamId)
@@ -378,9 +379,11 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
                 NLOG("audio_engine", kLogNotice,
                      "[Processor] set internal PresetLoading status to false, BUT still some vst parameters loading "
                      "-> dont do anything");
+                mPresetLoadingEndPending.store(true, std::memory_order_release);
                 return false;
             }
             mPresetLoading.store(false, std::memory_order_release);
+            mPresetLoadingEndPending.store(false, std::memory_order_release);
             NLOG("audio_engine", kLogNotice, "[Processor] set GLOBAL PresetLoading status to ", 0);
         }
     }
