@@ -77,6 +77,15 @@ public:
     }
 
     fs::path UserMidiFile() const { return mDataFolder / "pd" / "Norvane" / "Brisquel 2" / "tmp" / "plugin.prefmidi.xml"; }
+    // The user's own MIDI file: controller 74 on channel 1 drives "Volume" (0) with the take-over given.
+    void WriteUserMidiFile(const std::string& inTakeover) const
+    {
+        fs::create_directories(UserMidiFile().parent_path());
+        std::ofstream(UserMidiFile())
+            << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Mine"/>)"
+            << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" paramid="0" takeover=")" << inTakeover
+            << R"("/></midiconfig></rootnode>)";
+    }
 
     bool Open()
     {
@@ -202,12 +211,7 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
 {
     const auto scenario = [] {
         LearningHost host;
-        // The user's own MIDI file: controller 74 on channel 1 drives "Volume" (0) with hook take-over.
-        fs::create_directories(host.UserMidiFile().parent_path());
-        std::ofstream(host.UserMidiFile())
-            << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Mine"/>)"
-            << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" paramid="0" takeover="hook"/>)"
-            << R"(</midiconfig></rootnode>)";
+        host.WriteUserMidiFile("hook");
         ASSERT_TRUE(host.Open());
         const Vst::ParamID brightness = host.Brightness();
         const Vst::ParamID volume = 0;
@@ -289,11 +293,7 @@ TEST(ProductMidiLearn, UnderGlobalTakeOverTheSoundFollowsTheValueTheControllerSh
     {
         const auto scenario = [c] {
             LearningHost host;
-            fs::create_directories(host.UserMidiFile().parent_path());
-            std::ofstream(host.UserMidiFile())
-                << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Mine"/>)"
-                << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" paramid="0" takeover="global"/>)"
-                << R"(</midiconfig></rootnode>)";
+            host.WriteUserMidiFile("global");
             if (c.mMode)
                 std::ofstream(host.UserMidiFile().parent_path() / "plugin.pref.xml")
                     << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><param name="MIDITakeOverMode" value=")"

@@ -252,7 +252,7 @@ private:
     // Audio thread: a preset load that the controller said is done but that still waits for the
     // host's "VST_PresetLoading" 0 ends after the same wait of rendered audio.
     void BoundPresetLoadingEnd(int32_t inNbSamples);
-    // The audio both waits last at most: kSynchronisationWaitTicks ticks' worth of samples.
+    // How much rendered audio either wait lasts at most: kSynchronisationWaitTicks ticks' worth.
     int64_t GetWaitInSamples() const;
     // Audio thread: keeps the notes of a block that the engines could not receive.
     void HoldNotes(Steinberg::Vst::IEventList* inEvents);
