@@ -638,6 +638,46 @@ TEST_F(HandshakeFixture, ReservedParametersDriveTheMidiModesControllerAndPreview
     EXPECT_FALSE(processor.IsPreviewMode());
 }
 
+// A preset load that the controller ended while the host never hands back "VST_PresetLoading" 0
+// (a host that drops that edit): the outputs are silenced no longer than a second of rendered
+// audio, and the chord struck at the first sample of the first block is heard then.
+TEST_F(HandshakeFixture, APresetLoadEndThatTheHostNeverConfirmsSilencesAtMostASecondOfAudio)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    mComponent.SetUp();
+    ProcessOnce();
+    Internal(mPresetLoading, 1.0f);
+    Internal(mPresetLoading, 0.0f);
+    ASSERT_TRUE(processor.IsPresetLoading());
+
+    constexpr int32_t kBlock = 512;
+    HostBlock block(kBlock);
+    int32_t firstSoundBlock = -1;
+    for (int32_t index = 0; index < 300 && firstSoundBlock < 0; ++index)
+    {
+        block.Clear();
+        if (index == 0)
+            for (int16_t pitch : {48, 55, 60, 64})
+                block.AddNoteOn(0, pitch);
+        mComponent.Process(block);
+        if (!block.IsSilent())
+            firstSoundBlock = index;
+    }
+    EXPECT_EQ(firstSoundBlock, 48000 / kBlock);
+    EXPECT_FALSE(processor.IsPresetLoading());
+    EXPECT_FALSE(processor.IsVstPresetLoading());
+}
+
+// The component starts with the take-over mode its parameter holds ("Pick-up"), as the controller
+// does, and follows the controller's messages.
+TEST_F(HandshakeFixture, TheTakeOverModeStartsAtItsParametersDefault)
+{
+    BaseProcessor& processor = *mComponent.mProcessor;
+    EXPECT_EQ(processor.GetTakeOverMode(), 1);
+    EXPECT_EQ(mComponent.SendFloat(mComponent.Id("MIDITakeOverMode"), 0.0f), kResultOk);
+    EXPECT_EQ(processor.GetTakeOverMode(), 0);
+}
+
 TEST_F(HandshakeFixture, StateSynchronisationNeedsTheProcessorStateFirst)
 {
     BaseProcessor& processor = *mComponent.mProcessor;
@@ -1067,6 +1107,81 @@ TEST_F(TickedComponent, WithoutAnAnswerTheProcessorStopsWaitingAfterABoundedNumb
     EXPECT_TRUE(sounds(64));
     processor.OnSynchronisationTick(sync);
     EXPECT_EQ(component.mPeer.ValuesOf(sync).size(), 2u + BaseProcessor::kSynchronisationWaitTicks);
+}
+
+// A host that restores a state and plays at once, its first note at the first sample of the first
+// block, while the controller's answer to the handshake comes late or never and no tick runs (a
+// message thread kept busy, or a render faster than real time). The note is kept while the engines
+// wait and sounds from the first block they render: at the answer, or once the audio rendered
+// meanwhile is worth the ticks' wait. A note struck after the answer is not delayed.
+TEST_F(TickedComponent, NotesStruckWhileTheEnginesWaitForTheControllerSoundOnceTheyPlay)
+{
+    constexpr int32_t kBlock = 512;
+    constexpr int32_t kNever = -1;
+    // The ticks' wait at 48 kHz (1 s) in blocks of 512: the block that passes it renders.
+    const int32_t waitBlocks = 48000 * BaseProcessor::kSynchronisationWaitTicks * BaseProcessor::kSynchronisationTickMs /
+                               1000 / kBlock;
+    struct Case
+    {
+        const char* mName;
+        int32_t mAnswerBlock;  // the block before which the controller answers, or kNever
+        int32_t mSoundBlock;   // the first block that sounds
+        Steinberg::Vst::ProcessModes mMode;
+    };
+    const Case cases[] = {
+        {"an answer before the first block", 0, 0, Steinberg::Vst::kRealtime},
+        {"an answer after ten blocks", 10, 10, Steinberg::Vst::kRealtime},
+        {"an answer after ten blocks of an offline render", 10, 10, Steinberg::Vst::kOffline},
+        {"no answer", kNever, waitBlocks, Steinberg::Vst::kRealtime},
+        {"no answer in an offline render", kNever, waitBlocks, Steinberg::Vst::kOffline},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Component component;
+        ASSERT_EQ(component.Initialize(), kResultOk);
+        component.SetUp();
+        component.mProcessor->GetProcessDataManager()->StopTimer();
+        const uint32_t sync = component.Id("StateSynchronisation");
+        // The controller announces its state, then the component gets its own.
+        component.SendFloat(sync, 0.1f);
+        ASSERT_EQ(SetStateBytes(*component.mProcessor, mBlob), kResultOk);
+        ASSERT_TRUE(component.mProcessor->IsStateLoading());
+
+        HostBlock block(kBlock);
+        block.mData.processMode = c.mMode;
+        int32_t firstSoundBlock = -1;
+        for (int32_t index = 0; index < waitBlocks + 20 && firstSoundBlock < 0; ++index)
+        {
+            if (index == c.mAnswerBlock)
+                component.SendFloat(sync, 0.2f);
+            block.Clear();
+            if (index == 0)
+                block.AddNoteOn(0, 60);
+            ASSERT_EQ(component.Process(block), kResultOk);
+            if (!block.IsSilent())
+                firstSoundBlock = index;
+        }
+        EXPECT_EQ(firstSoundBlock, c.mSoundBlock);
+        EXPECT_FALSE(component.mProcessor->IsStateLoading());
+
+        // The held note is played once: it dies away after its release, and a new note sounds in
+        // its own block, from its own sample on.
+        block.Clear();
+        block.AddNoteOff(0, 60);
+        component.Process(block);
+        for (int32_t index = 0; index < 2000 && !block.IsSilent(); ++index)
+        {
+            block.Clear();
+            component.Process(block);
+        }
+        ASSERT_TRUE(block.IsSilent());
+        block.Clear();
+        block.AddNoteOn(100, 64);
+        component.Process(block);
+        EXPECT_GE(block.FirstSound(), 100);
+        EXPECT_LT(block.FirstSound(), kBlock);
+    }
 }
 
 // A state whose extra slot cannot be loaded (its instrument's parameter file is broken): the

@@ -32,10 +32,16 @@ constexpr uint32_t kSelectedForLearn = 0x80000002u;
 constexpr uint32_t kMidiChannel = 0x80000003u;
 constexpr uint32_t kAssignmentChanged = 0x80000004u;
 
-// A part's octave with 5 items (the browse and validate controls are in every parameter list).
+// A part's octave with 5 items (the browse and validate controls are in every parameter list), and
+// the MIDI acceleration declared as if the component had no use for it.
 const char* const kExtraParams = R"(
 		<param name="Slot1_TransposeOctave" transmittedtoprocessor="0" default_item="2">
 			<item from="-2" to="2" />
+		</param>
+		<param name="MIDIAccelerationMode" transmittedtoprocessor="0" savedinpreffile="1" default_item="1">
+			<item text="Off" />
+			<item text="Slow" />
+			<item text="Fast" />
 		</param>)";
 
 // The fields of a 24-byte assignment record.
@@ -396,6 +402,31 @@ TEST_F(ControllerMidi, TheTakeOverModeParameterSetsTheDefaultMode)
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
     mController->SetParamFromX(ParamChangeOrigin::kProgram, mode, ParamValue(0.5f));
     EXPECT_EQ(mController->GetTakeOverMode(), 0);
+}
+
+// The component applies take-over and acceleration to the controllers' messages of its blocks as
+// the controller does: both modes start from their parameters' defaults, and every change reaches
+// the component, whatever the parameter file declares.
+TEST_F(ControllerMidi, TheMidiModesStartAtTheirDefaultsAndReachTheComponent)
+{
+    EXPECT_EQ(mController->GetTakeOverMode(), 1);     // "Pick-up"
+    EXPECT_EQ(mController->GetAccelerationMode(), 1); // "Slow"
+    for (const char* name : {"MIDITakeOverMode", "MIDIAccelerationMode"})
+    {
+        SCOPED_TRACE(name);
+        const uint32_t mode = IdOf(name);
+        for (float value : {0.0f, 1.0f, 0.5f})
+        {
+            mController->SetParamFromX(ParamChangeOrigin::kProgram, mode, ParamValue(value));
+            mHost.Pump();
+            std::vector<float> sent;
+            for (const RecordingPeer::Message& message : mHost.Peer().Messages())
+                if (message.mParamId == mode)
+                    sent.push_back(message.AsFloat());
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), value);
+        }
+    }
 }
 
 TEST_F(ControllerMidi, BankSelectNeedsABankOfTheBrowser)

@@ -77,6 +77,15 @@ public:
     }
 
     fs::path UserMidiFile() const { return mDataFolder / "pd" / "Norvane" / "Brisquel 2" / "tmp" / "plugin.prefmidi.xml"; }
+    // The user's own MIDI file: controller 74 on channel 1 drives "Volume" (0) with the take-over given.
+    void WriteUserMidiFile(const std::string& inTakeover) const
+    {
+        fs::create_directories(UserMidiFile().parent_path());
+        std::ofstream(UserMidiFile())
+            << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Mine"/>)"
+            << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" paramid="0" takeover=")" << inTakeover
+            << R"("/></midiconfig></rootnode>)";
+    }
 
     bool Open()
     {
@@ -202,12 +211,7 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
 {
     const auto scenario = [] {
         LearningHost host;
-        // The user's own MIDI file: controller 74 on channel 1 drives "Volume" (0) with hook take-over.
-        fs::create_directories(host.UserMidiFile().parent_path());
-        std::ofstream(host.UserMidiFile())
-            << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><defaultmidiconfig name="Mine"/>)"
-            << R"(<midiconfig name="Mine"><assignment controller="74" channel="0" paramid="0" takeover="hook"/>)"
-            << R"(</midiconfig></rootnode>)";
+        host.WriteUserMidiFile("hook");
         ASSERT_TRUE(host.Open());
         const Vst::ParamID brightness = host.Brightness();
         const Vst::ParamID volume = 0;
@@ -265,6 +269,64 @@ TEST(ProductMidiLearn, AControllerLearntFromTheHostMovesItsParameterAndOutlivesS
         EXPECT_GT(host.StrikeAndMeasureBrightness(60), atDefault * 1.2);
     };
     EXPECT_IN_OWN_PROCESS(scenario);
+}
+
+// A controller learnt with take-over "global" follows the take-over mode of the preferences (as
+// the user chose it in an earlier session, or its default), the same in the controller and in the
+// sound: after the controller moved below the parameter without crossing it, a note sounds as the
+// value the controller shows (set by the host, for reference) sounds.
+TEST(ProductMidiLearn, UnderGlobalTakeOverTheSoundFollowsTheValueTheControllerShows)
+{
+    struct Case
+    {
+        const char* mName;
+        const char* mMode; // the normalised choice in the preferences, or null for the default ("Pick-up")
+        bool mHolds;       // whether the parameter keeps its value
+    };
+    const Case cases[] = {
+        {"the default mode", nullptr, true},
+        {"Jump", "0", false},
+        {"Pick-up", "0.5", true},
+        {"Scale", "1", false},
+    };
+    for (const Case& c : cases)
+    {
+        const auto scenario = [c] {
+            LearningHost host;
+            host.WriteUserMidiFile("global");
+            if (c.mMode)
+                std::ofstream(host.UserMidiFile().parent_path() / "plugin.pref.xml")
+                    << R"(<?xml version="1.0" encoding="utf-8"?><rootnode><param name="MIDITakeOverMode" value=")"
+                    << c.mMode << R"("/></rootnode>)";
+            ASSERT_TRUE(host.Open());
+            const Vst::ParamID brightness = host.Brightness();
+            const double start = host.Controller().getParamNormalized(brightness);
+            ASSERT_GT(start, 40.0 / 127.0);
+            ASSERT_LT(start, 0.7);
+
+            // Learnt at 20, then moved to 30: below the parameter all along.
+            host.SetInternalFloat(kSelectedForLearn, static_cast<float>(brightness));
+            host.SetInternalFloat(kMidiAssign, 1.0f);
+            host.SendController(0, kBrightnessController, 20);
+            host.SetInternalFloat(kMidiAssign, 0.0f);
+            host.SendController(0, kBrightnessController, 30);
+            const double shown = host.Controller().getParamNormalized(brightness);
+            if (c.mHolds)
+                EXPECT_NEAR(shown, start, 1e-6);
+            else
+                EXPECT_GT(std::fabs(shown - start), 0.02);
+            const double heard = host.StrikeAndMeasureBrightness(60);
+
+            host.Instance().AddParameterChange(brightness, 0, shown);
+            EXPECT_EQ(host.Controller().setParamNormalized(brightness, shown), kResultOk);
+            host.Process(2);
+            const double reference = host.StrikeAndMeasureBrightness(60);
+            ASSERT_GT(reference, 0.0);
+            EXPECT_NEAR(heard / reference, 1.0, 0.02) << "shown " << shown << ", start " << start;
+        };
+        SCOPED_TRACE(c.mName);
+        EXPECT_IN_OWN_PROCESS(scenario);
+    }
 }
 
 // A macro moved by the host, as automation reaches an instrument: the controller moves the macro's

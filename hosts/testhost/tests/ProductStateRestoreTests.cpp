@@ -12,6 +12,8 @@
 #include "ScopedEnv.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -144,6 +147,70 @@ private:
     IPtr<HostApplication> mContext = owned(new HostApplication("Norvane Test Host"));
     IPtr<ComponentHandler> mHandler = owned(new ComponentHandler);
     std::unique_ptr<PluginInstance> mInstance;
+};
+
+// Stands between the edit controller and the audio component as a host's connection does: the
+// controller's messages go on to the component, except its "done" of the state handshake
+// ("StateSynchronisation", the eighth internal parameter, at 0.2), which is kept until the test
+// lets it go: a host that delivers it late, or never.
+class AnswerHoldingConnection : public Vst::IConnectionPoint
+{
+public:
+    explicit AnswerHoldingConnection(Vst::IConnectionPoint* inComponent) : mComponent(inComponent) {}
+
+    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* inMessage) override
+    {
+        const void* data = nullptr;
+        uint32 size = 0;
+        if (mHolding && inMessage && inMessage->getAttributes() &&
+            inMessage->getAttributes()->getBinary("setInternalParam", data, size) == kResultOk && size == 12)
+        {
+            uint32_t id = 0;
+            float value = 0.0f;
+            std::memcpy(&id, data, 4);
+            std::memcpy(&value, static_cast<const char*>(data) + 8, 4);
+            if (id == kStateSynchronisation && value == 0.2f)
+            {
+                mHeld.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+                return kResultOk;
+            }
+        }
+        return mComponent->notify(inMessage);
+    }
+    bool IsHolding() const { return !mHeld.empty(); }
+    // Delivers the kept answer now.
+    void Deliver()
+    {
+        mHolding = false;
+        if (mHeld.empty())
+            return;
+        IPtr<Vst::IMessage> message = owned(new Vst::HostMessage);
+        message->setMessageID("norvanewrapperlibmsg");
+        message->getAttributes()->setBinary("setInternalParam", mHeld.data(), static_cast<uint32>(mHeld.size()));
+        mHeld.clear();
+        EXPECT_EQ(mComponent->notify(message), kResultOk);
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        if (FUnknownPrivate::iidEqual(inIid, Vst::IConnectionPoint::iid) || FUnknownPrivate::iidEqual(inIid, FUnknown::iid))
+        {
+            *outObject = this;
+            return kResultOk;
+        }
+        *outObject = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    static constexpr uint32_t kStateSynchronisation = 0x80000007u;
+    Vst::IConnectionPoint* mComponent;
+    bool mHolding = true;
+    std::vector<char> mHeld;
 };
 
 // A normalised value for a parameter: on one of its steps when it has steps.
@@ -311,5 +378,68 @@ TEST(ProductStateRestore, ARestoreWithAFailedOrMissingHalfLeavesTheInstrumentPla
             SCOPED_TRACE(std::string(c.mName) + (withRunLoop ? ", with the host's run loop" : ", with the module's own message thread"));
             EXPECT_IN_OWN_PROCESS(scenario);
         }
+    }
+}
+
+// A project restored and played at once, its first note at the first sample of the first block,
+// while the host delivers the controller's answer to the state handshake late or never, and its
+// message loop does not run meanwhile (busy, or rendering faster than real time). The note is kept
+// while the engines wait, and sounds from the first block they render: at the answer, or once the
+// audio rendered meanwhile is worth the handshake's wait (one second).
+TEST(ProductStateRestore, ANoteStruckWhileTheControllersAnswerIsLateOrLostSoundsOnceTheEnginesPlay)
+{
+    struct Case
+    {
+        const char* mName;
+        int64_t mAnswerBlock; // -1: never
+        int64_t mSoundBlock;
+    };
+    const Case cases[] = {
+        {"the answer comes ten blocks late", 10, 10},
+        {"the answer never comes", -1, static_cast<int64_t>(kSampleRate) / kBlock},
+    };
+    for (const Case& c : cases)
+    {
+        const auto scenario = [c] {
+            RestoringHost host(true);
+            ASSERT_TRUE(host.IsReady());
+            std::vector<char> componentState;
+            std::vector<char> controllerState;
+            ASSERT_TRUE(host.Instance().GetComponentState(componentState));
+            ASSERT_TRUE(host.Instance().GetControllerState(controllerState));
+
+            FUnknownPtr<Vst::IConnectionPoint> component(host.Instance().GetComponent());
+            FUnknownPtr<Vst::IConnectionPoint> controller(host.Instance().GetController());
+            ASSERT_TRUE(component && controller);
+            AnswerHoldingConnection connection(component);
+            controller->disconnect(component);
+            controller->connect(&connection);
+
+            ASSERT_TRUE(host.Instance().SetComponentState(componentState));
+            ASSERT_TRUE(host.Instance().SetControllerComponentState(componentState));
+            ASSERT_TRUE(host.Instance().SetControllerState(controllerState));
+            EXPECT_TRUE(connection.IsHolding());
+
+            int64_t soundBlock = -1;
+            for (int64_t block = 0; block < 3 * static_cast<int64_t>(kSampleRate) / kBlock && soundBlock < 0; ++block)
+            {
+                if (block == c.mAnswerBlock)
+                    connection.Deliver();
+                if (block == 0)
+                    host.Instance().AddNoteOn(0, 60, 0.9f);
+                ASSERT_EQ(host.Instance().Process(kBlock), kResultOk);
+                const float* left = host.Instance().GetOutputChannel(0, 0);
+                for (int32 frame = 0; left && frame < kBlock && soundBlock < 0; ++frame)
+                    if (left[frame] != 0.0f)
+                        soundBlock = block;
+            }
+            EXPECT_EQ(soundBlock, c.mSoundBlock);
+
+            connection.Deliver();
+            controller->disconnect(&connection);
+            controller->connect(component);
+        };
+        SCOPED_TRACE(c.mName);
+        EXPECT_IN_OWN_PROCESS(scenario);
     }
 }

@@ -301,6 +301,13 @@ bool ContentLoader::CheckInternalNorvaneMandatoryParameterDescriptors()
     instrument.GetDescriptorForInternalNorvaneMandatoryParameter(kCPU | kInternalParamBit)
         .mFlags.set(Flag::kTransmittedToProcessor);
 
+    // Both halves apply take-over and acceleration to a hardware controller's messages: the audio
+    // component hears of these modes as the controller does, whatever the file says. (A host
+    // parameter reaches it through the host.)
+    for (const char* mode : {"MIDITakeOverMode", "MIDIAccelerationMode"})
+        if (instrument.FindParamIdByName(mode, id) && InternalParamIds::IsInternalParam(id))
+            instrument.GetDescriptorForInternalNorvaneMandatoryParameter(id).mFlags.set(Flag::kTransmittedToProcessor);
+
     if (instrument.FindParamIdByName("KeyboardNote1", id) && !CheckFamily(instrument, id, "KeyboardNote", true))
         return false;
     if (instrument.FindParamIdByName("NoteColor1", id) && !CheckFamily(instrument, id, "NoteColor", false))

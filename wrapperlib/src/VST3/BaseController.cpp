@@ -25,6 +25,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 
 namespace Norvane::WrapperLib {
@@ -450,6 +451,14 @@ tresult BaseController::InitializeSteps()
 
     LogInitStep(29, "listen to the reserved parameters");
     ListenToReservedParams(true);
+    // The MIDI modes start from their parameters' values, as the component's do.
+    for (const char* mode : {"MIDITakeOverMode", "MIDIAccelerationMode"})
+    {
+        uint32_t id = kNoParamId;
+        if (GetReservedParamId(ReservedParamIndex(mode), id, 0))
+            if (BaseParameter* parameter = FindParameter(id))
+                ParamChangedNotification(id, parameter->GetValue(), ParamChangeOrigin::kProgram);
+    }
 
     if (!mControllersXML.empty())
     {

@@ -8,6 +8,7 @@
 #include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
 #include "vst3/AtomicRefCount.h"
+#include "vst3/EventList.h"
 
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -157,6 +158,13 @@ public:
     // that the engines play again.
     void OnSynchronisationTick(uint32_t inSynchronisationId);
     static constexpr int32_t kSynchronisationWaitTicks = 50;
+    static constexpr int32_t kSynchronisationTickMs = 20;
+    // The audio thread bounds the same wait by the audio it renders meanwhile
+    // (kSynchronisationWaitTicks ticks' worth), for hosts whose message thread does not run while
+    // they process, or that render faster than real time.
+    // Notes the host sends while the engines wait are kept (up to kMaxHeldNotes) and played at the
+    // first sample of the first block that renders again.
+    static constexpr int32_t kMaxHeldNotes = 256;
     void SetLoadingState(int32_t inState) { mLoadingState.store(inState, std::memory_order_release); }
 
     // The state-loading and preset-loading flags.
@@ -235,6 +243,19 @@ protected:
     std::string mControllersPath;
 
 private:
+    // Ends the wait for the controller's answer (phase 4 to 5) and lets the engines play; false
+    // when the phase was not 4.
+    bool StopWaitingForController();
+    // Audio thread: counts the samples of a block rendered while the engines wait for the
+    // controller's answer, and stops waiting once they are worth kSynchronisationWaitTicks ticks.
+    void BoundControllerWait(int32_t inNbSamples);
+    // Audio thread: a preset load that the controller said is done but that still waits for the
+    // host's "VST_PresetLoading" 0 ends after the same wait of rendered audio.
+    void BoundPresetLoadingEnd(int32_t inNbSamples);
+    // How much rendered audio either wait lasts at most: kSynchronisationWaitTicks ticks' worth.
+    int64_t GetWaitInSamples() const;
+    // Audio thread: keeps the notes of a block that the engines could not receive.
+    void HoldNotes(Steinberg::Vst::IEventList* inEvents);
     bool ApplyReservedInternalEffects(uint32_t inParamId, const ParamDescriptor& inDescriptor, const void* inData,
                                       uint32_t inSize);
     void ApplyMidiAssignment(const void* inData, uint32_t inSize);
@@ -257,10 +278,20 @@ private:
     std::atomic<bool> mStateLoading{false};
     std::atomic<bool> mPresetLoading{false};
     std::atomic<bool> mVstPresetLoading{false};
+    // The controller ended the preset load while the host's "VST_PresetLoading" 0 was still to come.
+    std::atomic<bool> mPresetLoadingEndPending{false};
+    int64_t mSamplesSincePresetLoadingEnd = 0; // the audio thread's
     std::atomic<bool> mProcessCalled{false};
     std::atomic<int32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mLoadingState{0};
     std::atomic<int32_t> mSynchronisationTicks{0};
+    // Counts the reports of the component's state: a new report starts the audio thread's count again.
+    std::atomic<uint32_t> mSynchronisationReports{0};
+    // The audio thread's own: the report its count belongs to, and the samples counted.
+    uint32_t mSynchronisationReportSeen = 0;
+    int64_t mSamplesWaited = 0;
+    Norvane::Vst3::EventList mHeldNotes{kMaxHeldNotes};
+    int32_t mDroppedHeldNotes = 0;
     // The controller announced a state of its own ("StateSynchronisation" 0.1) and has not said
     // it is done: the engines wait for it.
     std::atomic<bool> mControllerStateLoading{false};

@@ -40,6 +40,44 @@ struct InProcessScope
     std::atomic<bool>& mFlag;
 };
 
+// The events of a block that renders after the engines waited: the notes held meanwhile first (at
+// the block's first sample), then the host's own. Lives on the audio thread's stack for one block.
+class HeldThenHostEvents : public Vst::IEventList
+{
+public:
+    HeldThenHostEvents(Vst::IEventList& inHeld, Vst::IEventList* inHost)
+        : mHeld(inHeld), mHeldCount(inHeld.getEventCount()), mHost(inHost)
+    {
+    }
+    int32 PLUGIN_API getEventCount() override { return mHeldCount + (mHost ? mHost->getEventCount() : 0); }
+    tresult PLUGIN_API getEvent(int32 inIndex, Vst::Event& outEvent) override
+    {
+        if (inIndex < 0)
+            return kInvalidArgument;
+        if (inIndex < mHeldCount)
+            return mHeld.getEvent(inIndex, outEvent);
+        return mHost ? mHost->getEvent(inIndex - mHeldCount, outEvent) : kInvalidArgument;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        if (FUnknownPrivate::iidEqual(inIid, Vst::IEventList::iid) || FUnknownPrivate::iidEqual(inIid, FUnknown::iid))
+        {
+            *outObject = this;
+            return kResultOk;
+        }
+        *outObject = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Vst::IEventList& mHeld;
+    int32 mHeldCount;
+    Vst::IEventList* mHost;
+};
+
 } // namespace
 
 tresult PLUGIN_API BaseProcessor::setBusArrangements(Vst::SpeakerArrangement* inInputs, int32 inNbInputs,
@@ -189,11 +227,31 @@ void BaseProcessor::ProcessBlock(Vst::ProcessData& ioData)
 {
     InProcessScope inProcess(mInProcess);
 
+    BoundControllerWait(ioData.numSamples);
+    BoundPresetLoadingEnd(ioData.numSamples);
     const bool mayRun =
         !mStateLoading.load(std::memory_order_acquire) && mEnginesToLoad.load(std::memory_order_acquire) == 0;
     bool rendered = false;
-    if (mayRun)
+    if (mayRun && mHeldNotes.getEventCount() > 0 && mPlugInsMixer)
+    {
+        NLOG("process", kLogWarning, "notes held while the engines waited, played now: ", mHeldNotes.getEventCount(),
+             " (", mDroppedHeldNotes, " more were lost)");
+        HeldThenHostEvents events(mHeldNotes, ioData.inputEvents);
+        Vst::IEventList* hostEvents = ioData.inputEvents;
+        ioData.inputEvents = &events;
+        rendered = mPlugInsMixer->Process(ioData);
+        ioData.inputEvents = hostEvents;
+        mHeldNotes.Clear();
+        mDroppedHeldNotes = 0;
+    }
+    else if (mayRun)
+    {
         rendered = mPlugInsMixer ? mPlugInsMixer->Process(ioData) : true;
+    }
+    else
+    {
+        HoldNotes(ioData.inputEvents);
+    }
 
     bool slotsAssigned = true;
     if (mPlugInsManager && mPlugInsManager->GetNbSlots() > 1)
@@ -207,6 +265,64 @@ void BaseProcessor::ProcessBlock(Vst::ProcessData& ioData)
     if (!rendered || !slotsAssigned || mPresetLoading.load(std::memory_order_acquire) ||
         !mIsInitialized.load(std::memory_order_acquire))
         SilenceOutputs(ioData);
+}
+
+void BaseProcessor::BoundControllerWait(int32_t inNbSamples)
+{
+    const uint32_t report = mSynchronisationReports.load(std::memory_order_acquire);
+    if (report != mSynchronisationReportSeen)
+    {
+        mSynchronisationReportSeen = report;
+        mSamplesWaited = 0;
+    }
+    if (!mStateLoading.load(std::memory_order_acquire) || mLoadingState.load(std::memory_order_acquire) != 4)
+        return;
+    mSamplesWaited += inNbSamples;
+    if (mSamplesWaited > GetWaitInSamples() && StopWaitingForController())
+        NLOG("state", kLogWarning, "[SYNCHRO] no answer from the controller after ",
+             kSynchronisationWaitTicks * kSynchronisationTickMs,
+             " ms of audio: the processor stops waiting for it");
+}
+
+void BaseProcessor::BoundPresetLoadingEnd(int32_t inNbSamples)
+{
+    if (!mPresetLoadingEndPending.load(std::memory_order_acquire) || !mPresetLoading.load(std::memory_order_acquire))
+    {
+        mSamplesSincePresetLoadingEnd = 0;
+        return;
+    }
+    mSamplesSincePresetLoadingEnd += inNbSamples;
+    if (mSamplesSincePresetLoadingEnd <= GetWaitInSamples())
+        return;
+    mSamplesSincePresetLoadingEnd = 0;
+    mPresetLoadingEndPending.store(false, std::memory_order_release);
+    mVstPresetLoading.store(false, std::memory_order_release);
+    mPresetLoading.store(false, std::memory_order_release);
+    NLOG("audio_engine", kLogWarning, "[Processor] no VST_PresetLoading 0 from the host ",
+         kSynchronisationWaitTicks * kSynchronisationTickMs, " ms of audio after the load ended: the engines play again");
+}
+
+int64_t BaseProcessor::GetWaitInSamples() const
+{
+    const double sampleRate = processSetup.sampleRate > 0.0 ? processSetup.sampleRate : 44100.0;
+    return static_cast<int64_t>(sampleRate * kSynchronisationWaitTicks * kSynchronisationTickMs / 1000.0);
+}
+
+void BaseProcessor::HoldNotes(Vst::IEventList* inEvents)
+{
+    if (!inEvents)
+        return;
+    const int32 count = inEvents->getEventCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::Event event{};
+        if (inEvents->getEvent(i, event) != kResultOk ||
+            (event.type != Vst::Event::kNoteOnEvent && event.type != Vst::Event::kNoteOffEvent))
+            continue;
+        event.sampleOffset = 0;
+        if (mHeldNotes.addEvent(event) != kResultOk)
+            ++mDroppedHeldNotes;
+    }
 }
 
 void BaseProcessor::SilenceOutputs(Vst::ProcessData& ioData)

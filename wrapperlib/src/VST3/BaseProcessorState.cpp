@@ -244,6 +244,7 @@ tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOf
 void BaseProcessor::ReportProcessorStateLoaded()
 {
     mSynchronisationTicks.store(0, std::memory_order_release);
+    mSynchronisationReports.fetch_add(1, std::memory_order_acq_rel);
     mLoadingState.store(4, std::memory_order_release);
     // The handshake is ticked every 20 ms.
     if (mProcessDataManager)
@@ -257,6 +258,16 @@ void BaseProcessor::ReportProcessorStateLoaded()
     }
 }
 
+bool BaseProcessor::StopWaitingForController()
+{
+    int32_t waiting = 4;
+    if (!mLoadingState.compare_exchange_strong(waiting, 5, std::memory_order_acq_rel))
+        return false;
+    mControllerStateLoading.store(false, std::memory_order_release);
+    mStateLoading.store(false, std::memory_order_release);
+    return true;
+}
+
 void BaseProcessor::OnSynchronisationTick(uint32_t inSynchronisationId)
 {
     if (mLoadingState.load(std::memory_order_acquire) != 4)
@@ -264,13 +275,9 @@ void BaseProcessor::OnSynchronisationTick(uint32_t inSynchronisationId)
     const int32_t ticks = mSynchronisationTicks.fetch_add(1, std::memory_order_acq_rel) + 1;
     if (ticks > kSynchronisationWaitTicks)
     {
-        int32_t waiting = 4;
-        if (!mLoadingState.compare_exchange_strong(waiting, 5, std::memory_order_acq_rel))
-            return;
-        NLOG("state", kLogWarning, "[SYNCHRO] no answer from the controller after ", kSynchronisationWaitTicks,
-             " ticks: the processor stops waiting for it");
-        mControllerStateLoading.store(false, std::memory_order_release);
-        mStateLoading.store(false, std::memory_order_release);
+        if (StopWaitingForController())
+            NLOG("state", kLogWarning, "[SYNCHRO] no answer from the controller after ", kSynchronisationWaitTicks,
+                 " ticks: the processor stops waiting for it");
         return;
     }
     if (!IsConnectedToController())

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -150,7 +151,17 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
 
     InitReservedParamIds(inSlotId);
     if (inSlotId == 0)
+    {
         RefreshReservedIds();
+        // The MIDI modes start from their parameters' values, as the controller's do.
+        for (const uint32_t mode : {mReserved.mMidiTakeOverMode, mReserved.mMidiAccelerationMode})
+        {
+            float value = 0.0f;
+            const ParamDescriptor* descriptor = FindDescriptor(mode);
+            if (mode != kNoParamId && descriptor && GetInternalFloatValue(mode, value))
+                ApplyReservedInternalEffects(mode, *descriptor, &value, sizeof value);
+        }
+    }
     return true;
 }
 
@@ -355,6 +366,7 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
         if (loading)
         {
             mPresetLoading.store(true, std::memory_order_release);
+            mPresetLoadingEndPending.store(false, std::memory_order_release);
             // The load then also waits for the host's "VST_PresetLoading" = 0, which only an
             // instrument that declares that parameter can ever send.
             if (mProcessCalled.load(std::memory_order_acquire) && mReserved.mVstPresetLoading != kNoParamId)
@@ -367,9 +379,11 @@ bool BaseProcessor::ApplyReservedInternalEffects(uint32_t inParamId, const Param
                 NLOG("audio_engine", kLogNotice,
                      "[Processor] set internal PresetLoading status to false, BUT still some vst parameters loading "
                      "-> dont do anything");
+                mPresetLoadingEndPending.store(true, std::memory_order_release);
                 return false;
             }
             mPresetLoading.store(false, std::memory_order_release);
+            mPresetLoadingEndPending.store(false, std::memory_order_release);
             NLOG("audio_engine", kLogNotice, "[Processor] set GLOBAL PresetLoading status to ", 0);
         }
     }
