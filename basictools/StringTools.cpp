@@ -1,7 +1,10 @@
 #include "StringTools.h"
 
 #include <array>
+#include <iterator>
 #include <limits>
+
+#include <utf8.h>
 
 namespace Norvane {
 
@@ -77,6 +80,18 @@ int StoiWithFixedTexts(const std::string& inText)
     {
         throw std::out_of_range("stoi argument out of range");
     }
+}
+
+} // namespace Norvane
+
+namespace Norvane {
+
+std::string ValidUtf8(std::string_view inText)
+{
+    std::string valid;
+    valid.reserve(inText.size());
+    utf8::replace_invalid(inText.begin(), inText.end(), std::back_inserter(valid));
+    return valid;
 }
 
 } // namespace Norvane

@@ -58,6 +58,10 @@ std::string join(const std::string& inSeparator, Iterator inBegin, Iterator inEn
 
 namespace Norvane {
 
+// The text as valid UTF-8: every invalid or truncated sequence (and every overlong form or
+// surrogate) is replaced by U+FFFD; valid text comes back unchanged.
+std::string ValidUtf8(std::string_view inText);
+
 // std::stoi whose failures carry fixed texts whatever the standard library says:
 // std::invalid_argument "invalid stoi argument" and std::out_of_range "stoi argument out of range".
 int StoiWithFixedTexts(const std::string& inText);

@@ -2,6 +2,7 @@
 // no crash, leak or endless loop.
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Resources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // JUCE's message manager, for the components; it stays for the process's life.
     static juce::ScopedJuceInitialiser_GUI* gui = new juce::ScopedJuceInitialiser_GUI();
     (void)gui;
+    // The files that GUI files name (constants, style and component files, some of which include
+    // themselves) are found in the fuzzer's own resources folder.
+    Norvane::Resources::GetInstance()->SetResourcesFolder(BRISQUEL_FUZZ_GUI_RESOURCES);
     return 0;
 }
 
@@ -58,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
     root->setSize(1000, 600);
     auto builder = std::make_unique<FuzzBuilder>(nullptr, nullptr, root.get(), 0);
     builder->SetBuildFlags(UIBuilder::kFlagStrict);
-    // No resource folders are added: the search list stays as it is between inputs.
+    // No resource folders are added: the search list stays as it is between inputs, and named
+    // files come from the resources folder set at start.
     builder->BuildUI(FilePath(), "", false);
     builder->SetBestResolution(1920, 1080, 1.0f);
     builder->ZoomIn();

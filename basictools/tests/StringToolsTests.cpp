@@ -80,3 +80,27 @@ TEST(StringTools, NormalizedToIndex)
     for (const auto& c : cases)
         EXPECT_EQ(NormalizedToIndex(c.value, c.count), c.expected) << c.value << " " << c.count;
 }
+
+TEST(StringTools, ValidUtf8ReplacesEveryBrokenSequence)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case
+    {
+        std::string mText;
+        std::string mValid;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9"},
+        {"an\xC0\xC0", "an" + replacement + replacement},      // a lead byte that is never valid
+        {"\xC0\x80", replacement},                              // an overlong NUL
+        {"x\xE2\x82", "x" + replacement},                       // cut off at the end
+        {"\x80z", replacement + "z"},                           // a lone continuation byte
+        {"\xED\xA0\x80", replacement},                          // a surrogate half
+        {"\xF5\x80\x80\x80", replacement},                      // above U+10FFFF
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mValid, Norvane::ValidUtf8(c.mText)) << c.mText;
+}

@@ -1,6 +1,7 @@
 #include "ImageFileHeader.h"
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include <sys/stat.h>
@@ -76,8 +77,14 @@ bool ReadImageHeaderSize(uint64_t inFileSize, const ImageHeaderByteReader& inRea
         png = png && b[i] == kPngSignature[i];
     if (png && b[12] == 'I' && b[13] == 'H' && b[14] == 'D' && b[15] == 'R')
     {
-        outWidth = static_cast<int>(BigEndian32(b + 16));
-        outHeight = static_cast<int>(BigEndian32(b + 20));
+        // PNG sizes are at most 2^31 - 1; a larger one is a broken header, not a negative size.
+        const uint32_t width = BigEndian32(b + 16);
+        const uint32_t height = BigEndian32(b + 20);
+        constexpr uint32_t kLargest = uint32_t(std::numeric_limits<int32_t>::max());
+        if (width > kLargest || height > kLargest)
+            return false;
+        outWidth = static_cast<int>(width);
+        outHeight = static_cast<int>(height);
         return true;
     }
     return false;

@@ -17,7 +17,7 @@ constexpr std::size_t kJpegSegmentProbeBytes = 12;
 // Width and height from the header of a PNG, GIF or JPEG file of inFileSize bytes, read through
 // inRead: at most kImageHeaderBytes, plus kJpegSegmentProbeBytes per JPEG segment skipped on the way
 // to the frame header, and never at an offset past the file's end. False for a file under 24 bytes,
-// another format or a broken segment chain, with the outputs untouched.
+// a PNG size above 2^31 - 1, another format or a broken segment chain, with the outputs untouched.
 bool ReadImageHeaderSize(uint64_t inFileSize, const ImageHeaderByteReader& inRead, int& outWidth, int& outHeight);
 
 // The same on a file, opened for reading as bytes; false when it cannot be opened or read.

@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "xml_tools.h"
 
 #include <cstdlib>
@@ -16,7 +17,7 @@ namespace {
 // two transparent colours that its Colours class defines, so they are looked up here first.
 juce::Colour FindJuceColourForName(const std::string& inText)
 {
-    const juce::String name = juce::String::fromUTF8(inText.c_str()).trim().toLowerCase();
+    const juce::String name = Norvane::ToJuceString(inText).trim().toLowerCase();
     if (name == "transparentblack")
         return juce::Colours::transparentBlack;
     if (name == "transparentwhite")

@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "CLog.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
 #include "math/ArithmeticExpression.h"
@@ -48,6 +49,16 @@ float PointsFactor(const juce::Font& inFont)
     return inFont.getHeight() > 0.0f ? inFont.getHeightInPoints() / inFont.getHeight() : 1.0f;
 }
 
+// The font's size relative to a text box of inPixels pixels high; -1 (unset) for an empty or
+// inverted box, whose text keeps the font as it is.
+float RelativeFontSize(const juce::Font& inFont, float inPixels)
+{
+    if (!(inPixels > 0.0f) || !std::isfinite(inPixels))
+        return -1.0f;
+    const float size = inFont.getHeight() * PointsFactor(inFont) / inPixels;
+    return std::isfinite(size) ? size : -1.0f;
+}
+
 } // namespace
 
 void IDrawable::SetSize(int inWidth, int inHeight)
@@ -85,7 +96,7 @@ void NDrawable::SetSize(int inWidth, int inHeight)
     const int oldHeight = mHeight;
     IDrawable::SetSize(inWidth, inHeight);
     if (mRelFontSize < 0.0f && inWidth >= 1 && inHeight >= 1)
-        mRelFontSize = mFont.getHeight() * PointsFactor(mFont) / (mRelH * static_cast<float>(inHeight));
+        mRelFontSize = RelativeFontSize(mFont, mRelH * static_cast<float>(inHeight));
     if (inWidth >= 1 && oldWidth == 0)
     {
         const float width = static_cast<float>(inWidth);
@@ -123,7 +134,7 @@ void NDrawable::SetRelBounds(int inX, int inY, int inW, int inH)
     mRelW = inW == mWidth ? 1.0f : static_cast<float>(inW) / width;
     mRelH = inH == mHeight ? 1.0f : static_cast<float>(inH) / height;
     if (inH != 0)
-        mRelFontSize = PointsFactor(mFont) * mFont.getHeight() / static_cast<float>(inH);
+        mRelFontSize = RelativeFontSize(mFont, static_cast<float>(inH));
     if (oldRelW > 0.0f && mRelW > 0.0f)
     {
         mCornerSize *= oldRelW / mRelW;
@@ -139,7 +150,11 @@ void NDrawable::SetRelBounds(int inX, int inY, int inW, int inH)
 juce::Font NDrawable::GetEffectiveFont() const
 {
     if (mResizeFont && mRelFontSize >= 0.0f && mHeight > 0)
-        return mFont.withPointHeight(static_cast<float>(mHeight) * mRelH * mRelFontSize);
+    {
+        const float points = static_cast<float>(mHeight) * mRelH * mRelFontSize;
+        if (points > 0.0f && std::isfinite(points))
+            return mFont.withPointHeight(points);
+    }
     return mFont;
 }
 
@@ -168,9 +183,10 @@ void NDrawable::SetTextColour(const juce::Colour& inColour)
 
 void NDrawable::SetFont(const juce::Font& inFont)
 {
-    mFont = inFont;
+    // A size that is no number (an expression divided by zero) keeps the current one.
+    mFont = std::isfinite(inFont.getHeight()) ? inFont : inFont.withHeight(mFont.getHeight());
     if (mHeight >= 1)
-        mRelFontSize = inFont.getHeight() * PointsFactor(inFont) / (mRelH * static_cast<float>(mHeight));
+        mRelFontSize = RelativeFontSize(mFont, mRelH * static_cast<float>(mHeight));
 }
 
 namespace {
@@ -564,7 +580,7 @@ void NDrawable::PaintText(juce::Graphics& g, bool inEllipsis)
     const juce::Font font = GetEffectiveFont();
     g.setFont(font);
     const std::string text = mUpperCase == 1 ? UpperCased(mText) : mText;
-    const juce::String juceText = juce::String::fromUTF8(text.c_str());
+    const juce::String juceText = Norvane::ToJuceString(text);
     const juce::Rectangle<int> box = GetTextBox();
     const int left = box.getX(), top = box.getY(), boxWidth = box.getWidth(), boxHeight = box.getHeight();
 
@@ -640,7 +656,7 @@ void NDrawable::LayOutText(juce::GlyphArrangement& outGlyphs, const std::string&
 {
     const juce::Font font = GetEffectiveFont();
     outGlyphs.clear();
-    outGlyphs.addJustifiedText(font, juce::String::fromUTF8(inText.c_str()), static_cast<float>(inX), 0.0f,
+    outGlyphs.addJustifiedText(font, Norvane::ToJuceString(inText), static_cast<float>(inX), 0.0f,
                                static_cast<float>(inW),
                                juce::Justification(mJustification).getOnlyHorizontalFlags());
     const int count = outGlyphs.getNumGlyphs();

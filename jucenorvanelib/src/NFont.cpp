@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "JuceText.h"
 #include "Resources.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ juce::Font NFont::GetFont(const std::string& inName)
     if (std::find(mInstalledTypefaceNames.begin(), mInstalledTypefaceNames.end(), inName) !=
         mInstalledTypefaceNames.end())
     {
-        font.setTypefaceName(juce::String::fromUTF8(inName.c_str()));
+        font.setTypefaceName(Norvane::ToJuceString(inName));
     }
     else
     {

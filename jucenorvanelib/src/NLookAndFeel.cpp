@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
 #include "NorvaneImageManager.h"
@@ -635,7 +636,8 @@ juce::Button* NLookAndFeel::createDocumentWindowButton(int buttonType)
     if (buttonType != juce::DocumentWindow::closeButton)
         return juce::LookAndFeel_V3::createDocumentWindowButton(buttonType);
     auto image = [](const char* inName) {
-        return juce::ImageCache::getFromFile(juce::File(NorvaneImageManager::GetInstance()->GetFullPath(inName)));
+        return juce::ImageCache::getFromFile(
+            juce::File(Norvane::ToJuceString(NorvaneImageManager::GetInstance()->GetFullPath(inName))));
     };
     const juce::Image normal = image("bitmap/predefined/CrossBtn_Inactive.png");
     auto* button = new juce::ImageButton("Close");

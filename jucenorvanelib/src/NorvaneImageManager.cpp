@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "ImageFileHeader.h"
+#include "JuceText.h"
 #include "Resources.h"
 #include "xml_tools.h"
 
@@ -234,7 +235,7 @@ juce::Image NorvaneImageManager::LoadImageFromFile(const std::string& inName)
     if (path.empty() || path[0] != '/')
         return juce::Image();
     const auto start = std::chrono::steady_clock::now();
-    juce::Image image = juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
+    juce::Image image = juce::ImageCache::getFromFile(juce::File(Norvane::ToJuceString(path)));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     mTotalLoadTimeUs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
     return image;
@@ -251,7 +252,7 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& inName)
         if (path.empty())
             return nullptr;
         std::unique_ptr<juce::Drawable> drawable;
-        const juce::File file(path[0] == '/' ? juce::String::fromUTF8(path.c_str()) : juce::String());
+        const juce::File file(path[0] == '/' ? Norvane::ToJuceString(path) : juce::String());
         juce::FileInputStream input(file);
         if (path[0] == '/' && input.openedOk())
         {
@@ -288,6 +289,14 @@ juce::Image* NorvaneImageManager::GetLoadedImage(const std::string& inKey)
 {
     ImageEntry* entry = FindImage(inKey);
     return entry ? entry->mImage.get() : nullptr;
+}
+
+juce::Image* NorvaneImageManager::GetOrLoadImage(const std::string& inKey)
+{
+    if (!FindImage(inKey))
+        ReloadImage(inKey);
+    juce::Image* image = GetLoadedImage(inKey);
+    return image && image->isValid() ? image : nullptr;
 }
 
 void NorvaneImageManager::ReloadImage(const std::string& inKey)

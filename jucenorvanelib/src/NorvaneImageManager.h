@@ -53,6 +53,10 @@ public:
     // Cached per name, null included; a null one is tried again after a skin or size change.
     juce::Drawable* GetDrawable(const std::string& inName);
     juce::Image* GetLoadedImage(const std::string& inKey);
+    // The decoded image of a key, loaded on its first use; null when the file could not be read or
+    // decoded. A failure is kept like an image (painting does not read the file again) until the
+    // key is reloaded: by ReloadImage, or by a skin or size change for a key with a placeholder.
+    juce::Image* GetOrLoadImage(const std::string& inKey);
     void ReloadImage(const std::string& inKey);
     void ReloadImageStrip(const std::string& inKey);
     juce::Image GetImageFromStrip(const std::string& inKey, uint32_t inFrame);

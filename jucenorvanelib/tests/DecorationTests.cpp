@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include <dlfcn.h>
 
@@ -116,6 +117,29 @@ TEST(Decorations, TheSpinnerTurnsWhileVisibleAndStopsUpright)
     EXPECT_EQ(spinner.mTextRotateStyle, 0);
     CallIntSlot(spinner, "SetSpinning", 1);
     EXPECT_TRUE(spinner.isTimerRunning());
+}
+
+TEST(Decorations, ASpinnerOfNoOrAnExtremePeriodKeepsAFiniteAngle)
+{
+    uitest::EnsureJuceGui();
+    struct Case
+    {
+        double mPeriod;
+        bool mTurns;
+    };
+    for (const Case& c : {Case{0.0, false}, Case{-0.0, false}, Case{std::nan(""), false},
+                          Case{std::numeric_limits<double>::infinity(), false}, Case{1e-300, true},
+                          Case{-1e-300, true}, Case{-2.0, true}})
+    {
+        Spinner spinner("spinner", c.mPeriod);
+        for (int tick = 0; tick < 3; ++tick)
+            spinner.Step();
+        EXPECT_TRUE(std::isfinite(spinner.GetAngleStep())) << c.mPeriod;
+        EXPECT_TRUE(std::isfinite(spinner.mTextRotation)) << c.mPeriod;
+        EXPECT_LE(std::abs(spinner.mTextRotation), juce::MathConstants<float>::twoPi) << c.mPeriod;
+        if (!c.mTurns)
+            EXPECT_EQ(spinner.mTextRotation, 0.0f) << c.mPeriod;
+    }
 }
 
 TEST(Decorations, TheShadowScalesWithTheHeightAndFollowsAToggleChild)

@@ -1,5 +1,7 @@
 #include "CException.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "ImageFileHeader.h"
+#include "LogCapture.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
 #include "UITestSupport.h"
@@ -90,6 +92,9 @@ TEST(ImageFileHeader, SizesComeFromTheHeadersOfPngGifAndJpegWithinTheirBounds)
     const Case cases[] = {
         {"png, 32-bit big-endian", PngHeader(70000, 3), true, 70000, 3},
         {"png of 23 bytes", shortPng, false, 0, 0},
+        {"png, the largest width and height", PngHeader(0x7fffffffu, 0x7fffffffu), true, 0x7fffffff, 0x7fffffff},
+        {"png, width of 2^31", PngHeader(0x80000000u, 3), false, 0, 0},
+        {"png, height of 2^32 - 1", PngHeader(3, 0xffffffffu), false, 0, 0},
         {"gif, 16-bit little-endian", gif, true, 0x1234, 0x0102},
         {"jpeg, APP0 skipped to SOF0", Jpeg({{0xe0, 14}, {0xc0, 15}}, 640, 480), true, 640, 480},
         {"jpeg, progressive SOF2", Jpeg({{0xc2, 17}}, 32, 16), true, 32, 16},
@@ -244,6 +249,33 @@ TEST_F(ImageCacheTest, OnlyPlaceholderKeysReloadOnASkinOrSizeChange)
     EXPECT_EQ(6, mImages->GetLoadedImage(pad)->getWidth());
     EXPECT_EQ(plainBefore, mImages->GetLoadedImage(plain));
     EXPECT_GT(mImages->GetTotalLoadTimeUs(), 0u);
+}
+
+TEST_F(ImageCacheTest, AnImageThatFailsToLoadIsNotReadAgainAtEveryPaint)
+{
+    std::ofstream(mFolder + "broken.png") << "not an image at all, but long enough to pass for a header";
+    Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent component("c");
+    component.setSize(20, 20);
+    ASSERT_TRUE(component.AddImage("bg-image", "broken.png", false));
+    LogCapture log("gui info\n");
+    const auto loads = [&log] {
+        int count = 0;
+        for (const std::string& message : log.mMessages)
+            count += message.find("Load image from file") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    for (int paint = 0; paint < 3; ++paint)
+        component.createComponentSnapshot(component.getLocalBounds());
+    EXPECT_EQ(nullptr, component.GetImageByKey("bg-image"));
+    EXPECT_EQ(1, loads());
+
+    // The failure stays until the key is reloaded, which then finds the mended file.
+    Png("broken.png", 4, 4);
+    EXPECT_EQ(nullptr, component.GetImageByKey("bg-image"));
+    mImages->ReloadImage(component.GetImagePath("bg-image"));
+    ASSERT_NE(nullptr, component.GetImageByKey("bg-image"));
+    EXPECT_EQ(4, component.GetImageByKey("bg-image")->getWidth());
+    EXPECT_EQ(2, loads());
 }
 
 TEST_F(ImageCacheTest, StripsFindTheFirstFrameAndNumberFramesBeforeTheExtension)

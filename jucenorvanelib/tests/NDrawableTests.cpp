@@ -475,3 +475,25 @@ TEST_F(NDrawableTest, FontsByNameKeepTheTextSize)
     EXPECT_EQ("Font NoSuchFont.ttf not existing on folder fonts/",
               Error(R"(<drawable font="NoSuchFont.ttf"/>)"));
 }
+
+TEST_F(NDrawableTest, AnEmptyOrInvertedTextBoxAndANanFontSizeGiveAUsableFont)
+{
+    const auto expectUsable = [](const NDrawable& inDrawable, const std::string& inWhat) {
+        const float height = inDrawable.GetEffectiveFont().getHeight();
+        EXPECT_TRUE(std::isfinite(height) && height > 0.0f) << inWhat << ": " << height;
+    };
+    for (const char* xml : {R"(<drawable x="0" y="0" w="50" h="0" fontsize="20" text="a"/>)",
+                            R"(<drawable x="0" y="0" w="50" h="-10" fontsize="20" text="a"/>)",
+                            R"(<drawable x="0" y="0" w="0" h="0" fontsize="0" text="a"/>)"})
+    {
+        auto drawable = Read(xml);
+        expectUsable(*drawable, xml);
+        drawable->SetFont(juce::Font(12.0f));
+        expectUsable(*drawable, std::string("a font set later on ") + xml);
+        EXPECT_TRUE(std::isfinite(Value(*drawable, "fontsize"))) << xml;
+        Paint(*drawable);
+    }
+    auto drawable = Read(R"(<drawable fontsize="20"/>)");
+    drawable->SetFont(juce::Font(12.0f).withHeight(std::nanf("")));
+    expectUsable(*drawable, "a size that is no number");
+}

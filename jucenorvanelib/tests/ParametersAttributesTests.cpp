@@ -85,6 +85,40 @@ TEST_F(ParamsAttributes, AHugeMultiParamRangeIsRefusedBeforeItsFirstParameter)
     EXPECT_EQ(4096u, Read(R"(<knob multi-param="GainPARAM_IDX" param-idx-min="1" param-idx-max="4096"/>)").mIds.size());
 }
 
+TEST_F(ParamsAttributes, RangesAtThe64BitLimitsAreCountedWithoutOverflow)
+{
+    // Every look-up is counted; far more than the cap means the range ran unchecked.
+    int lookups = 0;
+    mContext.mParamNameToId = [&lookups](const std::string& inComponent, const std::string& inName, bool& ioInternal) {
+        if (++lookups > 2 * ParametersAttributes::kMaxMultiParamCount)
+            throw std::runtime_error("the range was read past its cap");
+        return IdOfName(inComponent, inName, ioInternal);
+    };
+    struct Case
+    {
+        const char* mMin;
+        const char* mMax;
+    };
+    for (const Case& c : {Case{"-9223372036854775808", "9223372036854775807"},
+                          Case{"-9223372036854775807", "9223372036854775807"},
+                          Case{"-99999999999999999999", "99999999999999999999"},
+                          Case{"-9223372036854775808", "100000"}})
+    {
+        lookups = 0;
+        const std::string xml = std::string(R"(<knob multi-param="PARAM_IDX" param-idx-min=")") + c.mMin +
+                                R"(" param-idx-max=")" + c.mMax + R"("/>)";
+        EXPECT_NE(std::string::npos, Error(xml).find("too large")) << xml;
+        EXPECT_EQ(0, lookups) << xml;
+    }
+    // A small range that ends at the largest index stops there.
+    lookups = 0;
+    const ParametersAttributes record =
+        Read(R"(<knob multi-param="PARAM_IDX" param-idx-min="9223372036854775805" param-idx-max="9223372036854775807"/>)");
+    EXPECT_EQ((std::vector<std::string>{"9223372036854775805", "9223372036854775806", "9223372036854775807"}),
+              record.mNames);
+    EXPECT_EQ(3, lookups);
+}
+
 TEST_F(ParamsAttributes, ChildListsParameterNamesAndErrors)
 {
     const ParametersAttributes record = Read(R"(<knob param="Main">

@@ -258,6 +258,53 @@ TEST(ConstantsPass, AConstantsFileIsReadThroughTheResources)
     EXPECT_EQ("x", builder.GetContext().mStringConstants.at("DEEPER"));
 }
 
+TEST(ConstantsPass, ConstantsFilesThatIncludeThemselvesOrGoTooDeepAreRefused)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("constants-loop-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& inName, const std::string& inBody) {
+        std::ofstream(folder / inName) << "<rootnode><constants>" + inBody + "</constants></rootnode>";
+    };
+    write("self.xml", R"(<xmlfile filename="self.xml"/>)");
+    write("a.xml", R"(<xmlfile filename="b.xml"/>)");
+    write("b.xml", R"(<xmlfile filename="./a.xml"/>)");
+    // A chain of distinct files, deep17.xml the deepest.
+    for (int level = 1; level <= 17; ++level)
+        write("deep" + std::to_string(level) + ".xml",
+              level < 17 ? R"(<xmlfile filename="deep)" + std::to_string(level + 1) + R"(.xml"/>)"
+                         : std::string(R"(<double name="DEEPEST" value="1"/>)"));
+    write("twice.xml", R"(<xmlfile filename="leaf.xml"/><xmlfile filename="leaf.xml"/>)");
+    write("leaf.xml", R"(<double name="LEAF" value="2" ignore-if-exists="1"/>)");
+    auto* resources = Norvane::Resources::GetInstance();
+    const std::string previous = resources->GetResourcesFolder();
+    resources->SetResourcesFolder(folder.string() + "/");
+    const std::string base = folder.string() + "/";
+
+    struct Case
+    {
+        const char* mFile;
+        std::string mError;
+    };
+    const Case cases[] = {
+        {"self.xml", "Constants file " + base + "self.xml includes itself: " + base + "self.xml > " + base + "self.xml "},
+        {"a.xml", "Constants file " + base + "a.xml includes itself: " + base + "a.xml > " + base + "b.xml > " + base +
+                      "a.xml "},
+        {"deep1.xml", "Constants file " + base + "deep17.xml: constants files include each other more than 16 levels deep "},
+        {"deep2.xml", ""},
+        {"twice.xml", ""},
+    };
+    TestBuilder builder;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mError, builder.Constants(R"(<xmlfile filename=")" + std::string(c.mFile) + R"("/>)", false))
+            << c.mFile;
+    // The refused files left nothing behind: the same builder still reads files.
+    EXPECT_EQ(1, builder.GetContext().mNumericConstants.at("DEEPEST"));
+    EXPECT_EQ(2, builder.GetContext().mNumericConstants.at("LEAF"));
+    resources->SetResourcesFolder(previous);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(StylesPass, PlainAndDerivedStylesTakeTheirAttributesOnce)
 {
     TestBuilder builder;

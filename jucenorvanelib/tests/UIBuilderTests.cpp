@@ -229,6 +229,20 @@ TEST_F(UIBuilderTest, BuildsTheTreeWithTemplatesGroupsAndSkippedElements)
     EXPECT_TRUE(mBuilder->GetLastError().empty());
 }
 
+TEST_F(UIBuilderTest, ATitleOfBrokenUtf8GivesAComponentOfAValidName)
+{
+    // What the GUI-XML fuzzer found (fuzz/corpus/gui_xml/title-broken-utf8.xml): JUCE, handed these
+    // bytes unchecked, wrote past the name's buffer.
+    ASSERT_TRUE(Build(Gui("<smartcomponent title=\"an\xC0\xC0\xC0\xC0\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>")))
+        << Error();
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string name = "an" + replacement + replacement + replacement + replacement;
+    SmartComponent* component = mBuilder->FindComponent(name);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(name, component->getName().toStdString());
+    mRoot->createComponentSnapshot(mRoot->getLocalBounds());
+}
+
 TEST_F(UIBuilderTest, EachFailureGivesItsExactTextAndLeavesNothingUnderTheRoot)
 {
     struct Case
@@ -426,6 +440,23 @@ TEST_F(UIBuilderTest, AnXmlFileComponentThatSplicesInItselfStops)
               R"(<rootnode><components><xmlfile_component title="Again" filename="gui_xml/self.xml"/></components></rootnode>)");
     EXPECT_FALSE(Build(Gui(R"(<xmlfile_component title="First" filename="gui_xml/self.xml"/>)")));
     ExpectError("XML File component Again nested more than 32 files deep");
+}
+
+TEST_F(UIBuilderTest, AConstantsFileThatIncludesItselfFailsTheBuildWithItsError)
+{
+    WriteText(mFolder / "gui_xml" / "constants.xml",
+              R"(<rootnode><constants><xmlfile filename="gui_xml/constants.xml"/></constants></rootnode>)");
+    const std::string gui = Gui(R"(<label x="0" y="0" title="L" w="10" h="10"/>)",
+                                R"(<constants><xmlfile filename="gui_xml/constants.xml"/></constants>)");
+    EXPECT_FALSE(Build(gui));
+    const std::string file = (mFolder / "gui_xml" / "constants.xml").string();
+    ExpectError("Constants file " + file + " includes itself: " + file + " > " + file + " ");
+    EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+    // The same builder builds again once the file is mended.
+    WriteText(mFolder / "gui_xml" / "constants.xml",
+              R"(<rootnode><constants><double name="MENDED" value="10"/></constants></rootnode>)");
+    EXPECT_TRUE(Build(gui)) << Error();
+    EXPECT_NE(mBuilder->FindComponent("L"), nullptr);
 }
 
 namespace {

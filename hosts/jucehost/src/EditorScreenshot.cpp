@@ -1,6 +1,7 @@
 #include "EditorScreenshot.h"
 
 #include "CException.h"
+#include "JuceText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -164,7 +165,7 @@ EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, cons
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 
-    juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(inPngPath);
+    juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(Norvane::ToJuceString(inPngPath));
     file.deleteFile();
     juce::FileOutputStream stream(file);
     juce::PNGImageFormat png;

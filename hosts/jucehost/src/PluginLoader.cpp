@@ -1,6 +1,7 @@
 #include "PluginLoader.h"
 
 #include "CException.h"
+#include "JuceText.h"
 
 namespace Norvane::JuceHost {
 
@@ -22,7 +23,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::Load(const std::string&
                                                               int inBlockSize)
 {
     const juce::File bundle =
-        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(inBundlePath.c_str()));
+        juce::File::getCurrentWorkingDirectory().getChildFile(Norvane::ToJuceString(inBundlePath));
     if (!bundle.exists())
         NTHROW(CannotLoad(inBundlePath, "no such file or folder"));
     if (!bundle.hasFileExtension(".vst3"))

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -474,19 +475,35 @@ TEST_F(HostToolTest, AControllerSweepOnAnAssignedControllerChangesTheSound)
 }
 
 // Under Xvfb the host opens the plug-in's editor and writes its picture, then plays; a GUI file that
-// does not build gives the editor's error screen, and the host goes on playing.
+// does not build (an unknown widget, constants that include themselves) gives the editor's error
+// screen, and the host goes on playing.
 TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
     namespace fs = std::filesystem;
-    const std::string broken = mFolder + "/broken/Brisquel 2.vst3";
-    fs::create_directories(fs::path(broken).parent_path());
-    fs::copy(BRISQUEL_PRODUCT_BUNDLE, broken, fs::copy_options::recursive);
-    std::ofstream(broken + "/Contents/Resources/Brisquel 2_gui.xml", std::ios::trunc)
-        << "<rootnode><components><no-such-widget title=\"Nothing\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" />"
-           "</components></rootnode>";
-    for (const std::string& bundle : {std::string(BRISQUEL_PRODUCT_BUNDLE), broken})
+    // A copy of the product whose GUI file is replaced; inFiles are written beside it.
+    const auto brokenCopy = [this](const std::string& inName, const std::string& inGui,
+                                   const std::vector<std::pair<std::string, std::string>>& inFiles) {
+        const std::string copy = mFolder + "/" + inName + "/Brisquel 2.vst3";
+        fs::create_directories(fs::path(copy).parent_path());
+        fs::copy(BRISQUEL_PRODUCT_BUNDLE, copy, fs::copy_options::recursive);
+        std::ofstream(copy + "/Contents/Resources/Brisquel 2_gui.xml", std::ios::trunc) << inGui;
+        for (const auto& [file, text] : inFiles)
+            std::ofstream(copy + "/Contents/Resources/" + file, std::ios::trunc) << text;
+        return copy;
+    };
+    const std::string broken =
+        brokenCopy("broken",
+                   "<rootnode><components><no-such-widget title=\"Nothing\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" />"
+                   "</components></rootnode>",
+                   {});
+    const char* const loop = "<rootnode><constants><xmlfile filename=\"gui_xml/constants-loop.xml\" /></constants>";
+    const std::string looping =
+        brokenCopy("looping",
+                   std::string(loop) + "<components><label title=\"L\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" /></components></rootnode>",
+                   {{"gui_xml/constants-loop.xml", std::string(loop) + "</rootnode>"}});
+    for (const std::string& bundle : {std::string(BRISQUEL_PRODUCT_BUNDLE), broken, looping})
     {
         SCOPED_TRACE(bundle);
         const std::string wav = mFolder + "/demo.wav";

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "JuceText.h"
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -121,7 +122,7 @@ void BaseView::PaintForeground(juce::Graphics& g)
         return;
     juce::AttributedString layoutText;
     layoutText.setJustification(juce::Justification::left);
-    layoutText.append(juce::String::fromUTF8(text.c_str()), g.getCurrentFont(), juce::Colours::white);
+    layoutText.append(Norvane::ToJuceString(text), g.getCurrentFont(), juce::Colours::white);
     juce::TextLayout layout;
     const float width = static_cast<float>(w / 2 - 2 * (w / 16));
     layout.createLayout(layoutText, std::max(1.0f, width));

@@ -106,14 +106,18 @@ ParametersAttributes::ParametersAttributes(XmlNode* inElement, const std::string
         if (ioContext.mStringConstants.count("PARAM_IDX") == 0)
             throw CException(std::string("PARAM_IDX") + " need to be defined as string when using multi-param",
                              kLocation, __LINE__);
-        // A range is read one parameter at a time: a huge one would stall the build.
-        if (last - first + 1 > kMaxMultiParamCount)
+        // A range is read one parameter at a time: a huge one would stall the build. The count is
+        // taken in unsigned arithmetic, which holds the distance between any two 64-bit bounds.
+        const uint64_t count =
+            last < first ? 0 : static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
+        if (count > static_cast<uint64_t>(kMaxMultiParamCount) || (last >= first && count == 0))
             throw CException("multi-param range of " + inComponentName + " too large: " + std::to_string(first) +
                                  " to " + std::to_string(last) + " (max " + std::to_string(kMaxMultiParamCount) +
                                  " parameters)",
                              kLocation, __LINE__);
-        for (int64_t index = first; index <= last; ++index)
+        for (uint64_t step = 0; step < count; ++step)
         {
+            const int64_t index = static_cast<int64_t>(static_cast<uint64_t>(first) + step);
             UIBuilderUtils::ApplyAliasMap({{"PARAM_IDX", std::to_string(index)}}, ioContext.mStringConstants);
             ParametersAttributes one(inElement, inComponentName, multi, ioContext);
             mName = std::move(one.mName);

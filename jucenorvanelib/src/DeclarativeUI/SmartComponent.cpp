@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ViewRenderState.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "NorvaneImageManager.h"
 
@@ -12,7 +13,7 @@
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 SmartComponent::SmartComponent(const std::string& inName)
-    : juce::Component(juce::String::fromUTF8(inName.c_str()))
+    : juce::Component(Norvane::ToJuceString(inName))
     , NDrawable(inName)
     , mHoverColour(NColour::GetInstance()->GetColour("sc-hover"))
 {

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "NorvaneImageManager.h"
 #include "math/ArithmeticExpression.h"
@@ -110,7 +111,7 @@ const AttributeRegistry& SmartComponent::GetAttributes() const
                              [](SmartComponent& c, const AttributeValue& v) {
                                  const std::string name = v.ToString();
                                  c.SetName(name);
-                                 c.setName(juce::String::fromUTF8(name.c_str()));
+                                 c.setName(Norvane::ToJuceString(name));
                              },
                              kAttributeNotCopied));
         r.Set("x", Entry(kAttributeInt, 0, [](const SmartComponent& c) { return AttributeValue(c.getX()); },

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/ViewRenderState.h"
+#include "JuceText.h"
 #include "NorvaneImageManager.h"
 
 #include <cmath>
@@ -210,15 +211,7 @@ juce::Image* SmartComponent::GetImageByKey(const std::string& inKey)
 {
     if (!HasImage(inKey))
         return nullptr;
-    const std::string path = GetImagePath(inKey);
-    auto* images = NorvaneImageManager::GetInstance();
-    juce::Image* image = images->GetLoadedImage(path);
-    if (!image || image->isNull())
-    {
-        images->ReloadImage(path);
-        image = images->GetLoadedImage(path);
-    }
-    return image && !image->isNull() ? image : nullptr;
+    return NorvaneImageManager::GetInstance()->GetOrLoadImage(GetImagePath(inKey));
 }
 
 juce::Image SmartComponent::GetImage(const std::string& inKey, uint32_t inFrame)
@@ -282,7 +275,7 @@ void SmartComponent::FitHeightToText(bool inLayout)
 void SmartComponent::FitWidthToText()
 {
     const juce::Font font = GetComponentEffectiveFont();
-    const float width = font.getStringWidthFloat(juce::String::fromUTF8((" " + mText + " ").c_str()));
+    const float width = font.getStringWidthFloat(Norvane::ToJuceString(" " + mText + " "));
     SetWidth(static_cast<int>(std::ceil(width)));
     UpdateBoundsInParent(this);
 }

@@ -1,6 +1,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 
 #include "CLog.h"
+#include "JuceText.h"
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -44,7 +45,7 @@ void SmartComponent::mouseDown(const juce::MouseEvent& inEvent)
         if (!isEnabled())
             return;
         if (!mURL.empty())
-            juce::URL(juce::String::fromUTF8(mURL.c_str())).launchInDefaultBrowser();
+            juce::URL(Norvane::ToJuceString(mURL)).launchInDefaultBrowser();
         if (mClickOnMouseDown)
             ForEachListener([&](ISmartComponentListener* l) { l->onSmartComponentClicked(this, inEvent); });
         ForEachListener([&](ISmartComponentListener* l) { l->onSmartComponentMouseDown(this, inEvent); });
@@ -75,7 +76,7 @@ void SmartComponent::mouseMove(const juce::MouseEvent& inEvent)
             juce::Component* top = this;
             while (top->getParentComponent())
                 top = top->getParentComponent();
-            top->setName(juce::String::fromUTF8(Describe(inEvent).c_str()));
+            top->setName(Norvane::ToJuceString(Describe(inEvent)));
         }
     });
 }

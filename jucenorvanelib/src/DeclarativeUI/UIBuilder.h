@@ -232,6 +232,9 @@ protected:
     // How many XML-file components are being built inside each other, and the most allowed.
     static constexpr int kMaxXmlFileDepth = 32;
     int mXmlFileDepth = 0;
+    // The constants files being read inside each other, outermost first, and how deep they may go.
+    static constexpr std::size_t kMaxConstantsFileDepth = 16;
+    std::vector<std::string> mConstantsFiles;
     // The GUI file of the current build, with its text.
     std::unique_ptr<XmlDocument> mDocument;
     std::unique_ptr<std::string> mDocumentBuffer;

@@ -16,7 +16,9 @@
 #include "math/ArithmeticExpression.h"
 #include "xml_tools.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -247,10 +249,33 @@ void UIBuilder::BuildConstantsFileNode(XmlNode* inNode)
     const bool found = Resources::GetInstance()->FindFile(fileName, folder, true);
     const std::string path = found ? folder + fileName : fileName;
     NLOG("gui", kLogInfo, "Read xmlfilecomponent ", path);
+    // A file that includes itself, directly or through others, would never end.
+    const std::string normalPath = std::filesystem::path(path).lexically_normal().string();
+    if (std::find(mConstantsFiles.begin(), mConstantsFiles.end(), normalPath) != mConstantsFiles.end())
+    {
+        std::string chain;
+        for (const std::string& file : mConstantsFiles)
+            chain += file + " > ";
+        NUIB_THROW("Constants file " + normalPath + " includes itself: " + chain + normalPath + " ");
+    }
+    if (mConstantsFiles.size() >= kMaxConstantsFileDepth)
+        NUIB_THROW("Constants file " + normalPath + ": constants files include each other more than " +
+                   std::to_string(kMaxConstantsFileDepth) + " levels deep ");
     xml_tools::Document document;
     std::string buffer;
     XmlNode* root = found ? xml_tools::LoadFileAndGetRootNode(path, &document, buffer) : nullptr;
     xml_tools::CheckRequiredNode(root, kUIBuilderLocation, __LINE__, "rootnode in file " + path);
+    struct ChainGuard
+    {
+        std::vector<std::string>& mChain;
+        ChainGuard(std::vector<std::string>& ioChain, const std::string& inPath) : mChain(ioChain)
+        {
+            mChain.push_back(inPath);
+        }
+        ~ChainGuard() { mChain.pop_back(); }
+        ChainGuard(const ChainGuard&) = delete;
+        ChainGuard& operator=(const ChainGuard&) = delete;
+    } chainGuard(mConstantsFiles, normalPath);
     if (XmlNode* constants = root->first_node("constants"))
         BuildConstantsAndMacrosNode(constants, false);
 }

@@ -1,6 +1,7 @@
 #include "widgets/ColorSelector.h"
 
 #include "CLog.h"
+#include "JuceText.h"
 
 #include <fstream>
 
@@ -36,7 +37,7 @@ void ColorSelector::UpdateCurrentColor()
     if (mSelected < 0 || mSelected >= static_cast<int32_t>(mColours.size()))
         return;
     const Entry& entry = mColours[static_cast<size_t>(mSelected)];
-    setName("Color Selector : " + entry.mName);
+    setName(Norvane::ToJuceString("Color Selector : " + entry.mName));
     mContent->setCurrentColour(entry.mColour);
 }
 

@@ -5,6 +5,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
 #include "StringTools.h"
@@ -521,15 +522,15 @@ void Combobox::ShowPopup()
         juce::PopupMenu menu;
         menu.setLookAndFeel(&getLookAndFeel());
         if (mShowHeader)
-            menu.addSectionHeader(juce::String::fromUTF8(
-                (mHeaderName.empty() ? controller->GetDisplayName() : mHeaderName).c_str()));
+            menu.addSectionHeader(
+                Norvane::ToJuceString(mHeaderName.empty() ? controller->GetDisplayName() : mHeaderName));
 
         std::vector<std::unique_ptr<ComboboxIconItem>> icons;
         const std::vector<PopupEntry> entries = DescribePopup();
         std::vector<juce::PopupMenu> subMenus(mSubMenus.size());
         for (const PopupEntry& entry : entries)
         {
-            const juce::String text = juce::String::fromUTF8(entry.mText.c_str());
+            const juce::String text = Norvane::ToJuceString(entry.mText);
             if (entry.mSubMenu >= 0)
             {
                 subMenus[static_cast<std::size_t>(entry.mSubMenu)].addItem(entry.mId, text, entry.mEnabled,
@@ -555,7 +556,7 @@ void Combobox::ShowPopup()
             icons.push_back(std::move(icon));
         }
         for (std::size_t s = 0; s < mSubMenus.size(); ++s)
-            menu.addSubMenu(juce::String::fromUTF8(mSubMenus[s].mTitle.c_str()), subMenus[s], true);
+            menu.addSubMenu(Norvane::ToJuceString(mSubMenus[s].mTitle), subMenus[s], true);
 
         juce::PopupMenu::Options options = juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(0);
         if (mItemHeight > 0)

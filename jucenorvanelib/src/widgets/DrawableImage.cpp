@@ -8,14 +8,8 @@ void DrawableImage::Draw(juce::Graphics& g)
 {
     if (mImagePath.empty())
         return;
-    auto* images = NorvaneImageManager::GetInstance();
-    juce::Image* image = images->GetLoadedImage(mImagePath);
-    if (!image || !image->isValid())
-    {
-        images->ReloadImage(mImagePath);
-        image = images->GetLoadedImage(mImagePath);
-    }
-    if (!image || !image->isValid())
+    juce::Image* image = NorvaneImageManager::GetInstance()->GetOrLoadImage(mImagePath);
+    if (!image)
         return;
     const float width = static_cast<float>(mWidth);
     const float height = static_cast<float>(mHeight);

@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Midi/MidiAssignmentRecord.h"
 #include "widgets/BrowserWidgets.h"
@@ -141,7 +142,7 @@ juce::PopupMenu NorvaneToolbarMidiConfig::BuildConfigMenu()
             NLOG("midi", kLogError, "Could not add midi config to the popup");
             continue;
         }
-        menu.addItem(kFirstConfigItem + static_cast<int>(k), juce::String::fromUTF8(names[k].c_str()), true,
+        menu.addItem(kFirstConfigItem + static_cast<int>(k), Norvane::ToJuceString(names[k]), true,
                      names[k] == current);
     }
     return menu;
@@ -329,7 +330,7 @@ void NorvaneToolbarMidiConfig::SetEditedName(const std::string& inName)
         return;
     mNameEditor->SetText(inName);
     if (juce::TextEditor* input = FindNameEditorInput())
-        input->setText(juce::String::fromUTF8(inName.c_str()), false);
+        input->setText(Norvane::ToJuceString(inName), false);
 }
 
 void NorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent,

@@ -1,6 +1,7 @@
 #include "widgets/ParamMidiAssignDialog.h"
 
 #include "CLog.h"
+#include "JuceText.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "widgets/ControlWidgets.h"
 
@@ -101,7 +102,8 @@ void ParamMidiAssignDialog::UpdateAssignmentText()
 {
     if (!mManager)
         return;
-    mParamLabel.setText(mManager->GetParamName(static_cast<uint32_t>(mParamId)), juce::dontSendNotification);
+    mParamLabel.setText(Norvane::ToJuceString(mManager->GetParamName(static_cast<uint32_t>(mParamId))),
+                         juce::dontSendNotification);
     mManager->FindAssignedController(mParamId, mController, mChannel, false);
     bool relative = false;
     if (mController == -1)

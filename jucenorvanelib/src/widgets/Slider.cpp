@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "StringTools.h"
 #include "math/mapping/PotardMappingUtils.h"
@@ -558,7 +559,7 @@ void Slider::StartTextEditing()
         return;
     if (!mFocusedBgColour.isTransparent() || mFocusedBgColour != juce::Colour(0x00ffffffu))
         mTextEditor->setColour(juce::TextEditor::backgroundColourId, mFocusedBgColour);
-    mTextEditor->setText(GetValueText(-1), false);
+    mTextEditor->setText(Norvane::ToJuceString(GetValueText(-1)), false);
     mTextEditor->setVisible(true);
     mTextEditor->addListener(this);
     if (!isCurrentlyModal())
@@ -962,7 +963,7 @@ void Slider::PaintBackground(juce::Graphics& g)
         const std::string text = mNbDiscreteValues < 1 ? GetValueText(-1) : GetText();
         g.setColour(mTextColour);
         g.setFont(GetComponentEffectiveFont());
-        g.drawFittedText(text, getLocalBounds(), juce::Justification(mJustification), 1);
+        g.drawFittedText(Norvane::ToJuceString(text), getLocalBounds(), juce::Justification(mJustification), 1);
         PaintHighlightOver(g, nullptr, getLocalBounds());
         if (disabledOverlay)
         {
@@ -992,7 +993,7 @@ void Slider::PaintBackground(juce::Graphics& g)
         const juce::Font font = GetComponentEffectiveFont();
         g.setColour(mTextColour);
         g.setFont(font);
-        g.drawText(GetText(), juce::Rectangle<int>(0, t - Truncate(font.getHeight() * 0.5), std::min(W, H),
+        g.drawText(Norvane::ToJuceString(GetText()), juce::Rectangle<int>(0, t - Truncate(font.getHeight() * 0.5), std::min(W, H),
                                                    Truncate(font.getHeight())),
                    juce::Justification(mJustification), false);
         break;

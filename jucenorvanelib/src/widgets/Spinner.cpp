@@ -12,8 +12,10 @@ constexpr float kTwoPi = 6.283185307179586f;
 
 Spinner::Spinner(const std::string& inName, double inPeriodSeconds) : SmartComponent(inName)
 {
-    // 2 pi radians per period, in steps of 20 ms.
-    mAngleStep = static_cast<float>(125.66370614359172 / (inPeriodSeconds * 1000.0));
+    // 2 pi radians per period, in steps of 20 ms, kept within one turn; a period of zero (or one
+    // that is no number) gives no angle at all, and the text stands still.
+    const double step = 125.66370614359172 / (inPeriodSeconds * 1000.0);
+    mAngleStep = std::isfinite(step) ? static_cast<float>(std::fmod(step, static_cast<double>(kTwoPi))) : 0.0f;
     RegisterSlot("SetSpinning", std::function<void(int)>([this](int inOn) { SetSpinning(inOn); }));
     UpdateTimer();
 }

@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "widgets/ControlAttributes.h"
 #include "xml_tools.h"
 
@@ -28,7 +29,7 @@ using ControlAttributes::kUnsetColour;
 
 juce::String Juce(const std::string& inText)
 {
-    return juce::String::fromUTF8(inText.data(), static_cast<int>(inText.size()));
+    return Norvane::ToJuceString(inText);
 }
 
 TextBox& Self(AttributesHolder& inHolder)

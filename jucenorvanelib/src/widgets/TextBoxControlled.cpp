@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "StringTools.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void TextBoxControlled::UpdateViewFromModel(int32_t /*inParamId*/)
     if (text == GetText())
         return;
     SetDisplayedText(text);
-    mEditor.setText(juce::String::fromUTF8(text.c_str()), false);
+    mEditor.setText(Norvane::ToJuceString(text), false);
     if (mHideEditorIfNotFocused && !mFocused)
         ApplyHiddenEditor(text.empty());
     repaint();

@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "JuceText.h"
 #include "NColour.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamMappingMgr.h"
@@ -184,7 +185,7 @@ juce::PopupMenu ParamSelector::BuildMenu(const std::vector<Choice>& inChoices, c
         for (int i = 0; i < count; ++i)
         {
             const std::string& text = inChoices[static_cast<size_t>(i)].second;
-            menu.addItem(i + 1, text, true, text == inCurrent);
+            menu.addItem(i + 1, Norvane::ToJuceString(text), true, text == inCurrent);
         }
         menu.addItem(count + 1, "-", true, inCurrent == "-");
         if (inMappingTab == 0)
@@ -198,7 +199,7 @@ juce::PopupMenu ParamSelector::BuildMenu(const std::vector<Choice>& inChoices, c
         for (int i = g * kFlatMenuMax; i < std::min(count, g * kFlatMenuMax + kFlatMenuMax); ++i)
         {
             const std::string& text = inChoices[static_cast<size_t>(i)].second;
-            sub.addItem(i + 1, text, true, text == inCurrent);
+            sub.addItem(i + 1, Norvane::ToJuceString(text), true, text == inCurrent);
         }
         menu.addSubMenu(g == groups ? juce::String("Live") : "Part " + juce::String(g + 1), sub);
     }
