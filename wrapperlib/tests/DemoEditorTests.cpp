@@ -126,19 +126,30 @@ struct PressCounter : juce::MouseListener
     int mPresses = 0;
 };
 
+// The same editor under a display (the test command starts Xvfb).
+class DemoEditorDisplay : public DemoEditor
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        // Before anything starts JUCE's windowing, which reads them once.
+        Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
+        DemoEditor::SetUp();
+    }
+};
+
 } // namespace
 
 // Under a display, the shipped editor as a window of its own: a config saved twice under one name
 // asks in the message popup; the question covers the editor (a press on a knob only closes it), a
 // click on its "Overwrite" answers it and closes it, and the knobs are reachable again.
-TEST_F(DemoEditor, DisplayTheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayReachable)
+TEST_F(DemoEditorDisplay, TheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayReachable)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
     juce::Component* window = builder.GetRootComponent()->getTopLevelComponent();
     window->addToDesktop(0);
     window->setVisible(true);
