@@ -275,6 +275,9 @@ TEST_F(MessagePopupFixture, OpeningCoversTheParentAndCentresThePopup)
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(mEditor.getLocalBounds(), panel.getBounds());
     EXPECT_EQ(0x7F000000u, panel.mBgColour.getARGB());
+    // The editor is darkened around the popup.
+    mEditor.mBgColour = juce::Colours::white;
+    EXPECT_EQ(0xff808080u, uitest::Probe(mEditor, 5, 5).getARGB());
     EXPECT_EQ(juce::Point<int>(400 - 200, 250 - popup.getHeight() / 2), popup.getPosition());
     EXPECT_LT(mEditor.getIndexOfChildComponent(&panel), mEditor.getIndexOfChildComponent(&popup));
     EXPECT_EQ(&popup, mEditor.getChildComponent(mEditor.getNumChildComponents() - 1)) << "the popup is in front";
