@@ -623,22 +623,11 @@ TEST(MidiConfigMenuDisplay, TheEditorClosingWhileTheMenuIsUpLeavesTheToolbarAlon
     toolbar->UpdateAfterChildrenLoading();
 
     bool sawMenu = false;
-    int steps = 0;
-    std::function<void()> closeEditor = [&] {
-        juce::Component* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
-        if (!modal || !modal->isShowing())
-        {
-            if (++steps < 200)
-                juce::Timer::callAfterDelay(50, closeEditor);
-            else
-                juce::PopupMenu::dismissAllActiveMenus();
-            return;
-        }
+    uitest::WhenModalShows([&](juce::Component&) {
         sawMenu = true;
         delete window.UnregisterChild("Toolbar MIDI");
         juce::PopupMenu::dismissAllActiveMenus();
-    };
-    juce::Timer::callAfterDelay(50, closeEditor);
+    });
     toolbar->ShowConfigMenu();
     EXPECT_TRUE(sawMenu);
     EXPECT_EQ(nullptr, window.GetChildComponent("Toolbar MIDI"));
