@@ -22,6 +22,13 @@ include(Vst3Sdk)
 # the user's own (tests that need a fresh one point NORVANE_PROGRAM_DATA elsewhere themselves).
 set(BRISQUEL_TEST_PROGRAM_DATA ${CMAKE_BINARY_DIR}/test-program-data)
 
+# The window tests' command starts Xvfb: scripts/setup.sh installs xvfb-run; the bare name makes a
+# missing one fail the test that runs it.
+find_program(BRISQUEL_XVFB_RUN xvfb-run)
+if(NOT BRISQUEL_XVFB_RUN)
+  set(BRISQUEL_XVFB_RUN xvfb-run)
+endif()
+
 # Adds a GoogleTest binary for a library: every *.cpp under the given folder.
 function(brisquel_add_test_binary name folder)
   if(NOT BRISQUEL_BUILD_TESTS)
@@ -34,6 +41,20 @@ function(brisquel_add_test_binary name folder)
   target_compile_definitions(${name} PRIVATE BRISQUEL_TEST_DATA_DIR="${folder}/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
     ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
+endfunction()
+# A test that runs the tests of inBinary matching inFilter under an X server of their own with the
+# screen inScreen ("WxHxD"), started by the test command (scripts/setup.sh installs xvfb-run; the
+# bare name makes a missing one fail the test).
+function(brisquel_add_xvfb_test name binary filter screen)
+  find_program(BRISQUEL_XVFB_RUN xvfb-run)
+  set(_xvfb ${BRISQUEL_XVFB_RUN})
+  if(NOT _xvfb)
+    set(_xvfb xvfb-run)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${_xvfb} -a -s "-screen 0 ${screen} -noreset" $<TARGET_FILE:${binary}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 600 LABELS "xvfb" ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()
 find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)

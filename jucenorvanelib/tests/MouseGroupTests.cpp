@@ -116,3 +116,32 @@ TEST(MouseGroup, AnExceptionOfAGroupSlotStaysInTheMessageLoop)
     EXPECT_NO_THROW(group.GetGroupHelper().handleUpdateNowIfNeeded());
     EXPECT_TRUE(HasMessage(log, "Exception in mouse group of component group: slot failed"));
 }
+
+// A drag's enter and exit are JUCE callbacks: what their slots throw is logged and the target
+// goes on following the drag.
+TEST(MouseGroup, AnExceptionOfADragSlotIsLoggedAndTheTargetGoesOn)
+{
+    uitest::EnsureJuceGui();
+    LogCapture log("gui error\n");
+    DropComponentMouseGroup drop("drop");
+    struct Throwing : Slots
+    {
+        Throwing()
+        {
+            RegisterSlot("fails", std::function<void()>([] { throw std::runtime_error("slot failed"); }));
+            RegisterSlot("throwsAnything", std::function<void()>([] { throw 7; }));
+        }
+    } throwing;
+    ASSERT_TRUE(SignalConnector(&drop, &throwing).Connect("ItemDragEnterVoid", "fails"));
+    ASSERT_TRUE(SignalConnector(&drop, &throwing).Connect("ItemDragExitVoid", "throwsAnything"));
+    const juce::DragAndDropTarget::SourceDetails origin({}, nullptr, {0, 0});
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_NO_THROW(drop.itemDragEnter(origin));
+        EXPECT_TRUE(drop.IsDragOver());
+        EXPECT_NO_THROW(drop.itemDragExit(origin));
+        EXPECT_FALSE(drop.IsDragOver());
+    }
+    EXPECT_TRUE(HasMessage(log, "Exception in itemDragEnter of component drop: slot failed"));
+    EXPECT_TRUE(HasMessage(log, "Exception in itemDragExit of component drop: unknown exception"));
+}

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -235,6 +240,81 @@ TEST(DatabaseAccess, TransactionsCommitRollBackAndNeverKeepHalfAWrite)
     EXPECT_EQ(Column(database, "SELECT a FROM t"), (std::vector<std::string>{"kept"}));
 }
 
+// A transaction whose BEGIN cannot have the write lock is not open: the statements meant for it fail
+// unrun (also once the lock is free again) instead of running one by one, and nothing is committed.
+TEST(DatabaseAccess, ATransactionThatCannotBeginRefusesItsStatements)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/db.db3";
+    Database database(path);
+    ASSERT_EQ(database.execute("CREATE TABLE t (a TEXT)"), 0);
+    Database other(path);
+    ASSERT_EQ(other.execute("BEGIN EXCLUSIVE"), 0);
+    {
+        Transaction transaction(database);
+        EXPECT_FALSE(transaction.IsOpen());
+        EXPECT_EQ(transaction.GetBeginCode() & 0xFF, 5 /* SQLITE_BUSY */);
+        ASSERT_EQ(other.execute("COMMIT"), 0);
+        EXPECT_NE(database.execute("INSERT INTO t (a) VALUES (?)", {"alone"}), 0);
+        {
+            Transaction inner(database);
+            EXPECT_FALSE(inner.IsOpen());
+        }
+        EXPECT_NE(database.execute("INSERT INTO t (a) VALUES ('after the inner one')"), 0);
+        EXPECT_FALSE(transaction.Commit());
+    }
+    EXPECT_EQ(database.execute("INSERT INTO t (a) VALUES ('later')"), 0);
+    EXPECT_EQ(Column(other, "SELECT a FROM t"), std::vector<std::string>{"later"});
+}
+
+namespace {
+
+// A process id that no process has: ids stay below the system's maximum.
+long NoSuchProcess()
+{
+    long maximum = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> maximum;
+    return maximum > 0 ? maximum : 4194304;
+}
+
+} // namespace
+
+// The full check runs the first time the process opens a file, and again only after a process that
+// had it open ended without closing it (its marker is left); other openings run the quick check.
+TEST(DatabaseAccess, TheFullIntegrityCheckRunsOncePerProcessOrAfterAnUncleanEnd)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/db.db3";
+    const std::string ownMarker = path + "-open-" + std::to_string(::getpid());
+    {
+        Database first(path);
+        EXPECT_EQ(first.GetIntegrityCheck(), IntegrityCheck::kFull);
+        Database second(path);
+        EXPECT_EQ(second.GetIntegrityCheck(), IntegrityCheck::kQuick);
+        EXPECT_TRUE(std::filesystem::exists(ownMarker));
+    }
+    EXPECT_FALSE(std::filesystem::exists(ownMarker));
+
+    // The marker of a process that still runs tells nothing; the one of a process that is gone does.
+    const std::string running = path + "-open-" + std::to_string(::getppid());
+    const std::string gone = path + "-open-" + std::to_string(NoSuchProcess());
+    WriteBytes(running, "");
+    {
+        Database again(path);
+        EXPECT_EQ(again.GetIntegrityCheck(), IntegrityCheck::kQuick);
+    }
+    WriteBytes(gone, "");
+    {
+        LogLines log("database debug\n");
+        Database afterCrash(path);
+        EXPECT_EQ(afterCrash.GetIntegrityCheck(), IntegrityCheck::kFull);
+        EXPECT_TRUE(Logged(log, "was not closed by a process that had it open"));
+        EXPECT_TRUE(Logged(log, "PRAGMA integrity_check"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(running));
+}
+
 TEST(DatabaseAccess, InsertOrUpdateAndEscape)
 {
     TemporaryFolder folder;
@@ -307,20 +387,51 @@ TEST(PresetDatabaseModel, NewFileGetsTheSchemaInstrumentsAndStatusRows)
     EXPECT_TRUE(model.mInstrumentKeys.empty());
 }
 
+// The favourites (the first ten rows) are shuffled among themselves in front, the other rows
+// among themselves behind them; without keeping the favourites every row may go anywhere.
 TEST(PresetDatabaseModel, ShuffleKeepsFavoritesInFront)
 {
     TemporaryFolder folder;
     PresetBrowserModel model(folder.Path() + "/db.db3", {});
+    std::vector<std::string> names;
     for (int index = 0; index < 40; ++index)
     {
         PresetRow row;
         row.Set("pack", "p" + std::to_string(index), "Keys", "", 0, 28, 0, 0, -1, -1, index < 10, false, 0, index,
                 "", false);
         model.mRows.push_back(row);
+        names.push_back(row.mId.mName);
     }
+    const auto namesOf = [&model](std::size_t inBegin, std::size_t inEnd) {
+        std::vector<std::string> part;
+        for (std::size_t index = inBegin; index < inEnd; ++index)
+            part.push_back(model.mRows[index].mId.mName);
+        return part;
+    };
+    const auto sorted = [](std::vector<std::string> inNames) {
+        std::sort(inNames.begin(), inNames.end());
+        return inNames;
+    };
+    const std::vector<std::string> favorites(names.begin(), names.begin() + 10);
+    const std::vector<std::string> others(names.begin() + 10, names.end());
+
+    // Fixed seed: each order below has a chance of 1 in 10! or less to come out unchanged.
+    std::srand(1);
     model.ShuffleRows(true);
+    ASSERT_EQ(model.mRows.size(), 40u);
     for (int index = 0; index < 40; ++index)
         EXPECT_EQ(model.mRows[static_cast<std::size_t>(index)].mId.mIsFavorite, index < 10);
+    EXPECT_EQ(sorted(namesOf(0, 10)), sorted(favorites));
+    EXPECT_NE(namesOf(0, 10), favorites) << "the favourites are shuffled";
+    EXPECT_EQ(sorted(namesOf(10, 40)), sorted(others));
+    EXPECT_NE(namesOf(10, 40), others) << "the other rows are shuffled";
+
+    const std::vector<std::string> before = namesOf(0, 40);
+    model.ShuffleRows(false);
+    const std::vector<std::string> after = namesOf(0, 40);
+    EXPECT_EQ(sorted(after), sorted(before));
+    EXPECT_NE(after, before);
+    EXPECT_NE(sorted(namesOf(0, 10)), sorted(favorites)) << "favourites and others mixed";
 }
 
 TEST_F(PresetDatabase, HostileTextsRoundTripAndLeaveTheSchemaIntact)

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -131,6 +132,19 @@ protected:
         Database database(DatabaseFile());
         ASSERT_EQ(WriteStatusRow(database, inName, inValue), 0);
     }
+    // An update on the background task over two instrument folders, which the test's timer 0 never
+    // takes in: after the product's folder (its row written) the task holds until its browser did.
+    std::unique_ptr<TestBrowser> StartAnUpdateThatHolds()
+    {
+        WritePreset(kProduct + "/User/Bank/A");
+        WritePreset("Other Piano/User/Bank/B");
+        auto browser = std::make_unique<TestBrowser>(DatabaseFile(), true, true);
+        EXPECT_TRUE(browser->IsUpdateTaskPending());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return browser;
+    }
 
     TemporaryFolder mFolder;
 };
@@ -221,6 +235,59 @@ TEST_F(PresetDatabaseUpdate, AFailingFileDoesNotDropItsBatch)
     built.set_value(self);
     browser.DriveUpdateToItsEnd();
     EXPECT_EQ(StoredPaths().size(), 2u);
+}
+
+// A changed file that cannot be read keeps its row as it was, time included, so that the next update
+// reads it again; once readable, it is taken in.
+TEST_F(PresetDatabaseUpdate, AChangedFileThatCannotBeReadKeepsItsRow)
+{
+    const std::string a = WritePreset(kProduct + "/User/Bank/A", "first");
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    const auto row = [this] {
+        return Query("SELECT p.name, t.name, sd.name, pi.comment, pi.time_last_save FROM Preset_Id pi JOIN Packs p ON "
+                     "p.key_id = pi.pack JOIN Types t ON t.key_id = pi.type JOIN Sound_Designers sd ON sd.key_id = "
+                     "pi.sound_designer");
+    };
+    const std::vector<std::string> before = row();
+    ASSERT_EQ(before.size(), 5u);
+    const auto time = fs::last_write_time(a);
+
+    PresetTests::WriteBytes(a, "not a preset");
+    fs::last_write_time(a, time + std::chrono::seconds(5));
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    EXPECT_EQ(row(), before);
+
+    WritePreset(kProduct + "/User/Bank/A", "second");
+    fs::last_write_time(a, time + std::chrono::seconds(5));
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    EXPECT_EQ(Query("SELECT comment FROM Preset_Id"), std::vector<std::string>{"second"});
+}
+
+// While the background update runs, a write on the message thread still has its transaction (each
+// has its own connection): a statement that fails in it leaves nothing of the preset.
+TEST_F(PresetDatabaseUpdate, MessageThreadWritesKeepTheirTransactionWhileTheUpdateRuns)
+{
+    const std::unique_ptr<TestBrowser> held = StartAnUpdateThatHolds();
+    TestBrowser& browser = *held;
+    ASSERT_EQ(StoredPaths().size(), 1u);
+
+    Database& database = browser.GetDatabase();
+    ASSERT_EQ(database.execute("CREATE TRIGGER refuse_tags BEFORE INSERT ON Preset_Tags BEGIN SELECT "
+                               "RAISE(ABORT, 'no'); END"),
+              0);
+    PresetDataId id("Bank", "Mine", "Piano", "Norvane");
+    id.mInstrumentIndex = 28;
+    id.mTags = {"tag"};
+    browser.AddOrUpdatePreset(id, Presets() + "/Mine", 100, true);
+    EXPECT_TRUE(browser.IsUpdateTaskPending());
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Preset_Id WHERE name = 'Mine'"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Tags"), std::vector<std::string>{"0"});
 }
 
 // "UpdateCounter" counts up from a number; anything else starts again at 0.
@@ -374,17 +441,8 @@ TEST_F(PresetDatabaseUpdate, AnExceptionEndsTheUpdateCleanly)
 // Destroying the controller during its update: no further folder is scanned, Status rows at 0.
 TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
 {
-    WritePreset(kProduct + "/User/Bank/A");
-    WritePreset("Other Piano/User/Bank/B");
-    {
-        TestBrowser browser(DatabaseFile(), true, true);
-        ASSERT_TRUE(browser.IsUpdateTaskPending());
-        // Timer 0 never runs: after the product's folder the task holds until its browser took the
-        // results in, and here it is stopped instead.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (StoredPaths().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The held update is stopped instead.
+    StartAnUpdateThatHolds();
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
 }
@@ -482,6 +540,43 @@ TEST_F(PresetDatabaseEdit, RenameAndMoveKeepFileAndRowInStep)
     }
     EXPECT_TRUE(Exists(kProduct + "/User/Moved/Renamed"));
     EXPECT_EQ(KeyOf(kProduct + "/User/Moved/Renamed"), key);
+}
+
+// A rename or a move onto the name of another preset is refused before anything moves: every file
+// keeps its bytes and every row its path and name.
+TEST_F(PresetDatabaseEdit, RenameOrMoveOntoAnotherPresetIsRefused)
+{
+    for (const char* relative : {"/User/Bank/A", "/User/Bank/B", "/User/Other/A", "/User/Other/C"})
+        WritePreset(kProduct + relative, relative);
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string key = KeyOf(kProduct + "/User/Bank/A");
+    ASSERT_FALSE(key.empty());
+    const auto state = [this] {
+        std::vector<std::string> state = Query("SELECT key_id, name, file_path FROM Preset_Id ORDER BY key_id");
+        for (const std::string& file : PresetTests::FilesBelow(Presets() + "/" + kProduct))
+            state.push_back(file + ": " + PresetTests::ReadBytes(Presets() + "/" + kProduct + "/" + file));
+        return state;
+    };
+    const std::vector<std::string> before = state();
+    ASSERT_EQ(before.size(), 16u);
+
+    struct Case
+    {
+        const char* mName;
+        const char* mBank;
+    };
+    // Onto B in its bank; into a bank that holds an A; renamed to C (free in its bank) into a bank
+    // that holds a C.
+    for (const Case& edit : {Case{"B", ""}, Case{"", "Other"}, Case{"C", "Other"}})
+    {
+        EXPECT_FALSE(browser.updatePreset(Edits(edit.mName, edit.mBank), key, false, false, false))
+            << edit.mName << " " << edit.mBank;
+        EXPECT_EQ(state(), before) << edit.mName << " " << edit.mBank;
+    }
+    // A free name still goes.
+    EXPECT_TRUE(browser.updatePreset(Edits("D", "Other"), key, false, false, false));
+    EXPECT_TRUE(Exists(kProduct + "/User/Other/D"));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Other/D"), key);
 }
 
 // A rename followed by a move that fails: the file returns to its name and the row is unchanged.

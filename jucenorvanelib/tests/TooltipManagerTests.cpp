@@ -23,9 +23,12 @@ struct CountingTextManager : TextTooltipManager
     void ShowTooltip(SmartComponent* inComponent) override
     {
         ++mShown;
+        if (mFailure)
+            mFailure();
         TextTooltipManager::ShowTooltip(inComponent);
     }
     int mShown = 0;
+    std::function<void()> mFailure;
 };
 
 class Tooltips : public ::testing::Test
@@ -124,6 +127,35 @@ TEST_F(Tooltips, ADestroyedComponentLeavesTheMapAndAnUnknownCurrentIsLogged)
     mManager.onSmartComponentMouseEnter(&stranger, uitest::EventAt(stranger, 1, 1));
     EXPECT_TRUE(HasMessage(log, "Component stranger not found in map, should never happen"));
     EXPECT_TRUE(mManager.isTimerRunning());
+}
+
+// The manager's tick and the bubble's check are JUCE timer callbacks: whatever their work throws
+// (here a tooltip source and a listener of the bubble's visibility) is logged and the ticks go on.
+TEST_F(Tooltips, WhatTheTimersWorkThrowsIsLoggedAndTheTicksGoOn)
+{
+    LogCapture log("gui error\n");
+    Enter();
+    mManager.mFailure = [] { throw 7; };
+    EXPECT_NO_THROW(mManager.timerCallback());
+    EXPECT_TRUE(mManager.isTimerRunning());
+    EXPECT_TRUE(HasMessage(log, "Tooltip failed: unknown exception"));
+
+    struct Throwing : ISmartComponentListener
+    {
+        void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
+        void onSmartComponentVisibilityChanged(SmartComponent*, bool) override { throw std::runtime_error("hidden"); }
+    } throwing;
+    mBubble.AddListener(&throwing);
+    // What JUCE's timer calls (the bubble's timer base is private).
+    juce::Timer* const bubbleTimer = (juce::Timer*)&mBubble;
+    mBubble.SetHideDeadline(mNow);
+    bubbleTimer->timerCallback();
+    ASSERT_TRUE(mBubble.IsFading());
+    mNow += Tooltip::kFadeMs;
+    EXPECT_NO_THROW(bubbleTimer->timerCallback());
+    EXPECT_FALSE(mBubble.isVisible());
+    EXPECT_TRUE(HasMessage(log, "Exception in timerCallback of component tooltip: hidden"));
+    mBubble.RemoveListener(&throwing);
 }
 
 TEST_F(Tooltips, TheMessageLoopRefreshesTheShownTooltipAndHidesTheBubble)

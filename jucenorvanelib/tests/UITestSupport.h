@@ -12,6 +12,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -31,8 +32,13 @@ public:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mGui;
 };
 
+inline void CreateWindowManagerAtoms();
+
 inline void EnsureJuceGui()
 {
+    // Before JUCE first opens the display (whichever test comes first in the process): JUCE looks
+    // the window-manager atoms up only then.
+    CreateWindowManagerAtoms();
     static JuceGuiEnvironment* environment = [] {
         auto* created = new JuceGuiEnvironment; // owned by GoogleTest
         ::testing::AddGlobalTestEnvironment(created);
@@ -99,11 +105,24 @@ inline bool Near(juce::Colour inA, juce::Colour inB, int inTolerance = 2)
 // Image fixtures of our own, written once per process into a temporary folder that becomes the
 // resources folder: "bg.png" (200 x 50, opaque blue), "hover.png" (200 x 50, opaque green), the strip
 // frames "strip1.png" .. "strip3.png" (10 x 10, one grey per frame) and "icon.svg" (a black square).
+// The folder goes when the process that made it ends.
+struct TemporaryFixtureFolder
+{
+    ~TemporaryFixtureFolder()
+    {
+        std::error_code ignored;
+        if (!mPath.empty() && ::getpid() == mOwner)
+            std::filesystem::remove_all(mPath, ignored);
+    }
+    std::string mPath;
+    pid_t mOwner;
+};
+
 inline const std::string& FixtureFolder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/brisquel-uicore-XXXXXX";
-        std::string path = ::mkdtemp(pattern);
+    static const TemporaryFixtureFolder fixture = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brisquel-uicore-XXXXXX").string();
+        std::string path = ::mkdtemp(pattern.data());
         path += "/";
         auto png = [&](const std::string& inName, int inW, int inH, juce::Colour inColour) {
             juce::Image image(juce::Image::ARGB, inW, inH, true);
@@ -120,8 +139,9 @@ inline const std::string& FixtureFolder()
         std::ofstream(path + "icon.svg")
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\" viewBox=\"0 0 40 40\">"
                "<rect x=\"0\" y=\"0\" width=\"40\" height=\"40\" fill=\"#000000\"/></svg>";
-        return path;
+        return TemporaryFixtureFolder{path, ::getpid()};
     }();
+    const std::string& folder = fixture.mPath;
     Norvane::Resources::GetInstance()->SetResourcesFolder(folder);
     return folder;
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -65,28 +66,39 @@ void DispatchPending()
     }
 }
 
-class HostHandlers final : public Linux::IEventHandler, public Linux::ITimerHandler
+// A handler that the host's loop holds: it lives as long as the module, the host's references
+// never delete it.
+template <typename Interface>
+class ModuleHandler : public Interface
 {
 public:
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor inFd) override;
-    void PLUGIN_API onTimer() override;
-
     tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
     {
         if (!outObject)
             return kInvalidArgument;
-        QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Linux::IEventHandler)
-        QUERY_INTERFACE(inIid, outObject, Linux::IEventHandler::iid, Linux::IEventHandler)
-        QUERY_INTERFACE(inIid, outObject, Linux::ITimerHandler::iid, Linux::ITimerHandler)
+        QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Interface)
+        QUERY_INTERFACE(inIid, outObject, Interface::iid, Interface)
         *outObject = nullptr;
         return kNoInterface;
     }
-    // Lives as long as the module: the host's references never delete it.
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
+};
 
-    Linux::IEventHandler* EventHandler() { return this; }
-    Linux::ITimerHandler* TimerHandler() { return this; }
+// The module's timer in the host's loop.
+class HostTimer final : public ModuleHandler<Linux::ITimerHandler>
+{
+public:
+    void PLUGIN_API onTimer() override;
+};
+
+// The handler of one of JUCE's descriptors in the host's loop. Each descriptor gets a handler of
+// its own: a host's loop may remove only one registration of a handler per unregister call, and
+// one handler registered for several descriptors would then stay registered with the host.
+class HostFdHandler final : public ModuleHandler<Linux::IEventHandler>
+{
+public:
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor inFd) override;
 };
 
 // The module-wide loop state. `mMutex` guards the clients, the offered run loops and every mode
@@ -200,7 +212,7 @@ public:
             std::unique_lock<std::mutex> lock(mHostMutex, std::try_to_lock);
             if (lock.owns_lock() && mHostLoop)
             {
-                mHostLoop->unregisterEventHandler(mHandlers.EventHandler());
+                UnregisterFds();
                 RegisterFds();
             }
         }
@@ -316,7 +328,7 @@ private:
             std::lock_guard<std::mutex> lock(mHostMutex);
             mHostLoop = inLoop;
             RegisterFds();
-            mHostLoop->registerTimer(mHandlers.TimerHandler(), ModuleMessageThread::kTimerIntervalMs);
+            mHostLoop->registerTimer(&mTimer, ModuleMessageThread::kTimerIntervalMs);
         }
         mHostCalls.Open();
         mMode = Mode::HostRunLoop;
@@ -332,19 +344,30 @@ private:
         std::lock_guard<std::mutex> lock(mHostMutex);
         if (mHostLoop)
         {
-            mHostLoop->unregisterEventHandler(mHandlers.EventHandler());
-            mHostLoop->unregisterTimer(mHandlers.TimerHandler());
+            UnregisterFds();
+            mHostLoop->unregisterTimer(&mTimer);
         }
         mHostLoop = nullptr;
         mMode = Mode::Stopped;
     }
 
-    // With mHostMutex held.
+    // With mHostMutex held: one handler per descriptor, each unregistered on its own.
     void RegisterFds()
     {
         mFdsChanged = false;
-        for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            mHostLoop->registerEventHandler(mHandlers.EventHandler(), fd);
+        const std::vector<int> fds = juce::LinuxEventLoopInternal::getRegisteredFds();
+        while (mFdHandlers.size() < fds.size())
+            mFdHandlers.emplace_back();
+        mRegisteredFds = 0;
+        for (const int fd : fds)
+            mHostLoop->registerEventHandler(&mFdHandlers[mRegisteredFds++], fd);
+    }
+
+    void UnregisterFds()
+    {
+        for (size_t i = 0; i < mRegisteredFds; ++i)
+            mHostLoop->unregisterEventHandler(&mFdHandlers[i]);
+        mRegisteredFds = 0;
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuceGui;
@@ -358,7 +381,11 @@ private:
     Linux::IRunLoop* mHostLoop = nullptr; // held by the client that offered it
     Norvane::Platform::CallGate mHostCalls{false}; // open while the host's loop drives JUCE
     std::atomic<bool> mFdsChanged{false};
-    HostHandlers mHandlers;
+    HostTimer mTimer;
+    // Only ever grows (a deque keeps their addresses): the host may still hold or call a handler
+    // after it was unregistered.
+    std::deque<HostFdHandler> mFdHandlers;
+    size_t mRegisteredFds = 0; // the first ones are registered with mHostLoop
 };
 
 LoopState& GetState()
@@ -367,7 +394,7 @@ LoopState& GetState()
     return state;
 }
 
-void PLUGIN_API HostHandlers::onFDIsSet(Linux::FileDescriptor inFd)
+void PLUGIN_API HostFdHandler::onFDIsSet(Linux::FileDescriptor inFd)
 {
     try
     {
@@ -378,7 +405,7 @@ void PLUGIN_API HostHandlers::onFDIsSet(Linux::FileDescriptor inFd)
     }
 }
 
-void PLUGIN_API HostHandlers::onTimer()
+void PLUGIN_API HostTimer::onTimer()
 {
     try
     {

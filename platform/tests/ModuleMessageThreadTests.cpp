@@ -26,10 +26,13 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 // A host run loop that runs only when the test pumps it: every readable descriptor's handler,
-// then every timer once.
+// then every timer once. Unregistering a handler removes all its registrations, or with
+// inOnePerCall only the first of them, as some hosts' loops do.
 class FakeRunLoop : public Linux::IRunLoop
 {
 public:
+    explicit FakeRunLoop(bool inOnePerCall = false) : mOnePerCall(inOnePerCall) {}
+
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* inHandler, Linux::FileDescriptor inFd) override
     {
         mEvents.push_back({IPtr<Linux::IEventHandler>(inHandler), inFd});
@@ -37,6 +40,15 @@ public:
     }
     tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* inHandler) override
     {
+        if (mOnePerCall)
+        {
+            const auto found = std::find_if(mEvents.begin(), mEvents.end(),
+                                            [&](const auto& inEntry) { return inEntry.first == inHandler; });
+            if (found == mEvents.end())
+                return kResultFalse;
+            mEvents.erase(found);
+            return kResultOk;
+        }
         mEvents.erase(std::remove_if(mEvents.begin(), mEvents.end(),
                                      [&](const auto& inEntry) { return inEntry.first == inHandler; }),
                       mEvents.end());
@@ -106,6 +118,7 @@ public:
     }
 
 private:
+    const bool mOnePerCall;
     std::vector<std::pair<IPtr<Linux::IEventHandler>, int>> mEvents;
     std::vector<IPtr<Linux::ITimerHandler>> mTimers;
     Linux::TimerInterval mInterval = 0;
@@ -297,34 +310,44 @@ TEST(ModuleMessageThread, FollowsTheClientsBetweenTheHostsLoopAndItsOwnThread)
     EXPECT_FALSE(JuceRunning());
 }
 
+// Also with a loop that removes one registration per unregister call: the module leaves no
+// registration behind, neither when the descriptors change nor when it leaves the loop (a host
+// would otherwise keep and call a handler of an unloaded module).
 TEST(ModuleMessageThread, HandsDescriptorsJuceAddsLaterToTheHostsLoop)
 {
-    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
-    ModuleMessageThread client;
-    ASSERT_TRUE(client.Attach(loop));
+    for (const bool onePerCall : {false, true})
+    {
+        SCOPED_TRACE(onePerCall ? "one registration removed per call" : "all registrations removed per call");
+        IPtr<FakeRunLoop> loop = owned(new FakeRunLoop(onePerCall));
+        ModuleMessageThread client;
+        ASSERT_TRUE(client.Attach(loop));
+        const size_t juceDescriptors = loop->DescriptorCount();
 
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    std::atomic<int> calls{0};
-    std::thread::id callThread;
-    juce::LinuxEventLoop::registerFdCallback(pipe[0], [&](int inFd) {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(inFd, &byte, 1);
-        callThread = std::this_thread::get_id();
-        ++calls;
-    });
-    // The next timer tick registers it with the host.
-    EXPECT_TRUE(loop->PumpUntil([&] { return loop->HasDescriptor(pipe[0]); }));
-    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
-    EXPECT_TRUE(loop->PumpUntil([&] { return calls.load() == 1; }));
-    EXPECT_EQ(callThread, std::this_thread::get_id());
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        std::atomic<int> calls{0};
+        std::thread::id callThread;
+        juce::LinuxEventLoop::registerFdCallback(pipe[0], [&](int inFd) {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(inFd, &byte, 1);
+            callThread = std::this_thread::get_id();
+            ++calls;
+        });
+        // The next timer tick registers it with the host.
+        EXPECT_TRUE(loop->PumpUntil([&] { return loop->HasDescriptor(pipe[0]); }));
+        EXPECT_EQ(loop->DescriptorCount(), juceDescriptors + 1);
+        ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+        EXPECT_TRUE(loop->PumpUntil([&] { return calls.load() == 1; }));
+        EXPECT_EQ(callThread, std::this_thread::get_id());
 
-    juce::LinuxEventLoop::unregisterFdCallback(pipe[0]);
-    EXPECT_TRUE(loop->PumpUntil([&] { return !loop->HasDescriptor(pipe[0]); }));
-    client.Detach();
-    ::close(pipe[0]);
-    ::close(pipe[1]);
-    EXPECT_EQ(loop->DescriptorCount(), 0u);
+        juce::LinuxEventLoop::unregisterFdCallback(pipe[0]);
+        EXPECT_TRUE(loop->PumpUntil([&] { return !loop->HasDescriptor(pipe[0]); }));
+        EXPECT_EQ(loop->DescriptorCount(), juceDescriptors);
+        client.Detach();
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        EXPECT_EQ(loop->DescriptorCount(), 0u);
+    }
 }
 
 // The host pumps its loop on another thread than the one that lets the module go: a handler call

@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -48,8 +52,18 @@ struct Record
     std::vector<Change> mChanges;
     std::vector<Vst::Event> mEvents;
     Vst::IComponentHandler* mHandler = nullptr;
+    uint32 mLatency = 0;
+    // The component reports this value of the pitch parameter in its blocks (none when negative).
+    double mReportedPitch = -1.0;
+    // The threads that set the pitch parameter on the controller (under gThreadsMutex).
+    std::set<std::thread::id> mPitchThreads;
+    // The editor view's frame and the sizes the view was given.
+    IPlugFrame* mFrame = nullptr;
+    IPlugView* mFramedView = nullptr;
+    std::vector<ViewRect> mViewSizes;
 };
 Record gRecord;
+std::mutex gThreadsMutex;
 
 std::string ToUtf8(const Vst::TChar* inText)
 {
@@ -81,6 +95,7 @@ public:
         return result;
     }
     tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
+    uint32 PLUGIN_API getLatencySamples() override { return gRecord.mLatency; }
     tresult PLUGIN_API process(Vst::ProcessData& inData) override
     {
         if (gRecord.mThrow)
@@ -102,6 +117,12 @@ public:
             inData.inputEvents->getEvent(i, event);
             gRecord.mEvents.push_back(event);
         }
+        if (gRecord.mReportedPitch >= 0.0 && inData.outputParameterChanges)
+        {
+            int32 index = 0;
+            if (Vst::IParamValueQueue* queue = inData.outputParameterChanges->addParameterData(kPitchId, index))
+                queue->addPoint(0, gRecord.mReportedPitch, index);
+        }
         // 0.5 plus the input.
         for (int32 c = 0; c < inData.outputs[0].numChannels; ++c)
             for (int32 s = 0; s < inData.numSamples; ++s)
@@ -118,6 +139,24 @@ public:
     tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
 };
 
+// A view that keeps its frame and the sizes it is given.
+class FakeView : public CPluginView
+{
+public:
+    FakeView() : CPluginView(nullptr) {}
+    tresult PLUGIN_API setFrame(IPlugFrame* inFrame) override
+    {
+        gRecord.mFrame = inFrame;
+        gRecord.mFramedView = this;
+        return CPluginView::setFrame(inFrame);
+    }
+    tresult PLUGIN_API onSize(ViewRect* inSize) override
+    {
+        gRecord.mViewSizes.push_back(*inSize);
+        return CPluginView::onSize(inSize);
+    }
+};
+
 class FakeController : public Vst::EditController, public Vst::IMidiMapping
 {
 public:
@@ -127,8 +166,29 @@ public:
     {
         const tresult result = EditController::initialize(inContext);
         parameters.addParameter(STR16("Gain"), STR16("dB"), 0, 0.5, Vst::ParameterInfo::kCanAutomate, kGainId);
-        parameters.addParameter(STR16("Pitch"), STR16("semitones up"), 0, 0.5, Vst::ParameterInfo::kCanAutomate, kPitchId);
+        parameters.addParameter(STR16("Pitch of the whole keyboard"), STR16("semitones up"), 0, 0.5,
+                                Vst::ParameterInfo::kCanAutomate, kPitchId);
         return result;
+    }
+    tresult PLUGIN_API setParamNormalized(Vst::ParamID inId, Vst::ParamValue inValue) override
+    {
+        if (inId == kPitchId)
+        {
+            std::lock_guard<std::mutex> lock(gThreadsMutex);
+            gRecord.mPitchThreads.insert(std::this_thread::get_id());
+        }
+        return EditController::setParamNormalized(inId, inValue);
+    }
+    tresult PLUGIN_API getParamStringByValue(Vst::ParamID inId, Vst::ParamValue inValue, Vst::String128 outText) override
+    {
+        if (inId != kPitchId)
+            return EditController::getParamStringByValue(inId, inValue, outText);
+        const char* text = "twelve semitones up";
+        size_t i = 0;
+        for (; text[i]; ++i)
+            outText[i] = static_cast<Vst::TChar>(text[i]);
+        outText[i] = 0;
+        return kResultOk;
     }
     tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler* inHandler) override
     {
@@ -139,7 +199,7 @@ public:
     {
         if (gRecord.mThrow)
             throw std::runtime_error("createView");
-        return gRecord.mGiveView ? new CPluginView(nullptr) : nullptr;
+        return gRecord.mGiveView ? new FakeView : nullptr;
     }
     tresult PLUGIN_API getMidiControllerAssignment(int32, int16 inChannel, Vst::CtrlNumber inNumber, Vst::ParamID& outId) override
     {
@@ -182,19 +242,20 @@ struct HostCall
     int32 mOpcode;
     int32 mIndex;
     float mOpt;
+    intptr_t mValue;
 };
 std::vector<HostCall> gHostCalls;
 intptr_t gNKSAnswer = 0;
 
-intptr_t HostCallback(AEffect*, int inOpcode, int inIndex, intptr_t, void* inPtr, float inOpt)
+intptr_t HostCallback(AEffect*, int inOpcode, int inIndex, intptr_t inValue, void* inPtr, float inOpt)
 {
     if (inOpcode == audioMasterCanDo)
         return inPtr && std::strcmp(static_cast<const char*>(inPtr), "NIMKPIVendorSpecificCallbacks") == 0 ? gNKSAnswer : 0;
     if (inOpcode == audioMasterVersion)
         return 2400;
     if (inOpcode != audioMasterGetTime)
-        gHostCalls.push_back({inOpcode, inIndex, inOpt});
-    return 0;
+        gHostCalls.push_back({inOpcode, inIndex, inOpt, inValue});
+    return inOpcode == audioMasterSizeWindow ? 1 : 0;
 }
 
 class Vst2Adapter : public ::testing::Test
@@ -208,11 +269,13 @@ protected:
     }
     void TearDown() override { Close(); }
 
-    AEffect* Open(Norvane::NKSHostNotifier** outNotifier = nullptr)
+    AEffect* Open(Norvane::NKSHostNotifier** outNotifier = nullptr, const std::string& inName = "Fake")
     {
         Norvane::Vst2::AdapterSettings settings;
         settings.mUniqueId = 1234;
-        settings.mEffectName = "Fake";
+        settings.mEffectName = inName;
+        settings.mVendor = inName;
+        settings.mProduct = inName;
         settings.mControllerCreated = [outNotifier](Vst::IEditController* inController, Norvane::NKSHostNotifier* inNotifier) {
             gRecord.mNotifierBeforeInitialize = inController && inNotifier && !gRecord.mInitialized;
             if (outNotifier)
@@ -438,4 +501,123 @@ TEST_F(Vst2Adapter, TheAccumulatingProcessAddsToTheHostsBuffers)
         ASSERT_EQ(left[i], 0.75f + static_cast<float>(i)) << i;
         ASSERT_EQ(right[i], 0.25f + static_cast<float>(i)) << i;
     }
+}
+
+// The initial delay is the component's latency from the start; a change, at resume or announced
+// by the controller, is written there and told to the host (audioMasterIOChanged, 13) once.
+TEST_F(Vst2Adapter, ReportsTheComponentsLatencyAndTellsTheHostOfAChange)
+{
+    constexpr int32 kIOChanged = 13;
+    const auto ioChanges = [] {
+        int count = 0;
+        for (const HostCall& call : gHostCalls)
+            count += call.mOpcode == kIOChanged ? 1 : 0;
+        gHostCalls.clear();
+        return count;
+    };
+    gRecord.mLatency = 32;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(mEffect->initialDelay, 32);
+    Resume();
+    EXPECT_EQ(ioChanges(), 0) << "unchanged";
+
+    ASSERT_NE(gRecord.mHandler, nullptr);
+    gRecord.mLatency = 160;
+    gRecord.mHandler->restartComponent(Vst::kLatencyChanged);
+    EXPECT_EQ(mEffect->initialDelay, 160);
+    EXPECT_EQ(ioChanges(), 1);
+    gRecord.mHandler->restartComponent(Vst::kLatencyChanged);
+    EXPECT_EQ(ioChanges(), 0) << "unchanged";
+
+    // A new rate changes the component's latency.
+    Dispatch(effMainsChanged, 0, 0);
+    gRecord.mLatency = 64;
+    Resume();
+    EXPECT_EQ(mEffect->initialDelay, 64);
+    EXPECT_EQ(ioChanges(), 1);
+}
+
+// What the component reports reaches the controller on JUCE's message thread alone, also when
+// the host's editor idle comes first.
+TEST_F(Vst2Adapter, DeliversToTheControllerOnJucesMessageThreadOnly)
+{
+    ASSERT_NE(Open(), nullptr);
+    Resume();
+    for (const double value : {0.25, 0.75})
+    {
+        gRecord.mReportedPitch = value;
+        Process(16);
+        Dispatch(effEditIdle); // on the host's thread
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mEffect->getParameter(mEffect, 1) != static_cast<float>(value) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FLOAT_EQ(mEffect->getParameter(mEffect, 1), static_cast<float>(value));
+    }
+    std::lock_guard<std::mutex> lock(gThreadsMutex);
+    EXPECT_EQ(gRecord.mPitchThreads.size(), 1u);
+    EXPECT_EQ(gRecord.mPitchThreads.count(std::this_thread::get_id()), 0u) << "delivered on the host's thread";
+}
+
+// Every text the host asks for fits the conventional buffer: the parameter's name, label and
+// display take 8 bytes, the program's name 24, the effect's name 32, vendor and product 64, each
+// with the terminating zero after them; nothing beyond is written.
+TEST_F(Vst2Adapter, TextsFitTheHostsConventionalBuffers)
+{
+    ASSERT_NE(Open(nullptr, std::string(100, 'n')), nullptr);
+    struct Case
+    {
+        int mOpcode;
+        int mIndex;
+        std::string mText;
+    };
+    const Case cases[] = {
+        {effGetParamName, 1, "Pitch of"},
+        {effGetParamLabel, 1, "semitone"},
+        {effGetParamDisplay, 1, "twelve s"},
+        {effGetProgramName, 0, "Default"},
+        {effGetProgramNameIndexed, 0, "Default"},
+        {effGetEffectName, 0, std::string(32, 'n')},
+        {effGetVendorString, 0, std::string(63, 'n')},
+        {effGetProductString, 0, std::string(63, 'n')},
+    };
+    for (const Case& c : cases)
+    {
+        char buffer[256];
+        std::memset(buffer, 0x7F, sizeof buffer);
+        Dispatch(c.mOpcode, c.mIndex, 0, buffer);
+        EXPECT_EQ(std::string(buffer, std::strlen(buffer)), c.mText) << c.mOpcode;
+        for (size_t i = c.mText.size() + 1; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], 0x7F) << c.mOpcode << " wrote byte " << i;
+    }
+}
+
+// The view has the adapter's frame from the start; a size it asks for goes to the host at the
+// next editor idle (audioMasterSizeWindow: width, height), and the view takes it once the host
+// agrees. The host then reads the new size.
+TEST_F(Vst2Adapter, TheViewsSizeRequestsReachTheHostAtTheEditorIdle)
+{
+    gRecord.mGiveView = true;
+    ASSERT_NE(Open(), nullptr);
+    ERect* rect = nullptr;
+    ASSERT_EQ(Dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(gRecord.mFrame, nullptr);
+
+    ViewRect size(0, 0, 640, 360);
+    EXPECT_EQ(gRecord.mFrame->resizeView(gRecord.mFramedView, &size), kResultTrue);
+    gHostCalls.clear();
+    Dispatch(effEditIdle);
+    ASSERT_EQ(gHostCalls.size(), 1u);
+    EXPECT_EQ(gHostCalls[0].mOpcode, audioMasterSizeWindow);
+    EXPECT_EQ(gHostCalls[0].mIndex, 640);
+    EXPECT_EQ(gHostCalls[0].mValue, 360);
+    ASSERT_EQ(gRecord.mViewSizes.size(), 1u);
+    EXPECT_EQ(gRecord.mViewSizes[0].getWidth(), 640);
+    EXPECT_EQ(gRecord.mViewSizes[0].getHeight(), 360);
+    ASSERT_EQ(Dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, 640);
+    EXPECT_EQ(rect->bottom - rect->top, 360);
+
+    gHostCalls.clear();
+    Dispatch(effEditIdle);
+    EXPECT_TRUE(gHostCalls.empty()) << "asked once";
 }

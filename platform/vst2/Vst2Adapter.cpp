@@ -4,6 +4,7 @@
 #include "juce/ModuleMessageThread.h"
 #include "vst2/Vst2Answers.h"
 #include "vst2/Vst2Chunk.h"
+#include "vst2/XErrorTrap.h"
 #include "vst3/EventList.h"
 #include "vst3/ParameterChanges.h"
 
@@ -26,6 +27,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -38,10 +41,18 @@ namespace {
 // Host and effect opcodes that fst leaves unnamed.
 constexpr int32_t kHostBeginEdit = 43;
 constexpr int32_t kHostEndEdit = 44;
+constexpr int32_t kHostIOChanged = 13;
 constexpr int32_t kEffectEditIdle = 19;
-// Host buffers for names and display texts hold at least this many bytes.
-constexpr size_t kParamTextBytes = 24;
-constexpr size_t kNameBytes = 64;
+// The longest texts a host's buffers take, in bytes before the terminating zero (a buffer holds
+// one byte more). fst's kVstMaxParamStrLen agrees; its kVstMaxProgNameLen (25) counts the zero;
+// its experimental vendor and product lengths (128) are more than hosts give, so those two keep
+// the zero inside the conventional 64 bytes; it names no effect name length.
+constexpr size_t kParamTextLength = kVstMaxParamStrLen; // name, label and display of a parameter
+constexpr size_t kProgramNameLength = 24;
+constexpr size_t kEffectNameLength = 32;
+constexpr size_t kVendorLength = 63;
+constexpr size_t kProductLength = 63;
+static_assert(kVstMaxParamStrLen == 8 && kMaxLabelCharacters == kParamTextLength);
 // What one block can carry from processEvents to processReplacing.
 constexpr int32_t kMaxPendingEvents = 2048;
 constexpr int32_t kMidiControllers = 130; // control changes, channel pressure, pitch bend
@@ -176,7 +187,7 @@ public:
     tresult PLUGIN_API beginEdit(Vst::ParamID inId) override;
     tresult PLUGIN_API performEdit(Vst::ParamID inId, Vst::ParamValue inValue) override;
     tresult PLUGIN_API endEdit(Vst::ParamID inId) override;
-    tresult PLUGIN_API restartComponent(int32 /*inFlags*/) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 inFlags) override;
     tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
     {
         return AnswerInterface<Vst::IComponentHandler>(this, inIid, outObject);
@@ -186,6 +197,40 @@ public:
 
 private:
     Adapter& mAdapter;
+    std::atomic<uint32> mRefCount{1};
+};
+
+// The editor view's frame: the sizes the view asks for wait for the host's next idle call, where
+// they are handed to the host on its own GUI thread.
+class EditorFrame : public IPlugFrame
+{
+public:
+    tresult PLUGIN_API resizeView(IPlugView* inView, ViewRect* inNewSize) override
+    {
+        if (!inView || !inNewSize || inNewSize->getWidth() <= 0 || inNewSize->getHeight() <= 0)
+            return kInvalidArgument;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPendingSize = ViewRect(0, 0, inNewSize->getWidth(), inNewSize->getHeight());
+        return kResultTrue;
+    }
+    // The size the view asked for since the last call, if any.
+    std::optional<ViewRect> TakePendingSize()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::optional<ViewRect> size;
+        size.swap(mPendingSize);
+        return size;
+    }
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
+    {
+        return AnswerInterface<IPlugFrame>(this, inIid, outObject);
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+    uint32 PLUGIN_API release() override { return --mRefCount; }
+
+private:
+    std::mutex mMutex;
+    std::optional<ViewRect> mPendingSize;
     std::atomic<uint32> mRefCount{1};
 };
 
@@ -209,7 +254,12 @@ public:
         mNotifier.Set(&mEffect, inHostCallback);
     }
 
-    ~Adapter() { Release(); }
+    ~Adapter()
+    {
+        Release();
+        // JUCE's display is closed by now: what it still had to report was dropped.
+        mXErrorTrap.reset();
+    }
 
     bool Create(IPluginFactory* inFactory, const TUID inClassId);
     AEffect* GetEffect() { return &mEffect; }
@@ -223,6 +273,19 @@ public:
         if (inOpcode == audioMasterAutomate)
             mToProcessor->Put(static_cast<size_t>(index), inValue);
         mHostCallback(&mEffect, inOpcode, index, 0, nullptr, inValue);
+    }
+
+    // The component's latency as the effect's initial delay; the host hears of a change.
+    void UpdateLatency(bool inTellHost)
+    {
+        if (!mProcessor)
+            return;
+        const auto latency = static_cast<int32_t>(std::min<uint32>(mProcessor->getLatencySamples(), INT32_MAX));
+        if (mLatency.exchange(latency) == latency)
+            return;
+        mEffect.initialDelay = latency;
+        if (inTellHost)
+            mHostCallback(&mEffect, kHostIOChanged, 0, 0, nullptr, 0.0f);
     }
 
 private:
@@ -337,6 +400,12 @@ private:
     // Edits from the host's MIDI and the component's reports reach the controller here (message thread).
     void DeliverToController();
     bool ProbeEditor();
+    // The editor's view, made once with its frame.
+    bool MakeView();
+    void ReleaseView();
+    VstIntPtr OpenEditor(void* inParent);
+    // What the view asked of the host's window since the last idle call.
+    void HandOnViewSize();
     void Release();
 
     AEffect mEffect;
@@ -346,6 +415,9 @@ private:
     NKSHostNotifier mNotifier;
     HostContext mHostContext;
     ComponentHandler mHandler;
+    EditorFrame mFrame;
+    // From the first editor until the adapter ends.
+    std::optional<XErrorTrap> mXErrorTrap;
     Norvane::Platform::ModuleMessageThread mMessageThread;
     std::unique_ptr<Norvane::Platform::MessageThreadTimer> mDeliveryTimer;
 
@@ -378,6 +450,7 @@ private:
     double mSampleRate = 44100.0;
     int32 mMaxBlockSize = 1024;
     bool mActive = false;
+    std::atomic<int32_t> mLatency{-1};
     int64 mProjectSamples = 0;
     Vst::ProcessContext mContext{};
 
@@ -417,6 +490,13 @@ tresult PLUGIN_API ComponentHandler::performEdit(Vst::ParamID inId, Vst::ParamVa
 tresult PLUGIN_API ComponentHandler::endEdit(Vst::ParamID inId)
 {
     mAdapter.HostEdit(kHostEndEdit, inId, 0.0f);
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent(int32 inFlags)
+{
+    if (inFlags & (Vst::kLatencyChanged | Vst::kIoChanged))
+        mAdapter.UpdateLatency(true);
     return kResultOk;
 }
 
@@ -532,6 +612,9 @@ bool Adapter::Create(IPluginFactory* inFactory, const TUID inClassId)
     mEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks | (hasEventInput ? effFlagsIsSynth : 0) |
                     (mHasEditor ? effFlagsHasEditor : 0);
 
+    // Known before the host first asks: no call for it.
+    UpdateLatency(false);
+
     mMessageThread.Attach(&mHostContext);
     mDeliveryTimer = std::make_unique<Norvane::Platform::MessageThreadTimer>([this] { DeliverToController(); });
     mDeliveryTimer->Start(20);
@@ -549,16 +632,70 @@ bool Adapter::ProbeEditor()
     return true;
 }
 
+bool Adapter::MakeView()
+{
+    if (mView)
+        return true;
+    if (!mHasEditor)
+        return false;
+    mView = owned(mController->createView(Vst::ViewType::kEditor));
+    if (!mView)
+        return false;
+    mView->setFrame(&mFrame);
+    return true;
+}
+
+void Adapter::ReleaseView()
+{
+    if (!mView)
+        return;
+    mView->removed();
+    mView->setFrame(nullptr);
+    mView = nullptr;
+    mFrame.TakePendingSize();
+}
+
+// The host's window is checked, and what X reports about the module's own calls never reaches the
+// host's X error handler: a window that does not exist answers 0.
+VstIntPtr Adapter::OpenEditor(void* inParent)
+{
+    if (!mHasEditor || !inParent)
+        return 0;
+    if (!mXErrorTrap)
+        mXErrorTrap.emplace();
+    if (!XErrorTrap::IsWindow(inParent))
+        return 0;
+    if (!MakeView() || mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue ||
+        mView->attached(inParent, kPlatformTypeX11EmbedWindowID) != kResultOk)
+    {
+        if (mView)
+            mView->setFrame(nullptr);
+        mView = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+void Adapter::HandOnViewSize()
+{
+    const std::optional<ViewRect> size = mFrame.TakePendingSize();
+    if (!size || !mView)
+        return;
+    ViewRect rect = *size;
+    mRect.top = 0;
+    mRect.left = 0;
+    mRect.bottom = static_cast<short>(rect.getHeight());
+    mRect.right = static_cast<short>(rect.getWidth());
+    if (mHostCallback(&mEffect, audioMasterSizeWindow, rect.getWidth(), rect.getHeight(), nullptr, 0.0f) == 1)
+        mView->onSize(&rect);
+}
+
 void Adapter::Release()
 {
     if (mDeliveryTimer)
         mDeliveryTimer->Stop();
     mDeliveryTimer.reset();
-    if (mView)
-    {
-        mView->removed();
-        mView = nullptr;
-    }
+    ReleaseView();
     if (mActive)
         Suspend();
     if (mConnected)
@@ -628,16 +765,16 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
             Vst::String128 display{};
             if (mController->getParamStringByValue(id, mController->getParamNormalized(id), display) == kResultOk)
                 text = ToUtf8(display);
-            CopyText(text, static_cast<char*>(inPtr), kParamTextBytes);
+            CopyText(text, static_cast<char*>(inPtr), kParamTextLength + 1);
             return 1;
         }
         Vst::ParameterInfo info{};
         if (mController->getParameterInfo(inIndex, info) != kResultOk)
             return 0;
         if (inOpcode == effGetParamName)
-            CopyText(ToUtf8(info.title), static_cast<char*>(inPtr), kParamTextBytes);
+            CopyText(ToUtf8(info.title), static_cast<char*>(inPtr), kParamTextLength + 1);
         else
-            CopyText(MakeParamLabel(ToUtf8(info.units), IsNKSHost()), static_cast<char*>(inPtr), kMaxLabelCharacters + 1);
+            CopyText(MakeParamLabel(ToUtf8(info.units), IsNKSHost()), static_cast<char*>(inPtr), kParamTextLength + 1);
         return 1;
     }
     case effCanBeAutomated:
@@ -674,12 +811,12 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
     case effSetProgram:
         return 0;
     case effGetProgramName:
-        CopyText("Default", static_cast<char*>(inPtr), kVstMaxProgNameLen);
+        CopyText("Default", static_cast<char*>(inPtr), kProgramNameLength + 1);
         return 0;
     case effGetProgramNameIndexed:
         if (inIndex != 0)
             return 0;
-        CopyText("Default", static_cast<char*>(inPtr), kVstMaxProgNameLen);
+        CopyText("Default", static_cast<char*>(inPtr), kProgramNameLength + 1);
         return 1;
     case effGetChunk:
         return GetChunk(inPtr);
@@ -693,10 +830,8 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
         if (!mHasEditor)
             return 0;
         // The view made for the size is the one the editor opens with.
-        if (!mView)
-            mView = owned(mController->createView(Vst::ViewType::kEditor));
         ViewRect rect{};
-        if (mView && mView->getSize(&rect) == kResultOk)
+        if (MakeView() && mView->getSize(&rect) == kResultOk)
         {
             mRect.top = 0;
             mRect.left = 0;
@@ -707,28 +842,14 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
         return 1;
     }
     case effEditOpen:
-    {
-        if (!mHasEditor || !inPtr)
-            return 0;
-        if (!mView)
-            mView = owned(mController->createView(Vst::ViewType::kEditor));
-        if (!mView || mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue ||
-            mView->attached(inPtr, kPlatformTypeX11EmbedWindowID) != kResultOk)
-        {
-            mView = nullptr;
-            return 0;
-        }
-        return 1;
-    }
+        return OpenEditor(inPtr);
     case effEditClose:
-        if (mView)
-        {
-            mView->removed();
-            mView = nullptr;
-        }
+        ReleaseView();
         return 0;
     case kEffectEditIdle:
-        DeliverToController();
+        // The host's GUI thread: the view's size requests go to the host from here. What reaches
+        // the controller is delivered by the module's timer alone, on JUCE's message thread.
+        HandOnViewSize();
         return 0;
     case effVendorSpecific:
         return VendorSpecific(inIndex, inValue, inPtr, inOpt);
@@ -737,13 +858,13 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
     case effGetPlugCategory:
         return kPlugCategSynth;
     case effGetEffectName:
-        CopyText(mSettings.mEffectName, static_cast<char*>(inPtr), kNameBytes);
+        CopyText(mSettings.mEffectName, static_cast<char*>(inPtr), kEffectNameLength + 1);
         return inPtr ? 1 : 0;
     case effGetVendorString:
-        CopyText(mSettings.mVendor, static_cast<char*>(inPtr), kNameBytes);
+        CopyText(mSettings.mVendor, static_cast<char*>(inPtr), kVendorLength + 1);
         return inPtr ? 1 : 0;
     case effGetProductString:
-        CopyText(mSettings.mProduct, static_cast<char*>(inPtr), kNameBytes);
+        CopyText(mSettings.mProduct, static_cast<char*>(inPtr), kProductLength + 1);
         return inPtr ? 1 : 0;
     case effGetVendorVersion:
         return mSettings.mVendorVersion;
@@ -847,6 +968,8 @@ void Adapter::Resume()
     mProcessor->setProcessing(true);
     mProjectSamples = 0;
     mActive = true;
+    // The latency may follow the rate and block size.
+    UpdateLatency(true);
 }
 
 void Adapter::Suspend()

@@ -124,7 +124,7 @@ protected:
         CreatedFolders().clear();
         ResetTables();
         Norvane::Resources::GetInstance()->SetResourcesFolder("");
-        SetHostApplicationType(0);
+        ClearHostApplicationType();
     }
     static void ResetTables()
     {

@@ -136,16 +136,16 @@ TEST_F(ControllerHardwareOutput, TheDisplayShowsTheNameAndValueOfAMovedParameter
     EXPECT_EQ(display.GetDisplayText(), "Unassigned");
 
     // A burst: the first change starts the timer, the text current when it fires is sent.
-    display.stopTimer(OutputHWDisplay::kParameterTextTimer);
+    display.StopTimer(OutputHWDisplay::kParameterTextTimer);
     mDevices->Clear();
     display.DisplayParameterValue(IdOf("Volume"), 0.5f);
-    ASSERT_TRUE(display.isTimerRunning(OutputHWDisplay::kParameterTextTimer));
-    EXPECT_EQ(display.getTimerInterval(OutputHWDisplay::kParameterTextTimer), 100);
+    ASSERT_TRUE(display.IsTimerRunning(OutputHWDisplay::kParameterTextTimer));
+    EXPECT_EQ(display.GetTimerInterval(OutputHWDisplay::kParameterTextTimer), 100);
     display.DisplayParameterValue(IdOf("Cutoff"), 0.5f);
-    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_FALSE(display.IsTimerRunning(OutputHWDisplay::kPresetTextTimer));
     EXPECT_TRUE(mDevices->SentFrames().empty());
-    display.timerCallback(OutputHWDisplay::kParameterTextTimer);
-    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kParameterTextTimer));
+    display.TimerCallback(OutputHWDisplay::kParameterTextTimer);
+    EXPECT_FALSE(display.IsTimerRunning(OutputHWDisplay::kParameterTextTimer));
     mHost.Pump();
     EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Cutoff:", "1234.5 Hz       ")}));
 
@@ -166,9 +166,22 @@ TEST_F(ControllerHardwareOutput, AControlChangeIsShownAndNotEchoed)
     mHost.Pump();
     EXPECT_EQ(mController->GetHardwareDisplay().GetDisplayText(), "Volume:\n-27.0 dB");
     EXPECT_TRUE(mDevices->SentFrames().empty());
-    mController->GetHardwareDisplay().timerCallback(OutputHWDisplay::kParameterTextTimer);
+    mController->GetHardwareDisplay().TimerCallback(OutputHWDisplay::kParameterTextTimer);
     mHost.Pump();
     EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Volume:", "-27.0 dB        ")}));
+}
+
+// terminate stops the display's timers, which read the preset manager and post to the controller.
+TEST_F(ControllerHardwareOutput, TerminateStopsTheDisplayTimers)
+{
+    OutputHWDisplay& display = mController->GetHardwareDisplay();
+    display.DisplayParameterValue(IdOf("Volume"), 0.5f);
+    display.StartTimer(OutputHWDisplay::kPresetTextTimer, 1);
+    ASSERT_TRUE(display.IsTimerRunning(OutputHWDisplay::kParameterTextTimer));
+    ASSERT_TRUE(display.IsTimerRunning(OutputHWDisplay::kPresetTextTimer));
+    ASSERT_EQ(mController->terminate(), kResultOk);
+    EXPECT_FALSE(display.IsTimerRunning(OutputHWDisplay::kParameterTextTimer));
+    EXPECT_FALSE(display.IsTimerRunning(OutputHWDisplay::kPresetTextTimer));
 }
 
 TEST(HardwareDisplayText, ATimerWithoutItsPresetBrowserIsLoggedAndGoesOn)
@@ -178,9 +191,9 @@ TEST(HardwareDisplayText, ATimerWithoutItsPresetBrowserIsLoggedAndGoesOn)
     BaseController* controller = host.Create();
     OutputHWDisplay display(controller);
     LogCapture log("midi error\n");
-    display.startTimer(OutputHWDisplay::kPresetTextTimer, 1000);
-    EXPECT_NO_THROW(display.timerCallback(OutputHWDisplay::kPresetTextTimer));
-    EXPECT_FALSE(display.isTimerRunning(OutputHWDisplay::kPresetTextTimer));
+    display.StartTimer(OutputHWDisplay::kPresetTextTimer, 1000);
+    EXPECT_NO_THROW(display.TimerCallback(OutputHWDisplay::kPresetTextTimer));
+    EXPECT_FALSE(display.IsTimerRunning(OutputHWDisplay::kPresetTextTimer));
     EXPECT_TRUE(HasMessage(log, "The preset Browser Controller hasn't been created yet"));
 }
 

@@ -95,7 +95,8 @@ protected:
     void TearDown() override
     {
         BaseController::ResetHardwareInputTables();
-        Norvane::WrapperLib::SetHostApplicationType(0);
+        // The host kind comes from the executable again for the tests that follow.
+        Norvane::WrapperLib::ClearHostApplicationType();
     }
 
     uint32_t IdOf(const std::string& inName)

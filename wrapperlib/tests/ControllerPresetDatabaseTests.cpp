@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,6 +38,20 @@ void StartOnceWithoutADatabase(ControllerFolder& ioFolder, std::string& outPrese
         fs::remove(outPresetsFolder + "/db.db3" + suffix);
 }
 
+// A factory preset as the install leaves it in the presets folder.
+bool WriteFactoryPreset(const std::string& inPresetsFolder, const std::string& inName)
+{
+    PresetData preset;
+    preset.mId.mName = inName;
+    preset.mId.mPackName = "Factory";
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mIsFactory = true;
+    preset.mFloatMap["Gain"] = 0.5f;
+    const fs::path path = fs::path(inPresetsFolder) / "Brisquel 2" / "Factory" / "Factory" / inName;
+    fs::create_directories(path.parent_path());
+    return PresetData::WritePresetFile(path.string(), preset);
+}
+
 } // namespace
 
 TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
@@ -45,17 +62,7 @@ TEST(ControllerPresetDatabase, TheFactoryPresetsAreFoundAfterAFirstStart)
     // The factory content as the install leaves it, and no database yet.
     const std::vector<std::string> names = {"Concert Grand", "Soft Felt"};
     for (const std::string& name : names)
-    {
-        PresetData preset;
-        preset.mId.mName = name;
-        preset.mId.mPackName = "Factory";
-        preset.mId.mInstrumentIndex = 28;
-        preset.mId.mIsFactory = true;
-        preset.mFloatMap["Gain"] = 0.5f;
-        const fs::path path = fs::path(presetsFolder) / "Brisquel 2" / "Factory" / "Factory" / name;
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(PresetData::WritePresetFile(path.string(), preset));
-    }
+        ASSERT_TRUE(WriteFactoryPreset(presetsFolder, name));
 
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
@@ -81,6 +88,53 @@ TEST(ControllerPresetDatabase, ADatabaseThatCannotBeOpenedDoesNotStopTheStart)
     ASSERT_EQ(host.Initialize(), kResultOk);
     EXPECT_TRUE(HasMessage(log, "The preset database could not be opened, the presets are not browsable: "));
     EXPECT_GT(host.Controller()->getParameterCount(), 0);
+}
+
+// Another connection, on a thread of its own, holds the database's write lock: the controller still
+// starts at once (the file's set-up, the update's claim and the update wait on the background task),
+// and the update takes in the presets once the lock is free.
+TEST(ControllerPresetDatabase, AControllerStartsWhileAnotherConnectionHoldsTheWriteLock)
+{
+    ControllerFolder folder;
+    std::string presetsFolder;
+    ASSERT_NO_FATAL_FAILURE(StartOnceWithoutADatabase(folder, presetsFolder));
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), kResultOk);
+        host.Controller()->GetPresetManager()->GetPresetBrowserController().WaitForUpdateTask();
+    }
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        Database other(presetsFolder + "/db.db3");
+        const int32_t begin = other.execute("BEGIN EXCLUSIVE");
+        locked.set_value();
+        released.wait();
+        if (begin == 0)
+            other.execute("COMMIT");
+        EXPECT_EQ(begin, 0);
+    });
+    locked.get_future().wait();
+
+    EXPECT_TRUE(WriteFactoryPreset(presetsFolder, "Late Arrival"));
+
+    ControllerHost host;
+    const auto start = std::chrono::steady_clock::now();
+    const Steinberg::tresult started = host.Initialize();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    release.set_value();
+    holder.join();
+    ASSERT_EQ(started, kResultOk);
+    EXPECT_LT(elapsed, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+
+    PresetBrowserController& browser = host.Controller()->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    std::vector<std::string> found;
+    browser.GetDatabase().execute("SELECT name FROM Preset_Id WHERE name = 'Late Arrival'", &AppendRowTexts, &found);
+    EXPECT_EQ(found, std::vector<std::string>{"Late Arrival"});
 }
 
 namespace {

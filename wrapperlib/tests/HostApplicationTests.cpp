@@ -65,10 +65,12 @@ constexpr HostCase kHostCases[] = {
     {"Live 8.1", 3},
 };
 
-// Puts the process's own executable back after each test.
+// Starts from the executable's kind, whatever a test before left set, and puts the process's own
+// executable back after each test.
 class HostApplicationType : public ::testing::Test
 {
 protected:
+    void SetUp() override { ClearHostApplicationType(); }
     void TearDown() override
     {
         SetHostExecutablePath("");

@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         ProcessorDescriptors::DestroyInstance();
-        SetHostApplicationType(0);
+        ClearHostApplicationType();
     }
 
     struct Context

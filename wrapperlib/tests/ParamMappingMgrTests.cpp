@@ -206,13 +206,14 @@ TEST(MappingPages, AssignmentRecordsOneUndoStepAndRefusesLoops)
     assign("Macro2", pages.Id("Macro3"), 0);
     const int32_t chained = undo.GetNbTransactions();
     const uint32_t macro2First = pages.Mapped("__Mapped__2");
+    const uint32_t macro2Second = pages.Mapped("__Mapped__3");
     const uint32_t macro3First = pages.Mapped("__Mapped__4");
     assign("Macro3", pages.Id("Macro1"), 0);
     assign("Macro2", pages.Id("Macro1"), 0);
     assign("Macro2", pages.Id("Macro2"), 1);
     EXPECT_EQ(pages.Mapped("__Mapped__4"), macro3First);
     EXPECT_EQ(pages.Mapped("__Mapped__2"), macro2First);
-    EXPECT_EQ(pages.Mapped("__Mapped__3"), pages.Manager().GetMappedDestination(pages.Id("__Mapped__3"), 0));
+    EXPECT_EQ(pages.Mapped("__Mapped__3"), macro2Second);
     EXPECT_NE(pages.Mapped("__Mapped__3"), pages.Id("Macro2"));
     EXPECT_EQ(undo.GetNbTransactions(), chained);
     // The chain itself still carries a move through: Macro1 moves Macro2, which moves Macro3.

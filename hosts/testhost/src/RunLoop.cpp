@@ -132,8 +132,10 @@ tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* inHandl
                                              [&](const EventEntry& inEntry) { return inEntry.mHandler != inHandler; });
     if (first == mEvents.end())
         return kResultFalse;
-    removed.assign(first, mEvents.end());
-    mEvents.erase(first, mEvents.end());
+    // The partition kept the order of the handler's registrations: the first one leads.
+    const auto last = mUnregistering == Unregistering::OnePerCall ? first + 1 : mEvents.end();
+    removed.assign(first, last);
+    mEvents.erase(first, last);
     return kResultOk;
 }
 

@@ -20,7 +20,16 @@ namespace Norvane::TestHost {
 class RunLoop : public Steinberg::Linux::IRunLoop
 {
 public:
-    RunLoop() = default;
+    // What unregisterEventHandler removes: every registration of the handler, or only its first
+    // one (as some hosts' loops do, so that a handler registered for several descriptors needs as
+    // many calls).
+    enum class Unregistering
+    {
+        AllOfTheHandler,
+        OnePerCall,
+    };
+
+    explicit RunLoop(Unregistering inUnregistering = Unregistering::AllOfTheHandler) : mUnregistering(inUnregistering) {}
     virtual ~RunLoop() = default;
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
@@ -68,6 +77,7 @@ private:
     bool IsEventRegistered(Steinberg::Linux::IEventHandler* inHandler, int inFd) const;
     bool IsTimerRegistered(Steinberg::Linux::ITimerHandler* inHandler) const;
 
+    const Unregistering mUnregistering;
     mutable std::mutex mMutex;
     std::vector<EventEntry> mEvents;
     std::vector<TimerEntry> mTimers;

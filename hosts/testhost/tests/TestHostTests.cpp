@@ -16,9 +16,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Norvane::TestHost;
@@ -336,4 +338,40 @@ TEST(TestHostRunLoop, CallsReadyHandlersAndDueTimers)
     EXPECT_EQ(handlers.mTimers, timers);
     ::close(pipe[0]);
     ::close(pipe[1]);
+}
+
+TEST(TestHostRunLoop, UnregisteringRemovesEveryRegistrationOfTheHandlerOrOnlyTheFirst)
+{
+    struct Handler : public Linux::IEventHandler
+    {
+        void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override {}
+        tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+    } handler, other;
+
+    struct Case
+    {
+        RunLoop::Unregistering mUnregistering;
+        std::vector<std::vector<int>> mLeft; // the descriptors left after each call
+    };
+    const Case cases[] = {
+        {RunLoop::Unregistering::AllOfTheHandler, {{9}}},
+        {RunLoop::Unregistering::OnePerCall, {{8, 9}, {9}}},
+    };
+    for (const Case& c : cases)
+    {
+        IPtr<RunLoop> loop = owned(new RunLoop(c.mUnregistering));
+        ASSERT_EQ(loop->registerEventHandler(&handler, 7), kResultOk);
+        ASSERT_EQ(loop->registerEventHandler(&handler, 8), kResultOk);
+        ASSERT_EQ(loop->registerEventHandler(&other, 9), kResultOk);
+        for (const std::vector<int>& left : c.mLeft)
+        {
+            EXPECT_EQ(loop->unregisterEventHandler(&handler), kResultOk);
+            std::vector<int> descriptors = loop->GetDescriptors();
+            std::sort(descriptors.begin(), descriptors.end());
+            EXPECT_EQ(descriptors, left);
+        }
+        EXPECT_EQ(loop->unregisterEventHandler(&handler), kResultFalse);
+    }
 }

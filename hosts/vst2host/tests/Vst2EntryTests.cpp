@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 using namespace Norvane::Vst2Host;
 using namespace Steinberg;
@@ -58,19 +62,30 @@ double LevelDb(const std::vector<std::vector<float>>& inChannels, double inFrom,
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }
 
+// The product through the VST3 entry of the same module, as a VST3 host has it.
+struct Vst3Instance
+{
+    Vst3Instance()
+    {
+        std::string error;
+        mModule = Norvane::TestHost::Module::Load(kBundle, error);
+        EXPECT_TRUE(mModule) << error;
+        if (mModule)
+            mInstance = Norvane::TestHost::PluginInstance::Create(mModule, &mHost, nullptr, error);
+        EXPECT_TRUE(mInstance) << error;
+    }
+
+    std::shared_ptr<Norvane::TestHost::Module> mModule;
+    Norvane::TestHost::HostApplication mHost;
+    std::unique_ptr<Norvane::TestHost::PluginInstance> mInstance;
+};
+
 // The demo played through the VST3 entry of the same module by a VST3 host: notes as events,
 // controllers as the parameters the controller's MIDI mapping names.
 std::vector<std::vector<float>> RenderThroughVst3(const Norvane::Render::MidiFileContents& inMidi, double inTail)
 {
-    using namespace Norvane::TestHost;
-    std::string error;
-    auto module = Module::Load(kBundle, error);
-    EXPECT_TRUE(module) << error;
-    if (!module)
-        return {};
-    HostApplication host;
-    auto instance = PluginInstance::Create(module, &host, nullptr, error);
-    EXPECT_TRUE(instance) << error;
+    Vst3Instance vst3;
+    auto& instance = vst3.mInstance;
     if (!instance || !instance->StartProcessing(kRate, kBlock))
         return {};
     FUnknownPtr<Vst::IMidiMapping> mapping(instance->GetController());
@@ -173,12 +188,9 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
     // The same parameters, in the same order, as a VST3 host sees them.
     auto plugin = CreatePlugin(mModule);
     ASSERT_TRUE(plugin);
-    std::string error;
-    auto module = Norvane::TestHost::Module::Load(kBundle, error);
-    ASSERT_TRUE(module) << error;
-    Norvane::TestHost::HostApplication host;
-    auto instance = Norvane::TestHost::PluginInstance::Create(module, &host, nullptr, error);
-    ASSERT_TRUE(instance) << error;
+    Vst3Instance vst3;
+    ASSERT_TRUE(vst3.mInstance);
+    auto& instance = vst3.mInstance;
     const int32 count = instance->GetController()->getParameterCount();
     ASSERT_EQ(plugin->GetEffect()->numParams, count);
     ASSERT_GT(count, 0);
@@ -187,7 +199,7 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
         Vst::ParameterInfo info{};
         ASSERT_EQ(instance->GetController()->getParameterInfo(i, info), kResultOk);
         std::string title;
-        for (const Vst::TChar* c = info.title; *c && title.size() < 23; ++c)
+        for (const Vst::TChar* c = info.title; *c && title.size() < kVstMaxParamStrLen; ++c)
             title.push_back(static_cast<char>(*c));
         ASSERT_EQ(plugin->GetParamName(i), title) << i;
         EXPECT_NEAR(plugin->GetParameter(i), instance->GetController()->getParamNormalized(info.id), 1e-6) << title;
@@ -375,4 +387,133 @@ TEST_F(Vst2Entry, AForeignOrCutChunkIsRefusedAndChangesNothing)
     EXPECT_EQ(b->GetParameter(volume), before);
     EXPECT_TRUE(b->SetChunk(chunk));
     EXPECT_NEAR(b->GetParameter(volume), 0.3f, 1e-6);
+}
+
+// The initial delay is the latency the VST3 entry reports for the same rate and block size (the
+// demo engine's block of 32 samples at 48 kHz), so that a host aligns both entries alike.
+TEST_F(Vst2Entry, ReportsTheLatencyOfItsVst3Entry)
+{
+    uint32 vst3Latency = 0;
+    {
+        Vst3Instance vst3;
+        ASSERT_TRUE(vst3.mInstance);
+        ASSERT_TRUE(vst3.mInstance->StartProcessing(kRate, kBlock));
+        vst3Latency = vst3.mInstance->GetProcessor()->getLatencySamples();
+        vst3.mInstance->StopProcessing();
+    }
+    EXPECT_EQ(vst3Latency, 32u);
+
+    auto plugin = CreatePlugin(mModule);
+    ASSERT_TRUE(plugin);
+    plugin->Start(kRate, kBlock);
+    EXPECT_EQ(plugin->GetEffect()->initialDelay, static_cast<int32_t>(vst3Latency));
+    plugin->Stop();
+}
+
+namespace {
+
+// A host's own X window on a connection of its own.
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+        mDisplay = XOpenDisplay(nullptr);
+        if (!mDisplay)
+            return;
+        const int screen = DefaultScreen(mDisplay);
+        mWindow = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 800, 600, 0,
+                                      BlackPixel(mDisplay, screen), BlackPixel(mDisplay, screen));
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    ~HostWindow()
+    {
+        if (!mDisplay)
+            return;
+        Destroy();
+        XCloseDisplay(mDisplay);
+    }
+    void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+    void Destroy()
+    {
+        if (mWindow)
+            XDestroyWindow(mDisplay, mWindow);
+        mWindow = 0;
+        XSync(mDisplay, False);
+    }
+    // Waits (at most a generous while) until the window has inCount children.
+    bool WaitForChildren(unsigned inCount) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;)
+        {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count) && children)
+                XFree(children);
+            if (count == inCount)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    Display* mDisplay = nullptr;
+    ::Window mWindow = 0;
+};
+
+} // namespace
+
+class Vst2Editor : public Vst2Entry
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        // A bare X server (no window manager) and Xlib's default error handler, which ends the
+        // process at any X error that reaches it, as in many hosts.
+        XSetErrorHandler(nullptr);
+        Vst2Entry::SetUp();
+    }
+};
+
+// A window that does not exist is refused (0) and the host lives on; the host's real window then
+// takes the editor, and the host may even destroy its window before it closes the editor.
+TEST_F(Vst2Editor, OpensOnlyInAWindowThatExistsAndNeverEndsTheHost)
+{
+    auto plugin = CreatePlugin(mModule);
+    ASSERT_TRUE(plugin);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin->Dispatch(effEditGetRect, 0, 0, &rect), 1);
+
+    HostWindow gone;
+    ASSERT_NE(gone.mDisplay, nullptr);
+    void* goneHandle = gone.Handle();
+    gone.Destroy();
+    EXPECT_EQ(plugin->Dispatch(effEditOpen, 0, 0, goneHandle), 0);
+    EXPECT_EQ(plugin->Dispatch(effEditOpen, 0, 0, nullptr), 0);
+    plugin->Dispatch(effEditIdle);
+    plugin->Dispatch(effEditClose);
+
+    for (const bool destroyFirst : {false, true})
+    {
+        SCOPED_TRACE(destroyFirst ? "the host destroys its window first" : "the editor closes first");
+        HostWindow window;
+        ASSERT_EQ(plugin->Dispatch(effEditOpen, 0, 0, window.Handle()), 1);
+        EXPECT_TRUE(window.WaitForChildren(1)) << "the editor is not in the host's window";
+        for (int i = 0; i < 10; ++i)
+            plugin->Dispatch(effEditIdle);
+        if (destroyFirst)
+            window.Destroy();
+        plugin->Dispatch(effEditClose);
+        if (!destroyFirst)
+            EXPECT_TRUE(window.WaitForChildren(0)) << "the editor stays in the host's window";
+    }
+    plugin.reset();
 }

@@ -140,8 +140,10 @@ void DropComponentMouseGroup::itemDragEnter(const SourceDetails&)
     if (mDragOver)
         return;
     mDragOver = true;
-    Emit(mSignalItemDragEnterVoid);
-    Emit(mSignalItemDragIsOverGroup, 1);
+    Guard("itemDragEnter", [this] {
+        Emit(mSignalItemDragEnterVoid);
+        Emit(mSignalItemDragIsOverGroup, 1);
+    });
 }
 
 void DropComponentMouseGroup::itemDragExit(const SourceDetails& inDetails)
@@ -149,8 +151,10 @@ void DropComponentMouseGroup::itemDragExit(const SourceDetails& inDetails)
     if (!mDragOver || inDetails.localPosition != juce::Point<int>(0, 0))
         return;
     mDragOver = false;
-    Emit(mSignalItemDragExitVoid);
-    Emit(mSignalItemDragIsOverGroup, 0);
+    Guard("itemDragExit", [this] {
+        Emit(mSignalItemDragExitVoid);
+        Emit(mSignalItemDragIsOverGroup, 0);
+    });
 }
 
 } // namespace DeclarativeUI

@@ -61,7 +61,10 @@ public:
     void Check();
 
 private:
-    void timerCallback() override { Check(); }
+    void timerCallback() override
+    {
+        Guard("timerCallback", [this] { Check(); });
+    }
 
     uint32_t mHideDeadline = 0;
     bool mFading = false;
@@ -176,6 +179,10 @@ public:
         catch (const std::exception& e)
         {
             NLOG("gui", kLogError, NLOG_LOCATION, "Tooltip failed: ", e.what());
+        }
+        catch (...)
+        {
+            NLOG("gui", kLogError, NLOG_LOCATION, "Tooltip failed: unknown exception");
         }
         startTimer(kTickMs);
     }

@@ -5,9 +5,17 @@
 #include "CLog.h"
 #include "Resources.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -19,7 +27,6 @@ const char* const kCategory = "database";
 // The bundled library's file name, and the system's library searched on its library path.
 const char* const kBundledLibraryName = "sqlite.so";
 const char* const kSystemLibraryName = "libsqlite3.so.0";
-constexpr int kBusyRetries = 3;
 // The page cache of a connection, in KiB.
 constexpr int kCacheKibibytes = 64;
 constexpr auto kBusyRetryDelay = std::chrono::milliseconds(50);
@@ -82,6 +89,63 @@ std::string ParentFolder(const std::string& inPath)
     return std::filesystem::path(inPath).parent_path().generic_string();
 }
 
+// The files this process has open, with their connections, and the files it has checked fully
+// since it started. Every process that has a file open keeps a marker beside it,
+// "<file>-open-<process id>", removed when its last connection closes: a marker whose process is
+// gone tells of an end without closing.
+struct OpenFiles
+{
+    std::mutex mMutex;
+    std::map<std::string, int> mConnections;
+    std::set<std::string> mChecked;
+};
+
+OpenFiles& GetOpenFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+const char* const kMarkerInfix = "-open-";
+
+std::string MarkerOfThisProcess(const std::string& inPath)
+{
+    return inPath + kMarkerInfix + std::to_string(::getpid());
+}
+
+bool IsProcessAlive(long inProcessId)
+{
+    if (inProcessId <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(inProcessId), 0) == 0 || errno == EPERM;
+}
+
+// Removes the markers of the file whose processes are gone; true when there was one.
+bool RemoveMarkersOfEndedProcesses(const std::string& inPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(inPath);
+    const std::string prefix = file.filename().string() + kMarkerInfix;
+    bool found = false;
+    std::error_code error;
+    for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (IsProcessAlive(std::stol(digits)))
+            continue;
+        std::error_code removeError;
+        fs::remove(entry->path(), removeError);
+        found = true;
+    }
+    return found;
+}
+
 } // namespace
 
 std::string SqlValue::ToLogText() const
@@ -116,8 +180,9 @@ std::vector<std::string> GetSqliteLibraryCandidates(const std::string& inDatabas
     return candidates;
 }
 
-Database::Database(const std::string& inDatabasePath)
+Database::Database(const std::string& inDatabasePath, BusyWait inBusyWait, bool inCheck)
     : mDatabasePath(inDatabasePath)
+    , mBusyWait(inBusyWait)
 {
     if (mDatabasePath.empty())
     {
@@ -133,8 +198,32 @@ Database::Database(const std::string& inDatabasePath)
     LoadLibrary();
     if (!mFunctionsLoaded)
         return;
-    openDatabase(mDatabasePath, 1000);
-    CheckIntegrity();
+
+    // Which check this opening runs, decided before this process's marker is written.
+    IntegrityCheck check = IntegrityCheck::kNone;
+    {
+        OpenFiles& files = GetOpenFiles();
+        std::lock_guard<std::mutex> lock(files.mMutex);
+        const bool uncleanEnd = RemoveMarkersOfEndedProcesses(mDatabasePath);
+        const bool firstInProcess = files.mChecked.count(mDatabasePath) == 0;
+        if (inCheck)
+        {
+            check = firstInProcess || uncleanEnd ? IntegrityCheck::kFull : IntegrityCheck::kQuick;
+            if (check == IntegrityCheck::kFull)
+                files.mChecked.insert(mDatabasePath);
+        }
+        if (files.mConnections[mDatabasePath]++ == 0)
+            std::ofstream marker(MarkerOfThisProcess(mDatabasePath));
+        mRegistered = true;
+        if (uncleanEnd)
+            NLOG(kCategory, kLogWarning, "The preset database ", mDatabasePath,
+                 " was not closed by a process that had it open");
+    }
+
+    openDatabase(mDatabasePath, mBusyWait.mTimeoutMs);
+    if (check == IntegrityCheck::kNone)
+        return;
+    CheckIntegrity(check);
     // The check read every page of the file: give the connection's cache back (each instance
     // keeps its own connection).
     try
@@ -152,6 +241,15 @@ Database::~Database()
     if (mFunctionsLoaded && mConnection)
         Sqlite().mClose(mConnection);
     mConnection = nullptr;
+    if (!mRegistered)
+        return;
+    OpenFiles& files = GetOpenFiles();
+    std::lock_guard<std::mutex> lock(files.mMutex);
+    if (--files.mConnections[mDatabasePath] > 0)
+        return;
+    files.mConnections.erase(mDatabasePath);
+    std::error_code error;
+    std::filesystem::remove(MarkerOfThisProcess(mDatabasePath), error);
 }
 
 void Database::LoadLibrary()
@@ -202,10 +300,12 @@ void Database::LoadLibrary()
     mFunctionsLoaded = true;
 }
 
-void Database::CheckIntegrity()
+void Database::CheckIntegrity(IntegrityCheck inCheck)
 {
+    mIntegrityCheck = inCheck;
     std::string answer;
-    const int32_t result = QueryText("PRAGMA integrity_check", answer);
+    const int32_t result =
+        QueryText(inCheck == IntegrityCheck::kFull ? "PRAGMA integrity_check" : "PRAGMA quick_check", answer);
     if (result == SQLITE_OK && answer == "ok")
         return;
     // Only a file that is found damaged is rebuilt: a check that could not run because another
@@ -243,8 +343,8 @@ void Database::openDatabase(const std::string& inPath, int32_t inBusyTimeoutMs)
         }
         throw DatabaseError(message, result);
     }
-    mBusyTimeoutMs = inBusyTimeoutMs;
-    Sqlite().mBusyTimeout(mConnection, mBusyTimeoutMs);
+    mBusyWait.mTimeoutMs = inBusyTimeoutMs;
+    Sqlite().mBusyTimeout(mConnection, mBusyWait.mTimeoutMs);
     try
     {
         // Every instance holds a connection: a small page cache each (the file stays in the
@@ -273,15 +373,17 @@ void Database::ReCreateDatabase()
         std::error_code error;
         std::filesystem::remove(mDatabasePath + suffix, error);
     }
-    openDatabase(mDatabasePath, mBusyTimeoutMs);
+    openDatabase(mDatabasePath, mBusyWait.mTimeoutMs);
 }
 
 template <typename Attempt>
 int32_t Database::RetryWhileBusy(Attempt&& inAttempt)
 {
     int32_t result = inAttempt();
-    for (int retry = 0; result == SQLITE_BUSY && retry < kBusyRetries; ++retry)
+    for (int retry = 0; result == SQLITE_BUSY && retry < mBusyWait.mRetries; ++retry)
     {
+        if (mAbortFlag && mAbortFlag->load())
+            break;
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + kBusyRetryDelay);
         result = inAttempt();
     }
@@ -327,10 +429,20 @@ int32_t Database::RunStatement(const std::string& inSql, const SqlValues* inValu
     return result;
 }
 
+int32_t Database::RefusedStatement(const std::string& inSql, const SqlValues* inValues)
+{
+    if (mRefusedCode == 0)
+        return 0;
+    LogFailure(mRefusedCode, "not run: its transaction could not begin", inSql, inValues);
+    return mRefusedCode;
+}
+
 int32_t Database::execute(const std::string& inSql, RowCallback inCallback, void* inContext)
 {
     if (!mFunctionsLoaded)
         return kDatabaseUnusable;
+    if (const int32_t refused = RefusedStatement(inSql, nullptr))
+        return refused;
     NLOG(kCategory, kLogNotice, "[execute] ", inSql);
     return RunStatement(inSql, nullptr, [&](std::string& outError, bool& outThrew) -> int32_t {
         CallbackFrame frame{inCallback, inContext};
@@ -457,6 +569,8 @@ int32_t Database::execute(const std::string& inSql, const SqlValues& inValues, R
 {
     if (!mFunctionsLoaded)
         return kDatabaseUnusable;
+    if (const int32_t refused = RefusedStatement(inSql, &inValues))
+        return refused;
     NLOG(kCategory, kLogNotice, "[execute] ", DescribeStatement(inSql, &inValues));
     return RunStatement(inSql, &inValues, [&](std::string& outError, bool& outThrew) {
         return ExecuteBound(inSql, inValues, inCallback, inContext, outError, outThrew);
@@ -549,18 +663,36 @@ Transaction::Transaction(Database& inDatabase)
     : mDatabase(&inDatabase)
 {
     // Inside a transaction of the connection the writes belong to that one: ending it here would
-    // commit or drop someone else's writes. A BEGIN that fails leaves nothing of ours either.
+    // commit or drop someone else's writes.
     // The write lock is taken at the start (waiting for another connection's writer): a deferred
     // transaction that read first could not write any more once another connection committed, and
     // all its writes would fail.
-    if (mDatabase->IsInTransaction() ||
-        (mDatabase->execute("BEGIN IMMEDIATE") != SQLITE_OK && mDatabase->IsUsable()))
+    if (mDatabase->IsInTransaction())
+    {
         mEnded = true;
+    }
+    else if (mDatabase->IsUsable())
+    {
+        const int32_t code = mDatabase->execute("BEGIN IMMEDIATE");
+        if (code != SQLITE_OK)
+        {
+            // The writes meant for the transaction must not run one by one without it.
+            NLOG(kCategory, kLogError, "A transaction could not begin (code ", code, "): its writes are refused");
+            mBeginCode = code;
+            mEnded = true;
+            // Inside an outer transaction that failed too, the outer one keeps refusing.
+            mRefuses = mDatabase->mRefusedCode == 0;
+            if (mRefuses)
+                mDatabase->mRefusedCode = code;
+        }
+    }
     mFailuresAtBegin = mDatabase->GetFailureCount();
 }
 
 Transaction::~Transaction()
 {
+    if (mRefuses)
+        mDatabase->mRefusedCode = 0;
     if (mCommitted || mEnded)
         return;
     try

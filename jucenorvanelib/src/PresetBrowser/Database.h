@@ -97,17 +97,40 @@ private:
 
 using SqlValues = std::vector<SqlValue>;
 
+// How long a statement waits for another connection's lock: SQLite's busy timeout, then this many
+// more attempts while the answer is still "busy".
+struct BusyWait
+{
+    int32_t mTimeoutMs;
+    int32_t mRetries;
+};
+// The connections of the host's and the message thread give up soon (a write that cannot get the
+// lock fails and is reported); the background tasks wait longer and retry.
+constexpr BusyWait kShortBusyWait{250, 0};
+constexpr BusyWait kLongBusyWait{1000, 3};
+
+// The check of a file when a connection opens it.
+enum class IntegrityCheck
+{
+    kNone,  // not checked (a second connection of the same instance)
+    kQuick, // "PRAGMA quick_check"
+    kFull,  // "PRAGMA integrity_check": the first opening in this process, or after a process
+            // that had the file open ended without closing it
+};
+
 // One SQLite connection to one database file. The SQLite library is loaded at run time; while it
 // is not loaded every operation does nothing and execute answers kDatabaseUnusable. Statement
 // failures are logged and returned as SQLite result codes, never thrown.
 class Database
 {
 public:
-    // Loads the library, binds the entry points, opens the file (WAL journal, 1000 ms busy
-    // timeout) and checks its integrity; a damaged file is recreated empty. A DatabaseError of
-    // opening the file leaves the constructor. An empty or relative path opens nothing: the object is
-    // unusable.
-    explicit Database(const std::string& inDatabasePath);
+    // Loads the library, binds the entry points, opens the file (WAL journal, the busy wait given)
+    // and checks it (when asked: fully the first time this process opens the file or after an
+    // unclean end of a process that had it open, quickly otherwise); a damaged file is recreated
+    // empty. A DatabaseError of opening the file leaves the constructor. An empty or relative path
+    // opens nothing: the object is unusable.
+    explicit Database(const std::string& inDatabasePath, BusyWait inBusyWait = kShortBusyWait,
+                      bool inCheck = true);
     ~Database();
 
     Database(const Database&) = delete;
@@ -148,14 +171,24 @@ public:
     const std::string& GetPath() const { return mDatabasePath; }
     // Whether the file was found damaged and recreated empty when it was opened.
     bool WasRecreated() const { return mRecreated; }
+    // The check that ran when the file was opened.
+    IntegrityCheck GetIntegrityCheck() const { return mIntegrityCheck; }
+    const BusyWait& GetBusyWait() const { return mBusyWait; }
+    // While the flag is set, a busy statement is not attempted again (a task that is stopped).
+    void SetAbortFlag(const std::atomic<bool>* inFlag) { mAbortFlag = inFlag; }
     // How many statements of this connection have failed so far; a transaction compares it at
     // its start and its commit.
     uint64_t GetFailureCount() const { return mFailureCount.load(std::memory_order_acquire); }
 
 private:
+    friend class Transaction;
+
     void LoadLibrary();
-    void CheckIntegrity();
-    // Calls the function while it reports SQLITE_BUSY, at most three more times, 50 ms apart.
+    void CheckIntegrity(IntegrityCheck inCheck);
+    // A statement run while this answers non-zero fails with that code, unrun.
+    int32_t RefusedStatement(const std::string& inSql, const SqlValues* inValues);
+    // Calls the function while it reports SQLITE_BUSY, at most the busy wait's retries more times,
+    // 50 ms apart.
     template <typename Attempt>
     int32_t RetryWhileBusy(Attempt&& inAttempt);
     // Runs the attempt (which reports SQLite's error text and whether the row callback threw)
@@ -170,9 +203,16 @@ private:
     DynamicLibrary mSharedSQLite;
     sqlite3* mConnection = nullptr;
     std::string mDatabasePath;
-    int32_t mBusyTimeoutMs = 1000;
+    BusyWait mBusyWait;
     bool mFunctionsLoaded = false;
     bool mRecreated = false;
+    // Whether this connection counts in the process's record of open files (its marker file).
+    bool mRegistered = false;
+    IntegrityCheck mIntegrityCheck = IntegrityCheck::kNone;
+    const std::atomic<bool>* mAbortFlag = nullptr;
+    // The code of a BEGIN that failed, while its Transaction lives: the statements meant for it
+    // fail instead of running one by one without it.
+    int32_t mRefusedCode = 0;
     std::atomic<uint64_t> mFailureCount{0};
 };
 
@@ -186,6 +226,9 @@ std::vector<std::string> GetSqliteLibraryCandidates(const std::string& inDatabas
 // committed.
 // Opened while the connection is already inside a transaction, it runs inside that one and
 // neither commits nor rolls back.
+// When "BEGIN IMMEDIATE" fails (another connection holds the write lock longer than the busy
+// wait), the transaction is not open: every statement of the connection fails, unrun, until it is
+// destroyed, and Commit answers false. Callers check IsOpen and report the failure.
 class Transaction
 {
 public:
@@ -194,6 +237,10 @@ public:
 
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+
+    // False when "BEGIN IMMEDIATE" failed; GetBeginCode then holds its code.
+    bool IsOpen() const { return mBeginCode == 0; }
+    int32_t GetBeginCode() const { return mBeginCode; }
 
     // Runs "COMMIT" when no statement of the connection failed since "BEGIN"; otherwise rolls
     // back (logged), so that a write is never kept half done. True when committed.
@@ -206,6 +253,9 @@ private:
     Database* mDatabase;
     bool mCommitted = false;
     bool mEnded = false;
+    int32_t mBeginCode = 0;
+    // Whether this transaction set the connection's refusal (and lifts it when it goes).
+    bool mRefuses = false;
     uint64_t mFailuresAtBegin = 0;
 };
 

@@ -494,8 +494,11 @@ public:
     bool FixPresetVariation(const std::string& inPath);
     int32_t GetVariationIndex(int32_t inVariationKey);
 
-    // Editing from the info panel.
-    void updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
+    // Editing from the info panel: name, bank, designer, type, comment and links of one preset, its
+    // file renamed or moved along. False (logged) when refused: an unknown key, a name that is not one
+    // file name, a file that cannot be read, or a new name or bank where another preset's file
+    // already is (nothing moves then). A failed write moves the file back and throws.
+    bool updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
                       bool inCharacteristicsChanged, bool inTagsChanged);
     void RemoveUnusedEntries(bool inUseTransaction);
     void DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,
@@ -513,16 +516,24 @@ protected:
     // Starts (or restarts) timer 1, which loads the pending row when it fires.
     virtual void StartPendingRowTimer(int inIntervalMs) { StartTimer(1, inIntervalMs); }
 
-    // Whether an operation may open a transaction of its own: not while the background database
-    // update may still run on the shared connection.
-    bool MayOpenTransaction() const;
-
     // The update decision at construction: claim the update, then run it (on a background task when
-    // asked) or wait for the instance that holds the claim.
+    // asked) or wait for the instance that holds the claim. The calling thread never waits long for
+    // another connection's write lock: when the file is busy, the background task sets it up,
+    // claims and updates.
     void StartDatabaseUpdate(bool inAsync);
 
 
 private:
+    enum class ClaimAnswer
+    {
+        kOwned,     // this instance updates
+        kOtherOwns, // another instance's claim holds
+        kBusy,      // the write lock could not be had
+    };
+    ClaimAnswer ClaimUpdate(Database& ioDatabase);
+    // The background task: the set-up and the claim when the calling thread could not make them
+    // (retried while the file is busy, until stopped), then the update.
+    void RunBackgroundUpdate(bool inClaimed);
     // Previous (-1) or Next (+1) of the hardware controller.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
     // Looks up (without inserting) the pack, sound designer and type keys of an identity.

@@ -8,9 +8,12 @@
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserUtilities.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -59,6 +62,33 @@ bool IsInsideFolder(const fs::path& inPath, const fs::path& inFolder)
     return pathPart != full.end() && full.filename() != "..";
 }
 
+bool PathExists(const std::string& inPath)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(inPath, error));
+}
+
+// Renames a file unless the target exists: atomically where the file system knows the flag,
+// otherwise after a look. Never replaces another file.
+bool RenameWithoutReplacing(const std::string& inFrom, const std::string& inTo, std::error_code& outError)
+{
+    outError.clear();
+    if (::renameat2(AT_FDCWD, inFrom.c_str(), AT_FDCWD, inTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+    {
+        outError = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (PathExists(inTo))
+    {
+        outError = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    fs::rename(inFrom, inTo, outError);
+    return !outError;
+}
+
 int64_t FileTimeSeconds(const std::string& inPath)
 {
     struct stat info
@@ -73,7 +103,7 @@ int64_t FileTimeSeconds(const std::string& inPath)
 
 // ---- Editing ----
 
-void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey,
+bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey,
                                            bool inApplyComment, bool inCharacteristicsChanged, bool inTagsChanged)
 {
     using Field = SelectedPresetInfo::Field;
@@ -87,14 +117,14 @@ void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     if (row.size() != 2)
     {
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset not found in DB. key_id=", inKey);
-        return;
+        return false;
     }
     // The new name and bank become a file and a folder name: nothing else is accepted.
     if ((!newName.empty() && !IsValidPresetPathComponent(newName)) ||
         (!newBank.empty() && !IsValidPresetPathComponent(newBank)))
     {
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset name or bank can not be a file name. key_id=", inKey);
-        return;
+        return false;
     }
 
     std::string workingPath;
@@ -112,7 +142,7 @@ void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     if (workingPath.empty())
     {
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset path not exiting. key_id=", inKey);
-        return;
+        return false;
     }
     workingPath = fs::canonical(workingPath).generic_string();
 
@@ -135,7 +165,7 @@ void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     if (!PresetData::ReadPresetFile(workingPath, preset, true, false))
     {
         NLOG("Preset", kLogError, "Error Can't read preset File ", workingPath);
-        return;
+        return false;
     }
     PresetDataId& id = preset.mId;
     if (mPresetManager && mPresetManager->IsSoundDesignMode())
@@ -158,14 +188,45 @@ void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         isCurrent = !error && current.generic_string() == workingPath;
     }
 
+    // Where the file goes: renamed in its folder, then written into the new bank's folder. Another
+    // preset's file is never replaced: a name that is taken refuses the whole edit before anything
+    // moves.
+    const bool bankChanges = !newBank.empty() && newBank != id.mPackName;
+    const std::string renameTarget = !newName.empty() && newName != fs::path(workingPath).filename().string()
+                                         ? (fs::path(workingPath).parent_path() / newName).generic_string()
+                                         : std::string();
+    const std::string bankFolder =
+        bankChanges ? mModel.GetPresetsFolder() + "/" +
+                          WrapperLib::InstrumentIds::GetInstrumentName(
+                              static_cast<uint32_t>(std::max(id.mInstrumentIndex, 0))) +
+                          "/" + (id.mIsFactory ? kFactoryText : kUserText) + "/" + newBank
+                    : std::string();
+    const std::string bankTarget =
+        bankChanges ? bankFolder + "/" + (newName.empty() ? id.mName : newName) : std::string();
+    for (const std::string& target : {renameTarget, bankTarget})
+    {
+        std::error_code sameError;
+        if (!target.empty() && PathExists(target) && !fs::equivalent(target, workingPath, sameError))
+        {
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Refused to rename or move the preset ", workingPath,
+                 ": ", target, " already exists");
+            return false;
+        }
+    }
+
     // The rename; everything after it that fails moves the file back, so file and row stay in step.
     const std::string originalPath = workingPath;
     bool renamed = false;
-    if (!newName.empty() && newName != fs::path(workingPath).filename().string())
+    if (!renameTarget.empty())
     {
-        const std::string target = (fs::path(workingPath).parent_path() / newName).generic_string();
-        fs::rename(workingPath, target);
-        workingPath = target;
+        std::error_code renameError;
+        if (!RenameWithoutReplacing(workingPath, renameTarget, renameError))
+        {
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Could not rename the preset ", workingPath, " to ",
+                 renameTarget, " : ", renameError.message());
+            return false;
+        }
+        workingPath = renameTarget;
         renamed = true;
     }
     auto moveBack = [&] {
@@ -196,35 +257,30 @@ void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         id.mTimeLastSave = saveTime;
         if (inApplyComment)
             id.mComment = inEdits.mFields[Field::kComment];
-        bool bankChanged = false;
         if (!newBank.empty())
-        {
-            bankChanged = newBank != id.mPackName;
             id.mPackName = newBank;
-        }
 
         std::string writePath = workingPath;
-        if (bankChanged)
+        if (bankChanges)
         {
-            const std::string instrument =
-                WrapperLib::InstrumentIds::GetInstrumentName(static_cast<uint32_t>(std::max(id.mInstrumentIndex, 0)));
-            const std::string folder = mModel.GetPresetsFolder() + "/" + instrument + "/" +
-                                       (id.mIsFactory ? kFactoryText : kUserText) + "/" + newBank;
             try
             {
-                fs::create_directories(folder);
+                fs::create_directories(bankFolder);
             }
             catch (const std::exception& exception)
             {
                 NLOG(kPresetCategory, kLogError, exception.what());
             }
-            writePath = folder + "/" + id.mName;
+            writePath = bankTarget;
+            // Looked at again just before the write: a file that appeared meanwhile is not replaced.
+            if (PathExists(writePath))
+                throw std::runtime_error("the preset file " + writePath + " already exists");
         }
         if (!PresetData::WritePresetFile(writePath, preset))
             throw std::runtime_error("could not write the preset file " + writePath);
         newPath = fs::canonical(writePath).generic_string();
 
-        if (bankChanged)
+        if (bankChanges)
         {
             try
             {
@@ -257,6 +313,7 @@ void PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     UpdatePresetRow(inKey, designerKey, inEdits.mFields[Field::kFavorite] == "1", inEdits.mFields[Field::kComment], time,
                     std::to_string(id.mMode), inEdits.mFields[Field::kTypeKey], inEdits.mFields[Field::kPackKey],
                     std::string(), name, newPath, inApplyComment, hidden, 0, 0, -1, -1, {}, false);
+    return true;
 }
 
 void PresetBrowserController::DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,
@@ -274,8 +331,10 @@ void PresetBrowserController::RemoveUnusedEntries(bool inUseTransaction)
 {
     Database& database = GetDatabase();
     std::optional<Transaction> transaction;
-    if (inUseTransaction && MayOpenTransaction())
+    if (inUseTransaction)
         transaction.emplace(database);
+    if (transaction && !transaction->IsOpen())
+        return; // the next update removes them
     // Links and metadata of presets that are gone first, so that their names count as unused.
     for (const char* table : {"Preset_Characteristics", "Preset_Tags", "Preset_Metadata"})
         database.execute(std::string("DELETE FROM ") + table +
@@ -322,9 +381,9 @@ void PresetBrowserController::DeletePreset(const std::string& inKey, const std::
     Database& database = GetDatabase();
     try
     {
-        std::optional<Transaction> transaction;
-        if (MayOpenTransaction())
-            transaction.emplace(database);
+        Transaction transaction(database);
+        if (!transaction.IsOpen())
+            throw std::runtime_error("the database is busy");
         database.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", {SqlValue(inKey)});
         database.execute("DELETE FROM Preset_Characteristics WHERE preset_key =?", {SqlValue(inKey)});
         database.execute("DELETE FROM Preset_Id WHERE key_id =?", {SqlValue(inKey)});
@@ -335,8 +394,7 @@ void PresetBrowserController::DeletePreset(const std::string& inKey, const std::
                 throw std::runtime_error("the file is not in the presets folder: " + inFilePath);
             fs::remove(inFilePath);
         }
-        if (transaction)
-            transaction->Commit();
+        transaction.Commit();
     }
     catch (const std::runtime_error& exception)
     {

@@ -69,6 +69,8 @@ void PresetBrowserController::PopulateFeatured()
     // Positions whose path changed: the presets that leave a position are cleared first, so that a
     // preset moving to another position keeps the new one.
     Transaction transaction(database);
+    if (!transaction.IsOpen())
+        return; // the next update sets the positions
     for (size_t n = 0; n < listed.size(); ++n)
         if (n < previous.size() && listed[n] != previous[n])
             database.execute("UPDATE Preset_Id SET featured_idx = ? WHERE file_path = ?",

@@ -236,8 +236,10 @@ void PresetBrowserController::LinkPresetToNames(const std::vector<std::string>& 
     if (!database.IsUsable())
         return;
     std::optional<Transaction> transaction;
-    if (inUseTransaction && MayOpenTransaction())
+    if (inUseTransaction)
         transaction.emplace(database);
+    if (transaction && !transaction->IsOpen())
+        return; // logged by the transaction
     const int64_t key = ParseLeadingInteger(inKey.c_str());
     const std::string linkTable = inLinkTable;
     const std::string linkColumn = inLinkColumn;

@@ -13,6 +13,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -134,14 +135,15 @@ uint64_t PresetBrowserController::GetClaimTime()
 
 // ---- The claim ----
 
-int32_t PresetBrowserModel::AcquireUpdateLock(std::string& ioValue, uint64_t& outTimestamp)
+int32_t PresetBrowserModel::AcquireUpdateLock(Database& ioDatabase, std::string& ioValue, uint64_t& outTimestamp)
 {
-    Database& ioDatabase = mDatabase;
     ioDatabase.Checkpoint(1);
     Transaction transaction(ioDatabase);
+    outTimestamp = 0;
+    if (!transaction.IsOpen())
+        return transaction.GetBeginCode();
     std::string previous;
     uint64_t previousTime = 0;
-    outTimestamp = 0;
     const int readCode = ReadStatusRow(ioDatabase, kStatusUpdate, previous, previousTime);
     if (readCode != 0)
     {
@@ -156,16 +158,38 @@ int32_t PresetBrowserModel::AcquireUpdateLock(std::string& ioValue, uint64_t& ou
     return writeCode;
 }
 
-void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
+namespace {
+
+bool IsBusyCode(int32_t inCode)
+{
+    return (inCode & 0xFF) == SQLITE_BUSY || (inCode & 0xFF) == SQLITE_LOCKED;
+}
+
+} // namespace
+
+PresetBrowserController::ClaimAnswer PresetBrowserController::ClaimUpdate(Database& ioDatabase)
 {
     std::string value = "1";
     uint64_t timestamp = 0;
-    const int code = mModel.AcquireUpdateLock(value, timestamp);
-    mWaitingForOtherUpdate = true;
+    const int32_t code = mModel.AcquireUpdateLock(ioDatabase, value, timestamp);
+    if (IsBusyCode(code))
+        return ClaimAnswer::kBusy;
     const uint64_t now = GetClaimTime();
     const uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
     const bool otherOwns = code != 0 || (value != "0" && age <= kClaimLifetimeSeconds);
-    if (otherOwns)
+    return otherOwns ? ClaimAnswer::kOtherOwns : ClaimAnswer::kOwned;
+}
+
+void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
+{
+    mWaitingForOtherUpdate = true;
+    // On the calling thread (the host's or the message thread) the claim is tried once, with the
+    // connection's short wait; a file whose write lock another connection holds is left to the
+    // background task, which retries the set-up and the claim.
+    ClaimAnswer answer = ClaimAnswer::kBusy;
+    if (mModel.IsFileSetUp())
+        answer = ClaimUpdate(mModel.GetDatabase());
+    if (answer == ClaimAnswer::kOtherOwns || (answer == ClaimAnswer::kBusy && !inAsync))
     {
         NLOG(kDatabaseCategory, kLogNotice, "Another instance updates the preset database; waiting for it");
         StartTimer(0, kStatusPollMs);
@@ -176,21 +200,59 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
         UpdateDatabase(true);
         return;
     }
-    // The background update works on a connection of its own, opened here on the calling thread.
+    // The background update works on a connection of its own, opened here on the calling thread
+    // (the model's connection has just checked the file).
     try
     {
-        mUpdateConnection = std::make_unique<Database>(mModel.GetDatabaseFile());
+        mUpdateConnection = std::make_unique<Database>(mModel.GetDatabaseFile(), kLongBusyWait, false);
+        mUpdateConnection->SetAbortFlag(&mAbortUpdate);
     }
     catch (const std::exception& exception)
     {
         NLOG(kDatabaseCategory, kLogError, "The preset database update can not open its connection: ",
              exception.what());
         mUpdateConnection.reset();
-        UpdateDatabase(true);
+        if (answer == ClaimAnswer::kOwned)
+            UpdateDatabase(true);
+        else
+            StartTimer(0, kStatusPollMs);
         return;
     }
-    mUpdateTask = std::async(std::launch::async, [this] { UpdateDatabase(false); });
+    const bool claimed = answer == ClaimAnswer::kOwned;
+    mUpdateTask = std::async(std::launch::async, [this, claimed] { RunBackgroundUpdate(claimed); });
     StartTimer(0, kUpdateWatchMs);
+}
+
+void PresetBrowserController::RunBackgroundUpdate(bool inClaimed)
+{
+    if (!inClaimed)
+    {
+        mUpdateThread = std::this_thread::get_id();
+        try
+        {
+            Database& database = *mUpdateConnection;
+            ClaimAnswer answer = ClaimAnswer::kBusy;
+            while (answer == ClaimAnswer::kBusy && !mAbortUpdate)
+            {
+                if (!mModel.IsFileSetUp() && IsBusyCode(mModel.SetUpFile(database)))
+                    continue;
+                answer = ClaimUpdate(database);
+            }
+            if (answer != ClaimAnswer::kOwned)
+            {
+                // Another instance's update (timer 0 follows it through the Status rows), or stopped.
+                mUpdateThread = std::thread::id();
+                return;
+            }
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG(kDatabaseCategory, kLogError, "The preset database update could not be claimed: ", exception.what());
+            mUpdateThread = std::thread::id();
+            return;
+        }
+    }
+    UpdateDatabase(false);
 }
 
 void PresetBrowserController::WaitForUpdateTask() const
@@ -328,6 +390,8 @@ void PresetBrowserController::removeMissingPresets()
                      keys, &AppendRowTexts, &texts);
     {
         Transaction transaction(database);
+        if (!transaction.IsOpen())
+            texts.clear(); // the rows are looked at again by the next update
         for (size_t i = 0; i + 1 < texts.size(); i += 2)
         {
             std::error_code error;
@@ -424,8 +488,14 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
                     if (!numeric || static_cast<int64_t>(stored) == time)
                         continue;
                     file.mKeyOrPath = key;
-                    if (ReadPresetDataIdFromFile(path, file.mId))
-                        register_names(file.mId);
+                    if (!ReadPresetDataIdFromFile(path, file.mId))
+                    {
+                        // Its row stays as it is, with the old time: the next update reads it again.
+                        NLOG(kPresetCategory, kLogWarning, "The changed preset file ", path,
+                             " can not be read: its row is kept until it can");
+                        continue;
+                    }
+                    register_names(file.mId);
                     changed.push_back(std::move(file));
                 }
                 else
@@ -448,10 +518,19 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
     }
 
     Database& database = GetConnection();
+    // A batch whose transaction cannot begin ends the folder: its files are written by the next update.
+    const auto refused = [this, &inFolder](const std::optional<Transaction>& inTransaction) {
+        if (!inTransaction || inTransaction->IsOpen())
+            return false;
+        NLOG(kDatabaseCategory, kLogError, "The preset files of ", inFolder, " are left for the next update");
+        return true;
+    };
     {
         std::optional<Transaction> transaction;
         if (inUseTransaction)
             transaction.emplace(database);
+        if (refused(transaction))
+            return;
         if (!instruments.empty())
         {
             // Instrument indexes and the instrument table's own texts: numbers and constants only.
@@ -489,6 +568,9 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         std::optional<Transaction> transaction;
         if (inUseTransaction)
             transaction.emplace(database);
+        if (refused(transaction))
+            return;
+        bool stopped = false;
         int counter = 0;
         // Each file is written under a savepoint of its own: a file whose statements fail is rolled
         // back alone and the batch keeps the others.
@@ -520,6 +602,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
                     transaction->Commit();
                     transaction.reset();
                     transaction.emplace(database);
+                    stopped = refused(transaction);
                 }
                 counter = 0;
             }
@@ -530,11 +613,15 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         };
         for (const QueuedFile& file : changed)
         {
+            if (stopped)
+                break;
             writeFile([&] { updatePresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), inHide); });
             next();
         }
         for (const QueuedFile& file : added)
         {
+            if (stopped)
+                break;
             writeFile([&] { addPresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), false, inHide); });
             next();
         }

@@ -35,11 +35,6 @@ int StoreKeyAndHidden(void* inContext, int inColumns, char** inTexts, char** /*i
 
 } // namespace
 
-bool PresetBrowserController::MayOpenTransaction() const
-{
-    return mUpdateThread.load() == std::this_thread::get_id() || !mUpdateTask.valid();
-}
-
 uint64_t PresetBrowserController::GetPresetTime(const std::string& inFilePath, int64_t inTime)
 {
     if (inTime != 0)
@@ -163,8 +158,10 @@ int32_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& inId, con
 {
     Database& database = GetDatabase();
     std::optional<Transaction> transaction;
-    if (inUseTransaction && MayOpenTransaction())
+    if (inUseTransaction)
         transaction.emplace(database);
+    if (transaction && !transaction->IsOpen())
+        return -1; // nothing written, logged by the transaction
     const uint64_t time = GetPresetTime(inFilePath, inTime);
 
     EnsureInstrumentRow(inId.mInstrumentIndex);
@@ -233,8 +230,10 @@ int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& inId, con
     std::optional<Transaction> transaction;
     try
     {
-        if (inUseTransaction && MayOpenTransaction())
+        if (inUseTransaction)
             transaction.emplace(GetDatabase());
+        if (transaction && !transaction->IsOpen())
+            return -1;
         PresetRowValues values;
         values.mTime = GetPresetTime(inFilePath, inTime);
         LookUpReferenceKeys(inId, values.mPackKey, values.mSoundDesignerKey, values.mTypeKey);

@@ -6,6 +6,8 @@
 #include "CException.h"
 #include "CLog.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -140,40 +142,62 @@ PresetBrowserModel::PresetBrowserModel(const std::string& inDatabasePath,
                                        const std::vector<std::string>& inInstrumentNames)
     : mDatabase(inDatabasePath)
     , mDatabaseFile(inDatabasePath)
+    , mInstrumentNames(inInstrumentNames)
 {
     std::string versionText;
     mDatabase.QueryText("PRAGMA user_version", versionText);
     const int64_t version = ParseLeadingInteger(versionText.c_str());
-    if (version < kDatabaseSchemaVersion)
+    if (version != 0 && version < kDatabaseSchemaVersion)
     {
-        if (version != 0)
-        {
-            NLOG(kCategory, kLogWarning, "The preset database ", inDatabasePath, " has the older schema ", version,
-                 " (this version uses ", kDatabaseSchemaVersion, "): it is rebuilt from the preset files");
-            mDatabase.ReCreateDatabase();
-        }
-        mDatabase.execute("PRAGMA user_version = " + std::to_string(kDatabaseSchemaVersion));
+        NLOG(kCategory, kLogWarning, "The preset database ", inDatabasePath, " has the older schema ", version,
+             " (this version uses ", kDatabaseSchemaVersion, "): it is rebuilt from the preset files");
+        mDatabase.ReCreateDatabase();
     }
 
-    uint64_t tableCount = 0;
-    mDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &StoreFirstColumnCount,
-                      &tableCount);
-    if (tableCount == 0)
-        CreateTables();
-
-    AddInstruments(inInstrumentNames, true);
+    mInstrumentKeys = WriteInstruments(inInstrumentNames, nullptr);
+    const int32_t code = SetUpFile(mDatabase);
+    if (code != 0)
+        NLOG(kCategory, kLogWarning, "The preset database ", inDatabasePath, " could not be set up now (code ", code,
+             "): the background update tries again");
     mRows.reserve(10000);
 }
 
-void PresetBrowserModel::CreateTables()
+int32_t PresetBrowserModel::SetUpFile(Database& inDatabase)
 {
-    Transaction transaction(mDatabase);
+    if (!inDatabase.IsUsable())
+        return 0;
+    Transaction transaction(inDatabase);
+    if (!transaction.IsOpen())
+        return transaction.GetBeginCode();
+    std::string versionText;
+    inDatabase.QueryText("PRAGMA user_version", versionText);
+    if (ParseLeadingInteger(versionText.c_str()) < kDatabaseSchemaVersion)
+        inDatabase.execute("PRAGMA user_version = " + std::to_string(kDatabaseSchemaVersion));
+
+    uint64_t tableCount = 0;
+    inDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &StoreFirstColumnCount,
+                       &tableCount);
+    if (tableCount == 0)
+        CreateTables(inDatabase);
+    WriteInstruments(mInstrumentNames, &inDatabase);
+    // The transaction only takes the write lock once for all of these: each statement stands on its
+    // own (a file that holds other tables keeps its version even when the instruments cannot go in).
+    transaction.AcceptFailures();
+    if (!transaction.Commit())
+        return SQLITE_ERROR;
+    mFileSetUp = true;
+    return 0;
+}
+
+void PresetBrowserModel::CreateTables(Database& inDatabase)
+{
+    Transaction transaction(inDatabase);
     try
     {
         for (const auto& [name, statement] : GetDatabaseTables())
         {
             NLOG(kCategory, kLogNotice, "Creating table ", name, " : ");
-            mDatabase.execute(statement);
+            inDatabase.execute(statement);
             NLOG(kCategory, kLogNotice, "-> success");
         }
         transaction.Commit();
@@ -185,13 +209,14 @@ void PresetBrowserModel::CreateTables()
     }
 }
 
-void PresetBrowserModel::AddInstruments(const std::vector<std::string>& inNames, bool inClear)
+std::vector<std::string> PresetBrowserModel::WriteInstruments(const std::vector<std::string>& inNames,
+                                                              Database* inDatabase)
 {
-    if (inClear)
-        mInstrumentKeys.clear();
+    std::vector<std::string> keys;
     if (inNames.empty())
-        return;
-    NLOG(kCategory, kLogNotice, "Adding Instruments : ");
+        return keys;
+    if (inDatabase)
+        NLOG(kCategory, kLogNotice, "Adding Instruments : ");
     for (const std::string& name : inNames)
     {
         uint32_t index = InstrumentIds::GetInstrumentIndexFromName(name);
@@ -204,12 +229,24 @@ void PresetBrowserModel::AddInstruments(const std::vector<std::string>& inNames,
             NTHROW("ERROR: Instrument name is not defined");
         if (majorVersion == 0)
             NTHROW("ERROR: Instrument major version will never be 0");
-        mDatabase.execute("INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
-                          {static_cast<int64_t>(index), name, std::to_string(majorVersion), category});
-        if (inClear)
-            mInstrumentKeys.push_back(std::to_string(index));
+        if (inDatabase)
+            inDatabase->execute(
+                "INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
+                {static_cast<int64_t>(index), name, std::to_string(majorVersion), category});
+        keys.push_back(std::to_string(index));
     }
-    NLOG(kCategory, kLogNotice, "-> success");
+    if (inDatabase)
+        NLOG(kCategory, kLogNotice, "-> success");
+    return keys;
+}
+
+void PresetBrowserModel::AddInstruments(const std::vector<std::string>& inNames, bool inClear)
+{
+    if (inClear)
+        mInstrumentKeys.clear();
+    const std::vector<std::string> keys = WriteInstruments(inNames, &mDatabase);
+    if (inClear)
+        mInstrumentKeys = keys;
 }
 
 int32_t WriteStatusRow(Database& inDatabase, const std::string& inName, const std::string& inValue)

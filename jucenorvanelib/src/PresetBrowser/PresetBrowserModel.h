@@ -3,6 +3,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/Database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -41,13 +42,20 @@ struct PresetRow
 class PresetBrowserModel
 {
 public:
-    // Opens the database (recreating a file of an older schema), creates the tables of a file that
-    // holds none and registers the instruments. A DatabaseError of opening the file or a
-    // CException of AddInstruments leaves the constructor.
+    // Opens the database (recreating a file of an older schema) and sets the file up (SetUpFile).
+    // A file whose write lock another connection holds is left as it is: the set-up is retried by
+    // the background update. A DatabaseError of opening the file or a CException of an instrument
+    // name that is not known leaves the constructor.
     PresetBrowserModel(const std::string& inDatabasePath, const std::vector<std::string>& inInstrumentNames);
 
+    // Under one write lock on the connection given (the model's or a task's): the schema version of a
+    // file that has none, every table of a file that holds none, the Instruments rows (a statement
+    // that fails is logged, the others are kept). Returns 0 when committed, else the SQLite code (the
+    // code of "BEGIN" when the write lock could not be had, and then nothing ran).
+    int32_t SetUpFile(Database& inDatabase);
+    bool IsFileSetUp() const { return mFileSetUp.load(); }
     // Creates every table in one transaction.
-    void CreateTables();
+    void CreateTables(Database& inDatabase);
     // Writes one Instruments row per name; with the clear flag the instrument keys start afresh.
     void AddInstruments(const std::vector<std::string>& inNames, bool inClear);
     // Writes a Status row with the current time; returns SQLite's result code.
@@ -62,9 +70,11 @@ public:
     std::pair<std::string, std::string> GetRowInfo(int32_t inRow);
     // Reorders the rows at random; with the flag the leading favourites stay in front.
     void ShuffleRows(bool inKeepFavorites);
-    // The claim of the database update: writes the value ("1") into "DBUpdate" and answers the value
-    // and timestamp the row held before, in one transaction between full checkpoints.
-    int32_t AcquireUpdateLock(std::string& ioValue, uint64_t& outTimestamp);
+    // The claim of the database update on a connection (the model's or the update task's): writes the
+    // value ("1") into "DBUpdate" and answers the value and timestamp the row held before, in one
+    // transaction between full checkpoints. Returns SQLite's code (the code of "BEGIN" when the
+    // write lock could not be had).
+    int32_t AcquireUpdateLock(Database& ioDatabase, std::string& ioValue, uint64_t& outTimestamp);
 
     Database& GetDatabase() { return mDatabase; }
     const std::string& GetDatabaseFile() const { return mDatabaseFile; }
@@ -79,8 +89,14 @@ public:
     std::string mCurrentPresetPath;
 
 private:
+    // Checks the names (a CException for one that is not known), answers their instrument keys and,
+    // with a connection, writes their Instruments rows on it.
+    std::vector<std::string> WriteInstruments(const std::vector<std::string>& inNames, Database* inDatabase);
+
     Database mDatabase;
     std::string mDatabaseFile;
+    std::vector<std::string> mInstrumentNames;
+    std::atomic<bool> mFileSetUp{false};
 };
 
 // The Status rows on any connection (the background update has a connection of its own): the

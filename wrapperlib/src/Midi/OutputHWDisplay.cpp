@@ -32,8 +32,35 @@ OutputHWDisplay::OutputHWDisplay(BaseController* inController)
 
 OutputHWDisplay::~OutputHWDisplay()
 {
-    stopTimer(kPresetTextTimer);
-    stopTimer(kParameterTextTimer);
+    Stop();
+}
+
+void OutputHWDisplay::Stop()
+{
+    for (Norvane::Platform::MessageThreadTimer& timer : mTimers)
+        timer.Stop();
+}
+
+void OutputHWDisplay::StartTimer(int inTimerId, int inIntervalMs)
+{
+    const size_t index = static_cast<size_t>(inTimerId);
+    mIntervals[index] = inIntervalMs;
+    mTimers[index].Start(inIntervalMs);
+}
+
+void OutputHWDisplay::StopTimer(int inTimerId)
+{
+    mTimers[static_cast<size_t>(inTimerId)].Stop();
+}
+
+bool OutputHWDisplay::IsTimerRunning(int inTimerId) const
+{
+    return mTimers[static_cast<size_t>(inTimerId)].IsRunning();
+}
+
+int OutputHWDisplay::GetTimerInterval(int inTimerId) const
+{
+    return mIntervals[static_cast<size_t>(inTimerId)];
 }
 
 void OutputHWDisplay::SendDisplayText(const std::string& inText)
@@ -126,18 +153,18 @@ void OutputHWDisplay::DisplayParameterValue(uint32_t inParamId, float inNormaliz
 
 void OutputHWDisplay::RestartTimers()
 {
-    if (!isTimerRunning(kParameterTextTimer))
-        startTimer(kParameterTextTimer, kParameterTextDelayMs);
-    stopTimer(kPresetTextTimer);
+    if (!IsTimerRunning(kParameterTextTimer))
+        StartTimer(kParameterTextTimer, kParameterTextDelayMs);
+    StopTimer(kPresetTextTimer);
     if (InstrumentIds::GetCurrentInstrumentIndex() == kPresetHostInstrumentIndex)
-        startTimer(kPresetTextTimer, kPresetTextDelayMs);
+        StartTimer(kPresetTextTimer, kPresetTextDelayMs);
 }
 
-void OutputHWDisplay::timerCallback(int inTimerId)
+void OutputHWDisplay::TimerCallback(int inTimerId)
 {
     try
     {
-        stopTimer(inTimerId);
+        StopTimer(inTimerId);
         if (inTimerId == kParameterTextTimer)
         {
             SendDisplayText(mDisplayText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "juce/MessageThreadTimer.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,9 @@ struct ParamDescriptor;
 // about 100 ms after the first change of a burst; a text given directly is written at once.
 //
 // Threads: the message thread (the timers run there; a text written elsewhere is posted there).
-class OutputHWDisplay : public juce::MultiTimer
+// The timers may be stopped on any thread: once Stop or the destructor returned, no timer call
+// runs or comes any more.
+class OutputHWDisplay
 {
 public:
     enum TimerId
@@ -29,14 +31,25 @@ public:
     static constexpr size_t kLineLength = 16;
 
     explicit OutputHWDisplay(BaseController* inController);
-    ~OutputHWDisplay() override;
+    ~OutputHWDisplay();
+    OutputHWDisplay(const OutputHWDisplay&) = delete;
+    OutputHWDisplay& operator=(const OutputHWDisplay&) = delete;
 
     // Writes a text into "Hardware Display" at once, cut to the parameter's data size.
     void SendDisplayText(const std::string& inText);
     // Composes the name and value text of a parameter and schedules it.
     void DisplayParameterValue(uint32_t inParamId, float inNormalizedValue);
     void RestartTimers();
-    void timerCallback(int inTimerId) override;
+    // Stops both timers, waiting for a call under way on another thread (the controller's
+    // terminate does it; a later change starts them again).
+    void Stop();
+    void StartTimer(int inTimerId, int inIntervalMs);
+    void StopTimer(int inTimerId);
+    bool IsTimerRunning(int inTimerId) const;
+    // The period the timer was last started with.
+    int GetTimerInterval(int inTimerId) const;
+    // What a timer runs (on the message thread).
+    void TimerCallback(int inTimerId);
 
     // The title followed by ":" (a long one cut to 16 characters, without the colon), a line feed,
     // a blank, then the value (cut to 15 characters when longer than 14).
@@ -56,6 +69,11 @@ private:
     BaseController* mController; // not owned
     std::string mDisplayText;
     std::string mLineText;
+    int mIntervals[2] = {kPresetTextDelayMs, kParameterTextDelayMs};
+    // Last: stopped first when the display goes.
+    Norvane::Platform::MessageThreadTimer mTimers[2] = {
+        Norvane::Platform::MessageThreadTimer([this] { TimerCallback(kPresetTextTimer); }),
+        Norvane::Platform::MessageThreadTimer([this] { TimerCallback(kParameterTextTimer); })};
 };
 
 } // namespace Norvane::WrapperLib

@@ -126,6 +126,7 @@ BaseController::~BaseController()
         // Nothing that arrives on another thread reaches the controller from now on; a call under
         // way ends first.
         mCallGate->Close();
+        mHardwareDisplay.Stop();
         if (const auto mailbox = std::atomic_exchange(&mMailbox, std::shared_ptr<BaseControllerMessageListener>()))
             mailbox->Detach();
         // Still listed when terminate did not run: JUCE's GUI users must not keep this controller.
@@ -541,6 +542,8 @@ tresult PLUGIN_API BaseController::terminate()
             mPresetManager->StopNotifications();
 
         mHardwareDisplay.SendDisplayText(std::string());
+        // Its timers read the preset manager and post to the controller: none runs from now on.
+        mHardwareDisplay.Stop();
         ListenToReservedParams(false);
 
         for (uint32_t id : mHardwareParamIds)
