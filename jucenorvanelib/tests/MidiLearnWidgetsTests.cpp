@@ -607,7 +607,6 @@ TEST(MidiConfigMenuDisplay, TheEditorClosingWhileTheMenuIsUpLeavesTheToolbarAlon
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    uitest::CreateWindowManagerAtoms(); // before anything starts JUCE's windowing
     TestManager manager;
     RecordingGenerator generator;
     DUI::SmartComponent window("window");
