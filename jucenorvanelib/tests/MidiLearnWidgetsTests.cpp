@@ -607,6 +607,7 @@ TEST(MidiConfigMenuDisplay, TheEditorClosingWhileTheMenuIsUpLeavesTheToolbarAlon
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui(); // before the toolbar's pieces start JUCE's windowing
     TestManager manager;
     RecordingGenerator generator;
     DUI::SmartComponent window("window");
