@@ -273,10 +273,16 @@ TEST(BuilderCommands, TheAboutBoxAndTheSearchBarAreFoundByTheirNames)
     DUI::SmartComponent placeholder("AboutPanel");
     components["AboutPanel"] = &placeholder;
     actions.mBuilder.OpenAboutBox();
-    ui::AboutPanel panel("AboutPanel");
-    components["AboutPanel"] = &panel;
+    DUI::SmartComponent editor("editor");
+    editor.setBounds(0, 0, 400, 300);
+    auto* panel = new ui::AboutPanel("AboutPanel");
+    panel->setBounds(0, 0, 100, 60);
+    editor.RegisterChild(panel);
+    panel->UpdateAfterChildrenLoading();
+    components["AboutPanel"] = panel;
     actions.mBuilder.OpenAboutBox();
-    EXPECT_EQ(panel.GetShowCount(), 1);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(juce::Point<int>(150, 120), panel->getPosition()) << "centred over the editor";
 
     actions.mBuilder.FocusSearchBar();
     // A plain search bar is not the preset browser's: nothing happens, nothing is logged.

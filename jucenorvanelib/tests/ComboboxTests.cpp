@@ -338,30 +338,19 @@ TEST(ComboboxDisplay, APopupChoiceUnderTheModalLoopWritesTheParameter)
     box.setBounds(10, 10, 120, 24);
     window.addAndMakeVisible(box);
 
-    int steps = 0;
     bool sawPopup = false;
     bool sawMove = false;
-    // Runs inside the modal loop: waits for the menu window, moves the parameter, then picks the
+    // Runs inside the modal loop once the menu window shows: moves the parameter, then picks the
     // third entry with the keyboard.
-    std::function<void()> drive = [&] {
-        juce::Component* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
-        if (!modal || !modal->isShowing())
-        {
-            if (++steps < 200)
-                juce::Timer::callAfterDelay(50, drive);
-            else
-                juce::PopupMenu::dismissAllActiveMenus();
-            return;
-        }
+    uitest::WhenModalShows([&](juce::Component& ioMenu) {
         sawPopup = true;
         param.mValue = 1.0f;
         box.UpdateViewFromModel(1);
         sawMove = box.GetText() == "Noise";
         for (int i = 0; i < 3; ++i)
-            modal->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
-        modal->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    };
-    juce::Timer::callAfterDelay(50, drive);
+            ioMenu.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+        ioMenu.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    });
     box.mouseDown(uitest::EventAt(box, 5.0f, 5.0f));
 
     EXPECT_TRUE(sawPopup);

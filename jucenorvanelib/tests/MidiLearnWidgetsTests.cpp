@@ -14,11 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -70,8 +76,19 @@ public:
         return GetCurrentConfig(false).mEntries[GetControllerIndex(inMidiCC, inChannel)];
     }
 
+    bool ExportCurrentMIDIConfigOnFile(const std::string& inPath, const std::string& inName) override
+    {
+        if (mFailExport)
+        {
+            std::ofstream(inPath) << "<half";
+            return false;
+        }
+        return MidiConfigManager::ExportCurrentMIDIConfigOnFile(inPath, inName);
+    }
+
     bool mLearn = true;
     bool mFail = false;
+    bool mFailExport = false;
     std::vector<std::pair<float, float>> mRanges;
 };
 
@@ -323,7 +340,7 @@ namespace {
 class ToolbarFixture : public ::testing::Test
 {
 protected:
-    ToolbarFixture() : mRoot((uitest::EnsureJuceGui(), "root")), mBuilder(&mRoot, 0) {}
+    ToolbarFixture() : mRoot((uitest::EnsureJuceGui(), "root")), mBuilder(&mRoot, 0) { mRoot.setBounds(0, 0, 800, 500); }
 
     void Build(bool inSavePopup = true, bool inMessagePopup = true)
     {
@@ -347,7 +364,13 @@ protected:
         if (inMessagePopup)
         {
             mMessagePopup = new MessagePopup("MessagePopup", true);
+            mMessagePopup->setBounds(100, 100, 300, 160);
             mRoot.RegisterChild(mMessagePopup);
+            mMessagePopup->RegisterChild(new Button("MessagePopup Title", false));
+            mMessagePopup->RegisterChild(new DUI::SmartComponent("MessagePopup Message"));
+            for (const char* name : {"MessagePopup Buttons 1", "MessagePopup Buttons 2"})
+                mMessagePopup->RegisterChild(new Button(name, false));
+            mMessagePopup->UpdateAfterChildrenLoading();
         }
         mToolbar->InitAfterAllGUILoaded(&mBuilder);
     }
@@ -375,6 +398,13 @@ protected:
                 items.push_back({item.itemID, item.text.toStdString(), item.isEnabled, item.isTicked});
         }
         return items;
+    }
+    // What the message popup says, and a click on one of its buttons.
+    std::string Message() const { return mMessagePopup->GetMessage()->GetText(); }
+    void Press(int inIndex)
+    {
+        Button& button = *mMessagePopup->GetButton(inIndex).button;
+        mMessagePopup->onSmartComponentClicked(&button, uitest::EventAt(button, 1.0f, 1.0f));
     }
     void AddConfig(const std::string& inName, int32_t inParamId, int32_t inMidiCC)
     {
@@ -447,9 +477,11 @@ TEST_F(ToolbarFixture, ChoosingAConfigRepublishesTheAssignments)
     // Deleting asks first; "Ok" unassigns everything and deletes the current config.
     mGenerator.mRecords.clear();
     mToolbar->HandleMenuChoice(2);
-    EXPECT_EQ("Are you sure you want to delete this config?", mMessagePopup->GetMessageText());
+    EXPECT_EQ("Are you sure you want to delete this config?", Message());
+    EXPECT_TRUE(mMessagePopup->isVisible());
     EXPECT_TRUE(mGenerator.mRecords.empty());
-    mMessagePopup->PressButton(0);
+    Press(0);
+    EXPECT_FALSE(mMessagePopup->isVisible());
     EXPECT_FALSE(mManager.ConfigExists("Keys"));
     EXPECT_EQ((std::vector<Record>{{kVolume, -1, -1}, {-1, -1, -1}}), mGenerator.mRecords);
     EXPECT_EQ("Keys", mNameDisplay->GetText()) << "the name stays until the next choice";
@@ -467,18 +499,22 @@ TEST_F(ToolbarFixture, SavingRefusesReservedNamesAndAsksBeforeReplacing)
     mNameEditor->SetText("Empty");
     mToolbar->onSmartComponentClicked(mOk, uitest::EventAt(*mOk, 1.0f, 1.0f));
     EXPECT_FALSE(mSavePopup->isVisible());
-    EXPECT_EQ("This config name is reserved", mMessagePopup->GetMessageText());
+    EXPECT_EQ("This config name is reserved", Message());
+    EXPECT_FALSE(mMessagePopup->GetButton(1).button->isVisible()) << "a notice has no Cancel";
     EXPECT_EQ((std::vector<std::string>{"Live", "Keys"}), mManager.GetConfigNames());
 
     // Saving "Keys" as "Live" replaces "Live" in its place and selects it.
     mManager.SetCurrentConfig("Keys");
     mNameEditor->SetText("Live");
     mToolbar->ConfirmSave();
-    EXPECT_EQ("This config name is already in use. Overwrite ?", mMessagePopup->GetMessageText());
-    EXPECT_EQ("Overwrite", mMessagePopup->GetButton(0).mText);
+    EXPECT_EQ("This config name is already in use. Overwrite ?", Message());
+    EXPECT_EQ("Overwrite", mMessagePopup->GetButton(0).button->GetText());
+    EXPECT_EQ("Cancel", mMessagePopup->GetButton(1).button->GetText());
+    EXPECT_TRUE(mMessagePopup->GetButton(1).button->isVisible());
     EXPECT_EQ("Live", mManager.GetConfig("Live").GetName());
     EXPECT_FALSE(mManager.GetConfig("Live").mEntries[7].mAssigned) << "nothing replaced before the answer";
-    mMessagePopup->PressButton(0);
+    Press(0);
+    EXPECT_FALSE(mMessagePopup->isVisible());
     EXPECT_EQ((std::vector<std::string>{"Live", "Keys"}), mManager.GetConfigNames());
     EXPECT_EQ("Live", mManager.GetCurrentConfigName());
     EXPECT_EQ(kVolume, mManager.GetConfig("Live").mEntries[7].mParamId);
@@ -514,4 +550,86 @@ TEST_F(ToolbarFixture, TheSavePopupAndTheMessagePopupAreRequired)
         for (const char* name : {"Toolbar MIDI", "MidiSavePopup", "MessagePopup"})
             delete mRoot.UnregisterChild(name);
     }
+}
+
+// An export writes beside the chosen file and renames into place: a failed write leaves the file
+// that was there, a good one replaces it, and nothing stays beside it either way.
+TEST_F(ToolbarFixture, AnExportReplacesTheFileOnlyOnceTheNewOneIsWritten)
+{
+    Build();
+    const juce::File folder = juce::File::createTempFile("midiexport");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File file = folder.getChildFile("Live.mid");
+    ASSERT_TRUE(file.replaceWithText("the user's old export"));
+
+    mManager.mFailExport = true;
+    EXPECT_FALSE(mToolbar->ExportCurrentConfigTo(file));
+    EXPECT_EQ("the user's old export", file.loadFileAsString().toStdString());
+
+    mManager.mFailExport = false;
+    EXPECT_TRUE(mToolbar->ExportCurrentConfigTo(file));
+    EXPECT_TRUE(file.loadFileAsString().contains("Live"));
+    EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories));
+    folder.deleteRecursively();
+}
+
+namespace {
+
+// A toolbar whose storage becomes unreadable once it is deleted (kept mapped, never reused), so
+// that a read of any of its members after its deletion faults at once.
+class GuardedToolbar : public NorvaneToolbarMidiConfig
+{
+public:
+    using NorvaneToolbarMidiConfig::NorvaneToolbarMidiConfig;
+
+    static void* operator new(std::size_t inSize)
+    {
+        void* storage = ::mmap(nullptr, Pages(inSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (storage == MAP_FAILED)
+            throw std::bad_alloc();
+        return storage;
+    }
+    static void operator delete(void* inStorage, std::size_t inSize) { ::mprotect(inStorage, Pages(inSize), PROT_NONE); }
+
+private:
+    static std::size_t Pages(std::size_t inSize)
+    {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (inSize + page - 1) / page * page;
+    }
+};
+
+} // namespace
+
+// Under a display: the editor closes while the configs' menu runs its modal loop (the toolbar is
+// deleted, the menu dismissed); what follows the menu touches nothing of the toolbar.
+TEST(MidiConfigMenuDisplay, TheEditorClosingWhileTheMenuIsUpLeavesTheToolbarAlone)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui(); // before the toolbar's pieces start JUCE's windowing
+    TestManager manager;
+    RecordingGenerator generator;
+    DUI::SmartComponent window("window");
+    uitest::ShowOnDesktop(window, 300, 200);
+    auto* toolbar = new GuardedToolbar("Toolbar MIDI", &manager, &generator, "mid");
+    toolbar->setBounds(0, 0, 200, 40);
+    window.RegisterChild(toolbar);
+    toolbar->setVisible(true);
+    auto* menuButton = new Button("Toolbar_MidiConfig_MidiMenu", false);
+    menuButton->setBounds(0, 0, 40, 40);
+    toolbar->RegisterChild(menuButton);
+    menuButton->setVisible(true);
+    toolbar->UpdateAfterChildrenLoading();
+
+    bool sawMenu = false;
+    uitest::WhenModalShows([&](juce::Component&) {
+        sawMenu = true;
+        delete window.UnregisterChild("Toolbar MIDI");
+        juce::PopupMenu::dismissAllActiveMenus();
+    });
+    toolbar->ShowConfigMenu();
+    EXPECT_TRUE(sawMenu);
+    EXPECT_EQ(nullptr, window.GetChildComponent("Toolbar MIDI"));
+    window.removeFromDesktop();
 }

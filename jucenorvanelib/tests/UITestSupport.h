@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,32 @@ inline void CreateWindowManagerAtoms()
         return display;
     }();
     (void)connection;
+}
+
+// Runs the work on the modal component (a popup menu in JUCE's modal loop) once it shows, looking
+// every 50 ms from the message thread; after 10 s without one it dismisses the menus instead.
+struct ModalWatch
+{
+    std::function<void(juce::Component&)> mWork;
+    int mLooks = 0;
+};
+
+inline void LookForModal(const std::shared_ptr<ModalWatch>& inWatch)
+{
+    juce::Component* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+    if (modal && modal->isShowing())
+        inWatch->mWork(*modal);
+    else if (++inWatch->mLooks < 200)
+        juce::Timer::callAfterDelay(50, [inWatch] { LookForModal(inWatch); });
+    else
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
+inline void WhenModalShows(std::function<void(juce::Component&)> inWork)
+{
+    auto watch = std::make_shared<ModalWatch>();
+    watch->mWork = std::move(inWork);
+    juce::Timer::callAfterDelay(50, [watch] { LookForModal(watch); });
 }
 
 // Makes a component a window of its own on the display (under Xvfb), the size given.

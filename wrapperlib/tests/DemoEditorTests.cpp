@@ -5,6 +5,9 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUI/JucedUIBuilder.h"
+#include "X11HostWindow.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,8 +112,119 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     EXPECT_TRUE(Is<NorvaneToolbarMidiConfig>(builder.FindComponent("MIDI Config")));
     EXPECT_NE(builder.FindComponent("Preset Name"), nullptr);
 
-    // Nothing on the panel is a widget still waiting for its body but the shared message popup.
+    // Nothing on the panel is a widget still waiting for its body.
     for (const auto& [name, component] : builder.GetContext().mComponents)
-        if (name != "MessagePopup")
-            EXPECT_FALSE(Is<PendingWidget>(component)) << name;
+        EXPECT_FALSE(Is<PendingWidget>(component)) << name;
+}
+
+namespace {
+
+// Counts the presses that reach a component.
+struct PressCounter : juce::MouseListener
+{
+    void mouseDown(const juce::MouseEvent&) override { ++mPresses; }
+    int mPresses = 0;
+};
+
+// The same editor under a display (the test command starts Xvfb).
+class DemoEditorDisplay : public DemoEditor
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        // Before anything starts JUCE's windowing, which reads them once.
+        Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
+        DemoEditor::SetUp();
+    }
+};
+
+} // namespace
+
+// Under a display, the shipped editor as a window of its own: a config saved twice under one name
+// asks in the message popup; the question covers the editor (a press on a knob only closes it), a
+// click on its "Overwrite" answers it and closes it, and the knobs are reachable again.
+TEST_F(DemoEditorDisplay, TheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayReachable)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    juce::Component* window = builder.GetRootComponent()->getTopLevelComponent();
+    window->addToDesktop(0);
+    window->setVisible(true);
+    juce::ComponentPeer* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+
+    // A click as the display delivers it: the pointer moves there, presses and releases.
+    const auto click = [&](juce::Component& inTarget) {
+        const juce::Point<int> centre = inTarget.getLocalBounds().getCentre();
+        juce::Desktop::setMousePosition(inTarget.localPointToGlobal(centre));
+        const juce::Point<float> at = window->getLocalPoint(&inTarget, centre).toFloat();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const float pressure = juce::MouseInputSource::defaultPressure;
+        const float orientation = juce::MouseInputSource::defaultOrientation;
+        const juce::int64 time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent(mouse, at, {}, pressure, orientation, time);
+        peer->handleMouseEvent(mouse, at, juce::ModifierKeys::leftButtonModifier, pressure, orientation, time + 10);
+        peer->handleMouseEvent(mouse, at, {}, pressure, orientation, time + 20);
+        mHost.Pump();
+    };
+    auto* toolbar = dynamic_cast<NorvaneToolbarMidiConfig*>(builder.FindComponent("MIDI Config"));
+    ASSERT_NE(toolbar, nullptr);
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    SmartComponent* saveOk = builder.FindComponent("MidiConfig Save Buttons Ok");
+    ASSERT_NE(saveOk, nullptr);
+    auto* nameEditor = builder.FindComponent("Save MidiConfig Name Editor");
+    ASSERT_NE(nameEditor, nullptr);
+    juce::TextEditor* nameInput = nullptr;
+    for (juce::Component* child : nameEditor->getChildren())
+        if (auto* input = dynamic_cast<juce::TextEditor*>(child))
+            nameInput = input;
+    ASSERT_NE(nameInput, nullptr);
+    // A knob clear of the popup's place.
+    SmartComponent* knob = nullptr;
+    for (const char* param : {"Volume", "Brightness", "Decay", "Release", "Tuning"})
+        for (SmartComponent* bound : BoundTo(param))
+            if (!knob && Is<SoftKnob>(bound) && !bound->getScreenBounds().intersects(popup->getScreenBounds()))
+                knob = bound;
+    ASSERT_NE(knob, nullptr);
+    PressCounter presses;
+    knob->addMouseListener(&presses, false);
+    click(*knob);
+    ASSERT_EQ(presses.mPresses, 1) << "the knob is reachable before the question";
+
+    const auto saveAsStage = [&] {
+        toolbar->HandleMenuChoice(NorvaneToolbarMidiConfig::kSaveItem);
+        nameInput->setText("Stage", false);
+        click(*saveOk);
+    };
+    saveAsStage();
+    EXPECT_TRUE(mController->ConfigExists("Stage"));
+    EXPECT_FALSE(popup->isVisible());
+
+    saveAsStage();
+    ASSERT_TRUE(popup->isShowing());
+    EXPECT_EQ(popup->GetMessage()->GetText(), "This config name is already in use. Overwrite ?");
+    const juce::Rectangle<int> editor = popup->getParentComponent()->getScreenBounds();
+    EXPECT_LE(std::abs(popup->getScreenBounds().getCentreX() - editor.getCentreX()), 1) << "centred over the editor";
+    click(*knob);
+    EXPECT_EQ(presses.mPresses, 1) << "the question covers the knob";
+    EXPECT_FALSE(popup->isVisible()) << "a press beside the question closes it";
+
+    saveAsStage();
+    ASSERT_TRUE(popup->isShowing());
+    Button* overwrite = popup->GetButton(0).button;
+    ASSERT_NE(overwrite, nullptr);
+    EXPECT_EQ(overwrite->GetText(), "Overwrite");
+    click(*overwrite);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(popup->GetTransparentPanel().isVisible());
+    EXPECT_EQ(mController->GetCurrentConfigName(), "Stage");
+    click(*knob);
+    EXPECT_EQ(presses.mPresses, 2) << "the knob is reachable after the answer";
+
+    knob->removeMouseListener(&presses);
+    window->removeFromDesktop();
 }

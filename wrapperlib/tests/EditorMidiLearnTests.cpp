@@ -4,6 +4,7 @@
 // block and to the edit controller). The touched knob is assigned: its CC label reads 74[1] and the
 // assignment dialog beside it "CC# 74, Ch 1"; unassigned from the dialog, both clear.
 #include "ControllerTestTools.h"
+#include "LogCapture.h"
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -188,5 +190,47 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     EXPECT_TRUE(mController->IsMidiLearnActive());
     EXPECT_EQ(static_cast<int32_t>(mBrightness), mController->MIDICCAssignmentParamChanged());
     EXPECT_TRUE(midi.mLabel->isVisible());
+    view->release();
+}
+
+namespace {
+
+// A controller whose parameter names can be made to fail, as a broken description would.
+class NamelessController : public BaseController
+{
+public:
+    std::string GetParamName(uint32_t inParamId) override
+    {
+        if (mFail)
+            throw std::runtime_error("no name for the parameter");
+        return BaseController::GetParamName(inParamId);
+    }
+    bool mFail = false;
+};
+
+} // namespace
+
+// What stops the assignment dialog from showing is logged; the editor carries on.
+TEST(EditorMidiLearnFailures, AnExceptionWhileTheDialogShowsIsLogged)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
+    ControllerHost host;
+    auto* controller = static_cast<NamelessController*>(host.Create(new NamelessController));
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(nullptr, view);
+    JucedUIBuilder& builder = controller->GetUIBuilder(0);
+    SmartComponent* knob = builder.FindComponent("Brightness Knob");
+    ASSERT_NE(nullptr, knob);
+    uint32_t brightness = 0;
+    ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+
+    controller->mFail = true;
+    LogCapture log("gui error\n");
+    EXPECT_NO_THROW(controller->ShowMidiAssignDialog(brightness, knob));
+    EXPECT_TRUE(HasMessage(log, "The MIDI assignment dialog could not be shown: no name for the parameter"));
+    EXPECT_FALSE(builder.GetMidiAssignDialog()->isVisible());
     view->release();
 }

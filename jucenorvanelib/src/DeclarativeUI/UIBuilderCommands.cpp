@@ -13,7 +13,7 @@ void UIBuilder::OpenAboutBox()
 {
     if (auto* panel = dynamic_cast<AboutPanel*>(mContext.FindComponent("AboutPanel")))
     {
-        panel->ShowOverParent(std::string());
+        panel->Open(std::string());
         return;
     }
     NLOG("gui", kLogError, NLOG_LOCATION, "No component called AboutPanel");

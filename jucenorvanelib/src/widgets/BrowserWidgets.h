@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetBrowser/BrowserViews.h"
+#include "dialogs/MessagePopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
 
@@ -121,54 +122,5 @@ NORVANE_PENDING_WIDGET(SampleMissingPopup)
 NORVANE_PENDING_WIDGET(PresetBrowserResultListHeader)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
-// The message popup: a title, a message and up to three buttons, each with its action. Its least
-// body keeps what it is given; pressing a button runs the button's action and closes the popup.
-class MessagePopup : public PendingWidget
-{
-public:
-    struct ButtonEntry
-    {
-        std::string mText;
-        std::function<bool()> mAction;
-        bool mVisible = false;
-    };
-    static constexpr int kNbButtons = 3;
-
-    template <typename... Inputs>
-    explicit MessagePopup(const std::string& inTitle, Inputs&&...) : PendingWidget(inTitle, "MessagePopup")
-    {
-    }
-
-    void Reset()
-    {
-        mTitleText.clear();
-        mMessageText.clear();
-        mButtons = {};
-    }
-    void SetTitle(const std::string& inText) { mTitleText = inText; }
-    void SetMessage(const std::string& inText) { mMessageText = inText; }
-    void SetButton(int inIndex, const std::string& inText, std::function<bool()> inAction, bool inVisible)
-    {
-        if (inIndex >= 0 && inIndex < kNbButtons)
-            mButtons[static_cast<std::size_t>(inIndex)] = {inText, std::move(inAction), inVisible};
-    }
-    const std::string& GetTitleText() const { return mTitleText; }
-    const std::string& GetMessageText() const { return mMessageText; }
-    const ButtonEntry& GetButton(int inIndex) const { return mButtons.at(static_cast<std::size_t>(inIndex)); }
-    void PressButton(int inIndex)
-    {
-        if (inIndex < 0 || inIndex >= kNbButtons || !mButtons[static_cast<std::size_t>(inIndex)].mVisible)
-            return;
-        const std::function<bool()> action = mButtons[static_cast<std::size_t>(inIndex)].mAction;
-        Close("");
-        if (action)
-            action();
-    }
-
-private:
-    std::string mTitleText;
-    std::string mMessageText;
-    std::array<ButtonEntry, kNbButtons> mButtons;
-};
 
 } // namespace Norvane::JuceNorvaneLib

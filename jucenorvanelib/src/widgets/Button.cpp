@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "widgets/ControlAttributes.h"
+#include "NFont.h"
 #include "NorvaneImageManager.h"
 #include "xml_tools.h"
 
@@ -164,6 +165,12 @@ void Button::SetToggledText(const std::string& inText)
     mTextOn = inText;
     if (mOn && !mTextOn.empty())
         SetText(mTextOn);
+}
+
+void Button::SetIconText(const std::string& inText)
+{
+    mIconTextOff = inText;
+    UpdateTextLayout();
 }
 
 void Button::ApplyInnerShadow(bool inOn)
@@ -393,6 +400,14 @@ void Button::PaintBackground(juce::Graphics& g)
             }
     }
     SmartComponent::PaintBackground(g);
+    if (!mIconTextOff.empty())
+    {
+        const float side = static_cast<float>(getHeight());
+        g.setColour(mTextColour);
+        g.setFont(NFont::GetInstance()->GetFont("Norvane.ttf").withHeight(side * 0.6f));
+        g.drawText(juce::String::fromUTF8(mIconTextOff.c_str()), juce::Rectangle<float>(0.0f, 0.0f, side, side),
+                   juce::Justification::centred, false);
+    }
 }
 
 void Button::PaintDisabledOverlay(juce::Graphics& g)

@@ -56,6 +56,11 @@ public:
     bool GetToggleState() const { return mOn; }
     bool IsToggle() const { return mToggle; }
     void SetToggledText(const std::string& inText);
+    // The icon drawn in the icon font at the button's left, in a square of the button's height
+    // ("icon-text"); empty for none. The text keeps its own place (its "text-x").
+    void SetIconText(const std::string& inText);
+    const std::string& GetIconText() const { return mIconTextOff; }
+    void UpdateTextLayout() { repaint(); }
     // The image shown for a state: "img-disable" while disabled (when there is one), else the
     // hover image while hovered, else the state's image; null when that key has none.
     juce::Image* GetCurrentImage(bool inOn);

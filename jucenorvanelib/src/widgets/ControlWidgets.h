@@ -3,6 +3,7 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
+#include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
@@ -15,59 +16,14 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// A popup shown over its parent. Its least body keeps its switches and shows itself in front.
-class NTopLevelComponent : public PendingWidget
-{
-public:
-    NTopLevelComponent(const std::string& inTitle, bool inCloseOnClick, bool inCloseOnEscape, bool inDarkeningParent,
-                       bool inResizeOnNewResOnly, bool inCenterOnOpening)
-        : NTopLevelComponent(inTitle, "NTopLevelComponent", inCloseOnClick, inCloseOnEscape, inDarkeningParent,
-                             inResizeOnNewResOnly, inCenterOnOpening)
-    {
-    }
-
-    virtual void ShowOverParent(const std::string& /*inText*/)
-    {
-        setVisible(true);
-        toFront(false);
-        ++mShowCount;
-    }
-    int GetShowCount() const { return mShowCount; }
-
-    void SetBackdropColour(juce::Colour inColour) { mBackdropColour = inColour; }
-    juce::Colour GetBackdropColour() const { return mBackdropColour; }
-    bool ClosesOnClick() const { return mCloseOnClick; }
-    bool ClosesOnEscape() const { return mCloseOnEscape; }
-    bool DarkensParent() const { return mDarkeningParent; }
-    bool ResizesOnNewResolutionOnly() const { return mResizeOnNewResOnly; }
-    bool CentersOnOpening() const { return mCenterOnOpening; }
-
-protected:
-    NTopLevelComponent(const std::string& inTitle, const char* inClassName, bool inCloseOnClick, bool inCloseOnEscape,
-                       bool inDarkeningParent, bool inResizeOnNewResOnly, bool inCenterOnOpening)
-        : PendingWidget(inTitle, inClassName), mCloseOnClick(inCloseOnClick), mCloseOnEscape(inCloseOnEscape),
-          mDarkeningParent(inDarkeningParent), mResizeOnNewResOnly(inResizeOnNewResOnly),
-          mCenterOnOpening(inCenterOnOpening)
-    {
-    }
-
-private:
-    bool mCloseOnClick;
-    bool mCloseOnEscape;
-    bool mDarkeningParent;
-    bool mResizeOnNewResOnly;
-    bool mCenterOnOpening;
-    juce::Colour mBackdropColour{0x00ffffffu};
-    int mShowCount = 0;
-};
-
 // The editor's about panel: a popup that closes on a click or Escape.
 class AboutPanel : public NTopLevelComponent
 {
 public:
     explicit AboutPanel(const std::string& inTitle)
-        : NTopLevelComponent(inTitle, "AboutPanel", true, true, false, false, true)
+        : NTopLevelComponent(inTitle, true, true, false, false, true)
     {
+        PendingWidget::LogNotBuiltOnce("AboutPanel");
     }
 };
 

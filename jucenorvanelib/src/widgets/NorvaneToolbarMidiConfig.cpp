@@ -155,13 +155,17 @@ void NorvaneToolbarMidiConfig::ShowConfigMenu()
              mManager->GetParamName(static_cast<uint32_t>(inParamId)));
     });
     juce::PopupMenu menu = BuildConfigMenu();
+    // The editor may close while the menu runs its modal loop: then nothing of it is touched.
+    const juce::Component::SafePointer<NorvaneToolbarMidiConfig> alive(this);
     const int choice = mMenuButton ? menu.showAt(mMenuButton) : menu.show();
+    if (choice == kMenuDismissed || alive == nullptr)
+        return;
     HandleMenuChoice(choice);
 }
 
 void NorvaneToolbarMidiConfig::HandleMenuChoice(int inItem)
 {
-    if (!mManager || inItem == kMenuDismissed)
+    if (inItem == kMenuDismissed || !mManager)
         return;
     switch (inItem)
     {
@@ -190,12 +194,7 @@ void NorvaneToolbarMidiConfig::HandleMenuChoice(int inItem)
                                   juce::File::getSpecialLocation(juce::File::userHomeDirectory), GetFilePattern(),
                                   true);
         if (chooser.browseForFileToSave(true))
-        {
-            const juce::File file = chooser.getResult();
-            file.deleteFile();
-            mManager->ExportCurrentMIDIConfigOnFile(file.getFullPathName().toStdString(),
-                                                    file.getFileNameWithoutExtension().toStdString());
-        }
+            ExportCurrentConfigTo(chooser.getResult());
         return;
     }
     default:
@@ -209,6 +208,21 @@ void NorvaneToolbarMidiConfig::HandleMenuChoice(int inItem)
     mManager->SetCurrentConfig(names[index]);
     UpdateConfigNameDisplay();
     PublishCurrentConfig();
+}
+
+bool NorvaneToolbarMidiConfig::ExportCurrentConfigTo(const juce::File& inFile)
+{
+    if (!mManager)
+        return false;
+    // Written beside the target first: the file that was there stays until its replacement is whole.
+    const juce::File written = inFile.getSiblingFile(inFile.getFileName() + ".tmp").getNonexistentSibling(false);
+    const bool exported = mManager->ExportCurrentMIDIConfigOnFile(written.getFullPathName().toStdString(),
+                                                                  inFile.getFileNameWithoutExtension().toStdString());
+    if (exported && written.existsAsFile() && written.moveFileTo(inFile))
+        return true;
+    written.deleteFile();
+    NLOG("midi", kLogError, "Could not export the MIDI config to ", inFile.getFullPathName().toStdString());
+    return false;
 }
 
 void NorvaneToolbarMidiConfig::ConfirmSave()

@@ -64,6 +64,9 @@ public:
     juce::PopupMenu BuildConfigMenu();
     void HandleMenuChoice(int inItem);
     void ShowConfigMenu();
+    // Writes the current config to a file through a temporary one beside it, renamed into place; a
+    // failed export leaves the file that was there. False on failure (logged).
+    bool ExportCurrentConfigTo(const juce::File& inFile);
     void ConfirmSave();
     void CancelSave();
     void ValidateConfigName();

@@ -393,8 +393,13 @@ void JucedBaseView::ShowMidiAssignDialog(uint32_t inParamId, juce::Component* in
         dialog->Open("");
         dialog->toFront(true);
     }
+    catch (const std::exception& inException)
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, "The MIDI assignment dialog could not be shown: ", inException.what());
+    }
     catch (...)
     {
+        NLOG("gui", kLogError, NLOG_LOCATION, "The MIDI assignment dialog could not be shown: unknown exception");
     }
 }
 

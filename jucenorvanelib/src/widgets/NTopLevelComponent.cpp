@@ -1,0 +1,110 @@
+#include "widgets/NTopLevelComponent.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+NTopLevelComponent::NTopLevelComponent(const std::string& inName, bool inCloseOnClick, bool inCloseOnEscape,
+                                       bool inDarkeningParent, bool inResizeOnNewResOnly, bool inCenterOnOpening)
+    : OpenGLRenderedSmartComponent(inName)
+    , ISmartComponentListener(inName)
+    , mTransparentPanel(inName + "_TransparentPanel")
+    , mCloseOnClick(inCloseOnClick)
+    , mCloseOnEscape(inCloseOnEscape)
+    , mResizeOnNewResOnly(inResizeOnNewResOnly)
+    , mCenterOnOpening(inCenterOnOpening)
+{
+    mTransparentPanel.mClickOnMouseDown = true;
+    mTransparentPanel.mBgColour = inDarkeningParent ? juce::Colour(0x7F000000u) : juce::Colour(0x00FFFFFFu);
+    mTransparentPanel.AddListener(this);
+}
+
+NTopLevelComponent::~NTopLevelComponent()
+{
+    mTransparentPanel.RemoveListener(this);
+}
+
+bool NTopLevelComponent::keyPressed(const juce::KeyPress& inKey)
+{
+    bool handled = false;
+    Guard("keyPressed", [&] {
+        const juce::ModifierKeys mods = inKey.getModifiers();
+        if (inKey.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() &&
+            !mods.isAltDown() && mCloseOnEscape)
+        {
+            Close("");
+            handled = true;
+        }
+    });
+    return handled;
+}
+
+void NTopLevelComponent::UpdateAfterChildrenLoading()
+{
+    auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(getParentComponent());
+    if (!parent)
+        throw CException("The parent component of toplevel " + getName().toStdString() + " should be a smartcomponent",
+                         "Norvane::JuceNorvaneLib::NTopLevelComponent::UpdateAfterChildrenLoading", __LINE__);
+    mParent = parent;
+    mTransparentPanel.setVisible(false);
+    mParent->addChildComponent(mTransparentPanel, -1);
+    mTransparentPanel.AttachRenderState();
+    if (mResizeOnNewResOnly && getWidth() > 0)
+        mAspectRatio = static_cast<float>(getHeight()) / static_cast<float>(getWidth());
+}
+
+void NTopLevelComponent::UpdateRelativeChildBounds()
+{
+    UpdateSizeFromParent();
+}
+
+void NTopLevelComponent::UpdateSizeFromParent()
+{
+    if (mResizeOnNewResOnly && mAspectRatio != 0.0f)
+    {
+        int height = static_cast<int>(static_cast<float>(getWidth()) * mAspectRatio);
+        if (mParent && height > mParent->getHeight())
+            height = mParent->getHeight();
+        if (height != getHeight())
+            setBounds(getX(), getY(), getWidth(), height);
+    }
+    OpenGLRenderedSmartComponent::UpdateRelativeChildBounds();
+    if (isVisible() && isShowing())
+        Open("");
+}
+
+void NTopLevelComponent::Open(const std::string& inName)
+{
+    if (!mParent)
+        return;
+    mTransparentPanel.setSize(mParent->getWidth(), mParent->getHeight());
+    mTransparentPanel.setVisible(true);
+    if (mCenterOnOpening)
+        setTopLeftPosition(mParent->getWidth() / 2 - getWidth() / 2, mParent->getHeight() / 2 - getHeight() / 2);
+    OpenGLRenderedSmartComponent::Open(inName);
+    mTransparentPanel.toFront(false);
+    setAlwaysOnTop(true);
+    toFront(false);
+    setWantsKeyboardFocus(true);
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void NTopLevelComponent::Close(const std::string& inName)
+{
+    mTransparentPanel.setVisible(false);
+    setAlwaysOnTop(false);
+    OpenGLRenderedSmartComponent::Close(inName);
+}
+
+void NTopLevelComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&)
+{
+    if (inComponent != &mTransparentPanel)
+        return;
+    NLOG("gui", kLogInfo, "Click on transparent panel ", mTransparentPanel.getName().toStdString());
+    if (mCloseOnClick)
+        Close("");
+}
+
+} // namespace Norvane::JuceNorvaneLib
