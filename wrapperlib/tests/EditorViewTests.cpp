@@ -1,8 +1,10 @@
 // The editor in a host's X window, under Xvfb (the test command starts it): the view embeds,
 // reports "BaseViewLoaded", follows the GUI's size through the host's frame, closes and opens
 // again around the same view component, with JUCE served from the host's run loop or from the
-// module's own thread; OpenGL comes up on Mesa and the software path paints the same pixels.
+// module's own thread; OpenGL comes up on Mesa and the software path paints the same pixels. A
+// host call that JUCE's thread does not answer in time leaves nothing behind.
 
+#include "BusyMessageThread.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +31,7 @@ using namespace Steinberg;
 using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
 using Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp;
 using Norvane::TestHost::X11HostWindow;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -168,6 +172,15 @@ public:
     Norvane::WrapperLib::JucedBaseView* mView = nullptr;
     IPtr<X11HostWindow> mWindow;
     int mLoaded = 0;
+};
+
+// An editor view that counts its destructions.
+class CountedView : public Norvane::WrapperLib::JucedBaseView
+{
+public:
+    using JucedBaseView::JucedBaseView;
+    ~CountedView() override { ++sDestroyed; }
+    static inline std::atomic<int> sDestroyed{0};
 };
 
 bool HasDisplay()
@@ -311,4 +324,39 @@ TEST(EditorViewOpenGL, TheContextComesUpAndTheSoftwarePathLooksTheSame)
     EXPECT_TRUE(host.WaitFor([&] { return host.ShowsTheHalves(); })) << "software path";
     host.Close();
     ViewComp::SetOpenGLAllowed(true);
+}
+
+// The host calls the view and releases it while JUCE's message thread stays busy past the view's
+// wait: the calls give up and never run later, and the view is destroyed once, on that thread,
+// when it is free.
+TEST(EditorViewStall, CallsStalledPastTheirWaitLeaveNothingBehindAndTheViewGoesOnce)
+{
+    Norvane::WrapperLib::JucedBaseView::SetMarshalTimeout(100ms);
+    {
+        EditorHost host(false);
+        CountedView* view = nullptr;
+        host.OnJuce([&] {
+            ViewRect rect(0, 0, kWidth, kHeight);
+            view = new CountedView(host.mHost.Controller(), &rect, nullptr, host.mViewComp.get(), true);
+            host.mViewComp->SetBaseView(view);
+        });
+        ViewRect size;
+        EXPECT_EQ(view->getSize(&size), kResultOk);
+        EXPECT_EQ(size.getWidth(), kWidth);
+        host.OnJuce([&] { host.mViewComp->SetBaseView(nullptr); });
+        CountedView::sDestroyed = 0;
+        {
+            BusyMessageThread busy;
+            ViewRect stalled(0, 0, 1, 1);
+            EXPECT_EQ(view->getSize(&stalled), kResultFalse);
+            EXPECT_EQ(stalled.getWidth(), 1);
+            EXPECT_EQ(view->onKeyDown('f', 0, 0), kResultFalse);
+            view->release();
+            EXPECT_EQ(CountedView::sDestroyed.load(), 0) << "destroyed off JUCE's thread";
+        }
+        ASSERT_TRUE(Norvane::Platform::ModuleMessageThread::Flush(kWaitMs));
+        EXPECT_EQ(CountedView::sDestroyed.load(), 1);
+        EXPECT_EQ(host.mViewComp->getParentComponent(), nullptr);
+    }
+    Norvane::WrapperLib::JucedBaseView::SetMarshalTimeout(0ms);
 }
