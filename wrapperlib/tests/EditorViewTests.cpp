@@ -66,10 +66,18 @@ public:
 class EditorHost
 {
 public:
-    explicit EditorHost(bool inOfferRunLoop) : mHost(inOfferRunLoop)
+    // inMakeController: makes the controller to host (the host holds it), once the controller's
+    // files are written; none for the product's own. inFrameLoop: the editor's frame offers a run
+    // loop of its own (the host context none).
+    explicit EditorHost(bool inOfferRunLoop,
+                        const std::function<Norvane::WrapperLib::BaseController*()>& inMakeController = {},
+                        bool inFrameLoop = false)
+        : mHost(inOfferRunLoop), mFrameLoop(inFrameLoop ? owned(new Norvane::TestHost::RunLoop) : nullptr)
     {
         X11HostWindow::CreateWindowManagerAtoms();
         mFolder.WriteParamFile();
+        if (inMakeController)
+            mHost.Create(inMakeController());
         EXPECT_EQ(mHost.Initialize(), kResultOk);
         OnJuce([this] {
             mViewComp = std::make_unique<TwoHalves>();
@@ -103,9 +111,11 @@ public:
     }
 
     // Serves JUCE for a moment: the host's loop when it runs one, else the module's thread runs.
+    Norvane::TestHost::RunLoop* Loop() { return mFrameLoop ? mFrameLoop.get() : mHost.Loop(); }
+
     void Serve()
     {
-        if (auto* loop = mHost.Loop())
+        if (auto* loop = Loop())
             loop->Pump(10);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -133,7 +143,7 @@ public:
             mView = new Norvane::WrapperLib::JucedBaseView(mHost.Controller(), &rect, nullptr, mViewComp.get(), true);
             mViewComp->SetBaseView(mView);
         });
-        mWindow = owned(new X11HostWindow(mViewComp->getWidth(), mViewComp->getHeight(), mHost.Loop()));
+        mWindow = owned(new X11HostWindow(mViewComp->getWidth(), mViewComp->getHeight(), Loop()));
         ASSERT_TRUE(mWindow->Valid());
         EXPECT_EQ(mView->setFrame(mWindow), kResultOk);
         ASSERT_EQ(mView->attached(mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
@@ -168,6 +178,7 @@ public:
 
     ControllerFolder mFolder;
     ControllerHost mHost;
+    IPtr<Norvane::TestHost::RunLoop> mFrameLoop;
     std::unique_ptr<TwoHalves> mViewComp;
     Norvane::WrapperLib::JucedBaseView* mView = nullptr;
     IPtr<X11HostWindow> mWindow;
@@ -181,6 +192,19 @@ public:
     using JucedBaseView::JucedBaseView;
     ~CountedView() override { ++sDestroyed; }
     static inline std::atomic<int> sDestroyed{0};
+};
+
+// A controller that notes how JUCE was served when its editor view's end reached it.
+class ViewEndController : public Norvane::WrapperLib::BaseController
+{
+public:
+    void editorDestroyed(Steinberg::Vst::EditorView* inView) override
+    {
+        mModeAtViewEnd = Norvane::Platform::ModuleMessageThread::GetMode();
+        BaseController::editorDestroyed(inView);
+    }
+    std::atomic<Norvane::Platform::ModuleMessageThread::Mode> mModeAtViewEnd{
+        Norvane::Platform::ModuleMessageThread::Mode::Stopped};
 };
 
 bool HasDisplay()
@@ -359,4 +383,28 @@ TEST(EditorViewStall, CallsStalledPastTheirWaitLeaveNothingBehindAndTheViewGoesO
         EXPECT_EQ(host.mViewComp->getParentComponent(), nullptr);
     }
     Norvane::WrapperLib::JucedBaseView::SetMarshalTimeout(0ms);
+}
+
+// A host that offers its run loop only through the editor's frame: JUCE runs on that loop while
+// the editor is open, and goes back to the module's own thread only once every part of the view is
+// gone (the controller hears of the view's end while the host's loop still serves JUCE), so that
+// no timer of the view is freed on one thread while another dispatches it.
+TEST(EditorViewFrameLoop, TheViewLeavesTheHostsLoopOnlyOnceAllOfItIsGone)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    using Mode = Norvane::Platform::ModuleMessageThread::Mode;
+    ViewEndController* controller = nullptr;
+    EditorHost host(
+        false, [&controller] { return controller = new ViewEndController; }, true);
+    EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(), Mode::OwnThread);
+    for (int round = 0; round < 2; ++round)
+    {
+        host.Open();
+        EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+        EXPECT_TRUE(host.mView->UsesHostRunLoop());
+        host.Close();
+        EXPECT_EQ(controller->mModeAtViewEnd.load(), Mode::HostRunLoop);
+        EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(), Mode::OwnThread);
+    }
 }
