@@ -5,14 +5,16 @@
 # their full count. Any sanitizer report fails the test that caused it.
 #   scripts/asan.sh
 # ASAN_BUILD_DIR chooses the build folder (default build-asan); ASAN_CYCLES the create/destroy
-# cycles of each instance-cycle test (default 900); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
+# cycles of each instance-cycle test (default 900); ASAN_EDITOR_CYCLES those of each editor-cycle
+# test, which also opens and closes the editor (default 30); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
 # build's parallel jobs (default: Ninja's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 CYCLES=${ASAN_CYCLES:-900}
-TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.|Vst2[A-Za-z]*\.|NKSHostNotifier\.|JuceGuiUsers\.)'}
+EDITOR_CYCLES=${ASAN_EDITOR_CYCLES:-30}
+TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|testhost_editor_cycles_|EditorViewStall\.|Cases/MessageThreadCall\.|MessageThreadCallEdges\.|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.|Vst2[A-Za-z]*\.|NKSHostNotifier\.|JuceGuiUsers\.)'}
 # Only what the tests below need: no benchmarks, no JUCE host, no fuzz targets.
 TARGETS=(platform_tests basictools_tests wrapperlib_tests testhost_tests testhost-instance-cycles brisquel_vst2host_tests)
 
@@ -23,7 +25,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" \
-  -DBRISQUEL_BUILD_BENCH=OFF -DBRISQUEL_INSTANCE_CYCLES="$CYCLES"
+  -DBRISQUEL_BUILD_BENCH=OFF -DBRISQUEL_INSTANCE_CYCLES="$CYCLES" \
+  -DBRISQUEL_EDITOR_CYCLES="$EDITOR_CYCLES"
 cmake --build "$BUILD_DIR" ${ASAN_JOBS:+-j"$ASAN_JOBS"} --target "${TARGETS[@]}"
 
 # libasound stays loaded for the whole process: it keeps a process-wide configuration cache that the

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libraries and the race test (wrapperlib_race_tests: a host thread and an audio thread
 # on one plug-in instance) with ThreadSanitizer in a build folder of its own, runs the test and
-# fails on any report. Only the targets the test needs are built.
+# fails on any report. Only the targets the test needs are built. The test runs under Xvfb when
+# xvfb-run is there, so that its editor scenario embeds the editor in a host window (without GLX:
+# the software renderer, since Mesa's threads are not instrumented).
 #   scripts/tsan.sh
 # TSAN_BUILD_DIR chooses the build folder (default build-tsan); TSAN_RACE_SECONDS how long each
 # scenario of the test runs (default 5, two scenarios). The log is <build folder>/race.log.
@@ -26,9 +28,13 @@ echo "tsan: build took $((built - start)) s"
 
 log="$BUILD_DIR/race.log"
 status=0
+display=()
+if command -v xvfb-run > /dev/null; then
+  display=(xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX -noreset")
+fi
 TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
   BRISQUEL_RACE_SECONDS="$RACE_SECONDS" \
-  "$BUILD_DIR/wrapperlib/wrapperlib_race_tests" > "$log" 2>&1 || status=$?
+  "${display[@]}" "$BUILD_DIR/wrapperlib/wrapperlib_race_tests" > "$log" 2>&1 || status=$?
 echo "tsan: race test ran $(( $(date +%s) - built )) s"
 reports=$(grep -c "^WARNING: ThreadSanitizer" "$log" || true)
 grep -E "^\[  (PASSED|FAILED) |^\[       OK|^\[  FAILED" "$log" || true

@@ -1,7 +1,8 @@
 // One plug-in instance driven by a host thread and an audio thread at once, as hosts do: the host
 // thread saves and restores the audio component's state, sets the edit controller's parameters and
 // sends the component the controller's value messages (data values of more than 8 bytes among
-// them), while the audio thread processes blocks with parameter changes and notes.
+// them), or opens and closes the editor, while the audio thread processes blocks with parameter
+// changes and notes.
 //
 // Under ThreadSanitizer (scripts/tsan.sh) this shows any data race between the host's threads and
 // the audio thread; in the normal build it checks that the instance still works after a short run.
@@ -17,7 +18,9 @@
 #include "ComponentHandler.h"
 #include "HostApplication.h"
 #include "RunLoop.h"
+#include "X11HostWindow.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -256,6 +259,72 @@ TEST_P(ValueRace, HostThreadAndAudioThreadShareTheValuesSafely)
         sounded = !block.IsSilent();
     }
     EXPECT_TRUE(sounded);
+}
+
+// The host opens and closes the editor on its thread while audio runs: the GUI is built, shown and
+// torn down on JUCE's message thread only (embedded in a host window when there is a display; the
+// frame offers the host's loop when the host has one).
+TEST_P(ValueRace, TheEditorOpensAndClosesWhileAudioRuns)
+{
+    const uint32_t volume = Id("Volume");
+    const char* display = std::getenv("DISPLAY");
+    const bool embed = display && *display && Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        HostBlock block(kBlock);
+        int64_t count = 0;
+        while (!stop.load(std::memory_order_acquire))
+        {
+            block.Clear();
+            block.AddPoint(volume, 0, static_cast<double>(count % 100) / 100.0);
+            if (count % 8 == 0)
+                block.AddNoteOn(10, static_cast<int16_t>(48 + count % 24));
+            else if (count % 8 == 4)
+                block.AddNoteOff(10, static_cast<int16_t>(48 + (count - 4) % 24));
+            mComponent->process(block.mData);
+            blocks.store(++count, std::memory_order_release);
+        }
+    });
+
+    constexpr int64_t kMinRounds = 10;
+    const Clock::time_point end = Clock::now() + RunTime();
+    const Clock::time_point limit = end + std::chrono::seconds(120);
+    int64_t rounds = 0;
+    int64_t failures = 0;
+    while ((Clock::now() < end || rounds < kMinRounds) && Clock::now() < limit)
+    {
+        IPtr<IPlugView> view = owned(mController->createView(Vst::ViewType::kEditor));
+        if (!view)
+        {
+            ++failures;
+            break;
+        }
+        if (embed)
+        {
+            ViewRect size;
+            failures += view->getSize(&size) == kResultOk ? 0 : 1;
+            IPtr<Norvane::TestHost::X11HostWindow> window = owned(new Norvane::TestHost::X11HostWindow(
+                std::max(size.getWidth(), 1), std::max(size.getHeight(), 1),
+                GetParam() == Loop::HostRunLoop ? mRunLoop.get() : nullptr));
+            view->setFrame(window);
+            failures += view->attached(window->GetParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk ? 0 : 1;
+            for (int i = 0; i < 3; ++i)
+                Pump();
+            view->removed();
+            view->setFrame(nullptr);
+        }
+        failures += mController->setParamNormalized(volume, static_cast<float>(rounds % 10) / 10.0f) == kResultOk ? 0 : 1;
+        view = nullptr;
+        Pump();
+        ++rounds;
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GE(rounds, kMinRounds);
+    EXPECT_GT(blocks.load(), 0);
 }
 
 // The host restores the component's state on its thread while the controller's messages choose

@@ -1,8 +1,10 @@
 // The editor in a host's X window, under Xvfb (the test command starts it): the view embeds,
 // reports "BaseViewLoaded", follows the GUI's size through the host's frame, closes and opens
 // again around the same view component, with JUCE served from the host's run loop or from the
-// module's own thread; OpenGL comes up on Mesa and the software path paints the same pixels.
+// module's own thread; OpenGL comes up on Mesa and the software path paints the same pixels. A
+// host call that JUCE's thread does not answer in time leaves nothing behind.
 
+#include "BusyMessageThread.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +31,7 @@ using namespace Steinberg;
 using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
 using Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp;
 using Norvane::TestHost::X11HostWindow;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -62,10 +66,18 @@ public:
 class EditorHost
 {
 public:
-    explicit EditorHost(bool inOfferRunLoop) : mHost(inOfferRunLoop)
+    // inMakeController: makes the controller to host (the host holds it), once the controller's
+    // files are written; none for the product's own. inFrameLoop: the editor's frame offers a run
+    // loop of its own (the host context none).
+    explicit EditorHost(bool inOfferRunLoop,
+                        const std::function<Norvane::WrapperLib::BaseController*()>& inMakeController = {},
+                        bool inFrameLoop = false)
+        : mHost(inOfferRunLoop), mFrameLoop(inFrameLoop ? owned(new Norvane::TestHost::RunLoop) : nullptr)
     {
         X11HostWindow::CreateWindowManagerAtoms();
         mFolder.WriteParamFile();
+        if (inMakeController)
+            mHost.Create(inMakeController());
         EXPECT_EQ(mHost.Initialize(), kResultOk);
         OnJuce([this] {
             mViewComp = std::make_unique<TwoHalves>();
@@ -99,9 +111,11 @@ public:
     }
 
     // Serves JUCE for a moment: the host's loop when it runs one, else the module's thread runs.
+    Norvane::TestHost::RunLoop* Loop() { return mFrameLoop ? mFrameLoop.get() : mHost.Loop(); }
+
     void Serve()
     {
-        if (auto* loop = mHost.Loop())
+        if (auto* loop = Loop())
             loop->Pump(10);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -129,7 +143,7 @@ public:
             mView = new Norvane::WrapperLib::JucedBaseView(mHost.Controller(), &rect, nullptr, mViewComp.get(), true);
             mViewComp->SetBaseView(mView);
         });
-        mWindow = owned(new X11HostWindow(mViewComp->getWidth(), mViewComp->getHeight(), mHost.Loop()));
+        mWindow = owned(new X11HostWindow(mViewComp->getWidth(), mViewComp->getHeight(), Loop()));
         ASSERT_TRUE(mWindow->Valid());
         EXPECT_EQ(mView->setFrame(mWindow), kResultOk);
         ASSERT_EQ(mView->attached(mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
@@ -164,10 +178,33 @@ public:
 
     ControllerFolder mFolder;
     ControllerHost mHost;
+    IPtr<Norvane::TestHost::RunLoop> mFrameLoop;
     std::unique_ptr<TwoHalves> mViewComp;
     Norvane::WrapperLib::JucedBaseView* mView = nullptr;
     IPtr<X11HostWindow> mWindow;
     int mLoaded = 0;
+};
+
+// An editor view that counts its destructions.
+class CountedView : public Norvane::WrapperLib::JucedBaseView
+{
+public:
+    using JucedBaseView::JucedBaseView;
+    ~CountedView() override { ++sDestroyed; }
+    static inline std::atomic<int> sDestroyed{0};
+};
+
+// A controller that notes how JUCE was served when its editor view's end reached it.
+class ViewEndController : public Norvane::WrapperLib::BaseController
+{
+public:
+    void editorDestroyed(Steinberg::Vst::EditorView* inView) override
+    {
+        mModeAtViewEnd = Norvane::Platform::ModuleMessageThread::GetMode();
+        BaseController::editorDestroyed(inView);
+    }
+    std::atomic<Norvane::Platform::ModuleMessageThread::Mode> mModeAtViewEnd{
+        Norvane::Platform::ModuleMessageThread::Mode::Stopped};
 };
 
 bool HasDisplay()
@@ -311,4 +348,63 @@ TEST(EditorViewOpenGL, TheContextComesUpAndTheSoftwarePathLooksTheSame)
     EXPECT_TRUE(host.WaitFor([&] { return host.ShowsTheHalves(); })) << "software path";
     host.Close();
     ViewComp::SetOpenGLAllowed(true);
+}
+
+// The host calls the view and releases it while JUCE's message thread stays busy past the view's
+// wait: the calls give up and never run later, and the view is destroyed once, on that thread,
+// when it is free.
+TEST(EditorViewStall, CallsStalledPastTheirWaitLeaveNothingBehindAndTheViewGoesOnce)
+{
+    Norvane::WrapperLib::JucedBaseView::SetMarshalTimeout(100ms);
+    {
+        EditorHost host(false);
+        CountedView* view = nullptr;
+        host.OnJuce([&] {
+            ViewRect rect(0, 0, kWidth, kHeight);
+            view = new CountedView(host.mHost.Controller(), &rect, nullptr, host.mViewComp.get(), true);
+            host.mViewComp->SetBaseView(view);
+        });
+        ViewRect size;
+        EXPECT_EQ(view->getSize(&size), kResultOk);
+        EXPECT_EQ(size.getWidth(), kWidth);
+        host.OnJuce([&] { host.mViewComp->SetBaseView(nullptr); });
+        CountedView::sDestroyed = 0;
+        {
+            BusyMessageThread busy;
+            ViewRect stalled(0, 0, 1, 1);
+            EXPECT_EQ(view->getSize(&stalled), kResultFalse);
+            EXPECT_EQ(stalled.getWidth(), 1);
+            EXPECT_EQ(view->onKeyDown('f', 0, 0), kResultFalse);
+            view->release();
+            EXPECT_EQ(CountedView::sDestroyed.load(), 0) << "destroyed off JUCE's thread";
+        }
+        ASSERT_TRUE(Norvane::Platform::ModuleMessageThread::Flush(kWaitMs));
+        EXPECT_EQ(CountedView::sDestroyed.load(), 1);
+        EXPECT_EQ(host.mViewComp->getParentComponent(), nullptr);
+    }
+    Norvane::WrapperLib::JucedBaseView::SetMarshalTimeout(0ms);
+}
+
+// A host that offers its run loop only through the editor's frame: JUCE runs on that loop while
+// the editor is open, and goes back to the module's own thread only once every part of the view is
+// gone (the controller hears of the view's end while the host's loop still serves JUCE), so that
+// no timer of the view is freed on one thread while another dispatches it.
+TEST(EditorViewFrameLoop, TheViewLeavesTheHostsLoopOnlyOnceAllOfItIsGone)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    using Mode = Norvane::Platform::ModuleMessageThread::Mode;
+    ViewEndController* controller = nullptr;
+    EditorHost host(
+        false, [&controller] { return controller = new ViewEndController; }, true);
+    EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(), Mode::OwnThread);
+    for (int round = 0; round < 2; ++round)
+    {
+        host.Open();
+        EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+        EXPECT_TRUE(host.mView->UsesHostRunLoop());
+        host.Close();
+        EXPECT_EQ(controller->mModeAtViewEnd.load(), Mode::HostRunLoop);
+        EXPECT_EQ(Norvane::Platform::ModuleMessageThread::GetMode(), Mode::OwnThread);
+    }
 }

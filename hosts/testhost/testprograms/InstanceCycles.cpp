@@ -3,11 +3,15 @@
 // factory, initialised, connected, a few blocks played with a note and a parameter change, then
 // disconnected, terminated and released, again and again.
 //
-//   testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread>
+//   testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread|frame-loop> [editor]
 //
 // no-loop: the host offers no run loop (the module runs its own message thread).
 // loop-thread: the host offers a run loop, pumped all along on a thread of its own while the
 // instances are made and destroyed on the main thread.
+// frame-loop: a run loop offered only by the editor's frame (so only while an editor is open),
+// pumped by the main thread, which calls the editor, as a host's UI thread does.
+// editor: each instance also opens its editor in a host window, plays while it is open and closes
+// it before it goes (needs a display).
 //
 // The program works on a copy of the bundle in a new temporary folder, with the program data
 // folder beside it, and runs in an empty working folder there: a file that appears in the working
@@ -20,7 +24,9 @@
 #include "Module.h"
 #include "PluginInstance.h"
 #include "RunLoop.h"
+#include "X11HostWindow.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <atomic>
@@ -44,6 +50,7 @@ using Norvane::TestHost::HostApplication;
 using Norvane::TestHost::Module;
 using Norvane::TestHost::PluginInstance;
 using Norvane::TestHost::RunLoop;
+using Norvane::TestHost::X11HostWindow;
 
 namespace fs = std::filesystem;
 
@@ -65,9 +72,55 @@ Vst::ParamID FirstAutomatableParameter(Vst::IEditController* inController)
     return Vst::kNoParamId;
 }
 
-// One instance: made, played for a few blocks, torn down by the destructor of PluginInstance.
+// Opens the instance's editor in a host window whose frame offers inFrameLoop (may be null), plays
+// a few blocks while it shows, closes and releases it. inPumpHere: this thread runs the loop.
+bool RunEditor(PluginInstance& ioInstance, RunLoop* inFrameLoop, bool inPumpHere, int inCycle)
+{
+    IPtr<IPlugView> view = owned(ioInstance.GetController()->createView(Vst::ViewType::kEditor));
+    if (!view)
+    {
+        std::fprintf(stderr, "cycle %d: no editor view\n", inCycle);
+        return false;
+    }
+    ViewRect size;
+    if (view->getSize(&size) != kResultOk || size.getWidth() <= 0 || size.getHeight() <= 0)
+    {
+        std::fprintf(stderr, "cycle %d: the editor has no size\n", inCycle);
+        return false;
+    }
+    IPtr<X11HostWindow> window = owned(new X11HostWindow(size.getWidth(), size.getHeight(), inFrameLoop));
+    if (!window->Valid())
+    {
+        std::fprintf(stderr, "cycle %d: no host window (no display?)\n", inCycle);
+        return false;
+    }
+    view->setFrame(window);
+    bool passed = view->attached(window->GetParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    if (!passed)
+        std::fprintf(stderr, "cycle %d: the editor did not attach\n", inCycle);
+    for (int block = 0; block < 4 && passed; ++block)
+    {
+        if (block == 0)
+            ioInstance.AddNoteOn(0, 64, 0.7f);
+        if (block == 3)
+            ioInstance.AddNoteOff(0, 64);
+        passed = ioInstance.Process(kBlockSize) == kResultOk;
+        // The editor's message thread paints and runs its timers meanwhile.
+        if (inPumpHere && inFrameLoop)
+            inFrameLoop->Pump(5);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (view->removed() != kResultOk)
+        passed = false;
+    view->setFrame(nullptr);
+    return passed;
+}
+
+// One instance: made, played for a few blocks (with its editor open when asked), torn down by the
+// destructor of PluginInstance.
 bool RunCycle(const std::shared_ptr<Module>& inModule, HostApplication* inHost, ComponentHandler* inHandler,
-              int inCycle)
+              int inCycle, bool inEditor, RunLoop* inFrameLoop, bool inPumpHere)
 {
     std::string error;
     std::unique_ptr<PluginInstance> instance = PluginInstance::Create(inModule, inHost, inHandler, error);
@@ -96,7 +149,7 @@ bool RunCycle(const std::shared_ptr<Module>& inModule, HostApplication* inHost, 
             return false;
         }
     }
-    return true;
+    return !inEditor || RunEditor(*instance, inFrameLoop, inPumpHere, inCycle);
 }
 
 std::vector<std::string> FolderEntries(const fs::path& inFolder)
@@ -128,14 +181,24 @@ void PrintLogEnd(const fs::path& inLog, size_t inLines)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::atoi(argv[2]) <= 0 || (std::string(argv[3]) != "no-loop" && std::string(argv[3]) != "loop-thread"))
+    const std::string mode = argc >= 4 ? argv[3] : "";
+    const bool editor = argc == 5 && std::string(argv[4]) == "editor";
+    if ((argc != 4 && !editor) || std::atoi(argv[2]) <= 0 ||
+        (mode != "no-loop" && mode != "loop-thread" && mode != "frame-loop"))
     {
-        std::fprintf(stderr, "usage: testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread>\n");
+        std::fprintf(stderr,
+                     "usage: testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread|frame-loop> [editor]\n");
         return 2;
     }
     const fs::path bundle = fs::absolute(argv[1]);
     const int cycles = std::atoi(argv[2]);
-    const bool loopThread = std::string(argv[3]) == "loop-thread";
+    const bool loopThread = mode == "loop-thread";
+    // A bare X server has no window manager: the atoms toolkits look up are made first.
+    if (editor && !X11HostWindow::CreateWindowManagerAtoms())
+    {
+        std::fprintf(stderr, "the editor cycles need a display\n");
+        return 1;
+    }
 
     fs::path root;
     fs::path logPath;
@@ -174,6 +237,8 @@ int main(int argc, char** argv)
             IPtr<RunLoop> loop;
             std::atomic<bool> stop{false};
             std::thread pump;
+            if (mode == "frame-loop")
+                loop = owned(new RunLoop);
             if (loopThread)
             {
                 loop = owned(new RunLoop);
@@ -187,7 +252,7 @@ int main(int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             for (int cycle = 1; cycle <= cycles && failures < 5; ++cycle)
             {
-                if (!RunCycle(module, host, handler, cycle))
+                if (!RunCycle(module, host, handler, cycle, editor, loop, !loopThread))
                 {
                     // The log starts again with each instance made after none was alive: its end
                     // tells about the cycle that failed, so it is shown at once.
@@ -211,7 +276,7 @@ int main(int argc, char** argv)
                 pump.join();
             host->SetRunLoop(nullptr);
             module.reset();
-            std::printf("%d cycles (%s) in %.1f s\n", cycles, argv[3], seconds);
+            std::printf("%d cycles (%s%s) in %.1f s\n", cycles, mode.c_str(), editor ? ", editor" : "", seconds);
         }
 
         const std::vector<std::string> written = FolderEntries(workingFolder);

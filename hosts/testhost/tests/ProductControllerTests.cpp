@@ -11,7 +11,9 @@
 #include "OwnProcess.h"
 #include "PluginInstance.h"
 #include "RunLoop.h"
+#include "X11HostWindow.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -35,6 +37,7 @@ using Norvane::TestHost::HostApplication;
 using Norvane::TestHost::Module;
 using Norvane::TestHost::PluginInstance;
 using Norvane::TestHost::RunLoop;
+using Norvane::TestHost::X11HostWindow;
 
 namespace fs = std::filesystem;
 
@@ -336,6 +339,46 @@ TEST(ProductController, EditsAndInternalValuesReachTheAudioComponent)
             },
             5000);
         EXPECT_TRUE(reported);
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
+}
+
+// A host without a run loop (the module runs JUCE on its own thread) opens and closes the editor
+// from its own thread: the GUI is built and shows the controller's values on JUCE's thread, so the
+// controller never hears of a change off that thread. With a display the view is also embedded.
+TEST(ProductController, OpensTheEditorOnJucesThreadForAHostWithoutARunLoop)
+{
+    const auto scenario = [] {
+        BundleCopy copy;
+        std::shared_ptr<Module> module = LoadCopy(copy);
+        ASSERT_TRUE(module);
+        IPtr<HostApplication> context = owned(new HostApplication("Norvane Test Host"));
+        IPtr<ComponentHandler> handler = owned(new ComponentHandler);
+        const char* display = std::getenv("DISPLAY");
+        const bool embed = display && *display && X11HostWindow::CreateWindowManagerAtoms();
+        std::string error;
+        std::unique_ptr<PluginInstance> instance = PluginInstance::Create(module, context, handler, error);
+        ASSERT_TRUE(instance) << error;
+        for (int round = 0; round < 2; ++round)
+        {
+            IPtr<IPlugView> view = owned(instance->GetController()->createView(Vst::ViewType::kEditor));
+            ASSERT_TRUE(view);
+            if (embed)
+            {
+                ViewRect size;
+                ASSERT_EQ(view->getSize(&size), kResultOk);
+                IPtr<X11HostWindow> window = owned(new X11HostWindow(size.getWidth(), size.getHeight(), nullptr));
+                EXPECT_EQ(view->setFrame(window), kResultOk);
+                EXPECT_EQ(view->attached(window->GetParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+                EXPECT_EQ(view->removed(), kResultOk);
+                view->setFrame(nullptr);
+            }
+        }
+        instance.reset();
+        const std::vector<std::string> lines = ReadLines(copy.LogPath());
+        EXPECT_GE(FindInOrder(lines, {"In : BaseControllerEditor.cpp"})[0], 0) << "the editor was never made";
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("gui thread"), std::string::npos) << line;
     };
     EXPECT_IN_OWN_PROCESS(scenario);
 }

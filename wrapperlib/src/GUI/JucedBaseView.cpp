@@ -7,15 +7,14 @@
 #include "Preset/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/JuceGuiInit.h"
+#include "juce/MessageThreadCall.h"
 #include "widgets/ParamMidiAssignDialog.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 namespace Norvane::WrapperLib {
 
@@ -50,12 +49,7 @@ enum HostVirtualKey : int16
     KEY_SUBTRACT = 37,
 };
 
-struct MarshalledCall
-{
-    std::mutex mMutex;
-    std::condition_variable mDone;
-    bool mFinished = false;
-};
+std::atomic<int> sMarshalTimeoutMs{JucedBaseView::kMarshalTimeoutMs};
 
 // VST3 key modifiers to JUCE's.
 int ToJuceModifiers(int16 inModifiers)
@@ -129,56 +123,72 @@ JucedBaseView::~JucedBaseView()
         mViewComp->DestroyOpenGLContext();
     if (isOnDesktop())
         removeFromDesktop();
-    mMessageThread.Detach();
+    // The loop is left by the JucedBaseViewLoop base, after the rest of the view is gone.
 }
 
 // ---- Threads ----
+
+std::chrono::milliseconds JucedBaseView::GetMarshalTimeout()
+{
+    return std::chrono::milliseconds(sMarshalTimeoutMs.load());
+}
+
+void JucedBaseView::SetMarshalTimeout(std::chrono::milliseconds inTimeout)
+{
+    sMarshalTimeoutMs = inTimeout.count() > 0 ? static_cast<int>(inTimeout.count()) : kMarshalTimeoutMs;
+}
 
 uint32 PLUGIN_API JucedBaseView::release()
 {
     if (FUnknownPrivate::atomicAdd(refCount, -1) != 0)
         return static_cast<uint32>(refCount);
     refCount = -1000;
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager && !manager->isThisTheMessageThread() && RunOnJuceThread([this] { delete this; }))
+    try
+    {
+        // Posted once: when the wait ends first, the queued destruction is the only one.
+        switch (Norvane::Platform::CallOnMessageThread([this] { delete this; }, GetMarshalTimeout(),
+                                                       Norvane::Platform::OnTimeout::LeaveQueued))
+        {
+        case Norvane::Platform::CallOutcome::Ran:
+        case Norvane::Platform::CallOutcome::Withdrawn:
+            return 0;
+        case Norvane::Platform::CallOutcome::Queued:
+            NLOG("gui", kLogWarning, "JUCE's message thread is busy: the editor view is destroyed when it is free");
+            return 0;
+        case Norvane::Platform::CallOutcome::NotPosted:
+            break;
+        }
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Destroying the editor view failed");
         return 0;
+    }
+    // JUCE is not running any more: nothing else can reach the view.
     delete this;
     return 0;
 }
 
-bool JucedBaseView::RunOnJuceThread(const std::function<void()>& inWork)
+bool JucedBaseView::RunOnJuceThread(std::function<void()> inWork)
 {
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (!manager)
-        return false;
-    if (manager->isThisTheMessageThread())
+    using Norvane::Platform::CallOutcome;
+    try
     {
-        inWork();
-        return true;
+        const CallOutcome outcome = Norvane::Platform::CallOnMessageThread(std::move(inWork), GetMarshalTimeout(),
+                                                                           Norvane::Platform::OnTimeout::Withdraw);
+        if (outcome == CallOutcome::Withdrawn)
+            NLOG("gui", kLogError, "JUCE's message thread did not answer the editor view's call");
+        return outcome == CallOutcome::Ran;
     }
-    auto call = std::make_shared<MarshalledCall>();
-    std::function<void()> work = inWork;
-    const bool posted = juce::MessageManager::callAsync([call, work] {
-        try
-        {
-            work();
-        }
-        catch (...)
-        {
-        }
-        std::lock_guard<std::mutex> lock(call->mMutex);
-        call->mFinished = true;
-        call->mDone.notify_all();
-    });
-    if (!posted)
-        return false;
-    std::unique_lock<std::mutex> lock(call->mMutex);
-    if (!call->mDone.wait_for(lock, std::chrono::milliseconds(kMarshalTimeoutMs), [&call] { return call->mFinished; }))
+    catch (const std::exception& e)
     {
-        NLOG("gui", kLogError, "JUCE's message thread did not answer the editor view's call");
-        return false;
+        NLOG("gui", kLogError, "The editor view's call failed: ", e.what());
     }
-    return true;
+    catch (...)
+    {
+        NLOG("gui", kLogError, "The editor view's call failed");
+    }
+    return false;
 }
 
 // ---- IPlugView ----
@@ -198,11 +208,11 @@ tresult PLUGIN_API JucedBaseView::attached(void* inParent, FIDString inType)
     {
         // JUCE's events and timers come from the frame's run loop when it offers one.
         mMessageThread.Attach(plugFrame);
-        tresult result = kResultFalse;
+        const auto result = std::make_shared<tresult>(kResultFalse);
         const std::string type = inType;
-        if (!RunOnJuceThread([&] { result = AttachOnJuceThread(inParent, type); }))
+        if (!RunOnJuceThread([this, result, inParent, type] { *result = AttachOnJuceThread(inParent, type); }))
             return kResultFalse;
-        return result;
+        return *result;
     }
     catch (const std::exception& e)
     {
@@ -287,20 +297,20 @@ tresult PLUGIN_API JucedBaseView::onKeyDown(char16 inKey, int16 inKeyCode, int16
         return kResultTrue;
     }
     // The host forwards a key its own window received: the editor may use it.
-    bool used = false;
+    const auto used = std::make_shared<bool>(false);
     const int keyCode = inKey != 0 ? static_cast<int>(inKey) : ToJuceKeyCode(inKeyCode);
     if (keyCode == 0)
         return kResultFalse;
     const juce::KeyPress press(keyCode, juce::ModifierKeys(ToJuceModifiers(inModifiers)),
                                static_cast<juce::juce_wchar>(inKey));
-    RunOnJuceThread([&] {
+    RunOnJuceThread([this, used, press] {
         juce::Component* target = juce::Component::getCurrentlyFocusedComponent();
         if (!target || (target != this && !isParentOf(target)))
             target = this;
-        for (juce::Component* c = target; c && !used; c = c == this ? nullptr : c->getParentComponent())
-            used = c->keyPressed(press);
+        for (juce::Component* c = target; c && !*used; c = c == this ? nullptr : c->getParentComponent())
+            *used = c->keyPressed(press);
     });
-    return used ? kResultTrue : kResultFalse;
+    return *used ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16)
@@ -308,18 +318,20 @@ tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16)
     return kResultFalse;
 }
 
-juce::Point<int> JucedBaseView::GetEditorSize()
+bool JucedBaseView::GetEditorSize(juce::Point<int>& outSize)
 {
-    juce::Point<int> size;
-    RunOnJuceThread([&] { size = {mViewComp->getWidth(), mViewComp->getHeight() + GetDebugToolbarHeight()}; });
-    return size;
+    const auto size = std::make_shared<juce::Point<int>>();
+    if (!RunOnJuceThread([this, size] { *size = {mViewComp->getWidth(), mViewComp->getHeight() + GetDebugToolbarHeight()}; }))
+        return false;
+    outSize = *size;
+    return true;
 }
 
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* outSize)
 {
-    if (!outSize || !mViewComp)
+    juce::Point<int> size;
+    if (!outSize || !mViewComp || !GetEditorSize(size))
         return kResultFalse;
-    const juce::Point<int> size = GetEditorSize();
     *outSize = ViewRect(0, 0, size.x, size.y);
     return kResultOk;
 }
@@ -328,9 +340,9 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* inNewSize)
 {
     if (!inNewSize)
         return kResultOk;
-    rect = *inNewSize;
     const ViewRect size = *inNewSize;
     RunOnJuceThread([this, size] {
+        rect = size;
         setBounds(getX(), getY(), size.getWidth(), size.getHeight());
         juce::Component* onDesktop = this;
         while (onDesktop && !onDesktop->isOnDesktop())
@@ -349,7 +361,9 @@ tresult PLUGIN_API JucedBaseView::onFocus(TBool)
 
 tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* inFrame)
 {
-    plugFrame = inFrame;
+    // JUCE's thread reads the frame when the GUI resizes.
+    if (!RunOnJuceThread([this, inFrame] { plugFrame = inFrame; }))
+        plugFrame = inFrame;
     if (!mViewComp)
         return kResultOk;
     RunOnJuceThread([this] {
@@ -367,9 +381,9 @@ tresult PLUGIN_API JucedBaseView::canResize()
 
 tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* ioRect)
 {
-    if (!ioRect || !mViewComp)
+    juce::Point<int> size;
+    if (!ioRect || !mViewComp || !GetEditorSize(size))
         return kResultFalse;
-    const juce::Point<int> size = GetEditorSize();
     ioRect->right = ioRect->left + size.x;
     ioRect->bottom = ioRect->top + size.y;
     return kResultOk;
@@ -420,8 +434,11 @@ void JucedBaseView::RefreshMidiAssignDialog(uint32_t inParamId)
 void JucedBaseView::SetHostCallback(IStandaloneHostCallback* inCallback)
 {
     StandaloneHostNotifier::SetHostCallback(inCallback);
-    if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
-        juced->mSetAudioSettingsEnabled(1);
+    // The view component's slots are GUI state.
+    RunOnJuceThread([this] {
+        if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
+            juced->mSetAudioSettingsEnabled(1);
+    });
 }
 
 // ---- Keys ----

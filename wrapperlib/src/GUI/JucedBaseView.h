@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,15 @@ class BaseController;
 class IParamManager;
 class JucedViewComp;
 
+// The editor view's attachment to JUCE's loop. A base of the view declared before the others, so
+// that the view leaves the loop only once everything else of it (its timers, its components) is
+// gone: leaving may hand JUCE's message thread to another thread.
+struct JucedBaseViewLoop
+{
+    // Serves JUCE from the host's run loop (offered by the frame) once the view is attached.
+    Norvane::Platform::ModuleMessageThread mMessageThread;
+};
+
 // The editor view the host attaches to its window (VST3 IPlugView, X11 embedding): its root
 // component is put on the desktop as a child of the host's X window and hosts the controller's
 // persistent view component while the view exists. It serves JUCE from the host's run loop when
@@ -33,7 +43,8 @@ class JucedViewComp;
 // calls from the GUI's size, asks the host's frame to resize when the GUI changes its size, polls
 // the host window's visibility (the OpenGL thread idles while it is hidden) and gives the keys the
 // host forwards to the editor.
-class JucedBaseView : public Steinberg::Vst::EditorView,
+class JucedBaseView : private JucedBaseViewLoop,
+                      public Steinberg::Vst::EditorView,
                       public Norvane::JuceNorvaneLib::DeclarativeUI::BaseView,
                       public StandaloneHostNotifier,
                       public juce::Timer
@@ -45,12 +56,16 @@ public:
     static constexpr const char* kName = "JUCE_BASE_VIEW";
     // How long a call the host makes off JUCE's thread waits for that thread.
     static constexpr int kMarshalTimeoutMs = 10000;
+    static std::chrono::milliseconds GetMarshalTimeout();
+    // Tests shorten the wait; a non-positive value restores kMarshalTimeoutMs.
+    static void SetMarshalTimeout(std::chrono::milliseconds inTimeout);
 
     JucedBaseView(BaseController* inController, Steinberg::ViewRect* inRect, UIBuilder* inBuilder,
                   JucedViewComp* inViewComp, bool inGuiLoaded);
     ~JucedBaseView() override;
 
-    // The last reference destroys the view on JUCE's message thread (waited for).
+    // The last reference destroys the view on JUCE's message thread, waited for at most the marshal
+    // time-out; a destruction still queued then happens when that thread gets to it.
     Steinberg::uint32 PLUGIN_API release() override;
 
     // IPlugView.
@@ -119,10 +134,12 @@ public:
 
 private:
     // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited
-    // for (at most kMarshalTimeoutMs). False when it could not run.
-    static bool RunOnJuceThread(const std::function<void()>& inWork);
-    // The view component's size with the debug toolbar, read on JUCE's thread.
-    juce::Point<int> GetEditorSize();
+    // for (at most the marshal time-out). False when it did not run (then it never runs) or threw.
+    // inWork takes what it uses by value.
+    static bool RunOnJuceThread(std::function<void()> inWork);
+    // The view component's size with the debug toolbar, read on JUCE's thread; false when that
+    // thread did not answer.
+    bool GetEditorSize(juce::Point<int>& outSize);
     Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
     bool HandleKey(const juce::KeyPress& inKey);
     Steinberg::tresult RemoveOnJuceThread();
@@ -136,8 +153,6 @@ private:
     int mLastHeight = 0;
     std::string mPlatformType;
     std::atomic<bool> mHostWindowVisible{true};
-    // Serves JUCE from the host's run loop (offered by the frame) while the view is attached.
-    Norvane::Platform::ModuleMessageThread mMessageThread;
     // Cleared first by the destructor: work posted for this view finds it gone.
     std::shared_ptr<std::atomic<JucedBaseView*>> mAlive = std::make_shared<std::atomic<JucedBaseView*>>(this);
 };

@@ -686,6 +686,9 @@ private:
     // Stops the slot editor's continuation, detaches the view component and deletes the builders,
     // then the view component.
     void ReleaseEditor();
+    void ReleaseEditorOnMessageThread();
+    // createView's work, on JUCE's message thread.
+    Steinberg::IPlugView* CreateViewOnMessageThread();
     std::array<std::unique_ptr<JucedUIBuilder, UIBuilderDeleter>, kNbSlots> mUIBuilders;
     std::unique_ptr<Norvane::Platform::MessageThreadTimer> mSlotEditorTimer;
 };

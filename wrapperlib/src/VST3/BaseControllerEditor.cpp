@@ -15,6 +15,7 @@
 #include "Preset/PresetManager.h"
 #include "Resources.h"
 #include "VST3/ReservedParamNames.h"
+#include "juce/MessageThreadCall.h"
 #include "juce/MessageThreadTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -115,6 +116,20 @@ void BaseController::CreateUIBuilder(uint32_t inSlotId, SmartComponent* inParent
 
 void BaseController::ReleaseEditor()
 {
+    // The GUI's components and timers belong to JUCE's message thread.
+    using Norvane::Platform::CallOutcome;
+    const CallOutcome outcome = Norvane::Platform::CallOnMessageThread(
+        [this] { ReleaseEditorOnMessageThread(); }, JucedBaseView::GetMarshalTimeout(),
+        Norvane::Platform::OnTimeout::Withdraw);
+    if (outcome == CallOutcome::Ran)
+        return;
+    if (outcome == CallOutcome::Withdrawn)
+        NLOG("gui", kLogError, "JUCE's message thread did not answer: the editor is released on the host's thread");
+    ReleaseEditorOnMessageThread();
+}
+
+void BaseController::ReleaseEditorOnMessageThread()
+{
     mSlotEditorTimer.reset();
     if (JucedViewComp* viewComp = GetViewComp())
         viewComp->SetBaseView(nullptr);
@@ -187,6 +202,31 @@ void BaseController::ShowPresetName()
 }
 
 Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString /*inName*/)
+{
+    try
+    {
+        // The GUI is built and the controller's values are shown on JUCE's message thread, the
+        // host waiting; a view the host gave up waiting for is never made.
+        const auto view = std::make_shared<Steinberg::IPlugView*>(nullptr);
+        const Norvane::Platform::CallOutcome outcome = Norvane::Platform::CallOnMessageThread(
+            [this, view] { *view = CreateViewOnMessageThread(); }, JucedBaseView::GetMarshalTimeout(),
+            Norvane::Platform::OnTimeout::Withdraw);
+        if (outcome == Norvane::Platform::CallOutcome::Ran)
+            return *view;
+        NLOG("gui", kLogError, "JUCE's message thread did not make the editor view");
+    }
+    catch (const std::exception& inException)
+    {
+        NLOG("internal", kLogError, "exception caught when creating view :", inException.what());
+    }
+    catch (...)
+    {
+        NLOG("internal", kLogError, "non std exception caught when creating view");
+    }
+    return nullptr;
+}
+
+Steinberg::IPlugView* BaseController::CreateViewOnMessageThread()
 {
     try
     {

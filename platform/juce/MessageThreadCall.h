@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace Norvane::Platform {
+
+// How a call carried to JUCE's message thread ended.
+enum class CallOutcome
+{
+    Ran,       // it ran to its end before the caller went on
+    Withdrawn, // the wait ended before the message thread took it up: it never runs
+    Queued,    // the wait ended first: it stays queued and runs when the message thread gets to it
+    NotPosted, // JUCE is not running (or no longer takes messages): nothing was posted
+};
+
+// What happens to a call the message thread has not taken up when the caller's wait ends.
+enum class OnTimeout
+{
+    Withdraw,    // it is withdrawn; one already under way is waited for to its end
+    LeaveQueued, // it stays queued (the caller goes on at once)
+};
+
+// Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited for
+// at most inWait. Whatever inWork uses must be captured by value or shared: with LeaveQueued it
+// may run after the caller has returned. An exception from inWork reaches the caller when the
+// caller saw it end (Ran); one thrown after the caller went on is dropped.
+CallOutcome CallOnMessageThread(std::function<void()> inWork, std::chrono::milliseconds inWait,
+                                OnTimeout inOnTimeout);
+
+} // namespace Norvane::Platform
