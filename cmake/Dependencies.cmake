@@ -43,16 +43,10 @@ function(brisquel_add_test_binary name folder)
     ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()
 # A test that runs the tests of inBinary matching inFilter under an X server of their own with the
-# screen inScreen ("WxHxD"), started by the test command (scripts/setup.sh installs xvfb-run; the
-# bare name makes a missing one fail the test).
+# screen inScreen ("WxHxD"), started by the test command.
 function(brisquel_add_xvfb_test name binary filter screen)
-  find_program(BRISQUEL_XVFB_RUN xvfb-run)
-  set(_xvfb ${BRISQUEL_XVFB_RUN})
-  if(NOT _xvfb)
-    set(_xvfb xvfb-run)
-  endif()
   add_test(NAME ${name}
-    COMMAND ${_xvfb} -a -s "-screen 0 ${screen} -noreset" $<TARGET_FILE:${binary}> --gtest_filter=${filter})
+    COMMAND ${BRISQUEL_XVFB_RUN} -a -s "-screen 0 ${screen} -noreset" $<TARGET_FILE:${binary}> --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600 LABELS "xvfb" ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()
