@@ -330,10 +330,12 @@ private:
             RegisterFds();
             mHostLoop->registerTimer(&mTimer, ModuleMessageThread::kTimerIntervalMs);
         }
+        // The host calls its loop's handlers on its own thread, usually the one attaching. The
+        // attaching thread takes JUCE over before the handlers may run: a host that pumps its loop
+        // on another thread takes it over at the first handler call, and is not overruled after.
+        BecomeMessageThread();
         mHostCalls.Open();
         mMode = Mode::HostRunLoop;
-        // The host calls its loop's handlers on its own thread, usually the one attaching.
-        BecomeMessageThread();
     }
 
     void LeaveHostLoop()
