@@ -1,8 +1,11 @@
 // The preset browser's refresh of its result list over 100,000 presets: a text search with three
 // filters on (two banks, a type, a characteristic), as the search bar's callback runs it: the result
-// query and the queries that tell each filter which of its names remain. Each repetition times one
-// refresh; the aggregates give its median and 99th percentile.
+// list and the names each filter still offers. Timed both ways: the pass over the preset columns
+// kept in memory (the product's way) and the SQL queries it is held to (the reference). Each
+// repetition times one refresh; the aggregates give its median and 99th percentile. A third
+// benchmark times the first search after the columns were marked changed (read in full).
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetSearchIndex.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,13 +97,21 @@ GeneratedDatabase& Generated()
     return database;
 }
 
-void SearchWithThreeFilters(benchmark::State& ioState)
+PresetBrowserController& BrowserWithThreeFilters(PresetBrowserController::SearchPath inPath)
 {
     PresetBrowserController& browser = Generated().Controller();
     browser.GetPacksController().SetSelectedNames({"Rock'n Roll", "Bank 14"}, false);
     browser.GetTypesController().SetSelectedNames({"Lead"}, false);
     browser.GetCharacteristicsController().SetSelectedNames({"Bright"}, false);
     browser.SetSearchText("warm pad");
+    browser.SetSearchPath(inPath);
+    browser.filterResultList(true, false); // the columns are read before the timing
+    return browser;
+}
+
+void SearchWithThreeFilters(benchmark::State& ioState, PresetBrowserController::SearchPath inPath)
+{
+    PresetBrowserController& browser = BrowserWithThreeFilters(inPath);
     size_t rows = 0;
     for (auto _ : ioState)
     {
@@ -112,6 +123,24 @@ void SearchWithThreeFilters(benchmark::State& ioState)
     ioState.counters["rows"] = static_cast<double>(rows);
 }
 
+void FirstSearchReadingEveryRow(benchmark::State& ioState)
+{
+    PresetBrowserController& browser = BrowserWithThreeFilters(PresetBrowserController::SearchPath::kMemory);
+    PresetSearchIndex* index = browser.GetDatabase().GetSearchIndex();
+    if (!index)
+    {
+        ioState.SkipWithError("no preset columns");
+        return;
+    }
+    for (auto _ : ioState)
+    {
+        ioState.PauseTiming();
+        index->MarkAllChanged();
+        ioState.ResumeTiming();
+        browser.filterResultList(true, false);
+    }
+}
+
 double Percentile99(const std::vector<double>& inValues)
 {
     std::vector<double> sorted = inValues;
@@ -121,9 +150,20 @@ double Percentile99(const std::vector<double>& inValues)
 
 } // namespace
 
-BENCHMARK(SearchWithThreeFilters)
+BENCHMARK_CAPTURE(SearchWithThreeFilters, memory, PresetBrowserController::SearchPath::kMemory)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(kRepetitions)
     ->ComputeStatistics("p99", Percentile99)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(SearchWithThreeFilters, sql, PresetBrowserController::SearchPath::kSql)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("p99", Percentile99)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FirstSearchReadingEveryRow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);

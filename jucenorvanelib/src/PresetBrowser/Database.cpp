@@ -1,5 +1,6 @@
 #include "PresetBrowser/Database.h"
 
+#include "PresetBrowser/PresetSearchIndex.h"
 #include "PresetBrowser/SqliteEntryPoints.h"
 
 #include "CLog.h"
@@ -18,6 +19,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -30,6 +32,7 @@ const char* const kSystemLibraryName = "libsqlite3.so.0";
 // The page cache of a connection, in KiB.
 constexpr int kCacheKibibytes = 64;
 constexpr auto kBusyRetryDelay = std::chrono::milliseconds(50);
+static_assert(std::is_same_v<sqlite3_int64, long long>, "the update hook's rowid type");
 
 SqliteEntryPoints& Sqlite()
 {
@@ -198,6 +201,7 @@ Database::Database(const std::string& inDatabasePath, BusyWait inBusyWait, bool 
     LoadLibrary();
     if (!mFunctionsLoaded)
         return;
+    mSearchIndex = PresetSearchIndex::ForFile(mDatabasePath);
 
     // Which check this opening runs, decided before this process's marker is written.
     IntegrityCheck check = IntegrityCheck::kNone;
@@ -239,8 +243,12 @@ Database::Database(const std::string& inDatabasePath, BusyWait inBusyWait, bool 
 Database::~Database()
 {
     if (mFunctionsLoaded && mConnection)
+    {
+        Sqlite().mUpdateHook(mConnection, nullptr, nullptr);
         Sqlite().mClose(mConnection);
+    }
     mConnection = nullptr;
+    PublishRowChanges();
     if (!mRegistered)
         return;
     OpenFiles& files = GetOpenFiles();
@@ -345,6 +353,7 @@ void Database::openDatabase(const std::string& inPath, int32_t inBusyTimeoutMs)
     }
     mBusyWait.mTimeoutMs = inBusyTimeoutMs;
     Sqlite().mBusyTimeout(mConnection, mBusyWait.mTimeoutMs);
+    Sqlite().mUpdateHook(mConnection, &Database::OnRowChanged, this);
     try
     {
         // Every instance holds a connection: a small page cache each (the file stays in the
@@ -367,6 +376,10 @@ void Database::ReCreateDatabase()
     if (mConnection)
         Sqlite().mClose(mConnection);
     mConnection = nullptr;
+    mRowChanges.clear();
+    mRowChangesOverflow = false;
+    if (mSearchIndex)
+        mSearchIndex->MarkAllChanged();
     // The write-ahead log and its index belong to the old file: a new file must not replay them.
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
     {
@@ -444,6 +457,11 @@ int32_t Database::execute(const std::string& inSql, RowCallback inCallback, void
     if (const int32_t refused = RefusedStatement(inSql, nullptr))
         return refused;
     NLOG(kCategory, kLogNotice, "[execute] ", inSql);
+    struct PublishOnExit
+    {
+        Database& mDatabase;
+        ~PublishOnExit() { mDatabase.PublishRowChanges(); }
+    } publish{*this};
     return RunStatement(inSql, nullptr, [&](std::string& outError, bool& outThrew) -> int32_t {
         CallbackFrame frame{inCallback, inContext};
         char* error = nullptr;
@@ -572,6 +590,11 @@ int32_t Database::execute(const std::string& inSql, const SqlValues& inValues, R
     if (const int32_t refused = RefusedStatement(inSql, &inValues))
         return refused;
     NLOG(kCategory, kLogNotice, "[execute] ", DescribeStatement(inSql, &inValues));
+    struct PublishOnExit
+    {
+        Database& mDatabase;
+        ~PublishOnExit() { mDatabase.PublishRowChanges(); }
+    } publish{*this};
     return RunStatement(inSql, &inValues, [&](std::string& outError, bool& outThrew) {
         return ExecuteBound(inSql, inValues, inCallback, inContext, outError, outThrew);
     });
@@ -645,6 +668,52 @@ void Database::Checkpoint(uint8_t inMode)
     int logFrames = 0;
     int checkpointedFrames = 0;
     Sqlite().mWalCheckpointV2(mConnection, nullptr, inMode, &logFrames, &checkpointedFrames);
+}
+
+void Database::OnRowChanged(void* inDatabase, int /*inOperation*/, const char* /*inDatabaseName*/,
+                            const char* inTable, long long inRowId)
+{
+    const PresetSearchIndex::Table table = PresetSearchIndex::TableOfName(inTable);
+    if (table == PresetSearchIndex::kUntracked)
+        return;
+    auto* database = static_cast<Database*>(inDatabase);
+    if (database->mRowChangesOverflow)
+        return;
+    if (database->mRowChanges.size() > PresetSearchIndex::kRowReadLimit)
+    {
+        database->mRowChanges.clear();
+        database->mRowChanges.shrink_to_fit();
+        database->mRowChangesOverflow = true;
+        return;
+    }
+    database->mRowChanges.emplace_back(table, inRowId);
+}
+
+void Database::PublishRowChanges()
+{
+    if (mRowChanges.empty() && !mRowChangesOverflow)
+        return;
+    // Another connection reads the rows only once they are committed.
+    if (mConnection && IsInTransaction())
+        return;
+    try
+    {
+        if (mSearchIndex)
+        {
+            if (mRowChangesOverflow)
+                mSearchIndex->MarkAllChanged();
+            else
+                mSearchIndex->Publish(mRowChanges);
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kCategory, kLogError, "Written rows not reported to the preset search: ", exception.what());
+        if (mSearchIndex)
+            mSearchIndex->MarkAllChanged();
+    }
+    mRowChanges.clear();
+    mRowChangesOverflow = false;
 }
 
 bool Database::IsInTransaction()

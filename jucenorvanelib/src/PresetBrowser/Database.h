@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@
 struct sqlite3;
 
 namespace Norvane::JuceNorvaneLib {
+
+class PresetSearchIndex;
 
 // SQLite's row callback: context, number of columns, column texts (null for SQL NULL), column
 // names. A non-zero answer stops the statement (SQLite then reports SQLITE_ABORT).
@@ -179,6 +182,10 @@ public:
     // How many statements of this connection have failed so far; a transaction compares it at
     // its start and its commit.
     uint64_t GetFailureCount() const { return mFailureCount.load(std::memory_order_acquire); }
+    // The in-memory preset columns of the file, shared by this process's connections to it; every
+    // row this connection writes is reported to it once the connection's transaction has ended.
+    // Null while unusable.
+    PresetSearchIndex* GetSearchIndex() const { return mSearchIndex.get(); }
 
 private:
     friend class Transaction;
@@ -199,6 +206,11 @@ private:
                          void* inContext, std::string& outError, bool& outThrew);
     void LogFailure(int32_t inResult, const std::string& inError, const std::string& inSql,
                     const SqlValues* inValues);
+    // SQLite's update hook: notes a row of a tracked table this connection changed.
+    static void OnRowChanged(void* inDatabase, int inOperation, const char* inDatabaseName, const char* inTable,
+                             long long inRowId);
+    // Hands the noted rows to the search index once no transaction is open.
+    void PublishRowChanges();
 
     DynamicLibrary mSharedSQLite;
     sqlite3* mConnection = nullptr;
@@ -214,6 +226,11 @@ private:
     // fail instead of running one by one without it.
     int32_t mRefusedCode = 0;
     std::atomic<uint64_t> mFailureCount{0};
+    std::shared_ptr<PresetSearchIndex> mSearchIndex;
+    // Rows changed by statements of the open transaction (table, rowid), and whether there were
+    // too many to note one by one.
+    std::vector<std::pair<int32_t, int64_t>> mRowChanges;
+    bool mRowChangesOverflow = false;
 };
 
 // The SQLite library files tried in order: beside the presets folder's "Shared" folder, beside

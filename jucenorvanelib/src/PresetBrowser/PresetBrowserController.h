@@ -239,6 +239,16 @@ public:
     // "(0=0)" without keys; else one "(pi.instrument_key='k')" per key joined with " OR " (key 26:
     // mode 1 only), then " AND " + the excluded-instruments term when asked.
     virtual std::string GetInstrumentsTerm(const std::vector<std::string>& inKeys, bool inWithExclusions);
+    // How the result list and the filters' available names are computed: in one pass over the
+    // preset columns kept in memory (the product's way), or by the SQL queries over the database
+    // (the reference the memory pass is held to, also used when the columns cannot be read).
+    enum class SearchPath
+    {
+        kMemory,
+        kSql,
+    };
+    void SetSearchPath(SearchPath inPath) { mSearchPath = inPath; }
+    SearchPath GetSearchPath() const { return mSearchPath; }
     // The row callback of the result query: one PresetRow per row into the model's rows.
     static int OnResultRow(void* inContext, int inColumns, char** inTexts, char** inNames);
     // The instruments (id, part 1, part 2) present in the last results; nothing to do here.
@@ -544,6 +554,9 @@ private:
                            const char* inNameTable, const char* inLinkTable, const char* inLinkColumn,
                            const char* inFunctionName);
     void PollUpdateStatus();
+    // The two ways of filterPresetList; the memory pass answers false when it could not run.
+    bool SearchInMemory();
+    void SearchWithQueries();
     void StartTimer(int inTimerId, int inIntervalMs);
     std::string GetPresetsFolderOfDatabase() const;
 
@@ -571,6 +584,7 @@ private:
     int32_t mSecondSortColumn = 2;
     bool mSecondSortDescending = false;
     bool mShuffle = false;
+    SearchPath mSearchPath = SearchPath::kMemory;
 
     // The views (not owned).
     PresetBrowser* mPresetBrowser = nullptr;

@@ -3,6 +3,7 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetSearchIndex.h"
 
 #include "CLog.h"
 
@@ -227,7 +228,55 @@ void PresetBrowserController::filterPresetList(const std::string& inSearchText, 
     mFavoritesFirst = inFavoritesFirst;
     SetSort(inSortColumn, inSortDescending, inSecondSortColumn, inSecondSortDescending);
     CTiming timing("Time to filterPresetList", 2, true);
+    mModel.mRows.clear();
+    mModel.mPendingRow = -1;
+    if (mSearchPath == SearchPath::kMemory && SearchInMemory())
+        return;
+    SearchWithQueries();
+}
 
+bool PresetBrowserController::SearchInMemory()
+{
+    PresetSearchIndex* index = mModel.GetDatabase().GetSearchIndex();
+    if (!index)
+        return false;
+    PresetSearchIndex::Request request;
+    for (const std::string& key : mModel.mInstrumentKeys)
+        request.mInstrumentKeys.push_back(ParseLeadingInteger(key.c_str()));
+    request.mBanks = mPacksController.GetSelectedNames();
+    request.mTypes = mTypesController.GetSelectedNames();
+    request.mVariations = mVariationsController.GetSelectedNames();
+    request.mCharacteristics = mCharacteristicsController.GetSelectedNames();
+    request.mCharacteristicsEnabled = mCharacteristicsController.IsEnabled();
+    request.mVariationsEnabled = mVariationsController.IsEnabled();
+    request.mTypesEnabled = mTypesController.IsEnabled();
+    request.mPacksEnabled = mPacksController.IsEnabled();
+    request.mSearchText = mSearchText;
+    request.mFavoritesFirst = mFavoritesFirst;
+    request.mSortColumn = mSortColumn;
+    request.mSortDescending = mSortDescending;
+    request.mSecondSortColumn = mSecondSortColumn;
+    request.mSecondSortDescending = mSecondSortDescending;
+    PresetSearchIndex::Result result;
+    if (!index->Search(mModel.GetDatabase(), request, result))
+        return false;
+    mModel.mRows = std::move(result.mRows);
+    if (mShuffle)
+        mModel.ShuffleRows(mFavoritesFirst);
+    if (request.mCharacteristicsEnabled)
+        mCharacteristicsController.SetExcludedNames(result.mCharacteristics);
+    if (request.mVariationsEnabled)
+        mVariationsController.SetExcludedNames(result.mVariations);
+    if (request.mTypesEnabled)
+        mTypesController.SetExcludedNames(result.mTypes);
+    if (request.mPacksEnabled)
+        mPacksController.SetExcludedNames(result.mPacks);
+    OnInstrumentsPresent(result.mInstruments);
+    return true;
+}
+
+void PresetBrowserController::SearchWithQueries()
+{
     WhereTerms terms;
     BuildWhereTerms(mSearchText, terms, false);
     const std::string joins = std::string(kResultJoins) + terms.mExtraJoins;
@@ -266,8 +315,6 @@ void PresetBrowserController::filterPresetList(const std::string& inSearchText, 
                                 mSecondSortDescending, hasSearch);
     NLOG(kCategory, kLogDebug, "[Filter Query] ", query.mText);
 
-    mModel.mRows.clear();
-    mModel.mPendingRow = -1;
     Database& database = mModel.GetDatabase();
     database.execute(query.mText, query.mValues, &PresetBrowserController::OnResultRow, &mModel.mRows);
     if (mShuffle)

@@ -1,6 +1,7 @@
 // The database update: the claim shared by the instances through the Status rows, the removal of
 // rows whose files went, the scan of the preset files, and the controller's timers.
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetSearchIndex.h"
 
 #include "CLog.h"
 #include "CException.h"
@@ -765,6 +766,11 @@ void PresetBrowserController::PollUpdateStatus()
     if (!repaired && !counterChanged && !otherEnded)
         return;
     mLastUpdateCounter = counterRead ? counter : std::string();
+    // Another instance (maybe in another process) changed preset rows: the browser's columns in
+    // memory are read again.
+    if (counterChanged)
+        if (PresetSearchIndex* index = database.GetSearchIndex())
+            index->MarkAllChanged();
     PopulateAllVariations();
     UpdateSmartFilledControllers(false);
     if (otherEnded)

@@ -49,6 +49,7 @@ bool SqliteEntryPoints::Bind(const DynamicLibrary& inLibrary, std::string& outMi
     BindOne(inLibrary, mColumnName, "sqlite3_column_name", outMissing);
     BindOne(inLibrary, mChanges, "sqlite3_changes", outMissing);
     BindOne(inLibrary, mGetAutocommit, "sqlite3_get_autocommit", outMissing);
+    BindOne(inLibrary, mUpdateHook, "sqlite3_update_hook", outMissing);
     return outMissing.empty();
 }
 

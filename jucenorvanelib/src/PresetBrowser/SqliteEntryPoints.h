@@ -64,6 +64,8 @@ struct SqliteEntryPoints
     SqliteEntryPoint<decltype(::sqlite3_column_name)> mColumnName;
     SqliteEntryPoint<decltype(::sqlite3_changes)> mChanges;
     SqliteEntryPoint<decltype(::sqlite3_get_autocommit)> mGetAutocommit;
+    // The report of written rows (the browser's in-memory preset columns).
+    SqliteEntryPoint<decltype(::sqlite3_update_hook)> mUpdateHook;
 
     static SqliteEntryPoints& Get();
 
