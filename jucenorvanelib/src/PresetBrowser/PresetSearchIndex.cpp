@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace Norvane::JuceNorvaneLib {
@@ -441,6 +442,10 @@ bool PresetSearchIndex::ReadLinks(Database& inDatabase, Table inTable, const std
     if (!inRowIds)
     {
         LinkReading reading;
+        uint64_t count = 0;
+        inDatabase.execute(std::string("SELECT COUNT(*) FROM ") + kTableNames[inTable], {}, &StoreFirstColumnCount,
+                           &count);
+        reading.mRows.reserve(static_cast<size_t>(std::min<uint64_t>(count, 10000000)) + 16);
         if (inDatabase.execute(sql, {}, &OnLinkRow, &reading) != 0)
             return false;
         links.clear();
@@ -493,6 +498,7 @@ int OnPresetRow(void* inContext, int inColumns, char** inTexts, char**)
     preset.mPack = Integer(inTexts[5]);
     preset.mFoldedComment = Fold(Text(inTexts[6]));
     preset.mPath = Text(inTexts[7]);
+    preset.mPathHash = std::hash<std::string>()(preset.mPath);
     preset.mFavorite = Integer(inTexts[8]);
     preset.mFavoriteNull = !inTexts[8];
     preset.mVariation = Integer(inTexts[9]);
@@ -520,6 +526,9 @@ bool PresetSearchIndex::ReadPresets(Database& inDatabase, const std::vector<int6
     if (!inKeys)
     {
         std::vector<Preset> presets;
+        uint64_t count = 0;
+        inDatabase.execute("SELECT COUNT(*) FROM Preset_Id", {}, &StoreFirstColumnCount, &count);
+        presets.reserve(static_cast<size_t>(std::min<uint64_t>(count, 10000000)) + 16);
         if (inDatabase.execute(std::string(kPresetColumns) + " ORDER BY key_id", {}, &OnPresetRow, &presets) != 0)
             return false;
         mPresets = std::move(presets);
@@ -555,11 +564,12 @@ bool PresetSearchIndex::ReadPresets(Database& inDatabase, const std::vector<int6
         preset = std::move(read.front());
         ResolvePreset(preset);
         ResolveLinks(preset);
-        // A row replaced under its unique file path left no report of its deletion: the other
-        // rows of that path are read again.
-        for (const Preset& other : mPresets)
-            if (other.mKey != key && other.mPath == preset.mPath)
-                pending.push_back(other.mKey);
+        // A row inserted in place of another of the same file path (INSERT OR REPLACE) left no
+        // report of that one's deletion: the other rows of that path are read again.
+        if (!present)
+            for (const Preset& other : mPresets)
+                if (other.mPathHash == preset.mPathHash && other.mKey != key && other.mPath == preset.mPath)
+                    pending.push_back(other.mKey);
     }
     return true;
 }

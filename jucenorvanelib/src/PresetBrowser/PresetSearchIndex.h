@@ -110,6 +110,7 @@ public:
     {
         int64_t mKey = 0;
         std::string mName, mLowerName, mFoldedName, mFoldedComment, mPath;
+        size_t mPathHash = 0;
         int64_t mType = 0, mInstrument = 0, mSoundDesigner = 0, mPack = 0;
         int64_t mVariation = 0, mVariation1 = 0, mVariation2 = 0;
         bool mHasVariation = false, mHasVariation1 = false, mHasVariation2 = false;
