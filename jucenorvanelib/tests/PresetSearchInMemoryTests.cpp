@@ -127,18 +127,13 @@ protected:
                 {SqlValue(static_cast<int64_t>(i + 1)), SqlValue(kBankNames[i]), SqlValue(static_cast<int32_t>(i % 2))});
         // The same bank name as a user bank too.
         Run(ioDatabase, "INSERT INTO Packs (key_id, name, factory) VALUES (7, 'Bank A', 1)");
-        for (size_t i = 0; i < kTypeNames.size(); ++i)
-            Run(ioDatabase, "INSERT INTO Types (key_id, name) VALUES (?, ?)",
-                {SqlValue(static_cast<int64_t>(i + 1)), SqlValue(kTypeNames[i])});
-        for (size_t i = 0; i < kDesignerNames.size(); ++i)
-            Run(ioDatabase, "INSERT INTO Sound_Designers (key_id, name) VALUES (?, ?)",
-                {SqlValue(static_cast<int64_t>(i + 1)), SqlValue(kDesignerNames[i])});
-        for (size_t i = 0; i < kCharacteristicNames.size(); ++i)
-            Run(ioDatabase, "INSERT INTO Characteristics (key_id, name) VALUES (?, ?)",
-                {SqlValue(static_cast<int64_t>(i + 1)), SqlValue(kCharacteristicNames[i])});
-        for (size_t i = 0; i < kTagNames.size(); ++i)
-            Run(ioDatabase, "INSERT INTO Tags (key_id, name) VALUES (?, ?)",
-                {SqlValue(static_cast<int64_t>(i + 1)), SqlValue(kTagNames[i])});
+        const std::pair<const char*, const std::vector<std::string>*> nameTables[] = {
+            {"Types", &kTypeNames}, {"Sound_Designers", &kDesignerNames},
+            {"Characteristics", &kCharacteristicNames}, {"Tags", &kTagNames}};
+        for (const auto& [table, names] : nameTables)
+            for (size_t i = 0; i < names->size(); ++i)
+                Run(ioDatabase, std::string("INSERT INTO ") + table + " (key_id, name) VALUES (?, ?)",
+                    {SqlValue(static_cast<int64_t>(i + 1)), SqlValue((*names)[i])});
         std::vector<std::string> variationKeys;
         ioDatabase.execute("SELECT key_id FROM Variations WHERE instrument_id = 28 OR instrument_id = 1", {},
                            &AppendRowTexts, &variationKeys);
