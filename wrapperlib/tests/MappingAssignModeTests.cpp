@@ -4,6 +4,7 @@
 // press selects and assigns nothing.
 #include "ControllerTestTools.h"
 
+#include "JucedGuiParamController.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamMappingMgr.h"
 
@@ -94,7 +95,7 @@ TEST_F(MappingAssignModes, APressSelectsAMappableOrAssignsTheSelection)
         Mode mMode;
         std::vector<std::string> mPresses;
         std::string mSelected;     // the pages' selection afterwards
-        std::string mLearnTarget;  // "CurrentParamIdSelectedForMidiCCAssignment"
+        std::string mLearnTarget;  // "CurrentParamIdSelectedForMidiCCAssignment"; "-": unchanged
         std::string mKnobDrives;   // Knob1's destination
         std::string mMacroDrives;  // Macro1's second destination
         std::string mPrinted;      // a line the pages print on the standard output
@@ -127,9 +128,6 @@ TEST_F(MappingAssignModes, APressSelectsAMappableOrAssignsTheSelection)
         pages.AssignMapping(knob, IdOf("Volume"), 0);
         pages.AssignMapping(macro, ParamMappingMgr::kNone, 1);
         pages.SetSelectedParam(ParamMappingMgr::kNone, false);
-        mController->SetParamFromX(ParamChangeOrigin::kProgram,
-                                   kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment,
-                                   ParamValue(-1.0f));
         if (c.mMode == Mode::kMap)
             Set("MapAssignModeOn", 1.0f);
         if (c.mMode == Mode::kMacro)
@@ -138,6 +136,7 @@ TEST_F(MappingAssignModes, APressSelectsAMappableOrAssignsTheSelection)
             pages.SetSelectedParam(macro, false);
         }
 
+        const int32_t learnTarget = mController->MIDICCAssignmentParamChanged();
         ::testing::internal::CaptureStdout();
         for (const std::string& press : c.mPresses)
         {
@@ -147,7 +146,10 @@ TEST_F(MappingAssignModes, APressSelectsAMappableOrAssignsTheSelection)
         const std::string printed = ::testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(c.mSelected, NameOf(pages.GetSelectedParam()));
-        EXPECT_EQ(c.mLearnTarget, NameOf(static_cast<uint32_t>(mController->MIDICCAssignmentParamChanged())));
+        if (c.mLearnTarget == "-")
+            EXPECT_EQ(learnTarget, mController->MIDICCAssignmentParamChanged()) << "the learn target stays";
+        else
+            EXPECT_EQ(c.mLearnTarget, NameOf(static_cast<uint32_t>(mController->MIDICCAssignmentParamChanged())));
         uint32_t drives = ParamMappingMgr::kNone;
         pages.GetMappedParamIdAt(knob, drives, 0);
         EXPECT_EQ(c.mKnobDrives, NameOf(drives));
@@ -157,4 +159,33 @@ TEST_F(MappingAssignModes, APressSelectsAMappableOrAssignsTheSelection)
         EXPECT_NE(std::string::npos, printed.find(c.mPrinted)) << printed;
         EXPECT_FALSE(mController->IsMidiLearnActive()) << "a press without the learn toggle never starts learn";
     }
+}
+
+// A press on a widget reaches the pages while they assign, with learn off and the left button.
+TEST_F(MappingAssignModes, AWidgetPressReportsItsParameterWhileThePagesAssign)
+{
+    ParamMappingMgr& pages = mController->GetParamMappingMgr();
+    const uint32_t knob = IdOf("Knob1");
+    pages.AssignMapping(knob, IdOf("Volume"), 0);
+    Norvane::JuceNorvaneLib::JucedParamControllerGenerator generator(*mController, mController->GetDescProxy(),
+                                                                      nullptr, &pages);
+    const auto knobPress = generator.CreateParameterController(static_cast<int32_t>(knob), nullptr, nullptr);
+    const auto brightnessPress =
+        generator.CreateParameterController(static_cast<int32_t>(IdOf("Brightness")), nullptr, nullptr);
+
+    knobPress->NotifyMouseDown(false);
+    mHost.Pump();
+    EXPECT_EQ(ParamMappingMgr::kNone, pages.GetSelectedParam()) << "no mode, no selection";
+
+    Set("MapAssignModeOn", 1.0f);
+    ::testing::internal::CaptureStdout();
+    knobPress->NotifyMouseDown(false);
+    brightnessPress->NotifyMouseDown(false);
+    mHost.Pump();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(knob, pages.GetSelectedParam());
+    uint32_t drives = ParamMappingMgr::kNone;
+    ASSERT_TRUE(pages.GetMappedParamIdAt(knob, drives, 0));
+    EXPECT_EQ("Brightness", NameOf(drives));
+    EXPECT_FALSE(mController->IsMidiLearnActive());
 }
