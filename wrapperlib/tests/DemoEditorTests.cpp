@@ -222,8 +222,32 @@ protected:
         mHost.Pump();
     }
 
+    // The shipped editor opened as a host opens it, shown as a window.
+    void OpenEditor()
+    {
+        ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+        mView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+        ASSERT_NE(mView, nullptr);
+        ShowWindow();
+        ASSERT_NE(mPeer, nullptr);
+    }
+    void TearDown() override
+    {
+        if (mWindow)
+            mWindow->removeFromDesktop();
+        if (mView)
+            mView->release();
+    }
+    uint32_t IdOf(const std::string& inName)
+    {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+        return id;
+    }
+
     juce::Component* mWindow = nullptr;
     juce::ComponentPeer* mPeer = nullptr;
+    Steinberg::IPlugView* mView = nullptr;
 };
 
 } // namespace
@@ -301,18 +325,13 @@ TEST_F(DemoEditorDisplay, TheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayR
 // right click during learn opens the assignment dialog beside it.
 TEST_F(DemoEditorDisplay, ARightClickOnAKnobLearnsItAndOpensTheAssignmentDialog)
 {
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
-    Steinberg::IPlugView* view = mController->createView(Steinberg::Vst::ViewType::kEditor);
-    ASSERT_NE(view, nullptr);
-    ShowWindow();
-    ASSERT_NE(mPeer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
     ASSERT_NE(dialog, nullptr);
     auto* knob = dynamic_cast<SoftKnob*>(builder.FindComponent("Tone Control"));
     ASSERT_NE(knob, nullptr);
-    uint32_t brightness = 0;
-    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+    const uint32_t brightness = IdOf("Brightness");
 
     Click(*knob, juce::ModifierKeys::rightButtonModifier);
     EXPECT_TRUE(mController->IsMidiLearnActive());
@@ -329,24 +348,17 @@ TEST_F(DemoEditorDisplay, ARightClickOnAKnobLearnsItAndOpensTheAssignmentDialog)
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
     mHost.Pump();
     EXPECT_FALSE(dialog->isVisible());
-    mWindow->removeFromDesktop();
-    view->release();
 }
 
 // Under a display: with MIDI learn on, a click on a combo box of the shipped editor makes it the
 // learn target without opening its popup, and the controller moved next drives its parameter.
 TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
 {
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
-    Steinberg::IPlugView* view = mController->createView(Steinberg::Vst::ViewType::kEditor);
-    ASSERT_NE(view, nullptr);
-    ShowWindow();
-    ASSERT_NE(mPeer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     auto* combo = dynamic_cast<Combobox*>(builder.FindComponent("Reverb Type Control"));
     ASSERT_NE(combo, nullptr);
-    uint32_t reverbType = 0;
-    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Reverb Type", reverbType));
+    const uint32_t reverbType = IdOf("Reverb Type");
 
     // A popup that opened all the same is seen and closed, so that its modal loop ends.
     auto popups = std::make_shared<int>(0);
@@ -368,6 +380,7 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
     mHost.Pump();
     Click(*combo);
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(reverbType));
+    ASSERT_NE(builder.GetMidiAssignDialog(), nullptr);
     EXPECT_TRUE(builder.GetMidiAssignDialog()->isShowing());
 
     // CC 20 on channel 1, as a host hands it over.
@@ -387,6 +400,4 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
 
     *watching = false;
     EXPECT_EQ(*popups, 0) << "the popup opened during learn";
-    mWindow->removeFromDesktop();
-    view->release();
 }

@@ -209,17 +209,25 @@ public:
     bool mFail = false;
 };
 
+// A controller of the test's own kind over the panel above, initialised.
+template <typename Controller>
+Controller* StartController(ControllerFolder& ioFolder, ControllerHost& ioHost)
+{
+    ioFolder.WriteParamFile();
+    ioFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
+    auto* controller = static_cast<Controller*>(ioHost.Create(new Controller));
+    EXPECT_EQ(ioHost.Initialize(), kResultOk);
+    return controller;
+}
+
 } // namespace
 
 // What stops the assignment dialog from showing is logged; the editor carries on.
 TEST(EditorMidiLearnFailures, AnExceptionWhileTheDialogShowsIsLogged)
 {
     ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
     ControllerHost host;
-    auto* controller = static_cast<NamelessController*>(host.Create(new NamelessController));
-    ASSERT_EQ(host.Initialize(), kResultOk);
+    auto* controller = StartController<NamelessController>(folder, host);
     IPlugView* view = controller->createView(Vst::ViewType::kEditor);
     ASSERT_NE(nullptr, view);
     JucedUIBuilder& builder = controller->GetUIBuilder(0);
@@ -258,11 +266,8 @@ public:
 TEST(EditorMidiLearnDialog, AnAssignmentIsToldToTheOpenEditor)
 {
     ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
     ControllerHost host;
-    auto* controller = static_cast<RefreshRecordingController*>(host.Create(new RefreshRecordingController));
-    ASSERT_EQ(host.Initialize(), kResultOk);
+    auto* controller = StartController<RefreshRecordingController>(folder, host);
     uint32_t brightness = 0;
     ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
     IMidiAssignmentManager& assignments = *controller;
