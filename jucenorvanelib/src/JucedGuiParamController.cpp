@@ -321,7 +321,9 @@ bool JucedGuiParamController::SelectForAssignment(bool inUnselect, bool inNotify
 void JucedGuiParamController::NotifyMouseDown(bool inRightButton)
 {
     IMidiAssignmentManager* midi = mManager.GetMidiAssignmentManager();
-    if (midi && midi->IsMidiLearnActive())
+    // While learning, and while the mapping pages assign, a press reports the parameter.
+    const bool mappingAssign = mMapping && (mMapping->IsMapAssignModeOn() || mMapping->IsMacroAssignOn());
+    if ((midi && midi->IsMidiLearnActive()) || mappingAssign)
         SelectForAssignment(false, false);
     else if (inRightButton)
         SelectForAssignment(false, true);

@@ -27,6 +27,9 @@ struct Parameter
     std::vector<float> mWrites;
     std::vector<std::string> mGestures;
     std::function<void()> mOnRead; // runs at every read of the item texts (may throw)
+    // The presses told to the controller (true: the right button), and what a press does.
+    std::vector<bool> mPresses;
+    std::function<void()> mOnPress;
 };
 
 struct Controller : bindingtest::StubController
@@ -59,6 +62,12 @@ struct Controller : bindingtest::StubController
     {
         mParameter.mGestures.push_back("end");
         return true;
+    }
+    void NotifyMouseDown(bool inRightButton) override
+    {
+        mParameter.mPresses.push_back(inRightButton);
+        if (mParameter.mOnPress)
+            mParameter.mOnPress();
     }
     void SetValue(float inValue, bool inNotify) override
     {

@@ -308,6 +308,52 @@ TEST_F(ComboboxTest, TheParameterMayChangeWhileThePopupIsOpen)
     EXPECT_EQ(box->GetDisplayValue(), 2);
 }
 
+// A press is told to the parameter's controller (which starts MIDI learn on a right click, or makes
+// the parameter the target); while learn or a mapping mode shows, the press was for that and the
+// popup stays closed.
+TEST_F(ComboboxTest, APressDuringLearnOrAMappingModeOpensNoPopup)
+{
+    enum Shown
+    {
+        kNothing,
+        kLearn,
+        kMapAssign,
+        kMacroAssign,
+        kLearnStartedByThePress,
+    };
+    const struct
+    {
+        Shown mShown;
+        bool mRightButton;
+        bool mPopup;
+    } cases[] = {
+        {kNothing, false, true},     {kLearn, false, false},      {kMapAssign, false, false},
+        {kMacroAssign, false, false}, {kLearnStartedByThePress, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mShown);
+        auto box = Make();
+        int popups = 0;
+        box->mChoice = [&] {
+            ++popups;
+            return 0;
+        };
+        MidiAssignable& midi = box->GetEntries().front().mMidi;
+        midi.mLearnShown = c.mShown == kLearn;
+        midi.mMapAssignShown = c.mShown == kMapAssign;
+        midi.mMacroAssignShown = c.mShown == kMacroAssign;
+        Param().mPresses.clear();
+        Param().mOnPress = [&] { midi.mLearnShown = midi.mLearnShown || c.mShown == kLearnStartedByThePress; };
+        const juce::ModifierKeys button =
+            c.mRightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+        box->mouseDown(uitest::EventAt(*box, 5.0f, 5.0f, button));
+        EXPECT_EQ(Param().mPresses, std::vector<bool>{c.mRightButton});
+        EXPECT_EQ(popups, c.mPopup ? 1 : 0);
+    }
+    Param().mOnPress = nullptr;
+}
+
 // What throws inside the box's mouse handler or popup is logged, never passed on to JUCE.
 TEST_F(ComboboxTest, ExceptionsInsideItsHandlersAreLogged)
 {

@@ -5,21 +5,26 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUI/JucedUIBuilder.h"
+#include "Params/ParamChangeOrigin.h"
 #include "X11HostWindow.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
+#include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/sliders/SliderViews.h"
 
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +124,58 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
 
 namespace {
 
+constexpr uint32_t kMidiAssign = 0x80000001u;
+
+// Each channel within 2 of the other colour's.
+::testing::AssertionResult SameColour(juce::Colour inExpected, juce::Colour inActual)
+{
+    const auto near = [](juce::uint8 inA, juce::uint8 inB) { return std::abs(int(inA) - int(inB)) <= 2; };
+    if (near(inExpected.getRed(), inActual.getRed()) && near(inExpected.getGreen(), inActual.getGreen()) &&
+        near(inExpected.getBlue(), inActual.getBlue()) && near(inExpected.getAlpha(), inActual.getAlpha()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << inExpected.toDisplayString(true) << ", got "
+                                         << inActual.toDisplayString(true);
+}
+
+} // namespace
+
+// The shipped editor declares the MIDI assignment dialog; a combo box shows MIDI learn with the
+// learn tint over its background (an unassigned parameter's blue violet, half transparent), before
+// and after it is the one selected for learning.
+TEST_F(DemoEditor, TheAssignmentDialogIsDeclaredAndAComboBoxTakesTheLearnTint)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    ASSERT_NE(builder.GetMidiAssignDialog(), nullptr);
+    EXPECT_EQ(builder.GetMidiAssignDialog()->getParentComponent(), builder.GetRootComponent());
+    EXPECT_FALSE(builder.GetMidiAssignDialog()->isVisible());
+
+    auto* combo = dynamic_cast<Combobox*>(builder.FindComponent("Reverb Type Control"));
+    ASSERT_NE(combo, nullptr);
+    // A point of the background clear of the border, the text, the glyph and the controller label.
+    const auto probe = [&] {
+        return combo->createComponentSnapshot(combo->getLocalBounds(), true, 1.0f).getPixelAt(6, 3);
+    };
+    const juce::Colour plain = probe();
+    const juce::Colour tinted = plain.overlaidWith(juce::Colours::blueviolet.withAlpha(juce::uint8(0x7f)));
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    EXPECT_TRUE(SameColour(tinted, probe()));
+    uint32_t reverbType = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Reverb Type", reverbType));
+    mController->SetLastSelectedParameterId(reverbType, false, false, combo);
+    mHost.Pump();
+    ASSERT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(reverbType));
+    EXPECT_TRUE(SameColour(tinted, probe()));
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
+    mHost.Pump();
+    EXPECT_TRUE(SameColour(plain, probe()));
+}
+
+namespace {
+
 // Counts the presses that reach a component.
 struct PressCounter : juce::MouseListener
 {
@@ -139,6 +196,58 @@ protected:
         Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
         DemoEditor::SetUp();
     }
+
+    // Puts the editor's top component on the display as a window of its own.
+    void ShowWindow()
+    {
+        mWindow = mController->GetUIBuilder(0).GetRootComponent()->getTopLevelComponent();
+        mWindow->addToDesktop(0);
+        mWindow->setVisible(true);
+        mPeer = mWindow->getPeer();
+    }
+
+    // A click as the display delivers it: the pointer moves there, presses and releases.
+    void Click(juce::Component& inTarget, juce::ModifierKeys inButton = juce::ModifierKeys::leftButtonModifier)
+    {
+        const juce::Point<int> centre = inTarget.getLocalBounds().getCentre();
+        juce::Desktop::setMousePosition(inTarget.localPointToGlobal(centre));
+        const juce::Point<float> at = mWindow->getLocalPoint(&inTarget, centre).toFloat();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const float pressure = juce::MouseInputSource::defaultPressure;
+        const float orientation = juce::MouseInputSource::defaultOrientation;
+        const juce::int64 time = juce::Time::currentTimeMillis();
+        mPeer->handleMouseEvent(mouse, at, {}, pressure, orientation, time);
+        mPeer->handleMouseEvent(mouse, at, inButton, pressure, orientation, time + 10);
+        mPeer->handleMouseEvent(mouse, at, {}, pressure, orientation, time + 20);
+        mHost.Pump();
+    }
+
+    // The shipped editor opened as a host opens it, shown as a window.
+    void OpenEditor()
+    {
+        ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+        mView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+        ASSERT_NE(mView, nullptr);
+        ShowWindow();
+        ASSERT_NE(mPeer, nullptr);
+    }
+    void TearDown() override
+    {
+        if (mWindow)
+            mWindow->removeFromDesktop();
+        if (mView)
+            mView->release();
+    }
+    uint32_t IdOf(const std::string& inName)
+    {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
+        return id;
+    }
+
+    juce::Component* mWindow = nullptr;
+    juce::ComponentPeer* mPeer = nullptr;
+    Steinberg::IPlugView* mView = nullptr;
 };
 
 } // namespace
@@ -150,26 +259,9 @@ TEST_F(DemoEditorDisplay, TheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayR
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    juce::Component* window = builder.GetRootComponent()->getTopLevelComponent();
-    window->addToDesktop(0);
-    window->setVisible(true);
-    juce::ComponentPeer* peer = window->getPeer();
-    ASSERT_NE(peer, nullptr);
-
-    // A click as the display delivers it: the pointer moves there, presses and releases.
-    const auto click = [&](juce::Component& inTarget) {
-        const juce::Point<int> centre = inTarget.getLocalBounds().getCentre();
-        juce::Desktop::setMousePosition(inTarget.localPointToGlobal(centre));
-        const juce::Point<float> at = window->getLocalPoint(&inTarget, centre).toFloat();
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        const float pressure = juce::MouseInputSource::defaultPressure;
-        const float orientation = juce::MouseInputSource::defaultOrientation;
-        const juce::int64 time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent(mouse, at, {}, pressure, orientation, time);
-        peer->handleMouseEvent(mouse, at, juce::ModifierKeys::leftButtonModifier, pressure, orientation, time + 10);
-        peer->handleMouseEvent(mouse, at, {}, pressure, orientation, time + 20);
-        mHost.Pump();
-    };
+    ShowWindow();
+    ASSERT_NE(mPeer, nullptr);
+    const auto click = [&](juce::Component& inTarget) { Click(inTarget); };
     auto* toolbar = dynamic_cast<NorvaneToolbarMidiConfig*>(builder.FindComponent("MIDI Config"));
     ASSERT_NE(toolbar, nullptr);
     auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
@@ -226,5 +318,86 @@ TEST_F(DemoEditorDisplay, TheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayR
     EXPECT_EQ(presses.mPresses, 2) << "the knob is reachable after the answer";
 
     knob->removeMouseListener(&presses);
-    window->removeFromDesktop();
+    mWindow->removeFromDesktop();
+}
+
+// Under a display: a right click on a knob of the shipped editor starts MIDI learn on it, and a
+// right click during learn opens the assignment dialog beside it.
+TEST_F(DemoEditorDisplay, ARightClickOnAKnobLearnsItAndOpensTheAssignmentDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* knob = dynamic_cast<SoftKnob*>(builder.FindComponent("Tone Control"));
+    ASSERT_NE(knob, nullptr);
+    const uint32_t brightness = IdOf("Brightness");
+
+    Click(*knob, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE(mController->IsMidiLearnActive());
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(brightness));
+    EXPECT_FALSE(dialog->isVisible());
+
+    Click(*knob, juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE(dialog->isShowing());
+    EXPECT_EQ(dialog->GetParamId(), static_cast<int32_t>(brightness));
+    EXPECT_EQ(dialog->GetStatusLabel().getText().toStdString(), "UNASSIGNED");
+    const juce::Rectangle<int> dialogBounds = dialog->getScreenBounds();
+    EXPECT_FALSE(dialogBounds.intersects(knob->getScreenBounds())) << "beside the knob, not over it";
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
+    mHost.Pump();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// Under a display: with MIDI learn on, a click on a combo box of the shipped editor makes it the
+// learn target without opening its popup, and the controller moved next drives its parameter.
+TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* combo = dynamic_cast<Combobox*>(builder.FindComponent("Reverb Type Control"));
+    ASSERT_NE(combo, nullptr);
+    const uint32_t reverbType = IdOf("Reverb Type");
+
+    // A popup that opened all the same is seen and closed, so that its modal loop ends.
+    auto popups = std::make_shared<int>(0);
+    auto watching = std::make_shared<bool>(true);
+    std::function<void()> look;
+    look = [popups, watching, &look] {
+        if (!*watching)
+            return;
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        {
+            ++*popups;
+            juce::PopupMenu::dismissAllActiveMenus();
+        }
+        juce::Timer::callAfterDelay(50, look);
+    };
+    juce::Timer::callAfterDelay(50, look);
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    Click(*combo);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(reverbType));
+    ASSERT_NE(builder.GetMidiAssignDialog(), nullptr);
+    EXPECT_TRUE(builder.GetMidiAssignDialog()->isShowing());
+
+    // CC 20 on channel 1, as a host hands it over.
+    Steinberg::FUnknownPtr<Steinberg::Vst::IMidiMapping> mapping(
+        static_cast<Steinberg::Vst::IEditController*>(mController));
+    ASSERT_TRUE(mapping);
+    Steinberg::Vst::ParamID helper = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 20, helper), Steinberg::kResultOk);
+    ASSERT_EQ(mController->setParamNormalized(helper, 1.0), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(mController->GetParamIdAssignedToCC(20, 0, false), static_cast<int32_t>(reverbType));
+    EXPECT_NEAR(mController->getParamNormalized(reverbType), 1.0, 1e-6);
+    ASSERT_EQ(mController->setParamNormalized(helper, 0.0), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_NEAR(mController->getParamNormalized(reverbType), 0.0, 1e-6);
+    EXPECT_EQ(combo->GetDisplayValue(), 0);
+
+    *watching = false;
+    EXPECT_EQ(*popups, 0) << "the popup opened during learn";
 }

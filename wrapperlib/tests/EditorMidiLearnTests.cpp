@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -208,17 +209,25 @@ public:
     bool mFail = false;
 };
 
+// A controller of the test's own kind over the panel above, initialised.
+template <typename Controller>
+Controller* StartController(ControllerFolder& ioFolder, ControllerHost& ioHost)
+{
+    ioFolder.WriteParamFile();
+    ioFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
+    auto* controller = static_cast<Controller*>(ioHost.Create(new Controller));
+    EXPECT_EQ(ioHost.Initialize(), kResultOk);
+    return controller;
+}
+
 } // namespace
 
 // What stops the assignment dialog from showing is logged; the editor carries on.
 TEST(EditorMidiLearnFailures, AnExceptionWhileTheDialogShowsIsLogged)
 {
     ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", kGuiFile);
     ControllerHost host;
-    auto* controller = static_cast<NamelessController*>(host.Create(new NamelessController));
-    ASSERT_EQ(host.Initialize(), kResultOk);
+    auto* controller = StartController<NamelessController>(folder, host);
     IPlugView* view = controller->createView(Vst::ViewType::kEditor);
     ASSERT_NE(nullptr, view);
     JucedUIBuilder& builder = controller->GetUIBuilder(0);
@@ -232,5 +241,49 @@ TEST(EditorMidiLearnFailures, AnExceptionWhileTheDialogShowsIsLogged)
     EXPECT_NO_THROW(controller->ShowMidiAssignDialog(brightness, knob));
     EXPECT_TRUE(HasMessage(log, "The MIDI assignment dialog could not be shown: no name for the parameter"));
     EXPECT_FALSE(builder.GetMidiAssignDialog()->isVisible());
+    view->release();
+}
+
+namespace {
+
+// Records which parameters' assignment dialogs it is asked to refresh.
+class RefreshRecordingController : public BaseController
+{
+public:
+    void RefreshMidiAssignDialog(uint32_t inParamId) override
+    {
+        mRefreshed.push_back(inParamId);
+        BaseController::RefreshMidiAssignDialog(inParamId);
+    }
+    std::vector<uint32_t> mRefreshed;
+};
+
+} // namespace
+
+// A controller assigned to a parameter tells the open editor, so that an assignment dialog showing
+// that parameter shows its new controller; without an editor, and for an unassignment (whose
+// record the dialog reads), nobody is told.
+TEST(EditorMidiLearnDialog, AnAssignmentIsToldToTheOpenEditor)
+{
+    ControllerFolder folder;
+    ControllerHost host;
+    auto* controller = StartController<RefreshRecordingController>(folder, host);
+    uint32_t brightness = 0;
+    ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+    IMidiAssignmentManager& assignments = *controller;
+    const auto id = static_cast<int32_t>(brightness);
+
+    ASSERT_TRUE(assignments.SetMIDICCAssigned(id, 74, 0, false));
+    host.Pump();
+    EXPECT_TRUE(controller->mRefreshed.empty()) << "no editor";
+
+    IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(nullptr, view);
+    ASSERT_TRUE(assignments.SetMIDICCAssigned(id, 75, 0, false));
+    host.Pump();
+    EXPECT_EQ(std::vector<uint32_t>{brightness}, controller->mRefreshed);
+    ASSERT_TRUE(assignments.SetMIDICCAssigned(id, -1, -1, false));
+    host.Pump();
+    EXPECT_EQ(std::vector<uint32_t>{brightness}, controller->mRefreshed);
     view->release();
 }

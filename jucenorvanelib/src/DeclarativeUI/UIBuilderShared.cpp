@@ -55,6 +55,8 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* inNode)
                 static_cast<int32_t>(mMidiAssignmentManager->GetMidiAssignmentChangedParamId()),
                 static_cast<int32_t>(mMidiAssignmentManager->GetMidiLearnParamId())};
             mMidiAssignDialog = std::make_unique<ParamMidiAssignDialog>(mMidiAssignmentManager, this, params);
+            // Hidden until the view opens it beside a widget.
+            mMidiAssignDialog->setVisible(false);
             if (mRootComponent)
             {
                 mRootComponent->addChildComponent(mMidiAssignDialog.get());

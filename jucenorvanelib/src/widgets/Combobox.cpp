@@ -1,6 +1,7 @@
 #include "widgets/Combobox.h"
 
 #include "widgets/BoundController.h"
+#include "widgets/sliders/ISlider.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -469,10 +470,13 @@ bool Combobox::CreateSignalOnDemand(const std::string& inName)
 void Combobox::mouseDown(const juce::MouseEvent& inEvent)
 {
     Guard("mouseDown", [&] {
-        // A parameter whose MIDI-learn record shows a learn or mapping highlight takes no click.
-        const MidiAssignable& midi = GetEntries().front().mMidi;
-        const bool consumed = midi.mLearnHighlight || midi.mMappedHighlight;
+        // The press may start MIDI learn on the parameter (a right click) or make it the target;
+        // while learn or a mapping mode shows, the press was for that and opens no popup.
         IParameterController* controller = FindDefaultController(*this);
+        if (controller)
+            controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
+        const MidiAssignable& midi = GetEntries().front().mMidi;
+        const bool consumed = midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
         if (isEnabled() && !consumed && controller && !controller->GetTextArray().empty())
         {
             SmartComponent::mouseDown(inEvent);
@@ -592,8 +596,10 @@ void Combobox::PaintBackground(juce::Graphics& g)
         g.drawText(juce::String::fromUTF8(kDropDownGlyph), getWidth() - getHeight(), 0, getHeight(), getHeight(),
                    juce::Justification::centredLeft, false);
     }
-    const MidiAssignable& midi = GetEntries().front().mMidi;
-    if (midi.mLearnHighlight || midi.mMappedHighlight)
+    // The learn tint in its own colour (PaintSliderHighlight sets it), over the background
+    // image's shape when there is one.
+    const juce::Graphics::ScopedSaveState saved(g);
+    if (PaintSliderHighlight(GetEntries().front().mMidi, g))
     {
         if (image && image->isValid())
             g.drawImage(*image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, true);

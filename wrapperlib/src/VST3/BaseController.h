@@ -181,6 +181,8 @@ public:
     // view; nothing happens without one.
     virtual void ShowMidiAssignDialog(uint32_t inParamId, juce::Component* inComponent);
     virtual void HideMidiAssignDialog();
+    // Refreshes the open dialog when it shows the parameter (message thread).
+    virtual void RefreshMidiAssignDialog(uint32_t inParamId);
     // An element of an actions file that no action kind knows; ignored here.
     virtual void CreateCustomParamAction(uint32_t /*inSlotId*/, XmlNode* /*inNode*/, UIBuilderContext& /*ioContext*/,
                                          const IParamAction::NameResolver& /*inResolver*/)
@@ -539,6 +541,9 @@ private:
     // Runs the work on JUCE's message thread: at once when called there, else posted in order
     // with the values posted before and after it. Dropped before initialize.
     void RunOnMessageThread(std::function<void()> inTask);
+    // The editor reported a parameter while the mapping pages assign: a mappable becomes the
+    // selection, a host parameter the selection's destination.
+    void SelectOnMappingPages(uint32_t inParamId);
     // The name of the playlist's current entry; empty without a browser controller.
     std::string GetCurrentPlaylistEntryName() const;
     // The current preset with the live values of slot 0 and the current preset's identities.

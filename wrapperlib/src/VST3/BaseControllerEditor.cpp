@@ -541,4 +541,10 @@ void BaseController::HideMidiAssignDialog()
         view->HideMidiAssignDialog();
 }
 
+void BaseController::RefreshMidiAssignDialog(uint32_t inParamId)
+{
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->RefreshMidiAssignDialog(inParamId);
+}
+
 } // namespace Norvane::WrapperLib

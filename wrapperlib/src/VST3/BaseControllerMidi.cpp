@@ -373,6 +373,9 @@ bool BaseController::SetMIDICCAssigned(int32_t inParamId, int32_t inMidiCC, int3
         NotifyMidiAssignmentChanged(inMidiCC, inChannel, inIsController);
     if (componentHandler)
         componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+    // An open assignment dialog showing the parameter shows its new controller.
+    if (mPlugView && inMidiCC != -1)
+        RunOnMessageThread([this, inParamId] { RefreshMidiAssignDialog(static_cast<uint32_t>(inParamId)); });
     return true;
 }
 
@@ -451,15 +454,43 @@ int32_t BaseController::MIDICCAssignmentParamChanged()
     return -1;
 }
 
+void BaseController::SelectOnMappingPages(uint32_t inParamId)
+{
+    uint32_t assignMode = kNoParamId;
+    if (GetReservedParamId(ReservedParamIndex("MapAssignModeOn"), assignMode, 0) && assignMode == inParamId)
+        return;
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    if (descriptor.mMappable && !mParamMappingMgr.IsMacroAssignOn())
+    {
+        // A mappable clicked: it becomes the one being assigned, and the destination it drives
+        // the target shown.
+        mParamMappingMgr.DumpParamMapping(inParamId);
+        const uint32_t selected = mParamMappingMgr.SetSelectedParam(inParamId, true);
+        const uint32_t destination = mParamMappingMgr.SelectMappedParamOfMappable(inParamId, selected);
+        if (destination != ParamMappingMgr::kNone)
+            PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram,
+                                     kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment,
+                                     MakeSelectedParamValue(destination));
+    }
+    else if (!InternalParamIds::IsInternalParam(inParamId) && (descriptor.mVstFlags & ParamDescriptor::kVstCanAutomate))
+    {
+        // A parameter the host sees clicked: the mappable being assigned now drives it.
+        mParamMappingMgr.AssignSelectedParamTo(inParamId);
+    }
+}
+
 void BaseController::SetLastSelectedParameterId(uint32_t inParamId, bool inUnassign, bool inToggleLearn,
                                                 juce::Component* inComponent)
 {
-    // The mapping pages have no assign modes yet: a mappable control stands for its destination.
+    if (mParamMappingMgr.IsMapAssignModeOn() || mParamMappingMgr.IsMacroAssignOn())
+        SelectOnMappingPages(inParamId);
+
+    // A mappable control stands for its single destination.
     uint32_t id = inParamId;
     if (mDescProxy.GetDescriptorFromParamId(id).mMappable)
     {
         uint32_t destination = 0;
-        if (!CanSelectMappedParam(id) || !GetMappedParamId(id, destination))
+        if (!GetMappedParamId(id, destination))
             return;
         id = destination;
     }
