@@ -110,10 +110,14 @@ def main():
     for name, draw in (("key-white-released", editor.white_key(False)), ("key-white-pressed", editor.white_key(True)),
                        ("key-black-released", editor.black_key(False)), ("key-black-pressed", editor.black_key(True))):
         write(name + ".png", draw(1))
+    # The image keyboard stretches every key image to its height: a black key's image is as tall
+    # as a white key's, clear below the key.
+    white_h = editor.white_key(False)(1)[1]
     for note, start, end, black in octave_keys():
         for state, pressed in (("up", False), ("down", True)):
-            draw = editor.black_key(pressed) if black else editor.white_key(pressed)
-            write(os.path.join("keys", "key_%s_%d_bounds_%d_%d.png" % (state, note, start, end)), draw(1))
+            w, h, pixels = (editor.black_key if black else editor.white_key)(pressed)(1)
+            pixels += bytearray(w * (white_h - h) * 4)
+            write(os.path.join("keys", "key_%s_%d_bounds_%d_%d.png" % (state, note, start, end)), (w, white_h, pixels))
     with open(os.path.join(folder, "keys", "info.txt"), "w") as info:
         info.write("One octave of image keys from note %d for the widget gallery.\n" % FIRST_NOTE)
 

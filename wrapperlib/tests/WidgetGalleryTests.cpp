@@ -7,6 +7,7 @@
 
 #include "GUI/JucedUIBuilder.h"
 #include "X11HostWindow.h"
+#include "widgets/IVuMeter.h"
 #include "widgets/PendingWidget.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -265,6 +266,17 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
     mHost.Pump();
+
+    // The meters show a level as the engine reports it (the attack takes one tick).
+    uint32_t levelId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Output Level", levelId));
+    const float level = 0.7f;
+    const ValueMessage message(levelId, &level, sizeof level);
+    ASSERT_EQ(mController->notify(message.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    for (const auto& [name, component] : builder.GetContext().mComponents)
+        if (auto* meter = dynamic_cast<Norvane::JuceNorvaneLib::IVuMeter*>(component))
+            meter->timerCallback();
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
