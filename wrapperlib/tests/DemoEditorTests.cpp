@@ -5,7 +5,6 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUI/JucedUIBuilder.h"
-#include "X11HostWindow.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -132,11 +131,8 @@ class DemoEditorDisplay : public DemoEditor
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
+        if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        // Before anything starts JUCE's windowing, which reads them once.
-        Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
         DemoEditor::SetUp();
     }
 };

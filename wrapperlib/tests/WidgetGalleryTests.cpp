@@ -6,7 +6,6 @@
 #include "ControllerTestTools.h"
 
 #include "GUI/JucedUIBuilder.h"
-#include "X11HostWindow.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/PendingWidget.h"
 
@@ -221,11 +220,8 @@ class WidgetGallery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
+        if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        // Before anything starts JUCE's windowing, which reads them once.
-        Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
         mFolder.WriteParamFile();
         const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
         fs::copy(product / "fonts", mFolder.GetPath() / "fonts", fs::copy_options::recursive);
