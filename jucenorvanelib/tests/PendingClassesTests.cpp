@@ -52,7 +52,12 @@ TEST(PendingClasses, NameByTitleAndLogOncePerClass)
     EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("Led"));
     ui::DeclarativeUI::TutoFocusComp focus("focus");
     EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("TutoFocusComp"));
+    EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
+    // What was logged can be asked afterwards, by the class name.
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("Led"));
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
+    EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
     ui::SignalDispatcher dispatcher("dispatch");
     EXPECT_EQ(dispatcher.GetListenerName(), "dispatch");

@@ -2,6 +2,7 @@
 
 #include "FileTools.h"
 #include "NorvaneProcessor/WrapperMessage.h"
+#include "X11HostWindow.h"
 #include "juce/ModuleMessageThread.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -210,6 +211,15 @@ std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane
         if (edit.mKind == inKind)
             edits.push_back(edit);
     return edits;
+}
+
+bool PrepareTestDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return false;
+    Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
+    return true;
 }
 
 } // namespace ControllerTests

@@ -137,4 +137,8 @@ std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane
 // the previous one.
 std::vector<int> FindInOrder(const std::vector<std::string>& inLines, const std::vector<std::string>& inTexts);
 
+// Whether there is a display to open windows on (the test command starts Xvfb). With one, the
+// window manager's atoms are made first: JUCE's windowing reads them once, when it starts.
+bool PrepareTestDisplay();
+
 } // namespace ControllerTests

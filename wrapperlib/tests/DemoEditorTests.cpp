@@ -6,7 +6,6 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUI/JucedUIBuilder.h"
 #include "Params/ParamChangeOrigin.h"
-#include "X11HostWindow.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -189,11 +188,8 @@ class DemoEditorDisplay : public DemoEditor
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
+        if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        // Before anything starts JUCE's windowing, which reads them once.
-        Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms();
         DemoEditor::SetUp();
     }
 

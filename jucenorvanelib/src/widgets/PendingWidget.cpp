@@ -13,17 +13,40 @@ PendingWidget::PendingWidget(const std::string& inTitle, const char* inClassName
     LogNotBuiltOnce(inClassName);
 }
 
+namespace {
+
+// The classes logged as not built yet, with the lock that guards them.
+struct LoggedClasses
+{
+    std::mutex mMutex;
+    std::set<std::string, std::less<>> mNames;
+};
+
+LoggedClasses& GetLoggedClasses()
+{
+    static LoggedClasses sLogged;
+    return sLogged;
+}
+
+} // namespace
+
 bool PendingWidget::LogNotBuiltOnce(const char* inClassName)
 {
-    static std::mutex sMutex;
-    static std::set<std::string> sLogged;
+    LoggedClasses& logged = GetLoggedClasses();
     {
-        std::lock_guard<std::mutex> lock(sMutex);
-        if (!sLogged.insert(inClassName).second)
+        std::lock_guard<std::mutex> lock(logged.mMutex);
+        if (!logged.mNames.insert(inClassName).second)
             return false;
     }
     NLOG("gui", kLogWarning, inClassName, " is not built yet");
     return true;
+}
+
+bool PendingWidget::IsLoggedNotBuilt(const std::string& inClassName)
+{
+    LoggedClasses& logged = GetLoggedClasses();
+    std::lock_guard<std::mutex> lock(logged.mMutex);
+    return logged.mNames.count(inClassName) != 0;
 }
 
 } // namespace Norvane::JuceNorvaneLib

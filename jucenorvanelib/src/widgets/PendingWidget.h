@@ -20,6 +20,8 @@ public:
 
     // Logs "<class> is not built yet" the first time it is asked for a class name; true then.
     static bool LogNotBuiltOnce(const char* inClassName);
+    // Whether the class has been logged as not built yet in this process.
+    static bool IsLoggedNotBuilt(const std::string& inClassName);
 
 private:
     const char* mClassName;

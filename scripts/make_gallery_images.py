@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Writes the images of the widget gallery (the GUI file of the tests that places every widget
+class of the GUI XML), drawn with the editor's own image routines.
+
+    python3 scripts/make_gallery_images.py <resources folder>
+
+The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
+knob_32.png), a knob backplate and centre, a fader cap, a switch's four states (switch-Off.png
+...), a panel, the four key images of the drawn keyboard and, under keys/, one image per key
+state of the image keyboard (key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from
+note 60) with its info.txt. The output is byte-for-byte reproducible.
+"""
+
+import argparse
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_editor_images as editor  # noqa: E402  (the editor's PNG writer and drawings)
+
+KNOB_FRAMES = 32
+FIRST_NOTE = 60
+WHITE_W, BLACK_W = 24, 14
+# The notes of one octave that are black keys, counted from C.
+BLACK_STEPS = {1, 3, 6, 8, 10}
+
+
+def knob_frame(frame, count):
+    """Frame `frame` (1-based) of the knob strip: the backplate with a gold pointer at the value
+    (frame - 1) / (count - 1), over 300 degrees from the lower left."""
+    w, h, pixels = editor.knob_base(1)
+    c = w / 2.0
+    angle = math.radians(-150 + 300 * (frame - 1) / (count - 1))
+    inner, outer = c * 0.15, c * 0.66
+    for y in range(h):
+        for x in range(w):
+            dx, dy = x + 0.5 - c, y + 0.5 - c
+            along = dx * math.sin(angle) - dy * math.cos(angle)
+            across = dx * math.cos(angle) + dy * math.sin(angle)
+            if inner <= along <= outer:
+                cover = min(1.0, max(0.0, 1.6 - abs(across)))
+                if cover > 0:
+                    i = (y * w + x) * 4
+                    base = tuple(pixels[i:i + 3])
+                    colour = editor.mix(base, editor.GOLD, cover)
+                    pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], max(pixels[i + 3], int(255 * cover))))
+    return w, h, pixels
+
+
+def knob_cap():
+    """The centre of an image knob: a raised disk with a gold notch at its top."""
+    size = 28
+    c = size / 2.0
+    pixels = bytearray(size * size * 4)
+    for y in range(size):
+        for x in range(size):
+            dx, dy = x + 0.5 - c, y + 0.5 - c
+            alpha = min(1.0, max(0.0, c - 0.5 - math.hypot(dx, dy)))
+            if alpha <= 0:
+                continue
+            colour = editor.mix((92, 92, 100), (40, 40, 46), (dy / c + 1) / 2)
+            if abs(dx) < 1.5 and -c + 3 < dy < -c * 0.3:
+                colour = editor.GOLD
+            i = (y * size + x) * 4
+            pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], int(round(255 * alpha))))
+    return size, size, pixels
+
+
+def fader_cap():
+    return editor.plate(28, 14, 3, 1, (200, 196, 186), (150, 146, 138), editor.GOLD)
+
+
+def panel():
+    return editor.plate(120, 80, 8, 1, (58, 58, 64), (38, 38, 43), (92, 88, 80))
+
+
+def octave_keys():
+    """(note, x start, x end, black) of the image keyboard's keys, one octave from FIRST_NOTE."""
+    keys, white_x = [], 0
+    for step in range(12):
+        note = FIRST_NOTE + step
+        if step in BLACK_STEPS:
+            x = white_x - BLACK_W // 2
+            keys.append((note, x, x + BLACK_W, True))
+        else:
+            keys.append((note, white_x, white_x + WHITE_W, False))
+            white_x += WHITE_W
+    return keys
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", help="the resources folder that receives images/gallery/")
+    folder = os.path.join(parser.parse_args().folder, "images", "gallery")
+
+    def write(name, drawn):
+        w, h, pixels = drawn
+        editor.write_png(os.path.join(folder, name), w, h, pixels)
+
+    for frame in range(1, KNOB_FRAMES + 1):
+        write("knob_%d.png" % frame, knob_frame(frame, KNOB_FRAMES))
+    write("knob-base.png", editor.knob_base(1))
+    write("knob-cap.png", knob_cap())
+    write("fader-cap.png", fader_cap())
+    write("panel.png", panel())
+    for state, on, hover in (("Off", False, False), ("On", True, False), ("HoverOff", False, True),
+                             ("HoverOn", True, True)):
+        write("switch-%s.png" % state, editor.pedal_button(on, hover)(1))
+    for name, draw in (("key-white-released", editor.white_key(False)), ("key-white-pressed", editor.white_key(True)),
+                       ("key-black-released", editor.black_key(False)), ("key-black-pressed", editor.black_key(True))):
+        write(name + ".png", draw(1))
+    # The image keyboard stretches every key image to its height: a black key's image is as tall
+    # as a white key's, clear below the key.
+    white_h = editor.white_key(False)(1)[1]
+    for note, start, end, black in octave_keys():
+        for state, pressed in (("up", False), ("down", True)):
+            w, h, pixels = (editor.black_key if black else editor.white_key)(pressed)(1)
+            pixels += bytearray(w * (white_h - h) * 4)
+            write(os.path.join("keys", "key_%s_%d_bounds_%d_%d.png" % (state, note, start, end)), (w, white_h, pixels))
+    with open(os.path.join(folder, "keys", "info.txt"), "w") as info:
+        info.write("One octave of image keys from note %d for the widget gallery.\n" % FIRST_NOTE)
+
+
+if __name__ == "__main__":
+    main()

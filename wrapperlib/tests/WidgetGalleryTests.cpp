@@ -1,0 +1,346 @@
+// The widget gallery: a GUI file of the tests that places every widget class of the GUI XML, built
+// by the controller's own builder with the demo instrument's parameters bound, and rendered under
+// a display into one picture per widget family and one whole sheet, every widget named after its
+// element. A built widget must draw something and must not log that it is not built yet; the
+// widgets still waiting for their body are listed below and must really be waiting.
+#include "ControllerTestTools.h"
+
+#include "GUI/JucedUIBuilder.h"
+#include "widgets/IVuMeter.h"
+#include "widgets/PendingWidget.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace ControllerTests;
+using Norvane::JuceNorvaneLib::PendingWidget;
+using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The element names whose widget is not built yet: placed and pictured, not failed. A name leaves
+// this table in the change that builds its widget (the test fails while a listed widget draws and
+// does not log that it is not built yet).
+const std::set<std::string> kNotBuiltYet = {
+    // Plain components and decorations
+    "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
+    // Controls, windows and dialogs
+    "circularbutton", "modbutton", "confirmationbutton", "combobox-custom", "copyicon", "aboutpanel", "dialog",
+    "okcanceldialog", "file_navigator", "filedroptarget", "sclist", "ribbon", "zoomablecomponent",
+    "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
+    "param-label", "sampleloader", "logger_output", "webbrowser", "window", "undosystemdisplay",
+    "undosystemdisplaylist",
+    // Sliders: the views not drawn yet and the older slider's derived widgets
+    "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
+    "hoverable_knob", "opengl_knob",
+    // Keyboards and sequencers
+    "eight-positions-keyboard", "pianoroll", "rangeselector", "keyboardselector", "step-sequencer",
+    // Envelope and curve editors
+    "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "envelopemixer", "velocitycurveeditor",
+    "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",
+    "curve-small-view", "envelopeeditor", "modulation-curve", "notecurveeditor", "multisegment",
+    "loopablemultisegment",
+    // Meters, panels, routing and EQ
+    "statusbar", "progressbar", "led", "vumeter", "vumeterclip", "vumeterpeak", "circularstatusbar",
+    "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
+    "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
+    "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
+    "feedbacktracer", "samplemarker", "dynalist", "cpumeter", "liveclock", "distortion-screen", "imagevumeter",
+    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals", "samplewaveformviewer",
+    "param-eq",
+    // Preset browser views
+    "smartsearchbar", "smartsearchbarpresetbrowser", "presetbrowser", "browser_toolbar_preset",
+    "simple_browser_toolbar_preset", "presetbrowserresultlist", "search-result-dialog", "browsercombobox",
+    "droppresetcomponent", "presetloader", "preset-save-popup", "filteritem", "editablebutton",
+    "presetbrowserresultlistheader", "smartfilledcomponent", "smartfilledbank", "smartfilledicon",
+    "editablesmartfilledcomponent", "preset-viewer", "presetmultiloader", "sample-missing-popup",
+    // Playlists and concerts
+    "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
+    "project-panel", "project-draganddrop",
+};
+
+// One widget of the gallery: its element name, its title and its family.
+struct Cell
+{
+    std::string mElement;
+    std::string mTitle;
+    std::string mFamily;
+};
+
+constexpr const char* kFamilyPrefix = "Family ";
+
+// The families and cells of the gallery file: the children of each "Family ..." component, but
+// its caption.
+std::vector<Cell> ReadCells(const fs::path& inGui, std::vector<std::string>& outFamilies)
+{
+    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::File(inGui.string()));
+    EXPECT_NE(root, nullptr) << inGui;
+    std::vector<Cell> cells;
+    if (!root)
+        return cells;
+    const juce::XmlElement* components = root->getChildByName("components");
+    if (!components)
+        return cells;
+    for (const juce::XmlElement* family : components->getChildIterator())
+    {
+        const std::string familyTitle = family->getStringAttribute("title").toStdString();
+        if (familyTitle.rfind(kFamilyPrefix, 0) != 0)
+            continue;
+        outFamilies.push_back(familyTitle);
+        for (const juce::XmlElement* widget : family->getChildIterator())
+        {
+            const std::string title = widget->getStringAttribute("title").toStdString();
+            if (title != familyTitle + " Caption")
+                cells.push_back({widget->getTagName().toStdString(), title, familyTitle});
+        }
+    }
+    return cells;
+}
+
+// Every element name that the component factory dispatches, read from its source, and the
+// editor's own ones.
+std::set<std::string> FactoryElementNames()
+{
+    std::ifstream source(BRISQUEL_COMPONENT_FACTORY_SOURCE);
+    std::stringstream text;
+    text << source.rdbuf();
+    const std::string code = text.str();
+    std::set<std::string> names;
+    const std::regex element("\"([^\"]+)\"_element");
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), element); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1].str());
+    for (const char* view : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
+                             "textslider", "imagetextslider", "param-selector"})
+        names.insert(view);
+    return names;
+}
+
+// The class name of a widget without its namespaces and template arguments.
+std::string ClassName(const juce::Component& inWidget)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(inWidget).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(inWidget).name();
+    std::free(demangled);
+    name = name.substr(0, name.find('<'));
+    const size_t colons = name.rfind("::");
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+// Whether the widget says it is not built yet: a pending widget, or a class logged as not built.
+bool SaysNotBuilt(const SmartComponent& inWidget)
+{
+    return dynamic_cast<const PendingWidget*>(&inWidget) != nullptr ||
+           PendingWidget::IsLoggedNotBuilt(ClassName(inWidget));
+}
+
+// Whether the widget drew anything on its own: not every pixel of its bounds one colour.
+bool DrawsSomething(SmartComponent& inWidget)
+{
+    if (inWidget.getWidth() <= 0 || inWidget.getHeight() <= 0)
+        return false;
+    const juce::Image image = inWidget.createComponentSnapshot(inWidget.getLocalBounds(), true, 1.0f);
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const juce::Colour first = pixels.getPixelColour(0, 0);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y) != first)
+                return true;
+    return false;
+}
+
+// The small caption under a widget: its element name, and the title's variant when the gallery
+// has more than one of the element.
+std::string Caption(const Cell& inCell)
+{
+    if (inCell.mTitle.rfind(inCell.mElement, 0) == 0)
+        return inCell.mTitle;
+    return inCell.mElement;
+}
+
+// A family's picture with every widget framed and named.
+juce::Image LabelledPicture(SmartComponent& inFamily, const std::vector<std::pair<const Cell*, SmartComponent*>>& inCells)
+{
+    juce::Image picture = inFamily.createComponentSnapshot(inFamily.getLocalBounds(), true, 1.0f);
+    juce::Graphics g(picture);
+    g.setFont(juce::Font(11.0f));
+    for (const auto& [cell, widget] : inCells)
+    {
+        const juce::Rectangle<int> bounds = inFamily.getLocalArea(widget->getParentComponent(), widget->getBounds());
+        const bool pending = kNotBuiltYet.count(cell->mElement) != 0;
+        g.setColour(juce::Colour(pending ? 0x60d0503cu : 0x405fb760u));
+        g.drawRect(bounds.expanded(1), 1);
+        g.setColour(juce::Colour(pending ? 0xffd08070u : 0xffc8c0b0u));
+        g.drawText(Caption(*cell), bounds.getX() - 30, bounds.getBottom() + 3, bounds.getWidth() + 60, 13,
+                   juce::Justification::centredTop, true);
+    }
+    return picture;
+}
+
+std::string FileNameOf(const std::string& inFamily)
+{
+    std::string name;
+    for (char c : inFamily.substr(std::string(kFamilyPrefix).size()))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (!name.empty() && name.back() != '-')
+            name += '-';
+    return name;
+}
+
+void WritePng(const juce::Image& inImage, const fs::path& inPath)
+{
+    juce::File file(inPath.string());
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk()) << inPath;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(inImage, stream)) << inPath;
+}
+
+class WidgetGallery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PrepareTestDisplay())
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        mFolder.WriteParamFile();
+        const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
+        fs::copy(product / "fonts", mFolder.GetPath() / "fonts", fs::copy_options::recursive);
+        fs::create_directories(mFolder.GetPath() / "images");
+        fs::copy(fs::path(BRISQUEL_GALLERY_IMAGES_DIR), mFolder.GetPath() / "images" / "gallery",
+                 fs::copy_options::recursive);
+        fs::copy_file(BRISQUEL_GALLERY_GUI, mFolder.GetPath() / (ControllerFolder::ModuleBaseName() + "_gui.xml"));
+        ASSERT_EQ(mHost.Initialize(), Steinberg::kResultOk);
+        mController = mHost.Controller();
+    }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    BaseController* mController = nullptr;
+};
+
+} // namespace
+
+// Every element name of the component factory has a cell in the gallery, and the table of widgets
+// not built yet names only elements of the gallery.
+TEST(WidgetGalleryFile, PlacesEveryElementOfTheFactory)
+{
+    std::vector<std::string> families;
+    const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
+    std::set<std::string> placed;
+    for (const Cell& cell : cells)
+        placed.insert(cell.mElement);
+    for (const std::string& name : FactoryElementNames())
+        EXPECT_TRUE(placed.count(name)) << "the gallery has no <" << name << ">: give it a cell";
+    for (const std::string& name : kNotBuiltYet)
+        EXPECT_TRUE(placed.count(name)) << name << " is listed as not built yet but is not in the gallery";
+}
+
+// The gallery built by the controller's builder, every widget rendered on its own and with its
+// family into out/gallery/: one picture per family and the whole sheet.
+TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    mHost.Pump();
+
+    // The meters show a level as the engine reports it (the attack takes one tick).
+    uint32_t levelId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Output Level", levelId));
+    const float level = 0.7f;
+    const ValueMessage message(levelId, &level, sizeof level);
+    ASSERT_EQ(mController->notify(message.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    for (const auto& [name, component] : builder.GetContext().mComponents)
+        if (auto* meter = dynamic_cast<Norvane::JuceNorvaneLib::IVuMeter*>(component))
+            meter->timerCallback();
+
+    std::vector<std::string> families;
+    const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
+    ASSERT_FALSE(cells.empty());
+    const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
+    fs::create_directories(output);
+
+    std::vector<std::string> waiting;
+    std::vector<juce::Image> pictures;
+    for (const std::string& familyTitle : families)
+    {
+        SCOPED_TRACE(familyTitle);
+        SmartComponent* family = builder.FindComponent(familyTitle);
+        ASSERT_NE(family, nullptr);
+        std::vector<std::pair<const Cell*, SmartComponent*>> placed;
+        for (const Cell& cell : cells)
+        {
+            if (cell.mFamily != familyTitle)
+                continue;
+            SmartComponent* widget = builder.FindComponent(cell.mTitle);
+            if (!widget)
+            {
+                ADD_FAILURE() << "<" << cell.mElement << "> \"" << cell.mTitle << "\" was not built";
+                continue;
+            }
+            // Popups start closed; the gallery shows them open.
+            widget->setVisible(true);
+            placed.emplace_back(&cell, widget);
+            const bool draws = DrawsSomething(*widget);
+            const bool notBuilt = SaysNotBuilt(*widget);
+            const std::string what = "<" + cell.mElement + "> \"" + cell.mTitle + "\" (" + ClassName(*widget) + ")";
+            if (kNotBuiltYet.count(cell.mElement))
+            {
+                EXPECT_FALSE(draws && !notBuilt)
+                    << what << " is built (it draws and does not log that it is not built yet): "
+                    << "remove it from the table of widgets not built yet";
+                waiting.push_back(cell.mElement + " (" + ClassName(*widget) + (draws ? ", draws" : "") + ")");
+                continue;
+            }
+            EXPECT_TRUE(draws) << what << " draws nothing: every pixel of its bounds is one colour";
+            EXPECT_FALSE(notBuilt) << what << " logs that it is not built yet";
+        }
+        const juce::Image picture = LabelledPicture(*family, placed);
+        WritePng(picture, output / (FileNameOf(familyTitle) + ".png"));
+        pictures.push_back(picture);
+    }
+
+    int width = 0, height = 0;
+    for (const juce::Image& picture : pictures)
+    {
+        width = std::max(width, picture.getWidth());
+        height += picture.getHeight();
+    }
+    ASSERT_GT(width, 0);
+    juce::Image sheet(juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g(sheet);
+        int y = 0;
+        for (const juce::Image& picture : pictures)
+        {
+            g.drawImageAt(picture, 0, y);
+            y += picture.getHeight();
+        }
+    }
+    WritePng(sheet, output / "sheet.png");
+
+    std::cout << "Widgets not built yet (" << waiting.size() << "):\n";
+    for (const std::string& line : waiting)
+        std::cout << "  " << line << "\n";
+    std::cout << "Pictures in " << output.string() << "\n";
+}
