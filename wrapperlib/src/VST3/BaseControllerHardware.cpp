@@ -603,7 +603,7 @@ void BaseController::UpdateSlotTransferParams(uint32_t inParamId)
         return;
     const bool one = mParamMappingMgr.IsSlotFlagSet(1);
     const bool two = mParamMappingMgr.IsSlotFlagSet(2);
-    ShowHardwareText(descriptor.mDisplayName, one && two ? "Part 1 + 2 : On"
+    ShowHardwareText(descriptor.mDisplayName.empty() ? descriptor.mName : descriptor.mDisplayName, one && two ? "Part 1 + 2 : On"
                                               : one      ? "Part1 On (2 Off)"
                                               : two      ? "Part2 On (1 Off)"
                                                          : "Disabled");
