@@ -2,6 +2,7 @@
 // the host or the program moves it (preset browsing, editor options, part octaves, split learning),
 // the slot-transfer switches, and the key colours and key states sent to an NKS keyboard.
 #include "ControllerTestTools.h"
+#include "TestFiles.h"
 
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
@@ -9,6 +10,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
+#include "VST3/HostApplication.h"
 #include "VST3/ReservedParamNames.h"
 #include "vst2/NKSHostNotifier.h"
 
@@ -136,6 +138,9 @@ protected:
         BaseController::ResetHardwareInputTables();
         mFolder.WriteParamFileWithExtraParams(kExtraParams);
         mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        // The product's mapping pages: the part buttons act through them.
+        mFolder.WriteFile("mapping.pref.xml",
+                          testsupport::ReadFile(std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/mapping.pref.xml"));
         ASSERT_EQ(mHost.Initialize(), kResultOk);
         mController = mHost.Controller();
         mBrowser = new RecordingBrowser(mController->GetPresetManager());
@@ -144,7 +149,6 @@ protected:
     }
     void TearDown() override
     {
-        mBrowser->SetToolbar(nullptr);
         mController->SetNKSHostNotifier(nullptr);
         BaseController::ResetHardwareInputTables();
     }
@@ -175,10 +179,10 @@ protected:
     }
 
     ControllerFolder mFolder;
+    BrowserToolbarPreset mToolbar; // outlives the controller's browser
     ControllerHost mHost;
     BaseController* mController = nullptr;
     RecordingBrowser* mBrowser = nullptr; // owned by the preset manager
-    BrowserToolbarPreset mToolbar;
 };
 
 } // namespace
@@ -281,6 +285,17 @@ TEST_F(ControllerHardwareControl, BrowseControlsFollowTheControllerAndWhatTheBro
     for (float value : {0.3f, 0.4f, 0.2f})
         Move("Browse Preset", value, kOrigin5);
     EXPECT_EQ(mBrowser->mCalls, (std::vector<std::string>{"neighbour 1", "neighbour -1"}));
+
+    // The momentary validate button of the Mothkey in Bitwig Studio toggles: load, then show.
+    mBrowser->mCalls.clear();
+    mController->GetOutputMidiManager().OpenControllerOutput({"Mothkey"}, -1);
+    Norvane::WrapperLib::SetHostApplicationType(9);
+    Move("Validate Preset", 1.0f, kOrigin5);
+    ClearShown();
+    Move("Validate Preset", 1.0f, kOrigin5);
+    Norvane::WrapperLib::ClearHostApplicationType();
+    EXPECT_EQ(mBrowser->mCalls, (std::vector<std::string>{"load"}));
+    EXPECT_EQ(Shown(), "Preset:\n*Grand");
 }
 
 // The editor's options reach the open editor: its size, OpenGL anti-aliasing and the frame limit
