@@ -465,17 +465,27 @@ TEST(ProductMidiLearn, AControllerLearntOntoNextPresetSelectsTheNextPreset)
         host.SetInternalFloat(kMidiAssign, 0.0f);
         EXPECT_EQ(current(), first) << "learning loads nothing";
 
-        std::vector<std::string> visited{first};
-        for (size_t press = 0; press < names.size() + 1; ++press)
-        {
-            const std::string before = current();
+        const auto press = [&host] {
             host.SendController(0, kButton, 127);
             host.SendController(0, kButton, 0);
-            ASSERT_TRUE(host.ProcessUntil([&] { return current() != before; }, 10000))
-                << "press " << press << " left " << before;
-            if (current() == first)
-                break;
-            visited.push_back(current());
+        };
+        // The browser's list fills once the fresh user folder's preset database is up to date; a
+        // press before that selects nothing, the first one after it the next preset.
+        bool moved = false;
+        for (int attempt = 0; attempt < 20 && !moved; ++attempt)
+        {
+            press();
+            moved = host.ProcessUntil([&] { return current() != first; }, 2000);
+        }
+        ASSERT_TRUE(moved) << "no press left " << first;
+        std::vector<std::string> visited{first, current()};
+        for (size_t step = 0; step < names.size() && current() != first; ++step)
+        {
+            const std::string before = current();
+            press();
+            ASSERT_TRUE(host.ProcessUntil([&] { return current() != before; }, 10000)) << "a press left " << before;
+            if (current() != first)
+                visited.push_back(current());
         }
         EXPECT_EQ(current(), first) << "the presses came back to the first preset";
         EXPECT_GE(visited.size(), 2u);
