@@ -4,18 +4,18 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
-#include "Params/ParamChangeOrigin.h"
-#include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
-#include "StringTools.h"
-#include "VST3/BaseControllerMessageListener.h"
-#include "VST3/HostApplication.h"
-#include "VST3/ReservedParamNames.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
+#include "Params/ParamChangeOrigin.h"
+#include "Preset/PresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
-#include "VST3/HardwareDisplayLines.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "StringTools.h"
 #include "vst2/NKSHostNotifier.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/HardwareDisplayLines.h"
+#include "VST3/HostApplication.h"
+#include "VST3/ReservedParamNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,11 +237,9 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
                     NotifyStandaloneHost(1, device);
             }
         }
-        else if (HandleEditorOption(id, value))
+        else if (HandleEditorOption(id, value) || HandleBrowserControl(id, value, inOrigin))
         {
-        }
-        else if (HandleBrowserControl(id, value, inOrigin))
-        {
+            // An editor option or a control of the preset browser: done.
         }
         else if (inOrigin == ParamChangeOrigin::kMidiController &&
                  (id == control("Oct Minus") || id == control("Oct Plus")) && value > 0.0f)
@@ -436,8 +434,8 @@ bool BaseController::HandleBrowserControl(uint32_t inParamId, float inValue, uin
         if (!browser)
             return true;
         const bool next = is("Next Preset");
-        browser->SetHardwareButton(next ? PresetBrowserController::kNextButton : PresetBrowserController::kPreviousButton,
-                                   inValue > 0.0f);
+        browser->SetHardwareButton(
+            next ? PresetBrowserController::kNextButton : PresetBrowserController::kPreviousButton, inValue > 0.0f);
         if (inValue == 0.0f)
             return true;
         countUse(next ? "Next" : "Previous");
@@ -501,7 +499,9 @@ void BaseController::UpdateKeyColours(uint32_t inParamId, float inValue)
         for (int note = std::max(inFirst, 0); note < std::min(inEnd, 128); ++note)
             keys.SendKeyColor(static_cast<uint8_t>(note), inColour);
     };
-    const auto itemCount = [this](uint32_t inId) { return mDescProxy.GetDescriptorFromParamId(inId).mItemTexts.size(); };
+    const auto itemCount = [this](uint32_t inId) {
+        return mDescProxy.GetDescriptorFromParamId(inId).mItemTexts.size();
+    };
 
     if (const uint32_t first = reserved("FirstPlayableNote"); first != kNoParamId)
         paint(0, NormalizedToIndex(ReadFloatValue(first), itemCount(first)), kKeyColourOutside);
@@ -579,8 +579,9 @@ void BaseController::UpdateKeyColours(uint32_t inParamId, float inValue)
     int a = static_cast<uint8_t>(NormalizedToInt(ReadFloatValue(lower), 0, 129) - 1);
     a = std::max(a, 36);
     paint(36, std::min(a, 49), kKeyColourLayer);
-    const int b = std::clamp(static_cast<int>(static_cast<uint8_t>(NormalizedToInt(ReadFloatValue(upper), 0, 129) - 1)),
-                             36, 85);
+    // Both split notes are one below their values, as unsigned bytes: a value of 0 gives 255.
+    const int b =
+        std::clamp(static_cast<int>(static_cast<uint8_t>(NormalizedToInt(ReadFloatValue(upper), 0, 129) - 1)), 36, 85);
     paint(a, b, kKeyColourLower);
     paint(b, 85, kKeyColourUpper);
 }
@@ -603,10 +604,14 @@ void BaseController::UpdateSlotTransferParams(uint32_t inParamId)
         return;
     const bool one = mParamMappingMgr.IsSlotFlagSet(1);
     const bool two = mParamMappingMgr.IsSlotFlagSet(2);
-    ShowHardwareText(descriptor.mDisplayName.empty() ? descriptor.mName : descriptor.mDisplayName, one && two ? "Part 1 + 2 : On"
-                                              : one      ? "Part1 On (2 Off)"
-                                              : two      ? "Part2 On (1 Off)"
-                                                         : "Disabled");
+    const char* state = "Disabled";
+    if (one && two)
+        state = "Part 1 + 2 : On";
+    else if (one)
+        state = "Part1 On (2 Off)";
+    else if (two)
+        state = "Part2 On (1 Off)";
+    ShowHardwareText(descriptor.mDisplayName.empty() ? descriptor.mName : descriptor.mDisplayName, state);
 }
 
 void BaseController::SetStandaloneHostListener(IStandaloneHostListener* inListener)
@@ -650,9 +655,10 @@ void BaseController::OnStandaloneHostMessage(int32_t inKind, const std::string& 
                 if (index == items.size())
                     return;
             }
-            const float normalized = items.size() > 1 ? static_cast<float>(index) / static_cast<float>(items.size() - 1) : 0.0f;
-            PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kHostAutomation, choice,
-                                     ParamValue(normalized));
+            const float normalized =
+                items.size() > 1 ? static_cast<float>(index) / static_cast<float>(items.size() - 1) : 0.0f;
+            PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kHostAutomation,
+                                     choice, ParamValue(normalized));
             return;
         }
     }
