@@ -74,6 +74,24 @@ float FloatOfValue(const ParamValue* inValue)
     return number;
 }
 
+// Slot 0's identifier of a reserved internal, control or state parameter; kNoParamId when the
+// parameter list does not declare it.
+uint32_t ReservedId(const BaseController& inController, const char* inName)
+{
+    uint32_t id = kNoParamId;
+    return inController.GetReservedParamId(ReservedParamIndex(inName), id, 0) ? id : kNoParamId;
+}
+uint32_t ControlId(const BaseController& inController, const char* inName)
+{
+    uint32_t id = kNoParamId;
+    return inController.GetReservedControlParamId(ReservedControlParamIndex(inName), id, 0) ? id : kNoParamId;
+}
+uint32_t StateId(const BaseController& inController, const char* inName)
+{
+    uint32_t id = kNoParamId;
+    return inController.GetReservedStateParamId(ReservedStateParamIndex(inName), id, 0) ? id : kNoParamId;
+}
+
 } // namespace
 
 void BaseController::ResetHardwareInputTables()
@@ -96,14 +114,10 @@ uint32_t BaseController::RedirectBrowseControl(uint32_t& ioParamId)
     if (!mPresetManager || !mPresetManager->HasPresetBrowserController())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     const bool browsingFilters = mPresetManager->GetPresetBrowserController().IsBrowsingFilters();
-    uint32_t browsePreset = kNoParamId;
-    uint32_t validatePreset = kNoParamId;
-    uint32_t browseFilter = kNoParamId;
-    uint32_t validateFilter = kNoParamId;
-    GetReservedControlParamId(ReservedControlParamIndex("Browse Preset"), browsePreset, 0);
-    GetReservedControlParamId(ReservedControlParamIndex("Validate Preset"), validatePreset, 0);
-    GetReservedControlParamId(ReservedControlParamIndex("Browse Filter"), browseFilter, 0);
-    GetReservedControlParamId(ReservedControlParamIndex("Validate Filter"), validateFilter, 0);
+    const uint32_t browsePreset = ControlId(*this, "Browse Preset");
+    const uint32_t validatePreset = ControlId(*this, "Validate Preset");
+    const uint32_t browseFilter = ControlId(*this, "Browse Filter");
+    const uint32_t validateFilter = ControlId(*this, "Validate Filter");
     if (browsingFilters)
     {
         if (ioParamId == browsePreset)
@@ -186,14 +200,8 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
         if (inOrigin == ParamChangeOrigin::kMidiGhost || IsMidiLearnActive())
             return;
         const float value = FloatOfValue(inValue);
-        const auto control = [this](const char* inName) {
-            uint32_t id = kNoParamId;
-            return GetReservedControlParamId(ReservedControlParamIndex(inName), id, 0) ? id : kNoParamId;
-        };
-        const auto reserved = [this](const char* inName) {
-            uint32_t id = kNoParamId;
-            return GetReservedParamId(ReservedParamIndex(inName), id, 0) ? id : kNoParamId;
-        };
+        const auto control = [this](const char* inName) { return ControlId(*this, inName); };
+        const auto reserved = [this](const char* inName) { return ReservedId(*this, inName); };
         const auto countUse = [this](const std::string& inProperty) {
             if (mPresetManager)
                 mPresetManager->IncrementUsageCounter("HW", inProperty);
@@ -215,9 +223,8 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
              id == control("Validate Preset")))
             RedirectBrowseControl(id);
 
-        uint32_t stateId = kNoParamId;
         const uint32_t firstTab = reserved("ControllerTabSelect1");
-        if (GetReservedStateParamId(ReservedStateParamIndex("MIDI Controller"), stateId, 0) && id == stateId)
+        if (id != kNoParamId && id == StateId(*this, "MIDI Controller"))
         {
             const std::vector<std::string>& items = mDescProxy.GetDescriptorFromParamId(id).mItemTexts;
             if (!items.empty())
@@ -303,12 +310,9 @@ Norvane::JuceNorvaneLib::PresetBrowserController* BaseController::GetHardwareBro
 
 bool BaseController::HandleEditorOption(uint32_t inParamId, float inValue)
 {
-    uint32_t size = kNoParamId;
-    uint32_t antiAliasing = kNoParamId;
-    uint32_t frameLimiter = kNoParamId;
-    GetReservedParamId(ReservedParamIndex("GUI Size"), size, 0);
-    GetReservedParamId(ReservedParamIndex("Anti-aliasing"), antiAliasing, 0);
-    GetReservedParamId(ReservedParamIndex("FrameLimiter"), frameLimiter, 0);
+    const uint32_t size = ReservedId(*this, "GUI Size");
+    const uint32_t antiAliasing = ReservedId(*this, "Anti-aliasing");
+    const uint32_t frameLimiter = ReservedId(*this, "FrameLimiter");
     if (inParamId == kNoParamId || (inParamId != size && inParamId != antiAliasing && inParamId != frameLimiter))
         return false;
     JucedViewComp* viewComp = GetViewComp();
@@ -341,8 +345,8 @@ bool BaseController::HandleBrowserControl(uint32_t inParamId, float inValue, uin
 {
     using Norvane::JuceNorvaneLib::PresetBrowserController;
     const auto is = [this, inParamId](const char* inName) {
-        uint32_t id = kNoParamId;
-        return GetReservedControlParamId(ReservedControlParamIndex(inName), id, 0) && id == inParamId;
+        const uint32_t id = ControlId(*this, inName);
+        return id != kNoParamId && id == inParamId;
     };
     const auto countUse = [this](const std::string& inProperty) {
         if (mPresetManager)
@@ -418,11 +422,10 @@ bool BaseController::HandleBrowserControl(uint32_t inParamId, float inValue, uin
     {
         PresetBrowserController* browser = fromController ? GetHardwareBrowser(true) : nullptr;
         const int32_t v = NormalizedToIndex(inValue, 128);
-        uint32_t displayId = kNoParamId;
         if (!browser || v % 2 == 0)
             return true;
         int32_t filter = 0;
-        if (GetReservedStateParamId(ReservedStateParamIndex("Hardware PadrailPro Filter Display"), displayId, 0))
+        if (const uint32_t displayId = StateId(*this, "Hardware PadrailPro Filter Display"); displayId != kNoParamId)
             filter = NormalizedToIndex(ReadFloatValue(displayId),
                                        mDescProxy.GetDescriptorFromParamId(displayId).mItemTexts.size());
         countUse("Snapshot_" + std::to_string(v / 2 + 1));
@@ -491,10 +494,7 @@ void BaseController::UpdateKeyColours(uint32_t inParamId, float inValue)
     if (!mNKSHostNotifier)
         return;
     Norvane::NKSHostNotifier& keys = *mNKSHostNotifier;
-    const auto reserved = [this](const char* inName) {
-        uint32_t id = kNoParamId;
-        return GetReservedParamId(ReservedParamIndex(inName), id, 0) ? id : kNoParamId;
-    };
+    const auto reserved = [this](const char* inName) { return ReservedId(*this, inName); };
     const auto paint = [&keys](int inFirst, int inEnd, uint8_t inColour) {
         for (int note = std::max(inFirst, 0); note < std::min(inEnd, 128); ++note)
             keys.SendKeyColor(static_cast<uint8_t>(note), inColour);
@@ -643,8 +643,8 @@ void BaseController::OnStandaloneHostMessage(int32_t inKind, const std::string& 
                 position == description.mDeviceIndex)
                 return;
             mOutputMidiManager.OpenControllerOutput(description, position);
-            uint32_t choice = kNoParamId;
-            if (!GetReservedStateParamId(ReservedStateParamIndex("MIDI Controller"), choice, 0))
+            const uint32_t choice = StateId(*this, "MIDI Controller");
+            if (choice == kNoParamId)
                 return;
             const std::vector<std::string>& items = mDescProxy.GetDescriptorFromParamId(choice).mItemTexts;
             const std::string& name = mOutputMidiManager.GetSelectedControllerName();
