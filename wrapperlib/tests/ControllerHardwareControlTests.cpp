@@ -363,63 +363,57 @@ TEST_F(ControllerHardwareControl, HeldPartButtonsTakeOctavesSlotTransfersAndTheS
     EXPECT_EQ(Shown(), "Split Point:\nOff");
 }
 
-// Keyboard notes: each note's state reaches an NKS keyboard; with the Live button held a played
-// note learns the split point, the same note again leaves it, and another velocity turns it off.
+// The key colours of an NKS keyboard follow the split, bass, MIDI-mode and note-colour parameters,
+// and each key's state follows its keyboard note.
 TEST_F(ControllerHardwareControl, KeyColoursFollowTheKeyboardParameters)
 {
     RecordingKeys keys;
     mController->SetNKSHostNotifier(&keys);
-    const auto colours = [&keys](int inFirst, int inEnd) {
-        std::vector<int> found;
-        for (int note = inFirst; note < inEnd; ++note)
-            found.push_back(keys.mColours.count(note) ? keys.mColours[note] : -1);
+    // The runs of one colour over the 128 keys, as (first note, colour); -1 for keys not sent.
+    using Runs = std::vector<std::pair<int, int>>;
+    const auto runs = [&keys] {
+        Runs found;
+        for (int note = 0; note < 128; ++note)
+        {
+            const int colour = keys.mColours.count(note) ? keys.mColours[note] : -1;
+            if (found.empty() || found.back().second != colour)
+                found.emplace_back(note, colour);
+        }
         return found;
     };
-    const auto all = [](int inCount, int inColour) { return std::vector<int>(static_cast<size_t>(inCount), inColour); };
 
-    // Split at 0.25: notes 0-31 lower (1), 32-127 upper (6); split mode off: all plain (16).
+    // Split at 0.25: lower zone (1) up to note 31, upper zone (6) above; split mode off: all plain (16).
     Move("Split Point", 0.25f, kOrigin2);
-    EXPECT_EQ(colours(0, 32), all(32, 1));
-    EXPECT_EQ(colours(32, 128), all(96, 6));
+    EXPECT_EQ(runs(), (Runs{{0, 1}, {32, 6}}));
     Move("Split Point", 1.0f, kOrigin2);
-    EXPECT_EQ(colours(0, 128), all(128, 1));
+    EXPECT_EQ(runs(), (Runs{{0, 1}}));
     Move("Split Mode", 0.0f, kOrigin2);
-    EXPECT_EQ(colours(0, 128), all(128, 16));
+    EXPECT_EQ(runs(), (Runs{{0, 16}}));
 
     // Bass on with grey keys: 21-59 lower, 60-108 upper, the rest outside (17).
     keys.mColours.clear();
     Move("Grey Keys", 1.0f, kOrigin2);
     Move("Bass On/Off", 1.0f, kOrigin2);
-    EXPECT_EQ(colours(0, 21), all(21, 17));
-    EXPECT_EQ(colours(21, 60), all(39, 1));
-    EXPECT_EQ(colours(60, 109), all(49, 6));
-    EXPECT_EQ(colours(109, 128), all(19, 17));
+    EXPECT_EQ(runs(), (Runs{{0, 17}, {21, 1}, {60, 6}, {109, 17}}));
 
     // MIDI mode 2 (0.5 of 0-4): 36-48 a layer (10), the rest outside.
     keys.mColours.clear();
     Move("MIDI Mode", 0.5f, kOrigin2);
-    EXPECT_EQ(colours(0, 36), all(36, 17));
-    EXPECT_EQ(colours(36, 49), all(13, 10));
-    EXPECT_EQ(colours(49, 128), all(79, 17));
+    EXPECT_EQ(runs(), (Runs{{0, 17}, {36, 10}, {49, 17}}));
     // Mode 1 with the lower split at note 40 (41 of 0-129) and the upper at 70 (71 of 0-129).
     Move("Lower Split", 41.0f / 129.0f, kOrigin2);
     Move("Upper Split", 71.0f / 129.0f, kOrigin2);
     keys.mColours.clear();
     Move("MIDI Mode", 0.25f, kOrigin2);
-    EXPECT_EQ(colours(0, 36), all(36, 17));
-    EXPECT_EQ(colours(36, 40), all(4, 10));
-    EXPECT_EQ(colours(40, 70), all(30, 1));
-    EXPECT_EQ(colours(70, 85), all(15, 6));
-    EXPECT_EQ(colours(85, 128), all(43, 17));
+    EXPECT_EQ(runs(), (Runs{{0, 17}, {36, 10}, {40, 1}, {70, 6}, {85, 17}}));
 
     // A note's own colour parameter sends its colour; the first playable note colours below it.
     keys.mColours.clear();
     Move("NoteColor61", 6.0f, kOrigin2);
-    EXPECT_EQ(keys.mColours, (std::map<int, int>{{60, 6}}));
+    EXPECT_EQ(runs(), (Runs{{0, -1}, {60, 6}, {61, -1}}));
     keys.mColours.clear();
     Move("FirstPlayableNote", 21.0f / 128.0f, kOrigin2);
-    EXPECT_EQ(colours(0, 21), all(21, 17));
-    EXPECT_EQ(keys.mColours.size(), 21u);
+    EXPECT_EQ(runs(), (Runs{{0, 17}, {21, -1}}));
 
     // Key states: a note pressed and let go.
     Move("KeyboardNote61", 100.0f / 127.0f, kOrigin2);
