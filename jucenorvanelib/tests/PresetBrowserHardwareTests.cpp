@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace PresetManagerTests;
@@ -173,6 +174,33 @@ TEST_F(BrowserHardware, KnobStepsThroughPresetsWithWrapping)
     EXPECT_EQ(mBrowser->ActivatePresetBrowsing().second, names[2]);
     EXPECT_FALSE(mBrowser->IsBrowsingFilters());
     EXPECT_TRUE(mManager.mLoaded.empty());
+}
+
+// The texts the hardware display shows for the preset the previous/next buttons reached (the
+// current one until then), and the active preset and category filter entries.
+TEST_F(BrowserHardware, DisplaysOfThePresetReachedAndOfTheActiveFilters)
+{
+    const std::vector<std::string> names = RowNames();
+    PresetData current;
+    current.mId = Id(names[2], 28, 0, mBrowser->GetResultRows()[2].mId.mPackName);
+    mManager.SetCurrent(current);
+    EXPECT_EQ(mBrowser->GetPresetNameDisplay(), "Preset:\n*" + names[2]);
+    mBrowser->SelectNext(true);
+    EXPECT_EQ(mBrowser->GetPresetNameDisplay(), "Preset:\n " + names[3]);
+
+    EXPECT_EQ(mBrowser->GetActivePresetFilter(), (Pair{"Preset", names[2], true}));
+    EXPECT_EQ(mBrowser->GetActiveCategoryFilter(), Pair{});
+    SmartFilledController& types = mBrowser->GetTypesController();
+    const std::vector<std::string>& items = types.GetItems();
+    const auto pad = std::find(items.begin(), items.end(), "Pad");
+    ASSERT_NE(pad, items.end());
+    types.SetHighlightedIndex(static_cast<int32_t>(pad - items.begin()));
+    types.ToggleHighlightedSelection();
+    EXPECT_EQ(mBrowser->GetActiveCategoryFilter(), (Pair{types.GetTitle(), "Pad", true}));
+
+    // This browser has no multi-filter mode and no snapshots.
+    EXPECT_FALSE(mBrowser->SelectMultiFilter(true));
+    EXPECT_FALSE(mBrowser->SelectSnapshot(0, 1));
 }
 
 // Turning the knob quickly restarts the one-second delay each time; when it fires only the row the

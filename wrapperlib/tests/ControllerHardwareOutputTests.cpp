@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ControllerTests;
 using Steinberg::kResultOk;
 using Bytes = std::vector<uint8_t>;
@@ -169,6 +171,55 @@ TEST_F(ControllerHardwareOutput, AControlChangeIsShownAndNotEchoed)
     mController->GetHardwareDisplay().TimerCallback(OutputHWDisplay::kParameterTextTimer);
     mHost.Pump();
     EXPECT_EQ(mDevices->SentBytes(), (std::vector<Bytes>{HardwareDisplayFrame("Volume:", "-27.0 dB        ")}));
+}
+
+// The maker's standalone host: it learns the MIDI device of the controller in use when it listens,
+// and of each controller chosen later by the program; the device it names selects the controller
+// that has it, and "MIDI Controller" follows.
+TEST_F(ControllerHardwareOutput, TheStandaloneHostAndTheControllerTellEachOtherTheirDevice)
+{
+    struct Listener : IStandaloneHostListener
+    {
+        void OnStandaloneHostMessage(int32_t inKind, const std::string& inText) override
+        {
+            mMessages.emplace_back(inKind, inText);
+        }
+        std::vector<std::pair<int32_t, std::string>> mMessages;
+    } listener;
+    using Messages = std::vector<std::pair<int32_t, std::string>>;
+    mController->SetStandaloneHostListener(&listener);
+    EXPECT_EQ(listener.mMessages, (Messages{{1, "Keydesk 49 Port 2"}}));
+
+    uint32_t choice = 0;
+    ASSERT_TRUE(mController->GetReservedStateParamId(ReservedStateParamIndex("MIDI Controller"), choice, 0));
+    const std::vector<std::string>& items = mController->GetDescProxy().GetDescriptorFromParamId(choice).mItemTexts;
+    const auto keydesk = std::find(items.begin(), items.end(), "Keydesk 49");
+    ASSERT_NE(keydesk, items.end());
+    ASSERT_GT(items.size(), 1u);
+    const float keydeskValue = static_cast<float>(keydesk - items.begin()) / static_cast<float>(items.size() - 1);
+
+    // No controller, then the standalone host names a device of the Keydesk: it is selected.
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, choice, ParamValue(0.0f));
+    mHost.Pump();
+    ASSERT_FALSE(mController->GetOutputMidiManager().IsOutputOpen());
+    listener.mMessages.clear();
+    for (const auto& [kind, text] : Messages{{1, "Keydesk 49 Port 2"}, {0, ""}, {0, "Unknown Port"}})
+        mController->OnStandaloneHostMessage(kind, text);
+    mHost.Pump();
+    EXPECT_FALSE(mController->GetOutputMidiManager().IsOutputOpen());
+    mController->OnStandaloneHostMessage(0, "Keydesk 49 Port 2");
+    mHost.Pump();
+    EXPECT_TRUE(mController->GetOutputMidiManager().IsOutputOpen());
+    EXPECT_EQ(mController->GetOutputMidiManager().GetSelectedControllerName(), "Keydesk 49");
+    EXPECT_FLOAT_EQ(mController->GetVstParameterValue(choice), keydeskValue);
+    EXPECT_TRUE(listener.mMessages.empty()) << "the host's own choice is not echoed";
+
+    // Chosen by the program: the standalone host hears of the connected device.
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, choice, ParamValue(0.0f));
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, choice, ParamValue(keydeskValue));
+    mHost.Pump();
+    EXPECT_EQ(listener.mMessages, (Messages{{1, "Keydesk 49 In 2"}}));
+    mController->RemoveStandaloneHostListener();
 }
 
 // terminate stops the display's timers, which read the preset manager and post to the controller.

@@ -478,7 +478,8 @@ TEST_F(ControllerMidi, EncodersOfOtherControllersStepAroundSixtyFourAndGoBackToR
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.mValue);
-        mController->SetParamFromX(ParamChangeOrigin::kProgram, browse, ParamValue(0.25f));
+        // Stored as a take-over ghost, which the controller's own handling of the control ignores.
+        mController->GetParameter(browse)->SetValue(ParamValue(0.25f), ParamChangeOrigin::kMidiGhost);
         EXPECT_EQ(mController->DecodeRelativeControl(browse, step.mValue), step.mStep);
         EXPECT_FLOAT_EQ(ValueOf(browse), step.mReset ? 0.503937f : 0.25f);
     }

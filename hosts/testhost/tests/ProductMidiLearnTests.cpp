@@ -18,13 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,46 @@ public:
         }
         ADD_FAILURE() << "no parameter \"Tone\"";
         return 0;
+    }
+
+    // The host parameter of that title; 0 (and a failure) when there is none.
+    Vst::ParamID FindParameter(const std::string& inTitle)
+    {
+        for (int32 index = 0; index < Controller().getParameterCount(); ++index)
+        {
+            Vst::ParameterInfo info{};
+            if (Controller().getParameterInfo(index, info) != kResultOk)
+                continue;
+            std::string title;
+            for (size_t c = 0; c < 128 && info.title[c]; ++c)
+                title += static_cast<char>(info.title[c]);
+            if (title == inTitle)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter \"" << inTitle << "\"";
+        return 0;
+    }
+
+    // The controller's state: the current preset as a text archive, its name included.
+    std::string ControllerState()
+    {
+        std::vector<char> state;
+        EXPECT_TRUE(mInstance->GetControllerState(state));
+        return std::string(state.begin(), state.end());
+    }
+
+    // Pumps the host's loop and processes blocks until inDone holds, for at most inTimeoutMs.
+    bool ProcessUntil(const std::function<bool()>& inDone, int inTimeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inTimeoutMs);
+        while (!inDone())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            EXPECT_EQ(mInstance->Process(kBlock), kResultOk);
+            mRunLoop->PumpUntil([] { return false; }, 10);
+        }
+        return true;
     }
 
     size_t MidiMappingRestarts()
@@ -385,6 +428,69 @@ TEST(ProductMacros, TurningMacroOneMovesItsDestinationsInTheSound)
         moveMacro(0.0);
         EXPECT_NEAR(host.Controller().getParamNormalized(brightness), start, 1e-6);
         EXPECT_NEAR(host.StrikeAndMeasureBrightness(60), atZero, atZero * 0.05);
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
+}
+
+// A button of a hardware controller learnt onto "Next Preset": each press selects the next preset of
+// the browser's list, which loads; pressing on walks every preset once and comes back to the first.
+TEST(ProductMidiLearn, AControllerLearntOntoNextPresetSelectsTheNextPreset)
+{
+    const auto scenario = [] {
+        LearningHost host;
+        ASSERT_TRUE(host.Open());
+        const Vst::ParamID next = host.FindParameter("Next Preset");
+        // The factory presets shipped in the bundle, by the name the controller's state shows.
+        std::vector<std::string> names;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(BRISQUEL_PRODUCT_RESOURCES) / "presets" / "Brisquel 2" / "Factory"))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        ASSERT_GE(names.size(), 2u);
+        const auto current = [&host, &names] {
+            const std::string state = host.ControllerState();
+            for (const std::string& name : names)
+                if (state.find(" " + name + " ") != std::string::npos)
+                    return name;
+            return std::string();
+        };
+        const std::string first = current();
+        ASSERT_EQ(first, "Concert Grand");
+
+        // Learn on with "Next Preset" selected; the button is released while learnt.
+        constexpr int16 kButton = 102;
+        host.SetInternalFloat(kSelectedForLearn, static_cast<float>(next));
+        host.SetInternalFloat(kMidiAssign, 1.0f);
+        host.SendController(0, kButton, 0);
+        host.SetInternalFloat(kMidiAssign, 0.0f);
+        EXPECT_EQ(current(), first) << "learning loads nothing";
+
+        const auto press = [&host] {
+            host.SendController(0, kButton, 127);
+            host.SendController(0, kButton, 0);
+        };
+        // The browser's list fills once the fresh user folder's preset database is up to date; a
+        // press before that selects nothing, the first one after it the next preset.
+        bool moved = false;
+        for (int attempt = 0; attempt < 20 && !moved; ++attempt)
+        {
+            press();
+            moved = host.ProcessUntil([&] { return current() != first; }, 2000);
+        }
+        ASSERT_TRUE(moved) << "no press left " << first;
+        std::vector<std::string> visited{first, current()};
+        for (size_t step = 0; step < names.size() && current() != first; ++step)
+        {
+            const std::string before = current();
+            press();
+            ASSERT_TRUE(host.ProcessUntil([&] { return current() != before; }, 10000)) << "a press left " << before;
+            if (current() != first)
+                visited.push_back(current());
+        }
+        EXPECT_EQ(current(), first) << "the presses came back to the first preset";
+        EXPECT_GE(visited.size(), 2u);
+        EXPECT_EQ(std::set<std::string>(visited.begin(), visited.end()).size(), visited.size())
+            << "each preset is selected once before the first comes back";
     };
     EXPECT_IN_OWN_PROCESS(scenario);
 }

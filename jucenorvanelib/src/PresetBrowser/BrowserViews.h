@@ -122,6 +122,9 @@ class BrowserToolbarPreset
 {
 public:
     virtual ~BrowserToolbarPreset() = default;
+    // Whether the toolbar's popup or menu is showing; hardware browsing waits while it is.
+    virtual bool HasOpenPopup() const { return mPopupOpen; }
+    void SetPopupOpen(bool inOpen) { mPopupOpen = inOpen; }
     // Shows the outcome of a preset load (0 = prepared).
     virtual void OnPresetLoadResult(int32_t inResult) { mLastLoadResult = inResult; }
     int32_t GetLastLoadResult() const { return mLastLoadResult; }
@@ -153,6 +156,7 @@ private:
     int32_t mLastLoadResult = -1;
     int32_t mListChanges = 0;
     std::vector<std::string> mActions;
+    bool mPopupOpen = false;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -311,6 +311,16 @@ public:
     // "Preset:\n*<current name>"; for another name "Preset:\n <name>".
     virtual std::string GetCurrentPresetDisplay();
     virtual std::string GetPresetDisplay(const std::string& inName);
+    // The text of the preset the previous/next buttons reached (its load pending), else of the
+    // current preset.
+    virtual std::string GetPresetNameDisplay();
+    // The active filter entries a hardware button shows: the current preset, and the first
+    // selected item of the types filter (an empty pair when none is selected).
+    virtual DisplayPair GetActivePresetFilter();
+    virtual DisplayPair GetActiveCategoryFilter();
+    // The multi-filter mode and the snapshots of a filter: the base browser has neither.
+    virtual bool SelectMultiFilter(bool /*inOn*/) { return false; }
+    virtual bool SelectSnapshot(int32_t /*inFilterIndex*/, int32_t /*inSnapshot*/) { return false; }
     // In filter mode the focused item's pair as the hardware display shows it; else empty.
     virtual std::string GetFocusedItemDisplay();
     // The focusable items (filter items only, or also the selected ones of hidden grids and the

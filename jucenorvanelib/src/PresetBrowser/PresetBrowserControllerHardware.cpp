@@ -129,6 +129,38 @@ std::string PresetBrowserController::GetPresetDisplay(const std::string& inName)
     return GetBrowseTitle() + ":\n" + (current ? "*" : " ") + inName;
 }
 
+std::string PresetBrowserController::GetPresetNameDisplay()
+{
+    if (mModel.mPendingRow >= 0)
+    {
+        const std::string name = mModel.GetRowInfo(mModel.mPendingRow).second;
+        if (!name.empty())
+            return GetPresetDisplay(name);
+    }
+    return GetCurrentPresetDisplay();
+}
+
+PresetBrowserController::DisplayPair PresetBrowserController::GetActivePresetFilter()
+{
+    DisplayPair pair;
+    pair.mTitle = GetBrowseTitle();
+    pair.mValue = mPresetManager ? mPresetManager->GetCurrentPreset().mId.mName : std::string();
+    pair.mSelected = true;
+    return pair;
+}
+
+PresetBrowserController::DisplayPair PresetBrowserController::GetActiveCategoryFilter()
+{
+    DisplayPair pair;
+    const std::set<std::string>& selected = mTypesController.GetSelectedNames();
+    if (selected.empty())
+        return pair;
+    pair.mTitle = mTypesController.GetTitle();
+    pair.mValue = *selected.begin();
+    pair.mSelected = true;
+    return pair;
+}
+
 // ---- Filter items ----
 
 std::vector<std::pair<SmartFilledController*, int32_t>> PresetBrowserController::GetBrowsableFilters()

@@ -328,6 +328,9 @@ public:
     // The controller's handling of its reserved parameters.
     void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;
     void OnStandaloneHostMessage(int32_t inKind, const std::string& inText) override;
+    // Stores the standalone host's listener and tells it the MIDI device of the current hardware
+    // controller (notification kind 1).
+    void SetStandaloneHostListener(IStandaloneHostListener* inListener) override;
     void OnPresetListChanged() override {}
     void OnPresetChanged() override
     {
@@ -574,6 +577,18 @@ private:
     static bool FindFirstEntryOfParam(const Norvane::JuceNorvaneLib::MidiAssignmentConfig& inConfig, int32_t inParamId,
                                       int32_t& outMidiCC, int32_t& outChannel);
     void LearnSplitPoint(uint8_t inNote, float inVelocity);
+    // The reserved control parameters that drive the preset browser; false when inParamId is none
+    // of them.
+    bool HandleBrowserControl(uint32_t inParamId, float inValue, uint32_t inOrigin);
+    // The preset browser controller for hardware browsing: null without one, or when inIdle and a
+    // popup of its toolbar is open.
+    Norvane::JuceNorvaneLib::PresetBrowserController* GetHardwareBrowser(bool inIdle);
+    // The editor options among the reserved parameters; false when inParamId is none of them.
+    bool HandleEditorOption(uint32_t inParamId, float inValue);
+    // The NKS keyboard's key colours that follow a changed parameter.
+    void UpdateKeyColours(uint32_t inParamId, float inValue);
+    // A parameter object's value as a float (4-byte data read as a float); -1 without one.
+    float ReadFloatValue(uint32_t inParamId);
     void ShowHardwareText(const std::string& inLabel, const std::string& inValue);
     // A parameter moved by an assigned control change: shown on the hardware display when the
     // current controller shows values.

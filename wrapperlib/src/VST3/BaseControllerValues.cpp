@@ -328,11 +328,6 @@ void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
         EndEdit(inOrigin, destination);
 }
 
-void BaseController::UpdateSlotTransferParams(uint32_t /*inParamId*/)
-{
-    // Slots 1 and 2 follow slot 0 only while the mapping pages say so, which they do not yet.
-}
-
 // ---- Parameter descriptions ----
 
 void BaseController::SetParamName(uint32_t inParamId, const std::string& inName)
@@ -489,10 +484,6 @@ ParamInterface* BaseController::GetReservedStateParam(uint32_t inNameIndex, uint
         return GetParamInterface(id);
     const std::string name = inNameIndex < kNbReservedStateParamNames ? kReservedStateParamNames[inNameIndex] : "";
     throw std::out_of_range("ParamInterface for reserved internal " + name + " not found");
-}
-
-void BaseController::OnStandaloneHostMessage(int32_t /*inKind*/, const std::string& /*inText*/)
-{
 }
 
 // ---- Inspection ----
