@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -160,58 +162,76 @@ TEST_F(WidgetBindingController, TheMidiLearnStateShowsOnTheWidgets)
     EXPECT_EQ("74[1]", later.Midi().mLabel->GetText());
 }
 
-// A continuous parameter's value text is its plain value at the display precision with the unit
-// shown beside it; the two time units with a tail show only their first unit.
-TEST(WidgetBindingValueText, TheValueTextShowsThePlainValueAndTheShownUnit)
+// The value text: an item's name with the unit for a discrete parameter; for a continuous one the
+// widget's own value text with the unit, the time units converting between s and ms at the
+// precisions of their suffix; nothing without a widget.
+TEST_F(WidgetBindingController, TheValueTextConvertsTheTimeUnitsAtTheirPrecisions)
 {
-    BaseController::ResetHardwareInputTables();
-    ControllerFolder folder;
-    folder.WriteParamFile({{R"(mapping-precision="1" unit="dB")", R"(mapping-precision="1" unit="s-ms prec-3")"},
-                           {R"(mapping-precision="0" unit="%" defaultvalmapped="0" resetable="1")",
-                            R"(mapping-precision="0" unit="ms-s prec-1" defaultvalmapped="0" resetable="1")"}});
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-    ControllerHost host;
-    ASSERT_EQ(host.Initialize(), kResultOk);
-    BaseController* controller = host.Controller();
-    JucedParamControllerGenerator generator(*controller, controller->GetDescProxy());
+    struct TextKnob : Knob
+    {
+        using Knob::Knob;
+        std::string GetValueText(int32_t) override { return mText; }
+        std::string mText;
+    };
+    TextKnob knob(mGenerator.get(), mVolume, "knob");
     const struct
     {
-        const char* mName;
-        double mValue;
+        const char* mUnit;
+        const char* mWidgetText;
         std::string mExpected;
     } cases[] = {
-        {"Volume", 0.5, "-27.0 s"},     // -60 … 6 dB range, precision 1; the number is not converted
-        {"Brightness", 0.75, "50 ms"},  // -100 … 100, precision 0
+        {"s-ms prec-2-0", "0.25", "250 ms"}, {"s-ms prec-2-0", "1.5", "1.50 s"},  {"s-ms prec-2-1", "0.0123", "12.3 ms"},
+        {"ms-s", "2500", "2.500 s"},         {"ms-s", "20", "20 ms"},             {"ms-s prec-1-2", "999.5", "999.50 ms"},
+        {"s-ms", "0.5", "500 ms"},           {"s-ms", "2", "2.000 s"},            {"s-msXprec-1", "3", "3.0 s"},
+        {"dB", "-6.0", "-6.0 dB"},           {"", "0.42", "0.42"},
     };
     for (const auto& c : cases)
     {
-        uint32_t id = 0;
-        ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, c.mName, id)) << c.mName;
-        ASSERT_EQ(kResultOk, controller->setParamNormalized(id, c.mValue));
-        Knob knob(&generator, id, c.mName);
-        EXPECT_EQ(c.mExpected, knob.GetParamValueString(-1)) << c.mName;
+        ParamDescriptor descriptor = mController->GetDescProxy().GetDescriptorFromParamId(mVolume);
+        descriptor.mUnit = c.mUnit;
+        JucedGuiParamController controller(*mController, static_cast<int32_t>(mVolume), &knob, &knob, descriptor);
+        knob.mText = c.mWidgetText;
+        EXPECT_EQ(c.mExpected, controller.GetValueString()) << c.mUnit << " " << c.mWidgetText;
+        JucedGuiParamController alone(*mController, static_cast<int32_t>(mVolume), nullptr, nullptr, descriptor);
+        EXPECT_EQ("", alone.GetValueString()) << "no widget, no text";
     }
-    BaseController::ResetHardwareInputTables();
+
+    // Four items at 1.0 show the last item, not a fifth, with the unit after a blank.
+    ParamDescriptor discrete = mController->GetDescProxy().GetDescriptorFromParamId(mVolume);
+    discrete.mItemTexts = {"a", "b", "c", "d"};
+    discrete.mUnit = "dB";
+    ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 1.0));
+    JucedGuiParamController items(*mController, static_cast<int32_t>(mVolume), nullptr, nullptr, discrete);
+    EXPECT_EQ("d dB", items.GetValueString());
+
+    // A plain widget shows the plain value at the parameter's display precision.
+    ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.5));
+    EXPECT_EQ("-27.0 dB", Knob(mGenerator.get(), mVolume, "plain").GetParamValueString(-1));
 }
 
-// While the mapping pages pick destinations, the widget of the selection's destination is
-// highlighted, and so is a single-destination mappable whose destination is the MIDI-learn target
-// when it is the mappable being assigned; nothing is highlighted outside the assignment modes.
-TEST(WidgetBindingMappingPages, TheAssignmentModesHighlightTheTargetAndTheMappableThatDrivesIt)
+// The mapping pages' overlays: a mappable of one destination stands for it. While the pages assign,
+// it is the one selected for assignment when its destination is the learn target, every mappable
+// widget shows the selection, the assign mode shows on the widgets it can reach (not on a mappable
+// whose destination several mappables drive), and a macro's assign index highlights the mappables;
+// the pages' target marks its widget; an assignment announced for the destination reaches the
+// mappable's label.
+TEST(WidgetBindingMappingPages, TheAssignmentOverlaysFollowTheMappingPages)
 {
     BaseController::ResetHardwareInputTables();
-    const std::string knob = R"(<param name="Knob1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
-                             R"(mapping_param="__HW_Mapped__0" defaultvalnorm="0" />)";
+    const std::string knobs = R"(<param name="Knob1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
+                              R"(mapping_param="__HW_Mapped__0" defaultvalnorm="0" />)"
+                              R"(<param name="Knob2" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
+                              R"(mapping_param="__HW_Mapped__1" defaultvalnorm="0" />)";
     const std::string modes = R"(<param name="MapAssignModeOn" transmittedtoprocessor="0" defaultvalnorm="0" />)"
                               R"(<param name="MacroAssignIndex" transmittedtoprocessor="0" defaultvalnorm="0" />)"
                               R"(<param name="CurrentMapAssignTargetParamId" transmittedtoprocessor="0" )"
                               R"(defaultvalnorm="0" />)";
     ControllerFolder folder;
-    folder.WriteParamFile({{"<param name=\"Output Level\"", knob + "<param name=\"Output Level\""},
+    folder.WriteParamFile({{"<param name=\"Output Level\"", knobs + "<param name=\"Output Level\""},
                            {"</internal>", modes + "</internal>"}});
     folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
     folder.WriteFile("mapping.pref.xml", R"(<?xml version="1.0" encoding="utf-8"?>
-<rootnode><param name="__HW_Mapped__" dest_slot="current" allow_empty="1"><dest name="Volume" /></param></rootnode>
+<rootnode><param name="__HW_Mapped__" dest_slot="current" allow_empty="1"><dest name="Volume" /><dest name="Brightness" /></param></rootnode>
 )");
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
@@ -223,57 +243,86 @@ TEST(WidgetBindingMappingPages, TheAssignmentModesHighlightTheTargetAndTheMappab
         return id;
     };
     const uint32_t knobId = idOf("Knob1");
+    const uint32_t knob2Id = idOf("Knob2");
     const uint32_t volumeId = idOf("Volume");
     const uint32_t brightnessId = idOf("Brightness");
     mapping.AssignMapping(knobId, volumeId, 0);
-    JucedParamControllerGenerator generator(controller, controller.GetDescProxy(), nullptr, &mapping);
-    Knob knobWidget(&generator, knobId, "knob");
-    Knob volumeWidget(&generator, volumeId, "volume");
-    Knob brightnessWidget(&generator, brightnessId, "brightness");
-    const auto notify = [&](uint32_t inId, float inValue) {
-        controller.GetParameter(inId)->NotifyListenersWith(ParamValue(inValue), 2);
-    };
-    const uint32_t learnTarget = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
-    const auto highlights = [&] {
-        return std::vector<bool>{knobWidget.Midi().mMappedHighlight, volumeWidget.Midi().mMappedHighlight,
-                                 brightnessWidget.Midi().mMappedHighlight};
-    };
-
-    // Outside the modes neither the target nor the learn target highlights anything.
-    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(volumeId));
-    notify(learnTarget, static_cast<float>(volumeId));
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
-
-    // Turning the mode on clears the targets; the pages then publish the selection's destination.
-    notify(idOf("MapAssignModeOn"), 1.0f);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
-    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(volumeId));
-    EXPECT_TRUE(volumeWidget.Midi().mMapAssignShown);
-    EXPECT_FALSE(volumeWidget.Midi().mMacroAssignShown);
-    EXPECT_EQ((std::vector<bool>{false, true, false}), highlights()) << "the knob is not the one being assigned";
-
-    mapping.SetSelectedParam(knobId, false);
-    ASSERT_EQ(knobId, mapping.GetSelectedParam());
+    mapping.AssignMapping(knob2Id, brightnessId, 0);
     uint32_t destination = 0;
     ASSERT_TRUE(mapping.GetMappedParamId(knobId, destination));
     ASSERT_EQ(volumeId, destination);
-    ASSERT_TRUE(mapping.CanSelectMappedParam(knobId));
-    notify(learnTarget, static_cast<float>(volumeId));
-    EXPECT_EQ((std::vector<bool>{true, true, false}), highlights());
-    notify(learnTarget, static_cast<float>(brightnessId));
-    EXPECT_EQ((std::vector<bool>{false, true, false}), highlights());
+    JucedParamControllerGenerator generator(controller, controller.GetDescProxy(), nullptr, &mapping);
+    Knob knob(&generator, knobId, "knob");
+    Knob volume(&generator, volumeId, "volume");
+    for (Knob* widget : {&knob, &volume})
+        widget->InitMidiAssignables(controller.GetMidiAssignmentManager(), widget);
+    ASSERT_TRUE(knob.Midi().mMappable);
+    ASSERT_FALSE(volume.Midi().mMappable);
+    ASSERT_TRUE(volume.Midi().mAssignable);
+    const uint32_t learnTarget = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
+    const uint32_t targetId = idOf("CurrentMapAssignTargetParamId");
+    const uint32_t modeId = idOf("MapAssignModeOn");
+    const uint32_t macroId = idOf("MacroAssignIndex");
+    // Sets the parameter's value and tells its listeners, as a change made on the GUI's behalf does.
+    const auto set = [&](uint32_t inId, float inValue) { controller.GetParameter(inId)->SetValue(ParamValue(inValue), 2); };
+    // Flags of a widget: selected for assignment, assign mode shown, mapped highlight, macro assign
+    // shown, mapping target.
+    const auto flags = [](Knob& inWidget) {
+        const MidiAssignable& m = inWidget.Midi();
+        return std::string() + (m.mSelectedForAssignment ? "S" : "-") + (m.mMapAssignShown ? "A" : "-") +
+               (m.mMappedHighlight ? "H" : "-") + (m.mMacroAssignShown ? "M" : "-") + (m.mMappingTarget ? "T" : "-");
+    };
+    const struct
+    {
+        const char* mStep;
+        std::function<void()> mDo;
+        std::string mKnob;
+        std::string mVolume;
+    } steps[] = {
+        {"learn target Volume outside the modes", [&] { set(learnTarget, static_cast<float>(volumeId)); }, "-----", "S----"},
+        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "----T", "S----"},
+        {"the assign mode on", [&] { set(modeId, 1.0f); }, "-A--T", "SA---"},
+        {"learn target Volume, another mappable being assigned",
+         [&] {
+             mapping.SetSelectedParam(knob2Id, false);
+             set(learnTarget, static_cast<float>(volumeId));
+         },
+         "-AH-T", "-A---"},
+        {"learn target Volume, Knob1 being assigned",
+         [&] {
+             mapping.SetSelectedParam(knobId, false);
+             set(learnTarget, static_cast<float>(volumeId));
+         },
+         "SAH-T", "-A---"},
+        {"learn target Brightness", [&] { set(learnTarget, static_cast<float>(brightnessId)); }, "-AH-T", "-A---"},
+        {"no learn target", [&] { set(learnTarget, -1.0f); }, "-A--T", "-A---"},
+        {"the pages' target Volume", [&] { set(targetId, static_cast<float>(volumeId)); }, "-A---", "-A---"},
+        {"Knob2 also drives Volume: the mode no longer shows on Knob1",
+         [&] {
+             mapping.AssignMapping(knob2Id, volumeId, 0);
+             set(modeId, 1.0f);
+         },
+         "-----", "-A---"},
+        {"the assign mode off", [&] { set(modeId, 0.0f); }, "-----", "-----"},
+        {"a macro being assigned", [&] { set(macroId, 0.5f); }, "--HM-", "-----"},
+        {"no macro being assigned", [&] { set(macroId, 0.0f); }, "-----", "-----"},
+    };
+    for (const auto& step : steps)
+    {
+        step.mDo();
+        EXPECT_EQ(step.mKnob, flags(knob)) << step.mStep;
+        EXPECT_EQ(step.mVolume, flags(volume)) << step.mStep;
+    }
 
-    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(brightnessId));
-    EXPECT_EQ((std::vector<bool>{false, false, true}), highlights());
-
-    // A macro's assign index is the other assignment mode.
-    notify(idOf("MapAssignModeOn"), 0.0f);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
-    notify(idOf("MacroAssignIndex"), 0.5f);
-    EXPECT_TRUE(brightnessWidget.Midi().mMacroAssignShown);
-    EXPECT_EQ((std::vector<bool>{false, false, true}), highlights());
-    notify(idOf("MacroAssignIndex"), 0.0f);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
+    // An assignment announced for Volume reaches the label of the mappable that drives it alone.
+    mapping.AssignMapping(knob2Id, brightnessId, 0);
+    int32_t record[6] = {static_cast<int32_t>(volumeId), 21, 3, 0, 0, 0};
+    ParamValue announced;
+    announced.SetData(record, sizeof record);
+    controller.GetParameter(kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged)
+        ->NotifyListenersWith(announced, 2);
+    EXPECT_EQ(21, knob.Midi().mController);
+    EXPECT_EQ(3, knob.Midi().mChannel);
     BaseController::ResetHardwareInputTables();
 }
 
