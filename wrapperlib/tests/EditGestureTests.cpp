@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,7 +95,7 @@ protected:
     }
 
     // A knob of the slider family bound to "Volume", as the factory makes it from its element.
-    std::unique_ptr<DeclarativeUI::SmartComponent> MakeKnob()
+    std::unique_ptr<DeclarativeUI::SmartComponent> MakeKnob(const std::string& inAttributes = "")
     {
         DeclarativeUI::UIBuilderContext context;
         context.mStrict = false;
@@ -102,7 +103,7 @@ protected:
         context.mParamNameToId = [volume](const std::string&, const std::string& inName, bool&) -> int32_t {
             return inName == "Volume" ? static_cast<int32_t>(volume) : -1;
         };
-        std::string text = R"(<softknob param="Volume" use-wheel="1"/>)";
+        std::string text = R"(<softknob param="Volume" use-wheel="1" )" + inAttributes + "/>";
         rapidxml::xml_document<char> document;
         document.parse<0>(text.data());
         std::unique_ptr<DeclarativeUI::SmartComponent> knob(
@@ -167,6 +168,22 @@ TEST_F(EditGesture, DragsWheelMovesAndTypedValuesAreBalancedGesturesForTheHostAn
         mRecorder.mCalls.clear();
         std::unique_ptr<DeclarativeUI::SmartComponent> knob = MakeKnob();
         c.mKnob(*knob);
+        knob.reset();
+        EXPECT_EQ("", Unbalanced(HostCalls(mHost.Handler()), mVolume)) << "the host's edits";
+        EXPECT_EQ("", Unbalanced(mRecorder.mCalls, mVolume)) << "the observer's";
+    }
+
+    // A knob that returns to its default by itself after the release: each step is a gesture.
+    {
+        SCOPED_TRACE("the automatic return");
+        ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.5));
+        mHost.Handler().Clear();
+        mRecorder.mCalls.clear();
+        std::unique_ptr<DeclarativeUI::SmartComponent> knob = MakeKnob(R"(automatic-reset-ms="40")");
+        Drag(*knob);
+        const float normalizedDefault = mController->GetParameter(mVolume)->GetDefaultValue();
+        EXPECT_TRUE(mHost.Loop()->PumpUntil(
+            [&] { return std::abs(mController->getParamNormalized(mVolume) - normalizedDefault) < 1e-4; }, 10000));
         knob.reset();
         EXPECT_EQ("", Unbalanced(HostCalls(mHost.Handler()), mVolume)) << "the host's edits";
         EXPECT_EQ("", Unbalanced(mRecorder.mCalls, mVolume)) << "the observer's";

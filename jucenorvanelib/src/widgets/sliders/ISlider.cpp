@@ -69,7 +69,11 @@ void ISlider::ResetTick()
             return;
         const float target = GetSliderValueOfDefault(-1);
         const int left = timer.mTicksLeft;
-        SetValueNormalized(target + static_cast<float>(left - 1) * (timer.mStartValue - target) / static_cast<float>(ticks));
+        // Each step of the return is a gesture of its own.
+        InOwnGesture([&] {
+            SetValueNormalized(target + static_cast<float>(left - 1) * (timer.mStartValue - target) /
+                                            static_cast<float>(ticks));
+        });
         if (left > 1)
         {
             const int interval = std::min(timer.mResetMs - kResetTickMs * left, kResetTickMs);
@@ -766,28 +770,33 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseW
         const bool shiftOnly = inEvent.mods.withoutMouseButtons() == juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
         if (mUseWheel && !(shiftOnly && !mHorizontal))
         {
-            // A wheel move outside a drag is a gesture of its own.
-            const bool ownGesture = mGestureController == nullptr;
-            IParameterController* gesture = GetParameterController(-1);
-            if (ownGesture)
-                gesture->BeginEdit();
-            try
-            {
-                WheelMove(inEvent, inWheel);
-            }
-            catch (...)
-            {
-                if (ownGesture)
-                    gesture->EndEdit();
-                throw;
-            }
-            if (ownGesture)
-                gesture->EndEdit();
+            // A wheel move is a gesture of its own.
+            InOwnGesture([&] { WheelMove(inEvent, inWheel); });
             return;
         }
         if (juce::Component* parent = getParentComponent())
             parent->mouseWheelMove(inEvent.getEventRelativeTo(parent), inWheel);
     });
+}
+
+void ISlider::InOwnGesture(const std::function<void()>& inWrite)
+{
+    // Inside a mouse gesture the write belongs to it.
+    IParameterController* gesture = mGestureController ? nullptr : GetParameterController(-1);
+    if (gesture)
+        gesture->BeginEdit();
+    try
+    {
+        inWrite();
+    }
+    catch (...)
+    {
+        if (gesture)
+            gesture->EndEdit();
+        throw;
+    }
+    if (gesture)
+        gesture->EndEdit();
 }
 
 void ISlider::EndGesture()
