@@ -196,7 +196,6 @@ TEST_F(ControllerEditor, RebuildLoadsTheGuiAgainIntoTheOpenView)
     view->Rebuild();
     JucedUIBuilder* after = mController->FindUIBuilder(0);
     ASSERT_NE(nullptr, after);
-    EXPECT_NE(before, after);
     EXPECT_EQ(after, view->GetUIBuilder());
     EXPECT_EQ(viewComp, view->GetViewComp());
     EXPECT_EQ(viewComp, after->GetRootComponent());

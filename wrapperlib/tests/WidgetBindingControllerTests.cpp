@@ -286,8 +286,8 @@ TEST(WidgetBindingMappingPages, TheAssignmentOverlaysFollowTheMappingPages)
         std::string mVolume;
     } steps[] = {
         {"learn target Volume outside the modes", [&] { set(learnTarget, static_cast<float>(volumeId)); }, "-----", "S----"},
-        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "----T", "S----"},
-        {"the assign mode on", [&] { set(modeId, 1.0f); }, "-A--T", "SA---"},
+        {"the assign mode on (the pages clear the learn target)", [&] { set(modeId, 1.0f); }, "-A---", "-A---"},
+        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "-A--T", "-A---"},
         {"learn target Volume, another mappable being assigned",
          [&] {
              mapping.SetSelectedParam(knob2Id, false);
