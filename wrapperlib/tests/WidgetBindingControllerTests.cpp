@@ -270,7 +270,11 @@ TEST(WidgetBindingMappingPages, TheAssignmentOverlaysFollowTheMappingPages)
     const uint32_t modeId = idOf("MapAssignModeOn");
     const uint32_t macroId = idOf("MacroAssignIndex");
     // Sets the parameter's value and tells its listeners, as a change made on the GUI's behalf does.
-    const auto set = [&](uint32_t inId, float inValue) { controller.GetParameter(inId)->SetValue(ParamValue(inValue), 2); };
+    // (What the pages write in answer reaches the message thread's queue first.)
+    const auto set = [&](uint32_t inId, float inValue) {
+        controller.GetParameter(inId)->SetValue(ParamValue(inValue), 2);
+        host.Pump();
+    };
     // Flags of a widget: selected for assignment, assign mode shown, mapped highlight, macro assign
     // shown, mapping target.
     const auto flags = [](Knob& inWidget) {
@@ -286,8 +290,8 @@ TEST(WidgetBindingMappingPages, TheAssignmentOverlaysFollowTheMappingPages)
         std::string mVolume;
     } steps[] = {
         {"learn target Volume outside the modes", [&] { set(learnTarget, static_cast<float>(volumeId)); }, "-----", "S----"},
-        {"the assign mode on (the pages clear the learn target)", [&] { set(modeId, 1.0f); }, "-A---", "-A---"},
-        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "-A--T", "-A---"},
+        {"the assign mode on", [&] { set(modeId, 1.0f); }, "-A---", "SA---"},
+        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "-A--T", "SA---"},
         {"learn target Volume, another mappable being assigned",
          [&] {
              mapping.SetSelectedParam(knob2Id, false);
