@@ -11,6 +11,9 @@
 #include "VST3/ReservedParamNames.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -85,6 +88,8 @@ JucedGuiParamController::~JucedGuiParamController()
 {
     try
     {
+        // A widget going away mid-gesture still closes it.
+        EndEdit();
         ListenToLearnParams(false);
         ListenToOwnParam(false);
     }
@@ -194,38 +199,24 @@ uint32_t JucedGuiParamController::ReservedId(const char* inName) const
     return param ? param->GetId() : ParamMappingMgr::kNone;
 }
 
-bool JucedGuiParamController::FollowMappingPages(MidiAssignable& ioMidi, uint32_t inParamId, const ParamValue* inValue)
+bool JucedGuiParamController::GetMappedTarget(uint32_t& outTarget) const
 {
-    if (inParamId == kSelectedForLearnId)
-        mLearnTarget = SelectedParamOf(inValue);
-    else if (inParamId == ReservedId(kMapAssignModeName))
-        ioMidi.mMapAssignShown = FloatOf(inValue) > 0.0f;
-    else if (inParamId == ReservedId(kMacroAssignIndexName))
-        ioMidi.mMacroAssignShown = FloatOf(inValue) > 0.0f;
-    else if (inParamId == ReservedId(kMappingTargetName))
-        mMappingTarget = inValue && inValue->IsFloat() ? static_cast<int32_t>(inValue->GetFloat()) : -1;
-    else
-        return false;
+    // A mappable of at most one destination on the current page stands for that destination.
+    return mDescriptor.mMappable && mMapping && mMapping->HasMappedEntries() &&
+           mMapping->GetSingleMappedParam(static_cast<uint32_t>(mParamId), outTarget);
+}
 
-    bool highlight = false;
-    if (ioMidi.mMapAssignShown || ioMidi.mMacroAssignShown)
-    {
-        highlight = mMappingTarget != -1 && mMappingTarget == mParamId;
-        // A single-destination mappable stands for its destination, unless it is a selectable
-        // mappable other than the one being assigned.
-        uint32_t destination = ParamMappingMgr::kNone;
-        const auto self = static_cast<uint32_t>(mParamId);
-        if (!highlight && mMapping && mLearnTarget != -1 && mMapping->GetMappedParamId(self, destination) &&
-            destination == static_cast<uint32_t>(mLearnTarget))
-            highlight = !(mMapping->CanSelectMappedParam(self) && mMapping->GetSelectedParam() != self);
-    }
-    if (highlight != ioMidi.mMappedHighlight)
-    {
-        ioMidi.mMappedHighlight = highlight;
-        if (ioMidi.mParent)
-            ioMidi.mParent->repaint();
-    }
-    return true;
+bool JucedGuiParamController::IsReservedAboveZero(const char* inName) const
+{
+    ParamInterface* param = mManager.GetReservedParam(ReservedParamIndex(inName));
+    return param && FloatOf(param->GetValue()) > 0.0f;
+}
+
+bool JucedGuiParamController::HasSeveralMappings(uint32_t inDestination) const
+{
+    ParamMappingMgr::MappableAmountList sources;
+    mMapping->GetAllMappablesAndAmountsForMapped(inDestination, sources);
+    return sources.size() > 1;
 }
 
 void JucedGuiParamController::Retarget(int32_t inParamId, const ParamDescriptor& inDescriptor)
@@ -233,6 +224,9 @@ void JucedGuiParamController::Retarget(int32_t inParamId, const ParamDescriptor&
     ListenToLearnParams(false);
     if (inParamId != mParamId)
     {
+        // A gesture open on the old parameter is closed there and goes on on the new one.
+        const bool editing = mEditOpen;
+        EndEdit();
         const bool exists = FindParam(static_cast<uint32_t>(inParamId)) != nullptr;
         if (mOwnRegistered && exists)
             mManager.ChangeRegisteredController(this, static_cast<uint32_t>(mParamId), static_cast<uint32_t>(inParamId));
@@ -241,6 +235,8 @@ void JucedGuiParamController::Retarget(int32_t inParamId, const ParamDescriptor&
         mParamId = inParamId;
         mOwnRegistered = mOwnRegistered && exists;
         ListenToOwnParam(true);
+        if (editing)
+            BeginEdit();
     }
     mParamId = inParamId;
     mDescriptor = inDescriptor;
@@ -286,26 +282,65 @@ std::string JucedGuiParamController::GetDisplayName()
 
 std::string JucedGuiParamController::GetValueString()
 {
-    // An item's name, else the plain value at the descriptor's display precision; the unit follows.
-    const std::string unit = ShownUnitText(mDescriptor.mUnit);
-    std::string text;
+    const std::string& unit = mDescriptor.mUnit;
     if (GetNbDiscreteValues() > 0)
-        text = mDescriptor.mItemTexts[static_cast<std::size_t>(GetDiscreteIndex())];
-    else
-        text = ValueToStringWithPrecision(mDescriptor.mMapping.NormalizedToPlain(GetValue()),
-                                          mDescriptor.mMapping.mPrecision);
-    return unit.empty() ? text : text + " " + unit;
+    {
+        const std::string& item = mDescriptor.mItemTexts[static_cast<std::size_t>(GetDiscreteIndex())];
+        return unit.empty() ? item : item + " " + unit;
+    }
+    if (!mWidget)
+        return {};
+    const std::string text = mWidget->GetValueText(mParamId);
+    return TimeValueText(text, unit);
+}
+
+std::string TimeValueText(const std::string& inValueText, const std::string& inUnit)
+{
+    const bool seconds = inUnit.compare(0, 4, "s-ms") == 0;
+    const bool milliseconds = inUnit.compare(0, 4, "ms-s") == 0;
+    if (!seconds && !milliseconds)
+        return inUnit.empty() ? inValueText : inValueText + " " + inUnit;
+
+    // Precisions of the long and the short unit, from a suffix such as "s-ms prec-2-0".
+    int longPrecision = 3;
+    int shortPrecision = 0;
+    const auto digit = [&](std::size_t inAt) { return std::isdigit(static_cast<unsigned char>(inUnit[inAt])) ? inUnit[inAt] - '0' : 0; };
+    if (inUnit.size() >= 11 && inUnit.compare(5, 5, "prec-") == 0)
+    {
+        longPrecision = digit(10);
+        shortPrecision = inUnit.size() >= 13 && inUnit[11] == '-' ? digit(12) : 0;
+    }
+    const double x = std::strtof(inValueText.c_str(), nullptr);
+    const bool useLong = seconds ? x >= 1.0 : x >= 1000.0;
+    double value = x;
+    if (seconds && !useLong)
+        value = x * 1000.0;
+    else if (milliseconds && useLong)
+        value = x * 0.001;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", useLong ? longPrecision : shortPrecision, value);
+    return std::string(buffer) + (useLong ? " s" : " ms");
 }
 
 bool JucedGuiParamController::BeginEdit()
 {
+    // One gesture at a time: a widget that begins again before its end (a lost mouse-up) does not
+    // open a second one, and an end without a gesture is ignored, so that the host sees them paired.
+    if (mEditOpen)
+        return true;
+    mEditOpen = true;
     mManager.BeginEdit(mOrigin, static_cast<uint32_t>(mParamId));
+    mManager.NotifyBeginEdit(static_cast<uint32_t>(mParamId), mComponent);
     return true;
 }
 
 bool JucedGuiParamController::EndEdit()
 {
+    if (!mEditOpen)
+        return true;
+    mEditOpen = false;
     mManager.EndEdit(mOrigin, static_cast<uint32_t>(mParamId));
+    mManager.NotifyEndEdit(static_cast<uint32_t>(mParamId), mComponent);
     return true;
 }
 
@@ -333,7 +368,14 @@ void JucedGuiParamController::SetValue(float inValue, bool inNotify)
 {
     NLOG("gui", kLogInfo, "Gui change to ", inValue, " - update value for parameter ", GetName(), " id:", mParamId);
     mManager.SetParamFromX(mOrigin, static_cast<uint32_t>(mParamId), ParamValue(inValue));
-    if (inNotify && mWidget)
+    if (inNotify)
+        NotifyEdited();
+}
+
+void JucedGuiParamController::NotifyEdited()
+{
+    mManager.NotifyValueEdited(static_cast<uint32_t>(mParamId), mComponent);
+    if (mWidget)
         mWidget->UpdateViewFromModel(mParamId);
 }
 
@@ -342,58 +384,108 @@ void JucedGuiParamController::SetData(ParamDataView inData, bool inNotify)
     ParamValue value;
     value.SetData(inData.mData, static_cast<int32_t>(inData.mSize));
     mManager.SetParamFromX(mOrigin, static_cast<uint32_t>(mParamId), value);
-    if (inNotify && mWidget)
-        mWidget->UpdateViewFromModel(mParamId);
+    if (inNotify)
+        NotifyEdited();
+}
+
+void JucedGuiParamController::ShowOverlays(DeclarativeUI::ParamControllerEntry& ioEntry, uint32_t inParamId,
+                                           const ParamValue* inValue, bool inMapped, uint32_t inTarget)
+{
+    MidiAssignable& midi = ioEntry.mMidi;
+    const auto repaint = [&midi] {
+        if (midi.mParent)
+            midi.mParent->repaint();
+    };
+    const auto self = static_cast<uint32_t>(mParamId);
+    if (inParamId == kMidiAssignId)
+    {
+        if (midi.mLabel)
+        {
+            midi.mLearnShown = FloatOf(inValue) > 0.0f;
+            midi.mLabel->setVisible(midi.mLearnShown);
+            repaint();
+        }
+    }
+    else if (inParamId == kSelectedForLearnId)
+    {
+        const int32_t selected = SelectedParamOf(inValue);
+        bool forAssignment = selected == mParamId;
+        if (IsReservedAboveZero(kMapAssignModeName) || IsReservedAboveZero(kMacroAssignIndexName))
+        {
+            // While the mapping pages assign, the mappable that drives the selected parameter is the one
+            // selected (unless another selectable mappable is being assigned).
+            forAssignment = inMapped && selected != -1 && static_cast<uint32_t>(selected) == inTarget &&
+                            (!mMapping->CanSelectMappedParam(self) || mMapping->GetSelectedParam() == self);
+            if (midi.mMappable)
+            {
+                midi.mMappedHighlight = selected != -1;
+                repaint();
+            }
+        }
+        if (midi.mLabel || midi.mAssignable)
+        {
+            midi.mSelectedForAssignment = forAssignment;
+            SetMidiCCLearnState(midi, forAssignment);
+        }
+    }
+    else if (inParamId == kAssignmentChangedId && inValue)
+    {
+        const void* data = nullptr;
+        uint32_t size = 0;
+        inValue->GetData(data, size);
+        if (size != kMidiAssignmentRecordSize)
+            NLOG("gui", kLogError, "ParamIdMidiAssignmentChanged data value size is wrong for param :",
+                 kAssignmentChangedId, ", is ", size, " should be :", kMidiAssignmentRecordSize);
+        if (data && size >= 12)
+        {
+            int32_t record[3];
+            std::memcpy(record, data, sizeof(record));
+            const int32_t assigned = record[0] == -1 ? mParamId : record[0];
+            const IParameterController* macro = mWidget->GetMacroController();
+            if (assigned == mParamId || (macro && assigned == macro->GetParamId()) ||
+                (inMapped && static_cast<uint32_t>(assigned) == inTarget))
+            {
+                SetMidiCCLabelText(midi, record[1], record[2]);
+                mWidget->SetGhostValue(mParamId, -1.0f);
+            }
+        }
+    }
+    else if (inParamId == ReservedId(kMappingTargetName))
+    {
+        if (midi.mMappable)
+        {
+            midi.mMappingTarget = inValue && inValue->IsFloat() && static_cast<int32_t>(inValue->GetFloat()) == mParamId;
+            repaint();
+        }
+    }
+    else if (inParamId == ReservedId(kMapAssignModeName))
+    {
+        // A mappable whose destination other mappables drive too is not assigned by touch.
+        const bool shown = FloatOf(inValue) > 0.0f && !(inMapped && HasSeveralMappings(inTarget));
+        if (midi.mAssignable || midi.mMappable)
+        {
+            midi.mMapAssignShown = shown;
+            repaint();
+        }
+    }
+    else if (inParamId == ReservedId(kMacroAssignIndexName))
+    {
+        if (midi.mMappable)
+        {
+            midi.mMacroAssignShown = midi.mMappedHighlight = FloatOf(inValue) > 0.0f;
+            repaint();
+        }
+    }
 }
 
 void JucedGuiParamController::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue,
                                                        uint32_t inOrigin)
 {
+    uint32_t target = ParamMappingMgr::kNone;
+    const bool mapped = GetMappedTarget(target);
     DeclarativeUI::ParamControllerEntry* entry = EntryOf(mWidget, mParamId);
     if (inOrigin != 6 && entry)
-    {
-        MidiAssignable& midi = entry->mMidi;
-        if (inParamId == kMidiAssignId)
-        {
-            if (midi.mLabel)
-            {
-                midi.mLearnShown = FloatOf(inValue) > 0.0f;
-                midi.mLabel->setVisible(midi.mLearnShown);
-                if (midi.mParent)
-                    midi.mParent->repaint();
-            }
-        }
-        else if (inParamId == kSelectedForLearnId)
-        {
-            midi.mSelectedForAssignment = SelectedParamOf(inValue) == mParamId;
-            SetMidiCCLearnState(midi, midi.mSelectedForAssignment);
-            FollowMappingPages(midi, inParamId, inValue);
-        }
-        else if (FollowMappingPages(midi, inParamId, inValue))
-        {
-        }
-        else if (inParamId == kAssignmentChangedId && inValue)
-        {
-            const void* data = nullptr;
-            uint32_t size = 0;
-            inValue->GetData(data, size);
-            if (size != kMidiAssignmentRecordSize)
-                NLOG("gui", kLogError, "ParamIdMidiAssignmentChanged data value size is wrong for param :",
-                     kAssignmentChangedId, ", is ", size, " should be :", kMidiAssignmentRecordSize);
-            if (data && size >= 12)
-            {
-                int32_t record[3];
-                std::memcpy(record, data, sizeof(record));
-                const int32_t assigned = record[0] == -1 ? mParamId : record[0];
-                const IParameterController* macro = mWidget->GetMacroController();
-                if (assigned == mParamId || (macro && assigned == macro->GetParamId()))
-                {
-                    SetMidiCCLabelText(midi, record[1], record[2]);
-                    mWidget->SetGhostValue(mParamId, -1.0f);
-                }
-            }
-        }
-    }
+        ShowOverlays(*entry, inParamId, inValue, mapped, target);
     // A MIDI controller moving the macro parameter moves every notified parameter of the widget.
     const IParameterController* macro = mWidget ? mWidget->GetMacroController() : nullptr;
     if (inOrigin == 5 && macro && static_cast<uint32_t>(macro->GetParamId()) == inParamId && inValue)

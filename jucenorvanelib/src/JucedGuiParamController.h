@@ -22,6 +22,7 @@ class MidiAssignable;
 namespace DeclarativeUI {
 class IViewControlled;
 class SmartComponent;
+struct ParamControllerEntry;
 } // namespace DeclarativeUI
 
 // A widget's link to one parameter of the edit controller. Its edits go to SetParamFromX under
@@ -86,8 +87,17 @@ private:
     // The live parameter of an identifier, null without any log when there is none.
     WrapperLib::ParamInterface* FindParam(uint32_t inParamId) const;
     uint32_t ReservedId(const char* inName) const;
-    // The mapping-page state of the widget's record after a change of one of its parameters.
-    bool FollowMappingPages(MidiAssignable& ioMidi, uint32_t inParamId, const WrapperLib::ParamValue* inValue);
+    // After an edit with notification: the edit observer hears of it, the widget redraws.
+    void NotifyEdited();
+    // Whether the parameter is a mappable of a single destination on the current page (its target).
+    bool GetMappedTarget(uint32_t& outTarget) const;
+    bool IsReservedAboveZero(const char* inName) const;
+    // Whether more than one mappable drives the destination.
+    bool HasSeveralMappings(uint32_t inDestination) const;
+    // The MIDI-learn and mapping-page overlays of the widget's entry after a change of one of the
+    // parameters the controller follows.
+    void ShowOverlays(DeclarativeUI::ParamControllerEntry& ioEntry, uint32_t inParamId,
+                      const WrapperLib::ParamValue* inValue, bool inMapped, uint32_t inTarget);
 
     WrapperLib::IParamManager& mManager;
     uint32_t mOrigin = 0;
@@ -99,9 +109,15 @@ private:
     // leaving, so that a parameter rebuilt meanwhile is never touched through a stale pointer.
     bool mOwnRegistered = false;
     std::vector<uint32_t> mLearnRegistrations;
-    int32_t mLearnTarget = -1;
-    int32_t mMappingTarget = -1;
+    // A gesture is open on the parameter (BeginEdit without its EndEdit yet).
+    bool mEditOpen = false;
 };
+
+// A continuous parameter's value text: the widget's value text followed by the unit. The two time
+// units convert: with "s-ms" the value is in seconds and shows in ms below 1 s, with "ms-s" it is in
+// ms and shows in s from 1000 ms; a suffix "prec-L-S" (as in "s-ms prec-2-0") gives the decimals of
+// seconds and of milliseconds, 3 and 0 without one.
+std::string TimeValueText(const std::string& inValueText, const std::string& inUnit);
 
 // Makes the widgets' controllers over the edit controller, with the descriptors of its instrument.
 class JucedParamControllerGenerator : public DeclarativeUI::IParameterControllerGenerator

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "GUIActions/LayoutActions.h"
 #include "LogCapture.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
@@ -636,6 +637,63 @@ TEST_F(UIBuilderTest, TheUsedComponentsRecordListsTheNamesOfTheBuild)
     MakeBuilder();
     EXPECT_FALSE(Build("<rootnode/>", UIBuilder::kFlagStrict));
     EXPECT_FALSE(fs::exists(record));
+}
+
+namespace {
+
+// Tutorials of two and three steps; the step named "missing" fails to show.
+class FakeTutorials : public TutorialAction
+{
+public:
+    FakeTutorials() : TutorialAction("TutorialAction") { mTutorialNames = {"Intro", "Knobs"}; }
+    void StartTutorial(int inIndex) override
+    {
+        mShown.push_back("start " + mTutorialNames[static_cast<size_t>(inIndex)]);
+        mSteps = inIndex == 0 ? std::vector<Step>{{"a"}, {"b"}} : std::vector<Step>{{"c"}, {"missing"}, {"d"}};
+        mNext = 0;
+    }
+    void ShowStep() override
+    {
+        if (mNext >= mSteps.size())
+            return;
+        const std::string focus = mSteps[mNext++].mFocus;
+        if (focus == mFailOn)
+            throw std::runtime_error("Tutorials : Focused component " + focus + " does not exists.");
+        mShown.push_back(focus);
+    }
+    std::vector<Step> GetWorkingSteps() const override { return mSteps; }
+
+    std::string mFailOn;
+    std::vector<Step> mSteps;
+    std::size_t mNext = 0;
+    std::vector<std::string> mShown;
+};
+
+} // namespace
+
+// The tutorial check shows every step of every tutorial once; the first tutorial that fails ends it
+// with its error. Without tutorials it says that it checked nothing.
+TEST_F(UIBuilderTest, TheTutorialCheckShowsEveryStepAndStopsAtTheFirstFailingTutorial)
+{
+    ASSERT_TRUE(Build(Gui(R"(<label title="A" x="1" y="2" w="3" h="4"/>)"))) << Error();
+    {
+        LogCapture log("gui notice\n");
+        EXPECT_TRUE(mBuilder->CheckTutorialsAreValid());
+        EXPECT_THAT(log.mMessages, ::testing::Contains("No tutorial to check: nothing was checked"));
+    }
+
+    auto tutorials = std::make_unique<FakeTutorials>();
+    FakeTutorials& fake = *tutorials;
+    mBuilder->GetContext().mActions["TutorialAction"] = std::move(tutorials);
+    EXPECT_TRUE(mBuilder->CheckTutorialsAreValid());
+    EXPECT_EQ(fake.mShown, (std::vector<std::string>{"start Intro", "a", "b", "start Knobs", "c", "missing", "d"}));
+    EXPECT_EQ(Error(), "");
+
+    fake.mShown.clear();
+    fake.mFailOn = "missing";
+    EXPECT_FALSE(mBuilder->CheckTutorialsAreValid());
+    EXPECT_EQ(fake.mShown, (std::vector<std::string>{"start Intro", "a", "b", "start Knobs", "c"}));
+    EXPECT_EQ(Error(), "[XML] Fail to load tutorial Knobs");
 }
 
 TEST_F(UIBuilderTest, SavedPositionsLandInACopyOfTheDeclaringFile)

@@ -7,12 +7,14 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
 #include "LogCapture.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ReservedParamNames.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -159,6 +161,50 @@ TEST_F(ControllerEditor, ViewsComeAndGoOverTheEditorBuiltOnce)
     second->release();
 
     EXPECT_THROW(mController->GetUIBuilder(1), std::runtime_error);
+}
+
+// The debug toolbar's "Rebuild" builds the editor again from its file into the open view: the
+// view takes the new builder and the same view component, and the browser forgets the old views.
+TEST_F(ControllerEditor, RebuildLoadsTheGuiAgainIntoTheOpenView)
+{
+    IPlugView* plugView = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(nullptr, plugView);
+    auto* view = dynamic_cast<JucedBaseView*>(static_cast<Vst::EditorView*>(plugView));
+    ASSERT_NE(nullptr, view);
+    JucedViewComp* viewComp = mController->GetViewComp();
+    JucedUIBuilder* before = mController->FindUIBuilder(0);
+    if (!mController->GetPresetManager()->HasPresetBrowserController())
+    {
+        try
+        {
+            view->Rebuild();
+            ADD_FAILURE() << "no browser controller: the rebuild is refused";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ("The preset Browser Controller hasn't been created yet", e.what());
+        }
+        EXPECT_EQ(before, mController->FindUIBuilder(0));
+        mController->CreatePresetBrowserController((mFolder.GetRoot() / "presets.db").string(), {});
+    }
+    ASSERT_TRUE(mController->GetPresetManager()->HasPresetBrowserController());
+
+    // The file changed on disk: the caption of the rebuilt editor says so.
+    std::string changed = kGuiFile;
+    changed.replace(changed.find(R"(text="Caption")"), 14, R"(text="Rebuilt")");
+    mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", changed);
+    view->Rebuild();
+    JucedUIBuilder* after = mController->FindUIBuilder(0);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(after, view->GetUIBuilder());
+    EXPECT_EQ(viewComp, view->GetViewComp());
+    EXPECT_EQ(viewComp, after->GetRootComponent());
+    EXPECT_EQ(viewComp->getParentComponent(), static_cast<juce::Component*>(view));
+    SmartComponent* caption = after->FindComponent("Caption");
+    ASSERT_NE(nullptr, caption) << after->GetLastError();
+    EXPECT_EQ("Rebuilt", caption->GetText());
+    EXPECT_EQ(nullptr, mController->GetPresetManager()->GetPresetBrowserController().GetToolbar());
+    plugView->release();
 }
 
 // A knob turned in the editor reaches the host as one gesture and, through the host, the engine;

@@ -4,6 +4,8 @@
 #include "ControllerTestTools.h"
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "GUI/ComputerKeyboard.h"
+#include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "Params/ParamChangeOrigin.h"
 #include "dialogs/MessagePopup.h"
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <functional>
@@ -396,4 +400,140 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
 
     *watching = false;
     EXPECT_EQ(*popups, 0) << "the popup opened during learn";
+}
+
+namespace {
+
+// The shipped editor opened by the maker's standalone application in a host window, its edit
+// controller connected to an audio component, and a second component that the test plays with
+// host notes, for reference.
+class ComputerKeyboardDisplay : public DemoEditorDisplay
+{
+protected:
+    void SetUp() override
+    {
+        BaseController::ResetHardwareInputTables();
+        mHost.Context()->SetName("Standalone Norvane");
+        DemoEditorDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        mPlayed = std::make_unique<ComponentTests::Component>();
+        mReference = std::make_unique<ComponentTests::Component>();
+        for (ComponentTests::Component* component : {mPlayed.get(), mReference.get()})
+        {
+            ASSERT_EQ(Steinberg::kResultOk, component->Initialize());
+            ASSERT_EQ(Steinberg::kResultOk, component->SetUp());
+        }
+        mController->disconnect(&mHost.Peer());
+        mPlayed->mProcessor->disconnect(&mPlayed->mPeer);
+        mPlayed->mConnected = false;
+        ASSERT_EQ(Steinberg::kResultOk, mController->connect(mPlayed->mProcessor));
+        ASSERT_EQ(Steinberg::kResultOk, mPlayed->mProcessor->connect(mController));
+        mHost.Pump();
+    }
+    void TearDown() override
+    {
+        if (mPlayed && mController)
+        {
+            mPlayed->mProcessor->disconnect(mController);
+            mController->disconnect(mPlayed->mProcessor);
+        }
+        BaseController::ResetHardwareInputTables();
+        DemoEditorDisplay::TearDown();
+    }
+
+    float KeyValue(int inNote)
+    {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "KeyboardNote" + std::to_string(inNote + 1), id));
+        return FloatOf(mController->GetParameter(id)->GetValue());
+    }
+
+    // Renders blocks on both components, the reference with the host's events in its first block:
+    // the played component's peak, and whether both gave the same samples.
+    std::pair<float, bool> Render(int inBlocks, const std::function<void(ComponentTests::HostBlock&)>& inEvents)
+    {
+        ComponentTests::HostBlock played;
+        ComponentTests::HostBlock reference;
+        inEvents(reference);
+        float peak = 0.0f;
+        bool same = true;
+        for (int i = 0; i < inBlocks; ++i)
+        {
+            EXPECT_EQ(Steinberg::kResultOk, mPlayed->Process(played));
+            EXPECT_EQ(Steinberg::kResultOk, mReference->Process(reference));
+            for (size_t s = 0; s < played.mLeft.size(); ++s)
+            {
+                peak = std::max(peak, std::abs(played.mLeft[s]));
+                same = same && played.mLeft[s] == reference.mLeft[s] && played.mRight[s] == reference.mRight[s];
+            }
+            played.Clear();
+            reference.Clear();
+        }
+        return {peak, same};
+    }
+
+    std::unique_ptr<ComponentTests::Component> mPlayed;
+    std::unique_ptr<ComponentTests::Component> mReference;
+};
+
+} // namespace
+
+// In the standalone application, the key in the place of A typed into the editor's window plays note
+// 48 at velocity 100 on the audio component, as the same note from the host would; its release ends
+// the note, and the key in the place of Z moves the notes an octave down.
+TEST_F(ComputerKeyboardDisplay, AKeyTypedInTheShippedEditorPlaysANoteUntilItIsReleased)
+{
+    Steinberg::IPlugView* plugView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+    ASSERT_NE(plugView, nullptr);
+    auto* view = dynamic_cast<JucedBaseView*>(static_cast<Steinberg::Vst::EditorView*>(plugView));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetComputerKeyboard(), nullptr);
+    EXPECT_TRUE(view->GetComputerKeyboard()->IsEnabled());
+    Steinberg::ViewRect size;
+    ASSERT_EQ(view->getSize(&size), Steinberg::kResultOk);
+    Steinberg::IPtr<Norvane::TestHost::X11HostWindow> window =
+        Steinberg::owned(new Norvane::TestHost::X11HostWindow(size.getWidth(), size.getHeight(), mHost.Loop()));
+    ASSERT_TRUE(window->Valid());
+    ASSERT_EQ(view->setFrame(window), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(window->GetParentHandle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
+    juce::ComponentPeer* peer = view->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const float v100 = 100.0f / 127.0f;
+    EXPECT_TRUE(Render(2, [](ComponentTests::HostBlock&) {}).second) << "both start silent";
+
+    // The display's key press, then its key going up, as the window receives them.
+    const auto press = [&](char inKey) {
+        peer->handleKeyPress(juce::KeyPress(inKey, juce::ModifierKeys(), inKey));
+        mHost.Pump();
+    };
+    const auto lift = [&] {
+        peer->handleKeyUpOrDown(false);
+        mHost.Pump();
+    };
+    press('a');
+    EXPECT_FLOAT_EQ(KeyValue(48), v100);
+    auto [peak, same] = Render(20, [&](ComponentTests::HostBlock& b) { b.AddNoteOn(0, 48, v100); });
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_TRUE(same) << "the engine played note 48 at velocity 100, as from the host";
+    press('a'); // the key repeats while held: no new note
+    EXPECT_TRUE(Render(10, [](ComponentTests::HostBlock&) {}).second);
+
+    lift();
+    EXPECT_EQ(KeyValue(48), 0.0f);
+    EXPECT_TRUE(Render(20, [](ComponentTests::HostBlock& b) { b.AddNoteOff(0, 48); }).second) << "note 48 released";
+
+    // An octave down, the key in the place of W plays 37.
+    press('z');
+    press('w');
+    EXPECT_FLOAT_EQ(KeyValue(37), v100);
+    EXPECT_TRUE(Render(10, [&](ComponentTests::HostBlock& b) { b.AddNoteOn(0, 37, v100); }).second);
+    // The editor losing the focus ends what is held.
+    view->focusLost(juce::Component::focusChangedDirectly);
+    mHost.Pump();
+    EXPECT_EQ(KeyValue(37), 0.0f);
+    EXPECT_TRUE(Render(10, [](ComponentTests::HostBlock& b) { b.AddNoteOff(0, 37); }).second);
+
+    EXPECT_EQ(view->removed(), Steinberg::kResultOk);
+    plugView->release();
 }

@@ -1,23 +1,31 @@
 // Widgets bound to the edit controller's parameters: an edit reaches the controller under the
-// widget's own origin and redraws the other widgets of the parameter; ghost values and the
-// MIDI-learn state reach the widgets.
+// widget's own origin and redraws the other widgets of the parameter; ghost values, the MIDI-learn
+// state and the mapping pages' overlays reach the widgets; value texts; balanced edit gestures.
 #include "ControllerTestTools.h"
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/UIBuilderContext.h"
 #include "JucedGuiParamController.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
+#include "widgets/Slider.h"
+#include "widgets/sliders/Sliders.h"
 
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/any.hpp>
+#include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace ControllerTests;
 using namespace Steinberg;
@@ -160,58 +168,76 @@ TEST_F(WidgetBindingController, TheMidiLearnStateShowsOnTheWidgets)
     EXPECT_EQ("74[1]", later.Midi().mLabel->GetText());
 }
 
-// A continuous parameter's value text is its plain value at the display precision with the unit
-// shown beside it; the two time units with a tail show only their first unit.
-TEST(WidgetBindingValueText, TheValueTextShowsThePlainValueAndTheShownUnit)
+// The value text: an item's name with the unit for a discrete parameter; for a continuous one the
+// widget's own value text with the unit, the time units converting between s and ms at the
+// precisions of their suffix; nothing without a widget.
+TEST_F(WidgetBindingController, TheValueTextConvertsTheTimeUnitsAtTheirPrecisions)
 {
-    BaseController::ResetHardwareInputTables();
-    ControllerFolder folder;
-    folder.WriteParamFile({{R"(mapping-precision="1" unit="dB")", R"(mapping-precision="1" unit="s-ms prec-3")"},
-                           {R"(mapping-precision="0" unit="%" defaultvalmapped="0" resetable="1")",
-                            R"(mapping-precision="0" unit="ms-s prec-1" defaultvalmapped="0" resetable="1")"}});
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-    ControllerHost host;
-    ASSERT_EQ(host.Initialize(), kResultOk);
-    BaseController* controller = host.Controller();
-    JucedParamControllerGenerator generator(*controller, controller->GetDescProxy());
+    struct TextKnob : Knob
+    {
+        using Knob::Knob;
+        std::string GetValueText(int32_t) override { return mText; }
+        std::string mText;
+    };
+    TextKnob knob(mGenerator.get(), mVolume, "knob");
     const struct
     {
-        const char* mName;
-        double mValue;
+        const char* mUnit;
+        const char* mWidgetText;
         std::string mExpected;
     } cases[] = {
-        {"Volume", 0.5, "-27.0 s"},     // -60 … 6 dB range, precision 1; the number is not converted
-        {"Brightness", 0.75, "50 ms"},  // -100 … 100, precision 0
+        {"s-ms prec-2-0", "0.25", "250 ms"}, {"s-ms prec-2-0", "1.5", "1.50 s"},  {"s-ms prec-2-1", "0.0123", "12.3 ms"},
+        {"ms-s", "2500", "2.500 s"},         {"ms-s", "20", "20 ms"},             {"ms-s prec-1-2", "999.5", "999.50 ms"},
+        {"s-ms", "0.5", "500 ms"},           {"s-ms", "2", "2.000 s"},            {"s-msXprec-1", "3", "3.0 s"},
+        {"dB", "-6.0", "-6.0 dB"},           {"", "0.42", "0.42"},
     };
     for (const auto& c : cases)
     {
-        uint32_t id = 0;
-        ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, c.mName, id)) << c.mName;
-        ASSERT_EQ(kResultOk, controller->setParamNormalized(id, c.mValue));
-        Knob knob(&generator, id, c.mName);
-        EXPECT_EQ(c.mExpected, knob.GetParamValueString(-1)) << c.mName;
+        ParamDescriptor descriptor = mController->GetDescProxy().GetDescriptorFromParamId(mVolume);
+        descriptor.mUnit = c.mUnit;
+        JucedGuiParamController controller(*mController, static_cast<int32_t>(mVolume), &knob, &knob, descriptor);
+        knob.mText = c.mWidgetText;
+        EXPECT_EQ(c.mExpected, controller.GetValueString()) << c.mUnit << " " << c.mWidgetText;
+        JucedGuiParamController alone(*mController, static_cast<int32_t>(mVolume), nullptr, nullptr, descriptor);
+        EXPECT_EQ("", alone.GetValueString()) << "no widget, no text";
     }
-    BaseController::ResetHardwareInputTables();
+
+    // Four items at 1.0 show the last item, not a fifth, with the unit after a blank.
+    ParamDescriptor discrete = mController->GetDescProxy().GetDescriptorFromParamId(mVolume);
+    discrete.mItemTexts = {"a", "b", "c", "d"};
+    discrete.mUnit = "dB";
+    ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 1.0));
+    JucedGuiParamController items(*mController, static_cast<int32_t>(mVolume), nullptr, nullptr, discrete);
+    EXPECT_EQ("d dB", items.GetValueString());
+
+    // A plain widget shows the plain value at the parameter's display precision.
+    ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.5));
+    EXPECT_EQ("-27.0 dB", Knob(mGenerator.get(), mVolume, "plain").GetParamValueString(-1));
 }
 
-// While the mapping pages pick destinations, the widget of the selection's destination is
-// highlighted, and so is a single-destination mappable whose destination is the MIDI-learn target
-// when it is the mappable being assigned; nothing is highlighted outside the assignment modes.
-TEST(WidgetBindingMappingPages, TheAssignmentModesHighlightTheTargetAndTheMappableThatDrivesIt)
+// The mapping pages' overlays: a mappable of one destination stands for it. While the pages assign,
+// it is the one selected for assignment when its destination is the learn target, every mappable
+// widget shows the selection, the assign mode shows on the widgets it can reach (not on a mappable
+// whose destination several mappables drive), and a macro's assign index highlights the mappables;
+// the pages' target marks its widget; an assignment announced for the destination reaches the
+// mappable's label.
+TEST(WidgetBindingMappingPages, TheAssignmentOverlaysFollowTheMappingPages)
 {
     BaseController::ResetHardwareInputTables();
-    const std::string knob = R"(<param name="Knob1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
-                             R"(mapping_param="__HW_Mapped__0" defaultvalnorm="0" />)";
+    const std::string knobs = R"(<param name="Knob1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
+                              R"(mapping_param="__HW_Mapped__0" defaultvalnorm="0" />)"
+                              R"(<param name="Knob2" processor_paramname="DONT_TRANSMIT_TO_ENGINE" mappable="1" )"
+                              R"(mapping_param="__HW_Mapped__1" defaultvalnorm="0" />)";
     const std::string modes = R"(<param name="MapAssignModeOn" transmittedtoprocessor="0" defaultvalnorm="0" />)"
                               R"(<param name="MacroAssignIndex" transmittedtoprocessor="0" defaultvalnorm="0" />)"
                               R"(<param name="CurrentMapAssignTargetParamId" transmittedtoprocessor="0" )"
                               R"(defaultvalnorm="0" />)";
     ControllerFolder folder;
-    folder.WriteParamFile({{"<param name=\"Output Level\"", knob + "<param name=\"Output Level\""},
+    folder.WriteParamFile({{"<param name=\"Output Level\"", knobs + "<param name=\"Output Level\""},
                            {"</internal>", modes + "</internal>"}});
     folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
     folder.WriteFile("mapping.pref.xml", R"(<?xml version="1.0" encoding="utf-8"?>
-<rootnode><param name="__HW_Mapped__" dest_slot="current" allow_empty="1"><dest name="Volume" /></param></rootnode>
+<rootnode><param name="__HW_Mapped__" dest_slot="current" allow_empty="1"><dest name="Volume" /><dest name="Brightness" /></param></rootnode>
 )");
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
@@ -223,57 +249,90 @@ TEST(WidgetBindingMappingPages, TheAssignmentModesHighlightTheTargetAndTheMappab
         return id;
     };
     const uint32_t knobId = idOf("Knob1");
+    const uint32_t knob2Id = idOf("Knob2");
     const uint32_t volumeId = idOf("Volume");
     const uint32_t brightnessId = idOf("Brightness");
     mapping.AssignMapping(knobId, volumeId, 0);
-    JucedParamControllerGenerator generator(controller, controller.GetDescProxy(), nullptr, &mapping);
-    Knob knobWidget(&generator, knobId, "knob");
-    Knob volumeWidget(&generator, volumeId, "volume");
-    Knob brightnessWidget(&generator, brightnessId, "brightness");
-    const auto notify = [&](uint32_t inId, float inValue) {
-        controller.GetParameter(inId)->NotifyListenersWith(ParamValue(inValue), 2);
-    };
-    const uint32_t learnTarget = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
-    const auto highlights = [&] {
-        return std::vector<bool>{knobWidget.Midi().mMappedHighlight, volumeWidget.Midi().mMappedHighlight,
-                                 brightnessWidget.Midi().mMappedHighlight};
-    };
-
-    // Outside the modes neither the target nor the learn target highlights anything.
-    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(volumeId));
-    notify(learnTarget, static_cast<float>(volumeId));
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
-
-    // Turning the mode on clears the targets; the pages then publish the selection's destination.
-    notify(idOf("MapAssignModeOn"), 1.0f);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
-    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(volumeId));
-    EXPECT_TRUE(volumeWidget.Midi().mMapAssignShown);
-    EXPECT_FALSE(volumeWidget.Midi().mMacroAssignShown);
-    EXPECT_EQ((std::vector<bool>{false, true, false}), highlights()) << "the knob is not the one being assigned";
-
-    mapping.SetSelectedParam(knobId, false);
-    ASSERT_EQ(knobId, mapping.GetSelectedParam());
+    mapping.AssignMapping(knob2Id, brightnessId, 0);
     uint32_t destination = 0;
     ASSERT_TRUE(mapping.GetMappedParamId(knobId, destination));
     ASSERT_EQ(volumeId, destination);
-    ASSERT_TRUE(mapping.CanSelectMappedParam(knobId));
-    notify(learnTarget, static_cast<float>(volumeId));
-    EXPECT_EQ((std::vector<bool>{true, true, false}), highlights());
-    notify(learnTarget, static_cast<float>(brightnessId));
-    EXPECT_EQ((std::vector<bool>{false, true, false}), highlights());
+    JucedParamControllerGenerator generator(controller, controller.GetDescProxy(), nullptr, &mapping);
+    Knob knob(&generator, knobId, "knob");
+    Knob volume(&generator, volumeId, "volume");
+    for (Knob* widget : {&knob, &volume})
+        widget->InitMidiAssignables(controller.GetMidiAssignmentManager(), widget);
+    ASSERT_TRUE(knob.Midi().mMappable);
+    ASSERT_FALSE(volume.Midi().mMappable);
+    ASSERT_TRUE(volume.Midi().mAssignable);
+    const uint32_t learnTarget = kInternalParamBit | InternalParamIds::kCurrentParamIdSelectedForMidiCCAssignment;
+    const uint32_t targetId = idOf("CurrentMapAssignTargetParamId");
+    const uint32_t modeId = idOf("MapAssignModeOn");
+    const uint32_t macroId = idOf("MacroAssignIndex");
+    // Sets the parameter's value and tells its listeners, as a change made on the GUI's behalf does.
+    // (What the pages write in answer reaches the message thread's queue first.)
+    const auto set = [&](uint32_t inId, float inValue) {
+        controller.GetParameter(inId)->SetValue(ParamValue(inValue), 2);
+        host.Pump();
+    };
+    // Flags of a widget: selected for assignment, assign mode shown, mapped highlight, macro assign
+    // shown, mapping target.
+    const auto flags = [](Knob& inWidget) {
+        const MidiAssignable& m = inWidget.Midi();
+        return std::string() + (m.mSelectedForAssignment ? "S" : "-") + (m.mMapAssignShown ? "A" : "-") +
+               (m.mMappedHighlight ? "H" : "-") + (m.mMacroAssignShown ? "M" : "-") + (m.mMappingTarget ? "T" : "-");
+    };
+    const struct
+    {
+        const char* mStep;
+        std::function<void()> mDo;
+        std::string mKnob;
+        std::string mVolume;
+    } steps[] = {
+        {"learn target Volume outside the modes", [&] { set(learnTarget, static_cast<float>(volumeId)); }, "-----", "S----"},
+        {"the assign mode on", [&] { set(modeId, 1.0f); }, "-A---", "SA---"},
+        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "-A--T", "SA---"},
+        {"learn target Volume, another mappable being assigned",
+         [&] {
+             mapping.SetSelectedParam(knob2Id, false);
+             set(learnTarget, static_cast<float>(volumeId));
+         },
+         "-AH-T", "-A---"},
+        {"learn target Volume, Knob1 being assigned",
+         [&] {
+             mapping.SetSelectedParam(knobId, false);
+             set(learnTarget, static_cast<float>(volumeId));
+         },
+         "SAH-T", "-A---"},
+        {"learn target Brightness", [&] { set(learnTarget, static_cast<float>(brightnessId)); }, "-AH-T", "-A---"},
+        {"no learn target", [&] { set(learnTarget, -1.0f); }, "-A--T", "-A---"},
+        {"the pages' target Volume", [&] { set(targetId, static_cast<float>(volumeId)); }, "-A---", "-A---"},
+        {"Knob2 also drives Volume: the mode no longer shows on Knob1",
+         [&] {
+             mapping.AssignMapping(knob2Id, volumeId, 0);
+             set(modeId, 1.0f);
+         },
+         "-----", "-A---"},
+        {"the assign mode off", [&] { set(modeId, 0.0f); }, "-----", "-----"},
+        {"a macro being assigned", [&] { set(macroId, 0.5f); }, "--HM-", "-----"},
+        {"no macro being assigned", [&] { set(macroId, 0.0f); }, "-----", "-----"},
+    };
+    for (const auto& step : steps)
+    {
+        step.mDo();
+        EXPECT_EQ(step.mKnob, flags(knob)) << step.mStep;
+        EXPECT_EQ(step.mVolume, flags(volume)) << step.mStep;
+    }
 
-    notify(idOf("CurrentMapAssignTargetParamId"), static_cast<float>(brightnessId));
-    EXPECT_EQ((std::vector<bool>{false, false, true}), highlights());
-
-    // A macro's assign index is the other assignment mode.
-    notify(idOf("MapAssignModeOn"), 0.0f);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
-    notify(idOf("MacroAssignIndex"), 0.5f);
-    EXPECT_TRUE(brightnessWidget.Midi().mMacroAssignShown);
-    EXPECT_EQ((std::vector<bool>{false, false, true}), highlights());
-    notify(idOf("MacroAssignIndex"), 0.0f);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), highlights());
+    // An assignment announced for Volume reaches the label of the mappable that drives it alone.
+    mapping.AssignMapping(knob2Id, brightnessId, 0);
+    int32_t record[6] = {static_cast<int32_t>(volumeId), 21, 3, 0, 0, 0};
+    ParamValue announced;
+    announced.SetData(record, sizeof record);
+    controller.GetParameter(kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged)
+        ->NotifyListenersWith(announced, 2);
+    EXPECT_EQ(21, knob.Midi().mController);
+    EXPECT_EQ(3, knob.Midi().mChannel);
     BaseController::ResetHardwareInputTables();
 }
 
@@ -378,4 +437,221 @@ TEST_F(WidgetBindingController, TheAssignmentRecordIsReadOnlyWithinItsValue)
                                              "2147483652, is " + std::to_string(c.mSize) + " should be :24"));
         EXPECT_EQ(c.mLabel, knob.Midi().mLabel->GetText());
     }
+}
+
+// The editor's edits reach the host inside balanced gestures: a drag, a wheel move, the automatic
+// return and a typed value each open one gesture on the parameter and close it, also when the
+// slider is disabled or the wheel turns in the middle of a drag; the controller's edit observer
+// hears the same gestures and every value set in them.
+namespace {
+
+struct EditRecorder : IParamEditObserver
+{
+    void OnBeginEdit(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'b', inParamId}); }
+    void OnEndEdit(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'e', inParamId}); }
+    void OnValueEdited(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'v', inParamId}); }
+    std::vector<std::pair<char, uint32_t>> mCalls;
+};
+
+// "" when the calls of the parameter are gestures (b, then values, then e) with at least one value
+// inside; else what went wrong.
+std::string Unbalanced(const std::vector<std::pair<char, uint32_t>>& inCalls, uint32_t inParamId)
+{
+    bool open = false;
+    int values = 0;
+    for (const auto& [kind, id] : inCalls)
+    {
+        if (id != inParamId)
+            continue;
+        if (kind == 'b' && open)
+            return "a gesture opened inside another";
+        if (kind == 'e' && !open)
+            return "a gesture closed that was not open";
+        if (kind == 'v' && !open)
+            return "a value set outside a gesture";
+        values += kind == 'v';
+        open = kind == 'b' ? true : kind == 'e' ? false : open;
+    }
+    if (open)
+        return "a gesture left open";
+    return values == 0 ? "no value set" : "";
+}
+
+// The host's view of the same: begin, perform and end edits.
+std::vector<std::pair<char, uint32_t>> HostCalls(const ComponentHandler& inHandler)
+{
+    std::vector<std::pair<char, uint32_t>> calls;
+    for (const ComponentHandler::Edit& edit : inHandler.GetEdits())
+    {
+        if (edit.mKind == ComponentHandler::Kind::BeginEdit)
+            calls.push_back({'b', edit.mId});
+        else if (edit.mKind == ComponentHandler::Kind::EndEdit)
+            calls.push_back({'e', edit.mId});
+        else if (edit.mKind == ComponentHandler::Kind::PerformEdit)
+            calls.push_back({'v', edit.mId});
+    }
+    return calls;
+}
+
+// The edits of the widgets over the same controller, with the edit observer listening.
+class EditGesture : public WidgetBindingController
+{
+protected:
+    void SetUp() override
+    {
+        WidgetBindingController::SetUp();
+        mController->SetEditObserver(&mRecorder);
+    }
+    void TearDown() override
+    {
+        mController->SetEditObserver(nullptr);
+        WidgetBindingController::TearDown();
+    }
+
+    // A knob of the slider family bound to "Volume", as the factory makes it from its element.
+    std::unique_ptr<DeclarativeUI::SmartComponent> MakeKnob(const std::string& inAttributes = "")
+    {
+        DeclarativeUI::UIBuilderContext context;
+        context.mStrict = false;
+        const uint32_t volume = mVolume;
+        context.mParamNameToId = [volume](const std::string&, const std::string& inName, bool&) -> int32_t {
+            return inName == "Volume" ? static_cast<int32_t>(volume) : -1;
+        };
+        std::string text = R"(<softknob param="Volume" use-wheel="1" )" + inAttributes + "/>";
+        rapidxml::xml_document<char> document;
+        document.parse<0>(text.data());
+        std::unique_ptr<DeclarativeUI::SmartComponent> knob(
+            CreateSlider(nullptr, document.first_node(), "knob", context, mGenerator.get()));
+        knob->setBounds(0, 0, 50, 200);
+        knob->UpdateAfterChildrenLoading();
+        return knob;
+    }
+
+    EditRecorder mRecorder;
+};
+
+juce::MouseEvent At(juce::Component& inComponent, float inY, int inClicks = 1)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {25.0f, inY},
+                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &inComponent,
+                            &inComponent, juce::Time(), {25.0f, 100.0f}, juce::Time(), inClicks, inY != 100.0f);
+}
+
+void Wheel(juce::Component& inComponent, float inDelta)
+{
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = inDelta;
+    inComponent.mouseWheelMove(At(inComponent, 100.0f), wheel);
+}
+
+void Drag(juce::Component& inComponent, const std::function<void()>& inMidway = {})
+{
+    inComponent.mouseDown(At(inComponent, 100.0f));
+    inComponent.mouseDrag(At(inComponent, 80.0f));
+    if (inMidway)
+        inMidway();
+    inComponent.mouseDrag(At(inComponent, 60.0f));
+    inComponent.mouseUp(At(inComponent, 60.0f));
+}
+
+} // namespace
+
+TEST_F(EditGesture, DragsWheelMovesAndTypedValuesAreBalancedGesturesForTheHostAndTheObserver)
+{
+    const struct
+    {
+        const char* mName;
+        std::function<void(juce::Component&)> mKnob; // on the knob of the slider family
+    } knobCases[] = {
+        {"a drag", [](juce::Component& k) { Drag(k); }},
+        {"wheel moves", [](juce::Component& k) { Wheel(k, 0.5f), Wheel(k, 0.5f), Wheel(k, -1.0f); }},
+        {"a wheel move inside a drag", [](juce::Component& k) { Drag(k, [&] { Wheel(k, 1.0f); }); }},
+        {"a drag disabled midway", [](juce::Component& k) { Drag(k, [&] { k.setEnabled(false); }); }},
+    };
+    for (const auto& c : knobCases)
+    {
+        SCOPED_TRACE(c.mName);
+        ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.5));
+        mHost.Handler().Clear();
+        mRecorder.mCalls.clear();
+        std::unique_ptr<DeclarativeUI::SmartComponent> knob = MakeKnob();
+        c.mKnob(*knob);
+        knob.reset();
+        EXPECT_EQ("", Unbalanced(HostCalls(mHost.Handler()), mVolume)) << "the host's edits";
+        EXPECT_EQ("", Unbalanced(mRecorder.mCalls, mVolume)) << "the observer's";
+    }
+
+    // A knob that returns to its default by itself after the release: each step is a gesture.
+    {
+        SCOPED_TRACE("the automatic return");
+        ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.5));
+        mHost.Handler().Clear();
+        mRecorder.mCalls.clear();
+        std::unique_ptr<DeclarativeUI::SmartComponent> knob = MakeKnob(R"(automatic-reset-ms="40")");
+        Drag(*knob);
+        const float normalizedDefault = mController->GetParameter(mVolume)->GetDefaultValue();
+        EXPECT_TRUE(mHost.Loop()->PumpUntil(
+            [&] { return std::abs(mController->getParamNormalized(mVolume) - normalizedDefault) < 1e-4; }, 10000));
+        knob.reset();
+        EXPECT_EQ("", Unbalanced(HostCalls(mHost.Handler()), mVolume)) << "the host's edits";
+        EXPECT_EQ("", Unbalanced(mRecorder.mCalls, mVolume)) << "the observer's";
+    }
+
+    // The older slider's value field: a drag disabled midway, and a value typed into it.
+    const struct
+    {
+        const char* mName;
+        std::function<void(Slider&)> mSlider;
+    } fieldCases[] = {
+        {"a drag disabled midway", [](Slider& s) { Drag(s, [&] { s.setEnabled(false); }); }},
+        {"a typed value",
+         [](Slider& s) {
+             s.SetTypeValue(true);
+             s.mouseDoubleClick(At(s, 100.0f, 2));
+             ASSERT_TRUE(s.IsEditingText());
+             s.GetTextEditor()->setText("-6", false);
+             s.textEditorReturnKeyPressed(*s.GetTextEditor());
+         }},
+    };
+    for (const auto& c : fieldCases)
+    {
+        SCOPED_TRACE(c.mName);
+        ASSERT_EQ(kResultOk, mController->setParamNormalized(mVolume, 0.5));
+        mHost.Handler().Clear();
+        mRecorder.mCalls.clear();
+        SSliderAttribute attributes;
+        attributes.mStyle = kDraggableText;
+        auto field = std::make_unique<Slider>("field", attributes, mGenerator.get(), static_cast<int32_t>(mVolume));
+        field->setSize(50, 200);
+        field->UpdateAfterChildrenLoading();
+        c.mSlider(*field);
+        field.reset();
+        EXPECT_EQ("", Unbalanced(HostCalls(mHost.Handler()), mVolume)) << "the host's edits";
+        EXPECT_EQ("", Unbalanced(mRecorder.mCalls, mVolume)) << "the observer's";
+    }
+}
+
+// A widget that goes away, or is pointed at another parameter, in the middle of its gesture closes
+// it on the parameter it was opened on.
+TEST_F(EditGesture, AGestureClosesOnItsParameterWhenTheControllerGoesOrIsRetargeted)
+{
+    uint32_t brightness = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+    const ParamDescriptor& volumeDescriptor = mController->GetDescProxy().GetDescriptorFromParamId(mVolume);
+    mHost.Handler().Clear();
+    {
+        JucedGuiParamController controller(*mController, static_cast<int32_t>(mVolume), nullptr, nullptr,
+                                           volumeDescriptor);
+        controller.BeginEdit();
+        controller.BeginEdit(); // a second press before the release: still one gesture
+        controller.SetValue(0.25f, true);
+        controller.Retarget(static_cast<int32_t>(brightness),
+                            mController->GetDescProxy().GetDescriptorFromParamId(brightness));
+        controller.SetValue(0.75f, true);
+    }
+    const auto calls = HostCalls(mHost.Handler());
+    EXPECT_EQ("", Unbalanced(calls, mVolume));
+    EXPECT_EQ("", Unbalanced(calls, brightness));
+    EXPECT_EQ("", Unbalanced(mRecorder.mCalls, mVolume));
+    EXPECT_EQ("", Unbalanced(mRecorder.mCalls, brightness));
 }

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "Midi/IMidiAssignmentManager.h"
+#include "Params/ValueText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -389,9 +390,11 @@ std::string IViewControlled::GetParamTextDesc(int32_t inParamId)
 
 std::string IViewControlled::GetValueText(int32_t inParamId)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(GetParameterController(inParamId)->GetValue()));
-    return text;
+    // The plain value at the parameter's display precision; widgets that show the value their own
+    // way (sliders) give theirs.
+    IParameterController* controller = GetParameterController(inParamId);
+    const Norvane::MappingTools::Mapping mapping = controller->GetMapping();
+    return WrapperLib::ValueToStringWithPrecision(mapping.NormalizedToPlain(controller->GetValue()), mapping.mPrecision);
 }
 
 float IViewControlled::GetParamDefaultValue(int32_t inParamId)

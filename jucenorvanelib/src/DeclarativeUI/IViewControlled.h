@@ -47,6 +47,8 @@ public:
     bool mMapAssignShown = false;
     bool mMacroAssignShown = false;
     bool mMappedHighlight = false;
+    // The widget's parameter is the mapping pages' current target.
+    bool mMappingTarget = false;
     std::unique_ptr<DeclarativeUI::SmartComponent> mLabel;
     int32_t mController = -1;
     int32_t mChannel = -1;

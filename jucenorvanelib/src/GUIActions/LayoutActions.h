@@ -70,8 +70,20 @@ public:
     {
         return new TutorialAction(inTitle);
     }
+    // One step of a tutorial.
+    struct Step
+    {
+        std::string mFocus;
+    };
+
     // The tutorials' names, in order.
     virtual std::vector<std::string> GetTutorialNames() const { return mTutorialNames; }
+    // Starts the tutorial of that index: its steps become the working steps, the first is shown.
+    virtual void StartTutorial(int /*inIndex*/) {}
+    // Shows the next step of the working steps.
+    virtual void ShowStep() {}
+    // The running tutorial's steps; empty while none runs.
+    virtual std::vector<Step> GetWorkingSteps() const { return {}; }
 
 protected:
     std::vector<std::string> mTutorialNames;

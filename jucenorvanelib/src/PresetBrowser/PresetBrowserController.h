@@ -153,6 +153,9 @@ public:
     virtual void SetPresetBrowser(PresetBrowser* inBrowser);
     PresetBrowser* GetPresetBrowser() const { return mPresetBrowser; }
     BrowserToolbarPreset* GetToolbar() const { return mToolbar; }
+    // Forgets the views of a GUI that is being rebuilt: the browser, the toolbar and the playlist
+    // label found with them.
+    void ClearViews();
     // The "Playlists Filter Label" colour found at binding, and its lightened copy (packed ARGB).
     bool HasPlaylistLabel() const { return mHasPlaylistLabel; }
     uint32_t GetPlaylistLabelColour() const { return mPlaylistLabelColour; }

@@ -287,6 +287,17 @@ void PresetBrowserController::SetPresetBrowser(PresetBrowser* inBrowser)
     }
 }
 
+void PresetBrowserController::ClearViews()
+{
+    mPresetBrowser = nullptr;
+    mToolbar = nullptr;
+    for (SmartFilledController* controller :
+         {static_cast<SmartFilledController*>(&mPacksController), &mTypesController,
+          static_cast<SmartFilledController*>(&mCharacteristicsController), &mVariationsController})
+        controller->SetComponent(nullptr);
+    mHasPlaylistLabel = false;
+}
+
 uint32_t PresetBrowserController::LightenLabelColour(uint32_t inArgb)
 {
     uint32_t result = inArgb & 0xFF000000u;

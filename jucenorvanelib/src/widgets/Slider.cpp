@@ -426,13 +426,14 @@ void Slider::mouseDrag(const juce::MouseEvent& inEvent)
 void Slider::mouseUp(const juce::MouseEvent& inEvent)
 {
     Guard("mouseUp", [&] {
-        if (!isEnabled())
-            return;
+        // The gesture opened by the press closes even when the slider was disabled meanwhile.
         if (mEditBegun)
         {
             GetParameterController(-1)->EndEdit();
             mEditBegun = false;
         }
+        if (!isEnabled())
+            return;
         if (mNbDiscretizationSteps == 2 && !mHasMoved)
         {
             float value = GetSliderValue() > 0.0f ? 0.0f : 1.0f;
@@ -584,6 +585,10 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& inEditor)
 {
     Guard("textEditorReturnKeyPressed", [&] {
         const std::string text = inEditor.getText().toStdString();
+        // A typed value is a gesture of its own.
+        IParameterController* controller = mEditBegun ? nullptr : GetParameterController(-1);
+        if (controller)
+            controller->BeginEdit();
         try
         {
             if (mNbDiscreteValues < 1)
@@ -608,6 +613,14 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& inEditor)
         {
             std::cout << "std::out_of_range" << std::endl;
         }
+        catch (...)
+        {
+            if (controller)
+                controller->EndEdit();
+            throw;
+        }
+        if (controller)
+            controller->EndEdit();
         StopTextEditing();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "GUI/ComputerKeyboard.h"
 #include "GUI/JucedViewComp.h"
 #include "Params/IParametersModifier.h"
 #include "Preset/UndoSystem.h"
@@ -101,12 +102,16 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
     : EditorView(inController, inRect), BaseView(kName, inViewComp, inBuilder, inGuiLoaded), mController(inController),
       mParamManager(inController)
 {
-    // The host may make its view off JUCE's thread: the timer starts on that thread.
+    // The host may make its view off JUCE's thread: the timer and the computer keyboard (a timer and
+    // a listener of the desktop) start on that thread.
     std::weak_ptr<std::atomic<JucedBaseView*>> alive = mAlive;
     auto start = [alive] {
         if (auto token = alive.lock())
             if (JucedBaseView* view = token->load())
+            {
+                view->mComputerKeyboard = std::make_unique<ComputerKeyboard>(view->mController);
                 view->startTimer(kVisibilityPollMs);
+            }
     };
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager && manager->isThisTheMessageThread())
@@ -119,6 +124,7 @@ JucedBaseView::~JucedBaseView()
 {
     mAlive->store(nullptr);
     stopTimer();
+    mComputerKeyboard.reset();
     if (mViewComp)
         mViewComp->DestroyOpenGLContext();
     if (isOnDesktop())
@@ -500,6 +506,9 @@ bool JucedBaseView::HandleKey(const juce::KeyPress& inKey)
             return true;
         }
     }
+    // The note keys and the octave keys of the computer keyboard (it checks the modifiers held).
+    if (mComputerKeyboard && mComputerKeyboard->KeyPressed(inKey))
+        return true;
     if (((code == '+' || code == juce::KeyPress::numberPadAdd) && onlyCtrl) ||
         (code == '=' && modifierFlags == (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier)))
     {
@@ -514,14 +523,44 @@ bool JucedBaseView::HandleKey(const juce::KeyPress& inKey)
     return false;
 }
 
-bool JucedBaseView::keyStateChanged(bool)
+bool JucedBaseView::keyStateChanged(bool inIsKeyDown)
 {
+    // A key went up: the notes of the keys no longer held end.
+    if (!inIsKeyDown)
+        ReleaseComputerKeys(false);
     return false;
 }
 
-void JucedBaseView::focusLost(FocusChangeType) {}
+void JucedBaseView::focusLost(FocusChangeType)
+{
+    ReleaseComputerKeys(true);
+}
 
-void JucedBaseView::focusOfChildComponentChanged(FocusChangeType) {}
+void JucedBaseView::focusOfChildComponentChanged(FocusChangeType)
+{
+    ReleaseComputerKeys(true);
+}
+
+void JucedBaseView::ReleaseComputerKeys(bool inAll)
+{
+    if (!mComputerKeyboard)
+        return;
+    try
+    {
+        if (inAll)
+            mComputerKeyboard->ReleaseAll();
+        else
+            mComputerKeyboard->ReleaseUpKeys();
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "Releasing the computer keyboard's notes failed: ", e.what());
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Releasing the computer keyboard's notes failed");
+    }
+}
 
 // ---- Layout ----
 

@@ -23,6 +23,7 @@ class UIBuilder;
 namespace Norvane::WrapperLib {
 
 class BaseController;
+class ComputerKeyboard;
 class IParamManager;
 class JucedViewComp;
 
@@ -126,6 +127,8 @@ public:
     const std::string& GetPlatformType() const { return mPlatformType; }
     bool IsKeyConsumed() const { return mKeyConsumed; }
     void SetKeyConsumed(bool inConsumed) { mKeyConsumed = inConsumed; }
+    // The computer keyboard of the view (made on JUCE's thread with the view; null before).
+    ComputerKeyboard* GetComputerKeyboard() const { return mComputerKeyboard.get(); }
     // Whether JUCE is served from the host's run loop (false: the module's own thread).
     bool UsesHostRunLoop() const { return mMessageThread.UsesHostRunLoop(); }
 
@@ -143,6 +146,8 @@ private:
     Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
     bool HandleKey(const juce::KeyPress& inKey);
     Steinberg::tresult RemoveOnJuceThread();
+    // Ends the computer keyboard's notes: all of them, or those whose key is no longer down.
+    void ReleaseComputerKeys(bool inAll);
     void SetHostWindowVisible(bool inVisible);
 
     BaseController* mController;
@@ -153,6 +158,8 @@ private:
     int mLastHeight = 0;
     std::string mPlatformType;
     std::atomic<bool> mHostWindowVisible{true};
+    // Plays notes from the letter keys in the standalone application.
+    std::unique_ptr<ComputerKeyboard> mComputerKeyboard;
     // Cleared first by the destructor: work posted for this view finds it gone.
     std::shared_ptr<std::atomic<JucedBaseView*>> mAlive = std::make_shared<std::atomic<JucedBaseView*>>(this);
 };

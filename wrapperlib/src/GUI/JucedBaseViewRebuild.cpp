@@ -1,9 +1,39 @@
 #include "GUI/JucedBaseView.h"
 
+#include "CLog.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "GUI/JucedViewComp.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetManager.h"
+#include "VST3/BaseController.h"
+
+#include <stdexcept>
+
 namespace Norvane::WrapperLib {
 
-// The least body until the controller can load its GUI again: the debug toolbar's "Rebuild" does
-// nothing.
-void JucedBaseView::Rebuild() {}
+// The debug toolbar's "Rebuild": the controller builds the GUI again from its files, and the view
+// shows the new tree.
+void JucedBaseView::Rebuild()
+{
+    if (!mController)
+        return;
+    PresetManager* presets = mController->GetPresetManager();
+    if (!presets || !presets->HasPresetBrowserController())
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // The browser forgets the views of the old tree before it goes.
+    presets->GetPresetBrowserController().ClearViews();
+
+    mViewComp = nullptr;
+    const bool loaded = mController->LoadGUI(false);
+    NLOG("gui", loaded ? kLogNotice : kLogError, "The GUI was rebuilt", loaded ? "" : " with errors");
+
+    Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent* root = mBuilder ? mBuilder->GetRootComponent() : nullptr;
+    if (auto* viewComp = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp*>(root))
+    {
+        mViewComp = viewComp;
+        mViewComp->AttachRenderState();
+    }
+}
 
 } // namespace Norvane::WrapperLib

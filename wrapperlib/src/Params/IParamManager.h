@@ -19,6 +19,16 @@ namespace Norvane::WrapperLib {
 
 class IParamListener;
 
+// Hears of the editor's own edits: a widget's gesture opening and closing, and each value it set.
+class IParamEditObserver
+{
+public:
+    virtual ~IParamEditObserver() = default;
+    virtual void OnBeginEdit(uint32_t inParamId, juce::Component* inComponent) = 0;
+    virtual void OnEndEdit(uint32_t inParamId, juce::Component* inComponent) = 0;
+    virtual void OnValueEdited(uint32_t inParamId, juce::Component* inComponent) = 0;
+};
+
 // The edit controller's parameter services for the editor's widgets, the parameter actions, the
 // mapping pages and MIDI learn. Every operation runs on the message thread.
 class IParamManager
@@ -39,6 +49,25 @@ public:
     // The one entry of every change made inside the plug-in; false when the change was refused or
     // could not be reported.
     virtual bool SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue) = 0;
+    // A widget's gesture on the parameter opened or closed, or it set a value: passed on to the edit
+    // observer when there is one.
+    virtual void NotifyBeginEdit(uint32_t inParamId, juce::Component* inComponent)
+    {
+        if (mEditObserver)
+            mEditObserver->OnBeginEdit(inParamId, inComponent);
+    }
+    virtual void NotifyEndEdit(uint32_t inParamId, juce::Component* inComponent)
+    {
+        if (mEditObserver)
+            mEditObserver->OnEndEdit(inParamId, inComponent);
+    }
+    virtual void NotifyValueEdited(uint32_t inParamId, juce::Component* inComponent)
+    {
+        if (mEditObserver)
+            mEditObserver->OnValueEdited(inParamId, inComponent);
+    }
+    void SetEditObserver(IParamEditObserver* inObserver) { mEditObserver = inObserver; }
+    IParamEditObserver* GetEditObserver() const { return mEditObserver; }
 
     // Passed on to the open editor view.
     virtual void ForwardToViewA(int32_t /*inFirst*/, int32_t /*inSecond*/, int32_t /*inThird*/) {}
@@ -66,6 +95,9 @@ public:
     virtual ParamInterface* GetReservedStateParam(uint32_t inNameIndex, uint32_t inSlotId) = 0;
 
     virtual void OnParamManagerHook() {}
+
+private:
+    IParamEditObserver* mEditObserver = nullptr;
 };
 
 } // namespace Norvane::WrapperLib

@@ -69,7 +69,11 @@ void ISlider::ResetTick()
             return;
         const float target = GetSliderValueOfDefault(-1);
         const int left = timer.mTicksLeft;
-        SetValueNormalized(target + static_cast<float>(left - 1) * (timer.mStartValue - target) / static_cast<float>(ticks));
+        // Each step of the return is a gesture of its own.
+        InOwnGesture([&] {
+            SetValueNormalized(target + static_cast<float>(left - 1) * (timer.mStartValue - target) /
+                                            static_cast<float>(ticks));
+        });
         if (left > 1)
         {
             const int interval = std::min(timer.mResetMs - kResetTickMs * left, kResetTickMs);
@@ -591,7 +595,9 @@ float ISlider::GetMouseDelta(const juce::MouseEvent& inEvent) const
 void ISlider::StartDrag(const juce::MouseEvent& inEvent, int inParamId, float inSliderValue)
 {
     IParameterController* controller = GetParameterController(inParamId);
+    EndGesture();
     controller->BeginEdit();
+    mGestureController = controller;
     const Mapping mapping = MappingFor(inParamId, true);
     const float normalised = mReverse ? 1.0f - inSliderValue : inSliderValue;
     mFineRemainder = ComputeFineRemainder(mapping.NormalizedToPlain(normalised), mapping);
@@ -723,11 +729,14 @@ void ISlider::mouseUp(const juce::MouseEvent& inEvent)
         }
         mDraggedSinceDown = false;
         if (!isEnabled())
+        {
+            EndGesture();
             return;
+        }
         int id = CurrentParamId();
         if (!HandleFeatureMouseEvent(kMouseUpHook, inEvent, id))
         {
-            GetParameterController(id)->EndEdit();
+            EndGesture();
             mResetTimer.Arm(GetParamValueNormalized(-1));
         }
         mWheelPosition = 0.0f;
@@ -761,31 +770,64 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseW
         const bool shiftOnly = inEvent.mods.withoutMouseButtons() == juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
         if (mUseWheel && !(shiftOnly && !mHorizontal))
         {
-            IParameterController* controller = GetParameterController(-1);
-            const int32_t items = controller->IsDiscrete() ? controller->GetNbDiscreteValues() : 0;
-            if (mDiscreteWheel && items > 1)
-            {
-                const float notch = 1.0f / static_cast<float>(items - 1);
-                const float value = GetParamValueNormalized(-1);
-                SetValueNormalized(std::signbit(inWheel.deltaY) ? value - notch : value + notch);
-                return;
-            }
-            mStepChanged = true;
-            const float position = mWheelPosition - inWheel.deltaY * kWheelPixelsPerUnit;
-            const juce::MouseEvent drag(inEvent.source, {0.0f, position}, inEvent.mods, inEvent.pressure,
-                                        inEvent.orientation, inEvent.rotation, inEvent.tiltX, inEvent.tiltY, this,
-                                        this, inEvent.eventTime, {0.0f, position}, inEvent.mouseDownTime,
-                                        inEvent.getNumberOfClicks(), true);
-            mLastMousePos = 0.0f;
-            mDragHookKind = kWheelDragHook;
-            mouseDrag(drag);
-            mDragHookKind = kMouseDragHook;
-            mWheelPosition = position;
+            // A wheel move is a gesture of its own.
+            InOwnGesture([&] { WheelMove(inEvent, inWheel); });
             return;
         }
         if (juce::Component* parent = getParentComponent())
             parent->mouseWheelMove(inEvent.getEventRelativeTo(parent), inWheel);
     });
+}
+
+void ISlider::InOwnGesture(const std::function<void()>& inWrite)
+{
+    // Inside a mouse gesture the write belongs to it.
+    IParameterController* gesture = mGestureController ? nullptr : GetParameterController(-1);
+    if (gesture)
+        gesture->BeginEdit();
+    try
+    {
+        inWrite();
+    }
+    catch (...)
+    {
+        if (gesture)
+            gesture->EndEdit();
+        throw;
+    }
+    if (gesture)
+        gesture->EndEdit();
+}
+
+void ISlider::EndGesture()
+{
+    IParameterController* controller = mGestureController;
+    mGestureController = nullptr;
+    if (controller)
+        controller->EndEdit();
+}
+
+void ISlider::WheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelDetails& inWheel)
+{
+    IParameterController* controller = GetParameterController(-1);
+    const int32_t items = controller->IsDiscrete() ? controller->GetNbDiscreteValues() : 0;
+    if (mDiscreteWheel && items > 1)
+    {
+        const float notch = 1.0f / static_cast<float>(items - 1);
+        const float value = GetParamValueNormalized(-1);
+        SetValueNormalized(std::signbit(inWheel.deltaY) ? value - notch : value + notch);
+        return;
+    }
+    mStepChanged = true;
+    const float position = mWheelPosition - inWheel.deltaY * kWheelPixelsPerUnit;
+    const juce::MouseEvent drag(inEvent.source, {0.0f, position}, inEvent.mods, inEvent.pressure, inEvent.orientation,
+                                inEvent.rotation, inEvent.tiltX, inEvent.tiltY, this, this, inEvent.eventTime,
+                                {0.0f, position}, inEvent.mouseDownTime, inEvent.getNumberOfClicks(), true);
+    mLastMousePos = 0.0f;
+    mDragHookKind = kWheelDragHook;
+    mouseDrag(drag);
+    mDragHookKind = kMouseDragHook;
+    mWheelPosition = position;
 }
 
 void ISlider::mouseEnter(const juce::MouseEvent& inEvent)

@@ -8,6 +8,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +203,13 @@ public:
     static float ComputeFineRemainder(float inPlain, const Norvane::MappingTools::Mapping& inMapping);
     // The text of a plain value at the mapping's fine precision when it has a fine remainder, else
     // at its main precision.
+    // Closes the edit gesture the mouse opened, if any.
+    void EndGesture();
+    // Runs a write of the slider's own (a wheel move, a reset step) inside a gesture of its own,
+    // unless the mouse holds one open.
+    void InOwnGesture(const std::function<void()>& inWrite);
+    // The wheel's value change: a notch of a discrete parameter, else a simulated drag.
+    void WheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelDetails& inWheel);
     static std::string PlainValueText(float inPlain, const Norvane::MappingTools::Mapping& inMapping);
     // A normalised value whose plain value is rounded to the mapping's precision (to its fine
     // precision when fine, else with the fine remainder added back), as a normalised value again.
@@ -227,6 +235,9 @@ public:
     // is shown.
     int mValueDisplayMode = 0;
     int mHoveredParamId = -1;
+    // The controller whose edit gesture the mouse opened (null when none): the mouse-up closes it
+    // there, whatever happened to the slider meanwhile (disabled, switched to another parameter).
+    IParameterController* mGestureController = nullptr;
 
 protected:
     bool CreateSignalOnDemand(const std::string& inName) override;
