@@ -714,16 +714,32 @@ TEST_F(PresetDatabaseEdit, DeleteBankStaysInsideItsFolders)
     EXPECT_EQ(StoredPaths(), (std::vector<std::string>{outside, Stored(kProduct + "/User/Keep/B")}));
 }
 
+namespace DatabaseTests {
+
+// The instrument's user folder in a temporary program-data folder, with its presets folder.
+struct UserFolder
+{
+    UserFolder() : mProgramData("NORVANE_PROGRAM_DATA", mFolder.Path())
+    {
+        juce::MessageManager::getInstance();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+        fs::create_directories(mPresets);
+    }
+    ~UserFolder() { Norvane::Resources::GetInstance()->ResetForModulePath(""); }
+
+    TemporaryFolder mFolder;
+    ScopedEnv mProgramData;
+    const std::string mPresets = mFolder.Path() + "/Norvane/Presets";
+};
+
+} // namespace DatabaseTests
+
 // A user preset saved through the preset manager gets its row at once; deleting it by its path
 // removes the file and the row.
 TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
 {
-    juce::MessageManager::getInstance();
-    TemporaryFolder folder;
-    ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.Path());
-    Norvane::Resources::GetInstance()->ResetForModulePath("");
-    const std::string presets = folder.Path() + "/Norvane/Presets";
-    fs::create_directories(presets);
+    const UserFolder user;
+    const std::string& presets = user.mPresets;
     {
         PresetManagerTests::TestManager manager;
         manager.SetPresetsFolder(GetPresetsFolder());
@@ -748,7 +764,6 @@ TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
         EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(browser->GetPresetPathByKey(key), "");
     }
-    Norvane::Resources::GetInstance()->ResetForModulePath("");
 }
 
 // Renaming and moving the loaded preset from the info panel: the browser and the preset manager
@@ -756,12 +771,8 @@ TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
 // under the old name) and reading it back gives the new name and bank.
 TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNewIdentity)
 {
-    juce::MessageManager::getInstance();
-    TemporaryFolder folder;
-    ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.Path());
-    Norvane::Resources::GetInstance()->ResetForModulePath("");
-    const std::string presets = folder.Path() + "/Norvane/Presets";
-    fs::create_directories(presets);
+    const UserFolder user;
+    const std::string& presets = user.mPresets;
     {
         PresetBrowser view; // the info panel's browser view, bound while the controller lives
         PresetManagerTests::TestManager manager;
@@ -805,5 +816,4 @@ TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNew
         browser->GetDatabase().QueryText("SELECT name FROM Preset_Id WHERE file_path = ?", {SqlValue(newPath)}, name);
         EXPECT_EQ(name, "Renamed");
     }
-    Norvane::Resources::GetInstance()->ResetForModulePath("");
 }

@@ -553,7 +553,8 @@ private:
     // The background task: the set-up and the claim when the calling thread could not make them
     // (retried while the file is busy, until stopped), then the update.
     void RunBackgroundUpdate(bool inClaimed);
-    // Previous (-1) or Next (+1) of the hardware controller.
+    // Previous (-1) or Next (+1) of the hardware controller: over the playlist's songs or playlists
+    // while a playlist plays in its showing view, else over presets or filter groups.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
     // Looks up (without inserting) the pack, sound designer and type keys of an identity.
     void LookUpReferenceKeys(const PresetDataId& inId, int32_t& outPackKey, int32_t& outSoundDesignerKey,

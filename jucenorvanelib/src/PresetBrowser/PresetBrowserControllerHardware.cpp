@@ -353,32 +353,27 @@ bool PresetBrowserController::HandleKeyPress(const juce::KeyPress& inKey)
 
 void PresetBrowserController::SelectPrevious(bool inFlag)
 {
-    if (mPlaylistController.GetCurrentIndex() >= 0 && mPlaylistController.IsViewShowing())
-    {
-        if (inFlag || !mBrowsingFilters)
-            mPlaylistController.SelectPreviousSong();
-        else
-            mPlaylistController.SelectPreviousPlaylist();
-        return;
-    }
     StepPresetOrFilterGroup(-1, inFlag);
 }
 
 void PresetBrowserController::SelectNext(bool inFlag)
 {
-    if (mPlaylistController.GetCurrentIndex() >= 0 && mPlaylistController.IsViewShowing())
-    {
-        if (inFlag || !mBrowsingFilters)
-            mPlaylistController.SelectNextSong();
-        else
-            mPlaylistController.SelectNextPlaylist();
-        return;
-    }
     StepPresetOrFilterGroup(1, inFlag);
 }
 
 void PresetBrowserController::StepPresetOrFilterGroup(int32_t inDirection, bool inFlag)
 {
+    // A playing playlist that shows takes the step: its songs (with the flag or in preset mode) or
+    // its playlists.
+    if (mPlaylistController.GetCurrentIndex() >= 0 && mPlaylistController.IsViewShowing())
+    {
+        const bool songs = inFlag || !mBrowsingFilters;
+        if (inDirection > 0)
+            songs ? mPlaylistController.SelectNextSong() : mPlaylistController.SelectNextPlaylist();
+        else
+            songs ? mPlaylistController.SelectPreviousSong() : mPlaylistController.SelectPreviousPlaylist();
+        return;
+    }
     if (inFlag || !mBrowsingFilters)
     {
         GetNeighbourPreset(inDirection);
