@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +260,124 @@ TEST_F(ButtonTest, SignalsSlotsAndColoursFollowTheState)
     plain->UpdateAfterChildrenLoading();
     plain->SetToggleState(true);
     EXPECT_EQ(plain->mTextColour, juce::Colours::orange);
+}
+
+// The icon side: "icon-button" and "is-icon" read the icon attributes, a plain button does not;
+// the icon box and the label box share the button (margins of 8 px by default, the icon centred
+// without a label, an explicit box reaching to the edges); the font follows the width.
+TEST_F(ButtonTest, IconButtonsShareTheButtonBetweenIconAndLabel)
+{
+    struct Case
+    {
+        const char* mXml;
+        const char* mLabel;
+        bool mIsIcon;
+        // Expected boxes as functions of the glyph's width w (a fraction of the width).
+        std::function<std::array<float, 4>(float)> mBoxes; // icon x, icon w, label x, label w
+    };
+    const std::vector<Case> cases = {
+        {"<button icon-text=\"A\"/>", "", false, nullptr},
+        {"<button is-icon=\"1\" icon-text=\"A\"/>", "",
+         true, [](float w) { return std::array<float, 4>{(1 - w) / 2, w, 0, 0}; }},
+        {"<icon-button icon-text=\"A\"/>", "",
+         true, [](float w) { return std::array<float, 4>{(1 - w) / 2, w, 0, 0}; }},
+        {"<icon-button icon-text=\"A\"/>", "Label", true,
+         [](float w) {
+             const float box = std::min((1 - w) / 2, 0.08f) + w;
+             return std::array<float, 4>{0, box, box + 0.08f, 1 - box - 0.08f};
+         }},
+        {"<icon-button icon-text=\"A\" text-before-icon=\"1\"/>", "Label", true,
+         [](float w) { return std::array<float, 4>{1 - w - 0.08f, w, 0, 1 - w - 0.16f}; }},
+        {"<icon-button icon-text=\"A\" icon-margin=\"4\"/>", "Label", true,
+         [](float w) {
+             const float box = std::min((1 - w) / 2, 0.04f) + w;
+             return std::array<float, 4>{0, box, box + 0.04f, 1 - box - 0.04f};
+         }},
+        {"<icon-button icon-text=\"A\" icon-x=\"10\"/>", "Label", true,
+         [](float) { return std::array<float, 4>{0.1f, 0.9f, 0, 0}; }},
+    };
+    for (const Case& c : cases)
+    {
+        uitest::XmlFragment xml(c.mXml);
+        const std::unique_ptr<Button> button(Button::Create(xml.Node(), "b", mContext));
+        button->SetText(c.mLabel);
+        button->setBounds(0, 0, 100, 40);
+        button->UpdateAfterChildrenLoading();
+        ASSERT_EQ(button->ShowsIcon(), c.mIsIcon) << c.mXml;
+        if (!c.mIsIcon)
+        {
+            EXPECT_EQ(button->GetIconText(), "") << c.mXml;
+            continue;
+        }
+        const auto& icon = button->GetIconAttributes();
+        EXPECT_EQ(icon.mIconText, "A");
+        const float w = std::ceil(icon.mFont.getStringWidthFloat("A")) / 100.0f;
+        const std::array<float, 4> expected = c.mBoxes(w);
+        EXPECT_NEAR(icon.mBoxX, expected[0], 1e-5f) << c.mXml << " " << c.mLabel;
+        EXPECT_NEAR(icon.mBoxW, expected[1], 1e-5f) << c.mXml << " " << c.mLabel;
+        if (std::string(c.mLabel).empty() || !icon.mAutomaticLayout)
+            continue;
+        EXPECT_NEAR(button->mTextX, expected[2], 1e-5f) << c.mXml;
+        EXPECT_NEAR(button->mTextW, expected[3], 1e-5f) << c.mXml;
+    }
+
+    // The icon font's height follows the width; an icon button's own drawing defaults.
+    uitest::XmlFragment xml("<icon-button icon-text=\"A\" icon-fontsize=\"20\"/>");
+    const std::unique_ptr<Button> button(Button::Create(xml.Node(), "b", mContext));
+    EXPECT_EQ(button->mBgColour, juce::Colour(0xff000000u));
+    EXPECT_EQ(button->mCornerFlags, 15);
+    button->setBounds(0, 0, 100, 40);
+    button->UpdateAfterChildrenLoading();
+    EXPECT_FLOAT_EQ(button->GetIconAttributes().mFont.getHeight(), 20.0f);
+    button->setBounds(0, 0, 200, 40);
+    button->UpdateRelativeChildBounds();
+    EXPECT_FLOAT_EQ(button->GetIconAttributes().mFont.getHeight(), 40.0f);
+
+    EXPECT_EQ(Error("<icon-button icon-x=\"10\" icon-margin=\"4\"/>"),
+              "icon-button: icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon.");
+    EXPECT_EQ(Error("<icon-button icon-margin=\"4\" icon-margin-after=\"2\"/>"),
+              "icon-button: Can't set icon-margin if icon-margin-before or icon-margin-after is set.");
+    EXPECT_NE(Error("<icon-button icon-rotation=\"400\"/>"), "no error");
+}
+
+// The state swaps the icon text: "icon-text-active" while on; without it, "text-active" becomes
+// the icon of a button that shows one (its label stays). The slot sets the icon; empty hides it.
+TEST_F(ButtonTest, TheStateAndTheSlotChangeTheIconText)
+{
+    struct Case
+    {
+        const char* mXml;
+        const char* mIconOn;
+        const char* mLabelOn;
+    };
+    for (const Case& c : {Case{"<icon-button icon-text=\"A\" icon-text-active=\"B\"/>", "B", "Label"},
+                          Case{"<icon-button icon-text=\"A\" icon-text-active=\"B\" text-active=\"On\"/>", "B", "On"},
+                          Case{"<icon-button icon-text=\"A\" text-active=\"On\"/>", "On", "Label"},
+                          Case{"<button text-active=\"On\"/>", "", "On"}})
+    {
+        uitest::XmlFragment xml(c.mXml);
+        const std::unique_ptr<Button> button(Button::Create(xml.Node(), "b", mContext));
+        button->SetText("Label");
+        button->setBounds(0, 0, 100, 40);
+        button->UpdateAfterChildrenLoading();
+        const std::string iconOff = button->GetIconText();
+        button->SetToggleState(true);
+        EXPECT_EQ(button->GetIconText(), c.mIconOn) << c.mXml;
+        EXPECT_EQ(button->GetText(), c.mLabelOn) << c.mXml;
+        button->SetToggleState(false);
+        EXPECT_EQ(button->GetIconText(), iconOff) << c.mXml;
+        EXPECT_EQ(button->GetText(), "Label") << c.mXml;
+    }
+
+    const auto button = Make("<button/>");
+    SignalSlotEntry slot;
+    ASSERT_TRUE(button->GetSlot("SetIconText", slot));
+    const auto setIcon = boost::any_cast<std::function<void(const std::string&)>>(slot.mValue);
+    setIcon("C");
+    EXPECT_TRUE(button->ShowsIcon());
+    EXPECT_EQ(button->GetIconText(), "C");
+    setIcon("");
+    EXPECT_FALSE(button->ShowsIcon());
 }
 
 TEST_F(ButtonTest, ExceptionsInMouseHandlersAreLoggedNotThrown)

@@ -3,6 +3,7 @@
 #include "NLookAndFeel.h"
 #include "UITestSupport.h"
 #include "widgets/BlurableComponent.h"
+#include "widgets/Button.h"
 #include "widgets/Glower.h"
 #include "widgets/Shadower.h"
 #include "widgets/Spinner.h"
@@ -17,6 +18,7 @@
 
 using Norvane::CException;
 using Norvane::JuceNorvaneLib::BlurableComponent;
+using Norvane::JuceNorvaneLib::Button;
 using Norvane::JuceNorvaneLib::Glower;
 using Norvane::JuceNorvaneLib::IToggleStateSource;
 using Norvane::JuceNorvaneLib::NLookAndFeel;
@@ -180,6 +182,35 @@ TEST(Decorations, TheShadowScalesWithTheHeightAndFollowsAToggleChild)
     shadower->setSize(100, 100);
     EXPECT_GT(uitest::Probe(*shadower, 72, 40).getAlpha(), 0);
     EXPECT_EQ(uitest::Probe(*shadower, 5, 40).getAlpha(), 0);
+}
+
+// Around the product's own toggle button the shadow follows the button's state as the button
+// changes it (a click, a slot): a button already on when the GUI is built keeps its shadow until
+// its state next changes; a pressed-in button casts none.
+TEST(Decorations, TheShadowFollowsTheStateOfItsButton)
+{
+    uitest::EnsureJuceGui();
+    UIBuilderContext context;
+    auto shadower = Create<Shadower>("<shadower/>", context);
+    shadower->setSize(100, 100);
+    auto* button = new Button("button", true);
+    button->setBounds(10, 10, 60, 60);
+    button->SetToggleState(true);
+    shadower->RegisterChild(button);
+    shadower->UpdateAfterChildrenLoading();
+    EXPECT_TRUE(shadower->IsShadowVisible());
+
+    struct Step
+    {
+        bool mOn;
+        bool mShadow;
+    };
+    for (const Step& step : {Step{false, true}, Step{true, false}, Step{true, false}, Step{false, true}})
+    {
+        button->SetToggleState(step.mOn);
+        EXPECT_EQ(shadower->IsShadowVisible(), step.mShadow) << step.mOn;
+        EXPECT_EQ(uitest::Probe(*shadower, 72, 40).getAlpha() > 0, step.mShadow) << step.mOn;
+    }
 }
 
 TEST(Decorations, TheGlowFollowsTheChildsRoundedCorners)

@@ -7,6 +7,7 @@
 
 #include "Preset/PresetData.h"
 #include "Preset/PresetFile.h"
+#include "PresetBrowser/BrowserViews.h"
 #include "Resources.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -447,6 +448,26 @@ TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
 }
 
+// The playlists and concerts load once this instance's own background update is over: timer 2,
+// started by the update's last step, finds the task ended (its result not yet taken by timer 0)
+// and loads them; a later poll of timer 0 does not load them again.
+TEST_F(PresetDatabaseUpdate, PlaylistsLoadAfterTheFirstBackgroundUpdateOfAFreshFolder)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    TestBrowser browser(DatabaseFile(), true, true);
+    ASSERT_TRUE(browser.IsUpdateTaskPending());
+    browser.InitPlaylistAndProjects();
+    browser.WaitForUpdateTask();
+    EXPECT_FALSE(browser.IsOwnUpdateRunning());
+    EXPECT_EQ(browser.GetPlaylistController().GetInitCount(), 0);
+
+    browser.timerCallback(2);
+    EXPECT_EQ(browser.GetPlaylistController().GetInitCount(), 1);
+    browser.DriveUpdateToItsEnd();
+    browser.timerCallback(0);
+    EXPECT_EQ(browser.GetPlaylistController().GetInitCount(), 1);
+}
+
 // The featured list: positions follow the list, items without a path are skipped with a log line,
 // a preset that moves up keeps its new position, and an unchanged list writes nothing.
 TEST_F(PresetDatabaseUpdate, FeaturedListSetsThePositions)
@@ -693,16 +714,32 @@ TEST_F(PresetDatabaseEdit, DeleteBankStaysInsideItsFolders)
     EXPECT_EQ(StoredPaths(), (std::vector<std::string>{outside, Stored(kProduct + "/User/Keep/B")}));
 }
 
+namespace DatabaseTests {
+
+// The instrument's user folder in a temporary program-data folder, with its presets folder.
+struct UserFolder
+{
+    UserFolder() : mProgramData("NORVANE_PROGRAM_DATA", mFolder.Path())
+    {
+        juce::MessageManager::getInstance();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+        fs::create_directories(mPresets);
+    }
+    ~UserFolder() { Norvane::Resources::GetInstance()->ResetForModulePath(""); }
+
+    TemporaryFolder mFolder;
+    ScopedEnv mProgramData;
+    const std::string mPresets = mFolder.Path() + "/Norvane/Presets";
+};
+
+} // namespace DatabaseTests
+
 // A user preset saved through the preset manager gets its row at once; deleting it by its path
 // removes the file and the row.
 TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
 {
-    juce::MessageManager::getInstance();
-    TemporaryFolder folder;
-    ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.Path());
-    Norvane::Resources::GetInstance()->ResetForModulePath("");
-    const std::string presets = folder.Path() + "/Norvane/Presets";
-    fs::create_directories(presets);
+    const UserFolder user;
+    const std::string& presets = user.mPresets;
     {
         PresetManagerTests::TestManager manager;
         manager.SetPresetsFolder(GetPresetsFolder());
@@ -727,5 +764,56 @@ TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
         EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(browser->GetPresetPathByKey(key), "");
     }
-    Norvane::Resources::GetInstance()->ResetForModulePath("");
+}
+
+// Renaming and moving the loaded preset from the info panel: the browser and the preset manager
+// take the new identity, so that saving the current preset writes the renamed file (and no copy
+// under the old name) and reading it back gives the new name and bank.
+TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNewIdentity)
+{
+    const UserFolder user;
+    const std::string& presets = user.mPresets;
+    {
+        PresetBrowser view; // the info panel's browser view, bound while the controller lives
+        PresetManagerTests::TestManager manager;
+        manager.SetPresetsFolder(GetPresetsFolder());
+        auto* browser = new PresetBrowserController(presets + "/db.db3", &manager, {kProduct}, true, false, false);
+        manager.SetPresetBrowserController(browser);
+        browser->SetPresetBrowser(&view);
+        manager.mWrapper->Add(1, "Gain");
+        PresetData preset;
+        preset.mId = PresetManagerTests::Id("Mine", 28, 0, "My Bank");
+        manager.SetCurrent(preset);
+        ASSERT_TRUE(manager.SaveCurrentPresetAs(preset, 0, nullptr));
+        const std::string oldPath = NormalizePresetPath(presets + "/" + kProduct + "/User/My Bank/Mine");
+        std::string key;
+        browser->GetDatabase().QueryText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SqlValue(oldPath)}, key);
+        ASSERT_FALSE(key.empty());
+        browser->GetModel().SetCurrentPreset(manager.GetCurrentPreset().mId, oldPath, -1);
+
+        SelectedPresetInfo edits;
+        edits.mFields[SelectedPresetInfo::kName] = "Renamed";
+        edits.mFields[SelectedPresetInfo::kPackName] = "Other Bank";
+        ASSERT_TRUE(browser->updatePreset(edits, key, false, false, false));
+        const std::string newPath = NormalizePresetPath(presets + "/" + kProduct + "/User/Other Bank/Renamed");
+        EXPECT_EQ(browser->GetModel().mCurrentPresetPath, newPath);
+        EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Renamed");
+        EXPECT_EQ(manager.GetCurrentPreset().mId.mPackName, "Other Bank");
+
+        manager.mWrapper->mLive[1] = 0.75f;
+        ASSERT_TRUE(manager.SaveCurrentPresetAs(manager.GetCurrentPreset(), 0, nullptr));
+        EXPECT_FALSE(fs::exists(oldPath));
+        std::vector<std::string> paths;
+        browser->GetDatabase().execute("SELECT file_path FROM Preset_Id", {}, &AppendRowTexts, &paths);
+        EXPECT_EQ(paths, std::vector<std::string>{newPath});
+
+        PresetData reloaded;
+        ASSERT_TRUE(PresetData::ReadPresetFile(newPath, reloaded, true, false));
+        EXPECT_EQ(reloaded.mId.mName, "Renamed");
+        EXPECT_EQ(reloaded.mId.mPackName, "Other Bank");
+        EXPECT_EQ(reloaded.mFloatMap["Gain"], 0.75f);
+        std::string name;
+        browser->GetDatabase().QueryText("SELECT name FROM Preset_Id WHERE file_path = ?", {SqlValue(newPath)}, name);
+        EXPECT_EQ(name, "Renamed");
+    }
 }

@@ -40,6 +40,15 @@ public:
     // Rebuilds the grid from its controller's names and restores the selection.
     virtual void Refresh() { ++mRefreshCount; }
     int32_t GetRefreshCount() const { return mRefreshCount; }
+    // The grid's geometry in the browser's filter panel: the height of one item, and the vertical
+    // position of an item relative to the panel (the least grid shows one item per line).
+    virtual int32_t GetItemHeight() const { return mItemHeight; }
+    virtual int32_t GetItemPosition(int32_t inIndex) const { return mTop + inIndex * mItemHeight; }
+    void SetGeometry(int32_t inTop, int32_t inItemHeight)
+    {
+        mTop = inTop;
+        mItemHeight = inItemHeight;
+    }
 
 private:
     std::string mName;
@@ -48,6 +57,8 @@ private:
     std::vector<std::string> mItems;
     int32_t mHighlighted = -1;
     int32_t mRefreshCount = 0;
+    int32_t mTop = 0;
+    int32_t mItemHeight = 20;
 };
 
 // The browser view: filter grids found by name, the search bar, the result list and its header.
@@ -101,6 +112,11 @@ public:
     // Shows or hides the playlist filter panel.
     virtual void ShowPlaylistFilter(bool inShown) { mPlaylistFilterShown = inShown; }
     bool IsPlaylistFilterShown() const { return mPlaylistFilterShown; }
+    // The filter panel's scroll position and visible height, in pixels; scrolling moves the view.
+    virtual int32_t GetFilterPanelScroll() const { return mFilterPanelScroll; }
+    virtual int32_t GetFilterPanelHeight() const { return mFilterPanelHeight; }
+    virtual void ScrollFilterPanelTo(int32_t inY) { mFilterPanelScroll = inY; }
+    void SetFilterPanelHeight(int32_t inHeight) { mFilterPanelHeight = inHeight; }
     // Switches the result-list header's favourites button.
     virtual void SetFavoritesButton(bool inOn) { mFavoritesButton = inOn; }
     bool GetFavoritesButton() const { return mFavoritesButton; }
@@ -115,6 +131,8 @@ private:
     int32_t mMarkedRow = -1;
     std::string mSearchBarText;
     bool mPlaylistFilterShown = false;
+    int32_t mFilterPanelScroll = 0;
+    int32_t mFilterPanelHeight = 0;
 };
 
 // The preset toolbar.

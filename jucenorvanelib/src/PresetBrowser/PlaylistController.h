@@ -6,6 +6,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+class PlaylistComponent;
+
 // The playlists and concerts of the preset browser.
 class PlaylistController
 {
@@ -45,11 +47,37 @@ public:
     };
     PresetInfo GetCurrentPresetInfo() const;
 
+    // The playlist view while one exists (not owned; the view registers and leaves itself).
+    void SetPlaylistView(PlaylistComponent* inView) { mView = inView; }
+    PlaylistComponent* GetPlaylistView() const { return mView; }
+    // Whether the playlist view exists and is on screen.
+    bool IsViewShowing() const;
+    // Selects an entry in the views (-1 clears); an index out of range clears too.
+    void SetSelectedIndex(int32_t inIndex);
+    int32_t GetSelectedIndex() const { return mSelectedIndex; }
+    // Scrolls the views to an entry.
+    void ScrollViewsToIndex(int32_t inIndex);
+    // The name of the playlist that holds the selected entry; empty when none is selected.
+    std::string GetSelectedPlaylistName() const;
+    // The name of the playlist that holds an entry (its header's name).
+    std::string GetPlaylistNameOfEntry(int32_t inIndex) const;
+    // Move the current entry: songs skip playlist headers; playlists move to the first song of
+    // the next or previous playlist that has one. Nothing moves past either end.
+    void SelectNextSong();
+    void SelectPreviousSong();
+    void SelectNextPlaylist();
+    void SelectPreviousPlaylist();
+
     std::vector<Entry> mEntries;
     int32_t mCurrentPlaylistIndex = -1;
     int32_t mNbPlaylists = 0;
 
 private:
+    // The first song entry from inStart on, walking by inStep; -1 when none.
+    int32_t FindSong(int32_t inStart, int32_t inStep) const;
+
+    PlaylistComponent* mView = nullptr;
+    int32_t mSelectedIndex = -1;
     int32_t mCurrentIndex = -1;
     int32_t mInitCount = 0;
 };

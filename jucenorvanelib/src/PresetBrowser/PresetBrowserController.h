@@ -26,6 +26,10 @@ namespace Norvane::Platform {
 class MessageThreadTimer;
 }
 
+namespace juce {
+class KeyPress;
+}
+
 namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
@@ -252,7 +256,10 @@ public:
     };
     void SetSearchPath(SearchPath inPath) { mSearchPath = inPath; }
     SearchPath GetSearchPath() const { return mSearchPath; }
-    // The row callback of the result query: one PresetRow per row into the model's rows.
+    // The row callback of the result query: one PresetRow per row into the model's rows; a row of
+    // fewer than 20 or more than 22 columns is skipped.
+    static constexpr int kResultRowMinColumns = 20;
+    static constexpr int kResultRowMaxColumns = 22;
     static int OnResultRow(void* inContext, int inColumns, char** inTexts, char** inNames);
     // The instruments (id, part 1, part 2) present in the last results; nothing to do here.
     virtual void OnInstrumentsPresent(const std::set<std::tuple<int64_t, int64_t, int64_t>>& /*inInstruments*/) {}
@@ -289,6 +296,8 @@ public:
         void Highlight() const;
         void ClearHighlight() const;
         DisplayPair GetDisplay() const;
+        // A filter item's vertical position in the browser's filter panel (0 for others).
+        int32_t GetPosition() const;
     };
     // The knob over the presets: steps from the pending row (else the current preset's row) with
     // wrapping, to the next row that has an instrument; the row becomes the pending row. Two empty
@@ -332,10 +341,15 @@ public:
     // The enabled filters the knob walks, with their kinds: variations, types, characteristics, banks.
     virtual std::vector<std::pair<SmartFilledController*, int32_t>> GetBrowsableFilters();
     virtual std::vector<SelectionItem> GetHeaderItems() { return {}; }
-    // The playlist entries shown in the playlist view; none while there is no playlist view.
-    virtual std::vector<SelectionItem> GetPlaylistItems() { return {}; }
-    // Scrolls the browser's filter panel to the item; nothing without a bound view.
-    virtual void ScrollToItem(const SelectionItem& /*inItem*/) {}
+    // The playlist entries whose rows show in the playlist view; none while there is no view.
+    virtual std::vector<SelectionItem> GetPlaylistItems();
+    // Scrolls the browser's filter panel so that a filter item is in view (an item is two grid
+    // lines high); nothing without a bound view.
+    virtual void ScrollToItem(const SelectionItem& inItem);
+    // The browser's shortcuts for its playlist view while it shows: Delete deletes the selection,
+    // Ctrl+C copies it, Ctrl+V pastes after the last selected entry, Ctrl+D duplicates. True when
+    // the key was one of them (and did something).
+    virtual bool HandleKeyPress(const juce::KeyPress& inKey);
     // The hardware buttons' pressed states: Live, Part 1, Part 2, Previous and Next. No browse
     // operation reads them; the toolbar's next/previous do.
     enum HardwareButton : int32_t
@@ -357,7 +371,9 @@ public:
     PresetDataId GetPresetInfo(const std::string& inCondition, const SqlValues& inValues = {});
     virtual PresetDataId GetPresetInfoByKey(uint32_t inKey);
     PresetDataId GetPresetInfoByPath(const std::string& inPath);
-    // The preset file of an identity (a preset shown in the browser); empty when there is none.
+    // The preset file of an identity: name, instrument, factory flag, bank and hidden flag (a hidden
+    // preset is found only among the hidden ones, a shown one only among those shown); empty when
+    // there is none.
     virtual std::string GetPresetFilePath(const PresetDataId& inId);
     virtual bool PackNameExists(const std::string& inName);
     virtual bool PresetNameExists(const std::string& inName);
@@ -503,6 +519,9 @@ public:
     void timerCallback(int inTimerId);
     // Whether this instance's background update has been started and its result not yet taken.
     bool IsUpdateTaskPending() const { return mUpdateTask.valid(); }
+    // Whether this instance's background update is still at work (an ended task whose result was
+    // not taken yet is not).
+    bool IsOwnUpdateRunning() const;
     // Waits until the background update (if any) has ended; its result is then taken by timer 0.
     void WaitForUpdateTask() const;
     // Stops the background update and waits for it (the destructor does it; a derived class whose
@@ -557,7 +576,8 @@ private:
     // The background task: the set-up and the claim when the calling thread could not make them
     // (retried while the file is busy, until stopped), then the update.
     void RunBackgroundUpdate(bool inClaimed);
-    // Previous (-1) or Next (+1) of the hardware controller.
+    // Previous (-1) or Next (+1) of the hardware controller: over the playlist's songs or playlists
+    // while a playlist plays in its showing view, else over presets or filter groups.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
     // Looks up (without inserting) the pack, sound designer and type keys of an identity.
     void LookUpReferenceKeys(const PresetDataId& inId, int32_t& outPackKey, int32_t& outSoundDesignerKey,

@@ -305,6 +305,11 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         mModel.mCurrentPresetPath = newPath;
         mModel.mCurrentRow = -1;
         mModel.mPendingRow = -1;
+        // The preset manager saves and reports the current preset under its identity: it takes the
+        // new name, bank and info too.
+        if (mPresetBrowser && mPresetManager)
+            mPresetManager->SetCurrentPresetId(
+                id, static_cast<int32_t>(WrapperLib::InstrumentIds::GetCurrentInstrumentIndex()));
     }
 
     const int64_t fileTime = FileTimeSeconds(newPath);

@@ -5,8 +5,12 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "VST3/HardwareDisplayLines.h"
+#include "widgets/PlaylistComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -28,12 +32,25 @@ void PresetBrowserController::SelectionItem::Highlight() const
 {
     if (mFilter)
         mFilter->SetHighlightedIndex(mIndex);
+    else if (mPlaylist)
+    {
+        mPlaylist->SetSelectedIndex(mIndex);
+        mPlaylist->ScrollViewsToIndex(mIndex);
+    }
 }
 
 void PresetBrowserController::SelectionItem::ClearHighlight() const
 {
     if (mFilter)
         mFilter->SetHighlightedIndex(-1);
+    else if (mPlaylist)
+        mPlaylist->SetSelectedIndex(-1);
+}
+
+int32_t PresetBrowserController::SelectionItem::GetPosition() const
+{
+    const SmartFilledComponent* grid = mFilter ? mFilter->GetComponent() : nullptr;
+    return grid ? grid->GetItemPosition(mIndex) : 0;
 }
 
 PresetBrowserController::DisplayPair PresetBrowserController::SelectionItem::GetDisplay() const
@@ -51,10 +68,13 @@ PresetBrowserController::DisplayPair PresetBrowserController::SelectionItem::Get
     }
     else if (mPlaylist)
     {
-        const PlaylistController::Entry selected = mPlaylist->GetEntry(mIndex);
-        pair.mTitle = selected.mIsHeader ? "Playlist" : selected.mName;
-        pair.mValue = selected.mName;
-        pair.mSelected = mPlaylist->GetCurrentIndex() == mIndex;
+        // What the playlist's selected entry is: a playlist (its header) or a song of one.
+        const int32_t selectedIndex = mPlaylist->GetSelectedIndex();
+        const PlaylistController::Entry selected = mPlaylist->GetEntry(selectedIndex);
+        const std::string playlist = mPlaylist->GetSelectedPlaylistName();
+        pair.mTitle = selected.mIsHeader ? "Playlist" : playlist;
+        pair.mValue = selected.mIsHeader ? playlist : selected.mName;
+        pair.mSelected = mPlaylist->GetCurrentIndex() == selectedIndex;
     }
     return pair;
 }
@@ -287,8 +307,82 @@ std::string PresetBrowserController::GetFocusedItemDisplay()
     return Norvane::WrapperLib::HardwareDisplayLines::ToText(lines);
 }
 
-// A playlist view would take Previous and Next for its songs or playlists; the browser has none
-// yet, so they always browse presets or filter groups.
+// ---- Playlist entries ----
+
+std::vector<PresetBrowserController::SelectionItem> PresetBrowserController::GetPlaylistItems()
+{
+    std::vector<SelectionItem> items;
+    const PlaylistComponent* view = mPlaylistController.GetPlaylistView();
+    if (!view)
+        return items;
+    for (int32_t index = 0; index < static_cast<int32_t>(mPlaylistController.mEntries.size()); ++index)
+        if (view->IsRowShowing(index))
+        {
+            SelectionItem item;
+            item.mPlaylist = &mPlaylistController;
+            item.mIndex = index;
+            item.mKind = SelectionItem::kPlaylistEntry;
+            items.push_back(item);
+        }
+    return items;
+}
+
+void PresetBrowserController::ScrollToItem(const SelectionItem& inItem)
+{
+    const SmartFilledComponent* grid = inItem.mFilter ? inItem.mFilter->GetComponent() : nullptr;
+    if (!mPresetBrowser || !grid)
+        return;
+    const int32_t height = 2 * grid->GetItemHeight();
+    const int32_t top = inItem.GetPosition();
+    const int32_t viewTop = mPresetBrowser->GetFilterPanelScroll();
+    const int32_t viewHeight = mPresetBrowser->GetFilterPanelHeight();
+    if (top < viewTop)
+        mPresetBrowser->ScrollFilterPanelTo(top);
+    else if (top + height > viewTop + viewHeight)
+        mPresetBrowser->ScrollFilterPanelTo(std::max(0, top + height - viewHeight));
+}
+
+bool PresetBrowserController::HandleKeyPress(const juce::KeyPress& inKey)
+{
+    PlaylistComponent* view = mPlaylistController.GetPlaylistView();
+    if (!view || !view->IsViewShowing())
+        return false;
+    const juce::ModifierKeys modifiers = inKey.getModifiers();
+    const int code = inKey.getKeyCode();
+    const bool letter = code > 0 && code < 256;
+    const auto isCtrl = [&](char inLetter) {
+        return modifiers.isCtrlDown() && letter && std::toupper(code) == inLetter;
+    };
+    if (code == juce::KeyPress::deleteKey && !modifiers.isShiftDown() && !modifiers.isCtrlDown() &&
+        !modifiers.isAltDown())
+    {
+        view->DeleteCurrentSelection();
+        return true;
+    }
+    if (isCtrl('C'))
+    {
+        view->mCopyBuffer = view->GetSelection();
+        view->mCopyBufferFilled = true;
+        return true;
+    }
+    if (isCtrl('V'))
+    {
+        const std::set<int32_t>& selection = view->GetSelection();
+        if (selection.empty())
+            return false;
+        view->PasteSelection(*selection.rbegin(), view->mCopyBuffer, view->mCopyBufferFilled, true);
+        return true;
+    }
+    if (isCtrl('D'))
+    {
+        view->DuplicateSelection();
+        return true;
+    }
+    return false;
+}
+
+// ---- Previous and Next ----
+
 void PresetBrowserController::SelectPrevious(bool inFlag)
 {
     StepPresetOrFilterGroup(-1, inFlag);
@@ -301,6 +395,17 @@ void PresetBrowserController::SelectNext(bool inFlag)
 
 void PresetBrowserController::StepPresetOrFilterGroup(int32_t inDirection, bool inFlag)
 {
+    // A playing playlist that shows takes the step: its songs (with the flag or in preset mode) or
+    // its playlists.
+    if (mPlaylistController.GetCurrentIndex() >= 0 && mPlaylistController.IsViewShowing())
+    {
+        const bool songs = inFlag || !mBrowsingFilters;
+        if (inDirection > 0)
+            songs ? mPlaylistController.SelectNextSong() : mPlaylistController.SelectNextPlaylist();
+        else
+            songs ? mPlaylistController.SelectPreviousSong() : mPlaylistController.SelectPreviousPlaylist();
+        return;
+    }
     if (inFlag || !mBrowsingFilters)
     {
         GetNeighbourPreset(inDirection);

@@ -95,15 +95,17 @@ PresetDataId PresetBrowserController::GetPresetInfoByPath(const std::string& inP
     return GetPresetInfo("pi.file_path=?", {SqlValue(NormalizePresetPath(inPath))});
 }
 
-// The identity carries no hidden mark: only presets shown in the browser are found.
 std::string PresetBrowserController::GetPresetFilePath(const PresetDataId& inId)
 {
+    // The identity's hidden field (a playlist copy of a preset) chooses between hidden and shown rows.
+    const bool hidden = inId.mPlaylistPreset != 0;
     std::string path;
     GetDatabase().execute(
         "SELECT file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE pi.name=? AND "
-        "pi.instrument_key=? AND p.factory=? AND p.name=? AND pi.hide_in_browser = 0",
+        "pi.instrument_key=? AND p.factory=? AND p.name=? AND pi.hide_in_browser = ?",
         {SqlValue(inId.mName), SqlValue(static_cast<int64_t>(static_cast<uint32_t>(inId.mInstrumentIndex))),
-         SqlValue(static_cast<int64_t>(inId.mIsFactory ? 1 : 0)), SqlValue(inId.mPackName)},
+         SqlValue(static_cast<int64_t>(inId.mIsFactory ? 1 : 0)), SqlValue(inId.mPackName),
+         SqlValue(static_cast<int64_t>(hidden ? 1 : 0))},
         &StoreFirstColumnText, &path);
     return path;
 }

@@ -8,6 +8,7 @@
 #include "CLog.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -183,14 +184,20 @@ void PresetBrowserController::BuildWhereTerms(const std::string& inSearchText, W
 
 int PresetBrowserController::OnResultRow(void* inContext, int inColumns, char** inTexts, char** /*inNames*/)
 {
+    // The result query gives 22 columns; a row of another shape (fewer than 20 or more than 22
+    // columns) is not one of its rows. Columns 0, 7 to 10 and 21 are not read.
+    if (inColumns < kResultRowMinColumns || inColumns > kResultRowMaxColumns)
+        return 0;
     auto* rows = static_cast<std::vector<PresetRow>*>(inContext);
+    const auto isOne = [&](int inIndex) { return std::strcmp(Text(inTexts, inColumns, inIndex), "1") == 0; };
+    // Absent (NULL) means not featured; the featured index 10000 marks a preset outside the list.
+    const bool featured = 15 < inColumns && inTexts[15] && Int(inTexts, inColumns, 15) != kDBNbPresetFeaturedMax;
     PresetRow row;
     row.Set(Text(inTexts, inColumns, 3), Text(inTexts, inColumns, 1), Text(inTexts, inColumns, 2),
             Text(inTexts, inColumns, 6), Int(inTexts, inColumns, 14), Int(inTexts, inColumns, 11),
             Int(inTexts, inColumns, 17), Int(inTexts, inColumns, 18), Int(inTexts, inColumns, 19),
-            Int(inTexts, inColumns, 20), Int(inTexts, inColumns, 12) != 0, Int(inTexts, inColumns, 13) != 0,
-            Int(inTexts, inColumns, 16), ParseLeadingInteger(Text(inTexts, inColumns, 0)),
-            Text(inTexts, inColumns, 5), Int(inTexts, inColumns, 15) < kDBNbPresetFeaturedMax);
+            Int(inTexts, inColumns, 20), isOne(12), isOne(13), Int(inTexts, inColumns, 16),
+            static_cast<int64_t>(Int(inTexts, inColumns, 4)), Text(inTexts, inColumns, 5), featured);
     rows->push_back(std::move(row));
     return 0;
 }

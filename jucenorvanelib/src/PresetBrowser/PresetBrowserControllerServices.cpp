@@ -371,7 +371,9 @@ void PresetBrowserController::LoadPreviousPreset(int32_t inStart)
 void PresetBrowserController::InitPlaylistAndProjects()
 {
     CTiming timing("InitPlaylistAndProjects");
-    if (mUpdateTask.valid() || mWaitingForOtherUpdate)
+    // Timer 2 or timer 0 calls again once the update is over. An update task that has ended but
+    // whose result timer 0 has not taken yet is over.
+    if (IsOwnUpdateRunning() || mWaitingForOtherUpdate)
         return;
     float loaded = 0.0f;
     if (mPresetManager && !mPresetManager->GetGuiValue(kLegacyPlaylistValue, loaded))

@@ -262,6 +262,11 @@ void PresetBrowserController::WaitForUpdateTask() const
         mUpdateTask.wait();
 }
 
+bool PresetBrowserController::IsOwnUpdateRunning() const
+{
+    return mUpdateTask.valid() && mUpdateTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 void PresetBrowserController::StopDatabaseUpdate()
 {
     if (!mUpdateTask.valid())
@@ -707,6 +712,10 @@ void PresetBrowserController::timerCallback(int inTimerId)
             return;
         }
         case 2:
+            // Started by the update's last step on its own thread: the task may not have returned
+            // yet, and the next tick tries again.
+            if (IsOwnUpdateRunning())
+                return;
             mTimers[2]->Stop();
             InitPlaylistAndProjects();
             return;

@@ -1,11 +1,15 @@
 #include "widgets/Button.h"
 
 #include "CException.h"
+#include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "widgets/ControlAttributes.h"
 #include "NFont.h"
 #include "NorvaneImageManager.h"
 #include "xml_tools.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -48,6 +52,11 @@ Button* Button::Create(XmlNode* inNode, const std::string& inName, DeclarativeUI
     const ButtonToggleAttributes attributes = GetToggleAttribute(inNode, ioContext);
     auto button = std::make_unique<Button>(inName, attributes.mToggle);
     button->SetToggleAttributes(attributes);
+    const XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
+                                                         ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    if (std::string(inNode->name(), inNode->name_size()) == "icon-button" ||
+        Utils::GetBoolAttribute("is-icon", inNode, style, false, ioContext))
+        button->SetButtonAttributes(GetIconAttribute(inNode, ioContext));
     return button.release();
 }
 
@@ -167,10 +176,197 @@ void Button::SetToggledText(const std::string& inText)
         SetText(mTextOn);
 }
 
+ButtonIconAttributes Button::GetIconAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderContext& ioContext)
+{
+    const char* const location = "Norvane::JuceNorvaneLib::Button::GetIconAttribute";
+    const XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
+                                                         ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    auto find = [&](const char* inName) { return Utils::GetAttribute(inName, inNode, style) != nullptr; };
+    auto number = [&](const char* inName) {
+        return static_cast<float>(Utils::GetOptionalDoubleAttribute(inName, inNode, style, ioContext).second);
+    };
+    auto flag = [&](const char* inName) { return Utils::GetBoolAttribute(inName, inNode, style, false, ioContext); };
+    const std::string element(inNode->name(), inNode->name_size());
+
+    ButtonIconAttributes a;
+    a.mIsIcon = true;
+    a.mFontName = Utils::GetStringAttribute("icon-font", inNode, style, std::string("fontawesome-webfont.ttf"),
+                                            ioContext.mStringConstants);
+    if (find("icon-fontsize"))
+        a.mFontSizeRead = a.mFontSize = number("icon-fontsize");
+    if (const XmlAttribute* text = Utils::GetAttribute("icon-text", inNode, style))
+        a.mIconText = ControlAttributes::Text(text);
+    if (find("icon-x") || find("icon-y") || find("icon-w") || find("icon-h"))
+    {
+        if (find("icon-margin") || find("icon-margin-before") || find("icon-margin-after") || find("vertical-icon") ||
+            find("text-before-icon"))
+            throw CException(element + ": icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and "
+                                       "text-before-icon.",
+                             location, __LINE__);
+        a.mAutomaticLayout = false;
+        a.mBoxX = number("icon-x");
+        a.mBoxY = number("icon-y");
+        a.mBoxW = number("icon-w");
+        a.mBoxH = number("icon-h");
+    }
+    else
+    {
+        if (find("icon-margin") && (find("icon-margin-before") || find("icon-margin-after")))
+            throw CException(element + ": Can't set icon-margin if icon-margin-before or icon-margin-after is set.",
+                             location, __LINE__);
+        if (find("icon-margin"))
+            a.mMarginBefore = a.mMarginAfter = number("icon-margin");
+        if (find("icon-margin-before"))
+            a.mMarginBefore = number("icon-margin-before");
+        if (find("icon-margin-after"))
+            a.mMarginAfter = number("icon-margin-after");
+        if (find("icon-margin") || find("icon-margin-before") || find("icon-margin-after"))
+            a.mMarginsRelative = false;
+        a.mVertical = flag("vertical-icon");
+        a.mTextBeforeIcon = flag("text-before-icon");
+    }
+    a.mRotation = static_cast<float>(Utils::GetBoundedDoubleAttribute("icon-rotation", inNode, style, 0.0, ioContext,
+                                                                      360.0) *
+                                     juce::MathConstants<double>::pi / 180.0);
+    return a;
+}
+
+juce::Font Button::LoadIconFont() const
+{
+    // A font file that is missing is logged; the icon is then drawn in the default font.
+    try
+    {
+        return NFont::GetInstance()->GetFont(mIcon.mFontName).withHeight(GetIconFontHeight());
+    }
+    catch (const CException& exception)
+    {
+        NLOG("gui", kLogError, exception.what());
+        return juce::Font(GetIconFontHeight());
+    }
+}
+
+float Button::GetIconFontHeight() const
+{
+    return mIcon.mFontSize > 0.0f ? mIcon.mFontSize : GetEffectiveFont().getHeight();
+}
+
+void Button::SetButtonAttributes(const ButtonIconAttributes& inAttributes)
+{
+    mIcon = inAttributes;
+    mIcon.mFont = LoadIconFont();
+    UpdateTextLayout();
+    // The drawing of an icon button; the element's own attributes, applied afterwards, come first.
+    mCornerFlags = 15;
+    mHoverColour = juce::Colour(0x44ffffffu);
+    setRepaintsOnMouseActivity(true);
+    mBgColour = juce::Colour(0xff000000u);
+    mDisableColour = juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x7f));
+}
+
 void Button::SetIconText(const std::string& inText)
 {
-    mIconTextOff = inText;
+    mIcon.mIconText = inText;
+    mIcon.mIsIcon = !inText.empty();
     UpdateTextLayout();
+}
+
+void Button::UpdateTextLayout()
+{
+    const float width = static_cast<float>(getWidth());
+    if (!mIcon.mIsIcon || width == 0.0f)
+    {
+        repaint();
+        return;
+    }
+    const float fontHeight = width * mIcon.mFontSize;
+    if (mFontFollowsWidth && fontHeight > 0.0f && mIcon.mFont.getHeight() != fontHeight)
+        mIcon.mFont = mIcon.mFont.withHeight(fontHeight);
+    if (!mIcon.mMarginsRelative)
+    {
+        for (float* margin : {&mIcon.mMarginBefore, &mIcon.mMarginAfter})
+            if (*margin != -1.0f)
+                *margin /= width;
+        mIcon.mMarginsRelative = true;
+    }
+    if (mIcon.mAutomaticLayout)
+    {
+        mIcon.mBoxX = 0.0f;
+        mIcon.mBoxY = 0.0f;
+        mIcon.mBoxH = 1.0f;
+        mTextH = 1.0f;
+        if (mIcon.mIconText.empty())
+        {
+            mIcon.mBoxW = 0.0f;
+            mTextW = 1.0f - mTextX;
+        }
+        else
+        {
+            const float w =
+                std::ceil(mIcon.mFont.getStringWidthFloat(juce::String::fromUTF8(mIcon.mIconText.c_str()))) / width;
+            if (GetText().empty())
+            {
+                mIcon.mBoxW = w;
+                mIcon.mBoxX = mIcon.mMarginBefore != -1.0f ? mIcon.mMarginBefore : (1.0f - w) / 2.0f;
+            }
+            else if (mIcon.mVertical)
+            {
+                mIcon.mBoxW = w;
+                mIcon.mBoxH = 0.5f;
+                mIcon.mBoxX = (1.0f - w) / 2.0f;
+                mTextX = 0.0f;
+                mTextW = 1.0f;
+                mTextH = 0.5f;
+                mTextY = mIcon.mTextBeforeIcon ? 0.1f : 0.45f;
+                mIcon.mBoxY = mIcon.mTextBeforeIcon ? 0.45f : 0.1f;
+            }
+            else
+            {
+                const float before = mIcon.mMarginBefore != -1.0f ? mIcon.mMarginBefore : 8.0f / width;
+                const float after = mIcon.mMarginAfter != -1.0f ? mIcon.mMarginAfter : 8.0f / width;
+                if (mIcon.mTextBeforeIcon)
+                {
+                    mTextX = 0.0f;
+                    mIcon.mBoxX = 1.0f - w - after;
+                    mIcon.mBoxW = w;
+                    mTextW = 1.0f - w - after - before;
+                }
+                else
+                {
+                    mIcon.mBoxW = std::min((1.0f - w) / 2.0f, before) + w;
+                    mTextX = mIcon.mBoxX + mIcon.mBoxW + after;
+                    mTextW = 1.0f - mTextX;
+                }
+            }
+        }
+    }
+    repaint();
+}
+
+void Button::DrawIconText(juce::Graphics& g)
+{
+    if (!mIcon.mIsIcon || mIcon.mIconText.empty())
+        return;
+    juce::Colour colour = mTextColour;
+    if (!isEnabled())
+        colour = (IsUnset(mTextDisableColour) ? mTextColour : mTextDisableColour).overlaidWith(mDisableColour);
+    else if (!IsUnset(mTextColourHover) && IsHovered() && !isMouseButtonDown() && (!mOn || !mHasTextColours))
+        colour = mTextColourHover;
+    const juce::Justification justification = mIcon.mAutomaticLayout && !mIcon.mVertical
+                                                  ? juce::Justification::centredRight
+                                                  : juce::Justification::centred;
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    const juce::Rectangle<float> box(mIcon.mBoxX * width, mIcon.mBoxY * height, mIcon.mBoxW * width,
+                                     mIcon.mBoxH * height);
+    juce::Graphics::ScopedSaveState state(g);
+    if (mIcon.mRotation > 0.0f)
+        g.addTransform(juce::AffineTransform::rotation(mIcon.mRotation, box.getCentreX(), box.getCentreY()));
+    g.setColour(colour);
+    g.setFont(mIcon.mFont);
+    g.drawText(juce::String::fromUTF8(mIcon.mIconText.c_str()),
+               juce::Rectangle<int>(static_cast<int>(box.getX()), static_cast<int>(box.getY()),
+                                    static_cast<int>(box.getWidth()), static_cast<int>(box.getHeight())),
+               justification, false);
 }
 
 void Button::ApplyInnerShadow(bool inOn)
@@ -191,26 +387,32 @@ void Button::UpdateAfterChildrenLoading()
     if (IsUnset(mBorderOn))
         mBorderOn = mBorderOff;
     mForegroundSaved = mForegroundColour;
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    if (mIcon.mIsIcon && width > 0.0f)
+    {
+        mIcon.mFontSize = GetIconFontHeight() / width;
+        if (!mIcon.mAutomaticLayout && height > 0.0f)
+        {
+            mIcon.mBoxX /= width;
+            mIcon.mBoxW = mIcon.mBoxW != 0.0f ? mIcon.mBoxW / width : 1.0f - mIcon.mBoxX;
+            mIcon.mBoxY /= height;
+            mIcon.mBoxH = mIcon.mBoxH != 0.0f ? mIcon.mBoxH / height : 1.0f - mIcon.mBoxY;
+        }
+    }
     if (mBorder && mBorderThickness > 0.0f && mInnerShadowRadius > 0.0f)
     {
         mInnerShadowOff = mInnerShadowMode;
         ApplyInnerShadow(mOn);
     }
+    UpdateTextLayout();
 }
 
 void Button::SetToggleState(bool inOn)
 {
     const bool changed = inOn != mOn;
-    if (changed && !mTextOn.empty())
-    {
-        if (inOn)
-        {
-            mTextOff = GetText();
-            SetText(mTextOn);
-        }
-        else
-            SetText(mTextOff);
-    }
+    if (changed)
+        SwapStateTexts(inOn);
     if (mHasTextColours)
         SetTextColour(inOn ? mTextColourOn : mTextColourOff);
     if (mHasBackgroundColours)
@@ -239,6 +441,42 @@ void Button::SetToggleState(bool inOn)
         repaint();
     }
     Emit(mSignalToggleStatus, mOn ? 1 : 0);
+}
+
+void Button::SwapStateTexts(bool inOn)
+{
+    const auto swapLabel = [this, inOn] {
+        if (inOn)
+        {
+            mTextOff = GetText();
+            SetText(mTextOn);
+        }
+        else
+            SetText(mTextOff);
+    };
+    if (!mIconTextOn.empty())
+    {
+        if (!mTextOn.empty())
+            swapLabel();
+        if (ShowsIcon())
+        {
+            if (inOn)
+                mIconTextOff = mIcon.mIconText;
+            SetIconText(inOn ? mIconTextOn : mIconTextOff);
+        }
+    }
+    else if (!mTextOn.empty())
+    {
+        // Without an icon text of its own, a button with an icon shows the on text as its icon.
+        if (!ShowsIcon())
+            swapLabel();
+        else
+        {
+            if (inOn)
+                mTextOff = mIcon.mIconText;
+            SetIconText(inOn ? mTextOn : mTextOff);
+        }
+    }
 }
 
 bool Button::IsFullyTransparentImage(const juce::Image& inImage)
@@ -400,14 +638,7 @@ void Button::PaintBackground(juce::Graphics& g)
             }
     }
     SmartComponent::PaintBackground(g);
-    if (!mIconTextOff.empty())
-    {
-        const float side = static_cast<float>(getHeight());
-        g.setColour(mTextColour);
-        g.setFont(NFont::GetInstance()->GetFont("Norvane.ttf").withHeight(side * 0.6f));
-        g.drawText(juce::String::fromUTF8(mIconTextOff.c_str()), juce::Rectangle<float>(0.0f, 0.0f, side, side),
-                   juce::Justification::centred, false);
-    }
+    DrawIconText(g);
 }
 
 void Button::PaintDisabledOverlay(juce::Graphics& g)
@@ -420,6 +651,7 @@ void Button::PaintDisabledOverlay(juce::Graphics& g)
 void Button::UpdateRelativeChildBounds()
 {
     SmartComponent::UpdateRelativeChildBounds();
+    UpdateTextLayout();
 }
 
 void Button::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder)
@@ -488,6 +720,11 @@ bool Button::CreateSlotOnDemand(const std::string& inName)
                          mTextOn = v;
                          if (mOn)
                              SetText(v);
+                         repaint();
+                     }));
+    else if (inName == "SetIconText")
+        RegisterSlot(inName, StringSlot([this](const std::string& v) {
+                         SetIconText(v);
                          repaint();
                      }));
     else if (inName == "SetTextColorInactive")
@@ -562,7 +799,69 @@ const AttributeRegistry& Button::GetAttributes() const
                                       },
                                       {}, 0});
         r.AddColourAttribute("hover-active-color", &Button::mHoverColourOn, unset);
+        r.Set("is-icon", {kAttributeBool, false,
+                          [](const AttributesHolder& h) { return AttributeValue(Self(h).mIcon.mIsIcon); },
+                          [](AttributesHolder& h, const AttributeValue& v) { Self(h).mIcon.mIsIcon = v.TruthValue(); },
+                          {}, 0});
+        r.Set("icon-text", {kAttributeString, std::string(),
+                            [](const AttributesHolder& h) { return AttributeValue(&Self(h).mIcon.mIconText); },
+                            [](AttributesHolder& h, const AttributeValue& v) { Self(h).SetIconText(v.ToString()); },
+                            {}, 0});
         r.AddStringAttribute("icon-text-active", &Button::mIconTextOn);
+        r.Set("icon-font", {kAttributeString, std::string(),
+                            [](const AttributesHolder& h) { return AttributeValue(&Self(h).mIcon.mFontName); },
+                            [](AttributesHolder& h, const AttributeValue& v) {
+                                Button& b = Self(h);
+                                b.mIcon.mFontName = v.ToString();
+                                b.mIcon.mFont = b.LoadIconFont();
+                                b.UpdateTextLayout();
+                            },
+                            {}, 0});
+        r.Set("icon-fontsize", {kAttributeFloat, 14.0,
+                                [](const AttributesHolder& h) {
+                                    const Button& b = Self(h);
+                                    return AttributeValue(static_cast<double>(b.mIcon.mFontSize * b.getWidth()));
+                                },
+                                [](AttributesHolder& h, const AttributeValue& v) {
+                                    Button& b = Self(h);
+                                    if (b.getWidth() > 0)
+                                        b.mIcon.mFontSize = v.ToFloat() / static_cast<float>(b.getWidth());
+                                    b.UpdateTextLayout();
+                                },
+                                {}, 0});
+        const auto margin = [](float ButtonIconAttributes::*inMember) {
+            return AttributeEntry{kAttributeFloat, -1.0,
+                                  [inMember](const AttributesHolder& h) {
+                                      return AttributeValue(static_cast<double>(Self(h).mIcon.*inMember));
+                                  },
+                                  [inMember](AttributesHolder& h, const AttributeValue& v) {
+                                      Button& b = Self(h);
+                                      float value = v.ToFloat();
+                                      if (b.mIcon.mMarginsRelative && b.getWidth() > 0)
+                                          value /= static_cast<float>(b.getWidth());
+                                      else if (b.getWidth() <= 0)
+                                          b.mIcon.mMarginsRelative = false;
+                                      b.mIcon.*inMember = value;
+                                      b.UpdateTextLayout();
+                                  },
+                                  {}, 0};
+        };
+        r.Set("icon-margin-before", margin(&ButtonIconAttributes::mMarginBefore));
+        r.Set("icon-margin-after", margin(&ButtonIconAttributes::mMarginAfter));
+        const auto layoutFlag = [](bool ButtonIconAttributes::*inMember) {
+            return AttributeEntry{kAttributeBool, false,
+                                  [inMember](const AttributesHolder& h) {
+                                      return AttributeValue(Self(h).mIcon.*inMember);
+                                  },
+                                  [inMember](AttributesHolder& h, const AttributeValue& v) {
+                                      Button& b = Self(h);
+                                      b.mIcon.*inMember = v.TruthValue();
+                                      b.UpdateTextLayout();
+                                  },
+                                  {}, 0};
+        };
+        r.Set("vertical-icon", layoutFlag(&ButtonIconAttributes::mVertical));
+        r.Set("text-before-icon", layoutFlag(&ButtonIconAttributes::mTextBeforeIcon));
         return r;
     }();
     return table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/IToggleStateSource.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -32,10 +33,35 @@ struct ButtonToggleAttributes
     int mInnerShadowOn = 0;
 };
 
+// The icon glyph of a button: a short text in an icon font beside, above or below the label, or in
+// a box of its own. Sizes are pixels as read; after loading, fractions of the button's width (x, w,
+// font size, margins) and height (y, h). A margin of -1 is none.
+struct ButtonIconAttributes
+{
+    bool mIsIcon = false;
+    std::string mIconText;
+    std::string mFontName;
+    juce::Font mFont;
+    float mFontSizeRead = 0.0f;
+    float mFontSize = 0.0f;
+    float mBoxX = 0.0f;
+    float mBoxY = 0.0f;
+    float mBoxW = 0.0f;
+    float mBoxH = 0.0f;
+    float mMarginBefore = -1.0f;
+    float mMarginAfter = -1.0f;
+    bool mVertical = false;
+    bool mTextBeforeIcon = false;
+    bool mMarginsRelative = true;
+    bool mAutomaticLayout = true;
+    float mRotation = 0.0f; // radians
+};
+
 // The on/off button: a toggle that keeps its state between clicks, or a momentary button that is
 // on only while pressed. Its images, texts and colours follow the state, the hover state and the
-// enabled state. Message thread only.
-class Button : public DeclarativeUI::SmartComponent
+// enabled state. Its state is the toggle-state source of the decorations around it (a shadow
+// follows it). Message thread only.
+class Button : public DeclarativeUI::SmartComponent, public IToggleStateSource
 {
 public:
     explicit Button(const std::string& inName, bool inToggle = true);
@@ -53,14 +79,24 @@ public:
 
     // Every user change goes through here, so that a derived class sees it.
     virtual void SetToggleState(bool inOn);
-    bool GetToggleState() const { return mOn; }
+    bool GetToggleState() const override { return mOn; }
     bool IsToggle() const { return mToggle; }
     void SetToggledText(const std::string& inText);
-    // The icon drawn in the icon font at the button's left, in a square of the button's height
-    // ("icon-text"); empty for none. The text keeps its own place (its "text-x").
+
+    // The icon side: the attributes of "icon-button" (or of a button with "is-icon" 1), applied to
+    // the button with the drawing defaults of an icon button.
+    static ButtonIconAttributes GetIconAttribute(rapidxml::xml_node<char>* inNode,
+                                                 DeclarativeUI::UIBuilderContext& ioContext);
+    void SetButtonAttributes(const ButtonIconAttributes& inAttributes);
+    // The glyph text shown ("icon-text"); an empty text hides the icon.
     void SetIconText(const std::string& inText);
-    const std::string& GetIconText() const { return mIconTextOff; }
-    void UpdateTextLayout() { repaint(); }
+    const std::string& GetIconText() const { return mIcon.mIconText; }
+    bool ShowsIcon() const { return mIcon.mIsIcon; }
+    const ButtonIconAttributes& GetIconAttributes() const { return mIcon; }
+    // Lays out the icon box and the label box and sizes the icon font to the button's width.
+    void UpdateTextLayout();
+    // Draws the icon glyph in its box (the end of the background painting).
+    void DrawIconText(juce::Graphics& g);
     // The image shown for a state: "img-disable" while disabled (when there is one), else the
     // hover image while hovered, else the state's image; null when that key has none.
     juce::Image* GetCurrentImage(bool inOn);
@@ -88,6 +124,12 @@ protected:
     void ApplyInnerShadow(bool inOn);
     // The text colour and border while hovered or not.
     void ApplyHoverColours(bool inHovered);
+    // On a change of state: the label or icon texts of the new state.
+    void SwapStateTexts(bool inOn);
+    // The icon font height before loading: the icon size read, else the drawing's own font height.
+    float GetIconFontHeight() const;
+    // The icon font at that height; the default font when the font file is missing (logged).
+    juce::Font LoadIconFont() const;
 
     bool mToggle = true;
     bool mOn = false;
@@ -114,6 +156,8 @@ protected:
     bool mGlowWhenOn = false;
     int mInnerShadowOff = 1;
     int mInnerShadowOn = 0;
+    ButtonIconAttributes mIcon;
+    bool mFontFollowsWidth = true;
 
     std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStateChanged;
     std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStateChangedInverted;

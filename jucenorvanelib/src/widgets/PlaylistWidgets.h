@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/PendingWidget.h"
+#include "widgets/PlaylistComponent.h"
 
 // Playlists and concerts.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -9,7 +10,6 @@ namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(PlaylistWorkflowEnhancer)
 NORVANE_PENDING_WIDGET(ProjectSavePopup)
-NORVANE_PENDING_WIDGET(PlaylistComponent)
 NORVANE_PENDING_WIDGET(PlaylistLivePanel)
 NORVANE_PENDING_WIDGET(ProjectList)
 NORVANE_PENDING_WIDGET(ProjectComponent)

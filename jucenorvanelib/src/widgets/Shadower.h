@@ -1,16 +1,9 @@
 #pragma once
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/IToggleStateSource.h"
 
 namespace Norvane::JuceNorvaneLib {
-
-// What a toggle button offers the decorations that follow its state.
-class IToggleStateSource
-{
-public:
-    virtual ~IToggleStateSource() = default;
-    virtual bool GetToggleState() const = 0;
-};
 
 // Draws a black drop shadow under its single child. The geometry is kept as fractions of the
 // component's height, so it scales with the editor. Under a toggle button the shadow shows only

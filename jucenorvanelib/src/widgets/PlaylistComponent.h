@@ -1,0 +1,74 @@
+#pragma once
+
+#include "widgets/PendingWidget.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class PresetBrowserController;
+class PlaylistController;
+
+// The playlist view of the preset browser: its entries are those of the browser's playlist
+// controller, which knows it as its view while it exists. Its own drawing and editing are not
+// built yet: the editing operations keep what they were asked. The browser's keyboard shortcuts
+// for playlists reach the browser controller through its key handling.
+class PlaylistComponent : public PendingWidget
+{
+public:
+    PlaylistComponent(const std::string& inTitle, PresetBrowserController* inController, int32_t inSlot = 0);
+    ~PlaylistComponent() override;
+
+    // Whether the view is on screen, and whether an entry's row shows in it (the view has no
+    // scrolling of its own yet: every entry of the list shows while the view does).
+    virtual bool IsViewShowing() const { return isShowing(); }
+    virtual bool IsRowShowing(int32_t inIndex) const;
+
+    // The selected entries (indices of the controller's flat list).
+    const std::set<int32_t>& GetSelection() const { return mSelection; }
+    void SetSelection(std::set<int32_t> inIndices) { mSelection = std::move(inIndices); }
+    // The copy buffer of Ctrl+C: a set of entry indices and its filled mark.
+    std::set<int32_t> mCopyBuffer;
+    bool mCopyBufferFilled = false;
+
+    // Asks for confirmation and deletes the selected songs or playlists.
+    virtual void DeleteCurrentSelection() { ++mDeleteRequests; }
+    // Pastes the copied entries after an entry.
+    virtual void PasteSelection(int32_t inAfter, const std::set<int32_t>& inEntries, bool inFilled, bool /*inCopy*/)
+    {
+        mPasteRequests.push_back({inAfter, inEntries, inFilled});
+    }
+    // Duplicates the selected songs or playlists.
+    virtual void DuplicateSelection() { ++mDuplicateRequests; }
+    struct PasteRequest
+    {
+        int32_t mAfter;
+        std::set<int32_t> mEntries;
+        bool mFilled;
+    };
+    int32_t mDeleteRequests = 0;
+    int32_t mDuplicateRequests = 0;
+    std::vector<PasteRequest> mPasteRequests;
+
+    // Scrolls the view so that the entry shows (-1: nothing).
+    virtual void ScrollToIndex(int32_t inIndex) { mScrolledIndex = inIndex; }
+    int32_t GetScrolledIndex() const { return mScrolledIndex; }
+
+    bool keyPressed(const juce::KeyPress& inKey) override;
+
+    template <typename... Inputs>
+    static PlaylistComponent* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
+    {
+        return new PlaylistComponent(inTitle, nullptr);
+    }
+
+private:
+    PresetBrowserController* mController; // not owned
+    std::set<int32_t> mSelection;
+    int32_t mScrolledIndex = -1;
+};
+
+} // namespace Norvane::JuceNorvaneLib
