@@ -240,6 +240,13 @@ TEST(Decorations, TheGlowFollowsTheChildsRoundedCorners)
     const int glow = uitest::Probe(glower, 50, 16).getAlpha();
     EXPECT_GT(glow, 0);
     EXPECT_LT(glow, 60);
+
+    // A glow 10 pixels wide reaches 5 pixels out of the outline, each of its four strokes adding
+    // its share of the colour's alpha (2, 4, 6 and 10 %) where it reaches: rows above the child's
+    // top edge (y 20), from the outermost inwards.
+    const std::pair<int, int> rows[] = {{14, 0}, {15, 5}, {16, 15}, {17, 29}, {18, 51}};
+    for (const auto& [y, alpha] : rows)
+        EXPECT_NEAR(uitest::Probe(glower, 50, y).getAlpha(), alpha, 2) << "row " << y;
     NLookAndFeel::DestroyInstance();
 }
 

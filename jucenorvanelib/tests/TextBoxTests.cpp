@@ -178,6 +178,33 @@ TEST_F(TextBoxTest, AnEllipsizedTextFitsTheEditor)
     EXPECT_LT(shown.size(), longText.size());
 }
 
+// The box's own background ("bg-color", which the builder sets before the children are loaded)
+// shows only while the box is editable and enabled; otherwise the "disable-color" stands in.
+TEST_F(TextBoxTest, TheBackgroundShowsOnlyWhileTheBoxIsActive)
+{
+    const juce::Colour background(0xff141417u);
+    auto make = [&](const std::string& inXml) {
+        uitest::XmlFragment xml(inXml);
+        std::unique_ptr<TextBox> box(TextBoxControlled::Create(xml.Node(), "t", mContext));
+        box->setBounds(0, 0, 200, 20);
+        box->mBgColour = background;
+        box->UpdateAfterChildrenLoading();
+        return box;
+    };
+    const auto readOnly = make("<textbox/>");
+    EXPECT_EQ(readOnly->mBgColour, readOnly->mDisableColour);
+    EXPECT_EQ(readOnly->mDisableColour, juce::Colour(0xd4555555u));
+    readOnly->SetEditMode(true);
+    EXPECT_EQ(readOnly->mBgColour, background);
+
+    const auto editable = make("<textbox editable=\"1\"/>");
+    EXPECT_EQ(editable->mBgColour, background);
+    editable->setEnabled(false);
+    EXPECT_EQ(editable->mBgColour, editable->mDisableColour);
+    editable->setEnabled(true);
+    EXPECT_EQ(editable->mBgColour, background);
+}
+
 TEST_F(TextBoxTest, AttributeErrorsStopTheBuild)
 {
     EXPECT_EQ(Error("<textbox data-type=\"float\"/>"), "textbox: unknown data type 'float'");
