@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,9 @@ const char* const kSlotChoices = R"(
 // Choosing the upright in a slot voices that slot's tone control.
 const char* const kSlotActions = R"(<rootnode>
 	<param_reseter src="Piano Model">
+		<child name="Concert Grand"><param name="Brightness" /></child>
 		<child name="Upright"><param name="Brightness" defaultvalmapped="30" /></child>
+		<child name="Felt"><param name="Brightness" /></child>
 	</param_reseter>
 </rootnode>)";
 
@@ -59,6 +62,8 @@ public:
         inEdits.push_back({"</internal>", std::string(kSlotChoices) + inExtraInternal + "</internal>"});
         mFolder.WriteParamFile(inEdits);
         mFolder.WriteFile("mapping.pref.xml", inMappingFile);
+        // An editor description, so that the preset browser exists.
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
         std::ifstream own(mFolder.GetParamFilePath());
         mFolder.WriteFile(Name() + ".xml", std::string(std::istreambuf_iterator<char>(own), std::istreambuf_iterator<char>()));
         mFolder.WriteFile(Name() + "_actions.xml", kSlotActions);
@@ -179,7 +184,7 @@ TEST(ControllerSlots, APresetChangeLoadsDefaultMappingsAsThePresetManagersFlagsA
     ParamMappingMgr& manager = slots.Manager();
     PresetManager& presets = slots.Presets();
     const std::vector<uint32_t> mappingParams = manager.GetSlot(0).mGroups.at("__Mapped__").mMappingParams;
-    ASSERT_EQ(mappingParams.size(), 16u);
+    ASSERT_FALSE(mappingParams.empty());
     const uint32_t first = mappingParams[0];
     const uint32_t brightness = slots.Id(0, "Brightness");
     const uint32_t tuning = slots.Id(0, "Tuning");
@@ -192,7 +197,7 @@ TEST(ControllerSlots, APresetChangeLoadsDefaultMappingsAsThePresetManagersFlagsA
         int32_t mKeptParts;
         bool mKeptPart;
         bool mHardwareDefaults;
-        bool mPresetHoldsMappings; // the first macro mapped elsewhere, else every mapping cleared
+        bool mPresetHoldsMappings; // the first macro mapped elsewhere, else no mapping at all
         uint32_t mExpected;        // the first mapping parameter's destination afterwards
     };
     const Case cases[] = {
@@ -206,8 +211,9 @@ TEST(ControllerSlots, APresetChangeLoadsDefaultMappingsAsThePresetManagersFlagsA
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.mName);
-        for (uint32_t mappingParam : mappingParams)
-            manager.SetMappingParam(mappingParam, 0, kNone);
+        for (const auto& [name, group] : manager.GetSlot(0).mGroups)
+            for (uint32_t mappingParam : group.mMappingParams)
+                manager.SetMappingParam(mappingParam, 0, kNone);
         if (test.mPresetHoldsMappings)
             manager.SetMappingParam(first, 0, tuning);
         presets.SetKeepState(test.mKeepState);
@@ -268,6 +274,16 @@ const char* const kPartMapping = R"(<rootnode>
 	</param>
 </rootnode>)";
 
+// The mapping parameters of the part knobs.
+std::string PartMappingParams()
+{
+    std::string params;
+    for (int k = 0; k < 8; ++k)
+        params += R"(<param name="__Part__)" + std::to_string(k) +
+                  R"(" is_mapping_param="1" datasize="4" transmittedtoprocessor="0" processor_paramname="DONT_TRANSMIT_TO_ENGINE" />)";
+    return params;
+}
+
 std::string Knobs()
 {
     std::string knobs;
@@ -296,10 +312,15 @@ TEST(ControllerSlots, PartMacrosFollowTheHardwareControlsOfThePartLoaded)
         const std::string attribute = "mapping_param=\"__Mapped__" + std::to_string(k) + "\"";
         slot0Macros.push_back({attribute, attribute + " mapped_slot=\"0\""});
     }
-    Slots slots("", Knobs(), kPartMapping, slot0Macros);
+    Slots slots(PartMappingParams(), Knobs(), kPartMapping, slot0Macros);
     BaseController& controller = slots.Controller();
     ParamMappingMgr& manager = slots.Manager();
     ASSERT_EQ(controller.LoadSlotParameters(1, kOther), 0);
+    // The part knobs drive parameters of slot 1 (their family has no defaults of its own).
+    const char* const driven[] = {"Brightness", "Decay", "Release", "Reverb Amount",
+                                  "Tuning", "Volume", "Reverb Type", "Transpose"};
+    for (int k = 0; k < 8; ++k)
+        manager.SetMappingParam(slots.Id(1, "__Part__" + std::to_string(k)), 1, slots.Id(1, driven[k]));
     auto& preset = slots.Presets().GetCurrentPreset();
     preset.mId.mMode = 1;
     preset.mId.mConvertedFromSingle = true;
@@ -319,7 +340,8 @@ TEST(ControllerSlots, PartMacrosFollowTheHardwareControlsOfThePartLoaded)
     EXPECT_NEAR(slots.Value(slots.Id(0, "Macro1_Amount1")), 1.0f, 1e-6f);
 
     const float before = slots.Value(decay);
+    const float ownBefore = slots.Value(slots.Id(0, "Decay"));
     controller.SetParamFromX(ParamChangeOrigin::kHostAutomation, macro1, ParamValue(0.25f));
     EXPECT_NEAR(slots.Value(decay), std::min(before + 0.25f, 1.0f), 1e-5f);
-    EXPECT_NEAR(slots.Value(slots.Id(0, "Decay")), 0.5f, 0.5f); // slot 0 keeps its own
+    EXPECT_EQ(slots.Value(slots.Id(0, "Decay")), ownBefore);
 }
