@@ -272,6 +272,22 @@ TEST_F(ControllerEditor, AKnobEditReachesTheHostAndTheEngineAndAutomationMovesTh
     view->release();
 }
 
+// A rebuild while the editor is open gives the view back the size it last agreed on with the host.
+TEST_F(ControllerEditor, ARebuildWhileOpenGivesTheViewBackItsAgreedSize)
+{
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(nullptr, view);
+    auto* component = dynamic_cast<juce::Component*>(static_cast<Vst::EditorView*>(view));
+    ASSERT_NE(nullptr, component);
+    ViewRect agreed(0, 0, 320, 240);
+    ASSERT_EQ(kResultOk, view->onSize(&agreed));
+    component->setSize(10, 10);
+    EXPECT_TRUE(mController->LoadGUI(false));
+    EXPECT_EQ(component->getWidth(), 320);
+    EXPECT_EQ(component->getHeight(), 240);
+    view->release();
+}
+
 // The controller holds slots 0 to 2: slot 0 is the instrument itself, and a slot above 2 is refused
 // without a record being touched.
 TEST_F(ControllerEditor, LoadSlotParametersRefusesSlotZeroAndEverySlotAboveTwo)

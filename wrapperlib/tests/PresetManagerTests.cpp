@@ -364,8 +364,9 @@ TEST_F(PresetManagerOnController, LoadingMarksTheLoadedSlotsOnly)
         std::vector<Post> mStartPosts;
     };
     const Case cases[] = {
-        {0, {{"AllNotesOff/0", 1.0f}, {"VST_PresetLoading", 1.0f}, {"PresetLoading/0", 1.0f}, {"PresetLoading/1", 1.0f},
-             {"PresetLoading/2", 1.0f}}},
+        // Slot 0's all-notes-off reaches the instruments of slots 1 and 2, linked to it when they were loaded.
+        {0, {{"AllNotesOff/0", 1.0f}, {"AllNotesOff/1", 1.0f}, {"AllNotesOff/2", 1.0f}, {"VST_PresetLoading", 1.0f},
+             {"PresetLoading/0", 1.0f}, {"PresetLoading/1", 1.0f}, {"PresetLoading/2", 1.0f}}},
         {1, {{"AllNotesOff/1", 1.0f}, {"VST_PresetLoading", 1.0f}, {"PresetLoading/0", 1.0f}, {"PresetLoading/1", 1.0f}}},
         {2, {{"AllNotesOff/2", 1.0f}, {"VST_PresetLoading", 1.0f}, {"PresetLoading/0", 1.0f}, {"PresetLoading/2", 1.0f}}},
     };

@@ -133,6 +133,8 @@ public:
                               float& ioParamValue);
     // Resets the takeover state of one controller (applied at the read path's next call).
     void ResetTakeoverState(int32_t inMidiCC, int32_t inChannel);
+    // Resets the takeover state of every controller (applied at the read path's next call).
+    void ResetAllTakeoverStates();
     // Resets every takeover state from the read path itself (the audio thread, for an offline or
     // transport-playing block): no lock, no allocation, and a constant cost: each state is reset
     // when the read path next reads it.
@@ -190,7 +192,6 @@ private:
     // Publishes copies of the current configs for the read path and frees the snapshots no read holds.
     void PublishCurrentConfigs();
     void ReclaimSnapshots();
-    void ResetAllTakeoverStates();
     // Applies the resets the editing thread asked for since the read path's last call.
     void ApplyPendingResets(int32_t inIndex);
     // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.

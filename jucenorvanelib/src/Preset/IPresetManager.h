@@ -236,6 +236,26 @@ public:
     // Replaces the main id; mode 1 lays it out as the multi, the id in slot 1 of a single.
     void SetCurrentPresetId(const PresetDataId& inId, int32_t inMode);
     bool IsPresetInfoEditInProgress() const { return mPresetInfoEditInProgress; }
+
+    // ---- What a preset change asks of the mapping pages ----
+    // The current preset is a multi (0: a single preset).
+    int32_t GetMultiState() const { return mState.mCurrentPreset.mId.mMode != 0 ? 1 : 0; }
+    // The current multi was made from a single preset: its macros follow the parts.
+    bool IsPartMacro() const { return GetMultiState() != 0 && mState.mCurrentPreset.mId.mConvertedFromSingle; }
+    // The slot of the last preset loaded into a part, 0 for the whole preset.
+    int32_t GetPartNumber() const { return mPartNumber; }
+    void SetPartNumber(int32_t inPart) { mPartNumber = inPart; }
+    // The mappings in place are kept on preset changes (no default mappings are loaded).
+    bool IsKeepState() const { return mKeepState; }
+    void SetKeepState(bool inKeep) { mKeepState = inKeep; }
+    // Parts kept through a preset change: their count, and whether the kept parts keep their mappings.
+    int32_t GetKeptPartCount() const { return mKeptPartCount; }
+    void SetKeptPartCount(int32_t inCount) { mKeptPartCount = inCount; }
+    bool IsKeptPart() const { return mKeptPart; }
+    void SetKeptPart(bool inKept) { mKeptPart = inKept; }
+    // The hardware controls get their default mappings even when the preset stores its own.
+    bool IsHardwareDefaults() const { return mHardwareDefaults; }
+    void SetHardwareDefaults(bool inDefaults) { mHardwareDefaults = inDefaults; }
     void SetPresetInfoEditInProgress(bool inOn) { mPresetInfoEditInProgress = inOn; }
 
     // ---- Parts, saving, import and export ----
@@ -300,6 +320,11 @@ protected:
     std::unique_ptr<PresetLoader> mPresetLoader;
     SPresetState mState;
     int32_t mCurrentSlot = 0;
+    int32_t mPartNumber = 0;
+    bool mKeepState = false;
+    int32_t mKeptPartCount = 0;
+    bool mKeptPart = false;
+    bool mHardwareDefaults = false;
     bool mIsApplyingPreset = false;
     std::unique_ptr<IPresetParamWrapper> mPresetParamWrapper;
     bool mPresetInfoEditInProgress = false;

@@ -266,6 +266,11 @@ public:
 
     // ---- Hardware-controller browsing (PresetBrowserControllerHardware.cpp) ----
 
+    // The release of a hardware slot-select button (0-2) while inSelectedSlot is shown: the slot
+    // becomes the preset manager's current slot when it differs and holds an instrument (slot 0
+    // always does); outText is then the name of the slot's preset for the hardware display. False
+    // when nothing changed.
+    bool HandleHardwareSlotSelect(int32_t inSelectedSlot, int32_t inButton, std::string& outText);
     // What a browse operation shows on the hardware display: a title, a value and a selected mark.
     struct DisplayPair
     {

@@ -26,6 +26,27 @@ bool IsValidFocus(int32_t inFocus, const std::vector<PresetBrowserController::Se
 
 } // namespace
 
+// ---- Slot selection ----
+
+bool PresetBrowserController::HandleHardwareSlotSelect(int32_t inSelectedSlot, int32_t inButton, std::string& outText)
+{
+    if (!mPresetManager || inButton < 0 || inButton > 2 || inButton == inSelectedSlot)
+        return false;
+    const PresetData& preset = mPresetManager->GetCurrentPreset();
+    const PresetDataId* id = &preset.mId;
+    if (inButton > 0)
+    {
+        const size_t child = static_cast<size_t>(inButton) - 1;
+        if (preset.mId.mMode == 0 || child >= preset.mChildIds.size() || preset.mChildIds[child].mInstrumentIndex == 0)
+            return false;
+        id = &preset.mChildIds[child];
+    }
+    const std::string name = id->mName;
+    mPresetManager->SetCurrentSlot(inButton);
+    outText = name;
+    return true;
+}
+
 // ---- Selection items ----
 
 void PresetBrowserController::SelectionItem::Highlight() const

@@ -266,26 +266,40 @@ void ParamMappingMgr::OnPresetChanged()
     {
         if (!mPresetManager)
             return;
+        const Norvane::JuceNorvaneLib::IPresetManager& presets = *mPresetManager;
+        const bool partMacro = presets.IsPartMacro();
         std::vector<int32_t> reload;
-        if (mPresetManager->GetCurrentPreset().mId.mMode == 0)
+        if (presets.GetMultiState() == 0)
         {
             mSelectedSlot = SingleSlot();
             reload = {mSelectedSlot};
         }
         else
+        {
+            // No part of the multi is shown on its own in this editor: a multi made from a single
+            // preset shows part 1.
+            if (partMacro)
+                mSelectedSlot = 1;
             reload = {0, 1, 2};
-        // The preset manager keeps no part-macro, kept-part or kept-state flags: defaults are loaded
-        // unless the preset stores hardware mappings of its own.
-        mMacrosEditedByUser = false;
+        }
+        if (!partMacro)
+            mMacrosEditedByUser = false;
+        else if (presets.GetPartNumber() > 0 && !mMacrosEditedByUser)
+            ApplyPartMacros(presets.GetPartNumber(), true);
+        const bool keepMappings =
+            presets.IsKeepState() || (presets.GetKeptPartCount() != 0 && presets.IsKeptPart());
         for (int32_t slot : reload)
         {
             mCurrentSlot = slot;
             // Slot 0 holds the preset's own mappings once it is loaded; the parts tell theirs.
-            LoadCurrentSlot(slot == 0 ? !SlotHoldsMappings(0) : !PresetHasHardwareMappings(slot));
+            const bool presetHasMappings = slot == 0 ? SlotHoldsMappings(0) : PresetHasHardwareMappings(slot);
+            LoadCurrentSlot(!keepMappings && (presets.IsHardwareDefaults() || !presetHasMappings));
         }
+        const uint32_t tab = ReservedId("MapControllerTab");
+        if (tab != kNone && presets.IsKeepState())
+            mSelectedSlot = std::clamp(static_cast<int32_t>(CurrentValue(tab) * 3.0f), 0, 2);
         mCurrentSlot = mSelectedSlot;
         LoadCurrentSlot(false);
-        const uint32_t tab = ReservedId("MapControllerTab");
         if (tab != kNone && !mHwEventBusy)
             Write(tab, static_cast<float>(mSelectedSlot) * 0.33333334f, ParamChangeOrigin::kProgram);
         const uint32_t edited = ReservedId("Macro Edited");

@@ -590,7 +590,9 @@ void ParamMappingMgr::SetMacroEdited(int32_t inMacro)
 {
     const float value = static_cast<float>(inMacro) * 0.125f;
     WriteReserved("Macro Edited", value, ParamChangeOrigin::kProgram);
-    // The preset manager keeps no part-macro state, so there is no part macro to keep from being re-applied.
+    // A macro the user edits in a multi made from a single preset no longer follows the parts.
+    if (value > 0.0f && mPresetManager && mPresetManager->IsPartMacro())
+        mMacrosEditedByUser = true;
 }
 
 // ---- Selectors ----

@@ -321,6 +321,8 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
         }
     }
 
+    if (mPresetManager && mPresetManager->IsPartMacro() && !mMacrosEditedByUser)
+        ApplyPartMacros(mPresetManager->GetPartNumber(), false);
     for (uint32_t destination : destinations)
         OnDestinationChanged(destination, CurrentValue(destination));
     for (const SelectorUpdate& update : updates)

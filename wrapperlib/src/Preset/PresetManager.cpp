@@ -505,6 +505,8 @@ void PresetManager::AbandonPresetLoad(int32_t inSlot)
 
 bool PresetManager::Load(const PresetData& inPreset, int32_t inSlot)
 {
+    // The mapping pages learn which part the preset went to once they hear of the change.
+    SetPartNumber(inSlot > 0 ? inSlot : 0);
     if (mController)
     {
         SetPresetLoading(true, inSlot);

@@ -9,6 +9,7 @@
 #include "Preset/PresetFile.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/JuceGuiInit.h"
@@ -108,6 +109,11 @@ BaseController::BaseController()
     mOutputMidiManager.SetParamManager(this);
     // The mapping pages' texts for the hardware (a slot chosen from the hardware) go to its display.
     mParamMappingMgr.SetHardwareTextSink([this](const std::string& inText) { mHardwareDisplay.SendDisplayText(inText); });
+    // A released slot-select button of the hardware asks the preset browser to change the slot.
+    mParamMappingMgr.SetHardwareSlotSelectHandler([this](int32_t inSelectedSlot, int32_t inButton, std::string& outText) {
+        return mPresetManager && mPresetManager->HasPresetBrowserController() &&
+               mPresetManager->GetPresetBrowserController().HandleHardwareSlotSelect(inSelectedSlot, inButton, outText);
+    });
     NLOG_TRACE_IN("init", static_cast<const void*>(this));
     LoadLogConfiguration();
     SetDescriptionFileNames(RemoveLibPrefix(GetFileNameOfPath(GetDyLibFullPath())));

@@ -400,13 +400,20 @@ public:
 
     // ---- Slots of the multi-instrument layout ----
 
-    // Loads the descriptions and parameters of an instrument into slot 1 or 2; 0 when done, -1 for
-    // slot 0.
+    // Puts an instrument into slot 1 or 2: a new instrument first unloads the previous one (its
+    // preferences saved, its GUI, actions and samples manager gone) and reads its parameter file;
+    // then the slot's parameter objects, actions, MIDI preferences and preferences folder are made
+    // again and "SlotChoice" shows the instrument. 0 when done (also when the file does not parse),
+    // -1 for slot 0, slot - 1 for a slot above 2.
     virtual int LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentIndex);
-    // Called by the preset manager after a preset was loaded into the slot.
+    // Called by the preset manager after a preset was loaded into the slot: slot 0 resets the MIDI
+    // take-over, slots 1 and 2 read their preferences; the current slot follows the part that holds
+    // an instrument.
     virtual void OnSlotPresetLoaded(uint32_t inSlotId);
     // Shows the editor of slot 1 or 2; nothing without an editor.
     virtual void ShowSlotEditor(uint32_t inSlotId);
+    // The slot's preferences file goes to "tmp" in the instrument's user folder, made when missing.
+    void SetSlotPreferencesFolder(uint32_t inSlotId, const std::string& inInstrumentName);
 
     // ---- Undo ----
 

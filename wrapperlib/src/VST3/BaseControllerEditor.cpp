@@ -185,6 +185,9 @@ bool BaseController::LoadGUI(bool inStrict)
         view->SetUIBuilder(&builder);
         viewComp->SetBaseView(view);
         RefreshSlotParams(0);
+        // The host's window keeps its size: the view takes back the size it last agreed on.
+        const Steinberg::ViewRect& stored = view->getRect();
+        view->setSize(stored.getWidth(), stored.getHeight());
     }
     if (viewComp)
         EmitSignal(*viewComp, "GuiLoaded");

@@ -3,6 +3,8 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "NorvaneProcessor/ContentLoader.h"
+#include "Params/InstrumentParamDesc.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
@@ -10,12 +12,15 @@
 #include "Preset/PresetUndoableChange.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Resources.h"
 #include "VST3/ParameterUndoableChange.h"
+#include "VST3/ReservedParamNames.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace Norvane::WrapperLib {
@@ -323,21 +328,109 @@ int BaseController::LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentI
         NLOG("gui", kLogError, "LoadSlotParameters: no slot ", inSlotId);
         return static_cast<int>(inSlotId) - 1;
     }
-    // The instrument already in the slot keeps its parameter objects (and their listeners).
     SlotRecord& slot = mSlots[inSlotId];
-    if (slot.mInstrumentIndex == inInstrumentIndex &&
-        (!slot.mInternalParameters.empty() || !slot.mVstParameters.empty()))
-        return 0;
-    // Only the descriptions already loaded for the instrument are there to build from.
-    slot.mInstrumentIndex = inInstrumentIndex;
-    CreateAndAddAllParameters(inSlotId, inInstrumentIndex);
+    const std::string name = InstrumentIds::GetInstrumentName(inInstrumentIndex);
+    int64_t descriptors = static_cast<int64_t>(inInstrumentIndex);
+    if (name != slot.mInstrumentName)
+    {
+        // The previous instrument goes: its preferences are kept, its GUI, actions and samples go.
+        if (!slot.mInstrumentName.empty())
+            slot.mPreferences.Save();
+        if (mPresetManager)
+            mPresetManager->RemoveSlot(static_cast<int32_t>(inSlotId));
+        UnloadSlotGUI(inSlotId);
+        slot.mInstrumentName = name;
+        slot.mParamActions.clear();
+        slot.mSamplesManager.reset();
+
+        descriptors = -1;
+        std::string folder;
+        if (!name.empty() && Norvane::Resources::GetInstance()->FindFile(name + ".xml", folder, false))
+        {
+            const std::string paramFile = folder + name + ".xml";
+            ContentLoader loader(inInstrumentIndex);
+            if (loader.Load(paramFile, mHostName) == 3)
+            {
+                NLOG("param", kLogError, "The parameter file '", paramFile, "' has not been parsed correctly");
+                return 0;
+            }
+            // The host parameters of a slot's instrument are not MIDI-learnable. The instrument's
+            // own descriptions are slot 0's too: those keep their marks.
+            if (inInstrumentIndex != InstrumentIds::GetCurrentInstrumentIndex())
+                if (InstrumentParamDesc* table = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(inInstrumentIndex))
+                    for (ParamDescriptor& descriptor : table->mVstParamDescriptors)
+                        descriptor.mMidiAssignable = false;
+            descriptors = static_cast<int64_t>(inInstrumentIndex);
+        }
+        else if (const InstrumentParamDesc* table =
+                     InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(inInstrumentIndex);
+                 table && (!table->mVstParamDescriptors.empty() || !table->mInternalParamDescriptors.empty()))
+        {
+            // Descriptions this process read from elsewhere (the audio component's) serve as well.
+            descriptors = static_cast<int64_t>(inInstrumentIndex);
+        }
+    }
+
+    // The instrument already in the slot keeps its parameter objects: the slot's GUI, actions and
+    // the host's listeners hold them.
+    const bool keep = slot.mInstrumentIndex == inInstrumentIndex && name == slot.mInstrumentName &&
+                      (!slot.mInternalParameters.empty() || !slot.mVstParameters.empty());
+    if (!keep)
+    {
+        slot.mInstrumentIndex = inInstrumentIndex;
+        // The actions listen to the parameter objects being replaced: they go first.
+        slot.mParamActions.clear();
+        CreateAndAddAllParameters(inSlotId, descriptors < 0 ? 0 : descriptors);
+        if (!name.empty())
+        {
+            CreateAndAddAllParamActions(inSlotId, name);
+            LoadMidiPreferences(inSlotId, name);
+            SetSlotPreferencesFolder(inSlotId, name);
+        }
+    }
+
+    uint32_t choiceId = 0;
+    if (GetReservedParamId(ReservedParamIndex("SlotChoice1"), choiceId, 0))
+    {
+        NLOG("audio_engine", kLogNotice, "[Controller] set param SlotChoice to ", name, " on slot ", inSlotId);
+        choiceId += inSlotId - 1;
+        const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(choiceId);
+        float value = descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
+        const size_t items = descriptor.mItemTexts.size();
+        for (size_t item = 0; item < items; ++item)
+        {
+            const int32_t itemValue = item < descriptor.mDiscreteProcessorValues.size()
+                                          ? descriptor.mDiscreteProcessorValues[item]
+                                          : static_cast<int32_t>(item);
+            if (itemValue != static_cast<int32_t>(inInstrumentIndex))
+                continue;
+            value = items > 1 ? static_cast<float>(item) / static_cast<float>(items - 1) : 0.0f;
+            break;
+        }
+        PostParamToMessageThread(1, ParamChangeOrigin::kPresetLoading, choiceId, ParamValue(value));
+    }
     return 0;
+}
+
+void BaseController::SetSlotPreferencesFolder(uint32_t inSlotId, const std::string& inInstrumentName)
+{
+    // Preferences are written, and the bundle is read-only: they live in the instrument's own user
+    // folder, made when missing.
+    const std::string userFolder =
+        Norvane::Resources::GetInstance()->GetProgramDataPath() + "/Norvane/" + inInstrumentName;
+    std::error_code error;
+    std::filesystem::create_directories(userFolder + "/tmp", error);
+    if (error)
+        NLOG("param", kLogError, "Cannot make the preferences folder of ", inInstrumentName, ": ", error.message());
+    mSlots[inSlotId].mPreferences.SetUserFolder(userFolder);
 }
 
 void BaseController::OnSlotPresetLoaded(uint32_t inSlotId)
 {
     if (inSlotId == 0)
     {
+        // A new sound: every controller picks its parameter up again.
+        ResetAllTakeoverStates();
         mSlot0PresetLoaded = true;
     }
     else if (inSlotId < kNbSlots)
@@ -345,8 +438,28 @@ void BaseController::OnSlotPresetLoaded(uint32_t inSlotId)
         mSlots[inSlotId].mPreferences.Load();
         LoadPreferenceParams(inSlotId);
     }
-    if (mPresetManager && mPresetManager->HasPresetBrowserController())
+    if (!mPresetManager)
+        return;
+
+    if (const int32_t current = mPresetManager->GetCurrentSlot(); current != 0)
+    {
+        // The slot shown follows the part that holds an instrument when only one does.
+        const auto& children = mPresetManager->GetCurrentPreset().mChildIds;
+        const bool first = children.size() > 0 && children[0].mInstrumentIndex != 0;
+        const bool second = children.size() > 1 && children[1].mInstrumentIndex != 0;
+        int32_t slot = current;
+        if (first && !second)
+            slot = 1;
+        else if (second && !first)
+            slot = 2;
+        mPresetManager->SetCurrentSlot(slot);
+    }
+
+    if (mPresetManager->HasPresetBrowserController())
         mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
+
+    if (IsProductTonebay() && componentHandler)
+        componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
 }
 
 } // namespace Norvane::WrapperLib
