@@ -197,6 +197,9 @@ TEST_F(ControllerEditor, RebuildLoadsTheGuiAgainIntoTheOpenView)
     JucedUIBuilder* after = mController->FindUIBuilder(0);
     ASSERT_NE(nullptr, after);
     EXPECT_EQ(after, view->GetUIBuilder());
+    // The view shows the new view component (the old one is gone).
+    viewComp = mController->GetViewComp();
+    ASSERT_NE(nullptr, viewComp);
     EXPECT_EQ(viewComp, view->GetViewComp());
     EXPECT_EQ(viewComp, after->GetRootComponent());
     EXPECT_EQ(viewComp->getParentComponent(), static_cast<juce::Component*>(view));
@@ -285,6 +288,13 @@ TEST_F(ControllerEditor, ARebuildWhileOpenGivesTheViewBackItsAgreedSize)
     EXPECT_TRUE(mController->LoadGUI(false));
     EXPECT_EQ(component->getWidth(), 320);
     EXPECT_EQ(component->getHeight(), 240);
+    // The view holds the new view component, laid out to the agreed size.
+    JucedViewComp* viewComp = mController->GetViewComp();
+    ASSERT_NE(nullptr, viewComp);
+    auto* baseView = dynamic_cast<JucedBaseView*>(component);
+    ASSERT_NE(nullptr, baseView);
+    EXPECT_EQ(viewComp, baseView->GetViewComp());
+    EXPECT_EQ(viewComp->getParentComponent(), component);
     view->release();
 }
 

@@ -24,16 +24,9 @@ void JucedBaseView::Rebuild()
     // The browser forgets the views of the old tree before it goes.
     presets->GetPresetBrowserController().ClearViews();
 
-    mViewComp = nullptr;
+    // The controller replaces the view component and hands the new one to this view.
     const bool loaded = mController->LoadGUI(false);
     NLOG("gui", loaded ? kLogNotice : kLogError, "The GUI was rebuilt", loaded ? "" : " with errors");
-
-    Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent* root = mBuilder ? mBuilder->GetRootComponent() : nullptr;
-    if (auto* viewComp = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp*>(root))
-    {
-        mViewComp = viewComp;
-        mViewComp->AttachRenderState();
-    }
 }
 
 } // namespace Norvane::WrapperLib

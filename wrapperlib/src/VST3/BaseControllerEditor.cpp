@@ -141,6 +141,9 @@ void BaseController::ReleaseEditorOnMessageThread()
 
 bool BaseController::LoadGUI(bool inStrict)
 {
+    // An open view lets go of the view component that is about to be replaced.
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->SetViewComp(nullptr);
     CreateViewComp();
     JucedViewComp* viewComp = GetViewComp();
     CreateUIBuilder(0, viewComp);
@@ -183,7 +186,9 @@ bool BaseController::LoadGUI(bool inStrict)
     if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
     {
         view->SetUIBuilder(&builder);
+        view->SetViewComp(viewComp);
         viewComp->SetBaseView(view);
+        viewComp->AttachRenderState();
         RefreshSlotParams(0);
         // The host's window keeps its size: the view takes back the size it last agreed on.
         const Steinberg::ViewRect& stored = view->getRect();
