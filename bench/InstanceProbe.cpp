@@ -10,7 +10,7 @@
 //   instance-probe idle <bundle.vst3> <seconds>
 //       the process's CPU time while one instance (initialised, connected, processing set up but
 //       never called, no editor) sits idle for <seconds> after a second of settling
-//       ("cpu_percent" of one core).
+//       ("cpu_percent" of one core, "wakeups_per_s" of the module's threads, "threads").
 //   instance-probe describe <bundle.vst3>
 //       what a host sees of a fresh instance, to compare two builds: every parameter's info,
 //       normalized value and conversions (text and plain value at 0, 0.37 and 1, read back),
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -67,6 +68,28 @@ double ProcessCpuSeconds()
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The context switches of every thread but the probe's own (which sleeps through the measure):
+// how often the module's threads woke. Also the number of threads of the process.
+long ModuleThreadSwitches(int& outThreads)
+{
+    long switches = 0;
+    outThreads = 0;
+    const std::string self = std::to_string(::getpid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        ++outThreads;
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    return switches;
 }
 
 struct Host
@@ -175,12 +198,16 @@ int MeasureIdle(const std::string& inBundle, double inSeconds)
     if (!instance)
         return 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    int threads = 0;
+    const long switches0 = ModuleThreadSwitches(threads);
     const double cpu0 = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(inSeconds));
     const double cpu = ProcessCpuSeconds() - cpu0;
     const double wall = MillisecondsSince(start) / 1000.0;
-    std::printf("cpu_percent %.4f\nwall_s %.3f\n", 100.0 * cpu / wall, wall);
+    const long switches = ModuleThreadSwitches(threads) - switches0;
+    std::printf("cpu_percent %.4f\nwall_s %.3f\nwakeups_per_s %.3f\nthreads %d\n", 100.0 * cpu / wall, wall,
+                static_cast<double>(switches) / wall, threads);
     std::fflush(stdout);
     instance.reset();
     return 0;

@@ -62,9 +62,17 @@ public:
         mRecord->mOpened.clear();
     }
 
+    // How often the devices were listed.
+    int Listings() const
+    {
+        std::lock_guard<std::mutex> lock(mRecord->mMutex);
+        return mRecord->mListings;
+    }
+
     std::vector<std::string> GetDeviceNames() override
     {
         std::lock_guard<std::mutex> lock(mRecord->mMutex);
+        ++mRecord->mListings;
         return mRecord->mDevices;
     }
 
@@ -85,6 +93,7 @@ private:
         std::vector<Sent> mSent;
         std::vector<int> mOpened;
         bool mFailOpen = false;
+        int mListings = 0;
     };
 
     class Port : public Norvane::JuceNorvaneLib::IMidiOutputPort

@@ -426,6 +426,26 @@ TEST_F(OutputMidi, TheOutputOpensByExactDeviceNameAndSendsTheInitActions)
     EXPECT_EQ(mManager.GetConnectedDeviceName(), "In A");
 }
 
+// Without a hardware controller selected the devices are never listed (on a machine without a
+// sequencer each listing prints errors on the host's output); once one is, they are.
+TEST_F(OutputMidi, DevicesAreListedOnlyWhileAHardwareControllerIsSelected)
+{
+    mDevices->SetDevices({"Pad A"});
+    const char* const controllers = R"(
+<defaultcontroller name="None"/>
+<controller name="Pad" midiname="Pad A"><action type="set_led" version="1" init="" itemid="7"/></controller>)";
+    ASSERT_TRUE(mManager.LoadFromFile(Write(controllers), NameToId));
+    EXPECT_EQ(mManager.GetSelectedControllerName(), "None");
+    EXPECT_EQ(mManager.FindConnectedController(), "");
+    mManager.OpenControllerOutput(mManager.FindController("None"), -1);
+    EXPECT_EQ(mDevices->Listings(), 0);
+
+    mManager.OpenControllerOutput(mManager.FindController("Pad"), -1);
+    EXPECT_TRUE(mManager.IsOutputOpen());
+    EXPECT_EQ(mManager.FindConnectedController(), "Pad");
+    EXPECT_EQ(mDevices->Listings(), 2);
+}
+
 TEST_F(OutputMidi, AnInitActionCanResendTheCurrentValuesOneMillisecondApart)
 {
     mParams.mParams.at(kCutoff).mValue = ParamValue(0.5f);

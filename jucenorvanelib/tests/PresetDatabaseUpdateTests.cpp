@@ -734,6 +734,42 @@ struct UserFolder
 
 } // namespace DatabaseTests
 
+// The Status rows are polled only while the browser is shown (an editor is open): an idle instance
+// wakes for nothing. Its own update is watched either way, and showing the browser takes in at
+// once what another instance did meanwhile.
+TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
+{
+    juce::MessageManager::getInstance(); // the timers start only with JUCE's queue
+    WritePreset(kProduct + "/User/Bank/A");
+
+    TestBrowser first(DatabaseFile(), true, true);
+    ASSERT_TRUE(first.IsUpdateTaskPending());
+    EXPECT_TRUE(first.IsStatusTimerRunning());
+    TestBrowser second(DatabaseFile(), true, true);
+    ASSERT_TRUE(second.IsWaitingForOtherUpdate());
+    EXPECT_FALSE(second.IsStatusTimerRunning());
+
+    // Hiding the first while its update runs keeps the watch; once it ended, nothing runs.
+    first.SetShown(true);
+    first.SetShown(false);
+    EXPECT_TRUE(first.IsStatusTimerRunning());
+    first.DriveUpdateToItsEnd();
+    EXPECT_FALSE(first.IsStatusTimerRunning());
+
+    // The second saw nothing while hidden; shown, it polls at once and then every period.
+    EXPECT_TRUE(second.IsWaitingForOtherUpdate());
+    const int refreshes = second.mRefreshes;
+    second.SetShown(true);
+    EXPECT_FALSE(second.IsWaitingForOtherUpdate());
+    EXPECT_GT(second.mRefreshes, refreshes);
+    EXPECT_TRUE(second.IsStatusTimerRunning());
+    second.SetShown(false);
+    EXPECT_FALSE(second.IsStatusTimerRunning());
+
+    first.SetShown(true);
+    EXPECT_TRUE(first.IsStatusTimerRunning());
+}
+
 // A user preset saved through the preset manager gets its row at once; deleting it by its path
 // removes the file and the row.
 TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
+#include <semaphore.h>
 
 namespace Norvane::Platform {
 
@@ -45,8 +47,11 @@ struct MessageThreadTimer::Entry
     // A call is on JUCE's queue: the next one is not queued before it ran, so a busy message
     // thread never finds a pile of calls.
     std::atomic<bool> mQueued{false};
+    // Raised by Wake (maybe on the audio thread), taken by the schedule's thread.
+    std::atomic<bool> mWakeRequested{false};
     // Under the schedule's mutex.
     bool mScheduled = false;
+    bool mParked = false;
     int mIntervalMs = 1;
     Clock::time_point mDue;
 };
@@ -58,15 +63,20 @@ using Entry = MessageThreadTimer::Entry;
 constexpr const char* kThreadName = "Module timers";
 
 // One thread for every timer of the module: it sleeps until the earliest deadline (for ever when
-// no timer runs) and queues each due timer's call on JUCE's message thread. JUCE's own timer
-// thread wakes ten times a second as long as it exists; nothing here wakes without a deadline.
+// no timer runs or every timer is parked) and queues each due timer's call on JUCE's message
+// thread. JUCE's own timer thread wakes ten times a second as long as it exists; nothing here wakes
+// without a deadline. The thread sleeps on a semaphore, which a real-time thread may post.
 class Schedule
 {
 public:
-    Schedule() = default;
+    Schedule() { ::sem_init(&mWake, 0, 0); }
     // The thread ends with the module (or the process): static destruction runs this before the
     // code is unmapped. Timers belong to instances, which are all gone by then.
-    ~Schedule() { EndThread(); }
+    ~Schedule()
+    {
+        EndThread();
+        ::sem_destroy(&mWake);
+    }
     Schedule(const Schedule&) = delete;
     Schedule& operator=(const Schedule&) = delete;
 
@@ -100,6 +110,28 @@ public:
         return inEntry->mScheduled;
     }
 
+    bool Park(const std::shared_ptr<Entry>& inEntry)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!inEntry->mScheduled)
+            return false;
+        inEntry->mParked = true;
+        return true;
+    }
+
+    bool IsParked(const std::shared_ptr<Entry>& inEntry)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return inEntry->mScheduled && inEntry->mParked;
+    }
+
+    // No lock: sem_post is safe from any thread.
+    void Wake(Entry& ioEntry)
+    {
+        ioEntry.mWakeRequested.store(true, std::memory_order_release);
+        ::sem_post(&mWake);
+    }
+
     void SetQueueOpen(bool inOpen)
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -115,7 +147,7 @@ private:
             mEnded = true;
             thread.swap(mThread);
         }
-        mWake.notify_all();
+        ::sem_post(&mWake);
         if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
             thread.join();
         else if (thread.joinable())
@@ -127,6 +159,7 @@ private:
     {
         inEntry->mIntervalMs = std::max(1, inIntervalMs);
         inEntry->mDue = Clock::now() + std::chrono::milliseconds(inEntry->mIntervalMs);
+        inEntry->mParked = false;
         if (!inEntry->mScheduled)
         {
             inEntry->mScheduled = true;
@@ -143,7 +176,7 @@ private:
                 // No thread, no calls: the timer stays scheduled and the next start tries again.
             }
         }
-        mWake.notify_all();
+        ::sem_post(&mWake);
     }
 
     void Run()
@@ -152,15 +185,17 @@ private:
         std::unique_lock<std::mutex> lock(mMutex);
         while (!mEnded)
         {
-            if (mEntries.empty())
-            {
-                mWake.wait(lock);
-                continue;
-            }
             const Clock::time_point now = Clock::now();
             Clock::time_point next = Clock::time_point::max();
             for (const auto& entry : mEntries)
             {
+                if (entry->mWakeRequested.exchange(false, std::memory_order_acq_rel) && entry->mParked)
+                {
+                    entry->mParked = false;
+                    entry->mDue = now + std::chrono::milliseconds(entry->mIntervalMs);
+                }
+                if (entry->mParked)
+                    continue;
                 if (entry->mDue <= now)
                 {
                     entry->mDue = now + std::chrono::milliseconds(entry->mIntervalMs);
@@ -169,7 +204,35 @@ private:
                 }
                 next = std::min(next, entry->mDue);
             }
-            mWake.wait_until(lock, next);
+            lock.unlock();
+            Sleep(next);
+            lock.lock();
+        }
+    }
+
+    // Until the deadline or a post; the posts that came meanwhile are taken together, the caller
+    // looks at every timer again anyway.
+    void Sleep(Clock::time_point inUntil)
+    {
+        if (inUntil == Clock::time_point::max())
+        {
+            while (::sem_wait(&mWake) != 0 && errno == EINTR)
+            {
+            }
+        }
+        else
+        {
+            // steady_clock is CLOCK_MONOTONIC on Linux.
+            const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(inUntil.time_since_epoch());
+            timespec deadline{};
+            deadline.tv_sec = static_cast<time_t>(since.count() / 1000000000);
+            deadline.tv_nsec = static_cast<long>(since.count() % 1000000000);
+            while (::sem_clockwait(&mWake, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR)
+            {
+            }
+        }
+        while (::sem_trywait(&mWake) == 0)
+        {
         }
     }
 
@@ -190,7 +253,7 @@ private:
     }
 
     std::mutex mMutex;
-    std::condition_variable mWake;
+    sem_t mWake{};
     std::vector<std::shared_ptr<Entry>> mEntries;
     std::thread mThread;
     bool mEnded = false;
@@ -227,6 +290,21 @@ bool MessageThreadTimer::ChangeInterval(int inIntervalMs)
 {
     // Never starts a timer that Stop took off the schedule.
     return sSchedule.ChangeInterval(mEntry, inIntervalMs);
+}
+
+bool MessageThreadTimer::Park()
+{
+    return sSchedule.Park(mEntry);
+}
+
+bool MessageThreadTimer::IsParked() const
+{
+    return sSchedule.IsParked(mEntry);
+}
+
+void MessageThreadTimer::Wake()
+{
+    sSchedule.Wake(*mEntry);
 }
 
 bool MessageThreadTimer::IsRunning() const

@@ -29,8 +29,17 @@ public:
     void Stop();
     bool IsRunning() const;
     // Gives a started timer another period, counted from now (any thread, also from the function
-    // itself); false, changing nothing, once Stop was called.
+    // itself); false, changing nothing, once Stop was called. Also ends a Park.
     bool ChangeInterval(int inIntervalMs);
+    // Keeps a started timer on the schedule with no deadline: nothing wakes for it until Wake,
+    // ChangeInterval or Start (any thread but a real-time one, also from the function itself);
+    // false, changing nothing, once Stop was called.
+    bool Park();
+    bool IsParked() const;
+    // Real-time safe (no lock, no allocation, no wait; any thread, the audio thread included): a
+    // parked timer falls due one period after the schedule's thread saw the request. Does nothing
+    // to a timer that runs or was stopped.
+    void Wake();
 
     // Whether calls may be queued on JUCE's message queue: closed by whoever shuts JUCE down,
     // before it does (waiting for a call being queued), and opened again when JUCE is started.

@@ -38,10 +38,13 @@ using namespace Steinberg;
 // Rounds of dispatching per call: each round delivers everything that is ready; a message that
 // keeps posting itself cannot hold the calling thread for ever.
 constexpr int kMaxDispatchRounds = 64;
-// The module's own thread also wakes this often without input, for input its descriptor list did
-// not hold yet or that X11 queued without the connection being readable. Every posted message,
-// JUCE's timers included, wakes it at once; an idle wake costs CPU time, so it is rare.
+// Once JUCE has a descriptor besides its message queue's (the X display's, opened on the message
+// thread, so the next round of the loop holds it), the module's own thread also wakes this often
+// without input, for input that X11 queued without the connection being readable. With only the
+// message queue it sleeps until a message comes: every posted message, JUCE's timers included,
+// wakes it at once, and an idle instance without an editor wakes for nothing.
 constexpr int kOwnThreadPollMs = 1000;
+constexpr size_t kMessageQueueDescriptors = 1;
 
 bool JuceIsRunning()
 {
@@ -310,7 +313,8 @@ private:
             descriptors.push_back({mWakeFd.load(), POLLIN, 0});
             for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
                 descriptors.push_back({fd, POLLIN, 0});
-            ::poll(descriptors.data(), descriptors.size(), kOwnThreadPollMs);
+            const bool onlyMessages = descriptors.size() <= 1 + kMessageQueueDescriptors;
+            ::poll(descriptors.data(), descriptors.size(), onlyMessages ? -1 : kOwnThreadPollMs);
             if (descriptors[0].revents != 0)
             {
                 uint64_t count = 0;

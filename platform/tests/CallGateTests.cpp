@@ -248,3 +248,43 @@ TEST_F(MessageThreadTimerTest, TimersWakeNoThreadBeforeTheirDeadline)
     EXPECT_EQ(SleepsOf("Module timers"), before);
     EXPECT_TRUE(slow.IsRunning());
 }
+
+TEST_F(MessageThreadTimerTest, AParkedTimerNeverTicksUntilAWakeFromAnyThread)
+{
+    std::atomic<int> ticks{0};
+    std::promise<void> parked;
+    std::promise<void> woken;
+    std::unique_ptr<MessageThreadTimer> timer;
+    timer = std::make_unique<MessageThreadTimer>([&] {
+        const int tick = ++ticks;
+        if (tick == 3)
+        {
+            EXPECT_TRUE(timer->Park());
+            parked.set_value();
+        }
+        else if (tick == 4)
+        {
+            woken.set_value();
+        }
+    });
+    timer->Start(1);
+    ASSERT_EQ(parked.get_future().wait_for(kLongWait), std::future_status::ready);
+    EXPECT_TRUE(timer->IsParked());
+    EXPECT_TRUE(timer->IsRunning());
+
+    // At 1 ms a timer that still ran would have ticked many times meanwhile.
+    std::this_thread::sleep_for(kHeadStart);
+    EXPECT_TRUE(ModuleMessageThread::Flush(10000));
+    EXPECT_EQ(ticks, 3);
+
+    // The wake a real-time thread gives: no lock on its side, the schedule's thread takes it up.
+    std::thread([&] { timer->Wake(); }).join();
+    ASSERT_EQ(woken.get_future().wait_for(kLongWait), std::future_status::ready);
+    timer->Stop();
+    EXPECT_FALSE(timer->IsParked());
+
+    // A stopped timer neither parks nor wakes.
+    EXPECT_FALSE(timer->Park());
+    timer->Wake();
+    EXPECT_FALSE(timer->IsRunning());
+}

@@ -1,4 +1,4 @@
-// The edit controller with the product's controllers file: the hardware controller it finds, the
+// The edit controller with the product's controllers file: the hardware controller chosen, the
 // frames its parameters send and the text of the hardware display.
 #include "ControllerTestTools.h"
 
@@ -40,6 +40,14 @@ protected:
         mController->GetOutputMidiManager().SetDevices(mDevices);
         mController->GetOutputMidiManager().SetPause([] {});
         ASSERT_EQ(mHost.Initialize(), kResultOk);
+        // With no controller configured the devices are not even listed; the user's choice (or a
+        // restored state) selects the hardware controller, as here.
+        ASSERT_EQ(mDevices->Listings(), 0);
+        const uint32_t choice = IdOf("MIDI Controller");
+        const std::vector<std::string>& items = mController->GetDescProxy().GetDescriptorFromParamId(choice).mItemTexts;
+        const auto item = std::find(items.begin(), items.end(), "Keydesk 49");
+        ASSERT_NE(item, items.end());
+        Set("MIDI Controller", static_cast<float>(item - items.begin()) / static_cast<float>(items.size() - 1));
     }
 
     uint32_t IdOf(const std::string& inName)
@@ -63,7 +71,7 @@ protected:
 
 } // namespace
 
-TEST_F(ControllerHardwareOutput, ThePluggedControllerIsSelectedAndFollowsItsParameters)
+TEST_F(ControllerHardwareOutput, TheChosenControllerOpensItsPluggedDeviceAndFollowsItsParameters)
 {
     auto& output = mController->GetOutputMidiManager();
     EXPECT_EQ(output.GetSelectedControllerName(), "Keydesk 49");

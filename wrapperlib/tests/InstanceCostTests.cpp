@@ -128,7 +128,7 @@ TEST(ResidentMemory, ReblockingListsTakeMemoryAsTheyFill)
     EXPECT_EQ(seen.mResidentMessages, 0u);
 }
 
-TEST(IdleTimer, SlowsDownWhenNothingHappensAndKeepsPaceWhileThereIsWork)
+TEST(IdleTimer, ParksWhenNothingHappensAndWorkWakesIt)
 {
     Bridge bridge;
     ProcessDataManager& pdm = bridge.Pdm();
@@ -136,34 +136,43 @@ TEST(IdleTimer, SlowsDownWhenNothingHappensAndKeepsPaceWhileThereIsWork)
         for (int i = 0; i < inTicks; ++i)
             pdm.timerCallback();
     };
-    tick(ProcessDataManager::kIdleTicksBeforeSlowing - 1);
-    EXPECT_FALSE(pdm.IsTimerSlowed());
+    const auto park = [&] {
+        tick(ProcessDataManager::kIdleTicksBeforeParking);
+        return pdm.IsTimerParked();
+    };
+    tick(ProcessDataManager::kIdleTicksBeforeParking - 1);
+    EXPECT_FALSE(pdm.IsTimerParked());
     tick(1);
-    EXPECT_TRUE(pdm.IsTimerSlowed());
+    EXPECT_TRUE(pdm.IsTimerParked());
 
-    // A rendered block brings the 20 ms pace back at the next tick.
+    // A rendered block wakes it at once (the audio thread's lock-free wake), and the idle ticks
+    // count again from the wake.
     pdm.CountAudioBlock();
+    EXPECT_FALSE(pdm.IsTimerParked());
+    tick(ProcessDataManager::kIdleTicksBeforeParking);
+    EXPECT_FALSE(pdm.IsTimerParked());
     tick(1);
-    EXPECT_FALSE(pdm.IsTimerSlowed());
+    ASSERT_TRUE(pdm.IsTimerParked());
 
-    // So does an output waiting to be drained, even without a block counted.
-    tick(ProcessDataManager::kIdleTicksBeforeSlowing);
-    ASSERT_TRUE(pdm.IsTimerSlowed());
+    // So does a value pushed on an output ring, even without a block.
     ParameterPacket packet;
     packet.mParamId = 100;
     ASSERT_TRUE(pdm.AddParameterPacketOnOutputQueue(packet, 0));
-    tick(1);
-    EXPECT_FALSE(pdm.IsTimerSlowed());
+    EXPECT_FALSE(pdm.IsTimerParked());
 
-    // Blocks that keep coming keep the pace; a wake from the host's side restores it at once.
-    for (int i = 0; i < 2 * ProcessDataManager::kIdleTicksBeforeSlowing; ++i)
+    // Blocks that keep coming keep it ticking; a wake from the host's side brings it back.
+    for (int i = 0; i < 2 * ProcessDataManager::kIdleTicksBeforeParking; ++i)
     {
         pdm.CountAudioBlock();
         tick(1);
     }
-    EXPECT_FALSE(pdm.IsTimerSlowed());
-    tick(ProcessDataManager::kIdleTicksBeforeSlowing);
-    ASSERT_TRUE(pdm.IsTimerSlowed());
+    EXPECT_FALSE(pdm.IsTimerParked());
+    ASSERT_TRUE(park());
     pdm.WakeTimer();
-    EXPECT_FALSE(pdm.IsTimerSlowed());
+    EXPECT_FALSE(pdm.IsTimerParked());
+
+    // The host starting to process wakes it too.
+    ASSERT_TRUE(park());
+    bridge.mProcessor->setProcessing(true);
+    EXPECT_FALSE(pdm.IsTimerParked());
 }

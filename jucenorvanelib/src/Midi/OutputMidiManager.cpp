@@ -161,6 +161,8 @@ void OutputMidiManager::OpenControllerOutput(const ControllerDescription& inDesc
 
 std::string OutputMidiManager::FindConnectedController()
 {
+    if (!IsHardwareControllerSelected())
+        return std::string();
     const std::vector<std::string> devices = mDevices ? mDevices->GetDeviceNames() : std::vector<std::string>();
     for (const std::string& device : devices)
         NLOG("midi", kLogNotice, "Device found : ", device);

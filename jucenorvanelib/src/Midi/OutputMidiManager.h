@@ -99,7 +99,11 @@ public:
     // names (inDeviceIndex -1: the first name present), then sends its init actions.
     void OpenControllerOutput(const ControllerDescription& inDescription, int32_t inDeviceIndex);
     // The name of the first description one of whose midi names is a present device; empty when none.
+    // The devices are listed only while a hardware controller is selected (a description with midi
+    // names): listing them costs a sequencer connection and, on a machine without one, error lines
+    // on the host's output, which an instance with no controller never causes.
     std::string FindConnectedController();
+    bool IsHardwareControllerSelected() const { return !FindController(mCurrentControllerName).mMidiNames.empty(); }
     // The input device paired with the opened output of the current controller.
     std::string GetConnectedDeviceName() const;
     const std::string& GetSelectedControllerName() const { return mCurrentControllerName; }

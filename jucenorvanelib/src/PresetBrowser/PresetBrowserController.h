@@ -533,6 +533,13 @@ public:
     // overrides the update calls does it first in its own destructor).
     void StopDatabaseUpdate();
     bool IsWaitingForOtherUpdate() const { return mWaitingForOtherUpdate.load(); }
+    // The browser is shown (an editor is open) or hidden (message thread). The Status rows are
+    // polled only while it is shown: showing polls them at once, then every kStatusPollMs; hiding
+    // stops the poll. The watch of this instance's own update runs either way.
+    void SetShown(bool inShown);
+    bool IsShown() const { return mShown; }
+    // Whether timer 0 runs (the update's watch or the Status poll).
+    bool IsStatusTimerRunning() const;
     const std::string& GetLastUpdateCounter() const { return mLastUpdateCounter; }
 
     // Featured presets and variations.
@@ -596,6 +603,8 @@ private:
     bool SearchInMemory();
     void SearchWithQueries();
     void StartTimer(int inTimerId, int inIntervalMs);
+    // Timer 0 at kStatusPollMs from now while the browser is shown; stopped while it is hidden.
+    void StartStatusPoll();
     std::string GetPresetsFolderOfDatabase() const;
 
 
@@ -642,6 +651,9 @@ private:
     // The background update's own connection, used by every statement run on its thread.
     std::unique_ptr<Database> mUpdateConnection;
     std::atomic<std::thread::id> mUpdateThread{};
+    // Message thread: the browser is shown; the update protocol reached the Status poll.
+    bool mShown = false;
+    bool mStatusPolling = false;
     std::array<std::unique_ptr<Norvane::Platform::MessageThreadTimer>, 3> mTimers;
 };
 

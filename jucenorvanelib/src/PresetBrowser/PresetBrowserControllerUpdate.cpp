@@ -193,7 +193,7 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
     if (answer == ClaimAnswer::kOtherOwns || (answer == ClaimAnswer::kBusy && !inAsync))
     {
         NLOG(kDatabaseCategory, kLogNotice, "Another instance updates the preset database; waiting for it");
-        StartTimer(0, kStatusPollMs);
+        StartStatusPoll();
         return;
     }
     if (!inAsync)
@@ -216,7 +216,7 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
         if (answer == ClaimAnswer::kOwned)
             UpdateDatabase(true);
         else
-            StartTimer(0, kStatusPollMs);
+            StartStatusPoll();
         return;
     }
     const bool claimed = answer == ClaimAnswer::kOwned;
@@ -288,6 +288,45 @@ void PresetBrowserController::StartTimer(int inTimerId, int inIntervalMs)
     // Without JUCE's message loop (a tool or a test that drives the timers itself) nothing is started.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         mTimers[static_cast<size_t>(inTimerId)]->Start(inIntervalMs);
+}
+
+void PresetBrowserController::StartStatusPoll()
+{
+    mStatusPolling = true;
+    if (mShown)
+        StartTimer(0, kStatusPollMs);
+    else
+        mTimers[0]->Stop();
+}
+
+bool PresetBrowserController::IsStatusTimerRunning() const
+{
+    return mTimers[0]->IsRunning();
+}
+
+void PresetBrowserController::SetShown(bool inShown)
+{
+    if (inShown == mShown)
+        return;
+    mShown = inShown;
+    // While this instance's own update runs, timer 0 watches it whatever the browser shows.
+    if (!mStatusPolling || mUpdateTask.valid())
+        return;
+    if (!inShown)
+    {
+        mTimers[0]->Stop();
+        return;
+    }
+    // What other instances changed while the browser was hidden is taken in now.
+    try
+    {
+        PollUpdateStatus();
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kDatabaseCategory, kLogError, "The preset database status could not be read: ", exception.what());
+    }
+    StartTimer(0, kStatusPollMs);
 }
 
 Database& PresetBrowserController::GetConnection()
@@ -687,7 +726,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                     UpdateSmartFilledControllers(false);
                     filterResultList(true, true);
                     mUpdateResultsPending = false;
-                    StartTimer(0, kStatusPollMs);
+                    StartStatusPoll();
                     return;
                 }
             }

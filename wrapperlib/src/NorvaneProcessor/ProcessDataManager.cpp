@@ -355,25 +355,33 @@ bool ProcessDataManager::IsProcessorBusy(BaseProcessor& inProcessor)
 
 void ProcessDataManager::PaceTimer(bool inBusy)
 {
-    const uint64_t blocks = mAudioBlocks.load(std::memory_order_acquire);
+    const uint64_t blocks = mAudioBlocks.load(std::memory_order_seq_cst);
     const bool working = inBusy || blocks != mAudioBlocksSeen;
     mAudioBlocksSeen = blocks;
     if (working)
     {
         mIdleTicks = 0;
-        if (mTimerSlowed.exchange(false, std::memory_order_acq_rel))
-            mTimer.ChangeInterval(kTimerPeriodMs);
+        return;
     }
-    else if (++mIdleTicks >= kIdleTicksBeforeSlowing && !mTimerSlowed.exchange(true, std::memory_order_acq_rel))
-    {
-        mTimer.ChangeInterval(kIdleTimerPeriodMs);
-    }
+    // A tick after the timer was parked: something woke it, the idle ticks count again from here.
+    if (mIdleTicks >= kIdleTicksBeforeParking)
+        mIdleTicks = 0;
+    if (++mIdleTicks < kIdleTicksBeforeParking || mTimerParked.load(std::memory_order_seq_cst))
+        return;
+    // The flag goes up before the timer parks, and a wake that came in between is seen after: a
+    // wake is never lost, whatever thread it comes from.
+    mTimerParked.store(true, std::memory_order_seq_cst);
+    mTimer.Park();
+    if (!mTimerParked.load(std::memory_order_seq_cst))
+        mTimer.ChangeInterval(kTimerPeriodMs);
+    else if (mAudioBlocks.load(std::memory_order_seq_cst) != blocks)
+        WakeTimer();
 }
 
 void ProcessDataManager::WakeTimer()
 {
     // Never restarts a timer that the destructor stopped.
-    if (mTimerSlowed.exchange(false, std::memory_order_acq_rel))
+    if (mTimerParked.exchange(false, std::memory_order_seq_cst))
         mTimer.ChangeInterval(kTimerPeriodMs);
 }
 

@@ -47,10 +47,10 @@ class ProcessDataManager : private Detail::JuceGuiSupport
 {
 public:
     static constexpr int kTimerPeriodMs = 20;
-    // With no audio block, nothing to drain and no state handshake for kIdleTicksBeforeSlowing ticks,
-    // the timer slows down to this period until work comes again (a block, WakeTimer).
-    static constexpr int kIdleTimerPeriodMs = 1000;
-    static constexpr int kIdleTicksBeforeSlowing = 25;
+    // With no audio block, nothing to drain and no load or state handshake for this many ticks in a
+    // row, the timer is parked (no tick at all) until work comes again: a rendered block, a value on
+    // an output ring, or WakeTimer (host calls, controller messages, the handshake).
+    static constexpr int kIdleTicksBeforeParking = 25;
     // Slots 0 to 2 are drained by the timer; slot 3 has rings but is never drained.
     static constexpr uint32_t kNbDrainedSlots = 3;
     static constexpr size_t kWorkingListReserve = 100;
@@ -104,11 +104,16 @@ public:
     // for the first time (message thread, while the audio thread does not use the slot).
     void PrepareSlot(uint32_t inSlotId);
 
-    // The audio thread counts every block it rendered (at its end, after its outputs were pushed).
-    void CountAudioBlock() { mAudioBlocks.fetch_add(1, std::memory_order_release); }
-    // Brings the timer back to its 20 ms period at once (any thread but the audio thread).
+    // The audio thread counts every block it rendered (at its end, after its outputs were pushed),
+    // and wakes a parked timer without a lock.
+    void CountAudioBlock()
+    {
+        mAudioBlocks.fetch_add(1, std::memory_order_seq_cst);
+        WakeTimerFromAudio();
+    }
+    // Brings a parked timer back to its 20 ms period at once (any thread but the audio thread).
     void WakeTimer();
-    bool IsTimerSlowed() const { return mTimerSlowed.load(std::memory_order_acquire); }
+    bool IsTimerParked() const { return mTimerParked.load(std::memory_order_seq_cst); }
 
     // Audio thread. A host bus reaches the engine with one or two channels, and the channel counts
     // of the record are the numbers of table entries set: a bus of three or more channels is not
@@ -135,8 +140,14 @@ private:
     // Whether the component is in a state load, a preset load, an engine load or the state
     // handshake: the timer keeps its 20 ms pace then.
     static bool IsProcessorBusy(BaseProcessor& inProcessor);
-    // After a tick: back to 20 ms when there was work, to the idle period after enough idle ticks.
+    // After a tick: parks the timer after enough idle ticks in a row.
     void PaceTimer(bool inBusy);
+    // Lock-free, for the audio thread: a parked timer ticks again 20 ms later.
+    void WakeTimerFromAudio()
+    {
+        if (mTimerParked.load(std::memory_order_seq_cst) && mTimerParked.exchange(false, std::memory_order_seq_cst))
+            mTimer.Wake();
+    }
 
 
     void ProcessMidiEvent(uint32_t inSlotId, NorvaneProcessData& ioData, const NorvaneMIDIPacket& inPacket,
@@ -180,11 +191,11 @@ private:
     std::unique_ptr<ProcessDataStorage> mStorage;
     bool mSlotPrepared[kNbQueueSlots] = {}; // message thread
     // The timer's pace: blocks counted by the audio thread, the count the last tick saw, the ticks
-    // in a row that found nothing to do, and whether the timer runs at its idle period.
+    // in a row that found nothing to do, and whether the timer is parked.
     std::atomic<uint64_t> mAudioBlocks{0};
     uint64_t mAudioBlocksSeen = 0;
     int mIdleTicks = 0;
-    std::atomic<bool> mTimerSlowed{false};
+    std::atomic<bool> mTimerParked{false};
     // Set by the audio thread when a push on the slot's parameter output ring failed, cleared by the
     // timer after it drained the slot.
     std::atomic<uint8_t> mParamOutputQueueFull[kNbQueueSlots];

@@ -666,6 +666,8 @@ bool ProcessDataManager::AddParameterPacketOnOutputQueue(const ParameterPacket& 
         NLOG("parameters", kLogError, NLOG_LOCATION, "No more space available in the parameter output queue");
         return false;
     }
+    // Also pushed off the audio thread: the parked timer drains it.
+    WakeTimerFromAudio();
     return true;
 }
 

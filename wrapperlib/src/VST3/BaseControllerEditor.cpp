@@ -364,6 +364,9 @@ void BaseController::editorAttached(Steinberg::Vst::EditorView* /*inView*/)
 {
     NLOG_TRACE_IN("init");
     SetEditorOpen(true);
+    // The preset database is polled only while an editor shows the browser.
+    if (mPresetManager && mPresetManager->HasPresetBrowserController())
+        mPresetManager->GetPresetBrowserController().SetShown(true);
 }
 
 void BaseController::editorRemoved(Steinberg::Vst::EditorView* /*inView*/)
@@ -371,6 +374,8 @@ void BaseController::editorRemoved(Steinberg::Vst::EditorView* /*inView*/)
     NLOG_TRACE_IN("exit");
     if (GetPeer())
         SetEditorOpen(false);
+    if (mPresetManager && mPresetManager->HasPresetBrowserController())
+        mPresetManager->GetPresetBrowserController().SetShown(false);
 }
 
 void BaseController::editorDestroyed(Steinberg::Vst::EditorView* inView)

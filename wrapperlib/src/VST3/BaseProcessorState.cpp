@@ -299,6 +299,10 @@ tresult PLUGIN_API BaseProcessor::notify(Vst::IMessage* inMessage)
     uint32_t paramid = 0;
     try
     {
+        // What the controller says may give the queue manager's timer work (loads, the handshake,
+        // values the engine reports back).
+        if (mProcessDataManager)
+            mProcessDataManager->WakeTimer();
         const tresult result = DoNotify(inMessage, paramid);
         if (result != kResultOk)
             CLog::GetInstance()->LogAssert("message", "res == Steinberg::kResultOk", NLOG_FILE, __LINE__,
