@@ -11,6 +11,14 @@
 //       the process's CPU time while one instance (initialised, connected, processing set up but
 //       never called, no editor) sits idle for <seconds> after a second of settling
 //       ("cpu_percent" of one core, "wakeups_per_s" of the module's threads, "threads").
+//   instance-probe editor <bundle.vst3> <opens> <idle seconds>
+//       the editor as a host opens it (needs a display): createView -> attached into a window of
+//       the host, whose run loop the probe pumps -> the first painted frame, seen by reading the
+//       window's pixels back from the X server (the first read that is not one colour), for the
+//       first open in this process ("first_ms", and the steps) and the median of the later opens
+//       ("later_ms"); "poll_ms" is the mean time of one read, the resolution of the frame's time.
+//       Then, with the editor open, the process's CPU and the wake-ups of all its threads (the
+//       host's loop included) over <idle seconds> after a second of settling.
 //   instance-probe describe <bundle.vst3>
 //       what a host sees of a fresh instance, to compare two builds: every parameter's info,
 //       normalized value and conversions (text and plain value at 0, 0.37 and 1, read back),
@@ -23,6 +31,13 @@
 #include "HostApplication.h"
 #include "Module.h"
 #include "PluginInstance.h"
+#include "RunLoop.h"
+#include "X11HostWindow.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +57,8 @@ using Norvane::TestHost::ComponentHandler;
 using Norvane::TestHost::HostApplication;
 using Norvane::TestHost::Module;
 using Norvane::TestHost::PluginInstance;
+using Norvane::TestHost::RunLoop;
+using Norvane::TestHost::X11HostWindow;
 
 namespace {
 
@@ -71,8 +88,9 @@ double ProcessCpuSeconds()
 }
 
 // The context switches of every thread but the probe's own (which sleeps through the measure):
-// how often the module's threads woke. Also the number of threads of the process.
-long ModuleThreadSwitches(int& outThreads)
+// how often the module's threads woke. Also the number of threads of the process. inWithOwn
+// counts the probe's thread too (it runs the host's loop while an editor is open).
+long ModuleThreadSwitches(int& outThreads, bool inWithOwn = false)
 {
     long switches = 0;
     outThreads = 0;
@@ -81,7 +99,7 @@ long ModuleThreadSwitches(int& outThreads)
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
     {
         ++outThreads;
-        if (task.path().filename() == self)
+        if (task.path().filename() == self && !inWithOwn)
             continue;
         std::ifstream status(task.path() / "status");
         std::string line;
@@ -213,6 +231,136 @@ int MeasureIdle(const std::string& inBundle, double inSeconds)
     return 0;
 }
 
+struct EditorOpen
+{
+    IPtr<IPlugView> mView;
+    IPtr<X11HostWindow> mWindow;
+    double mCreateMs = 0.0;
+    double mAttachMs = 0.0;
+    double mTotalMs = 0.0;
+};
+
+constexpr int kEditorWaitMs = 30000;
+
+// createView -> attached into a new window of the host -> the first frame the X server shows.
+bool OpenEditor(Vst::IEditController* inController, RunLoop* inLoop, EditorOpen& outOpen, double& ioPollMs, int& ioPolls)
+{
+    const auto start = std::chrono::steady_clock::now();
+    outOpen.mView = owned(inController->createView(Vst::ViewType::kEditor));
+    if (!outOpen.mView)
+    {
+        std::fprintf(stderr, "no editor view\n");
+        return false;
+    }
+    ViewRect size;
+    if (outOpen.mView->getSize(&size) != kResultOk)
+        return false;
+    outOpen.mWindow = owned(new X11HostWindow(size.getWidth(), size.getHeight(), inLoop));
+    if (!outOpen.mWindow->Valid())
+    {
+        std::fprintf(stderr, "no host window (no display?)\n");
+        return false;
+    }
+    outOpen.mView->setFrame(outOpen.mWindow);
+    outOpen.mCreateMs = MillisecondsSince(start);
+    if (outOpen.mView->attached(outOpen.mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    {
+        std::fprintf(stderr, "attached failed\n");
+        return false;
+    }
+    outOpen.mAttachMs = MillisecondsSince(start) - outOpen.mCreateMs;
+    const auto end = start + std::chrono::milliseconds(kEditorWaitMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        inLoop->Pump(1);
+        // The frame was on the server by the time it answered this read.
+        const double at = MillisecondsSince(start);
+        int width = 0;
+        int height = 0;
+        const std::vector<uint32_t> pixels = outOpen.mWindow->Capture(width, height, true);
+        ioPollMs += MillisecondsSince(start) - at;
+        ++ioPolls;
+        if (!pixels.empty() && std::any_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p != pixels[0]; }))
+        {
+            outOpen.mTotalMs = at;
+            return true;
+        }
+    }
+    std::fprintf(stderr, "the editor never painted\n");
+    return false;
+}
+
+void CloseEditor(RunLoop* inLoop, EditorOpen& ioOpen)
+{
+    ioOpen.mView->removed();
+    ioOpen.mView->setFrame(nullptr);
+    ioOpen.mView = nullptr;
+    ioOpen.mWindow = nullptr;
+    inLoop->PumpUntil([] { return false; }, 100);
+}
+
+int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds)
+{
+    X11HostWindow::CreateWindowManagerAtoms();
+    std::shared_ptr<Module> module = LoadModule(inBundle);
+    if (!module)
+        return 1;
+    Host host;
+    IPtr<RunLoop> loop = owned(new RunLoop);
+    host.mApplication->SetRunLoop(loop);
+    {
+        std::unique_ptr<PluginInstance> instance = MakeInstance(module, host, true);
+        if (!instance)
+            return 1;
+        double pollMs = 0.0;
+        int polls = 0;
+        EditorOpen first;
+        if (!OpenEditor(instance->GetController(), loop, first, pollMs, polls))
+            return 1;
+        CloseEditor(loop, first);
+        std::vector<double> later;
+        EditorOpen open;
+        for (int i = 1; i < inOpens; ++i)
+        {
+            if (!OpenEditor(instance->GetController(), loop, open, pollMs, polls))
+                return 1;
+            later.push_back(open.mTotalMs);
+            if (i + 1 < inOpens)
+                CloseEditor(loop, open);
+        }
+        std::sort(later.begin(), later.end());
+        std::printf("first_ms %.3f\nfirst_create_ms %.3f\nfirst_attach_ms %.3f\nlater_ms %.3f\npoll_ms %.3f\n",
+                    first.mTotalMs, first.mCreateMs, first.mAttachMs, later.empty() ? 0.0 : later[later.size() / 2],
+                    pollMs / std::max(polls, 1));
+        // The editor stays open (the last later one), served by the host's loop.
+        if (open.mView)
+        {
+            loop->PumpUntil([] { return false; }, 1000);
+            int threads = 0;
+            const long switches0 = ModuleThreadSwitches(threads, true);
+            const double cpu0 = ProcessCpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            // The host's loop sleeps until the editor's descriptors or timers need it.
+            const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(inIdleSeconds));
+            for (auto now = start; now < end; now = std::chrono::steady_clock::now())
+                loop->Pump(static_cast<int>(
+                    std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count())));
+            const double cpu = ProcessCpuSeconds() - cpu0;
+            const double wall = MillisecondsSince(start) / 1000.0;
+            const long switches = ModuleThreadSwitches(threads, true) - switches0;
+            std::printf("open_cpu_percent %.4f\nopen_wakeups_per_s %.3f\nopen_threads %d\n", 100.0 * cpu / wall,
+                        static_cast<double>(switches) / wall, threads);
+            CloseEditor(loop, open);
+        }
+        std::fflush(stdout);
+    }
+    loop->PumpUntil([] { return false; }, 100);
+    module.reset();
+    loop->Pump(10);
+    return 0;
+}
+
 std::string Utf8(const Vst::String128 inText)
 {
     std::string text;
@@ -296,6 +444,8 @@ int main(int argc, char** argv)
         return MeasureMemory(argv[2], std::atoi(argv[3]));
     if (mode == "idle" && argc == 4 && std::atof(argv[3]) > 0.0)
         return MeasureIdle(argv[2], std::atof(argv[3]));
-    std::fprintf(stderr, "usage: instance-probe load <bundle> | memory <bundle> <instances> | idle <bundle> <seconds> | describe <bundle>\n");
+    if (mode == "editor" && argc == 5 && std::atoi(argv[3]) >= 2 && std::atof(argv[4]) > 0.0)
+        return MeasureEditor(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
+    std::fprintf(stderr, "usage: instance-probe load <bundle> | memory <bundle> <instances> | idle <bundle> <seconds> | editor <bundle> <opens> <idle seconds> | describe <bundle>\n");
     return 2;
 }

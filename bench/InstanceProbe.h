@@ -33,11 +33,13 @@ inline const std::string& TemporaryHome()
     return home;
 }
 
-inline std::map<std::string, double> Run(const std::string& inArguments)
+// inLauncher starts the probe (as "xvfb-run -a"); without one the probe has no display.
+inline std::map<std::string, double> Run(const std::string& inArguments, const std::string& inLauncher = {})
 {
     const std::string& home = TemporaryHome();
     const std::string command = "env HOME='" + home + "' NORVANE_PROGRAM_DATA='" + home + "/pd' XDG_DATA_HOME='" + home
-        + "/data' DISPLAY= '" + BRISQUEL_INSTANCE_PROBE + "' " + inArguments;
+        + "/data' " + (inLauncher.empty() ? std::string("DISPLAY=") : inLauncher) + " '" + BRISQUEL_INSTANCE_PROBE
+        + "' " + inArguments;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("the probe did not start");

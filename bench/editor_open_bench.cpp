@@ -1,105 +1,62 @@
-// Opening the editor: a new editor view around the persistent view component (what createView
-// does), attached to a host's X window, until its first frame is painted; with OpenGL (Mesa) and in
-// software. Needs a display: run it under xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX".
-// Goal: under 150 ms.
+// Opening the product's editor as a host does, each time in a fresh process (the instance probe,
+// "editor" mode): dlopen of the bundle -> an instance -> createView -> attached into an X window
+// of the test host, whose run loop serves the editor -> the first painted frame the X server shows.
+// "first_ms" is the first open in the process (median over the runs), "later_ms" the median of the
+// later opens of the same instance; then the process's CPU with the editor open and idle.
+//
+// Each run starts its own X server with xvfb-run: without GLX (the editor's software path) and
+// with it (OpenGL through Mesa), side by side. The frame's time has the resolution of one read of
+// the window's pixels ("poll_ms"). Goal: the first open under 150 ms.
 
-#include "ControllerTestTools.h"
-
-#include "DeclarativeUI/ViewComp.h"
-#include "GUI/JucedBaseView.h"
-#include "GUI/JucedViewComp.h"
-#include "X11HostWindow.h"
+#include "InstanceProbe.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <memory>
-
-using namespace ControllerTests;
-using namespace Steinberg;
-using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
-using Norvane::JuceNorvaneLib::DeclarativeUI::ViewComp;
-using Norvane::TestHost::X11HostWindow;
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 640;
+constexpr int kOpens = 6;
+constexpr double kIdleSeconds = 3.0;
 
-// A view component with a grid of coloured cells, as a built GUI would be.
-std::unique_ptr<Norvane::WrapperLib::JucedViewComp> MakeViewComp()
+double Median(std::vector<double> inValues)
 {
-    auto view = std::make_unique<Norvane::WrapperLib::JucedViewComp>("JUCED_VIEW_COMP");
-    view->SetSize(kWidth, kHeight);
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 10; ++column)
-        {
-            auto* cell = new SmartComponent("cell" + std::to_string(row * 10 + column));
-            cell->mBgColour = juce::Colour::fromHSV(static_cast<float>(row * 10 + column) / 80.0f, 0.6f, 0.8f, 1.0f);
-            cell->setBounds(column * kWidth / 10, row * kHeight / 8, kWidth / 10, kHeight / 8);
-            view->addAndMakeVisible(cell);
-            view->RegisterChild(cell);
-        }
-    return view;
+    std::sort(inValues.begin(), inValues.end());
+    return inValues.empty() ? 0.0 : inValues[inValues.size() / 2];
 }
 
-void OpenEditor(benchmark::State& state, bool inOpenGL)
+void EditorOpen(benchmark::State& ioState, bool inOpenGL)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    const std::string launcher = std::string("xvfb-run -a -s '-screen 0 1280x1024x24 ") + (inOpenGL ? "+" : "-")
+        + "extension GLX'";
+    const std::string arguments = "editor " + BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE") + " "
+        + std::to_string(kOpens) + " " + std::to_string(kIdleSeconds);
+    BenchProbe::Run(arguments, launcher); // warm-up: first start, page cache
+    std::vector<double> first, later, create, attach, poll, cpu, wakeups;
+    for (auto _ : ioState)
     {
-        state.SkipWithError("needs a display (xvfb-run)");
-        return;
+        const auto values = BenchProbe::Run(arguments, launcher);
+        first.push_back(values.at("first_ms"));
+        later.push_back(values.at("later_ms"));
+        create.push_back(values.at("first_create_ms"));
+        attach.push_back(values.at("first_attach_ms"));
+        poll.push_back(values.at("poll_ms"));
+        cpu.push_back(values.at("open_cpu_percent"));
+        wakeups.push_back(values.at("open_wakeups_per_s"));
+        ioState.SetIterationTime(values.at("first_ms") / 1000.0);
     }
-    X11HostWindow::CreateWindowManagerAtoms();
-    ViewComp::SetOpenGLAllowed(inOpenGL);
-    ControllerFolder folder;
-    folder.WriteParamFile();
-    ControllerHost host;
-    if (host.Initialize() != kResultOk)
-    {
-        state.SkipWithError("the controller did not start");
-        return;
-    }
-    auto viewComp = MakeViewComp();
-    for (auto _ : state)
-    {
-        ViewRect rect(0, 0, viewComp->getWidth(), viewComp->getHeight());
-        auto* view = new Norvane::WrapperLib::JucedBaseView(host.Controller(), &rect, nullptr, viewComp.get(), true);
-        viewComp->SetBaseView(view);
-        auto window = owned(new X11HostWindow(kWidth, kHeight, host.Loop()));
-        view->setFrame(window);
-        view->attached(window->GetParentHandle(), kPlatformTypeX11EmbedWindowID);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (view->GetPaintCount() == 0 && std::chrono::steady_clock::now() < end)
-            host.Loop()->Pump(1);
-        if (view->GetPaintCount() == 0)
-            state.SkipWithError("the editor never painted");
-
-        state.PauseTiming();
-        view->removed();
-        viewComp->SetBaseView(nullptr);
-        view->release();
-        window = nullptr;
-        host.Loop()->Pump(5);
-        state.ResumeTiming();
-    }
-    viewComp.reset();
-    ViewComp::SetOpenGLAllowed(true);
-}
-
-void BM_EditorOpenSoftware(benchmark::State& state)
-{
-    OpenEditor(state, false);
-}
-
-void BM_EditorOpenOpenGL(benchmark::State& state)
-{
-    OpenEditor(state, true);
+    ioState.counters["first_ms"] = Median(first);
+    ioState.counters["later_ms"] = Median(later);
+    ioState.counters["create_ms"] = Median(create);
+    ioState.counters["attach_ms"] = Median(attach);
+    ioState.counters["poll_ms"] = Median(poll);
+    ioState.counters["open_cpu_pct"] = Median(cpu);
+    ioState.counters["open_wakeups_s"] = Median(wakeups);
 }
 
 } // namespace
 
-BENCHMARK(BM_EditorOpenSoftware)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_EditorOpenOpenGL)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(EditorOpen, Software, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EditorOpen, OpenGL, true)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
