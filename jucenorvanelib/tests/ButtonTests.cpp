@@ -444,6 +444,27 @@ protected:
     UIBuilderContext mContext = controltest::MakeContext(&mGenerator);
 };
 
+// The icon kind of the bound button reads its icon attributes, as "is-icon" does; the plain kind
+// does not.
+TEST_F(ButtonControlledTest, TheIconKindReadsItsIcon)
+{
+    const struct
+    {
+        const char* mXml;
+        bool mIsIcon;
+    } cases[] = {
+        {"<buttoncontrolled icon-text=\"A\"/>", false},
+        {"<buttoncontrolled is-icon=\"1\" icon-text=\"A\"/>", true},
+        {"<icon-buttoncontrolled icon-text=\"A\"/>", true},
+    };
+    for (const auto& c : cases)
+    {
+        const std::unique_ptr<ButtonControlled> button = Make(c.mXml);
+        EXPECT_EQ(button->ShowsIcon(), c.mIsIcon) << c.mXml;
+        EXPECT_EQ(button->GetIconText(), c.mIsIcon ? "A" : "") << c.mXml;
+    }
+}
+
 TEST_F(ButtonControlledTest, AClickWritesTheParameterInsideAnEditGesture)
 {
     struct Case

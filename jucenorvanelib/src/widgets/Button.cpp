@@ -52,12 +52,17 @@ Button* Button::Create(XmlNode* inNode, const std::string& inName, DeclarativeUI
     const ButtonToggleAttributes attributes = GetToggleAttribute(inNode, ioContext);
     auto button = std::make_unique<Button>(inName, attributes.mToggle);
     button->SetToggleAttributes(attributes);
+    button->ReadIconAttributesOf(inNode, "icon-button", ioContext);
+    return button.release();
+}
+
+void Button::ReadIconAttributesOf(XmlNode* inNode, const char* inIconElement, DeclarativeUI::UIBuilderContext& ioContext)
+{
     const XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                          ioContext.mPredefinedStyles, ioContext.mStringConstants);
-    if (std::string(inNode->name(), inNode->name_size()) == "icon-button" ||
+    if (std::string(inNode->name(), inNode->name_size()) == inIconElement ||
         Utils::GetBoolAttribute("is-icon", inNode, style, false, ioContext))
-        button->SetButtonAttributes(GetIconAttribute(inNode, ioContext));
-    return button.release();
+        SetButtonAttributes(GetIconAttribute(inNode, ioContext));
 }
 
 ButtonToggleAttributes Button::GetToggleAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderContext& ioContext)

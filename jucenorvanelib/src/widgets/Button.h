@@ -88,6 +88,10 @@ public:
     static ButtonIconAttributes GetIconAttribute(rapidxml::xml_node<char>* inNode,
                                                  DeclarativeUI::UIBuilderContext& ioContext);
     void SetButtonAttributes(const ButtonIconAttributes& inAttributes);
+    // Reads and applies the icon attributes when the element is the icon kind of its class (its
+    // name is inIconElement) or says "is-icon" 1.
+    void ReadIconAttributesOf(rapidxml::xml_node<char>* inNode, const char* inIconElement,
+                              DeclarativeUI::UIBuilderContext& ioContext);
     // The glyph text shown ("icon-text"); an empty text hides the icon.
     void SetIconText(const std::string& inText);
     const std::string& GetIconText() const { return mIcon.mIconText; }

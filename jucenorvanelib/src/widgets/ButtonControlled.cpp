@@ -45,6 +45,7 @@ void ButtonControlled::Create(XmlNode* inNode, const std::string& inName, IMidiA
                               const DeclarativeUI::ParametersAttributes& inParameters)
 {
     SetToggleAttributes(inToggle);
+    ReadIconAttributesOf(inNode, "icon-buttoncontrolled", ioContext);
     SetButtonControlledAttributes(inNode, inName, ioContext);
     DeclarativeUI::InitFromParametersAttributes(inNode, inName, ioContext, inParameters, this, false);
     InitMidiAssignables(inMidi, this);
