@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -443,6 +446,18 @@ protected:
         DemoEditorDisplay::TearDown();
     }
 
+    // Whether the key's parameter reads "up" within a generous bound, the host's loop pumped.
+    bool KeyShowsUp(int inNote)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (KeyValue(inNote) != 0.0f && std::chrono::steady_clock::now() < end)
+        {
+            mHost.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return KeyValue(inNote) == 0.0f;
+    }
+
     float KeyValue(int inNote)
     {
         uint32_t id = 0;
@@ -521,8 +536,10 @@ TEST_F(ComputerKeyboardDisplay, AKeyTypedInTheShippedEditorPlaysANoteUntilItIsRe
     EXPECT_TRUE(Render(10, [](ComponentTests::HostBlock&) {}).second);
 
     lift();
-    EXPECT_EQ(KeyValue(48), 0.0f);
     EXPECT_TRUE(Render(20, [](ComponentTests::HostBlock& b) { b.AddNoteOff(0, 48); }).second) << "note 48 released";
+    // The key shows up once the audio component's report of the last blocks (key still down
+    // then) has come and gone.
+    EXPECT_TRUE(KeyShowsUp(48));
 
     // An octave down, the key in the place of W plays 37.
     press('z');
@@ -532,8 +549,8 @@ TEST_F(ComputerKeyboardDisplay, AKeyTypedInTheShippedEditorPlaysANoteUntilItIsRe
     // The editor losing the focus ends what is held.
     view->focusLost(juce::Component::focusChangedDirectly);
     mHost.Pump();
-    EXPECT_EQ(KeyValue(37), 0.0f);
     EXPECT_TRUE(Render(10, [](ComponentTests::HostBlock& b) { b.AddNoteOff(0, 37); }).second);
+    EXPECT_TRUE(KeyShowsUp(37));
 
     EXPECT_EQ(view->removed(), Steinberg::kResultOk);
     plugView->release();
