@@ -73,6 +73,15 @@ public:
         ASSERT_FALSE(IsUpdateTaskPending());
     }
 
+    // When another connection held the write lock at construction, the claim is retried on the
+    // update task: runs timer 0 until that task has given its answer and was taken, and counts the
+    // refreshes from there.
+    void SettleClaim()
+    {
+        DriveUpdateToItsEnd();
+        mRefreshes = 0;
+    }
+
     std::function<void()> mOnAdd;
     std::atomic<int> mAdded{0};
     int mRefreshes = 0;
@@ -338,7 +347,7 @@ TEST_F(PresetDatabaseUpdate, TwoInstancesShareOneUpdate)
     TestBrowser first(DatabaseFile(), true, true);
     ASSERT_TRUE(first.IsUpdateTaskPending());
     TestBrowser second(DatabaseFile(), true, true);
-    EXPECT_FALSE(second.IsUpdateTaskPending());
+    second.SettleClaim();
     EXPECT_TRUE(second.IsWaitingForOtherUpdate());
 
     // The first instance waits after its own folder until its browser took the results in, so its
@@ -740,12 +749,16 @@ struct UserFolder
 TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
 {
     juce::MessageManager::getInstance(); // the timers start only with JUCE's queue
+    // The first instance's update stops before the second folder until its browser took the
+    // results of the first one in: the second instance can never find it over.
     WritePreset(kProduct + "/User/Bank/A");
+    WritePreset("Other Piano/User/Bank/B");
 
     TestBrowser first(DatabaseFile(), true, true);
     ASSERT_TRUE(first.IsUpdateTaskPending());
     EXPECT_TRUE(first.IsStatusTimerRunning());
     TestBrowser second(DatabaseFile(), true, true);
+    second.SettleClaim();
     ASSERT_TRUE(second.IsWaitingForOtherUpdate());
     EXPECT_FALSE(second.IsStatusTimerRunning());
 
