@@ -141,7 +141,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "file_navigator"_element: return FileNavigator::Create(e, t, x);
     case "filedroptarget"_element: return new FileDropTarget(t);
     case "sclist"_element: return SCList::Create(e, t, x);
-    case "ribbon"_element: return Ribbon::Create(e, t, x);
+    case "ribbon"_element: return Ribbon::Create(e, t, c.mMidi, x);
     case "zoomablecomponent"_element: return ZoomableComponent::Create(e, t, x);
     case "resizablecornercomponent"_element: return ResizableCornerComponent::Create(e, t, x);
     case "localpresetcombobrowser"_element: return new LocalPresetComboboxBrowser(t);

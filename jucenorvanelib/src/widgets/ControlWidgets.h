@@ -3,11 +3,13 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/Ribbon.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
 
@@ -28,7 +30,6 @@ public:
 };
 
 NORVANE_PENDING_WIDGET(CircularButton)
-NORVANE_PENDING_WIDGET(ComboboxCustom)
 NORVANE_PENDING_WIDGET(ConfirmationButton)
 NORVANE_PENDING_WIDGET(CopyIcon)
 NORVANE_PENDING_WIDGET(FileNavigator)
@@ -42,7 +43,6 @@ NORVANE_PENDING_WIDGET(OkCancelDialog)
 NORVANE_PENDING_WIDGET(ParamLabel)
 NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
-NORVANE_PENDING_WIDGET(Ribbon)
 NORVANE_PENDING_WIDGET(SampleLoader)
 NORVANE_PENDING_WIDGET(SCList)
 NORVANE_PENDING_WIDGET(UndoSystemDisplay)
