@@ -171,9 +171,9 @@ TEST_F(RibbonTest, DisabledOrLearningStripsWriteNothing)
         auto ribbon = Make(200, 20);
         ribbon->mouseDown(At(*ribbon, 50.0f));
         ribbon->mouseDrag(At(*ribbon, 140.0f));
+        // JUCE sends a disabled component no mouse-up: the disable itself ends the drag.
         ribbon->setEnabled(false);
         ribbon->mouseDrag(At(*ribbon, 160.0f));
-        ribbon->mouseUp(At(*ribbon, 160.0f));
         EXPECT_EQ(Journal(), (std::vector<std::string>{"begin", "set 0.75 notify", "set 0.5 notify", "end"}));
     }
 }
