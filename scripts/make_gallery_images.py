@@ -6,9 +6,9 @@ class of the GUI XML), drawn with the editor's own image routines.
 
 The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
 knob_32.png), a knob backplate and centre, a fader cap, a switch's four states (switch-Off.png
-...), a panel, the four key images of the drawn keyboard and, under keys/, one image per key
-state of the image keyboard (key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from
-note 60) with its info.txt. The output is byte-for-byte reproducible.
+...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
+keys/, one image per key state of the image keyboard
+(key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from note 60) with its info.txt. The output is byte-for-byte reproducible.
 """
 
 import argparse
@@ -75,6 +75,19 @@ def panel():
     return editor.plate(120, 80, 8, 1, (58, 58, 64), (38, 38, 43), (92, 88, 80))
 
 
+def ribbon_indicator():
+    """The ribbon's indicator: a gold bar, solid in its middle and fading to both sides; the ribbon
+    stretches it to its height."""
+    w, h = 16, 40
+    pixels = bytearray(w * h * 4)
+    for y in range(h):
+        for x in range(w):
+            alpha = max(0.0, 1.0 - abs(x + 0.5 - w / 2.0) / (w / 2.0)) ** 1.5
+            i = (y * w + x) * 4
+            pixels[i:i + 4] = bytes((editor.GOLD[0], editor.GOLD[1], editor.GOLD[2], int(round(255 * alpha))))
+    return w, h, pixels
+
+
 def octave_keys():
     """(note, x start, x end, black) of the image keyboard's keys, one octave from FIRST_NOTE."""
     keys, white_x = [], 0
@@ -104,6 +117,7 @@ def main():
     write("knob-cap.png", knob_cap())
     write("fader-cap.png", fader_cap())
     write("panel.png", panel())
+    write("ribbon-indicator.png", ribbon_indicator())
     for state, on, hover in (("Off", False, False), ("On", True, False), ("HoverOff", False, True),
                              ("HoverOn", True, True)):
         write("switch-%s.png" % state, editor.pedal_button(on, hover)(1))
