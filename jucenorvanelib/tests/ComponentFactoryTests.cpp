@@ -81,12 +81,14 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         {
             // Only the playlist panels may refuse, for they need the preset browser's controller; the
             // message popup, whose name is not one of its own; the older slider's "knob" and "fader", which need a parameter and an image count; and the
-            // keyboards, which need their key images and notes.
+            // keyboards, which need their key images and notes; the custom combo box and the ribbon,
+            // which need their panel and their indicator image.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
                     << inError.what();
-            else if (refused == "keyboard" || refused == "soft-keyboard")
+            else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
+                     refused == "ribbon")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else

@@ -14,4 +14,15 @@ inline IParameterController* FindDefaultController(DeclarativeUI::IViewControlle
     return inWidget.GetParameterController(-1);
 }
 
+// Whether the widget's parameter shows a MIDI-learn, mapping or macro highlight: a press is then
+// for that mode, not for the widget.
+inline bool ShowsMidiLearnHighlight(const DeclarativeUI::IViewControlled& inWidget)
+{
+    const auto& entries = inWidget.GetEntries();
+    if (entries.empty())
+        return false;
+    const MidiAssignable& midi = entries.front().mMidi;
+    return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
+}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -368,15 +368,6 @@ void ComboboxCustom::ClosePanel()
     mOpen = false;
 }
 
-bool ComboboxCustom::ShowsLearnHighlight() const
-{
-    const auto& entries = GetEntries();
-    if (entries.empty())
-        return false;
-    const MidiAssignable& midi = entries.front().mMidi;
-    return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
-}
-
 void ComboboxCustom::ChooseItem(int inItemIndex)
 {
     IParameterController* controller = FindDefaultController(*this);
@@ -408,7 +399,7 @@ void ComboboxCustom::mouseDown(const juce::MouseEvent& inEvent)
         IParameterController* controller = FindDefaultController(*this);
         if (controller)
             controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
-        const bool consumed = ShowsLearnHighlight();
+        const bool consumed = ShowsMidiLearnHighlight(*this);
         const bool enabled = isEnabled();
         const bool valid = controller != nullptr;
         if (enabled && !consumed && valid && !controller->GetTextArray().empty())
@@ -435,7 +426,7 @@ void ComboboxCustom::onSmartComponentClicked(SmartComponent* inComponent, const 
             return;
         }
         const int item = ItemIndexOf(inComponent);
-        if (item < 0 || ShowsLearnHighlight())
+        if (item < 0 || ShowsMidiLearnHighlight(*this))
             return;
         ChooseItem(item);
         if (mCloseOnDoubleClick)
@@ -455,7 +446,7 @@ void ComboboxCustom::onSmartComponentDoubleClicked(SmartComponent* inComponent, 
         if (!mOpen || !mCloseOnDoubleClick)
             return;
         const int item = ItemIndexOf(inComponent);
-        if (item < 0 || ShowsLearnHighlight())
+        if (item < 0 || ShowsMidiLearnHighlight(*this))
             return;
         ChooseItem(item);
         startTimer(mCloseDelay);

@@ -71,7 +71,6 @@ private:
     void ClosePanel();
     // Chooses an item from the panel: one edit gesture, written only when the value changes.
     void ChooseItem(int inItemIndex);
-    bool ShowsLearnHighlight() const;
     void PlacePanel();
     int ItemIndexOf(DeclarativeUI::SmartComponent* inComponent) const;
 

@@ -60,15 +60,6 @@ int Ribbon::TravelRange()
     return getWidth() - imageWidth;
 }
 
-bool Ribbon::ShowsLearnHighlight() const
-{
-    const auto& entries = GetEntries();
-    if (entries.empty())
-        return false;
-    const MidiAssignable& midi = entries.front().mMidi;
-    return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
-}
-
 void Ribbon::WriteIfChanged(float inValue)
 {
     IParameterController* controller = FindDefaultController(*this);
@@ -94,7 +85,7 @@ void Ribbon::mouseDown(const juce::MouseEvent& inEvent)
             return;
         // A right click may start MIDI learn; while learn or a mapping mode shows, the press is for that.
         controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
-        if (ShowsLearnHighlight())
+        if (ShowsMidiLearnHighlight(*this))
             return;
         mTouchX = juce::roundToInt(inEvent.getEventRelativeTo(this).position.x);
         if (!mEditBegun)
@@ -108,7 +99,7 @@ void Ribbon::mouseDown(const juce::MouseEvent& inEvent)
 void Ribbon::mouseDrag(const juce::MouseEvent& inEvent)
 {
     Guard("mouseDrag", [&] {
-        if (!mEditBegun || !isEnabled() || ShowsLearnHighlight())
+        if (!mEditBegun || !isEnabled() || ShowsMidiLearnHighlight(*this))
             return;
         const int range = TravelRange();
         // An indicator as wide as the strip (or wider) leaves no travel: nothing to write.

@@ -46,7 +46,6 @@ private:
     // The component's width less the indicator's: how far the indicator travels.
     int TravelRange();
     int Centre(int inRange) const { return mTouchX < 0 ? inRange / 2 : mTouchX; }
-    bool ShowsLearnHighlight() const;
     void WriteIfChanged(float inValue);
     // Returns the strip to its centre and closes the press's edit gesture.
     void Release();

@@ -9,6 +9,7 @@
 #include "NColour.h"
 #include "StringTools.h"
 #include "math/mapping/PotardMappingUtils.h"
+#include "widgets/BoundController.h"
 #include "widgets/sliders/ISlider.h"
 #include "xml_tools.h"
 
@@ -322,11 +323,7 @@ float Slider::GetDragRange(const juce::MouseEvent& inEvent)
 
 bool Slider::ShowsLearnHighlight() const
 {
-    const auto& entries = GetEntries();
-    if (entries.empty())
-        return false;
-    const MidiAssignable& midi = entries.front().mMidi;
-    return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
+    return ShowsMidiLearnHighlight(*this);
 }
 
 // ---- Mouse -------------------------------------------------------------------------------------
