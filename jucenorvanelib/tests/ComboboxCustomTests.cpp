@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +256,18 @@ TEST_F(ComboboxCustomTest, DoubleClickModeAndPanelClicks)
     box->OpenCustomPopup();
     mPanel->setVisible(false);
     EXPECT_FALSE(box->IsOpen());
+
+    // The slots that other widgets and actions open and close it with.
+    DUI::SignalSlotEntry open;
+    DUI::SignalSlotEntry close;
+    ASSERT_TRUE(box->GetSlot("OpenCustomComp", open));
+    ASSERT_TRUE(box->GetSlot("CloseCustomComp", close));
+    boost::any_cast<std::function<void(const std::string&)>>(open.mValue)("ignored");
+    EXPECT_TRUE(box->IsOpen());
+    EXPECT_TRUE(mPanel->isVisible());
+    boost::any_cast<std::function<void()>>(close.mValue)();
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_FALSE(mPanel->isVisible());
 }
 
 // Built while every size is still 0 (the layout comes later): the panel's position stays finite and
