@@ -28,14 +28,36 @@ std::vector<int> BarColumns(CpuMeter& inMeter, int inY)
     return columns;
 }
 
+// A meter bound to parameter 1, which starts at inValue, painted in the test's two colours.
+struct PaintedMeter
+{
+    explicit PaintedMeter(float inValue) : mGenerator(Starting(inValue)), mMeter("CPU", &mGenerator, 1)
+    {
+        mMeter.mBgColour = kGround;
+        mMeter.mForegroundColour = kBar;
+    }
+    static boundtest::Generator Starting(float inValue)
+    {
+        uitest::EnsureJuceGui();
+        boundtest::Generator generator;
+        generator.mParameters[1].mValue = inValue;
+        return generator;
+    }
+    void Show(float inValue)
+    {
+        mGenerator.mParameters[1].mValue = inValue;
+        mMeter.UpdateViewFromModel(1);
+    }
+
+    boundtest::Generator mGenerator;
+    CpuMeter mMeter;
+};
+
 } // namespace
 
 TEST(CpuMeter, TheLevelIsTheValueInTenthsRoundedHalfUp)
 {
-    uitest::EnsureJuceGui();
-    boundtest::Generator generator;
-    generator.mParameters[1].mValue = 0.0f;
-    CpuMeter meter("CPU", &generator, 1);
+    PaintedMeter painted(0.0f);
     const struct
     {
         float mValue;
@@ -48,24 +70,18 @@ TEST(CpuMeter, TheLevelIsTheValueInTenthsRoundedHalfUp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mValue);
-        generator.mParameters[1].mValue = c.mValue;
-        meter.UpdateViewFromModel(1);
-        EXPECT_EQ(meter.GetLevel(), c.mLevel);
+        painted.Show(c.mValue);
+        EXPECT_EQ(painted.mMeter.GetLevel(), c.mLevel);
     }
 
     // A meter made while the load is up shows it at once.
-    generator.mParameters[1].mValue = 0.3f;
-    EXPECT_EQ(CpuMeter("CPU 2", &generator, 1).GetLevel(), 3);
+    EXPECT_EQ(PaintedMeter(0.3f).mMeter.GetLevel(), 3);
 }
 
 TEST(CpuMeter, ShowsOneBarMoreThanItsLevelSpacedByTheBarUnit)
 {
-    uitest::EnsureJuceGui();
-    boundtest::Generator generator;
-    generator.mParameters[1].mValue = 0.0f;
-    CpuMeter meter("CPU", &generator, 1);
-    meter.mBgColour = kGround;
-    meter.mForegroundColour = kBar;
+    PaintedMeter painted(0.0f);
+    CpuMeter& meter = painted.mMeter;
     meter.setBounds(0, 0, 93, 40); // bar unit (93 - 3) / 30 = 3
 
     const auto columnsOfBars = [](std::vector<int> inStarts) {
@@ -75,8 +91,7 @@ TEST(CpuMeter, ShowsOneBarMoreThanItsLevelSpacedByTheBarUnit)
                 columns.push_back(x);
         return columns;
     };
-    generator.mParameters[1].mValue = 1.0f;
-    meter.UpdateViewFromModel(1);
+    painted.Show(1.0f);
     ASSERT_EQ(meter.GetLevel(), 10);
     EXPECT_EQ(BarColumns(meter, 20), columnsOfBars({4, 10, 16, 22, 28, 34, 40, 46, 52, 58, 64}));
     // Bars run from y = 4 to the height less 4.
@@ -86,20 +101,15 @@ TEST(CpuMeter, ShowsOneBarMoreThanItsLevelSpacedByTheBarUnit)
     EXPECT_EQ(BarColumns(meter, 36), std::vector<int>{});
     EXPECT_TRUE(uitest::Near(uitest::Probe(meter, 80, 20), kGround));
 
-    generator.mParameters[1].mValue = 0.0f;
-    meter.UpdateViewFromModel(1);
+    painted.Show(0.0f);
     EXPECT_EQ(BarColumns(meter, 20), columnsOfBars({4}));
 }
 
 // Before layout, or squeezed, the meter draws its ground and no bar of a negative or empty size.
 TEST(CpuMeter, SizesTooSmallForBarsDrawOnlyTheGround)
 {
-    uitest::EnsureJuceGui();
-    boundtest::Generator generator;
-    generator.mParameters[1].mValue = 1.0f;
-    CpuMeter meter("CPU", &generator, 1);
-    meter.mBgColour = kGround;
-    meter.mForegroundColour = kBar;
+    PaintedMeter painted(1.0f);
+    CpuMeter& meter = painted.mMeter;
     const struct
     {
         int mWidth;

@@ -23,31 +23,46 @@ using namespace Norvane::JuceNorvaneLib;
 
 namespace {
 
-// A drawn meter that notes on which thread each model update arrives.
-struct WatchedMeter : SoftVuMeter
+// A meter that notes on which thread each model update arrives.
+template <typename Meter>
+struct Watched : Meter
 {
-    using SoftVuMeter::SoftVuMeter;
+    using Meter::Meter;
     void UpdateViewFromModel(int32_t inParamId) override
     {
         ++mUpdates;
         mOffThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
-        SoftVuMeter::UpdateViewFromModel(inParamId);
+        Meter::UpdateViewFromModel(inParamId);
     }
     int mUpdates = 0;
     int mOffThread = 0;
 };
+using WatchedMeter = Watched<SoftVuMeter>;
+
+// A controller of the demo instrument with an empty editor file, for meters made by the test.
+class MeterFeed : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BaseController::ResetHardwareInputTables();
+        mFolder.WriteParamFile();
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        ASSERT_EQ(mHost.Initialize(), kResultOk);
+        mController = mHost.Controller();
+    }
+    void TearDown() override { BaseController::ResetHardwareInputTables(); }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    BaseController* mController = nullptr;
+};
 
 } // namespace
 
-TEST(MeterFeed, TheDemoEnginesOutputLevelReachesTheMeterOnTheMessageThread)
+TEST_F(MeterFeed, TheDemoEnginesOutputLevelReachesTheMeterOnTheMessageThread)
 {
-    BaseController::ResetHardwareInputTables();
-    ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-    ControllerHost host;
-    ASSERT_EQ(host.Initialize(), kResultOk);
-    BaseController& controller = *host.Controller();
+    BaseController& controller = *mController;
     uint32_t meterId = 0;
     ASSERT_TRUE(controller.GetDescProxy().FindParamIdByName(0, "Output Level", meterId));
     JucedParamControllerGenerator generator(controller, controller.GetDescProxy());
@@ -85,48 +100,23 @@ TEST(MeterFeed, TheDemoEnginesOutputLevelReachesTheMeterOnTheMessageThread)
         EXPECT_EQ(controller.notify(message.Get()), kResultOk);
     }).join();
     EXPECT_EQ(meter.mUpdates, 0) << "the value waits for the message thread";
-    host.Pump();
+    mHost.Pump();
     EXPECT_GE(meter.mUpdates, 1);
     EXPECT_EQ(meter.mOffThread, 0);
     EXPECT_FLOAT_EQ(meter.mTarget, IVuMeter::MapPpm(loudest));
     meter.timerCallback();
     EXPECT_FLOAT_EQ(meter.mLevel, meter.mTarget);
     EXPECT_GT(meter.mLevel, 0.0f);
-    BaseController::ResetHardwareInputTables();
 }
 
-namespace {
-
-// A CPU meter that notes on which thread each model update arrives.
-struct WatchedCpuMeter : CpuMeter
+TEST_F(MeterFeed, TheLoadOfTheDemoEnginesBlocksReachesTheCpuMeterOnTheMessageThread)
 {
-    using CpuMeter::CpuMeter;
-    void UpdateViewFromModel(int32_t inParamId) override
-    {
-        ++mUpdates;
-        mOffThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
-        CpuMeter::UpdateViewFromModel(inParamId);
-    }
-    int mUpdates = 0;
-    int mOffThread = 0;
-};
-
-} // namespace
-
-TEST(MeterFeed, TheLoadOfTheDemoEnginesBlocksReachesTheCpuMeterOnTheMessageThread)
-{
-    BaseController::ResetHardwareInputTables();
-    ControllerFolder folder;
-    folder.WriteParamFile();
-    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-    ControllerHost host;
-    ASSERT_EQ(host.Initialize(), kResultOk);
-    BaseController& controller = *host.Controller();
+    BaseController& controller = *mController;
     uint32_t cpuId = 0;
     ASSERT_TRUE(controller.GetDescProxy().FindParamIdByName(0, "CPU", cpuId));
     ASSERT_EQ(cpuId, static_cast<uint32_t>(Norvane::WrapperLib::PlugInsMixer::kCpuParamId));
     JucedParamControllerGenerator generator(controller, controller.GetDescProxy());
-    WatchedCpuMeter meter("CPU Meter", &generator, static_cast<int32_t>(cpuId));
+    Watched<CpuMeter> meter("CPU Meter", &generator, static_cast<int32_t>(cpuId));
     meter.setBounds(0, 0, 93, 18);
     const int updatesAtStart = meter.mUpdates;
 
@@ -156,7 +146,7 @@ TEST(MeterFeed, TheLoadOfTheDemoEnginesBlocksReachesTheCpuMeterOnTheMessageThrea
         EXPECT_EQ(controller.notify(message.Get()), kResultOk);
     }).join();
     EXPECT_EQ(meter.mUpdates, updatesAtStart) << "the value waits for the message thread";
-    host.Pump();
+    mHost.Pump();
     EXPECT_GT(meter.mUpdates, updatesAtStart);
     EXPECT_EQ(meter.mOffThread, 0);
     EXPECT_EQ(meter.GetLevel(), CpuMeter::LevelOf(load));
@@ -165,7 +155,6 @@ TEST(MeterFeed, TheLoadOfTheDemoEnginesBlocksReachesTheCpuMeterOnTheMessageThrea
     const float heavy = 0.62f;
     const ValueMessage message(cpuId, &heavy, sizeof heavy);
     ASSERT_EQ(controller.notify(message.Get()), kResultOk);
-    host.Pump();
+    mHost.Pump();
     EXPECT_EQ(meter.GetLevel(), 6);
-    BaseController::ResetHardwareInputTables();
 }
