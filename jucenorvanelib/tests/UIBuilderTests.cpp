@@ -10,6 +10,7 @@
 #include "Resources.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
+#include "widgets/ColorSelector.h"
 #include "xml_tools.h"
 
 #include <gmock/gmock.h>
@@ -752,17 +753,24 @@ TEST_F(UIBuilderTest, SavedPositionsAreScaledBackToTheReferenceSizeAndGoToTheGiv
     EXPECT_NE(copy.find(R"(title="A" x="100" y="50")"), std::string::npos) << copy;
 }
 
-TEST_F(UIBuilderTest, TheColourListIsWrittenOnlyWhenDiagnosticsAreAskedFor)
+// The colour selector of the shared components writes its list on the desktop, whatever folder
+// the builder's diagnostics go to.
+TEST_F(UIBuilderTest, TheColourSelectorWritesItsListOnTheDesktop)
 {
     const fs::path desktop = mFolder / "Desktop";
     fs::create_directories(desktop);
     ScopedEnv env("XDG_DESKTOP_DIR", desktop.string());
-    MakeBuilder();
-    EXPECT_EQ(mBuilder->GetColourFilePath(), "");
-    mBuilder->SetBuildFlags(UIBuilder::kFlagRecordUsedComponents);
-    EXPECT_EQ(mBuilder->GetColourFilePath(), desktop.string() + "/color.txt");
+    ASSERT_TRUE(Build(Gui(R"(<label title="A" x="0" y="0" w="10" h="10"/>)",
+                          "<sharedcomponents><color_selector/></sharedcomponents>")))
+        << Error();
+    fs::create_directories(mFolder / "d");
     mBuilder->SetDiagnosticsFolder((mFolder / "d").string());
-    EXPECT_EQ(mBuilder->GetColourFilePath(), (mFolder / "d").string() + "/color.txt");
+    ColorSelector* selector = mBuilder->GetColorSelector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->getName(), "Color Selector : MyColor");
+    selector->changeListenerCallback(&selector->GetContent());
+    EXPECT_EQ(ReadText(desktop / "color.txt"), "MyColor : ffff0000\n");
+    EXPECT_FALSE(fs::exists(mFolder / "d" / "color.txt"));
 }
 
 TEST_F(UIBuilderTest, ConstantsTemplatesAliasBlocksAndDerivedStylesMeetInOneBuild)

@@ -8,11 +8,15 @@
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "Params/ParamChangeOrigin.h"
+#include "VST3/PluginFactoryEntry.h"
 #include "X11HostWindow.h"
 #include "dialogs/MessagePopup.h"
+#include "product/ProductIdentity.h"
+#include "widgets/AboutPanel.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
+#include "widgets/CpuMeter.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
@@ -554,4 +558,72 @@ TEST_F(ComputerKeyboardDisplay, AKeyTypedInTheShippedEditorPlaysANoteUntilItIsRe
 
     EXPECT_EQ(view->removed(), Steinberg::kResultOk);
     plugView->release();
+}
+
+// The header of the shipped editor: a CPU meter on the load the audio component reports, and the
+// about panel, closed until asked for, with the name and version the module's factory was made
+// with and this build's architecture and time mark.
+TEST_F(DemoEditor, TheHeaderHasTheCpuMeterAndTheAboutPanelShowsTheProductsIdentity)
+{
+    // The product's module entry makes its factory with the product's identity first.
+    Steinberg::IPluginFactory* factory =
+        Norvane::WrapperLib::GetModuleFactory(Norvane::Product::kIdentity, Norvane::WrapperLib::ModuleClassCreators{});
+    ASSERT_NE(factory, nullptr);
+    const bool loaded = mController->LoadGUI(true);
+    factory->release();
+    ASSERT_TRUE(loaded) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+
+    const std::vector<SmartComponent*> meters = BoundTo("CPU", true);
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_TRUE(Is<CpuMeter>(meters.front()));
+
+    auto* panel = dynamic_cast<AboutPanel*>(builder.FindComponent("AboutPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    const struct
+    {
+        const char* mChild;
+        const char* mText;
+    } texts[] = {
+        {"AboutPanel_Name", "Brisquel 2"},
+        {"AboutPanel_Version", "2.5.0.3410"},
+        {"AboutPanel_BuildArch", "64"},
+        {"AboutPanel_BuildTime", "_DEVBUILD"},
+    };
+    for (const auto& t : texts)
+    {
+        SmartComponent* child = builder.FindComponent(t.mChild);
+        ASSERT_NE(child, nullptr) << t.mChild;
+        EXPECT_EQ(child->GetText(), t.mText) << t.mChild;
+    }
+}
+
+// Under a display: a click on the instrument's name in the header opens the about panel, centred
+// over the darkened editor; a click on the panel, or on the darkened editor, closes it.
+TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* panel = dynamic_cast<AboutPanel*>(builder.FindComponent("AboutPanel"));
+    ASSERT_NE(panel, nullptr);
+    SmartComponent* title = builder.FindComponent("Instrument Name");
+    ASSERT_NE(title, nullptr);
+    SmartComponent* version = builder.FindComponent("AboutPanel_Version");
+    ASSERT_NE(version, nullptr);
+
+    Click(*title);
+    ASSERT_TRUE(panel->isShowing());
+    EXPECT_TRUE(panel->GetTransparentPanel().isShowing());
+    const juce::Rectangle<int> editor = panel->getParentComponent()->getScreenBounds();
+    EXPECT_LE(std::abs(panel->getScreenBounds().getCentreX() - editor.getCentreX()), 1) << "centred over the editor";
+    Click(*version);
+    EXPECT_FALSE(panel->isVisible()) << "a click on the panel closes it";
+    EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
+
+    Click(*title);
+    ASSERT_TRUE(panel->isShowing());
+    Click(*title); // now under the darkened cover
+    EXPECT_FALSE(panel->isVisible()) << "a click beside the panel closes it";
+    EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
 }

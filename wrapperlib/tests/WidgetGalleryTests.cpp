@@ -6,6 +6,8 @@
 #include "ControllerTestTools.h"
 
 #include "GUI/JucedUIBuilder.h"
+#include "NorvaneProcessor/PlugInsMixer.h"
+#include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/PendingWidget.h"
 
@@ -43,7 +45,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "circularbutton", "modbutton", "confirmationbutton", "copyicon", "aboutpanel", "dialog",
+    "circularbutton", "modbutton", "confirmationbutton", "copyicon", "dialog",
     "okcanceldialog", "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
     "param-label", "sampleloader", "logger_output", "webbrowser", "window", "undosystemdisplay",
@@ -63,7 +65,7 @@ const std::set<std::string> kNotBuiltYet = {
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
-    "feedbacktracer", "samplemarker", "dynalist", "cpumeter", "liveclock", "distortion-screen", "imagevumeter",
+    "feedbacktracer", "samplemarker", "dynalist", "liveclock", "distortion-screen", "imagevumeter",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals", "samplewaveformviewer",
     "param-eq",
     // Preset browser views
@@ -273,6 +275,11 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     for (const auto& [name, component] : builder.GetContext().mComponents)
         if (auto* meter = dynamic_cast<Norvane::JuceNorvaneLib::IVuMeter*>(component))
             meter->timerCallback();
+    // The CPU meter shows a load as the audio component reports it.
+    const float load = 0.45f;
+    const ValueMessage loadMessage(Norvane::WrapperLib::PlugInsMixer::kCpuParamId, &load, sizeof load);
+    ASSERT_EQ(mController->notify(loadMessage.Get()), Steinberg::kResultOk);
+    mHost.Pump();
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
@@ -343,4 +350,22 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     for (const std::string& line : waiting)
         std::cout << "  " << line << "\n";
     std::cout << "Pictures in " << output.string() << "\n";
+}
+
+// The developer colour selector of the gallery's shared components: a window of its own on the
+// display, showing its entry, pictured into out/gallery/color-selector.png.
+TEST_F(WidgetGallery, TheColourSelectorIsAWindowOfItsOwn)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    mHost.Pump();
+    Norvane::JuceNorvaneLib::ColorSelector* selector = mController->GetUIBuilder(0).GetColorSelector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->isOnDesktop());
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->getName(), "Color Selector : MyColor");
+    EXPECT_EQ(selector->GetContent().getCurrentColour().getARGB(), 0xffff0000u);
+    const juce::Image picture = selector->createComponentSnapshot(selector->getLocalBounds(), true, 1.0f);
+    const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
+    fs::create_directories(output);
+    WritePng(picture, output / "color-selector.png");
 }

@@ -96,6 +96,8 @@ public:
     SmartComponent* GetRootComponent() const { return mRootComponent; }
     // The MIDI assignment dialog of the shared components; null when the GUI declares none.
     ParamMidiAssignDialog* GetMidiAssignDialog() const { return mMidiAssignDialog.get(); }
+    // The developer colour selector of the shared components; null when the GUI declares none.
+    ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
 
     // Lookups by exact name.
     SmartComponent* FindComponent(const std::string& inName) const;
@@ -171,9 +173,6 @@ public:
     const std::string& GetDiagnosticsFolder() const { return mDiagnosticsFolder; }
     std::string GetDiagnosticsPath(const std::string& inPath) const;
     std::string GetUsedComponentsPath() const;
-    // Where the colour selector writes its colours: in the diagnostics folder, or on the desktop
-    // in checking mode; empty otherwise.
-    std::string GetColourFilePath() const;
 
     SampleMissingPopup* mSampleMissingPopup = nullptr;
     TutorialAction* mTutorialAction = nullptr;

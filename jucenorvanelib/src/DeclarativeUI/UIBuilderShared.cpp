@@ -99,7 +99,6 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* inNode)
         {
             mColorSelector.reset();
             mColorSelector = std::make_unique<ColorSelector>("Color Selector");
-            mColorSelector->SetColourFilePath(GetColourFilePath());
             mColorSelector->SetColours({{juce::Colour(0xffff0000u), "MyColor"}}, 0);
             // A window needs a display; headless, the selector exists without showing.
             if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
@@ -127,17 +126,6 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* inNode)
         }
     }
     return true;
-}
-
-std::string UIBuilder::GetColourFilePath() const
-{
-    // The colour list is a diagnostic: written only when the diagnostics are asked for.
-    if (!mDiagnosticsFolder.empty())
-        return mDiagnosticsFolder + "/color.txt";
-    std::string desktop;
-    if ((mFlags & kFlagRecordUsedComponents) != 0 && GetKnownFolderPath(KnownFolder::Desktop, desktop))
-        return desktop + "/color.txt";
-    return std::string();
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

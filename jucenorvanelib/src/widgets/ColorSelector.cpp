@@ -1,15 +1,25 @@
 #include "widgets/ColorSelector.h"
 
 #include "CLog.h"
+#include "FileTools.h"
 #include "JuceText.h"
+#include "Preset/ReplacingFileWriter.h"
 
-#include <fstream>
+#include <cstdio>
 
 namespace Norvane::JuceNorvaneLib {
 
+namespace {
+
+// The sections the content shows: with no alpha slider, a picked colour is made opaque.
+constexpr int kContentSections = juce::ColourSelector::showAlphaChannel | juce::ColourSelector::showColourAtTop |
+                                 juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace;
+
+} // namespace
+
 ColorSelector::ColorSelector(const std::string& inName)
-    : juce::DocumentWindow(inName, juce::Colours::darkgrey, juce::DocumentWindow::allButtons, false),
-      mContent(std::make_unique<juce::ColourSelector>())
+    : juce::DocumentWindow(inName, juce::Colours::white, juce::DocumentWindow::allButtons, false),
+      mContent(std::make_unique<juce::ColourSelector>(kContentSections))
 {
     mContent->setCurrentColour(juce::Colours::white, juce::dontSendNotification);
     mContent->addChangeListener(this);
@@ -38,7 +48,8 @@ void ColorSelector::UpdateCurrentColor()
         return;
     const Entry& entry = mColours[static_cast<size_t>(mSelected)];
     setName(Norvane::ToJuceString("Color Selector : " + entry.mName));
-    mContent->setCurrentColour(entry.mColour);
+    // Showing an entry changes no colour: nothing is written until a colour is picked.
+    mContent->setCurrentColour(entry.mColour, juce::dontSendNotification);
 }
 
 bool ColorSelector::keyStateChanged(bool /*inIsKeyDown*/)
@@ -60,18 +71,49 @@ void ColorSelector::changeListenerCallback(juce::ChangeBroadcaster* /*inSource*/
 {
     if (mSelected < 0 || mSelected >= static_cast<int32_t>(mColours.size()))
         return;
-    mColours[static_cast<size_t>(mSelected)].mColour = mContent->getCurrentColour();
+    juce::Colour colour = mContent->getCurrentColour();
+    if ((kContentSections & juce::ColourSelector::showAlphaChannel) == 0)
+        colour = colour.withAlpha(static_cast<juce::uint8>(255));
+    mColours[static_cast<size_t>(mSelected)].mColour = colour;
     WriteColourFile();
     (*mSignalColorChanged)();
 }
 
-void ColorSelector::WriteColourFile() const
+std::string ColorSelector::GetColourFilePath()
 {
-    if (mColourFilePath.empty())
-        return;
-    std::ofstream file(mColourFilePath, std::ios::trunc);
-    for (const Entry& entry : mColours)
-        file << entry.mName << " " << entry.mColour.toDisplayString(true).toStdString() << "\n";
+    std::string desktop;
+    if (!GetKnownFolderPath(KnownFolder::Desktop, desktop) || desktop.empty())
+        return std::string();
+    return desktop + "/color.txt";
+}
+
+std::string ColorSelector::FormatColours(const std::vector<Entry>& inColours)
+{
+    std::string text;
+    for (const Entry& entry : inColours)
+    {
+        char hex[9] = {};
+        std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(entry.mColour.getARGB()));
+        text += entry.mName + " : " + hex + "\n";
+    }
+    return text;
+}
+
+bool ColorSelector::WriteColourFile() const
+{
+    const std::string path = GetColourFilePath();
+    if (path.empty())
+    {
+        NLOG("gui", kLogWarning, "No desktop folder: the colours are not written");
+        return false;
+    }
+    std::string error;
+    if (!ReplaceFileContent(path, FormatColours(mColours), error))
+    {
+        NLOG("gui", kLogWarning, "Cannot write the colours to ", path, ": ", error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Norvane::JuceNorvaneLib

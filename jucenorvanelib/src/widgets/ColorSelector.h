@@ -15,8 +15,8 @@ namespace Norvane::JuceNorvaneLib {
 
 // The developer's colour picker window: a list of named colours, one selected, shown in a JUCE
 // colour selector. Backspace and Space step through the list. A colour picked in the content is
-// stored in the selected entry, written to the colour file (when one is set) and signalled by
-// "ColorChanged".
+// stored in the selected entry, the whole list is written to "color.txt" on the user's desktop
+// (one line per entry: name, " : ", lower-case hexadecimal ARGB) and "ColorChanged" is signalled.
 class ColorSelector : public juce::DocumentWindow, public DeclarativeUI::Signals, public juce::ChangeListener
 {
 public:
@@ -33,8 +33,10 @@ public:
     const std::vector<Entry>& GetColours() const { return mColours; }
     int32_t GetSelectedIndex() const { return mSelected; }
     juce::ColourSelector& GetContent() { return *mContent; }
-    // Where the colour list is written on each change; empty: nowhere.
-    void SetColourFilePath(const std::string& inPath) { mColourFilePath = inPath; }
+    // The colour file: "color.txt" in the desktop folder; empty when there is no desktop folder.
+    static std::string GetColourFilePath();
+    // The colour file's text for a list: one line per entry.
+    static std::string FormatColours(const std::vector<Entry>& inColours);
 
     // Titles the window after the selected entry and shows its colour.
     void UpdateCurrentColor();
@@ -42,14 +44,16 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* inSource) override;
     void closeButtonPressed() override { setVisible(false); }
 
+    // Replaces the colour file with the list (a new file renamed over the old one, so that a failed
+    // write leaves the old file whole); false when it could not be written.
+    bool WriteColourFile() const;
+
 private:
-    void WriteColourFile() const;
 
     std::unique_ptr<DeclarativeUI::SignalVoid> mSignalColorChanged;
     std::vector<Entry> mColours;
     std::unique_ptr<juce::ColourSelector> mContent;
     int32_t mSelected = -1;
-    std::string mColourFilePath;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/AboutPanel.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
@@ -17,17 +18,6 @@
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
-
-// The editor's about panel: a popup that closes on a click or Escape.
-class AboutPanel : public NTopLevelComponent
-{
-public:
-    explicit AboutPanel(const std::string& inTitle)
-        : NTopLevelComponent(inTitle, true, true, false, false, true)
-    {
-        PendingWidget::LogNotBuiltOnce("AboutPanel");
-    }
-};
 
 NORVANE_PENDING_WIDGET(CircularButton)
 NORVANE_PENDING_WIDGET(ConfirmationButton)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/CpuMeter.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/VuMeterViews.h"
 
@@ -74,7 +75,6 @@ NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(SampleMarker)
 NORVANE_PENDING_WIDGET(DynaList)
-NORVANE_PENDING_WIDGET(CpuMeter)
 NORVANE_PENDING_WIDGET(LiveClock)
 NORVANE_PENDING_WIDGET(ImageVuMeter)
 NORVANE_PENDING_WIDGET(DistortionScreen)
