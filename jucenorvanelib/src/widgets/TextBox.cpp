@@ -526,6 +526,9 @@ void TextBox::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseW
 void TextBox::focusGained(FocusChangeType inCause)
 {
     Guard("focusGained", [&] {
+        // The focus may come back from the editor: the parent of both hears of no change of its
+        // children's focus then.
+        WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
         if (inCause == focusChangedByTabKey || (inCause == focusChangedByMouseClick && isMouseOver(true)))
         {
             mEditor.grabKeyboardFocus();
@@ -596,6 +599,7 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor&)
 void TextBox::textEditorFocusLost(juce::TextEditor&)
 {
     Guard("textEditorFocusLost", [this] {
+        WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
         const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         if (focused != this && focused != &mEditor)
             mFocused = false;
