@@ -18,7 +18,8 @@
 //       first open in this process ("first_ms", and the steps) and the median of the later opens
 //       ("later_ms"); "poll_ms" is the mean time of one read, the resolution of the frame's time.
 //       Then, with the editor open, the process's CPU and the wake-ups of all its threads (the
-//       host's loop included) over <idle seconds> after a second of settling.
+//       host's loop included) over <idle seconds> after a second of settling ("open_..."), and
+//       the same once the editor closed ("closed_...").
 //   instance-probe describe <bundle.vst3>
 //       what a host sees of a fresh instance, to compare two builds: every parameter's info,
 //       normalized value and conversions (text and plain value at 0, 0.37 and 1, read back),
@@ -332,15 +333,14 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
         std::printf("first_ms %.3f\nfirst_create_ms %.3f\nfirst_attach_ms %.3f\nlater_ms %.3f\npoll_ms %.3f\n",
                     first.mTotalMs, first.mCreateMs, first.mAttachMs, later.empty() ? 0.0 : later[later.size() / 2],
                     pollMs / std::max(polls, 1));
-        // The editor stays open (the last later one), served by the host's loop.
-        if (open.mView)
-        {
+        // The process's CPU and the wake-ups of its threads while the host's loop sleeps until the
+        // module's descriptors or timers need it, after a second of settling.
+        auto measureIdle = [&](const char* inPrefix) {
             loop->PumpUntil([] { return false; }, 1000);
             int threads = 0;
             const long switches0 = ModuleThreadSwitches(threads, true);
             const double cpu0 = ProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
-            // The host's loop sleeps until the editor's descriptors or timers need it.
             const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                          std::chrono::duration<double>(inIdleSeconds));
             for (auto now = start; now < end; now = std::chrono::steady_clock::now())
@@ -349,9 +349,16 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
             const double cpu = ProcessCpuSeconds() - cpu0;
             const double wall = MillisecondsSince(start) / 1000.0;
             const long switches = ModuleThreadSwitches(threads, true) - switches0;
-            std::printf("open_cpu_percent %.4f\nopen_wakeups_per_s %.3f\nopen_threads %d\n", 100.0 * cpu / wall,
-                        static_cast<double>(switches) / wall, threads);
+            std::printf("%s_cpu_percent %.4f\n%s_wakeups_per_s %.3f\n%s_threads %d\n", inPrefix, 100.0 * cpu / wall,
+                        inPrefix, static_cast<double>(switches) / wall, inPrefix, threads);
+        };
+        // The editor stays open (the last later one), served by the host's loop; then it closes and
+        // the instance stays, its editor shown once.
+        if (open.mView)
+        {
+            measureIdle("open");
             CloseEditor(loop, open);
+            measureIdle("closed");
         }
         std::fflush(stdout);
     }

@@ -2,7 +2,8 @@
 // "editor" mode): dlopen of the bundle -> an instance -> createView -> attached into an X window
 // of the test host, whose run loop serves the editor -> the first painted frame the X server shows.
 // "first_ms" is the first open in the process (median over the runs), "later_ms" the median of the
-// later opens of the same instance; then the process's CPU with the editor open and idle.
+// later opens of the same instance; then the process's CPU with the editor open and idle, and once
+// it closed (the instance stays).
 //
 // Each run starts its own X server with xvfb-run: without GLX (the editor's software path) and
 // with it (OpenGL through Mesa), side by side. The frame's time has the resolution of one read of
@@ -34,7 +35,7 @@ void EditorOpen(benchmark::State& ioState, bool inOpenGL)
     const std::string arguments = "editor " + BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE") + " "
         + std::to_string(kOpens) + " " + std::to_string(kIdleSeconds);
     BenchProbe::Run(arguments, launcher); // warm-up: first start, page cache
-    std::vector<double> first, later, create, attach, poll, cpu, wakeups;
+    std::vector<double> first, later, create, attach, poll, cpu, wakeups, closedCpu, closedWakeups;
     for (auto _ : ioState)
     {
         const auto values = BenchProbe::Run(arguments, launcher);
@@ -45,6 +46,8 @@ void EditorOpen(benchmark::State& ioState, bool inOpenGL)
         poll.push_back(values.at("poll_ms"));
         cpu.push_back(values.at("open_cpu_percent"));
         wakeups.push_back(values.at("open_wakeups_per_s"));
+        closedCpu.push_back(values.at("closed_cpu_percent"));
+        closedWakeups.push_back(values.at("closed_wakeups_per_s"));
         ioState.SetIterationTime(values.at("first_ms") / 1000.0);
     }
     ioState.counters["first_ms"] = Median(first);
@@ -54,6 +57,8 @@ void EditorOpen(benchmark::State& ioState, bool inOpenGL)
     ioState.counters["poll_ms"] = Median(poll);
     ioState.counters["open_cpu_pct"] = Median(cpu);
     ioState.counters["open_wakeups_s"] = Median(wakeups);
+    ioState.counters["closed_cpu_pct"] = Median(closedCpu);
+    ioState.counters["closed_wakeups_s"] = Median(closedWakeups);
 }
 
 } // namespace

@@ -395,10 +395,13 @@ TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
     box->AddListener(&recorder);
     host.toFront(true);
     ASSERT_TRUE(RunUntil([&] { return host.getPeer() && host.getPeer()->isFocused(); })) << "the window got no focus";
+    // Presses outside are watched (the desktop polls the mouse for it) only while the box edits.
+    EXPECT_FALSE(box->IsWatchingOutsideClicks());
 
     box->mouseDown(uitest::EventAt(*box, 5, 5));
     ASSERT_TRUE(RunUntil([&] { return box->GetEditor().hasKeyboardFocus(false); }));
     EXPECT_TRUE(box->IsFocused());
+    EXPECT_TRUE(box->IsWatchingOutsideClicks());
     box->GetEditor().insertTextAtCaret("typed");
     EXPECT_EQ(box->GetText(), "");
 
@@ -409,5 +412,6 @@ TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
     EXPECT_TRUE(RunUntil([&] { return recorder.mEvents.size() >= 2; }));
     EXPECT_EQ(box->GetText(), "typed");
     EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed typed", "ended validated"}));
+    EXPECT_FALSE(box->IsWatchingOutsideClicks());
     box->RemoveListener(&recorder);
 }

@@ -3,8 +3,11 @@
 #include "juce/CallGate.h"
 #include "juce/MessageThreadTimer.h"
 
+// Xlib's own event queue is checked after each dispatch (the X headers JUCE keeps to itself).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -38,13 +41,6 @@ using namespace Steinberg;
 // Rounds of dispatching per call: each round delivers everything that is ready; a message that
 // keeps posting itself cannot hold the calling thread for ever.
 constexpr int kMaxDispatchRounds = 64;
-// Once JUCE has a descriptor besides its message queue's (the X display's, opened on the message
-// thread, so the next round of the loop holds it), the module's own thread also wakes this often
-// without input, for input that X11 queued without the connection being readable. With only the
-// message queue it sleeps until a message comes: every posted message, JUCE's timers included,
-// wakes it at once, and an idle instance without an editor wakes for nothing.
-constexpr int kOwnThreadPollMs = 1000;
-constexpr size_t kMessageQueueDescriptors = 1;
 
 bool JuceIsRunning()
 {
@@ -60,6 +56,33 @@ void BecomeMessageThread()
     }
 }
 
+// The X connection's descriptor when Xlib holds events that it already read from the connection
+// (another X call read them along with its reply, so the descriptor is not readable for them);
+// -1 otherwise. Message thread only.
+int QueuedXInputFd()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system ? system->getDisplay() : nullptr;
+    if (!display)
+        return -1;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return x->xEventsQueued(display, QueuedAlready) > 0 ? x->xConnectionNumber(display) : -1;
+}
+
+// Delivers the X events that Xlib queued while the message thread made other X calls: the loops
+// that run JUCE sleep until a descriptor is readable, so nothing else would deliver them.
+void DispatchQueuedXInput()
+{
+    for (int round = 0; round < kMaxDispatchRounds && JuceIsRunning(); ++round)
+    {
+        const int fd = QueuedXInputFd();
+        if (fd < 0)
+            break;
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    }
+}
+
 void DispatchPending()
 {
     for (int round = 0; round < kMaxDispatchRounds && JuceIsRunning(); ++round)
@@ -67,6 +90,8 @@ void DispatchPending()
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             break;
     }
+    if (JuceIsRunning())
+        DispatchQueuedXInput();
 }
 
 // A handler that the host's loop holds: it lives as long as the module, the host's references
@@ -88,13 +113,6 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 };
 
-// The module's timer in the host's loop.
-class HostTimer final : public ModuleHandler<Linux::ITimerHandler>
-{
-public:
-    void PLUGIN_API onTimer() override;
-};
-
 // The handler of one of JUCE's descriptors in the host's loop. Each descriptor gets a handler of
 // its own: a host's loop may remove only one registration of a handler per unregister call, and
 // one handler registered for several descriptors would then stay registered with the host.
@@ -105,8 +123,8 @@ public:
 };
 
 // The module-wide loop state. `mMutex` guards the clients, the offered run loops and every mode
-// change; `mHostMutex` guards the registrations with the host's loop, which the host's timer
-// refreshes on its own thread. The module's thread is never joined with `mHostMutex` held.
+// change; `mHostMutex` guards the registrations with the host's loop, which a handler call
+// refreshes on the host's thread when JUCE's descriptors changed. The module's thread is never joined with `mHostMutex` held.
 //
 // The host calls the loop's handlers on its own thread, possibly another one than the thread that
 // leaves the loop, and possibly once more after they were unregistered: they run inside
@@ -125,11 +143,15 @@ public:
         (void)mJuceGui.release();
     }
 
-    // fdCallbacksChanged may come from any thread that registers a descriptor with JUCE.
+    // fdCallbacksChanged may come from any thread that registers a descriptor with JUCE. The
+    // host's loop takes the change at the end of its next handler call: an empty message makes
+    // sure that one comes.
     void fdCallbacksChanged() override
     {
         mFdsChanged = true;
         Wake();
+        if (mInHostLoop.load())
+            juce::MessageManager::callAsync([] {});
     }
 
     // Brings the mode in line with the clients and the offered loops. False when the module's
@@ -194,7 +216,8 @@ public:
             mRunLoops.erase(found);
     }
 
-    // Host loop callbacks (the host's thread).
+    // Host loop callbacks (the host's thread). The host's loop wakes only for a readable
+    // descriptor: JUCE's timers and posted messages come through its message queue's.
     void OnFdIsSet(int inFd)
     {
         Norvane::Platform::CallGate::Pass pass(mHostCalls);
@@ -202,16 +225,11 @@ public:
             return;
         BecomeMessageThread();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(inFd);
-    }
-
-    void OnTimer()
-    {
-        Norvane::Platform::CallGate::Pass pass(mHostCalls);
-        if (!pass || !JuceIsRunning())
-            return;
+        if (JuceIsRunning())
+            DispatchQueuedXInput();
         if (mFdsChanged)
         {
-            // A mode change in progress holds the mutex: the next tick refreshes.
+            // A mode change in progress holds the mutex: it registers the descriptors itself.
             std::unique_lock<std::mutex> lock(mHostMutex, std::try_to_lock);
             if (lock.owns_lock() && mHostLoop)
             {
@@ -219,8 +237,6 @@ public:
                 RegisterFds();
             }
         }
-        BecomeMessageThread();
-        DispatchPending();
     }
 
     std::recursive_mutex mMutex;
@@ -313,8 +329,9 @@ private:
             descriptors.push_back({mWakeFd.load(), POLLIN, 0});
             for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
                 descriptors.push_back({fd, POLLIN, 0});
-            const bool onlyMessages = descriptors.size() <= 1 + kMessageQueueDescriptors;
-            ::poll(descriptors.data(), descriptors.size(), onlyMessages ? -1 : kOwnThreadPollMs);
+            // Sleeps until a descriptor is readable: every posted message, JUCE's timers included,
+            // wakes it, and an idle instance (an editor open or not) wakes for nothing.
+            ::poll(descriptors.data(), descriptors.size(), -1);
             if (descriptors[0].revents != 0)
             {
                 uint64_t count = 0;
@@ -332,13 +349,13 @@ private:
             std::lock_guard<std::mutex> lock(mHostMutex);
             mHostLoop = inLoop;
             RegisterFds();
-            mHostLoop->registerTimer(&mTimer, ModuleMessageThread::kTimerIntervalMs);
         }
         // The host calls its loop's handlers on its own thread, usually the one attaching. The
         // attaching thread takes JUCE over before the handlers may run: a host that pumps its loop
         // on another thread takes it over at the first handler call, and is not overruled after.
         BecomeMessageThread();
         mHostCalls.Open();
+        mInHostLoop = true;
         mMode = Mode::HostRunLoop;
     }
 
@@ -346,13 +363,11 @@ private:
     {
         // A handler running on the host's thread ends first; later calls do nothing. (A handler
         // must therefore never wait for a thread that leaves the loop.)
+        mInHostLoop = false;
         mHostCalls.Close();
         std::lock_guard<std::mutex> lock(mHostMutex);
         if (mHostLoop)
-        {
             UnregisterFds();
-            mHostLoop->unregisterTimer(&mTimer);
-        }
         mHostLoop = nullptr;
         mMode = Mode::Stopped;
     }
@@ -387,7 +402,7 @@ private:
     Linux::IRunLoop* mHostLoop = nullptr; // held by the client that offered it
     Norvane::Platform::CallGate mHostCalls{false}; // open while the host's loop drives JUCE
     std::atomic<bool> mFdsChanged{false};
-    HostTimer mTimer;
+    std::atomic<bool> mInHostLoop{false};
     // Only ever grows (a deque keeps their addresses): the host may still hold or call a handler
     // after it was unregistered.
     std::deque<HostFdHandler> mFdHandlers;
@@ -405,17 +420,6 @@ void PLUGIN_API HostFdHandler::onFDIsSet(Linux::FileDescriptor inFd)
     try
     {
         GetState().OnFdIsSet(inFd);
-    }
-    catch (...)
-    {
-    }
-}
-
-void PLUGIN_API HostTimer::onTimer()
-{
-    try
-    {
-        GetState().OnTimer();
     }
     catch (...)
     {

@@ -10,9 +10,10 @@ namespace Norvane::Platform {
 // does: each plug-in object that needs JUCE (audio component, edit controller, editor view) holds
 // one ModuleMessageThread and attaches it with whatever host object it has.
 //
-// - When an attached host object offers Steinberg::Linux::IRunLoop, JUCE's file descriptors and a
-//   timer are registered with that loop, and the thread the host runs it on becomes JUCE's message
-//   thread (HostRunLoop).
+// - When an attached host object offers Steinberg::Linux::IRunLoop, JUCE's file descriptors are
+//   registered with that loop (no timer: JUCE's timers and messages come through its message
+//   queue's descriptor, so an idle editor or instance never wakes the host), and the thread the
+//   host runs it on becomes JUCE's message thread (HostRunLoop).
 // - Otherwise the module runs one message thread of its own for all its objects (OwnThread).
 // - The first attachment in the process initialises JUCE's GUI support; when the last one leaves,
 //   the module's thread is stopped, the host loop is left and JUCE's GUI support is released
@@ -30,9 +31,6 @@ public:
         OwnThread,
         HostRunLoop,
     };
-
-    // How often the host's loop calls the module's timer, in milliseconds.
-    static constexpr Steinberg::uint64 kTimerIntervalMs = 20;
 
     ModuleMessageThread() = default;
     ~ModuleMessageThread();

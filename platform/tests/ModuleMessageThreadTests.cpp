@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -96,8 +98,12 @@ public:
         return std::any_of(mEvents.begin(), mEvents.end(), [&](const auto& inEntry) { return inEntry.second == inFd; });
     }
     size_t DescriptorCount() const { return mEvents.size(); }
-    // The first timer handler registered (the module's lives as long as the module).
-    Linux::ITimerHandler* FirstTimer() const { return mTimers.empty() ? nullptr : mTimers.front().get(); }
+    // The first descriptor registered and its handler (the module's live as long as the module).
+    std::pair<Linux::IEventHandler*, int> FirstEvent() const
+    {
+        return mEvents.empty() ? std::pair<Linux::IEventHandler*, int>{nullptr, -1}
+                               : std::pair<Linux::IEventHandler*, int>{mEvents.front().first.get(), mEvents.front().second};
+    }
     size_t TimerCount() const { return mTimers.size(); }
     Linux::TimerInterval Interval() const { return mInterval; }
 
@@ -152,6 +158,17 @@ bool JuceRunning()
     return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
 }
 
+// How often a thread of this process went to sleep by itself (-1 when it cannot be read).
+long VoluntarySwitches(pid_t inThread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(inThread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
 } // namespace
 
 TEST(ModuleMessageThread, RunsItsOwnThreadWhenTheHostOffersNoLoop)
@@ -187,6 +204,42 @@ TEST(ModuleMessageThread, RunsItsOwnThreadWhenTheHostOffersNoLoop)
     EXPECT_TRUE(ModuleMessageThread::Flush(0));
     client.Detach(); // again: nothing
     EXPECT_EQ(ModuleMessageThread::GetClientCount(), 0);
+}
+
+// The module's own thread sleeps until one of JUCE's descriptors is readable, also once JUCE holds
+// descriptors besides its message queue's (an editor's X connection): an idle instance, after an
+// editor was shown, wakes for nothing.
+TEST(ModuleMessageThread, TheOwnThreadSleepsUntilADescriptorIsReadable)
+{
+    ModuleMessageThread client;
+    ASSERT_TRUE(client.Attach(nullptr));
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::atomic<int> calls{0};
+    juce::LinuxEventLoop::registerFdCallback(pipe[0], [&](int inFd) {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(inFd, &byte, 1);
+        ++calls;
+    });
+    std::atomic<pid_t> thread{0};
+    ASSERT_TRUE(juce::MessageManager::callAsync([&thread] { thread = ::gettid(); }));
+    ASSERT_TRUE(ModuleMessageThread::Flush(kWaitMs));
+    ASSERT_NE(thread.load(), 0);
+
+    const long before = VoluntarySwitches(thread);
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_LE(VoluntarySwitches(thread) - before, 1);
+
+    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (calls.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(calls.load(), 1);
+    juce::LinuxEventLoop::unregisterFdCallback(pipe[0]);
+    client.Detach();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
 
 TEST(ModuleMessageThread, KeptAliveItOutlivesItsClientsUntilTheKeepAliveEnds)
@@ -249,8 +302,8 @@ TEST(ModuleMessageThread, IsDrivenByTheHostsRunLoopOnTheHostsThread)
         EXPECT_TRUE(client.UsesHostRunLoop());
         EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::HostRunLoop);
         EXPECT_GE(loop->DescriptorCount(), 1u);
-        EXPECT_EQ(loop->TimerCount(), 1u);
-        EXPECT_EQ(loop->Interval(), ModuleMessageThread::kTimerIntervalMs);
+        // No timer: the host's loop wakes for JUCE's descriptors only, never periodically.
+        EXPECT_EQ(loop->TimerCount(), 0u);
 
         // Nothing runs JUCE's queue but the host's loop.
         Posted posted;
@@ -333,7 +386,7 @@ TEST(ModuleMessageThread, HandsDescriptorsJuceAddsLaterToTheHostsLoop)
             callThread = std::this_thread::get_id();
             ++calls;
         });
-        // The next timer tick registers it with the host.
+        // The next handler call registers it with the host (a message is posted for it).
         EXPECT_TRUE(loop->PumpUntil([&] { return loop->HasDescriptor(pipe[0]); }));
         EXPECT_EQ(loop->DescriptorCount(), juceDescriptors + 1);
         ASSERT_EQ(::write(pipe[1], "x", 1), 1);
@@ -358,8 +411,8 @@ TEST(ModuleMessageThread, LeavingTheHostsLoopWaitsForAHandlerCallUnderWayOnTheHo
     IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
     ModuleMessageThread client;
     ASSERT_TRUE(client.Attach(loop));
-    Linux::ITimerHandler* const timer = loop->FirstTimer();
-    ASSERT_NE(timer, nullptr);
+    const auto [handler, fd] = loop->FirstEvent();
+    ASSERT_NE(handler, nullptr);
 
     std::mutex orderMutex;
     std::vector<std::string> order;
@@ -375,7 +428,8 @@ TEST(ModuleMessageThread, LeavingTheHostsLoopWaitsForAHandlerCallUnderWayOnTheHo
         finishFuture.wait();
         record("message ends");
     }));
-    std::thread host([timer] { timer->onTimer(); });
+    // JUCE's message queue's descriptor is readable: its handler delivers the message.
+    std::thread host([handler = handler, fd = fd] { handler->onFDIsSet(fd); });
     ASSERT_EQ(running.get_future().wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
 
     auto detached = std::async(std::launch::async, [&] {
@@ -388,9 +442,9 @@ TEST(ModuleMessageThread, LeavingTheHostsLoopWaitsForAHandlerCallUnderWayOnTheHo
     host.join();
     EXPECT_EQ(order, (std::vector<std::string>{"message ends", "detached"}));
 
-    std::thread([timer] { timer->onTimer(); }).join();
+    std::thread([handler = handler, fd = fd] { handler->onFDIsSet(fd); }).join();
     EXPECT_FALSE(JuceRunning());
-    EXPECT_EQ(loop->TimerCount(), 0u);
+    EXPECT_EQ(loop->DescriptorCount(), 0u);
 }
 
 // What the objects posted before the last one left is delivered, on the thread that shuts JUCE

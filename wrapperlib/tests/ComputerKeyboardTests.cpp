@@ -144,14 +144,25 @@ TEST(ComputerKeyboard, ModifiersKeepNotesFromPlayingAndFromBeingReleased)
 
 TEST(ComputerKeyboard, APollWhileAModalComponentIsUpReleasesTheKeysThatAreUp)
 {
+    // The poll runs only while a key plays a note: an idle editor does not wake for it.
     Keyboard k;
+    EXPECT_FALSE(k.mKeyboard->IsPolling());
     EXPECT_TRUE(k.Press('D'));
+    EXPECT_TRUE(k.mKeyboard->IsPolling());
     k.Lift('D');
     k.mKeyboard->Poll();
     EXPECT_EQ(k.mNotes.size(), 1u);
+    EXPECT_TRUE(k.mKeyboard->IsPolling());
     k.mMachine->mModal = true;
     k.mKeyboard->Poll();
     EXPECT_EQ(k.mNotes, (std::vector<std::string>{"on 52", "off 52"}));
+    EXPECT_FALSE(k.mKeyboard->IsPolling());
+
+    // Released all at once (an octave change, a focus change) the same.
+    EXPECT_TRUE(k.Press('A'));
+    EXPECT_TRUE(k.Press('S'));
+    k.mKeyboard->ReleaseAll();
+    EXPECT_FALSE(k.mKeyboard->IsPolling());
 }
 
 TEST(ComputerKeyboard, OutsideTheStandaloneApplicationOrForAProductWithoutItKeysNeverPlay)

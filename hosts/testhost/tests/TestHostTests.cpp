@@ -228,7 +228,8 @@ TEST_F(FixtureHost, PumpsTheModulesMessageThreadFromItsRunLoop)
     Create();
     EXPECT_EQ(State().mMessageThreadMode, kHostRunLoop);
     EXPECT_GE(loop->GetDescriptorCount(), 1);
-    EXPECT_EQ(loop->GetTimerCount(), 1);
+    // No timer: the module's loop wakes the host only through its descriptors.
+    EXPECT_EQ(loop->GetTimerCount(), 0);
 
     // The controller makes its edit on JUCE's message thread: only the host's loop runs it, on
     // the thread that pumps.

@@ -130,7 +130,6 @@ TextBox::TextBox(const std::string& inName, const TextBoxAttributes& inAttribute
     : SmartComponent(inName), mDataType(inAttributes.mDataType), mEditor(Juce(inName + " TextEditor"), 0)
 {
     mDontEditOnSimpleClick = inAttributes.mDontEditOnSimpleClick;
-    juce::Desktop::getInstance().addGlobalMouseListener(&mOutsideClickWatcher);
     mTextDisplay = false;
     mNormalBackgroundColour = mBgColour;
     SetEditMode(inAttributes.mEditable);
@@ -187,7 +186,7 @@ TextBox::TextBox(const std::string& inName, const TextBoxAttributes& inAttribute
 
 TextBox::~TextBox()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener(&mOutsideClickWatcher);
+    WatchOutsideClicks(false);
     mEditor.removeListener(this);
 }
 
@@ -527,6 +526,9 @@ void TextBox::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseW
 void TextBox::focusGained(FocusChangeType inCause)
 {
     Guard("focusGained", [&] {
+        // The focus may come back from the editor: the parent of both hears of no change of its
+        // children's focus then.
+        WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
         if (inCause == focusChangedByTabKey || (inCause == focusChangedByMouseClick && isMouseOver(true)))
         {
             mEditor.grabKeyboardFocus();
@@ -535,9 +537,23 @@ void TextBox::focusGained(FocusChangeType inCause)
     });
 }
 
+void TextBox::WatchOutsideClicks(bool inOn)
+{
+    if (inOn == mWatchingOutsideClicks)
+        return;
+    mWatchingOutsideClicks = inOn;
+    if (inOn)
+        juce::Desktop::getInstance().addGlobalMouseListener(&mOutsideClickWatcher);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener(&mOutsideClickWatcher);
+}
+
 void TextBox::focusOfChildComponentChanged(FocusChangeType /*inCause*/)
 {
     Guard("focusOfChildComponentChanged", [this] {
+        // A press outside matters only while the editor has the focus: the desktop's listeners
+        // make it poll the mouse, so the watcher is there only then.
+        WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
         const bool hasFocus = IsActive() && mEditor.hasKeyboardFocus(true);
         setWantsKeyboardFocus(!hasFocus);
         ApplyFocusColours(hasFocus);
@@ -583,6 +599,7 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor&)
 void TextBox::textEditorFocusLost(juce::TextEditor&)
 {
     Guard("textEditorFocusLost", [this] {
+        WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
         const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         if (focused != this && focused != &mEditor)
             mFocused = false;

@@ -127,6 +127,9 @@ public:
     void mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelDetails& inWheel) override;
     void focusGained(FocusChangeType inCause) override;
     void focusOfChildComponentChanged(FocusChangeType inCause) override;
+    // Whether the outside-click watcher listens to the desktop's mouse (while the editor has the
+    // keyboard focus).
+    bool IsWatchingOutsideClicks() const { return mWatchingOutsideClicks; }
     void enablementChanged() override;
     void UpdateAfterChildrenLoading() override;
     void UpdateRelativeChildBounds() override;
@@ -169,10 +172,13 @@ protected:
     juce::Colour mUnfocusedBorderColour{0x00ffffffu};
     juce::Colour mNormalBackgroundColour;
     GlobalMouseHandler mOutsideClickWatcher{this};
+    bool mWatchingOutsideClicks = false;
     std::unique_ptr<DeclarativeUI::SignalVoid> mSignalReturnKeyPressed;
     std::unique_ptr<DeclarativeUI::SignalVoid> mSignalEscapeKeyPressed;
 
 private:
+    void WatchOutsideClicks(bool inOn);
+
     juce::TextEditor::InputFilter* mInputFilter = nullptr;
     int32_t mMaxLength = 0;
 };

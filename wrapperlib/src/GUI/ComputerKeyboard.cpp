@@ -4,6 +4,8 @@
 #include "Params/InstrumentIds.h"
 #include "VST3/BaseController.h"
 
+#include <algorithm>
+
 namespace Norvane::WrapperLib {
 
 namespace {
@@ -99,7 +101,6 @@ ComputerKeyboard::ComputerKeyboard(NoteSink inNotes, bool inStandalone, bool inK
       mEnvironment(inEnvironment ? std::move(inEnvironment) : std::make_unique<Environment>())
 {
     mFocusWatcher = std::make_unique<FocusWatcher>(*this, *mEnvironment);
-    startTimer(kReleasePollMs);
 }
 
 ComputerKeyboard::~ComputerKeyboard()
@@ -168,6 +169,7 @@ bool ComputerKeyboard::KeyPressed(int inScanCode, int inKeyCode)
             key.mPressed = true;
             key.mKeyCode = inKeyCode;
             Send(key, true);
+            UpdatePoll();
         }
         return true;
     }
@@ -184,6 +186,7 @@ void ComputerKeyboard::ReleaseAll()
             key.mPressed = false;
             Send(key, false);
         }
+    UpdatePoll();
 }
 
 void ComputerKeyboard::ReleaseUpKeys()
@@ -196,6 +199,16 @@ void ComputerKeyboard::ReleaseUpKeys()
             key.mPressed = false;
             Send(key, false);
         }
+    UpdatePoll();
+}
+
+void ComputerKeyboard::UpdatePoll()
+{
+    const bool held = std::any_of(mKeys.begin(), mKeys.end(), [](const Key& inKey) { return inKey.mPressed; });
+    if (!held)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer(kReleasePollMs);
 }
 
 void ComputerKeyboard::Poll()

@@ -76,7 +76,9 @@ public:
     const std::array<Key, 15>& GetKeys() const { return mKeys; }
 
     // The 50 ms poll: while a modal component takes the key-up events, releases the keys that are up.
+    // It runs only while a key plays a note: with none held there is nothing to release.
     void Poll();
+    bool IsPolling() const { return isTimerRunning(); }
     // The desktop's focus moved: a popup menu takes the key-up events, so every key is released.
     void FocusChanged(juce::Component* inFocused);
 
@@ -84,6 +86,8 @@ private:
     class FocusWatcher;
 
     void timerCallback() override { Poll(); }
+    // Starts the poll while a key is held, stops it once none is.
+    void UpdatePoll();
     bool CanAct() const;
     void Send(const Key& inKey, bool inOn);
 
