@@ -94,9 +94,9 @@ TEST(Dialog, TheButtonRowFillsFromTheRight)
     // OK/Cancel: the hidden button keeps its place.
     const std::unique_ptr<OkCancelDialog> names = MakeNameDialog();
     EXPECT_EQ(juce::Rectangle<int>(300, 173, 80, 22), names->GetOkButton()->getBounds());
-    EXPECT_EQ("Ok", names->GetOkButton()->getButtonText());
+    EXPECT_EQ("Ok", names->GetOkButton()->getButtonText().toStdString());
     EXPECT_EQ(juce::Rectangle<int>(200, 173, 80, 22), names->GetCancelButton()->getBounds());
-    EXPECT_EQ("Cancel", names->GetCancelButton()->getButtonText());
+    EXPECT_EQ("Cancel", names->GetCancelButton()->getButtonText().toStdString());
     EXPECT_EQ(100, names->GetButton(OkCancelDialog::kHidden)->getX());
     EXPECT_FALSE(names->GetButton(OkCancelDialog::kHidden)->isVisible());
 }
@@ -206,7 +206,7 @@ struct ShownEditor
         inDialog->UpdateAfterChildrenLoading();
         return *inDialog;
     }
-    DUI::SmartComponent mEditor{"editor"};
+    DUI::SmartComponent mEditor{(uitest::EnsureJuceGui(), "editor")};
 };
 
 // A dialog whose storage becomes unreadable once it is deleted (kept mapped, never reused): a

@@ -156,7 +156,7 @@ TEST_F(PopupFixture, TheCloseButtonSitsInsideItsTitleBar)
         NWindow& window = Attach<NWindow>(c.mXml, {50, 50, 300, 200});
         Button* close = window.GetCloseButton();
         ASSERT_NE(close, nullptr);
-        EXPECT_EQ("Popup_Close", close->getName());
+        EXPECT_EQ("Popup_Close", close->getName().toStdString());
         const int margin = (c.mTitleHeight - c.mSide) / 2;
         EXPECT_EQ(juce::Rectangle<int>(300 - margin - c.mSide, margin, c.mSide, c.mSide), close->getBounds());
         EXPECT_GE(close->getY(), 0);

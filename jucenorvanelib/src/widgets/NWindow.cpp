@@ -1,5 +1,6 @@
 #include "widgets/NWindow.h"
 
+#include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -73,7 +74,15 @@ NWindow::NWindow(const std::string& inName, const Attributes& inAttributes)
     }
     else
     {
-        closeButton->SetFont(NFont::GetInstance()->GetFont("Norvane.ttf"));
+        // A missing icon font is logged; the mark is then drawn in the default font.
+        try
+        {
+            closeButton->SetFont(NFont::GetInstance()->GetFont("Norvane.ttf"));
+        }
+        catch (const CException& exception)
+        {
+            NLOG("gui", kLogError, exception.what());
+        }
         closeButton->SetText(kCloseGlyph);
         closeButton->mBgColour = mTitleBgColour;
     }
