@@ -1,5 +1,6 @@
 // The dialog box and the OK/Cancel dialog: the button row, the name check before "Ok", the field
 // limit, and, under a display, the results of a modal run and a tree that goes while it runs.
+#include "GuardedAllocation.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
@@ -9,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,28 +207,8 @@ struct ShownEditor
     DUI::SmartComponent mEditor{(uitest::EnsureJuceGui(), "editor")};
 };
 
-// A dialog whose storage becomes unreadable once it is deleted (kept mapped, never reused): a
-// read of any of its members after its deletion faults at once.
-class GuardedDialog : public OkCancelDialog
-{
-public:
-    using OkCancelDialog::OkCancelDialog;
-    static void* operator new(std::size_t inSize)
-    {
-        void* storage = ::mmap(nullptr, Pages(inSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (storage == MAP_FAILED)
-            throw std::bad_alloc();
-        return storage;
-    }
-    static void operator delete(void* inStorage, std::size_t inSize) { ::mprotect(inStorage, Pages(inSize), PROT_NONE); }
-
-private:
-    static std::size_t Pages(std::size_t inSize)
-    {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        return (inSize + page - 1) / page * page;
-    }
-};
+// A dialog whose deletion makes its storage unreadable.
+using GuardedDialog = uitest::Guarded<OkCancelDialog>;
 
 } // namespace
 

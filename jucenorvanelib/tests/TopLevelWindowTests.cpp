@@ -135,7 +135,8 @@ TEST_F(PopupFixture, KeepingTheAspectRatioFollowsTheWidthUpToTheParentsHeight)
 }
 
 // The default close button is a square inside its title bar, right-aligned with the same margin
-// as from the top; a size asked for is kept.
+// as from the top, its mark never taller than itself (the window's text is large here); a size
+// asked for is kept.
 TEST_F(PopupFixture, TheCloseButtonSitsInsideItsTitleBar)
 {
     const struct
@@ -144,11 +145,11 @@ TEST_F(PopupFixture, TheCloseButtonSitsInsideItsTitleBar)
         int mTitleHeight;
         int mSide;
     } cases[] = {
-        {"<window window-title=\"T\"/>", 26, 16},
-        {"<window window-title=\"T\" title-height=\"60\"/>", 60, 40},
+        {"<window window-title=\"T\" fontsize=\"30\"/>", 26, 16},
+        {"<window window-title=\"T\" fontsize=\"30\" title-height=\"60\"/>", 60, 40},
         {"<window window-title=\"T\" title-height=\"8\"/>", 8, 8},
         {"<window window-title=\"T\" title-height=\"0\"/>", 0, 0},
-        {"<window window-title=\"T\" close-button-size=\"20\"/>", 26, 20},
+        {"<window window-title=\"T\" fontsize=\"30\" close-button-size=\"20\"/>", 26, 20},
     };
     for (const auto& c : cases)
     {
@@ -162,6 +163,8 @@ TEST_F(PopupFixture, TheCloseButtonSitsInsideItsTitleBar)
         EXPECT_GE(close->getY(), 0);
         EXPECT_LE(close->getBottom(), c.mTitleHeight);
         EXPECT_LE(close->getRight(), window.getWidth());
+        if (c.mSide > 0)
+            EXPECT_LE(close->GetEffectiveFont().getHeight(), static_cast<float>(c.mSide));
         delete mEditor.UnregisterChild("Popup");
     }
 }

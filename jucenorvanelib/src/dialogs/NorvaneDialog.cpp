@@ -1,10 +1,10 @@
 #include "dialogs/NorvaneDialog.h"
 
-#include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
+#include "widgets/NTopLevelComponent.h"
 
 #include <algorithm>
 
@@ -252,13 +252,8 @@ void NorvaneDialog::visibilityChanged()
 
 void NorvaneDialog::UpdateAfterChildrenLoading()
 {
-    auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(getParentComponent());
-    if (!parent)
-        throw CException("The parent component of toplevel " + getName().toStdString() + " should be a smartcomponent",
-                         "Norvane::JuceNorvaneLib::NorvaneDialog::UpdateAfterChildrenLoading", __LINE__);
-    mParent = parent;
-    mTransparentPanel.setVisible(false);
-    parent->addChildComponent(mTransparentPanel, -1);
+    mParent = &AttachCoveringPanel(*this, mTransparentPanel,
+                                   "Norvane::JuceNorvaneLib::NorvaneDialog::UpdateAfterChildrenLoading");
 }
 
 void NorvaneDialog::CoverParent()

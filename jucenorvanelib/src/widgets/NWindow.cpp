@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kCloseGlyph = "\xee\xa4\x85";
 constexpr int kMaxDefaultCloseButton = 40;
 constexpr int kCloseButtonMargin = 5;
+constexpr float kCloseGlyphShare = 0.8f;
 
 } // namespace
 
@@ -148,7 +149,10 @@ void NWindow::UpdateAfterChildrenLoading()
     const juce::Font buttonFont = mCloseButton->GetEffectiveFont();
     const float buttonFactor = buttonFont.getTypefacePtr() ? buttonFont.getTypefacePtr()->getHeightToPointsFactor() : 0.0f;
     const float windowFactor = windowFont.getTypefacePtr() ? windowFont.getTypefacePtr()->getHeightToPointsFactor() : 0.0f;
-    const float height = buttonFactor > 0.0f ? windowFont.getHeight() * windowFactor / buttonFactor : 0.0f;
+    float height = buttonFactor > 0.0f ? windowFont.getHeight() * windowFactor / buttonFactor : 0.0f;
+    // Never taller than the button, so that the mark shows whole in a small one.
+    if (mCloseButton->getHeight() > 0)
+        height = std::min(height, kCloseGlyphShare * static_cast<float>(mCloseButton->getHeight()));
     if (height > 0.0f && std::isfinite(height))
         mCloseButton->SetFont(buttonFont.withHeight(height));
 
