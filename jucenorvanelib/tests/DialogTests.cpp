@@ -4,6 +4,8 @@
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
 #include "widgets/ControlUtilities.h"
@@ -312,4 +314,47 @@ TEST(DialogDisplay, TheTreeGoingWhileTheRunIsOnTouchesNothingOfIt)
     EXPECT_TRUE(ran);
     EXPECT_EQ(nullptr, shown.mEditor.GetChildComponent("Dialog"));
     EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
+}
+
+namespace {
+
+class CountingView : public DUI::BaseView
+{
+public:
+    using DUI::BaseView::BaseView;
+    void Rebuild() override { ++mRebuilds; }
+    int mRebuilds = 0;
+};
+
+} // namespace
+
+// The developer toolbar's rebuild, armed while a dialog runs its modal loop, waits for the loop to
+// end: the tree the dialog lives in is not released under it.
+TEST(DialogDisplay, TheEditorIsNotRebuiltWhileADialogRuns)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    ShownEditor shown;
+    DUI::ViewComp viewComp("view");
+    CountingView view("base", &viewComp, nullptr, true);
+    view.SetDebugToolbarVisible(true);
+    DUI::SmartComponent& rebuild = *view.GetDebugToolbar().GetButtons()[1];
+    NorvaneDialog& dialog = shown.Declare(new NorvaneDialog("Dialog", 300, 120, &shown.mEditor, false));
+    dialog.AddButton("Close", Accept);
+
+    int rebuildsWhileRunning = -1;
+    WhenDialogRuns([&](juce::Component&) {
+        view.onSmartComponentClicked(&rebuild, uitest::EventAt(rebuild, 1.0f, 1.0f));
+        // Well past the rebuild's delay, still inside the loop.
+        juce::Timer::callAfterDelay(10 * DUI::BaseView::kRebuildDelayMs, [&] {
+            rebuildsWhileRunning = view.mRebuilds;
+            dialog.GetButton(0)->triggerClick();
+        });
+    });
+    EXPECT_EQ(0, dialog.ShowModal());
+    EXPECT_EQ(0, rebuildsWhileRunning);
+    EXPECT_TRUE(view.IsRebuildPending());
+    for (int i = 0; i < 100 && view.mRebuilds == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(1, view.mRebuilds) << "the rebuild runs once the loop has ended";
 }
