@@ -69,9 +69,10 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
     for (const char* name : names)
     {
         factory.mBuilder.mCalls.clear();
-        // What the spinner and the glower require; the others read nothing that is required.
-        const std::string xml =
-            "<" + std::string(name) + " period=\"1\" glow-thickness=\"1\" glow-color=\"black\"/>";
+        // What the spinner, the glower and the windows and dialogs require; the others read nothing
+        // that is required.
+        const std::string xml = "<" + std::string(name) +
+                                " period=\"1\" glow-thickness=\"1\" glow-color=\"black\" window-title=\"t\"/>";
         std::unique_ptr<DUI::SmartComponent> widget;
         try
         {

@@ -3,6 +3,7 @@
 // config menu (its items, selecting, saving and deleting configs, the records it publishes).
 #include "BindingTestSupport.h"
 #include "FactoryTestSupport.h"
+#include "GuardedAllocation.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
@@ -23,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -575,29 +574,8 @@ TEST_F(ToolbarFixture, AnExportReplacesTheFileOnlyOnceTheNewOneIsWritten)
 
 namespace {
 
-// A toolbar whose storage becomes unreadable once it is deleted (kept mapped, never reused), so
-// that a read of any of its members after its deletion faults at once.
-class GuardedToolbar : public NorvaneToolbarMidiConfig
-{
-public:
-    using NorvaneToolbarMidiConfig::NorvaneToolbarMidiConfig;
-
-    static void* operator new(std::size_t inSize)
-    {
-        void* storage = ::mmap(nullptr, Pages(inSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (storage == MAP_FAILED)
-            throw std::bad_alloc();
-        return storage;
-    }
-    static void operator delete(void* inStorage, std::size_t inSize) { ::mprotect(inStorage, Pages(inSize), PROT_NONE); }
-
-private:
-    static std::size_t Pages(std::size_t inSize)
-    {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        return (inSize + page - 1) / page * page;
-    }
-};
+// A toolbar whose deletion makes its storage unreadable.
+using GuardedToolbar = uitest::Guarded<NorvaneToolbarMidiConfig>;
 
 } // namespace
 

@@ -45,10 +45,10 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "circularbutton", "modbutton", "confirmationbutton", "copyicon", "dialog",
-    "okcanceldialog", "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
+    "circularbutton", "modbutton", "confirmationbutton", "copyicon",
+    "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
-    "param-label", "sampleloader", "logger_output", "webbrowser", "window", "undosystemdisplay",
+    "param-label", "sampleloader", "logger_output", "webbrowser", "undosystemdisplay",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",

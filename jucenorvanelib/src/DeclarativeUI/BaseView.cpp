@@ -8,6 +8,10 @@ namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 void BaseView::RebuildHelper::timerCallback()
 {
+    // A modal loop (a dialog, a menu) uses parts of the tree: the old tree goes only once it ended.
+    if (auto* modals = juce::ModalComponentManager::getInstanceWithoutCreating())
+        if (modals->getNumModalComponents() > 0)
+            return;
     stopTimer();
     try
     {

@@ -25,6 +25,9 @@
 #include "widgets/Shadower.h"
 #include "widgets/SliderWidgets.h"
 #include "widgets/Spinner.h"
+#include "dialogs/NorvaneDialog.h"
+#include "dialogs/OkCancelDialog.h"
+#include "widgets/NWindow.h"
 
 #include <memory>
 #include <stdexcept>
@@ -137,7 +140,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "data_message_textbox"_element:
     case "textbox"_element: return TextBoxControlled::Create(e, t, x);
     case "dialog"_element: return NorvaneDialog::Create(e, t, x);
-    case "okcanceldialog"_element: return OkCancelDialog::Create(e, t);
+    case "okcanceldialog"_element: return OkCancelDialog::Create(e, t, x);
     case "file_navigator"_element: return FileNavigator::Create(e, t, x);
     case "filedroptarget"_element: return new FileDropTarget(t);
     case "sclist"_element: return SCList::Create(e, t, x);
@@ -152,7 +155,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "sampleloader"_element: return SampleLoader::Create(e, t, x);
     case "logger_output"_element: return new LoggerOutputView(t);
     case "webbrowser"_element: return new WebBrowser(t);
-    case "window"_element: return new NWindow(t);
+    case "window"_element: return NWindow::Create(e, t, x);
     case "undosystemdisplay"_element: return new UndoSystemDisplay(t, c.mGenerator->GetPresetManager());
     case "undosystemdisplaylist"_element: return new UndoSystemDisplayList(t, c.mGenerator->GetPresetManager());
     case "toplevel"_element:

@@ -5,6 +5,19 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+DeclarativeUI::SmartComponent& AttachCoveringPanel(juce::Component& inPopup, juce::Component& ioPanel,
+                                                   const char* inLocation)
+{
+    auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(inPopup.getParentComponent());
+    if (!parent)
+        throw CException("The parent component of toplevel " + inPopup.getName().toStdString() +
+                             " should be a smartcomponent",
+                         inLocation, __LINE__);
+    ioPanel.setVisible(false);
+    parent->addChildComponent(ioPanel, -1);
+    return *parent;
+}
+
 NTopLevelComponent::NTopLevelComponent(const std::string& inName, bool inCloseOnClick, bool inCloseOnEscape,
                                        bool inDarkeningParent, bool inResizeOnNewResOnly, bool inCenterOnOpening)
     : OpenGLRenderedSmartComponent(inName)
@@ -42,13 +55,8 @@ bool NTopLevelComponent::keyPressed(const juce::KeyPress& inKey)
 
 void NTopLevelComponent::UpdateAfterChildrenLoading()
 {
-    auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(getParentComponent());
-    if (!parent)
-        throw CException("The parent component of toplevel " + getName().toStdString() + " should be a smartcomponent",
-                         "Norvane::JuceNorvaneLib::NTopLevelComponent::UpdateAfterChildrenLoading", __LINE__);
-    mParent = parent;
-    mTransparentPanel.setVisible(false);
-    mParent->addChildComponent(mTransparentPanel, -1);
+    mParent = &AttachCoveringPanel(*this, mTransparentPanel,
+                                   "Norvane::JuceNorvaneLib::NTopLevelComponent::UpdateAfterChildrenLoading");
     mTransparentPanel.AttachRenderState();
     if (mResizeOnNewResOnly && getWidth() > 0)
         mAspectRatio = static_cast<float>(getHeight()) / static_cast<float>(getWidth());

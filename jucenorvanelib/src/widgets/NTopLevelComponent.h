@@ -12,6 +12,11 @@ namespace Norvane::JuceNorvaneLib {
 // opens, a covering panel (transparent, or darkening the parent) is stretched over the whole parent
 // below it, so that nothing else of the parent can be clicked; a click on that panel or Escape can
 // close it. Message thread only.
+// The smart component that a pop-up covers (its parent), once the covering panel is added to it,
+// hidden, above its other children; CException when the parent is not a smart component.
+DeclarativeUI::SmartComponent& AttachCoveringPanel(juce::Component& inPopup, juce::Component& ioPanel,
+                                                   const char* inLocation);
+
 class NTopLevelComponent : public OpenGLRenderedSmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
