@@ -353,7 +353,8 @@ TEST(DialogDisplay, TheEditorIsNotRebuiltWhileADialogRuns)
     });
     EXPECT_EQ(0, dialog.ShowModal());
     EXPECT_EQ(0, rebuildsWhileRunning);
-    EXPECT_TRUE(view.IsRebuildPending());
+    // Armed still, or already run by a timer tick the loop's end let through.
+    EXPECT_TRUE(view.IsRebuildPending() || view.mRebuilds == 1);
     for (int i = 0; i < 100 && view.mRebuilds == 0; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(1, view.mRebuilds) << "the rebuild runs once the loop has ended";
