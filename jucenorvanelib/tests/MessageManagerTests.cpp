@@ -154,6 +154,19 @@ TEST(MessageBubble, PlacesItselfBesideTheControl)
         bubble.ShowEntries({ParamTooltipEntry{-1, "", "Drive"}});
         EXPECT_EQ(placed, bubble.getBounds()) << "the same text does not move it";
     }
+
+    // Laid out before its window gave it a height (the mouse had not rested yet), the bubble is
+    // laid out again when the same text comes at its height.
+    TooltipComponent bubble("bubble");
+    bubble.mUserAreaAt = [](juce::Point<int>) { return juce::Rectangle<int>(0, 0, 1000, 800); };
+    bubble.SetTarget({100, 100, 40, 40}, {TooltipComponent::kUnset, TooltipComponent::kUnset});
+    bubble.setBounds(0, 0, 0, 0);
+    bubble.ShowEntries({ParamTooltipEntry{-1, "", "Drive"}});
+    bubble.setSize(bubble.getWidth(), 30);
+    bubble.ShowEntries({ParamTooltipEntry{-1, "", "Drive"}});
+    EXPECT_EQ(30.0f, bubble.mLineHeight);
+    EXPECT_GE(bubble.getWidth(), 2 * 30 + 30 / 3);
+    EXPECT_EQ(105, bubble.getY()) << "centred on the control again";
 }
 
 // A controller whose data is bytes, counting what it is given.

@@ -30,11 +30,13 @@ void TooltipComponent::ShowEntries(const std::vector<ParamTooltipEntry>& inEntri
     const auto flagged = std::find_if(inEntries.begin(), inEntries.end(), [](const auto& e) { return e.mFlag; });
     const ParamTooltipEntry& entry = flagged != inEntries.end() ? *flagged : inEntries.front();
     SetTextColour(entry.mColour == ParamTooltipEntry::kNoColour ? mDefaultEntryColour : juce::Colour(entry.mColour));
-    if (entry.mValue == mText)
-        return;
-
     const int height = getHeight();
     const float h = static_cast<float>(height);
+    // The same text at the same height changes nothing; a bubble laid out before its window gave
+    // it a height is laid out again.
+    if (entry.mValue == mText && h == mLineHeight)
+        return;
+
     mLineHeight = h;
     mArrowHeightInset = h * 0.33333334f;
     mArrowLength = h * 0.33333334f;
