@@ -38,7 +38,7 @@ TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4
   BRISQUEL_RACE_SECONDS="$RACE_SECONDS" \
   "${display[@]}" "$BUILD_DIR/wrapperlib/wrapperlib_race_tests" > "$log" 2>&1 || status=$?
 TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
-  "${display[@]}" "$BUILD_DIR/jucenorvanelib/jucenorvanelib_race_tests" >> "$log" 2>&1 || status=$?
+  timeout 900 "${display[@]}" "$BUILD_DIR/jucenorvanelib/jucenorvanelib_race_tests" >> "$log" 2>&1 || status=$?
 echo "tsan: race test ran $(( $(date +%s) - built )) s"
 reports=$(grep -c "^WARNING: ThreadSanitizer" "$log" || true)
 grep -E "^\[  (PASSED|FAILED) |^\[       OK|^\[  FAILED" "$log" || true

@@ -85,16 +85,24 @@ TEST_F(LoggerOutputViewRace, AThreadLoggingUnderALockTheMessageThreadWaitsForIsN
 {
     LogCapture logging("race error\n");
     LoggerOutputView view("log");
-    std::timed_mutex shared;
+    std::mutex shared;
     std::atomic<bool> held{false};
     std::thread logger([&] {
-        std::lock_guard<std::timed_mutex> lock(shared);
+        std::lock_guard<std::mutex> lock(shared);
         held = true;
         NLOG("race", kLogError, "logged under the lock");
     });
     while (!held.load())
         std::this_thread::yield();
-    const bool got = shared.try_lock_for(std::chrono::seconds(30));
+    // The message thread waits for the lock, up to a generous bound.
+    bool got = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!got && std::chrono::steady_clock::now() < deadline)
+    {
+        got = shared.try_lock();
+        if (!got)
+            std::this_thread::yield();
+    }
     if (got)
         shared.unlock();
     else

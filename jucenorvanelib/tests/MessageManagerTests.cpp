@@ -72,6 +72,16 @@ TEST_F(MessageLine, AHeldNotificationStaysUntilItsTimerEndsOrIsReplacedOnPurpose
     mPanel.ShowNotification("Drive: 50 %");
     EXPECT_EQ(juce::Rectangle<int>(1, 2, 3, 4), mPanel.GetNotification().getBounds());
 
+    // The slots that the GUI XML connects.
+    SignalSlotEntry slot;
+    ASSERT_TRUE(mPanel.GetSlot("show-msg-notif", slot));
+    boost::any_cast<std::function<void(const std::string&)>>(slot.mValue)("From a signal");
+    EXPECT_EQ("From a signal", mPanel.GetNotificationText());
+    ASSERT_TRUE(mPanel.GetSlot("ShowDescription", slot));
+    boost::any_cast<std::function<void(int)>>(slot.mValue)(2);
+    EXPECT_EQ(2, mPanel.mShowDescription);
+    EXPECT_TRUE(mPanel.GetSlot("show-msg-window", slot));
+
     // Neither pop-up flag: no bubble, whatever the manager is asked.
     mPanel.mPopupActive = false;
     mPanel.mTextPopupActive = false;

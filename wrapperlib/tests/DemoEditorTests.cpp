@@ -156,19 +156,16 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     auto* messages = dynamic_cast<MessageManager*>(builder.FindComponent("Message Manager"));
     ASSERT_NE(messages, nullptr);
     EXPECT_EQ(messages->GetNotification().getParentComponent(), builder.GetRootComponent());
-    const auto enter = [](SmartComponent* inWidget) {
+    const auto eventOn = [](SmartComponent* inWidget) {
+        const juce::Point<float> at(3.0f, 3.0f);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                inWidget, inWidget, juce::Time(), at, juce::Time(), 1, false);
+    };
+    const auto enter = [&](SmartComponent* inWidget) {
         ASSERT_NE(inWidget, nullptr);
-        const juce::Point<float> at(3.0f, 3.0f);
-        inWidget->mouseEnter(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
-                                              0.0f, 0.0f, 0.0f, inWidget, inWidget, juce::Time(), at, juce::Time(), 1,
-                                              false));
+        inWidget->mouseEnter(eventOn(inWidget));
     };
-    const auto exit = [](SmartComponent* inWidget) {
-        const juce::Point<float> at(3.0f, 3.0f);
-        inWidget->mouseExit(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
-                                             0.0f, 0.0f, 0.0f, inWidget, inWidget, juce::Time(), at, juce::Time(), 1,
-                                             false));
-    };
+    const auto exit = [&](SmartComponent* inWidget) { inWidget->mouseExit(eventOn(inWidget)); };
 
     SmartComponent* volume = builder.FindComponent("Volume Control");
     enter(volume);

@@ -16,6 +16,7 @@ MessageManager::MessageManager(const std::string& inName)
 
 MessageManager::~MessageManager()
 {
+    ExpireSlotConnections();
     stopTimer(kDescriptionTimer);
     stopTimer(kHoldTimer);
     if (mPopup.isOnDesktop())
@@ -157,6 +158,20 @@ void MessageManager::HideMessages()
     mPopup.setVisible(false);
     if (mPopup.isOnDesktop())
         mPopup.removeFromDesktop();
+}
+
+bool MessageManager::CreateSlotOnDemand(const std::string& inName)
+{
+    using TextSlot = std::function<void(const std::string&)>;
+    if (inName == "show-msg-window")
+        Slots::RegisterSlot(inName, TextSlot([](const std::string&) {}));
+    else if (inName == "show-msg-notif")
+        Slots::RegisterSlot(inName, TextSlot([this](const std::string& inText) { ShowNotification(inText); }));
+    else if (inName == "ShowDescription")
+        Slots::RegisterSlot(inName, std::function<void(int)>([this](int inMode) { mShowDescription = inMode; }));
+    else
+        return SmartComponent::CreateSlotOnDemand(inName);
+    return true;
 }
 
 void MessageManager::timerCallback(int inTimerId)

@@ -60,6 +60,9 @@ public:
     juce::Colour mPopupTextColour{0xffffffffu};
 
 protected:
+    // "show-msg-window" (does nothing), "show-msg-notif" (ShowNotification), "ShowDescription" (mode).
+    bool CreateSlotOnDemand(const std::string& inName) override;
+
     void SetNotificationText(const std::string& inText);
     // The manager's font at the parent's width and its bounds scaled alike, given to the line.
     void ApplyNotificationFont();
