@@ -34,9 +34,14 @@ MessageManager* MessageManagerControlled::Create(rapidxml::xml_node<char>* inNod
     }
     else
         made = std::make_unique<MessageManager>(inTitle);
-    DeclarativeUI::SmartComponent::GetSmartComponentAttribute(inNode, made.get(), ioContext);
     rapidxml::xml_node<char>* style = DeclarativeUI::UIBuilderUtils::GetPredefinedStyleNode(
         inNode->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    // The common attributes when the element places the manager; a bare element keeps the defaults.
+    const auto given = [&](const char* inName) {
+        return DeclarativeUI::UIBuilderUtils::GetAttribute(inName, inNode, style) != nullptr;
+    };
+    if (given("x") || given("center-x") || given("offset-x"))
+        DeclarativeUI::SmartComponent::GetSmartComponentAttribute(inNode, made.get(), ioContext);
     made->mShowDescription = static_cast<int>(DeclarativeUI::UIBuilderUtils::GetIntAttributeBounded(
         "show-description", inNode, nullptr, uint64_t{0}, ioContext, uint64_t{std::numeric_limits<int32_t>::max()}));
     made->mPopupActive = DeclarativeUI::UIBuilderUtils::GetBoolAttribute("popup-active", inNode, nullptr, true, ioContext);
