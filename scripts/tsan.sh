@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libraries and the race test (wrapperlib_race_tests: a host thread and an audio thread
-# on one plug-in instance) with ThreadSanitizer in a build folder of its own, runs the test and
-# fails on any report. Only the targets the test needs are built. The test runs under Xvfb when
+# Builds the libraries and the race tests (wrapperlib_race_tests: a host thread and an audio thread
+# on one plug-in instance; jucenorvanelib_race_tests: threads that log while the log view comes
+# and goes) with ThreadSanitizer in a build folder of its own, runs the tests and fails on any
+# report. Only the targets the test needs are built. The test runs under Xvfb when
 # xvfb-run is there, so that its editor scenario embeds the editor in a host window (without GLX:
 # the software renderer, since Mesa's threads are not instrumented).
 #   scripts/tsan.sh
 # TSAN_BUILD_DIR chooses the build folder (default build-tsan); TSAN_RACE_SECONDS how long each
-# scenario of the test runs (default 5, two scenarios). The log is <build folder>/race.log.
+# scenario of the test runs (default 5, two scenarios); TSAN_JOBS the build's parallel jobs (default:
+# Ninja's). The log is <build folder>/race.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD_DIR/configure.log" 2>&1 \
   || { cat "$BUILD_DIR/configure.log"; exit 1; }
-cmake --build "$BUILD_DIR" --target wrapperlib_race_tests
+cmake --build "$BUILD_DIR" ${TSAN_JOBS:+-j"$TSAN_JOBS"} --target wrapperlib_race_tests jucenorvanelib_race_tests
 built=$(date +%s)
 echo "tsan: build took $((built - start)) s"
 
@@ -35,6 +37,8 @@ fi
 TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
   BRISQUEL_RACE_SECONDS="$RACE_SECONDS" \
   "${display[@]}" "$BUILD_DIR/wrapperlib/wrapperlib_race_tests" > "$log" 2>&1 || status=$?
+TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
+  timeout 900 "${display[@]}" "$BUILD_DIR/jucenorvanelib/jucenorvanelib_race_tests" >> "$log" 2>&1 || status=$?
 echo "tsan: race test ran $(( $(date +%s) - built )) s"
 reports=$(grep -c "^WARNING: ThreadSanitizer" "$log" || true)
 grep -E "^\[  (PASSED|FAILED) |^\[       OK|^\[  FAILED" "$log" || true

@@ -89,7 +89,7 @@ TEST_F(Tooltips, EnteringShowsAtOnceAndTheBubbleLeavesAfterItsDeadline)
     EXPECT_EQ(0u, mBubble.GetHideDeadline());
 }
 
-TEST_F(Tooltips, AClickHidesAndDragsShowAtTheNextTick)
+TEST_F(Tooltips, AClickHidesAndADragLeavesATextTooltipAlone)
 {
     Enter();
     mButton.mouseUp(uitest::EventAt(mButton, 5, 5));
@@ -99,13 +99,9 @@ TEST_F(Tooltips, AClickHidesAndDragsShowAtTheNextTick)
 
     const int shown = mManager.mShown;
     mButton.mouseDrag(uitest::EventAt(mButton, 6, 5));
-    EXPECT_EQ(shown, mManager.mShown) << "a drag waits for the next tick";
-    EXPECT_TRUE(mManager.isTimerRunning());
-    EXPECT_EQ(&mButton, mManager.GetCurrent());
-    mManager.timerCallback();
-    EXPECT_EQ(shown + 1, mManager.mShown);
-    mButton.mouseDrag(uitest::EventAt(mButton, 7, 5));
-    EXPECT_EQ(shown + 1, mManager.mShown) << "already ticking: nothing changes";
+    EXPECT_EQ(shown, mManager.mShown);
+    EXPECT_FALSE(mManager.isTimerRunning());
+    EXPECT_EQ(nullptr, mManager.GetCurrent());
 }
 
 TEST_F(Tooltips, ADestroyedComponentLeavesTheMapAndAnUnknownCurrentIsLogged)
@@ -202,12 +198,31 @@ struct ValueKnob : SmartComponent, IViewControlled, ITooltipClosingOnClick
     void UpdateViewFromModel(int32_t) override {}
 };
 
-TEST_F(Tooltips, ParameterTooltipsFillThePanelByItsModeAndComboboxClicksCloseIt)
+// An editor with a plain message manager attached to it.
+struct Editor
 {
-    MessageManager panel;
-    panel.setVisible(true);
-    ParamTooltipManager manager(&panel);
+    Editor()
+    {
+        mRoot.setBounds(0, 0, 400, 300);
+        mPanel.setBounds(10, 270, 300, 20);
+        mRoot.addAndMakeVisible(mPanel);
+        mPanel.UpdateAfterChildrenLoading();
+    }
+    ~Editor() { mRoot.removeAllChildren(); }
+
+    SmartComponent mRoot{"root"};
+    MessageManager mPanel;
+};
+
+// The notification line of each mode, with the pop-up off and on: the names alone in mode 0 when
+// the values go to the pop-up.
+TEST_F(Tooltips, ParameterTooltipsFillTheNotificationByTheManagersMode)
+{
+    Editor editor;
+    ParamTooltipManager manager(&editor.mPanel);
     ValueKnob knob;
+    editor.mRoot.addAndMakeVisible(knob);
+    knob.setBounds(20, 20, 40, 40);
     ParametersAttributes quiet;
     quiet.mTooltip = false;
     RegisterParamTooltip(&knob, &knob, &manager, quiet);
@@ -218,82 +233,92 @@ TEST_F(Tooltips, ParameterTooltipsFillThePanelByItsModeAndComboboxClicksCloseIt)
     RegisterParamTooltip(&knob, &knob, &manager, record);
     EXPECT_TRUE(knob.mTooltipPopup);
 
-    for (const auto& [mode, text] : std::vector<std::pair<int, std::string>>{
-             {0, "50 %"}, {1, "How hard it drives"}, {2, "50 %, How hard it drives"}})
+    const struct
     {
-        panel.mTooltipMode = mode;
+        int mMode;
+        bool mPopup;
+        std::string mNotification;
+        std::string mBubble;
+    } cases[] = {
+        {0, false, "Drive: 50 %", ""},
+        {1, false, "Drive: How hard it drives", ""},
+        {2, false, "Drive: 50 % [How hard it drives]", ""},
+        {0, true, "Drive", "50 %"},
+        {1, true, "Drive: How hard it drives", "50 %"},
+        {2, true, "Drive: 50 % [How hard it drives]", "50 %"},
+    };
+    for (const auto& c : cases)
+    {
+        editor.mPanel.HideMessages();
+        editor.mPanel.GetPopup().mText.clear();
+        editor.mPanel.mShowDescription = c.mMode;
+        editor.mPanel.mPopupActive = c.mPopup;
         knob.mouseEnter(uitest::EventAt(knob, 1, 1));
-        EXPECT_EQ(text, panel.GetMessage()) << mode;
+        EXPECT_EQ(c.mNotification, editor.mPanel.GetNotificationText()) << c.mMode << c.mPopup;
+        EXPECT_TRUE(editor.mPanel.GetNotification().isVisible());
+        EXPECT_EQ(c.mBubble, editor.mPanel.GetPopup().GetShownText()) << c.mMode << c.mPopup;
+        knob.mouseExit(uitest::EventAt(knob, 1, 1));
+        EXPECT_FALSE(editor.mPanel.GetNotification().isVisible()) << "the exit hides the line at once";
     }
-    knob.mTooltipEnabled = false;
-    panel.HideTooltip();
-    manager.timerCallback();
-    EXPECT_EQ("", panel.GetMessage());
 
-    knob.mTooltipEnabled = true;
+    // A drag shows at the next tick, and only starts the ticks when they are not running.
+    editor.mPanel.mShowDescription = 0;
+    editor.mPanel.mPopupActive = false;
+    knob.mouseDrag(uitest::EventAt(knob, 2, 1));
+    EXPECT_EQ("", editor.mPanel.GetNotificationText()) << "a drag waits for the next tick";
+    EXPECT_TRUE(manager.isTimerRunning());
+    EXPECT_EQ(&knob, manager.GetCurrent());
+    manager.timerCallback();
+    EXPECT_EQ("Drive: 50 %", editor.mPanel.GetNotificationText());
+
     knob.mouseEnter(uitest::EventAt(knob, 1, 1));
     manager.onSmartComponentClicked(&knob, uitest::EventAt(knob, 1, 1));
-    EXPECT_FALSE(panel.isVisible());
-    EXPECT_EQ("", panel.GetMessage());
+    EXPECT_FALSE(editor.mPanel.isVisible());
+    EXPECT_EQ("", editor.mPanel.GetNotificationText());
     EXPECT_EQ(nullptr, manager.GetCurrent());
     EXPECT_FALSE(manager.isTimerRunning());
 }
 
-// On the message panel, entering a component places the panel's highlight over it and (re)starts
-// the panel's 350 ms timer; the highlight goes when that time is up after the last entry.
-TEST_F(Tooltips, EnteringMarksTheComponentOnThePanelFor350Ms)
+// On a message manager with "text-popup-active", entering a registered component aims the bubble
+// at it and starts the bubble's 350 ms marker; the text shows on the line and in the bubble.
+TEST_F(Tooltips, TextTooltipsOnTheMessageManagerAimTheBubbleAtTheComponent)
 {
-    juce::Component editor;
-    editor.setBounds(0, 0, 300, 200);
-    MessageManager panel;
-    panel.mClock = [this] { return mNow; };
-    panel.setBounds(0, 150, 300, 50);
-    editor.addAndMakeVisible(panel);
+    Editor editor;
+    editor.mPanel.mTextPopupActive = true;
+    editor.mPanel.mPopupTextColour = juce::Colour(0xff00ff00u);
     SmartComponent button{"button"};
     button.mTooltip = "Opens the file";
     button.setBounds(10, 10, 40, 20);
-    editor.addAndMakeVisible(button);
-    TextTooltipManager manager(&panel);
+    editor.mRoot.addAndMakeVisible(button);
+    TextTooltipManager manager(&editor.mPanel);
     manager.RegisterComponent(&button);
 
     button.mouseEnter(uitest::EventAt(button, 5, 5));
-    EXPECT_EQ("Opens the file", panel.GetMessage());
-    EXPECT_EQ(juce::Rectangle<int>(10, 10, 40, 20), panel.GetHighlight());
-    EXPECT_TRUE(panel.IsHighlightTimerRunning());
+    EXPECT_TRUE(editor.mPanel.mPopupAllowed);
+    EXPECT_EQ("Opens the file", editor.mPanel.GetNotificationText());
+    EXPECT_EQ("Opens the file", editor.mPanel.GetPopup().GetShownText());
+    EXPECT_EQ(button.getScreenBounds(), editor.mPanel.GetPopup().mTargetBounds);
+    EXPECT_TRUE(editor.mPanel.GetPopup().isTimerRunning());
+    EXPECT_EQ(TooltipComponent::kEnterMarkerMs, editor.mPanel.GetPopup().getTimerInterval());
+    EXPECT_EQ(juce::Colour(0xff00ff00u), editor.mPanel.GetPopup().mTextColour);
 
-    const struct
-    {
-        uint32_t mAt;
-        bool mEnterAgain;
-        bool mHighlighted;
-    } steps[] = {
-        {1349, false, true},  // 349 ms after the entry
-        {1349, true, true},   // a new entry restarts the time: now it ends at 1699
-        {1350, false, true},  // where the first time would have ended
-        {1698, false, true},
-        {1699, false, false},
-    };
-    for (const auto& step : steps)
-    {
-        mNow = step.mAt;
-        if (step.mEnterAgain)
-            button.mouseEnter(uitest::EventAt(button, 5, 5));
-        else
-            panel.CheckHighlight();
-        EXPECT_EQ(step.mHighlighted, panel.HasHighlight()) << step.mAt;
-    }
-    EXPECT_FALSE(panel.IsHighlightTimerRunning());
-
-    // A bubble display has no highlight to place.
     manager.onSmartComponentMouseExit(&button, uitest::EventAt(button, 5, 5));
-    CountingTextManager bubbleManager(&mBubble);
+    EXPECT_FALSE(editor.mPanel.GetNotification().isVisible());
+    EXPECT_FALSE(editor.mPanel.GetPopup().isTimerRunning());
+
+    // Unregistered: no bubble for it.
     SmartComponent other{"other"};
-    other.mTooltip = "Other";
-    bubbleManager.RegisterComponent(&other);
-    other.mouseEnter(uitest::EventAt(other, 1, 1));
+    manager.onSmartComponentMouseEnter(&other, uitest::EventAt(other, 1, 1));
+    EXPECT_FALSE(editor.mPanel.mPopupAllowed);
+
+    // A bubble display never shows a list.
+    CountingTextManager bubbleManager(&mBubble);
+    SmartComponent third{"third"};
+    third.mTooltip = "Third";
+    bubbleManager.RegisterComponent(&third);
+    third.mouseEnter(uitest::EventAt(third, 1, 1));
     EXPECT_EQ(1, bubbleManager.mShown);
-    EXPECT_FALSE(panel.HasHighlight());
-    editor.removeAllChildren();
+    EXPECT_EQ("Third", mBubble.GetShownText());
 }
 
 } // namespace

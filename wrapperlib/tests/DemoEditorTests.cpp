@@ -17,6 +17,7 @@
 #include "widgets/ButtonControlled.h"
 #include "widgets/Combobox.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/MessageManager.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
@@ -149,6 +150,46 @@ constexpr uint32_t kMidiAssign = 0x80000001u;
 }
 
 } // namespace
+
+// The message line between the controls and the keyboard: a knob under the mouse shows its name
+// and value there and its value in the bubble beside it; the LEARN switch shows its tooltip text.
+TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* messages = dynamic_cast<MessageManager*>(builder.FindComponent("Message Manager"));
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(messages->GetNotification().getParentComponent(), builder.GetRootComponent());
+    const auto eventOn = [](SmartComponent* inWidget) {
+        const juce::Point<float> at(3.0f, 3.0f);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                inWidget, inWidget, juce::Time(), at, juce::Time(), 1, false);
+    };
+    const auto enter = [&](SmartComponent* inWidget) {
+        ASSERT_NE(inWidget, nullptr);
+        inWidget->mouseEnter(eventOn(inWidget));
+    };
+    const auto exit = [&](SmartComponent* inWidget) { inWidget->mouseExit(eventOn(inWidget)); };
+
+    SmartComponent* volume = builder.FindComponent("Volume Control");
+    enter(volume);
+    EXPECT_EQ(0u, messages->GetNotificationText().rfind("Volume: 0.0 dB", 0)) << messages->GetNotificationText();
+    EXPECT_TRUE(messages->GetNotification().isVisible());
+    EXPECT_EQ("0.0 dB", messages->GetPopup().GetShownText());
+    // Between the tiles and the keyboard.
+    const juce::Rectangle<int> line = messages->GetNotification().getBounds();
+    const SmartComponent* keyboard = builder.FindComponent("Keyboard");
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_LT(line.getBottom(), builder.GetRootComponent()->getLocalArea(keyboard, keyboard->getLocalBounds()).getY());
+    EXPECT_GT(line.getY(), builder.GetRootComponent()->getLocalArea(volume, volume->getLocalBounds()).getBottom());
+    exit(volume);
+    EXPECT_FALSE(messages->GetNotification().isVisible());
+
+    SmartComponent* learn = builder.FindComponent("MIDI Learn");
+    enter(learn);
+    EXPECT_EQ("MIDI learn: touch a control, then move a controller", messages->GetNotificationText());
+    exit(learn);
+}
 
 // The shipped editor declares the MIDI assignment dialog; a combo box shows MIDI learn with the
 // learn tint over its background (an unassigned parameter's blue violet, half transparent), before

@@ -6,9 +6,12 @@
 #include "ControllerTestTools.h"
 
 #include "GUI/JucedUIBuilder.h"
+#include "DeclarativeUI/TooltipManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
+#include "widgets/LoggerOutputView.h"
+#include "widgets/MessageManager.h"
 #include "widgets/PendingWidget.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,7 +51,7 @@ const std::set<std::string> kNotBuiltYet = {
     "circularbutton", "modbutton", "confirmationbutton", "copyicon",
     "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
-    "param-label", "sampleloader", "logger_output", "webbrowser", "undosystemdisplay",
+    "param-label", "sampleloader", "webbrowser", "undosystemdisplay",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
@@ -208,6 +211,14 @@ std::string FileNameOf(const std::string& inFamily)
     return name;
 }
 
+// The mouse over a widget.
+juce::MouseEvent EventOn(juce::Component& inComponent)
+{
+    const juce::Point<float> at(2.0f, 2.0f);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(), 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &inComponent, &inComponent, juce::Time(), at, juce::Time(), 1, false);
+}
+
 void WritePng(const juce::Image& inImage, const fs::path& inPath)
 {
     juce::File file(inPath.string());
@@ -281,6 +292,29 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     ASSERT_EQ(mController->notify(loadMessage.Get()), Steinberg::kResultOk);
     mHost.Pump();
 
+    // The message area: the hovered knob's name and value on the message manager's line, its value
+    // in the bubble beside it; the log view with a line of a few levels.
+    SmartComponent* knob = builder.FindComponent("knob");
+    ASSERT_NE(knob, nullptr);
+    knob->mouseEnter(EventOn(*knob));
+    auto* messages = dynamic_cast<Norvane::JuceNorvaneLib::MessageManager*>(builder.FindComponent("Message Manager"));
+    ASSERT_NE(messages, nullptr);
+    // The bubble's window opens at the first refresh after the mouse has rested 350 ms.
+    messages->GetPopup().timerCallback();
+    builder.GetContext().mParamTooltipManager->timerCallback();
+    EXPECT_NE("", messages->GetNotificationText());
+    EXPECT_NE("", messages->GetPopup().GetShownText());
+    auto* logView = dynamic_cast<Norvane::JuceNorvaneLib::LoggerOutputView*>(builder.FindComponent("logger_output"));
+    ASSERT_NE(logView, nullptr);
+    for (const char* line : {"[LOG] 12 | 1 | gui | info | editor opened\n",
+                             "[LOG] 14 | 1 | gui | warning | image not found, drawn flat\n",
+                             "[LOG] 15 | 1 | audio_engine | error | engine refused the block\n",
+                             "[LOG] 16 | 1 | gui | debug | layout in 3 ms\n"})
+        logView->ReceiveLine(line);
+    logView->DrainLines();
+    // The editor lays its lines out asynchronously.
+    mHost.Pump();
+
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
     ASSERT_FALSE(cells.empty());
@@ -322,7 +356,15 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
             EXPECT_TRUE(draws) << what << " draws nothing: every pixel of its bounds is one colour";
             EXPECT_FALSE(notBuilt) << what << " logs that it is not built yet";
         }
-        const juce::Image picture = LabelledPicture(*family, placed);
+        juce::Image picture = LabelledPicture(*family, placed);
+        // The bubble is a window of its own, outside the family's snapshot: drawn where it stands.
+        Norvane::JuceNorvaneLib::TooltipComponent& bubble = messages->GetPopup();
+        const juce::Point<int> bubbleAt = bubble.getScreenPosition() - family->getScreenPosition();
+        if (bubble.isVisible() && family->getLocalBounds().contains(bubbleAt))
+        {
+            juce::Graphics g(picture);
+            g.drawImageAt(bubble.createComponentSnapshot(bubble.getLocalBounds(), true, 1.0f), bubbleAt.x, bubbleAt.y);
+        }
         WritePng(picture, output / (FileNameOf(familyTitle) + ".png"));
         pictures.push_back(picture);
     }

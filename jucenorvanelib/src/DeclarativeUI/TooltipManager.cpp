@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "widgets/MessageManagerControlled.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -70,52 +71,12 @@ void Tooltip::Check()
     startTimer(15);
 }
 
-MessageManager::~MessageManager()
+void TargetPopup(MessageManager& ioPanel, DeclarativeUI::SmartComponent* inComponent)
 {
-    stopTimer();
-}
-
-void MessageManager::PlaceHighlight(juce::Component* inTarget)
-{
-    if (!inTarget)
-        return;
-    mHighlight = getParentComponent() ? getParentComponent()->getLocalArea(inTarget, inTarget->getLocalBounds())
-                                      : inTarget->getScreenBounds();
-    mHighlightEnd = Now() + kHighlightMs;
-    startTimer(static_cast<int>(kHighlightMs));
-    if (auto* parent = getParentComponent())
-        parent->repaint(mHighlight);
-}
-
-void MessageManager::CheckHighlight()
-{
-    const auto remaining = static_cast<int32_t>(mHighlightEnd - Now());
-    if (remaining > 0)
-    {
-        // Woken early (a restart raced the timer): wait for the rest.
-        startTimer(remaining);
-        return;
-    }
-    stopTimer();
-    const juce::Rectangle<int> old = mHighlight;
-    mHighlight = {};
-    if (auto* parent = getParentComponent())
-        parent->repaint(old);
-}
-
-void MessageManager::SetMessage(const std::string& inText)
-{
-    mMessage = inText;
-    SetDisplayedText(inText);
-    repaint();
-}
-
-void MessageManager::HideTooltip()
-{
-    mMessage.clear();
-    mEntries.clear();
-    SetDisplayedText(std::string());
-    repaint();
+    TooltipComponent& popup = ioPanel.GetPopup();
+    popup.SetTarget(inComponent->getScreenBounds(), {inComponent->mPopupPosition[0], inComponent->mPopupPosition[1]});
+    popup.PlaceNextToTarget();
+    popup.startTimer(TooltipComponent::kEnterMarkerMs);
 }
 
 void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
@@ -124,9 +85,10 @@ void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
         return;
     if (auto* panel = dynamic_cast<MessageManager*>(mDisplay))
     {
-        panel->SetMessage(inComponent->mTooltip);
-        if (panel->mShowEntries)
-            panel->SetEntries({ParamTooltipEntry{-1, std::string(), inComponent->mTooltip, panel->mEntryColour, false}});
+        panel->ShowNotification(inComponent->mTooltip);
+        if (panel->mTextPopupActive)
+            panel->ShowPopup({ParamTooltipEntry{-1, std::string(), inComponent->mTooltip,
+                                                panel->mPopupTextColour.getARGB(), false}});
     }
     else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         bubble->ShowFor(inComponent, inComponent->mTooltip);
@@ -135,33 +97,125 @@ void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
 void TextTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent,
                                                     const juce::MouseEvent& inEvent)
 {
-    if (auto* panel = dynamic_cast<MessageManager*>(mDisplay); panel && inComponent)
-        panel->PlaceHighlight(inComponent);
+    auto* panel = dynamic_cast<MessageManager*>(mDisplay);
+    if (panel && panel->mTextPopupActive && inComponent)
+    {
+        panel->mPopupAllowed = IsRegistered(inComponent);
+        if (panel->mPopupAllowed)
+            TargetPopup(*panel, inComponent);
+    }
     TooltipManager::onSmartComponentMouseEnter(inComponent, inEvent);
 }
+
+void ParamTooltipManager::RequestDescription(DeclarativeUI::SmartComponent* inComponent)
+{
+    auto* bound = dynamic_cast<MessageManagerControlled*>(mDisplay);
+    const auto found = mRegistered.find(inComponent);
+    if (!bound || found == mRegistered.end())
+        return;
+    if (found->second->mTooltipEnabled)
+    {
+        mCurrent = inComponent;
+        bound->RequestDescription(found->second);
+    }
+}
+
+void ParamTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent,
+                                                     const juce::MouseEvent& inEvent)
+{
+    auto* panel = dynamic_cast<MessageManager*>(mDisplay);
+    if (panel && panel->mPopupActive && inComponent)
+    {
+        const auto found = mRegistered.find(inComponent);
+        panel->mPopupAllowed = found != mRegistered.end() && found->second->mTooltipPopup;
+        if (panel->mPopupAllowed)
+            TargetPopup(*panel, inComponent);
+    }
+    if (dynamic_cast<MessageManagerControlled*>(mDisplay))
+        RequestDescription(inComponent);
+    else
+        TooltipManager::onSmartComponentMouseEnter(inComponent, inEvent);
+}
+
+void ParamTooltipManager::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* inComponent,
+                                                    const juce::MouseEvent& inEvent)
+{
+    auto* bound = dynamic_cast<MessageManagerControlled*>(mDisplay);
+    if (!bound)
+    {
+        TooltipManager::onSmartComponentMouseExit(inComponent, inEvent);
+        return;
+    }
+    const auto found = mRegistered.find(inComponent);
+    if (inComponent == mCurrent && found != mRegistered.end() && found->second->mTooltipEnabled)
+    {
+        mCurrent = nullptr;
+        bound->RequestDescription(nullptr);
+    }
+}
+
+void ParamTooltipManager::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent,
+                                                    const juce::MouseEvent& inEvent)
+{
+    if (auto* panel = dynamic_cast<MessageManager*>(mDisplay); panel && panel->GetPopup().isTimerRunning())
+        panel->GetPopup().stopTimer();
+    if (dynamic_cast<MessageManagerControlled*>(mDisplay))
+        onSmartComponentMouseMove(inComponent, inEvent);
+    else
+        TooltipManager::onSmartComponentMouseDrag(inComponent, inEvent);
+}
+
+void ParamTooltipManager::onSmartComponentMouseMove(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&)
+{
+    if (dynamic_cast<MessageManagerControlled*>(mDisplay))
+        RequestDescription(inComponent);
+}
+
+namespace {
+
+std::string JoinTexts(const std::vector<ParamTooltipEntry>& inEntries)
+{
+    std::string joined;
+    for (const ParamTooltipEntry& entry : inEntries)
+        joined += (joined.empty() ? "" : ", ") + entry.mValue;
+    return joined;
+}
+
+} // namespace
 
 void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* inWidget)
 {
     auto* panel = dynamic_cast<MessageManager*>(mDisplay);
     if (!mEnabled || !panel || !inWidget || !inWidget->mTooltipEnabled)
         return;
-    std::vector<ParamTooltipEntry> entries;
-    if (panel->mTooltipMode == 1)
-        inWidget->FillDescriptionTooltip(entries);
+    const int mode = panel->mShowDescription;
+    const bool popup = panel->mPopupActive;
+    if (mode == 1)
+        inWidget->FillDescriptionTooltip(mNotificationEntries);
     else
-        inWidget->FillTooltip(entries);
-    if (panel->mTooltipMode == 2)
-    {
-        std::vector<ParamTooltipEntry> descriptions;
-        inWidget->FillDescriptionTooltip(descriptions);
-        entries.insert(entries.end(), descriptions.begin(), descriptions.end());
-    }
+        inWidget->FillTooltip(mNotificationEntries);
     std::string text;
-    for (const ParamTooltipEntry& entry : entries)
-        text += (text.empty() ? "" : ", ") + entry.mValue;
-    panel->SetMessage(text);
-    if (panel->mShowEntries)
-        panel->SetEntries(std::move(entries));
+    for (const ParamTooltipEntry& entry : mNotificationEntries)
+    {
+        if (!text.empty())
+            text += ", ";
+        text += entry.mName;
+        if (!entry.mValue.empty() && !(popup && mode == 0))
+            text += ": " + entry.mValue;
+    }
+    if (mode == 2)
+    {
+        inWidget->FillDescriptionTooltip(mNotificationEntries);
+        const std::string descriptions = JoinTexts(mNotificationEntries);
+        if (!descriptions.empty())
+            text = dynamic_cast<MessageManagerControlled*>(panel) ? descriptions : text + " [" + descriptions + "]";
+    }
+    panel->ShowNotification(text);
+    if (popup && inWidget->mTooltipPopup)
+    {
+        inWidget->FillTooltip(mPopupEntries);
+        panel->ShowPopup(mPopupEntries);
+    }
 }
 
 void RegisterParamTooltip(DeclarativeUI::SmartComponent* inComponent, DeclarativeUI::IViewControlled* inWidget,

@@ -2,7 +2,9 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/ParamTooltipEntry.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/MessageManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,19 +20,6 @@ namespace DeclarativeUI {
 class IViewControlled;
 struct ParametersAttributes;
 } // namespace DeclarativeUI
-
-// One line of a tooltip: the parameter it is about, its label, its text (the value or the
-// description), an ARGB colour of its own (transparent white: none) and a flag.
-struct ParamTooltipEntry
-{
-    static constexpr uint32_t kNoColour = 0x00ffffffu;
-
-    int32_t mParamId = -1;
-    std::string mName;
-    std::string mValue;
-    uint32_t mColour = kNoColour;
-    bool mFlag = false;
-};
 
 // The bubble tooltip: shows a text beside a component and hides itself at the first check after
 // its hide deadline (a value of JUCE's millisecond counter; 0: no hide pending), fading out.
@@ -70,51 +59,6 @@ private:
     bool mFading = false;
     uint32_t mFadeStart = 0;
     std::string mShownText;
-};
-
-// The message panel of the editor: a text and, when it shows entries, the tooltip's lines. It can
-// also mark the component its text is about with a highlight, which goes 350 ms after it was last
-// placed.
-class MessageManager : public DeclarativeUI::SmartComponent, private juce::Timer
-{
-public:
-    static constexpr uint32_t kHighlightMs = 350;
-
-    explicit MessageManager(const std::string& inName = "Message Manager") : SmartComponent(inName) {}
-    ~MessageManager() override;
-
-    void SetMessage(const std::string& inText);
-    const std::string& GetMessage() const { return mMessage; }
-    void SetEntries(std::vector<ParamTooltipEntry> inEntries) { mEntries = std::move(inEntries); }
-    const std::vector<ParamTooltipEntry>& GetEntries() const { return mEntries; }
-    // Removes the tooltip at once.
-    void HideTooltip();
-
-    // Places the highlight over the component (its bounds in the panel's parent, or on the screen
-    // without a parent) and restarts the 350 ms timer after which it goes.
-    void PlaceHighlight(juce::Component* inTarget);
-    bool HasHighlight() const { return !mHighlight.isEmpty(); }
-    juce::Rectangle<int> GetHighlight() const { return mHighlight; }
-    bool IsHighlightTimerRunning() const { return isTimerRunning(); }
-
-    // JUCE's millisecond counter, or the clock a test puts in its place.
-    uint32_t Now() const { return mClock ? mClock() : juce::Time::getMillisecondCounter(); }
-    std::function<uint32_t()> mClock;
-    // One step of the highlight timer: the highlight goes once its time is up.
-    void CheckHighlight();
-
-    // 1 descriptions, 2 values and descriptions, otherwise values.
-    int mTooltipMode = 0;
-    bool mShowEntries = false;
-    uint32_t mEntryColour = 0xffffffffu;
-
-private:
-    void timerCallback() override { CheckHighlight(); }
-
-    std::string mMessage;
-    std::vector<ParamTooltipEntry> mEntries;
-    juce::Rectangle<int> mHighlight;
-    uint32_t mHighlightEnd = 0;
 };
 
 // Marks the combo boxes, whose click hides a tooltip instead of showing it.
@@ -246,7 +190,7 @@ protected:
         if (isTimerRunning())
             stopTimer();
         if (auto* panel = dynamic_cast<MessageManager*>(mDisplay))
-            panel->HideTooltip();
+            panel->HideMessages();
         else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         {
             bubble->SetHideDeadline(inDelayMs > 0 ? bubble->Now() + static_cast<uint32_t>(inDelayMs) : 0);
@@ -260,7 +204,12 @@ protected:
     DeclarativeUI::SmartComponent* mCurrent = nullptr;
 };
 
-// Text tooltips: the component's own tooltip text.
+// Aims the message manager's bubble at a registered component (its bounds on the screen and its
+// "popup-position") and restarts the bubble's 350 ms marker.
+void TargetPopup(MessageManager& ioPanel, DeclarativeUI::SmartComponent* inComponent);
+
+// Text tooltips: the component's own tooltip text, on the message manager's line (and its bubble
+// with "text-popup-active"), or in the plain bubble.
 class TextTooltipManager : public TooltipManager<DeclarativeUI::SmartComponent>
 {
 public:
@@ -272,11 +221,13 @@ public:
     bool RegisterComponent(DeclarativeUI::SmartComponent* inComponent) { return Register(inComponent, inComponent); }
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { HideTooltip(); }
-    // On the message panel the highlight marks the component before its text shows.
+    void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
 };
 
-// Parameter tooltips: the names and values of the widget's parameters, on a message panel.
+// Parameter tooltips: the names and values (or descriptions) of the widget's parameters, on a
+// message manager. With a bound manager the hovered control is also handed to it, which asks the
+// engine for a description.
 class ParamTooltipManager : public TooltipManager<DeclarativeUI::IViewControlled>
 {
 public:
@@ -284,6 +235,18 @@ public:
 
     void ShowTooltip(DeclarativeUI::IViewControlled* inWidget) override;
     void HideTooltip(int inDelayMs) { HideTooltipAfter(inDelayMs); }
+
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    void onSmartComponentMouseMove(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+
+private:
+    // The bound manager's description request for a hovered control.
+    void RequestDescription(DeclarativeUI::SmartComponent* inComponent);
+
+    std::vector<ParamTooltipEntry> mPopupEntries;
+    std::vector<ParamTooltipEntry> mNotificationEntries;
 };
 
 // Registers a parameter widget with the parameter tooltip manager when there is one and the

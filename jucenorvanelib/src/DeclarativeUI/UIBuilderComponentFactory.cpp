@@ -20,6 +20,7 @@
 #include "widgets/Glower.h"
 #include "widgets/HighlightWidgets.h"
 #include "widgets/KeyboardWidgets.h"
+#include "widgets/LoggerOutputView.h"
 #include "widgets/MeterWidgets.h"
 #include "widgets/PlaylistWidgets.h"
 #include "widgets/Shadower.h"
