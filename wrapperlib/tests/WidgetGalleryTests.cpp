@@ -43,7 +43,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "circularbutton", "modbutton", "confirmationbutton", "combobox-custom", "copyicon", "aboutpanel", "dialog",
+    "combobox-custom", "copyicon", "aboutpanel", "dialog",
     "okcanceldialog", "file_navigator", "filedroptarget", "sclist", "ribbon", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
     "param-label", "sampleloader", "logger_output", "webbrowser", "window", "undosystemdisplay",

@@ -2,7 +2,10 @@
 
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CircularButton.h"
 #include "widgets/Combobox.h"
+#include "widgets/ConfirmationButton.h"
+#include "widgets/ModulableButton.h"
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -27,16 +30,13 @@ public:
     }
 };
 
-NORVANE_PENDING_WIDGET(CircularButton)
 NORVANE_PENDING_WIDGET(ComboboxCustom)
-NORVANE_PENDING_WIDGET(ConfirmationButton)
 NORVANE_PENDING_WIDGET(CopyIcon)
 NORVANE_PENDING_WIDGET(FileNavigator)
 NORVANE_PENDING_WIDGET(FileDropTarget)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
 NORVANE_PENDING_WIDGET(LoggerOutputView)
-NORVANE_PENDING_WIDGET(ModulableButton)
 NORVANE_PENDING_WIDGET(NorvaneDialog)
 NORVANE_PENDING_WIDGET(OkCancelDialog)
 NORVANE_PENDING_WIDGET(ParamLabel)
