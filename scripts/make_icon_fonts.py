@@ -130,6 +130,11 @@ GLYPHS = {
     + polygon((330, 420), (420, 420), (440, 480), (500, 500), (560, 480), (580, 420), (545, 370), (455, 300),
               (455, 190), (545, 190), (545, 260), (630, 330), (670, 420), (640, 530), (500, 580), (360, 530))
     + circle(500, 100, 55, 16),
+    # MIDI learn: the face of a MIDI socket, five pins in a half circle over the key notch
+    0xE920: ring(500, 300, 400, 330)
+    + [pin for angle in (0, 45, 90, 135, 180)
+       for pin in circle(500 + 200 * math.cos(math.radians(angle)), 300 + 200 * math.sin(math.radians(angle)), 50, 16)]
+    + rect(455, -30, 545, 60),
     # tutorials: a play mark in a ring
     0xEA12: ring(500, 300, 400, 320) + polygon((400, 120), (400, 480), (680, 300)),
 }

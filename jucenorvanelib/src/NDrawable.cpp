@@ -560,6 +560,19 @@ void DrawPathGlow(juce::Graphics& g, const juce::Path& inPath, const juce::Colou
     }
 }
 
+void DrawGlowingText(juce::Graphics& g, const juce::Path& inOutlines, const juce::Colour& inColour, float inRadius)
+{
+    // Rings of growing alpha towards the letters; an empty box gives the innermost ring alone.
+    for (const GlowRing& ring : GetGlowRings(inRadius, 1.0f, 17))
+    {
+        g.setColour(inColour.withAlpha(ring.mAlpha));
+        g.strokePath(inOutlines,
+                     juce::PathStrokeType(ring.mThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    g.setColour(inColour);
+    g.fillPath(inOutlines);
+}
+
 juce::Rectangle<int> NDrawable::GetTextBox() const
 {
     const float width = static_cast<float>(mWidth);
@@ -635,15 +648,7 @@ void NDrawable::PaintText(juce::Graphics& g, bool inEllipsis)
                              mFittedMaxLines, mFittedHorizontalSqueeze);
         juce::Path outlines;
         glyphs.createPath(outlines);
-        // Rings of growing alpha towards the letters; an empty box gives the innermost ring alone.
-        for (const GlowRing& ring : GetGlowRings(static_cast<float>(boxHeight) * 0.5f, 1.0f, 17))
-        {
-            g.setColour(mTextColour.withAlpha(ring.mAlpha));
-            g.strokePath(outlines, juce::PathStrokeType(ring.mThickness, juce::PathStrokeType::curved,
-                                                        juce::PathStrokeType::rounded));
-        }
-        g.setColour(mTextColour);
-        g.fillPath(outlines);
+        DrawGlowingText(g, outlines, mTextColour, static_cast<float>(boxHeight) * 0.5f);
     }
     else
     {

@@ -154,6 +154,10 @@ std::vector<GlowRing> GetGlowRings(float inRadius, float inBaseThickness, juce::
 void DrawPathGlow(juce::Graphics& g, const juce::Path& inPath, const juce::Colour& inColour, float inRadius,
                   float inBaseThickness);
 
+// Glowing letters: glow rings of alpha 17 around the text's outlines (radius inRadius), then the
+// outlines filled in the colour.
+void DrawGlowingText(juce::Graphics& g, const juce::Path& inOutlines, const juce::Colour& inColour, float inRadius);
+
 // The gradient direction of a "gradient-direction" text ("up", "down", "left", "right").
 int GetGradientDirectionFromAttribute(const std::string& inText, const std::string& inDrawableName);
 // Makes a font bold or not; throws when bold is asked of a family without a bold face.

@@ -88,6 +88,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
                     << inError.what();
+            else if (refused == "modbutton") // its button and routing parameters
+                EXPECT_NE(std::string(inError.what()).find("ModulableButton need a param"), std::string::npos)
+                    << inError.what();
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
                      refused == "ribbon")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)

@@ -15,6 +15,7 @@
 #include "widgets/AboutPanel.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CircularButton.h"
 #include "widgets/Combobox.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/MessageManager.h"
@@ -93,7 +94,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
 
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
-                meter = Is<SoftVuMeter>;
+                meter = Is<SoftVuMeter>, circular = Is<CircularButton>;
     struct Case
     {
         const char* mParam;
@@ -103,7 +104,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         {"Volume", {knob, text}},          {"Brightness", {knob, text}},      {"Decay", {knob, text}},
         {"Release", {knob, text}},         {"Reverb Amount", {knob, text}},   {"Tuning", {knob, text}},
         {"EQ_Low_Gain", {knob, text}},     {"EQ_Mid_Gain", {knob, text}},     {"EQ_High_Gain", {knob, text}},
-        {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo}},
+        {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
         {"Transpose", {combo}},            {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},
         {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text}},
@@ -126,6 +127,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     const std::vector<SmartComponent*> learn = BoundTo("MIDI Assign", true);
     ASSERT_EQ(learn.size(), 1u);
     EXPECT_TRUE(Is<ButtonControlled>(learn.front()));
+    EXPECT_TRUE(static_cast<ButtonControlled*>(learn.front())->ShowsIcon());
     EXPECT_TRUE(Is<NorvaneToolbarMidiConfig>(builder.FindComponent("MIDI Config")));
     EXPECT_NE(builder.FindComponent("Preset Name"), nullptr);
 

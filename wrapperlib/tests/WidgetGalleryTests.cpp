@@ -48,8 +48,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "circularbutton", "modbutton", "confirmationbutton", "copyicon",
-    "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
+    "copyicon", "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
     "param-label", "sampleloader", "webbrowser", "undosystemdisplay",
     "undosystemdisplaylist",

@@ -126,9 +126,9 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         widget->Create(e, t, c.mMidi, x, toggle, parameters);
         return widget.release();
     }
-    case "circularbutton"_element: return CircularButton::Create(e, t, c.mMidi, x);
-    case "modbutton"_element: return ModulableButton::Create(e, t, c.mMidi, x);
-    case "confirmationbutton"_element: return ConfirmationButton::Create(e, t, c.mMidi, x);
+    case "circularbutton"_element: return CircularButton::Create(e, t, c.mGenerator, c.mMidi, x);
+    case "modbutton"_element: return ModulableButton::Create(e, t, c.mGenerator, c.mMidi, x);
+    case "confirmationbutton"_element: return ConfirmationButton::Create(e, t, c.mGenerator, c.mMidi, x);
     case "combobox"_element:
     {
         const ParametersAttributes parameters = c.ReadParameters();

@@ -259,6 +259,7 @@ void Button::SetButtonAttributes(const ButtonIconAttributes& inAttributes)
 {
     mIcon = inAttributes;
     mIcon.mFont = LoadIconFont();
+    mIconWidthInPixels = mIconHeightInPixels = true;
     UpdateTextLayout();
     // The drawing of an icon button; the element's own attributes, applied afterwards, come first.
     mCornerFlags = 15;
@@ -270,15 +271,53 @@ void Button::SetButtonAttributes(const ButtonIconAttributes& inAttributes)
 
 void Button::SetIconText(const std::string& inText)
 {
+    if (inText.empty() && mIcon.mIsIcon && mIcon.mAutomaticLayout)
+    {
+        // The label takes back the room the icon had.
+        mIcon.mBoxW = 0.0f;
+        mTextX = 0.0f;
+        mTextW = 1.0f;
+        mTextH = 1.0f;
+        if (mIcon.mVertical)
+            mTextY = 0.0f;
+    }
     mIcon.mIconText = inText;
     mIcon.mIsIcon = !inText.empty();
     UpdateTextLayout();
 }
 
+void Button::ConvertIconSizes()
+{
+    if (!mIconLoaded || !mIcon.mIsIcon)
+        return;
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    if (mIconWidthInPixels && width > 0.0f)
+    {
+        mIcon.mFontSize = GetIconFontHeight() / width;
+        if (!mIcon.mAutomaticLayout)
+        {
+            mIcon.mBoxX /= width;
+            mIcon.mBoxW = mIcon.mBoxW != 0.0f ? mIcon.mBoxW / width : 1.0f - mIcon.mBoxX;
+        }
+        mIconWidthInPixels = false;
+    }
+    if (mIconHeightInPixels && height > 0.0f)
+    {
+        if (!mIcon.mAutomaticLayout)
+        {
+            mIcon.mBoxY /= height;
+            mIcon.mBoxH = mIcon.mBoxH != 0.0f ? mIcon.mBoxH / height : 1.0f - mIcon.mBoxY;
+        }
+        mIconHeightInPixels = false;
+    }
+}
+
 void Button::UpdateTextLayout()
 {
+    ConvertIconSizes();
     const float width = static_cast<float>(getWidth());
-    if (!mIcon.mIsIcon || width == 0.0f)
+    if (!mIcon.mIsIcon || !(width > 0.0f) || mIconWidthInPixels)
     {
         repaint();
         return;
@@ -366,12 +405,23 @@ void Button::DrawIconText(juce::Graphics& g)
     juce::Graphics::ScopedSaveState state(g);
     if (mIcon.mRotation > 0.0f)
         g.addTransform(juce::AffineTransform::rotation(mIcon.mRotation, box.getCentreX(), box.getCentreY()));
-    g.setColour(colour);
-    g.setFont(mIcon.mFont);
-    g.drawText(juce::String::fromUTF8(mIcon.mIconText.c_str()),
-               juce::Rectangle<int>(static_cast<int>(box.getX()), static_cast<int>(box.getY()),
-                                    static_cast<int>(box.getWidth()), static_cast<int>(box.getHeight())),
-               justification, false);
+    const juce::String text = juce::String::fromUTF8(mIcon.mIconText.c_str());
+    if (!mTextGlow)
+    {
+        g.setColour(colour);
+        g.setFont(mIcon.mFont);
+        g.drawText(text,
+                   juce::Rectangle<int>(static_cast<int>(box.getX()), static_cast<int>(box.getY()),
+                                        static_cast<int>(box.getWidth()), static_cast<int>(box.getHeight())),
+                   justification, false);
+        return;
+    }
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(mIcon.mFont, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification,
+                         mFittedMaxLines, 0.0f);
+    juce::Path outlines;
+    glyphs.createPath(outlines);
+    DrawGlowingText(g, outlines, colour, height * 0.5f);
 }
 
 void Button::ApplyInnerShadow(bool inOn)
@@ -392,19 +442,8 @@ void Button::UpdateAfterChildrenLoading()
     if (IsUnset(mBorderOn))
         mBorderOn = mBorderOff;
     mForegroundSaved = mForegroundColour;
-    const float width = static_cast<float>(getWidth());
-    const float height = static_cast<float>(getHeight());
-    if (mIcon.mIsIcon && width > 0.0f)
-    {
-        mIcon.mFontSize = GetIconFontHeight() / width;
-        if (!mIcon.mAutomaticLayout && height > 0.0f)
-        {
-            mIcon.mBoxX /= width;
-            mIcon.mBoxW = mIcon.mBoxW != 0.0f ? mIcon.mBoxW / width : 1.0f - mIcon.mBoxX;
-            mIcon.mBoxY /= height;
-            mIcon.mBoxH = mIcon.mBoxH != 0.0f ? mIcon.mBoxH / height : 1.0f - mIcon.mBoxY;
-        }
-    }
+    mIconLoaded = true;
+    ConvertIconSizes();
     if (mBorder && mBorderThickness > 0.0f && mInnerShadowRadius > 0.0f)
     {
         mInnerShadowOff = mInnerShadowMode;
@@ -825,11 +864,15 @@ const AttributeRegistry& Button::GetAttributes() const
         r.Set("icon-fontsize", {kAttributeFloat, 14.0,
                                 [](const AttributesHolder& h) {
                                     const Button& b = Self(h);
-                                    return AttributeValue(static_cast<double>(b.mIcon.mFontSize * b.getWidth()));
+                                    return AttributeValue(static_cast<double>(
+                                        b.mIconWidthInPixels ? b.mIcon.mFontSize : b.mIcon.mFontSize * b.getWidth()));
                                 },
                                 [](AttributesHolder& h, const AttributeValue& v) {
                                     Button& b = Self(h);
-                                    if (b.getWidth() > 0)
+                                    b.ConvertIconSizes();
+                                    if (b.mIconWidthInPixels)
+                                        b.mIcon.mFontSize = v.ToFloat();
+                                    else if (b.getWidth() > 0)
                                         b.mIcon.mFontSize = v.ToFloat() / static_cast<float>(b.getWidth());
                                     b.UpdateTextLayout();
                                 },

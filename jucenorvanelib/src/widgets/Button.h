@@ -134,6 +134,10 @@ protected:
     float GetIconFontHeight() const;
     // The icon font at that height; the default font when the font file is missing (logged).
     juce::Font LoadIconFont() const;
+    // Once loaded, turns the icon sizes read in pixels into fractions of the button's size: the
+    // font size and the box's x and w when there is a width, its y and h when there is a height.
+    // A size still 0 keeps them in pixels until the first layout that has one.
+    void ConvertIconSizes();
 
     bool mToggle = true;
     bool mOn = false;
@@ -162,6 +166,9 @@ protected:
     int mInnerShadowOn = 0;
     ButtonIconAttributes mIcon;
     bool mFontFollowsWidth = true;
+    bool mIconLoaded = false;
+    bool mIconWidthInPixels = false;
+    bool mIconHeightInPixels = false;
 
     std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStateChanged;
     std::unique_ptr<DeclarativeUI::SignalInt> mSignalToggleStateChangedInverted;

@@ -32,6 +32,13 @@ ButtonControlled::ButtonControlled(const std::string& inName, bool inToggle,
 {
 }
 
+ButtonControlled::ButtonControlled(const std::string& inName, bool inToggle,
+                                   DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                                   const std::vector<int32_t>& inParamIds)
+    : Button(inName, inToggle), IViewControlled(inGenerator, inParamIds, this)
+{
+}
+
 ButtonControlled::~ButtonControlled()
 {
     mResetTimer.stopTimer();
@@ -197,12 +204,24 @@ void ButtonControlled::SetToggleState(bool inOn)
     UpdateModelFromView();
 }
 
-bool ButtonControlled::IsAssignmentHighlighted() const
+bool IsAssignmentHighlighted(const DeclarativeUI::IViewControlled& inWidget)
 {
-    if (GetEntries().empty())
+    if (inWidget.GetEntries().empty())
         return false;
-    const MidiAssignable& midi = GetEntries().front().mMidi;
+    const MidiAssignable& midi = inWidget.GetEntries().front().mMidi;
     return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
+}
+
+void PaintAssignmentTint(Button& ioButton, const MidiAssignable& inMidi, juce::Graphics& g)
+{
+    const juce::Graphics::ScopedSaveState saved(g);
+    if (!PaintSliderHighlight(inMidi, g))
+        return;
+    juce::Image* image = ioButton.GetCurrentImage(ioButton.GetToggleState());
+    if (image == nullptr || Button::IsFullyTransparentImage(*image))
+        g.fillAll();
+    else
+        g.drawImage(*image, ioButton.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, true);
 }
 
 void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)
@@ -211,7 +230,7 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)
         // The press may start MIDI learn on this parameter (a right click) or make it the target.
         if (IParameterController* controller = GetParameterController(-1))
             controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
-        if (!isEnabled() || IsAssignmentHighlighted())
+        if (!isEnabled() || IsAssignmentHighlighted(*this))
             return;
         Button::mouseDown(inEvent);
         if (mClickOnMouseDown)
@@ -222,7 +241,7 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)
 void ButtonControlled::mouseUp(const juce::MouseEvent& inEvent)
 {
     Guard("mouseUp", [&] {
-        if (!isEnabled() || IsAssignmentHighlighted())
+        if (!isEnabled() || IsAssignmentHighlighted(*this))
             return;
         Button::mouseUp(inEvent);
         if (!(mToggle && mClickOnMouseDown))
@@ -244,17 +263,7 @@ void ButtonControlled::PaintBackground(juce::Graphics& g)
     const MidiAssignable& midi = GetEntries().front().mMidi;
     if (!mMidiCCDisplay)
     {
-        // The learn tint over the button's shape: the state image's opaque pixels, or the whole
-        // button when it has no image to show.
-        const juce::Graphics::ScopedSaveState saved(g);
-        if (PaintSliderHighlight(midi, g))
-        {
-            juce::Image* image = GetCurrentImage(GetToggleState());
-            if (image == nullptr || IsFullyTransparentImage(*image))
-                g.fillAll();
-            else
-                g.drawImage(*image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, true);
-        }
+        PaintAssignmentTint(*this, midi, g);
         return;
     }
     if (midi.mSelectedForAssignment && midi.mShowOnWidget && midi.mLearnShown)

@@ -20,6 +20,13 @@ struct ButtonControlledAttributes
 
 class ButtonControlled;
 
+// The click on a bound widget belongs to MIDI learn while its default parameter shows one of its
+// assignment highlights (learn, mapping or macro assignment).
+bool IsAssignmentHighlighted(const DeclarativeUI::IViewControlled& inWidget);
+// The learn tint of a bound button over its shape: the state image's opaque pixels, or the whole
+// button when it has no image to show. Nothing when the parameter shows no highlight.
+void PaintAssignmentTint(Button& ioButton, const MidiAssignable& inMidi, juce::Graphics& g);
+
 // Lets the on state of a parameter-bound button linger and fade after the parameter switched off.
 class ButtonTimerReset : public juce::Timer
 {
@@ -40,6 +47,9 @@ class ButtonControlled : public Button, public DeclarativeUI::IViewControlled, p
 public:
     ButtonControlled(const std::string& inName, bool inToggle, DeclarativeUI::IParameterControllerGenerator* inGenerator,
                      int32_t inParamId);
+    // Bound to a list of parameters; the first is the button's own.
+    ButtonControlled(const std::string& inName, bool inToggle, DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                     const std::vector<int32_t>& inParamIds);
     ~ButtonControlled() override;
 
     // Reads the rest of the element and binds the parameter (the factory has made the object).
@@ -65,8 +75,6 @@ public:
     const ButtonTimerReset& GetResetTimer() const { return mResetTimer; }
 
 private:
-    // The click belongs to MIDI learn while the parameter shows one of its assignment highlights.
-    bool IsAssignmentHighlighted() const;
     // The default parameter's value, limited to 0 ... 1.
     float CurrentValue();
 

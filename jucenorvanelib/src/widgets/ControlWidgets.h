@@ -3,8 +3,11 @@
 #include "widgets/AboutPanel.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CircularButton.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/ConfirmationButton.h"
+#include "widgets/ModulableButton.h"
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -19,14 +22,11 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(CircularButton)
-NORVANE_PENDING_WIDGET(ConfirmationButton)
 NORVANE_PENDING_WIDGET(CopyIcon)
 NORVANE_PENDING_WIDGET(FileNavigator)
 NORVANE_PENDING_WIDGET(FileDropTarget)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-NORVANE_PENDING_WIDGET(ModulableButton)
 NORVANE_PENDING_WIDGET(ParamLabel)
 NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
