@@ -46,7 +46,7 @@ const std::set<std::string> kNotBuiltYet = {
     "circularbutton", "modbutton", "confirmationbutton", "combobox-custom", "copyicon", "aboutpanel", "dialog",
     "okcanceldialog", "file_navigator", "filedroptarget", "sclist", "ribbon", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
-    "param-label", "sampleloader", "logger_output", "webbrowser", "window", "undosystemdisplay",
+    "sampleloader", "logger_output", "webbrowser", "window", "undosystemdisplay",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",

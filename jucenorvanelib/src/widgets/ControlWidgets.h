@@ -6,6 +6,7 @@
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/ParamLabel.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/TextBox.h"
@@ -39,7 +40,6 @@ NORVANE_PENDING_WIDGET(LoggerOutputView)
 NORVANE_PENDING_WIDGET(ModulableButton)
 NORVANE_PENDING_WIDGET(NorvaneDialog)
 NORVANE_PENDING_WIDGET(OkCancelDialog)
-NORVANE_PENDING_WIDGET(ParamLabel)
 NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
 NORVANE_PENDING_WIDGET(Ribbon)

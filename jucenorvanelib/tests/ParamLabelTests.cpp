@@ -1,0 +1,128 @@
+// The parameter label: its parameter as a whole number on the element's scale, then a blank and
+// the unit; built by the factory from "param-label", with the scale required.
+#include "BindingTestSupport.h"
+#include "FactoryTestSupport.h"
+#include "UITestSupport.h"
+#include "widgets/ParamLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Norvane::JuceNorvaneLib;
+
+namespace {
+
+// The label made from the element, its controller's value set to inValue and shown.
+std::string TextFor(factorytest::Factory& ioFactory, const std::string& inXml, float inValue)
+{
+    auto widget = ioFactory.Make(inXml);
+    auto* label = dynamic_cast<ParamLabel*>(widget.get());
+    if (!label)
+        return "not a ParamLabel";
+    dynamic_cast<bindingtest::StubController&>(*label->GetEntries().front().mController).mValue = inValue;
+    label->UpdateViewFromModel(-1);
+    return label->GetText();
+}
+
+std::string ErrorOf(const std::function<void()>& inCall)
+{
+    try
+    {
+        inCall();
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return "no exception";
+}
+
+} // namespace
+
+TEST(ParamLabel, ShowsTheScaledWholeNumberAndTheUnit)
+{
+    factorytest::Factory factory;
+    factory.mBuilder.GetContext().mStringConstants["SEMITONES"] = "st";
+    struct Case
+    {
+        std::string mAttributes;
+        float mValue;
+        std::string mText;
+    };
+    const std::vector<Case> cases = {
+        {R"(min-val="0" max-val="100" unit="%")", 0.505f, "50 %"},
+        {R"(min-val="-12" max-val="12" unit="st")", 0.2f, "-7 st"},
+        {R"(min-val="-12" max-val="12" unit="SEMITONES")", 1.0f, "12 st"},
+        {R"(min-val="0" max-val="100")", 0.505f, "50 "},
+        {R"(min-val="10" max-val="-10" unit="dB")", 0.25f, "5 dB"},
+        {R"(min-val="ten" max-val="8" unit="x")", 0.5f, "4 x"},
+        {R"(min-val="0" max-val="100" unit="%")", 0.0f, "0 %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextFor(factory, "<param-label param=\"p3\" " + c.mAttributes + "/>", c.mValue), c.mText)
+            << c.mAttributes << " at " << c.mValue;
+}
+
+// Every item of a discrete -12..12 parameter (item k written as k / 24) shows its own number: a
+// float product a hair above or below a whole number must not truncate to its neighbour.
+TEST(ParamLabel, EveryItemOfATransposeParameterShowsItsNumber)
+{
+    factorytest::Factory factory;
+    for (int k = 0; k < 25; ++k)
+        EXPECT_EQ(TextFor(factory, R"(<param-label param="p3" min-val="-12" max-val="12" unit="st"/>)",
+                          static_cast<float>(k) / 24.0f),
+                  std::to_string(k - 12) + " st");
+}
+
+TEST(ParamLabel, TheScaleIsRequiredAndTheLabelShowsItsOwnParameter)
+{
+    factorytest::Factory factory;
+    EXPECT_NE(ErrorOf([&] { factory.Make(R"(<param-label param="p3" max-val="1"/>)"); })
+                  .find("Attribute (min-val) required not defined"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { factory.Make(R"(<param-label param="p3" min-val="1"/>)"); })
+                  .find("Attribute (max-val) required not defined"),
+              std::string::npos);
+
+    // Shown from the start, whatever parameter the update names.
+    uitest::EnsureJuceGui();
+    bindingtest::StubGenerator generator;
+    generator.mSetUp = [](bindingtest::StubController& c) { c.mValue = c.GetParamId() == 4 ? 0.5f : 0.9f; };
+    ParamLabel label("Gain Value", &generator, 4, ParamLabelAttributes{"dB", -20, 20});
+    EXPECT_EQ(label.GetText(), "0 dB");
+    label.Init({7});
+    label.UpdateViewFromModel(7);
+    EXPECT_EQ(label.GetText(), "0 dB");
+    // Not MIDI-learnable: no learn record is set up.
+    EXPECT_EQ(label.GetEntries().front().mMidi.mParent, nullptr);
+}
+
+// The builder makes the label before its bounds are known; the font and text box must stay finite
+// through the empty size and follow the size the layout gives.
+TEST(ParamLabel, AZeroSizeAtBuildTimeGivesFiniteFontsAndBounds)
+{
+    factorytest::Factory factory;
+    auto widget = factory.Make(R"(<param-label param="p3" min-val="0" max-val="100" unit="%" fontsize="20"/>)");
+    auto& label = dynamic_cast<ParamLabel&>(*widget);
+    auto finite = [&](const char* inWhen) {
+        const juce::Font font = label.GetComponentEffectiveFont();
+        EXPECT_TRUE(std::isfinite(font.getHeight()) && font.getHeight() > 0.0f) << inWhen << ": " << font.getHeight();
+        const juce::Rectangle<int> box = label.GetTextBox();
+        EXPECT_GE(box.getWidth(), 0) << inWhen;
+        EXPECT_GE(box.getHeight(), 0) << inWhen;
+        juce::Image image(juce::Image::ARGB, std::max(1, label.getWidth()), std::max(1, label.getHeight()), true);
+        juce::Graphics g(image);
+        EXPECT_NO_THROW(label.paintEntireComponent(g, false)) << inWhen;
+    };
+    finite("unsized");
+    label.setBounds(0, 0, 120, 30);
+    finite("sized");
+    label.setBounds(0, 0, 0, 0);
+    finite("shrunk to nothing");
+    label.setBounds(0, 0, 240, 60);
+    finite("grown");
+}
