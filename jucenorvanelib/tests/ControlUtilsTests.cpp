@@ -99,7 +99,7 @@ TEST(ControlUtils, ByteAttributesAreCheckedBeforeNarrowing)
         {"nb-keys=\"256\"", "keys", "keys: attribute nb-keys too big: 256 (max 128)"},
         {"nb-keys=\"300\"", "", "attribute nb-keys too big: 300 (max 128)"},
         {"nb-keys=\"-1\"", "keys", "keys: attribute nb-keys cannot be negative: -1"},
-        {"nb-keys=\"1e30\"", "keys", "keys: attribute nb-keys too big: 1000000000000000019884624838656 (max 128)"},
+        {"nb-keys=\"1000000*1000000*1000000\"", "keys", "keys: attribute nb-keys too big: 1000000000000000000 (max 128)"},
         {"other=\"1\"", "keys", "keys: Attribute (nb-keys) required not defined"},
         {"other=\"1\"", "", "Attribute (nb-keys) required not defined"},
     };

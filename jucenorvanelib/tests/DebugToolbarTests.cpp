@@ -28,8 +28,10 @@ struct ClickRecorder : ISmartComponentListener
 
 void Click(Button& ioButton)
 {
+    ioButton.mForcedHover = true; // released over the button
     ioButton.mouseDown(uitest::EventAt(ioButton, 1, 1));
     ioButton.mouseUp(uitest::EventAt(ioButton, 1, 1));
+    ioButton.mForcedHover = false;
 }
 
 } // namespace
