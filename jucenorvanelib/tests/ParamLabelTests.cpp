@@ -101,28 +101,39 @@ TEST(ParamLabel, TheScaleIsRequiredAndTheLabelShowsItsOwnParameter)
     EXPECT_EQ(label.GetEntries().front().mMidi.mParent, nullptr);
 }
 
-// The builder makes the label before its bounds are known; the font and text box must stay finite
-// through the empty size and follow the size the layout gives.
+// The builder makes the label before its bounds are known, and an editor may lay its tiles out at
+// an empty size; the font and the bounds must stay finite through empty sizes and follow the layout.
 TEST(ParamLabel, AZeroSizeAtBuildTimeGivesFiniteFontsAndBounds)
 {
     factorytest::Factory factory;
-    auto widget = factory.Make(R"(<param-label param="p3" min-val="0" max-val="100" unit="%" fontsize="20"/>)");
+    DeclarativeUI::SmartComponent tile("tile");
+    tile.setBounds(0, 0, 240, 192);
+    const std::string xml = R"(<param-label param="p3" min-val="0" max-val="100" unit="%" x="12" y="156" w="216")"
+                            R"( h="28" fontsize="20" is-resizing="1" resize-font="1"/>)";
+    // Made at 0 x 0 and showing its text before the builder reads its bounds.
+    auto widget = factory.Make(xml);
     auto& label = dynamic_cast<ParamLabel&>(*widget);
+    EXPECT_EQ(label.GetText(), "0 %");
+    tile.addChildComponent(&label);
+    uitest::XmlFragment fragment(xml);
+    DeclarativeUI::SmartComponent::GetSmartComponentAttribute(fragment.Node(), &label, factory.mBuilder.GetContext());
+    tile.RegisterChild(static_cast<DeclarativeUI::SmartComponent*>(widget.release())); // the tile owns it
+    label.setVisible(true);
     auto finite = [&](const char* inWhen) {
         const juce::Font font = label.GetComponentEffectiveFont();
-        EXPECT_TRUE(std::isfinite(font.getHeight()) && font.getHeight() > 0.0f) << inWhen << ": " << font.getHeight();
-        const juce::Rectangle<int> box = label.GetTextBox();
-        EXPECT_GE(box.getWidth(), 0) << inWhen;
-        EXPECT_GE(box.getHeight(), 0) << inWhen;
-        juce::Image image(juce::Image::ARGB, std::max(1, label.getWidth()), std::max(1, label.getHeight()), true);
+        EXPECT_TRUE(std::isfinite(font.getHeight()) && font.getHeight() > 0.0f) << inWhen << ": font " << font.getHeight();
+        for (const juce::Rectangle<int>& area : {label.getBounds(), label.GetTextBox()})
+            EXPECT_TRUE(area.getWidth() >= 0 && area.getHeight() >= 0 && std::abs(area.getX()) < 100000 &&
+                        std::abs(area.getY()) < 100000)
+                << inWhen << ": " << area.toString();
+        juce::Image image(juce::Image::ARGB, 240, 192, true);
         juce::Graphics g(image);
-        EXPECT_NO_THROW(label.paintEntireComponent(g, false)) << inWhen;
+        EXPECT_NO_THROW(tile.paintEntireComponent(g, false)) << inWhen;
     };
-    finite("unsized");
-    label.setBounds(0, 0, 120, 30);
-    finite("sized");
-    label.setBounds(0, 0, 0, 0);
-    finite("shrunk to nothing");
-    label.setBounds(0, 0, 240, 60);
+    finite("built");
+    tile.setBounds(0, 0, 0, 0);
+    finite("tile shrunk to nothing");
+    tile.setBounds(0, 0, 480, 384);
     finite("grown");
+    EXPECT_EQ(label.getBounds(), juce::Rectangle<int>(24, 312, 432, 56));
 }
