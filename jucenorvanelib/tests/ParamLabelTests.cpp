@@ -1,6 +1,7 @@
 // The parameter label: its parameter as a whole number on the element's scale, then a blank and
 // the unit; built by the factory from "param-label", with the scale required.
 #include "BindingTestSupport.h"
+#include "ControlTestSupport.h"
 #include "FactoryTestSupport.h"
 #include "UITestSupport.h"
 #include "widgets/ParamLabel.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,18 +28,7 @@ std::string TextFor(factorytest::Factory& ioFactory, const std::string& inXml, f
     return label->GetText();
 }
 
-std::string ErrorOf(const std::function<void()>& inCall)
-{
-    try
-    {
-        inCall();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "no exception";
-}
+using controltest::ErrorOf;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // element's parameters, unknown names and missing required roles stop the build, and roles follow
 // their controller when it is re-targeted.
 #include "BindingTestSupport.h"
+#include "ControlTestSupport.h"
 #include "UITestSupport.h"
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -34,18 +35,15 @@ public:
     void UpdateViewFromModel(int32_t) override {}
 };
 
-std::string ErrorOf(const std::function<void()>& inCall)
+// The binding alone, on a component of its own or none.
+struct Bare : IViewControlledWithParamList
 {
-    try
-    {
-        inCall();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return {};
-}
+    using IViewControlledWithParamList::IViewControlledWithParamList;
+    void UpdateViewFromModel(int32_t) override {}
+};
+
+using controltest::ErrorOf;
+constexpr const char* kNoError = "no error";
 
 } // namespace
 
@@ -79,7 +77,7 @@ TEST(ParamRoles, RolesBindByNameInAnyOrder)
             EXPECT_NE(error.find(c.mError), std::string::npos) << error;
             continue;
         }
-        ASSERT_EQ(error, "");
+        ASSERT_EQ(error, kNoError);
         ASSERT_EQ(widget->GetRoleCount(), 2u);
         for (std::size_t role = 0; role < 2; ++role)
         {
@@ -98,11 +96,6 @@ TEST(ParamRoles, RoleCountMustMatchTheNames)
     uitest::EnsureJuceGui();
     bindingtest::StubGenerator generator;
     DeclarativeUI::SmartComponent component("Eq");
-    struct Bare : IViewControlledWithParamList
-    {
-        using IViewControlledWithParamList::IViewControlledWithParamList;
-        void UpdateViewFromModel(int32_t) override {}
-    };
     EXPECT_NE(ErrorOf([&] { Bare(&generator, &component, 3, {"gain", "freq"}, {1}, {"gain"}); })
                   .find("Eq : param count and param name incompatible"),
               std::string::npos);
@@ -118,12 +111,12 @@ TEST(ParamRoles, RequiredRolesAreCheckedWithinTheTable)
     uitest::EnsureJuceGui();
     bindingtest::StubGenerator generator;
     TwoRoleWidget both(&generator, {"shortname", "sample"}, {20, 10});
-    EXPECT_EQ(ErrorOf([&] { both.CheckRequiredParams(); }), "");
+    EXPECT_EQ(ErrorOf([&] { both.CheckRequiredParams(); }), kNoError);
 
     TwoRoleWidget noSample(&generator, {"shortname"}, {20});
     const std::string error = ErrorOf([&] { noSample.CheckRequiredParams(); });
     EXPECT_EQ(error.rfind("Loader: Missing required parameter .", 0), 0u) << error;
-    EXPECT_EQ(ErrorOf([&] { noSample.CheckRequiredParam("ctx", 1); }), "");
+    EXPECT_EQ(ErrorOf([&] { noSample.CheckRequiredParam("ctx", 1); }), kNoError);
     EXPECT_NE(ErrorOf([&] { noSample.CheckRequiredParam("ctx", 5); }).find("ctx: Missing required parameter ."),
               std::string::npos);
 }
@@ -146,7 +139,7 @@ TEST(ParamRoles, RolesFollowRetargetedControllers)
     nameOnly.SetParamIdForIndexAndUpdate(0, 70);
     EXPECT_EQ(nameOnly.GetRoleParamId(0), -1) << "the unbound sample role took controller 0's parameter";
     EXPECT_EQ(nameOnly.GetRoleParamId(1), 70);
-    EXPECT_EQ(ErrorOf([&] { nameOnly.CheckRequiredParam("Loader", 0); }).empty(), false);
+    EXPECT_NE(ErrorOf([&] { nameOnly.CheckRequiredParam("Loader", 0); }), kNoError);
 }
 
 TEST(ParamRoles, InfoTakesTheElementsNamesAndIds)
@@ -168,11 +161,6 @@ TEST(ParamRoles, InfoTakesTheElementsNamesAndIds)
     uitest::EnsureJuceGui();
     bindingtest::StubGenerator generator;
     DeclarativeUI::SmartComponent component("Loader");
-    struct Bare : IViewControlledWithParamList
-    {
-        using IViewControlledWithParamList::IViewControlledWithParamList;
-        void UpdateViewFromModel(int32_t) override {}
-    };
     ParamListInfo roles = ParamListInfo::CopyWithLeadingNames(info, {"sample", "shortname"});
     const Bare widget(&generator, &component, std::move(roles));
     EXPECT_EQ(widget.GetRoleParamId(0), 10);
