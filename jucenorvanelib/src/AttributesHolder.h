@@ -60,6 +60,17 @@ public:
                             [inMember](AttributesHolder& h, const AttributeValue& v) { Cast<Holder>(h).*inMember = v.TruthValue(); },
                             {}, 0});
     }
+    // A flag kept in a byte member: read as a flag, written as the truth value (0 or 1).
+    template <class Holder>
+    AttributeRegistry& AddCharAttribute(const std::string& inName, uint8_t Holder::*inMember, uint8_t inDefault)
+    {
+        return Set(inName, {kAttributeBool, inDefault != 0,
+                            [inMember](const AttributesHolder& h) { return AttributeValue(Cast<Holder>(h).*inMember != 0); },
+                            [inMember](AttributesHolder& h, const AttributeValue& v) {
+                                Cast<Holder>(h).*inMember = v.TruthValue() ? 1 : 0;
+                            },
+                            {}, 0});
+    }
     template <class Holder>
     AttributeRegistry& AddIntAttribute(const std::string& inName, int Holder::*inMember, int inDefault)
     {

@@ -81,15 +81,20 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         catch (const std::exception& inError)
         {
             // Only the playlist panels may refuse, for they need the preset browser's controller; the
-            // message popup, whose name is not one of its own; the older slider's "knob" and "fader", which need a parameter and an image count; and the
+            // message popup, whose name is not one of its own; the parameter label, without its scale;
+            // the older slider's "knob" and "fader", which need a parameter and an image count; the
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
-            // which need their panel and their indicator image.
+            // which need their panel and their indicator image; the modulable button, without its parameters.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
                     << inError.what();
             else if (refused == "modbutton") // its button and routing parameters
                 EXPECT_NE(std::string(inError.what()).find("ModulableButton need a param"), std::string::npos)
+                    << inError.what();
+            else if (refused == "param-label") // its scale is required
+                EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),
+                          std::string::npos)
                     << inError.what();
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
                      refused == "ribbon")

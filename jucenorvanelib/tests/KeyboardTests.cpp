@@ -660,7 +660,9 @@ TEST_F(KeyImages, TheCreatorsReadTheElementsAttributes)
         {R"(<soft-keyboard nb-keys="13" first-midi-note="60" white-pressed="W.png" white-released="w.png")"
          R"( black-pressed="b.png" black-released="b.png" white-margin="1"/>)",
          "Can't find image W.png for soft-keyboard w"},
-        {R"(<soft-keyboard nb-keys="x" first-midi-note="60")" + images + "/>", "stoi"},
+        {R"(<soft-keyboard nb-keys="x" first-midi-note="60")" + images + "/>", "Unknown character in expression x"},
+        {R"(<soft-keyboard nb-keys="256" first-midi-note="0")" + images + "/>",
+         "w: attribute nb-keys too big: 256 (max 128)"},
     };
     for (const auto& f : failures)
     {

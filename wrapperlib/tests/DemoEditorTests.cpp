@@ -20,6 +20,7 @@
 #include "widgets/CpuMeter.h"
 #include "widgets/MessageManager.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
+#include "widgets/ParamLabel.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
@@ -94,7 +95,8 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
 
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
-                meter = Is<SoftVuMeter>, circular = Is<CircularButton>;
+                meter = Is<SoftVuMeter>, circular = Is<CircularButton>,
+                label = Is<ParamLabel>;
     struct Case
     {
         const char* mParam;
@@ -105,7 +107,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         {"Release", {knob, text}},         {"Reverb Amount", {knob, text}},   {"Tuning", {knob, text}},
         {"EQ_Low_Gain", {knob, text}},     {"EQ_Mid_Gain", {knob, text}},     {"EQ_High_Gain", {knob, text}},
         {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
-        {"Transpose", {combo}},            {"Polyphony", {combo}},            {"Piano Model", {combo}},
+        {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},
         {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text}},
     };
@@ -130,6 +132,10 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     EXPECT_TRUE(static_cast<ButtonControlled*>(learn.front())->ShowsIcon());
     EXPECT_TRUE(Is<NorvaneToolbarMidiConfig>(builder.FindComponent("MIDI Config")));
     EXPECT_NE(builder.FindComponent("Preset Name"), nullptr);
+    // Transpose at its default item reads as semitones under its combo box.
+    auto* transpose = dynamic_cast<ParamLabel*>(builder.FindComponent("Transpose Value"));
+    ASSERT_NE(transpose, nullptr);
+    EXPECT_EQ(transpose->GetText(), "0 st");
 
     // Nothing on the panel is a widget still waiting for its body.
     for (const auto& [name, component] : builder.GetContext().mComponents)

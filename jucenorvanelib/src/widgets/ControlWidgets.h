@@ -11,6 +11,7 @@
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/ParamLabel.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/Ribbon.h"
@@ -27,7 +28,6 @@ NORVANE_PENDING_WIDGET(FileNavigator)
 NORVANE_PENDING_WIDGET(FileDropTarget)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-NORVANE_PENDING_WIDGET(ParamLabel)
 NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
 NORVANE_PENDING_WIDGET(SampleLoader)

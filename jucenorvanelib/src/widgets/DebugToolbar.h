@@ -2,6 +2,8 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "GUIActions/SmartComponentMover.h"
+#include "widgets/Button.h"
 
 #include <memory>
 #include <string>
@@ -9,9 +11,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// The developer toolbar of an editor's base view: a 1000 x 30 strip with a row of tool buttons
-// that report to one listener, and a component tracker that knows the component last selected.
-// The buttons are plain smart components named name + "_Button" until the controls exist.
+// The developer toolbar of an editor's base view: a 1000 x 30 strip that holds the component mover
+// and a row of momentary tool buttons, from x 550 on, that report to one listener.
 class DebugToolbar : public DeclarativeUI::SmartComponent
 {
 public:
@@ -24,45 +25,25 @@ public:
     DebugToolbar();
     ~DebugToolbar() override;
 
-    // Adds one tool button, registered with the listener.
+    // Adds one tool button named inName + "_Button", registered with the listener.
     void AddButton(const std::string& inName);
     // Removes every tool from the listener's registrations and deletes it.
     void ClearButtons();
-    const std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>>& GetButtons() const { return mTools; }
+    const std::vector<std::unique_ptr<Button>>& GetButtons() const { return mTools; }
 
     // Set by the owner before it adds buttons (not owned).
     DeclarativeUI::ISmartComponentListener* mListener = nullptr;
 
+    SmartComponentMover* GetMover() const { return mMover.get(); }
     // The component last selected (the builder's debug listener reports it); null when none.
-    DeclarativeUI::SmartComponent* GetCurrentComponent() const { return mCurrentComponent; }
-    void SetCurrentComponent(DeclarativeUI::SmartComponent* inComponent) { mCurrentComponent = inComponent; }
-    // The listener the builder registers with every component: a pressed component becomes the
-    // current one.
-    DeclarativeUI::ISmartComponentListener* GetComponentTracker() { return &mTracker; }
+    DeclarativeUI::SmartComponent* GetCurrentComponent() const { return mMover->GetCurrentComponent(); }
+    void SetCurrentComponent(DeclarativeUI::SmartComponent* inComponent) { mMover->SetCurrentComponent(inComponent); }
+    // The listener the builder registers with every component: the mover.
+    DeclarativeUI::ISmartComponentListener* GetComponentTracker() { return mMover.get(); }
 
 private:
-    class Tracker : public DeclarativeUI::ISmartComponentListener
-    {
-    public:
-        explicit Tracker(DebugToolbar& inToolbar) : ISmartComponentListener("Component Mover"), mToolbar(inToolbar) {}
-        void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
-        void onSmartComponentMouseDown(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&) override
-        {
-            mToolbar.SetCurrentComponent(inComponent);
-        }
-        void onSmartComponentDeleted(DeclarativeUI::SmartComponent* inComponent) override
-        {
-            if (mToolbar.GetCurrentComponent() == inComponent)
-                mToolbar.SetCurrentComponent(nullptr);
-        }
-
-    private:
-        DebugToolbar& mToolbar;
-    };
-
-    Tracker mTracker{*this};
-    std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mTools;
-    DeclarativeUI::SmartComponent* mCurrentComponent = nullptr;
+    std::unique_ptr<SmartComponentMover> mMover;
+    std::vector<std::unique_ptr<Button>> mTools;
 };
 
 } // namespace Norvane::JuceNorvaneLib

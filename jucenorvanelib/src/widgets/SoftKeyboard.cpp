@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NorvaneImageManager.h"
+#include "widgets/ControlUtils.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ SoftKeyboard* SoftKeyboard::Create(XmlNode* inNode, const std::string& inName, U
     XmlNode* style = UIBuilderUtils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                             ioContext.mPredefinedStyles, ioContext.mStringConstants);
     const int32_t base = parameters.mId;
-    const int32_t nbKeys = RequiredInt("nb-keys", inNode, style);
+    // At most 128 keys, one per MIDI note.
+    const int32_t nbKeys = UIBuilderUtils::GetUCharAttribute(inNode, style, ioContext, inName);
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < nbKeys; ++i)
         ids.push_back(base + i);
