@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,37 @@ TEST(ControllerPresetDatabase, TheGuiDescriptionChoosesTheInstrumentsOfTheBrowse
         ControllerHost host;
         EXPECT_EQ(host.Initialize(), kResultFalse);
         EXPECT_GE(FindInOrder(log.mMessages, {message})[0], 0);
+    }
+}
+
+// The database opens on the message thread once initialize has returned; whatever needs the
+// browser before that (a restored preset, the editor) gets it made at once.
+TEST(ControllerPresetDatabase, TheDatabaseOpensAfterInitializeOrAtItsFirstNeed)
+{
+    for (const bool needed : {false, true})
+    {
+        SCOPED_TRACE(needed ? "needed before the message thread ran" : "made by the message thread");
+        ControllerFolder folder;
+        folder.WriteParamFile();
+        folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        ControllerHost host;
+        BaseController* controller = host.Create();
+        ASSERT_EQ(controller->initialize(host.Context()), kResultOk);
+        PresetManager* presets = controller->GetPresetManager();
+        const std::filesystem::path database = presets->GetPresetsFolder() + "/db.db3";
+        EXPECT_TRUE(presets->IsPresetBrowserControllerPending());
+        EXPECT_FALSE(std::filesystem::exists(database));
+
+        if (needed)
+            EXPECT_EQ(presets->GetPresetBrowserController().GetDatabasePath(), database.string());
+        else
+            host.Pump();
+        EXPECT_FALSE(presets->IsPresetBrowserControllerPending());
+        EXPECT_TRUE(presets->HasPresetBrowserController());
+        EXPECT_TRUE(std::filesystem::exists(database));
+        host.Pump(); // the posted opening finds it made and makes no second one
+        EXPECT_EQ(presets->GetPresetBrowserController().GetDatabasePath(), database.string());
+        EXPECT_EQ(controller->terminate(), kResultOk);
     }
 }
 

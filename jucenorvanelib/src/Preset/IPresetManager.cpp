@@ -35,6 +35,8 @@ IPresetManager::~IPresetManager()
     mPresetLoader.reset();
     mPresetParamWrapper.reset();
     mMessageListener.reset();
+    mBrowserMaker = nullptr;
+    mBrowserMakerPending.store(false);
     mPresetBrowserController.reset();
 }
 
@@ -154,14 +156,45 @@ void IPresetManager::SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart)
 
 void IPresetManager::SetPresetBrowserController(PresetBrowserController* inController)
 {
+    const std::lock_guard<std::recursive_mutex> lock(mBrowserMakerMutex);
+    mBrowserMaker = nullptr;
+    mBrowserMakerPending.store(false, std::memory_order_release);
     mPresetBrowserController.reset(inController);
+}
+
+void IPresetManager::SetPresetBrowserControllerMaker(std::function<void()> inMaker)
+{
+    const std::lock_guard<std::recursive_mutex> lock(mBrowserMakerMutex);
+    mBrowserMaker = std::move(inMaker);
+    mBrowserMakerPending.store(static_cast<bool>(mBrowserMaker), std::memory_order_release);
+}
+
+void IPresetManager::MakePendingPresetBrowserController() const
+{
+    if (!mBrowserMakerPending.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::recursive_mutex> lock(mBrowserMakerMutex);
+    // Taken out first: what the maker calls back finds no maker and no controller yet.
+    std::function<void()> maker = std::move(mBrowserMaker);
+    mBrowserMaker = nullptr;
+    if (!maker)
+        return;
+    maker();
+    mBrowserMakerPending.store(false, std::memory_order_release);
+}
+
+PresetBrowserController* IPresetManager::FindPresetBrowserController() const
+{
+    MakePendingPresetBrowserController();
+    return mPresetBrowserController.get();
 }
 
 PresetBrowserController& IPresetManager::GetPresetBrowserController() const
 {
-    if (!mPresetBrowserController)
+    PresetBrowserController* controller = FindPresetBrowserController();
+    if (!controller)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *mPresetBrowserController;
+    return *controller;
 }
 
 IPresetManager::IUndoSystem::Listener::~Listener()

@@ -286,9 +286,20 @@ public:
     const std::string& GetPresetsFolder() const { return mPresetsFolder; }
     const std::string& GetResourcesFolder() const { return mResourcesFolder; }
 
-    // Takes the browser controller (null removes it); the one held before is deleted.
+    // Takes the browser controller (null removes it); the one held before is deleted, and a maker
+    // still waiting is dropped.
     void SetPresetBrowserController(PresetBrowserController* inController);
-    bool HasPresetBrowserController() const { return mPresetBrowserController != nullptr; }
+    // Opening the preset database is left until it is needed: the maker runs once, at the first
+    // call that needs the browser controller (HasPresetBrowserController, GetPresetBrowserController,
+    // the manager's own saves and imports) or at MakePendingPresetBrowserController, whichever comes
+    // first. The maker gives its controller to SetPresetBrowserController (or none when the
+    // database cannot be opened).
+    void SetPresetBrowserControllerMaker(std::function<void()> inMaker);
+    // Runs the maker now when one waits.
+    void MakePendingPresetBrowserController() const;
+    // Whether a maker waits (the database is not open yet).
+    bool IsPresetBrowserControllerPending() const { return mBrowserMakerPending.load(std::memory_order_acquire); }
+    bool HasPresetBrowserController() const { return FindPresetBrowserController() != nullptr; }
     // Throws std::runtime_error while there is none.
     PresetBrowserController& GetPresetBrowserController() const;
     PresetLoader& GetPresetLoader() { return *mPresetLoader; }
@@ -316,7 +327,12 @@ protected:
     std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
     std::string mPresetsFolder = "./";
-    std::unique_ptr<PresetBrowserController> mPresetBrowserController;
+    // The browser controller, or null; made by the maker at its first need while one waits.
+    PresetBrowserController* FindPresetBrowserController() const;
+    mutable std::unique_ptr<PresetBrowserController> mPresetBrowserController;
+    mutable std::recursive_mutex mBrowserMakerMutex;
+    mutable std::function<void()> mBrowserMaker;
+    mutable std::atomic<bool> mBrowserMakerPending{false};
     std::unique_ptr<PresetLoader> mPresetLoader;
     SPresetState mState;
     int32_t mCurrentSlot = 0;

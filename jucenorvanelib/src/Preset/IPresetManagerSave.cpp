@@ -116,9 +116,9 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
         if (preset.mId.mPlaylistPreset != 0)
         {
             preset.mId.mPlaylistPresetMappingInitialized = true;
-            if (mPresetBrowserController)
+            if (FindPresetBrowserController())
                 path = CheckedPlaylistCopyPath(
-                    mPresetBrowserController->GetPlaylistController().GetCurrentPresetInfo().mFilePath);
+                    FindPresetBrowserController()->GetPlaylistController().GetCurrentPresetInfo().mFilePath);
             saved = !path.empty() && preset.SaveToFileFromFullPath(path);
         }
         else
@@ -139,8 +139,8 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
         NLOG(kCategory, kLogError, NLOG_LOCATION, "could not save to file ", preset.mId.ToDebugString());
         return false;
     }
-    if (mPresetBrowserController)
-        mPresetBrowserController->UpdatePresetEntry(preset.mId, path, 0, true);
+    if (FindPresetBrowserController())
+        FindPresetBrowserController()->UpdatePresetEntry(preset.mId, path, 0, true);
     return true;
 }
 
@@ -194,7 +194,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
     {
         PresetDataId& id = preset.mId;
         id.mPackName = bank;
-        if (mPresetBrowserController && !mPresetBrowserController->GetPresetFilePath(id).empty())
+        if (FindPresetBrowserController() && !FindPresetBrowserController()->GetPresetFilePath(id).empty())
             id.mName = MakeUniquePresetName(id.mName);
         id.mIsFactory = false;
         // The bank and the name become folder and file names under the presets folder.
@@ -208,8 +208,8 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
             NLOG(kCategory, kLogError, NLOG_LOCATION, "Import : could not save to file ", id.ToDebugString());
     }
 
-    if (mPresetBrowserController)
-        mPresetBrowserController->UpdateSmartFilledControllers(true);
+    if (FindPresetBrowserController())
+        FindPresetBrowserController()->UpdateSmartFilledControllers(true);
 }
 
 std::string StripNumberSuffix(const std::string& inText)
@@ -241,20 +241,20 @@ std::string StripNumberSuffix(const std::string& inText)
 std::string IPresetManager::MakeUniquePresetName(const std::string& inName)
 {
     return MakeUniqueName(inName, [this](const std::string& inCandidate) {
-        return mPresetBrowserController && mPresetBrowserController->PresetNameExists(inCandidate);
+        return FindPresetBrowserController() && FindPresetBrowserController()->PresetNameExists(inCandidate);
     });
 }
 
 std::string IPresetManager::MakeUniqueBankName(const std::string& inBankName)
 {
     return MakeUniqueName(inBankName, [this](const std::string& inCandidate) {
-        return mPresetBrowserController && mPresetBrowserController->PackNameExists(inCandidate);
+        return FindPresetBrowserController() && FindPresetBrowserController()->PackNameExists(inCandidate);
     });
 }
 
 bool IPresetManager::PresetExistsInDataBase(const PresetDataId& inId)
 {
-    return mPresetBrowserController && !mPresetBrowserController->GetPresetFilePath(inId).empty();
+    return FindPresetBrowserController() && !FindPresetBrowserController()->GetPresetFilePath(inId).empty();
 }
 
 bool IPresetManager::ExportPresets(const std::string& inArchivePath, std::vector<PresetData>& ioPresets,

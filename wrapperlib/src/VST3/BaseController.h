@@ -384,6 +384,9 @@ public:
     // ---- Preferences and the preset database ----
 
     void InitPresetDatabase();
+    // Shows the current preset as the browser's current row; while the browser is not made yet,
+    // it does so once it is.
+    void SelectCurrentPresetInBrowser();
     // Posts the values stored in the slot's preferences (origin 2); true.
     bool LoadPreferenceParams(uint32_t inSlotId);
     // Stores the slot's preference-backed values (identifier -1: all of them) and saves the file.
@@ -549,8 +552,9 @@ private:
     friend class BaseControllerMessageListener;
 
     // Runs the work on JUCE's message thread: at once when called there, else posted in order
-    // with the values posted before and after it. Dropped before initialize.
-    void RunOnMessageThread(std::function<void()> inTask);
+    // with the values posted before and after it (inLater: posted even there, so that it runs
+    // after the current work). Dropped before initialize and after terminate.
+    void RunOnMessageThread(std::function<void()> inTask, bool inLater = false);
     // The editor reported a parameter while the mapping pages assign: a mappable becomes the
     // selection, a host parameter the selection's destination.
     void SelectOnMappingPages(uint32_t inParamId);
@@ -653,6 +657,8 @@ private:
     std::string mGUIXML;
 
     std::atomic<bool> mStateLoading{false};
+    // A preset became current while the browser was not made yet.
+    std::atomic<bool> mSelectPresetWhenBrowserMade{false};
     bool mSlot0PresetLoaded = false;
     int32_t mParamIdBeingChanged = -1;
     std::atomic<int32_t> mStateLoadingStatus{0};

@@ -157,7 +157,7 @@ void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin,
     mailbox->Post(new BaseControllerMessageListener::PostParamMessage(inKind, inOrigin, inParamId, inValue));
 }
 
-void BaseController::RunOnMessageThread(std::function<void()> inTask)
+void BaseController::RunOnMessageThread(std::function<void()> inTask, bool inLater)
 {
     const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
@@ -165,7 +165,7 @@ void BaseController::RunOnMessageThread(std::function<void()> inTask)
     auto* message = new BaseControllerMessageListener::PostParamMessage(BaseControllerMessageListener::kRunTask, 0,
                                                                         0, ParamValue());
     message->mTask = std::move(inTask);
-    if (IsMessageThread())
+    if (!inLater && IsMessageThread())
     {
         const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
         mailbox->handleMessage(*owned);

@@ -254,8 +254,7 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
             SetParamValue(controllerParam->GetId(), value);
     }
 
-    if (mPresetManager->HasPresetBrowserController())
-        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
+    SelectCurrentPresetInBrowser();
     mPresetManager->ResetEngineLoading();
     if (inEndOfLoad)
         mStateLoading = false;

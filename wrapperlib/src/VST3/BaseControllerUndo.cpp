@@ -455,8 +455,7 @@ void BaseController::OnSlotPresetLoaded(uint32_t inSlotId)
         mPresetManager->SetCurrentSlot(slot);
     }
 
-    if (mPresetManager->HasPresetBrowserController())
-        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
+    SelectCurrentPresetInBrowser();
 
     if (IsProductTonebay() && componentHandler)
         componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);

@@ -576,7 +576,37 @@ void BaseController::InitPresetDatabase()
     {
         databasePath.clear();
     }
-    CreatePresetBrowserController(databasePath, names);
+    // Opening the database and bringing it up to date with the preset files is the longest step of
+    // initialize: it runs on the message thread once initialize has returned, or earlier when
+    // something needs the browser (a state or preset restored meanwhile waits for it then).
+    mSelectPresetWhenBrowserMade = false;
+    mPresetManager->SetPresetBrowserControllerMaker([this, databasePath, names] {
+        try
+        {
+            CreatePresetBrowserController(databasePath, names);
+            if (mSelectPresetWhenBrowserMade.exchange(false) && mPresetManager->HasPresetBrowserController())
+                mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
+        }
+        catch (const std::exception& error)
+        {
+            NLOG("init", kLogError, "The preset browser could not be made: ", error.what(),
+                 CLogWatchItem<std::string>{"database", databasePath});
+        }
+    });
+    RunOnMessageThread(
+        [this] {
+            if (mPresetManager)
+                mPresetManager->MakePendingPresetBrowserController();
+        },
+        true);
+}
+
+void BaseController::SelectCurrentPresetInBrowser()
+{
+    if (mPresetManager->IsPresetBrowserControllerPending())
+        mSelectPresetWhenBrowserMade = true;
+    else if (mPresetManager->HasPresetBrowserController())
+        mPresetManager->GetPresetBrowserController().SelectCurrentPreset(false);
 }
 
 void BaseController::CreatePresetBrowserController(const std::string& inDatabasePath,
