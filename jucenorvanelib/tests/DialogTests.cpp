@@ -8,7 +8,7 @@
 #include "DeclarativeUI/ViewComp.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
-#include "widgets/ControlUtilities.h"
+#include "widgets/ControlUtils.h"
 
 #include <gtest/gtest.h>
 

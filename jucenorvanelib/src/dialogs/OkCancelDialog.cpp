@@ -2,7 +2,7 @@
 
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "widgets/ControlUtilities.h"
+#include "widgets/ControlUtils.h"
 
 #include <memory>
 
