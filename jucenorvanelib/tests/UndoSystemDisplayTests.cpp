@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -143,7 +144,7 @@ TEST(UndoSystemDisplay, MissingOrWrongChildIsABuildError)
     for (const Case& c : cases)
     {
         DisplayFixture f(c.mSkip, c.mHistoryIsButton);
-        EXPECT_THROW(f.mDisplay.UpdateAfterChildrenLoading(), CException);
+        EXPECT_THROW(f.mDisplay.UpdateAfterChildrenLoading(), Norvane::CException);
         // A later change of the history finds no half-made display.
         f.mPresets.Edit("Edit");
         EXPECT_EQ(f.mDisplay.GetUndoButton(), nullptr);
