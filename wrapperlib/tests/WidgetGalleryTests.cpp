@@ -50,7 +50,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Controls, windows and dialogs
     "file_navigator", "filedroptarget", "sclist", "zoomablecomponent",
     "resizablecornercomponent", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
-    "sampleloader", "webbrowser", "undosystemdisplay",
+    "sampleloader", "webbrowser",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",

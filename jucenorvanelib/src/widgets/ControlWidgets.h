@@ -18,6 +18,7 @@
 #include "widgets/Ribbon.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
+#include "widgets/UndoSystemDisplay.h"
 
 // Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -32,7 +33,6 @@ NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
 NORVANE_PENDING_WIDGET(SampleLoader)
 NORVANE_PENDING_WIDGET(SCList)
-NORVANE_PENDING_WIDGET(UndoSystemDisplay)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
 NORVANE_PENDING_WIDGET(ZoomableComponent)
