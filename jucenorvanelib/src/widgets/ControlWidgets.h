@@ -16,6 +16,7 @@
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/Ribbon.h"
+#include "widgets/SCList.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
 #include "widgets/UndoSystemDisplay.h"
@@ -32,7 +33,6 @@ NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
 NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(ResizableCornerComponent)
 NORVANE_PENDING_WIDGET(SampleLoader)
-NORVANE_PENDING_WIDGET(SCList)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
 NORVANE_PENDING_WIDGET(ZoomableComponent)
