@@ -296,7 +296,7 @@ TEST_P(EditorViewDisplay, DraggingTheResizableCornerResizesTheEditorAndTheHostWi
         corner->UpdateAfterChildrenLoading();
         corner->SetScreenRoomSource([](const juce::Component&) { return ResizableCornerComponent::kNoLimit; });
         const juce::Point<float> down(5.0f, 5.0f);
-        auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         const juce::MouseEvent drag(mouse, down + juce::Point<float>(100.0f, 0.0f),
                                     juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
                                     0.0f, corner.get(), corner.get(), juce::Time(), down, juce::Time(), 1, false);
