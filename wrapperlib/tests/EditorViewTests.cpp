@@ -12,6 +12,7 @@
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedViewComp.h"
 #include "X11HostWindow.h"
+#include "widgets/ResizableCornerComponent.h"
 #include "juce/ModuleMessageThread.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,50 @@ TEST_P(EditorViewDisplay, OpensResizesClosesAndOpensAgainAroundTheSameViewCompon
         host.OnJuce([&] { host.mViewComp->SetSize(kWidth, kHeight); });
     }
     EXPECT_EQ(host.mLoaded, 2);
+}
+
+// The GUI's resizable corner dragged in a uniform 400 x 200 editor: the GUI keeps its shape and
+// the host is asked for the new size through its frame.
+TEST_P(EditorViewDisplay, DraggingTheResizableCornerResizesTheEditorAndTheHostWindow)
+{
+    using Norvane::JuceNorvaneLib::ResizableCornerComponent;
+    EditorHost host(GetParam());
+    host.Open();
+    host.OnJuce([&] { host.mViewComp->SetSize(400, 200); });
+    std::unique_ptr<ResizableCornerComponent> corner;
+    const size_t asksBefore = host.mWindow->GetResizeRequests().size();
+    host.OnJuce([&] {
+        std::string text = "<resizablecornercomponent mode=\"uniform\"/>";
+        rapidxml::xml_document<char> xml;
+        xml.parse<0>(text.data());
+        Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext context;
+        corner.reset(ResizableCornerComponent::Create(xml.first_node(), "corner", context));
+        corner->setSize(20, 20);
+        host.mViewComp->addAndMakeVisible(corner.get());
+        corner->UpdateAfterChildrenLoading();
+        corner->SetScreenRoomSource([](const juce::Component&) { return ResizableCornerComponent::kNoLimit; });
+        const juce::Point<float> down(5.0f, 5.0f);
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent drag(mouse, down + juce::Point<float>(100.0f, 0.0f),
+                                    juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
+                                    0.0f, corner.get(), corner.get(), juce::Time(), down, juce::Time(), 1, false);
+        corner->mouseDown(drag.withNewPosition(down));
+        corner->mouseDrag(drag);
+        corner->mouseUp(drag);
+        EXPECT_EQ(host.mViewComp->getWidth(), 500);
+        EXPECT_EQ(host.mViewComp->getHeight(), 250);
+        EXPECT_EQ(corner->getPosition(), juce::Point<int>(480, 230));
+    });
+    const std::vector<ViewRect> asked = host.mWindow->GetResizeRequests();
+    ASSERT_GT(asked.size(), asksBefore);
+    EXPECT_EQ(asked.back().getWidth(), 500);
+    EXPECT_EQ(asked.back().getHeight(), 250);
+    host.OnJuce([&] {
+        host.mViewComp->removeChildComponent(corner.get());
+        corner.reset();
+    });
+    host.Close();
+    host.OnJuce([&] { host.mViewComp->SetSize(kWidth, kHeight); });
 }
 
 // The host hides its window: the render thread is told to idle, and the controller hears of it.

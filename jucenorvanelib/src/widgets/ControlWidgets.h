@@ -15,6 +15,7 @@
 #include "widgets/ParamLabel.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/ResizableCornerComponent.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SCList.h"
 #include "widgets/TextBox.h"
@@ -31,7 +32,6 @@ NORVANE_PENDING_WIDGET(FileDropTarget)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
 NORVANE_PENDING_WIDGET(PartialSelector)
-NORVANE_PENDING_WIDGET(ResizableCornerComponent)
 NORVANE_PENDING_WIDGET(SampleLoader)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
