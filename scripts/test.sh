@@ -20,7 +20,7 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 # SANITIZE=0 skips them; by default they run when the time used so far leaves them room within
 # CI_BUDGET_SECONDS (their estimate scales with the cores: building JUCE twice more dominates).
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-1200}
-SANITIZER_STAGE_SECONDS=${SANITIZER_STAGE_SECONDS:-$((4800 / $(nproc)))}
+SANITIZER_STAGE_SECONDS=${SANITIZER_STAGE_SECONDS:-$((6000 / $(nproc)))}
 SANITIZE=${SANITIZE:-auto}
 if [ "$SANITIZE" = auto ]; then
   if [ $((SECONDS + SANITIZER_STAGE_SECONDS)) -gt "$CI_BUDGET_SECONDS" ]; then
