@@ -76,6 +76,22 @@ std::u16string ToWidePath(const std::string& inPath)
     return wide;
 }
 
+std::string FromWidePath(const std::u16string& inPath)
+{
+    std::string narrow;
+    for (size_t i = 0; i < inPath.size(); ++i)
+    {
+        uint32_t code = inPath[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < inPath.size() && inPath[i + 1] >= 0xDC00 &&
+            inPath[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (inPath[++i] - 0xDC00);
+        else if (code >= 0xD800 && code <= 0xDFFF)
+            code = 0xFFFD;
+        utf8::append(code, std::back_inserter(narrow));
+    }
+    return narrow;
+}
+
 PlaylistEntry PlaylistEntry::FromSong(const Song& inSong)
 {
     PlaylistEntry entry;

@@ -16,6 +16,8 @@ std::string MakeRandomHexId(const std::string& inPattern);
 std::string GetPlaylistTerm(bool inPlural);
 // The path converted from UTF-8 to UTF-16.
 std::u16string ToWidePath(const std::string& inPath);
+// The path converted from UTF-16 to UTF-8; unpaired surrogates are replaced.
+std::string FromWidePath(const std::u16string& inPath);
 
 // One entry of the playlist controller's flat list: a playlist header or one song.
 struct PlaylistEntry
