@@ -676,3 +676,19 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
     EXPECT_FALSE(panel->isVisible()) << "a click beside the panel closes it";
     EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
 }
+
+// The header's SAMPLE button opens the body sample's page over the controls; its CLOSE closes it.
+TEST_F(DemoEditorDisplay, TheSampleButtonOpensTheSamplePageAndCloseClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* page = builder.FindComponent("Sample Page");
+    SmartComponent* open = builder.FindComponent("Sample Page Open");
+    SmartComponent* close = builder.FindComponent("Sample Page Close");
+    ASSERT_TRUE(page && open && close);
+    EXPECT_FALSE(page->isVisible());
+    Click(*open);
+    EXPECT_TRUE(page->isShowing());
+    Click(*close);
+    EXPECT_FALSE(page->isVisible());
+}
