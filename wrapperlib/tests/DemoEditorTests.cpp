@@ -692,3 +692,32 @@ TEST_F(DemoEditorDisplay, TheSampleButtonOpensTheSamplePageAndCloseClosesIt)
     Click(*close);
     EXPECT_FALSE(page->isVisible());
 }
+
+// The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
+// content follows, and the corner sits in the new corner.
+TEST_F(DemoEditorDisplay, TheCornerResizesTheWholeEditorKeepingItsShape)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* corner = builder.FindComponent("Editor Corner");
+    SmartComponent* view = builder.GetRootComponent();
+    SmartComponent* keyboard = builder.FindComponent("Keyboard");
+    ASSERT_TRUE(corner && view && keyboard);
+    const juce::Rectangle<int> before = view->getBounds();
+    const float keyboardShare = static_cast<float>(keyboard->getWidth()) / static_cast<float>(before.getWidth());
+    const juce::Point<float> down(4.0f, 4.0f);
+    const juce::MouseEvent drag(juce::Desktop::getInstance().getMainMouseSource(), down + juce::Point<float>(200.0f, 0.0f),
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                corner, corner, juce::Time(), down, juce::Time(), 1, false);
+    corner->mouseDown(drag.withNewPosition(down));
+    corner->mouseDrag(drag);
+    corner->mouseUp(drag);
+    mHost.Pump();
+    const juce::Rectangle<int> after = view->getBounds();
+    EXPECT_EQ(after.getWidth(), before.getWidth() + 200);
+    EXPECT_NEAR(static_cast<double>(after.getWidth()) / after.getHeight(),
+                static_cast<double>(before.getWidth()) / before.getHeight(), 0.01);
+    EXPECT_NEAR(static_cast<float>(keyboard->getWidth()) / static_cast<float>(after.getWidth()), keyboardShare, 0.01f);
+    EXPECT_EQ(corner->getRight(), after.getWidth());
+    EXPECT_EQ(corner->getBottom(), after.getHeight());
+}
