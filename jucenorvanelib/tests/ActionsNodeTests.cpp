@@ -286,11 +286,11 @@ TEST(BuilderCommands, TheAboutBoxAndTheSearchBarAreFoundByTheirNames)
 
     actions.mBuilder.FocusSearchBar();
     // A plain search bar is not the preset browser's: nothing happens, nothing is logged.
-    ui::SmartSearchBar plain("searchbar");
+    ui::SmartSearchBar plain("searchbar", ui::TextBoxAttributes());
     components["searchbar"] = &plain;
     actions.mBuilder.FocusSearchBar();
     EXPECT_FALSE(plain.IsFocused());
-    ui::SmartSearchBarPresetBrowser bar("searchbar");
+    ui::SmartSearchBarPresetBrowser bar("searchbar", ui::TextBoxAttributes(), nullptr, nullptr);
     components["searchbar"] = &bar;
     actions.mBuilder.FocusSearchBar();
     EXPECT_TRUE(bar.IsFocused());

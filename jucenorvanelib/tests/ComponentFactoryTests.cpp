@@ -100,6 +100,10 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "ribbon")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser")
+                EXPECT_NE(std::string(inError.what()).find("The preset Browser Controller hasn't been created yet"),
+                          std::string::npos)
+                    << name << ": " << inError.what();
             else
                 EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
                             refused == "fader")

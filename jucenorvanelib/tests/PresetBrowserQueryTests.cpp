@@ -166,11 +166,13 @@ TEST_F(PresetBrowserQuery, SearchIgnoresCaseAndBlanksBindsTheTextAndRanksNameCom
     }
     EXPECT_EQ(Browser().CountAllPresets(), static_cast<uint64_t>(kGenerated + 7));
 
-    // Empty text: every preset, no search term; "%" keeps its LIKE meaning.
-    for (const char* text : {"", "%"})
+    // Empty text: every preset, no search term. LIKE's wildcards are searched as typed.
+    Browser().SetSearchText("");
+    EXPECT_EQ(Names().size(), static_cast<size_t>(kGenerated + 7));
+    for (const char* text : {"%", "_", "warm_pad"})
     {
         Browser().SetSearchText(text);
-        EXPECT_EQ(Names().size(), static_cast<size_t>(kGenerated + 7)) << text;
+        EXPECT_EQ(Names(), std::vector<std::string>()) << text;
     }
     // Without a secondary column the rank does not lead: plain name order.
     Browser().SetSearchText("warm pad");

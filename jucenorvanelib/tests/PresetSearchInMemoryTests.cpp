@@ -379,17 +379,25 @@ TEST_F(PresetSearchInMemory, AnotherProcessChangesAreReadAfterTheStatusPoll)
     EXPECT_EQ(ExpectSameOutcome("another process", false, 1, false, 2, false, "after"), 1u);
 }
 
-TEST(PresetSearchLikePattern, MatchesAsSqliteLike)
+// The typed text is taken as it is on both ways: "%" and "_" are no wildcards, and an apostrophe
+// finds the names that hold one.
+TEST_F(PresetSearchInMemory, WildcardsAndApostrophesAreTakenLiterally)
 {
-    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-        {"warmpad", "%warm%", true},   {"warmpad", "%pad", true},      {"warmpad", "%mp_d%", true},
-        {"warmpad", "%m_d%", false},   {"élan", "%_lan%", true},       {"élan", "%__lan%", false},
-        {"élan", "%Élan%", false},     {"WARM", "%warm%", true},       {"ab", "%a%b%", true},
-        {"a", "%a%%", true},           {"", "%%", true},               {"", "%_%", false},
-        {"50%", "%50%%", true},        {"café", "%caf_", true},        {"x", "%y%", false},
-    };
-    for (const auto& [text, pattern, expected] : cases)
-        EXPECT_EQ(MatchesLikePattern(text, pattern), expected) << text << " LIKE " << pattern;
+    for (SmartFilledController* filter : Filters())
+        filter->SetSelectedNames({}, false);
+    sBrowser->GetCharacteristicsController().SetEnabled(true);
+    for (const auto path : {PresetBrowserController::SearchPath::kSql, PresetBrowserController::SearchPath::kMemory})
+    {
+        SCOPED_TRACE(path == PresetBrowserController::SearchPath::kSql ? "queries" : "memory");
+        const size_t all = Search(path, "", false, 6, false, 2, false).mRows.size();
+        const Outcome underscore = Search(path, "_", false, 6, false, 2, false);
+        EXPECT_GT(underscore.mRows.size(), 0u);
+        EXPECT_LT(underscore.mRows.size(), all);
+        EXPECT_LT(Search(path, "%", false, 6, false, 2, false).mRows.size(), all);
+        for (const auto& row : Search(path, "a_b", false, 6, false, 2, false).mRows)
+            EXPECT_NE(std::find(underscore.mRows.begin(), underscore.mRows.end(), row), underscore.mRows.end());
+        EXPECT_GT(Search(path, "rock'n", false, 6, false, 2, false).mRows.size(), 0u);
+    }
 }
 
 } // namespace

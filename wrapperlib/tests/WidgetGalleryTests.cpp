@@ -71,8 +71,8 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals", "samplewaveformviewer",
     "param-eq",
     // Preset browser views
-    "smartsearchbar", "smartsearchbarpresetbrowser", "presetbrowser", "browser_toolbar_preset",
-    "simple_browser_toolbar_preset", "presetbrowserresultlist", "search-result-dialog", "browsercombobox",
+    "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset", "presetbrowserresultlist",
+    "browsercombobox",
     "droppresetcomponent", "presetloader", "preset-save-popup", "filteritem", "editablebutton",
     "presetbrowserresultlistheader", "smartfilledcomponent", "smartfilledbank", "smartfilledicon",
     "editablesmartfilledcomponent", "preset-viewer", "presetmultiloader", "sample-missing-popup",

@@ -327,7 +327,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         return PresetSavePopup::Create(e, t, x, c.mPresets);
     case "filteritem"_element: return FilterItem::Create(e, t, x);
     case "editablebutton"_element: return EditableButton::Create(e, t, x);
-    case "smartsearchbar"_element: return new SmartSearchBar(t);
+    case "smartsearchbar"_element: return SmartSearchBar::Create(e, t, x);
     case "presetbrowserresultlistheader"_element: return new PresetBrowserResultListHeader(t);
     case "smartfilledcomponent"_element: return new SmartFilledComponentWidget(t);
     case "smartfilledbank"_element: return new SmartFilledBank(t);

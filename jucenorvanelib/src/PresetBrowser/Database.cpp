@@ -788,6 +788,19 @@ bool Transaction::Commit()
     return mCommitted;
 }
 
+std::string EscapeLikeText(const std::string& inText)
+{
+    std::string escaped;
+    escaped.reserve(inText.size());
+    for (char character : inText)
+    {
+        if (character == '%' || character == '_' || character == '\\')
+            escaped += '\\';
+        escaped += character;
+    }
+    return escaped;
+}
+
 std::string EscapeSqlQuotes(const std::string& inText)
 {
     std::string escaped;

@@ -278,6 +278,9 @@ private:
 
 // Doubles every single quote of a text put between single quotes in SQL.
 std::string EscapeSqlQuotes(const std::string& inText);
+// A bound text for a LIKE pattern that names the backslash as its escape character: its "%", "_"
+// and backslashes match themselves.
+std::string EscapeLikeText(const std::string& inText);
 
 // Row callbacks.
 // A row of one column replaces the string (context) with its text (NULL gives ""); the last row wins.

@@ -76,12 +76,14 @@ std::string AppendSortDirection(const std::string& inExpression, bool inDescendi
 
 SqlPiece BuildSearchFoundExpression(const std::string& inSearchText)
 {
-    // The typed text is bound; its blanks are removed by the same REPLACE as the field's.
-    const std::string pattern = "REPLACE(LOWER('%' || ? || '%'), ' ', '')";
+    // The typed text is bound, with LIKE's wildcards escaped so that it is searched as typed; its
+    // blanks are removed by the same REPLACE as the field's.
+    const std::string pattern = "REPLACE(LOWER('%' || ? || '%'), ' ', '') ESCAPE '\\'";
     SqlPiece expression(" CASE WHEN REPLACE(LOWER(pi.name), ' ', '') LIKE " + pattern +
                         " THEN 1 WHEN REPLACE(LOWER(pi.comment), ' ', '') LIKE " + pattern +
                         " THEN 2 WHEN REPLACE(LOWER(ta.name), ' ', '') LIKE " + pattern + " THEN 3 END search_found ");
-    expression.mValues = {SqlValue(inSearchText), SqlValue(inSearchText), SqlValue(inSearchText)};
+    const std::string escaped = EscapeLikeText(inSearchText);
+    expression.mValues = {SqlValue(escaped), SqlValue(escaped), SqlValue(escaped)};
     return expression;
 }
 

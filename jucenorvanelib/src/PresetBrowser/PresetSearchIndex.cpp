@@ -48,94 +48,16 @@ std::string Fold(const std::string& inText)
     return folded;
 }
 
-// One UTF-8 character as SQLite's LIKE reads it: a lead byte from 0xC0 takes the continuation
-// bytes (0x80 to 0xBF) that follow.
-size_t CharacterLength(const std::string& inText, size_t inAt)
-{
-    size_t end = inAt + 1;
-    if (static_cast<unsigned char>(inText[inAt]) >= 0xC0)
-        while (end < inText.size() && (static_cast<unsigned char>(inText[end]) & 0xC0) == 0x80)
-            ++end;
-    return end - inAt;
-}
-
-bool SameCharacter(const std::string& inText, size_t inTextAt, size_t inTextLength, const std::string& inPattern,
-                   size_t inPatternAt, size_t inPatternLength)
-{
-    if (inTextLength != inPatternLength)
-        return false;
-    if (inTextLength == 1)
-    {
-        const unsigned char a = static_cast<unsigned char>(inText[inTextAt]);
-        const unsigned char b = static_cast<unsigned char>(inPattern[inPatternAt]);
-        return a == b || (a < 0x80 && b < 0x80 && std::tolower(a) == std::tolower(b));
-    }
-    return inText.compare(inTextAt, inTextLength, inPattern, inPatternAt, inPatternLength) == 0;
-}
-
-bool MatchFrom(const std::string& inText, size_t inTextAt, const std::string& inPattern, size_t inPatternAt)
-{
-    while (inPatternAt < inPattern.size())
-    {
-        const char p = inPattern[inPatternAt];
-        if (p == '%')
-        {
-            while (inPatternAt < inPattern.size() && (inPattern[inPatternAt] == '%' || inPattern[inPatternAt] == '_'))
-            {
-                if (inPattern[inPatternAt] == '_')
-                {
-                    if (inTextAt >= inText.size())
-                        return false;
-                    inTextAt += CharacterLength(inText, inTextAt);
-                }
-                ++inPatternAt;
-            }
-            if (inPatternAt >= inPattern.size())
-                return true;
-            for (size_t at = inTextAt; at < inText.size(); at += CharacterLength(inText, at))
-                if (MatchFrom(inText, at, inPattern, inPatternAt))
-                    return true;
-            return false;
-        }
-        if (inTextAt >= inText.size())
-            return false;
-        const size_t textLength = CharacterLength(inText, inTextAt);
-        if (p == '_')
-        {
-            inTextAt += textLength;
-            ++inPatternAt;
-            continue;
-        }
-        const size_t patternLength = CharacterLength(inPattern, inPatternAt);
-        if (!SameCharacter(inText, inTextAt, textLength, inPattern, inPatternAt, patternLength))
-            return false;
-        inTextAt += textLength;
-        inPatternAt += patternLength;
-    }
-    return inTextAt >= inText.size();
-}
-
-// The search: "contains" when the typed text has no wildcard, else SQLite's LIKE.
+// The search: the folded text contains the folded search text. The typed text is taken as it is:
+// "%" and "_" are characters like any other (the queries escape them the same way).
 class TextMatcher
 {
 public:
-    explicit TextMatcher(const std::string& inSearchText)
-        : mPattern(Fold("%" + inSearchText + "%"))
-    {
-        const std::string inner = mPattern.substr(1, mPattern.size() - 2);
-        mPlain = inner.find_first_of("%_") == std::string::npos;
-        if (mPlain)
-            mNeedle = inner;
-    }
-    bool Matches(const std::string& inFolded) const
-    {
-        return mPlain ? inFolded.find(mNeedle) != std::string::npos : MatchesLikePattern(inFolded, mPattern);
-    }
+    explicit TextMatcher(const std::string& inSearchText) : mNeedle(Fold(inSearchText)) {}
+    bool Matches(const std::string& inFolded) const { return inFolded.find(mNeedle) != std::string::npos; }
 
 private:
-    std::string mPattern;
     std::string mNeedle;
-    bool mPlain = true;
 };
 
 // The keys of the rows of a name table that carry one of the names.
@@ -237,11 +159,6 @@ std::string LowerAscii(const std::string& inText)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return lower;
-}
-
-bool MatchesLikePattern(const std::string& inText, const std::string& inPattern)
-{
-    return MatchFrom(inText, 0, inPattern, 0);
 }
 
 PresetSearchIndex::Table PresetSearchIndex::TableOfName(const char* inName)

@@ -162,8 +162,5 @@ private:
 
 // ASCII letters lowered, as SQLite's LOWER without extensions.
 std::string LowerAscii(const std::string& inText);
-// Whether the text matches a LIKE pattern as SQLite's LIKE does without extensions: "%" any
-// characters, "_" one character (UTF-8), ASCII letters in either case, no escape character.
-bool MatchesLikePattern(const std::string& inText, const std::string& inPattern);
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/SearchResultDialog.h"
+#include "PresetBrowser/SmartSearchBar.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
@@ -72,45 +74,7 @@ NORVANE_PENDING_GRID_WIDGET(SmartFilledIcon)
 NORVANE_PENDING_GRID_WIDGET(EditableSmartFilledComponent)
 #undef NORVANE_PENDING_GRID_WIDGET
 
-// The search bars: text boxes; the preset browser's one also knows its browser controller.
-class SmartSearchBar : public TextBox
-{
-public:
-    template <typename... Inputs>
-    explicit SmartSearchBar(const std::string& inTitle, Inputs&&...) : SmartSearchBar(inTitle, "SmartSearchBar")
-    {
-    }
-
-protected:
-    SmartSearchBar(const std::string& inTitle, const char* inClassName) : TextBox(inTitle, TextBoxAttributes())
-    {
-        PendingWidget::LogNotBuiltOnce(inClassName);
-    }
-};
-
-class SmartSearchBarPresetBrowser : public SmartSearchBar
-{
-public:
-    template <typename... Inputs>
-    explicit SmartSearchBarPresetBrowser(const std::string& inTitle, Inputs&&...)
-        : SmartSearchBar(inTitle, "SmartSearchBarPresetBrowser")
-    {
-    }
-    template <typename... Inputs>
-    static SmartSearchBarPresetBrowser* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new SmartSearchBarPresetBrowser(inTitle);
-    }
-    // The browser controller whose search the bar drives; null until the bar is wired to one.
-    PresetBrowserController* GetBrowserController() const { return mController; }
-    void SetBrowserController(PresetBrowserController* inController) { mController = inController; }
-
-private:
-    PresetBrowserController* mController = nullptr;
-};
-
 NORVANE_PENDING_WIDGET(PresetBrowserResultList)
-NORVANE_PENDING_WIDGET(SearchResultDialog)
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
 NORVANE_PENDING_WIDGET(BrowserCombobox)
 NORVANE_PENDING_WIDGET(FilterItem)

@@ -13,6 +13,9 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+const char* const kAllowedNameCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+
 namespace {
 
 using XmlNode = rapidxml::xml_node<char>;
@@ -21,8 +24,6 @@ namespace Utils = DeclarativeUI::UIBuilderUtils;
 
 constexpr const char* kAttributesLocation = "Norvane::JuceNorvaneLib::TextBox::GetTextBoxAttribute";
 constexpr const char* kFilenameCharacters = "\\/:*?\"<>|";
-constexpr const char* kLimitedStringCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 
 using ControlAttributes::IsUnset;
 using ControlAttributes::kUnsetColour;
@@ -147,7 +148,7 @@ TextBox::TextBox(const std::string& inName, const TextBoxAttributes& inAttribute
         mInputFilter = new RemoveCharactersFilter(kFilenameCharacters, mMaxLength);
         mEditor.setInputFilter(mInputFilter, true);
         break;
-    case kLimitedString: SetInputRestrictions(mMaxLength, kLimitedStringCharacters); break;
+    case kLimitedString: SetInputRestrictions(mMaxLength, kAllowedNameCharacters); break;
     case kDec: SetInputRestrictions(mMaxLength, "0123456789"); break;
     case kHex: SetInputRestrictions(mMaxLength, "0123456789ABCDEFabcdefx"); break;
     default: SetInputRestrictions(mMaxLength, std::string()); break;

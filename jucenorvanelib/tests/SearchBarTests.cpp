@@ -1,0 +1,291 @@
+// The search fields: the typing delay and what may be typed, and the browser's quick search over a
+// small database: what it proposes, how a proposal is applied, the keys that walk the proposals.
+#include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/SearchResultDialog.h"
+#include "PresetBrowser/SmartSearchBar.h"
+
+#include "PresetTestSupport.h"
+#include "UITestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
+using PresetTests::TemporaryFolder;
+
+namespace {
+
+struct SignalCounts
+{
+    int mChanged = 0;
+    std::vector<std::string> mTexts;
+};
+
+void Listen(SmartSearchBar& ioBar, SignalCounts& ioCounts)
+{
+    DUI::SignalSlotEntry changed;
+    DUI::SignalSlotEntry text;
+    ASSERT_TRUE(ioBar.GetSignal("SearchChanged", changed));
+    ASSERT_TRUE(ioBar.GetSignal("SearchChangedString", text));
+    boost::any_cast<DUI::SignalVoid*>(changed.mValue)->connect([&ioCounts] { ++ioCounts.mChanged; });
+    boost::any_cast<DUI::SignalString*>(text.mValue)->connect(
+        [&ioCounts](const std::string& inText) { ioCounts.mTexts.push_back(inText); });
+}
+
+} // namespace
+
+// Each key restarts the delay, so a burst of typing gives one pair of signals once it has passed.
+TEST(SmartSearchBar, TypingGivesOnePairOfSignalsAfterTheDelayAndOnlyNameCharactersAreTaken)
+{
+    uitest::EnsureJuceGui();
+    SmartSearchBar bar("bar", TextBoxAttributes());
+    bar.SetEditMode(true);
+    SignalCounts counts;
+    Listen(bar, counts);
+    for (const char* key : {"p", "pi", "pia", "pian", "piano"})
+    {
+        bar.keyPressed(juce::KeyPress('x'), &bar.GetEditor());
+        bar.SetText(key);
+        EXPECT_TRUE(bar.isTimerRunning());
+        EXPECT_EQ(bar.getTimerInterval(), 250);
+        EXPECT_EQ(counts.mChanged, 0);
+    }
+    bar.timerCallback();
+    EXPECT_FALSE(bar.isTimerRunning());
+    EXPECT_EQ(counts.mChanged, 1);
+    EXPECT_EQ(counts.mTexts, std::vector<std::string>{"piano"});
+
+    // Typed text: 32 characters of the browser's names at most.
+    bar.Clear();
+    bar.GetEditor().insertTextAtCaret("a/b#c'd");
+    EXPECT_EQ(bar.GetEditor().getText().toStdString(), "abc'd");
+    bar.GetEditor().insertTextAtCaret(juce::String::repeatedString("x", 40));
+    EXPECT_EQ(bar.GetEditor().getText().length(), 32);
+
+    const std::vector<std::pair<std::string, int>> delays = {
+        {"<smartsearchbar/>", 250}, {"<smartsearchbar refresh-delay=\"100\"/>", 100},
+        {"<smartsearchbar refresh-delay=\" 42ms\"/>", 42}, {"<smartsearchbar refresh-delay=\"soon\"/>", 0}};
+    for (const auto& [xml, delay] : delays)
+    {
+        uitest::XmlFragment fragment(xml);
+        EXPECT_EQ(SmartSearchBar::ReadRefreshDelay(fragment.Node()), delay) << xml;
+    }
+}
+
+namespace {
+
+// A browser over a few presets whose types, styles and banks meet the quick search's cases, and a
+// GUI tree with the search bar, its popup (result components 300 x 40 in zones 60 high) and a
+// result list.
+class QuickSearch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        std::filesystem::create_directories(mFolder.Path() + "/presets");
+        mController = std::make_unique<PresetBrowserController>(mFolder.Path() + "/presets/db.db3", nullptr,
+                                                                std::vector<std::string>{"Brisquel 2"}, false, false,
+                                                                false);
+        mController->PopulateAllVariations();
+        struct Row
+        {
+            const char* mBank;
+            bool mFactory;
+            const char* mType;
+            const char* mStyle;
+        };
+        const Row rows[] = {{"Factory", true, "Piano", "Bright"},       {"Factory Two", true, "Pad", "Dark"},
+                            {"Factory Three", true, "Piano Pad", "Bright"}, {"Rock'n Roll", true, "AxB", "Warm"},
+                            {"My Bank", false, "Keys", "Soft"},          {"Another Bank", false, "Lead", "Bright"}};
+        int index = 0;
+        for (const Row& row : rows)
+        {
+            PresetDataId id(row.mBank, "Preset " + std::to_string(index++), row.mType, "Designer");
+            id.mIsFactory = row.mFactory;
+            id.mStyles = {row.mStyle};
+            id.mInstrumentIndex = 28;
+            mController->AddOrUpdatePreset(id, mFolder.Path() + "/presets/" + id.mPackName + "/" + id.mName, 1000, true);
+        }
+        mController->UpdateSmartFilledControllers(false);
+
+        mRoot = std::make_unique<DUI::SmartComponent>("root");
+        mRoot->setBounds(0, 0, 1000, 800);
+        Add(*mRoot, "PRL Body", {0, 400, 1000, 400});
+        mDialog = new SearchResultDialog("SearchResultDialog", *mController);
+        mDialog->setBounds(0, 0, 600, 300);
+        mDialog->SetItemColours(juce::Colour(0xff202020u), juce::Colour(0xffc0c0c0u), juce::Colour(0xffffd080u));
+        const char* zones[] = {"Instrument", "Type", "Style", "Banks"};
+        for (int i = 0; i < 4; ++i)
+        {
+            // The zones keep their size when the popup's height follows its results ("is-resizing" 0).
+            DUI::SmartComponent* zone = Add(*mDialog, std::string(zones[i]) + " Filter Zone", {0, i * 60, 600, 60});
+            zone->mRelativeBoundsMode = 0;
+            Add(*zone, std::string(zones[i]) + " Filter Result", {0, 10, 300, 40});
+        }
+        mRoot->RegisterChild(mDialog);
+        mDialog->setVisible(false);
+        mDialog->UpdateAfterChildrenLoading();
+        mBar = std::make_unique<SmartSearchBarPresetBrowser>("searchbar", TextBoxAttributes(), mController.get(),
+                                                             mRoot.get());
+        mBar->setBounds(20, 20, 400, 30);
+        mBar->SetEditMode(true);
+        mRoot->addAndMakeVisible(mBar.get());
+        mBar->InitAfterAllGUILoaded(nullptr);
+    }
+    void TearDown() override
+    {
+        mBar.reset();
+        mRoot.reset();
+    }
+
+    // A child owned by its parent, as the builder makes them.
+    static DUI::SmartComponent* Add(DUI::SmartComponent& ioParent, const std::string& inName,
+                                    juce::Rectangle<int> inBounds)
+    {
+        auto* child = new DUI::SmartComponent(inName);
+        child->setBounds(inBounds);
+        ioParent.RegisterChild(child);
+        child->setVisible(true);
+        return child;
+    }
+
+    std::vector<std::string> Proposals(SearchResultType inKind) const
+    {
+        std::vector<std::string> names;
+        for (const SearchResultComponent* item : mDialog->GetItems())
+            if (item->GetEntry().mKind == inKind)
+                names.push_back(item->GetText());
+        return names;
+    }
+
+    void Type(const std::string& inText)
+    {
+        mBar->SetText(inText);
+    }
+
+    TemporaryFolder mFolder;
+    std::unique_ptr<PresetBrowserController> mController;
+    std::unique_ptr<DUI::SmartComponent> mRoot;
+    SearchResultDialog* mDialog = nullptr; // owned by the root
+    std::unique_ptr<SmartSearchBarPresetBrowser> mBar;
+};
+
+} // namespace
+
+TEST_F(QuickSearch, ProposesTheNamesThatContainTheTextAsTyped)
+{
+    struct Case
+    {
+        const char* mText;
+        std::vector<std::string> mTypes, mStyles, mUserBanks, mBanks;
+    };
+    const Case cases[] = {
+        // Letter case and blanks are ignored on both sides.
+        {"PIANO p", {"Piano Pad"}, {}, {}, {}},
+        {"pad", {"Pad", "Piano Pad"}, {}, {}, {}},
+        // "_" is no wildcard: "a_b" is not "AxB"; "%" is no wildcard either.
+        {"a_b", {}, {}, {}, {}},
+        {"%", {}, {}, {}, {}},
+        // An apostrophe is searched as typed.
+        {"rock'n", {}, {}, {}, {"Rock'n Roll"}},
+        // At most two factory banks; user banks are not limited.
+        {"bank", {}, {}, {"Another Bank", "My Bank"}, {}},
+        {"factory", {}, {}, {}, {"Factory", "Factory Three"}},
+        {"bright", {}, {"Bright"}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mText);
+        Type(c.mText);
+        auto sorted = [](std::vector<std::string> inNames) {
+            std::sort(inNames.begin(), inNames.end());
+            return inNames;
+        };
+        EXPECT_EQ(sorted(Proposals(SearchResultType::kType)), c.mTypes);
+        EXPECT_EQ(sorted(Proposals(SearchResultType::kStyle)), c.mStyles);
+        EXPECT_EQ(sorted(Proposals(SearchResultType::kUserBank)), c.mUserBanks);
+        EXPECT_EQ(Proposals(SearchResultType::kBank).size(), c.mBanks.size());
+        for (const std::string& bank : Proposals(SearchResultType::kBank))
+            EXPECT_NE(bank.find(c.mText[0] == 'r' ? "Rock" : "Factory"), std::string::npos);
+        EXPECT_TRUE(Proposals(SearchResultType::kInstrument).empty());
+        const bool any = !mDialog->GetItems().empty();
+        EXPECT_EQ(mDialog->IsOpen(), any);
+        EXPECT_EQ(mDialog->isVisible(), any);
+        EXPECT_EQ(mDialog->getHeight(), (60 + 20) * mDialog->GetZonesShown());
+        // The popup sits right below the bar.
+        if (any)
+            EXPECT_EQ(mDialog->getPosition(), juce::Point<int>(20, 50));
+    }
+    Type("");
+    EXPECT_FALSE(mDialog->isVisible());
+}
+
+// Down highlights the first proposal, Return applies it: its name is toggled in its filter, the bar
+// empties and the search goes out at once; the same result applied again switches its entry off.
+TEST_F(QuickSearch, KeysWalkTheProposalsAndReturnAppliesOne)
+{
+    SignalCounts counts;
+    Listen(*mBar, counts);
+    Type("pad");
+    ASSERT_TRUE(mDialog->IsOpen());
+    EXPECT_TRUE(mBar->keyPressed(juce::KeyPress(juce::KeyPress::downKey), &mBar->GetEditor()));
+    EXPECT_EQ(mDialog->GetHighlighted(), 0);
+    const std::string first = mDialog->GetItems()[0]->GetText();
+    EXPECT_TRUE(mBar->keyPressed(juce::KeyPress(juce::KeyPress::rightKey), &mBar->GetEditor()));
+    EXPECT_EQ(mDialog->GetHighlighted(), 1);
+    EXPECT_TRUE(mBar->keyPressed(juce::KeyPress(juce::KeyPress::leftKey), &mBar->GetEditor()));
+    EXPECT_EQ(mDialog->GetHighlighted(), 0);
+
+    EXPECT_FALSE(mBar->keyPressed(juce::KeyPress(juce::KeyPress::returnKey), &mBar->GetEditor()));
+    const std::set<std::string>& types = mController->GetTypesController().GetSelectedNames();
+    EXPECT_EQ(types, std::set<std::string>{first});
+    EXPECT_EQ(mBar->GetText(), "");
+    EXPECT_FALSE(mDialog->isVisible());
+    EXPECT_EQ(counts.mChanged, 1);
+    EXPECT_EQ(counts.mTexts, std::vector<std::string>{""});
+    ASSERT_EQ(mBar->GetSelectionList()->GetEntries().size(), 1u);
+    EXPECT_TRUE(mBar->GetSelectionList()->GetSelected()[0]);
+
+    Type("pad");
+    mBar->keyPressed(juce::KeyPress(juce::KeyPress::downKey), &mBar->GetEditor());
+    ASSERT_TRUE(mBar->ApplyResultAt(mDialog->GetHighlighted()));
+    EXPECT_TRUE(mController->GetTypesController().GetSelectedNames().empty());
+    ASSERT_EQ(mBar->GetSelectionList()->GetEntries().size(), 1u);
+    EXPECT_FALSE(mBar->GetSelectionList()->GetSelected()[0]);
+
+    // Down past the last zone leaves nothing highlighted: Return applies nothing.
+    Type("pad");
+    mBar->keyPressed(juce::KeyPress(juce::KeyPress::downKey), &mBar->GetEditor());
+    mBar->keyPressed(juce::KeyPress(juce::KeyPress::downKey), &mBar->GetEditor());
+    EXPECT_EQ(mDialog->GetHighlighted(), -1);
+    EXPECT_FALSE(mBar->ApplyResultAt(mDialog->GetHighlighted()));
+    // Escape closes the open popup; without one, keys that are not the bar's go on to the editor.
+    EXPECT_TRUE(mBar->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), &mBar->GetEditor()));
+    EXPECT_FALSE(mDialog->IsOpen());
+    EXPECT_FALSE(mBar->keyPressed(juce::KeyPress('a'), &mBar->GetEditor()));
+    EXPECT_TRUE(mBar->isTimerRunning());
+}
+
+// The list of applied results follows the grid's selection: a name deselected there loses its entry,
+// a name selected there gets one.
+TEST_F(QuickSearch, TheAppliedResultsFollowTheFilterSelection)
+{
+    SmartFilledController& types = mController->GetTypesController();
+    SmartFilledComponent grid("Types");
+    grid.SetController(&types);
+    SearchSelectionList& list = *mBar->GetSelectionList();
+    list.Toggle(MakeSearchFilterEntry(SearchResultType::kType, "Pad", mController.get()));
+    list.Toggle(MakeSearchFilterEntry(SearchResultType::kStyle, "Dark", mController.get()));
+    types.SetSelectedNames({"Keys"}, false);
+    list.SyncWithFilter(grid, SearchResultType::kType);
+    ASSERT_EQ(list.GetEntries().size(), 2u);
+    EXPECT_EQ(list.GetEntries()[0].mName, "Dark");
+    EXPECT_EQ(list.GetEntries()[1].mName, "Keys");
+    EXPECT_TRUE(list.IsActive(SearchResultType::kType, "Keys"));
+    EXPECT_THROW(MakeSearchFilterEntry(static_cast<SearchResultType>(7), "x", nullptr), std::runtime_error);
+}
