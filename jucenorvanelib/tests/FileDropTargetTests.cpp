@@ -1,6 +1,7 @@
 // The file drop target: which drags it accepts, its patterns, the look it shows while a drag
 // hovers and gives back afterwards, and the order of its signals.
 #include "ControlTestSupport.h"
+#include "PresetTestSupport.h"
 #include "UITestSupport.h"
 #include "widgets/FileDropTarget.h"
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,19 +28,11 @@ class FileDropTargetTest : public ::testing::Test
 protected:
     FileDropTargetTest()
     {
-        std::string pattern = (fs::temp_directory_path() / "brisquel-drop-XXXXXX").string();
-        mFolder = ::mkdtemp(pattern.data());
         for (const char* name : {"a.wav", "b.WAV", "c.aif", "d.txt"})
             std::ofstream(mFolder / name) << "x";
         fs::create_directories(mFolder / "dir");
         ::mkfifo((mFolder / "pipe").c_str(), 0600);
     }
-    ~FileDropTargetTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all(mFolder, ignored);
-    }
-
     std::unique_ptr<FileDropTarget> Make(const std::string& inXml)
     {
         uitest::XmlFragment xml(inXml);
@@ -58,7 +50,8 @@ protected:
         return paths;
     }
 
-    fs::path mFolder;
+    PresetTests::TemporaryFolder mTemporary;
+    const fs::path mFolder{mTemporary.Path()};
     UIBuilderContext mContext = controltest::MakeContext(nullptr);
 };
 

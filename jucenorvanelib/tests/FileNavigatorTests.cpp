@@ -2,6 +2,7 @@
 // what the file dialog's answer stores in the bound data parameter, and the creator's attributes.
 #include "ControlTestSupport.h"
 #include "PresetBrowser/BrowserUtilities.h"
+#include "PresetTestSupport.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
 #include "widgets/Button.h"
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -28,19 +28,9 @@ using Norvane::JuceNorvaneLib::ToWidePath;
 using Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent;
 using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
 
-// A folder of its own per test, gone with the test.
+// A folder of its own per test, gone with the test, and the files and folders made in it.
 struct TemporaryFolder
 {
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "brisquel-filenav-XXXXXX").string();
-        mPath = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
     fs::path File(const std::string& inName) const
     {
         const fs::path path = mPath / inName;
@@ -54,7 +44,8 @@ struct TemporaryFolder
         fs::create_directories(path);
         return path;
     }
-    fs::path mPath;
+    PresetTests::TemporaryFolder mFolder;
+    const fs::path mPath{mFolder.Path()};
 };
 
 class FileNavigatorTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "FileTools.h"
 #include "JuceText.h"
 #include "PresetBrowser/BrowserUtilities.h"
+#include "StringTools.h"
 #include "widgets/BoundController.h"
 #include "widgets/Button.h"
 #include "xml_tools.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -42,24 +42,6 @@ std::string TextOf(const fs::path& inPath)
     return WithSlashes(inPath.u8string());
 }
 
-// The leading decimal number of the text (white space and a sign first, the rest ignored), with
-// the runtime's own error texts.
-int32_t ReadMode(const std::string& inText)
-{
-    try
-    {
-        return std::stoi(inText);
-    }
-    catch (const std::invalid_argument&)
-    {
-        throw std::invalid_argument("invalid stoi argument");
-    }
-    catch (const std::out_of_range&)
-    {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
-
 bool Exists(const fs::path& inPath)
 {
     std::error_code error;
@@ -78,7 +60,9 @@ bool IsFolder(const fs::path& inPath)
 void LaunchPlatformDialog(std::unique_ptr<juce::FileChooser>& ioChooser, juce::Component::SafePointer<FileNavigator> inOwner,
                           const FileDialogRequest& inRequest, std::function<void(const fs::path&)> inDone)
 {
-    const juce::File start = inRequest.mStart.empty() ? juce::File() : juce::File(ToJuceString(inRequest.mStart.u8string()));
+    // JUCE takes absolute locations only.
+    const juce::File start =
+        inRequest.mStart.is_absolute() ? juce::File(ToJuceString(inRequest.mStart.u8string())) : juce::File();
     ioChooser = std::make_unique<juce::FileChooser>(ToJuceString(inRequest.mTitle), start,
                                                     ToJuceString(inRequest.mPatterns), true);
     const int flags = juce::FileBrowserComponent::openMode |
@@ -129,7 +113,7 @@ FileNavigator* FileNavigator::Create(rapidxml::xml_node<char>* inNode, const std
     const rapidxml::xml_attribute<char>* wildcard = inNode->first_attribute("wildcard");
     const rapidxml::xml_attribute<char>* mode = inNode->first_attribute("mode");
     auto navigator = std::make_unique<FileNavigator>(
-        inName, ioContext.mGenerator, paramId, mode ? ReadMode(mode->value()) : 0,
+        inName, ioContext.mGenerator, paramId, mode ? StoiWithFixedTexts(mode->value()) : 0,
         wildcard ? std::string(wildcard->value(), wildcard->value_size()) : std::string("*"));
     navigator->SetSelectorName(
         UIBuilderUtils::GetStringAttribute("selector-name", inNode, nullptr, "file_selector", ioContext.mStringConstants));
