@@ -48,7 +48,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "file_navigator", "filedroptarget", "zoomablecomponent",
+    "zoomablecomponent",
     "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
     "sampleloader", "webbrowser",
     "undosystemdisplaylist",

@@ -143,7 +143,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "dialog"_element: return NorvaneDialog::Create(e, t, x);
     case "okcanceldialog"_element: return OkCancelDialog::Create(e, t, x);
     case "file_navigator"_element: return FileNavigator::Create(e, t, x);
-    case "filedroptarget"_element: return new FileDropTarget(t);
+    case "filedroptarget"_element: return new FileDropTarget(t, FileDropTarget::GetFileDropTargetAttribute(e, x));
     case "sclist"_element: return SCList::Create(e, t, x);
     case "ribbon"_element: return Ribbon::Create(e, t, c.mMidi, x);
     case "zoomablecomponent"_element: return ZoomableComponent::Create(e, t, x);

@@ -8,6 +8,8 @@
 #include "widgets/ComboboxCustom.h"
 #include "widgets/ConfirmationButton.h"
 #include "widgets/CopyIcon.h"
+#include "widgets/FileDropTarget.h"
+#include "widgets/FileNavigator.h"
 #include "widgets/ModulableButton.h"
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
@@ -27,8 +29,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(FileNavigator)
-NORVANE_PENDING_WIDGET(FileDropTarget)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
 NORVANE_PENDING_WIDGET(PartialSelector)
