@@ -14,6 +14,7 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamLabel.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/PartialSelector.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/Ribbon.h"
@@ -31,7 +32,6 @@ NORVANE_PENDING_WIDGET(FileNavigator)
 NORVANE_PENDING_WIDGET(FileDropTarget)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(SampleLoader)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
