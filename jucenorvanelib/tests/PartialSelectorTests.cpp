@@ -67,7 +67,7 @@ std::string Element(const std::string& inAttributes, int inCount)
     return xml + "</partialselector>";
 }
 
-// The images of four partials in four looks, in the fixture folder's "partials/".
+// The images of eight partials in four looks, in the fixture folder's "partials/".
 void WritePartialImages()
 {
     const juce::File folder(uitest::FixtureFolder() + "partials");

@@ -373,23 +373,23 @@ void PartialSelector::onSmartComponentMouseExit(SmartComponent* inComponent, con
     HoverChanged(inComponent);
 }
 
-void PartialSelector::Blink(int inIndex)
+void PartialSelector::StartBlink(int inIndex, int32_t inTimeMs, int inTickMs)
 {
     if (inIndex < 0 || inIndex >= kBlinkCounters || !GetItem(inIndex))
         return;
-    mBlinkCounters[static_cast<size_t>(inIndex)] = kBlinkTimeMs;
+    mBlinkCounters[static_cast<size_t>(inIndex)] = inTimeMs;
     if (!isTimerRunning())
-        startTimer(kBlinkTickMs);
+        startTimer(inTickMs);
+}
+
+void PartialSelector::Blink(int inIndex)
+{
+    StartBlink(inIndex, kBlinkTimeMs, kBlinkTickMs);
 }
 
 void PartialSelector::BlinkActive()
 {
-    const int active = ActiveIndex();
-    if (active < 0 || active >= kBlinkCounters || !GetItem(active))
-        return;
-    mBlinkCounters[static_cast<size_t>(active)] = kBlinkActiveTimeMs;
-    if (!isTimerRunning())
-        startTimer(kBlinkActiveTickMs);
+    StartBlink(ActiveIndex(), kBlinkActiveTimeMs, kBlinkActiveTickMs);
 }
 
 void PartialSelector::timerCallback()

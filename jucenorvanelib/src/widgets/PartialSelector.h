@@ -96,6 +96,9 @@ private:
     // Writes a parameter of the list inside its own edit gesture when the value differs.
     void WriteParam(size_t inPosition, float inValue);
     void HoverChanged(DeclarativeUI::SmartComponent* inComponent);
+    // Sets the blink time of an item (nothing for an index without counter or item) and starts
+    // the timer at inTickMs unless it runs already.
+    void StartBlink(int inIndex, int32_t inTimeMs, int inTickMs);
     std::string ImagePath(int inIndex, const std::string& inSuffix) const;
 
     PartialSelectorAttributes mAttributes;
