@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,30 +22,7 @@ namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
 namespace {
 
-// A controller that also logs its writes between the gesture marks: "begin", "set 0.375", "end".
-struct LoggingController : boundtest::Controller
-{
-    using Controller::Controller;
-    void SetValue(float inValue, bool inNotify) override
-    {
-        std::ostringstream text;
-        text << "set " << inValue;
-        mParameter.mGestures.push_back(text.str());
-        Controller::SetValue(inValue, inNotify);
-    }
-};
-
-struct Generator : boundtest::Generator
-{
-    std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId, DUI::SmartComponent*,
-                                                                    DUI::IViewControlled* inOwner) override
-    {
-        const auto found = mParameters.find(inParamId);
-        if (found == mParameters.end())
-            return nullptr;
-        return std::make_unique<LoggingController>(inParamId, found->second, inOwner);
-    }
-};
+using Generator = boundtest::JournalGenerator;
 
 // Parameters named "p<number>" are that number.
 DUI::UIBuilderContext MakeContext(Generator& inGenerator)
