@@ -289,7 +289,8 @@ TEST(PartialSelector, ItemLooksFollowTheParameters)
 
 TEST(PartialSelector, ColourModePaintsEachLookAndTheHoveredItem)
 {
-    Selector s(4, 5, kColourAttributes);
+    Selector s(4, 5, std::string(kColourAttributes) + R"( flash-partial="1")");
+    EXPECT_NE(s.mWidget->GetFlasher(), nullptr);
     s.Change(1, 0.5f); // partial 2 active
     s.Change(4, 1.0f); // partial 3 on
     s.mWidget->GetItem(3)->mForcedHover = true;

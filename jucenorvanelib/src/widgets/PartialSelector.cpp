@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "GUIActions/WiringActions.h"
 #include "NColour.h"
 #include "widgets/BoundController.h"
 
@@ -335,6 +336,10 @@ void PartialSelector::UpdateAfterChildrenLoading()
                 item->mForegroundColour = kNoColour;
         }
     }
+    // The flasher's own flashing (fade-in 2 ticks, fade-out 4, 20 ticks a second, opaque white)
+    // belongs to the GUI actions; the selector only owns it under its name.
+    if (mAttributes.mFlashPartial && !mFlasher)
+        mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + getName().toStdString());
 }
 
 void PartialSelector::InitAfterAllGUILoaded(UIBuilder* inBuilder)

@@ -15,6 +15,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+class ComponentFlasher;
+
 // What a partial selector's element gives besides its list settings and parameters.
 struct PartialSelectorAttributes
 {
@@ -75,6 +77,7 @@ public:
     int32_t GetNbPartials() const { return mAttributes.mNbPartials; }
     int GetBlinkCounter(int inIndex) const;
     bool HasFocusedPartial() const { return mAnyFocus; }
+    ComponentFlasher* GetFlasher() const { return mFlasher.get(); }
 
     // IViewControlled.
     void UpdateViewFromModel(int32_t inParamId) override;
@@ -109,6 +112,8 @@ private:
     int mShownActive = -1;
     std::vector<juce::Colour> mSavedForegrounds;
     std::vector<juce::Colour> mSavedBackgrounds;
+    // With "flash-partial": the flasher of the items, made once the children are loaded.
+    std::unique_ptr<ComponentFlasher> mFlasher;
     std::unique_ptr<DeclarativeUI::Signal<void(int, int)>> mSignalItemStatus;
     std::unique_ptr<DeclarativeUI::Signal<void(int)>> mSignalLastActive;
 };
