@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,6 +96,30 @@ struct Generator : DUI::IParameterControllerGenerator
     void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
 
     std::map<int32_t, Parameter> mParameters;
+};
+
+// A parameter's writes in the journal of its gestures ("begin", "set 1", "end"), so that the order
+// shows.
+struct JournalController : Controller
+{
+    using Controller::Controller;
+    void SetValue(float inValue, bool inNotify) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "set %g", static_cast<double>(inValue));
+        mParameter.mGestures.push_back(text);
+        Controller::SetValue(inValue, inNotify);
+    }
+};
+
+// Makes journal controllers, each parameter made at its first controller.
+struct JournalGenerator : Generator
+{
+    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
+    CreateParameterController(int32_t inParamId, DUI::SmartComponent*, DUI::IViewControlled* inOwner) override
+    {
+        return std::make_unique<JournalController>(inParamId, mParameters[inParamId], inOwner);
+    }
 };
 
 // A build context whose parameter names "p1".."p9" are their numbers.

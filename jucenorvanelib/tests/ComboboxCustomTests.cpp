@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,29 +18,6 @@ using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
 namespace {
-
-// The bound controls' parameter with its writes in the journal of its gestures ("set 1"), so that
-// the order shows.
-struct JournalController : boundtest::Controller
-{
-    using Controller::Controller;
-    void SetValue(float inValue, bool inNotify) override
-    {
-        char text[32];
-        std::snprintf(text, sizeof(text), "set %g", static_cast<double>(inValue));
-        mParameter.mGestures.push_back(text);
-        Controller::SetValue(inValue, inNotify);
-    }
-};
-
-struct JournalGenerator : boundtest::Generator
-{
-    std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId, DUI::SmartComponent*,
-                                                                    DUI::IViewControlled* inOwner) override
-    {
-        return std::make_unique<JournalController>(inParamId, mParameters[inParamId], inOwner);
-    }
-};
 
 // A root of 400 x 300 holding the panel "Panel" (80 x 60, hidden, items 1..3 and a close button)
 // and the combo box at (150, 100), 100 x 20, bound to a three-item parameter.
@@ -83,7 +59,7 @@ protected:
     boundtest::Parameter& Param() { return mGenerator.mParameters[1]; }
     std::vector<std::string>& Journal() { return Param().mGestures; }
 
-    JournalGenerator mGenerator;
+    boundtest::JournalGenerator mGenerator;
     DUI::UIBuilderContext mContext;
     DUI::SmartComponent mRoot{"root"};
     DUI::SmartComponent* mPanel = nullptr;

@@ -49,7 +49,7 @@ const std::set<std::string> kNotBuiltYet = {
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
     "zoomablecomponent",
-    "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
+    "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     "sampleloader", "webbrowser",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets

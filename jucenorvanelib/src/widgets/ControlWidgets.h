@@ -16,6 +16,7 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamLabel.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/PartialSelector.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/Ribbon.h"
@@ -31,7 +32,6 @@ namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-NORVANE_PENDING_WIDGET(PartialSelector)
 NORVANE_PENDING_WIDGET(SampleLoader)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
