@@ -460,7 +460,11 @@ TEST(SampleWaveformViewer, PaintsInSoftwareWithTheColoursOfItsElement)
         for (int tick = 0; tick < 11; ++tick)
             viewer.mViewer.timerCallback(SampleWaveformViewer::kAnimationTimer);
         // Amplitude 100 x 0.4: the strokes reach 20 pixels above and below the centre (50).
+        viewer.mEvents.clear();
         const std::vector<int> rows = CurveRows(viewer.mViewer, 100);
+        // The first drawing after a load announces the zoom, once.
+        CurveRows(viewer.mViewer, 100);
+        EXPECT_EQ(viewer.mEvents, std::vector<std::string>{"ZoomChanged(1,0)"});
         if (!visible)
         {
             EXPECT_TRUE(rows.empty());

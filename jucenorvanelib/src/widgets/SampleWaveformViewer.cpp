@@ -46,19 +46,40 @@ bool DrawsColumns(const SampleWaveformViewer::Frame& inFrame)
     return !inFrame.mPointMode && inFrame.mTops.size() == inFrame.mBottoms.size();
 }
 
+// The measures of a frame's drawing: the centre line, the waveform's and the glow's heights,
+// the line width.
+struct FrameMeasures
+{
+    explicit FrameMeasures(const SampleWaveformViewer::Frame& inFrame)
+        : mWidth(static_cast<float>(inFrame.mWidth))
+        , mCentre(static_cast<float>(inFrame.mHeight) / 2.0f)
+        , mAmplitude(static_cast<float>(inFrame.mHeight) * inFrame.mAmplitude * 0.4f)
+        , mGlow(static_cast<float>(inFrame.mHeight) * inFrame.mAmplitude * 0.05f)
+        , mLineWidth(2.0f * inFrame.mLineScale)
+    {
+    }
+    // The height of a value of [-1, 1] (up negative).
+    float Y(float inValue) const { return mAmplitude * inValue + mCentre; }
+
+    float mWidth;
+    float mCentre;
+    float mAmplitude;
+    float mGlow;
+    float mLineWidth;
+};
+
 // The OpenGL pass's drawing of a frame (context current, projection set to the widget's pixels).
 void DrawFrameOpenGL(const SampleWaveformViewer::Frame& inFrame)
 {
     using namespace juce::gl;
-    const auto width = static_cast<float>(inFrame.mWidth);
-    const auto height = static_cast<float>(inFrame.mHeight);
-    const float centre = height / 2.0f;
-    const float amplitude = height * inFrame.mAmplitude * 0.4f;
-    const float glow = height * inFrame.mAmplitude * 0.05f;
-    const float lineWidth = 2.0f * inFrame.mLineScale;
+    const FrameMeasures m(inFrame);
+    const float width = m.mWidth;
+    const float centre = m.mCentre;
+    const float glow = m.mGlow;
+    const float lineWidth = m.mLineWidth;
     const juce::Colour curve = inFrame.mCurveColour;
     const juce::Colour glowColour = inFrame.mGlowColour;
-    const auto y = [&](float inValue) { return amplitude * inValue + centre; };
+    const auto y = [&m](float inValue) { return m.Y(inValue); };
 
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(lineWidth * 0.5f);
@@ -504,13 +525,12 @@ void SampleWaveformViewer::PaintFrame(juce::Graphics& g, const Frame& inFrame)
 {
     if (inFrame.mWidth < 2 || inFrame.mHeight < 1)
         return;
-    const auto width = static_cast<float>(inFrame.mWidth);
-    const auto height = static_cast<float>(inFrame.mHeight);
-    const float centre = height / 2.0f;
-    const float amplitude = height * inFrame.mAmplitude * 0.4f;
-    const float glow = height * inFrame.mAmplitude * 0.05f;
-    const float lineWidth = 2.0f * inFrame.mLineScale;
-    const auto y = [&](float inValue) { return amplitude * inValue + centre; };
+    const FrameMeasures m(inFrame);
+    const float width = m.mWidth;
+    const float centre = m.mCentre;
+    const float glow = m.mGlow;
+    const float lineWidth = m.mLineWidth;
+    const auto y = [&m](float inValue) { return m.Y(inValue); };
 
     g.setColour(inFrame.mCurveColour.withAlpha(HalfAlpha(inFrame.mCurveColour)));
     g.drawLine(0.0f, centre, width, centre, lineWidth * 0.5f);
