@@ -502,17 +502,11 @@ void SampleWaveformViewer::AnnounceZoom()
         mZoomChanged(mZoomEnd - mZoomStart, mZoomStart);
 }
 
-bool SampleWaveformViewer::DrawnWithOpenGL() const
-{
-    const DeclarativeUI::ViewRenderState* state = GetRenderState();
-    return state && state->mOpenGLContext && state->mOpenGLContext->isAttached();
-}
-
 void SampleWaveformViewer::PaintBackground(juce::Graphics& g)
 {
     SmartComponent::PaintBackground(g);
-    if (DrawnWithOpenGL())
-        return;
+    // Painted with the components in both strategies: with a context, the view lays the
+    // components' picture over its OpenGL pass, so this is what shows there too.
     if (mDirty)
         BuildDisplayData();
     if (const auto frame = GetPublishedFrame())

@@ -25,7 +25,8 @@ namespace Norvane::JuceNorvaneLib {
 //
 // Threads: loading, zoom, layout and the display data belong to the message thread. The OpenGL
 // pass draws only the copy the message thread publishes (`Frame`, swapped under a small lock);
-// without an OpenGL context the same copy is painted in software.
+// the components' painting draws the same copy (the view lays that picture over its OpenGL pass,
+// and without a context it is the only one).
 class SampleWaveformViewer : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::IViewControlled,
                              public juce::MultiTimer
@@ -113,7 +114,6 @@ protected:
 private:
     void Publish();
     void AnnounceZoom();
-    bool DrawnWithOpenGL() const;
     void LogLoadFailure(const std::u16string& inPath, const std::string& inReason) const;
 
     SampleFile mFile;
