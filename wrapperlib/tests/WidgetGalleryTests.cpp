@@ -13,6 +13,8 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MessageManager.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/SampleFile.h"
+#include "widgets/SampleWaveformViewer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +71,7 @@ const std::set<std::string> kNotBuiltYet = {
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
     "feedbacktracer", "samplemarker", "dynalist", "liveclock", "distortion-screen", "imagevumeter",
-    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals", "samplewaveformviewer",
+    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset", "presetbrowserresultlist",
@@ -290,6 +293,37 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     const ValueMessage loadMessage(Norvane::WrapperLib::PlugInsMixer::kCpuParamId, &load, sizeof load);
     ASSERT_EQ(mController->notify(loadMessage.Get()), Steinberg::kResultOk);
     mHost.Pump();
+    // The sample waveform shows a generated stereo tone once the body sample's path names it.
+    {
+        const std::string wave = (mFolder.GetPath() / "gallery tone.wav").string();
+        auto& library = Norvane::JuceNorvaneLib::GetLibSndFile();
+        SF_INFO info{};
+        info.channels = 2;
+        info.samplerate = 44100;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = library.mOpen(wave.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> frames(2 * 44100);
+        for (size_t f = 0; f < frames.size() / 2; ++f)
+        {
+            const float decay = std::exp(-4.0f * static_cast<float>(f) / 44100.0f);
+            frames[2 * f] = 0.9f * decay * std::sin(0.01f * static_cast<float>(f));
+            frames[2 * f + 1] = 0.6f * decay * std::sin(0.013f * static_cast<float>(f));
+        }
+        library.mWriteFloatFrames(file, frames.data(), 44100);
+        library.mClose(file);
+        uint32_t pathId = 0;
+        ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample Path", pathId));
+        mController->SetInternalValue(pathId, static_cast<uint32_t>(wave.size() + 1), wave.c_str(), 0);
+        mHost.Pump();
+        auto* viewer =
+            dynamic_cast<Norvane::JuceNorvaneLib::SampleWaveformViewer*>(builder.FindComponent("samplewaveformviewer"));
+        ASSERT_NE(viewer, nullptr);
+        viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kLoadTimer);
+        for (int tick = 0; tick < 11; ++tick)
+            viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kAnimationTimer);
+        EXPECT_EQ(viewer->GetLength(), 44100.0);
+    }
 
     // The message area: the hovered knob's name and value on the message manager's line, its value
     // in the bubble beside it; the log view with a line of a few levels.

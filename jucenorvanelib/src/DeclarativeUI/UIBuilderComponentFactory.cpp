@@ -298,7 +298,11 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         return new MultiBandEQ(t, c.mGenerator, c.ReadParameters().mIds);
     case "effect-pedals"_element: return new EffectPedals(t, c.mGenerator, c.ReadParameters().mIds);
     case "samplewaveformviewer"_element:
-        return new SampleWaveformViewer(t, c.mGenerator, c.ReadParameters().mId);
+    {
+        auto viewer = std::make_unique<SampleWaveformViewer>(t, c.mGenerator, c.ReadParameters().mId);
+        SampleWaveformViewer::GetSampleWaveformViewerAttribute(e, viewer.get(), x);
+        return viewer.release();
+    }
     case "param-eq"_element:
         if (c.mFirstGeneration)
             return new DeprecatedParamEQ(t, c.mGenerator, c.ReadParameters().mIds);

@@ -2,6 +2,7 @@
 
 #include "widgets/CpuMeter.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/SampleWaveformViewer.h"
 #include "widgets/VuMeterViews.h"
 
 // Meters, panels, routing and EQ views.
@@ -83,7 +84,6 @@ NORVANE_PENDING_WIDGET(ModuleManager)
 NORVANE_PENDING_WIDGET(Oscilloscope)
 NORVANE_PENDING_WIDGET(MultiBandEQ)
 NORVANE_PENDING_WIDGET(EffectPedals)
-NORVANE_PENDING_WIDGET(SampleWaveformViewer)
 NORVANE_PENDING_WIDGET(ParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib
