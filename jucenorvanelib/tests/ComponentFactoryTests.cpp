@@ -84,13 +84,17 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // message popup, whose name is not one of its own; the parameter label, without its scale;
             // the older slider's "knob" and "fader", which need a parameter and an image count; the
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
-            // which need their panel and their indicator image; the modulable button, without its parameters.
+            // which need their panel and their indicator image; the modulable button and the sample marker
+            // overlay, without their parameters.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
                     << inError.what();
             else if (refused == "modbutton") // its button and routing parameters
                 EXPECT_NE(std::string(inError.what()).find("ModulableButton need a param"), std::string::npos)
+                    << inError.what();
+            else if (refused == "samplemarker") // its marker parameters
+                EXPECT_NE(std::string(inError.what()).find("Missing parameters for component 'w' "), std::string::npos)
                     << inError.what();
             else if (refused == "param-label") // its scale is required
                 EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),
