@@ -4,6 +4,7 @@
 #include "UITestSupport.h"
 
 #include "DeclarativeUI/SignalsSlots.h"
+#include "DeclarativeUI/ViewRenderState.h"
 #include "widgets/SampleMarker.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -389,4 +392,98 @@ TEST(SampleMarker, PaintsInSoftwareWithTheLoopDimmedWhileOff)
     for (int32_t marker = 0; marker < 4; ++marker)
         for (const auto& point : rig.mMarker->GetMarkerShape(marker).front())
             EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
+}
+
+namespace {
+
+// Runs the overlay's part of the view's pass (blending on, as the view sets it for an OpenGL
+// widget) over a black frame and reads back a few pixels, given from the top as the widget's are.
+struct MarkerPass : juce::OpenGLRenderer
+{
+    MarkerPass(SampleMarker& inMarker, std::vector<juce::Point<int>> inProbes)
+        : mMarker(inMarker), mProbes(std::move(inProbes)), mSeen(mProbes.size())
+    {
+    }
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override
+    {
+        using namespace juce::gl;
+        if (mPaused)
+            return;
+        const juce::MessageManagerLock lock;
+        const int height = mMarker.getHeight();
+        glViewport(0, 0, mMarker.getWidth(), height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        mMarker.RenderOpenGL({0, 0});
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        for (std::size_t index = 0; index < mProbes.size(); ++index)
+        {
+            unsigned char pixel[4] = {};
+            glReadPixels(mProbes[index].x, height - 1 - mProbes[index].y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            mSeen[index] = juce::Colour(pixel[0], pixel[1], pixel[2]);
+        }
+        ++mFrames;
+    }
+    void openGLContextClosing() override {}
+
+    SampleMarker& mMarker;
+    std::vector<juce::Point<int>> mProbes;
+    std::vector<juce::Colour> mSeen;
+    std::atomic<int> mFrames{0};
+    std::atomic<bool> mPaused{false};
+};
+
+} // namespace
+
+// Under Xvfb with Mesa: the OpenGL pass draws the markers where the software painting does: the
+// trimmed-off parts shaded, the handles upright, the loop dimmed while it is off.
+TEST(SampleMarkerDisplay, TheOpenGLPassDrawsTheMarkersInPlace)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display with GLX (the test command starts Xvfb)";
+    Rig rig(kMarkers, {{"Sample Start", 0.1f}, {"Sample End", 0.9f}, {"Loop Start", 0.25f}, {"Loop End", 0.75f}},
+            "sample-marker-color=\"ff00ff00\" loop-marker-color=\"ff0000ff\"");
+    juce::Component host;
+    uitest::ShowOnDesktop(host, 200, 100);
+    rig.mMarker->setBounds(host.getLocalBounds());
+    host.addAndMakeVisible(*rig.mMarker);
+    DUI::ViewRenderState state;
+    state.mRootComponent = &host;
+    rig.mMarker->SetRenderState(&state);
+
+    // The start's handle (top, from x 20), the loop start's (bottom, from x 50), the shade left of
+    // the start, the middle.
+    MarkerPass pass(*rig.mMarker, {{23, 3}, {53, 97}, {5, 50}, {100, 50}});
+    juce::OpenGLContext context;
+    context.setRenderer(&pass);
+    context.setComponentPaintingEnabled(false);
+    context.setContinuousRepainting(true);
+    const auto frameAfter = [&](int inFrames) {
+        for (int wait = 0; wait < 600 && pass.mFrames.load() <= inFrames; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return pass.mFrames.load() > inFrames;
+    };
+    context.attachTo(host);
+    ASSERT_TRUE(frameAfter(0)) << "no OpenGL frame";
+    const juce::Colour shade(0xd3u * 0x33u / 0xffu, 0xd3u * 0x33u / 0xffu, 0xd3u * 0x33u / 0xffu);
+    const auto expect = [&](std::vector<juce::Colour> inColours) {
+        for (std::size_t index = 0; index < inColours.size(); ++index)
+            EXPECT_TRUE(uitest::Near(pass.mSeen[index], inColours[index], 8))
+                << index << ": " << pass.mSeen[index].toDisplayString(false);
+    };
+    expect({juce::Colour(0xff00ff00u), juce::Colour(0u, 0u, 0x66u), shade, juce::Colours::black});
+
+    rig.Update("Loop Active", 1.0f);
+    ASSERT_TRUE(frameAfter(pass.mFrames.load() + 1));
+    expect({juce::Colour(0xff00ff00u), juce::Colour(0xff0000ffu), shade, juce::Colours::black});
+
+    pass.mPaused = true;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    context.detach();
+    host.removeFromDesktop();
 }

@@ -578,10 +578,9 @@ void SampleMarker::PaintFrame(juce::Graphics& g, const Frame& inFrame)
 void SampleMarker::PaintBackground(juce::Graphics& g)
 {
     SmartComponent::PaintBackground(g);
-    // With an OpenGL context the view's pass draws the markers.
-    const DeclarativeUI::ViewRenderState* state = GetRenderState();
-    if (state && state->mOpenGLContext)
-        return;
+    // Painted in software too while the view renders with OpenGL: the context lays the components'
+    // painting over its pass, so the pass's markers stay hidden under an opaque panel (the sample
+    // page's); where nothing covers them both pictures fall on the same pixels.
     PaintFrame(g, MakeFrame());
 }
 

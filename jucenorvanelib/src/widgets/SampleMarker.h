@@ -23,7 +23,8 @@ namespace Norvane::JuceNorvaneLib {
 // loop markers while the loop is off. It follows the display's zoom ("NewZoom") and learns the
 // sample's length in frames ("SampleLength").
 //
-// It draws in the view's OpenGL pass; a view that renders in software paints the same picture.
+// It draws in the view's OpenGL pass and paints the same picture in software (a view without
+// OpenGL, snapshots, and the context's component layer, which covers the pass).
 // Message thread only, but for the OpenGL pass, which draws a copy of the last picture.
 class SampleMarker : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
 {
