@@ -45,6 +45,21 @@ bool Contains(const SampleMarker::Triangle& inTriangle, juce::Point<float> inPoi
     return u >= 0.0f && v >= 0.0f && u + v <= 1.0f;
 }
 
+// The four markers' positions, read once for the order rules.
+struct Positions
+{
+    float mStart;
+    float mEnd;
+    float mLoopStart;
+    float mLoopEnd;
+};
+
+Positions PositionsOf(const SampleMarker& inMarker)
+{
+    return {inMarker.GetMarkerValue(SampleMarker::kSampleStart), inMarker.GetMarkerValue(SampleMarker::kSampleEnd),
+            inMarker.GetMarkerValue(SampleMarker::kLoopStart), inMarker.GetMarkerValue(SampleMarker::kLoopEnd)};
+}
+
 void GLColour(juce::Colour inColour)
 {
     using namespace juce::gl;
@@ -311,10 +326,7 @@ void SampleMarker::ApplyMarkerValue(int32_t inParamId, float inValue, bool inFor
     if (position < 0)
         return;
     const int32_t role = RoleAtPosition(position);
-    const float start = GetMarkerValue(kSampleStart);
-    const float end = GetMarkerValue(kSampleEnd);
-    const float loopStart = GetMarkerValue(kLoopStart);
-    const float loopEnd = GetMarkerValue(kLoopEnd);
+    const Positions now = PositionsOf(*this);
     const float f = mMinLoopFraction;
     float value = inValue;
     int32_t marker = kNoMarker;
@@ -322,23 +334,23 @@ void SampleMarker::ApplyMarkerValue(int32_t inParamId, float inValue, bool inFor
     {
     case kRoleSampleStart:
         marker = kSampleStart;
-        value = inValue < 0.0f ? 0.0f : std::min(inValue, end);
+        value = inValue < 0.0f ? 0.0f : std::min(inValue, now.mEnd);
         RaiseMarkerTo(kLoopStart, value, kRoleLoopStart);
         RaiseMarkerTo(kLoopEnd, value, kRoleLoopEnd);
         break;
     case kRoleSampleEnd:
         marker = kSampleEnd;
-        value = inValue >= start ? std::min(inValue, 1.0f) : start;
+        value = inValue >= now.mStart ? std::min(inValue, 1.0f) : now.mStart;
         LowerMarkerTo(kLoopEnd, value, kRoleLoopEnd);
         LowerMarkerTo(kLoopStart, value, kRoleLoopStart);
         break;
     case kRoleLoopStart:
         marker = kLoopStart;
-        value = std::max(std::min(inValue, loopEnd - f), start);
+        value = std::max(std::min(inValue, now.mLoopEnd - f), now.mStart);
         break;
     case kRoleLoopEnd:
         marker = kLoopEnd;
-        value = std::min(std::max(inValue, loopStart + f), end);
+        value = std::min(std::max(inValue, now.mLoopStart + f), now.mEnd);
         break;
     default: return;
     }
@@ -433,26 +445,23 @@ void SampleMarker::mouseDrag(const juce::MouseEvent& inEvent)
             return;
         mDragging = true;
         const float p = std::clamp(inEvent.position.x / width * mZoomRange + mZoomStart, 0.0f, 1.0f);
-        const float start = GetMarkerValue(kSampleStart);
-        const float end = GetMarkerValue(kSampleEnd);
-        const float loopStart = GetMarkerValue(kLoopStart);
-        const float loopEnd = GetMarkerValue(kLoopEnd);
+        const Positions now = PositionsOf(*this);
         const float f = mMinLoopFraction;
         float value = p;
         switch (mHover)
         {
         case kSampleStart:
-            value = std::min(p, std::min(end, 1.0f));
+            value = std::min(p, std::min(now.mEnd, 1.0f));
             RaiseMarkerTo(kLoopStart, value, kRoleLoopStart);
             RaiseMarkerTo(kLoopEnd, value, kRoleLoopEnd);
             break;
         case kSampleEnd:
-            value = std::min(std::max(p, std::max(start, 0.0f)), 1.0f);
+            value = std::min(std::max(p, std::max(now.mStart, 0.0f)), 1.0f);
             LowerMarkerTo(kLoopStart, value, kRoleLoopStart);
             LowerMarkerTo(kLoopEnd, value, kRoleLoopEnd);
             break;
-        case kLoopStart: value = std::min(std::max(loopEnd - f, 0.0f), std::max(p, start)); break;
-        default: value = std::max(std::min(loopStart + f, 1.0f), std::min(p, end)); break;
+        case kLoopStart: value = std::min(std::max(now.mLoopEnd - f, 0.0f), std::max(p, now.mStart)); break;
+        default: value = std::max(std::min(now.mLoopStart + f, 1.0f), std::min(p, now.mEnd)); break;
         }
         SetMarkerValue(mHover, value);
         WriteRole(kMarkerRole[mHover], value);
