@@ -84,8 +84,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // message popup, whose name is not one of its own; the parameter label, without its scale;
             // the older slider's "knob" and "fader", which need a parameter and an image count; the
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
-            // which need their panel and their indicator image; the modulable button and the partial selector,
-            // without their parameters.
+            // which need their panel and their indicator image; the modulable button, the partial selector
+            // and the sample marker overlay, without their parameters.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
@@ -96,6 +96,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "partialselector") // its active partial and one on/off parameter per partial
                 EXPECT_NE(std::string(inError.what()).find("Partial selector w has 0 bound parameters"),
                           std::string::npos)
+                    << inError.what();
+            else if (refused == "samplemarker") // its marker parameters
+                EXPECT_NE(std::string(inError.what()).find("Missing parameters for component 'w' "), std::string::npos)
                     << inError.what();
             else if (refused == "param-label") // its scale is required
                 EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),

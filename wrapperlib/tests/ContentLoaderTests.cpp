@@ -36,7 +36,7 @@ const std::string kDataFolder = std::string(BRISQUEL_TEST_DATA_DIR) + "/loader/"
 const std::string kProductFile = std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/Brisquel 2.xml";
 
 constexpr size_t kNbProductVstParams = 27;      // in the "vst" node of the product's file
-constexpr size_t kNbProductInternalParams = 174; // in its "internal" node (128 keyboard notes, 3 of the body sample, 24 of the macros)
+constexpr size_t kNbProductInternalParams = 179; // in its "internal" node (128 keyboard notes, 3 of the body sample, 5 of its markers, 24 of the macros)
 constexpr size_t kNbReservedVst = 17;
 constexpr size_t kNbHelpers = 2080;
 constexpr size_t kNbReservedInternal = 46;
@@ -264,6 +264,16 @@ TEST_F(ContentLoaderTest, ProductFileParametersCarryTheirAttributes)
     EXPECT_TRUE(presetLoading.HasFlag(Flag::kIgnoreOnLoad));
     EXPECT_FALSE(presetLoading.HasFlag(Flag::kSavedInState));
     EXPECT_TRUE(Named(piano, "GUI Size").HasFlag(Flag::kSavedInPrefFile));
+    // The body sample's markers: saved in presets, kept from the engine, trims and loop over the whole sample.
+    for (const auto& [name, value] : std::vector<std::pair<const char*, float>>{
+             {"Sample Start", 0.0f}, {"Sample End", 1.0f}, {"Loop Start", 0.0f}, {"Loop End", 1.0f}, {"Loop Active", 0.0f}})
+    {
+        const ParamDescriptor& marker = Named(piano, name);
+        EXPECT_TRUE(marker.HasFlag(Flag::kSavedInPreset)) << name;
+        EXPECT_FALSE(marker.mSentToEngine) << name;
+        EXPECT_FLOAT_EQ(marker.mDefaultValue.GetFloat(), value) << name;
+    }
+    EXPECT_THAT(Named(piano, "Loop Active").mItemTexts, ElementsAre("Off", "On"));
     EXPECT_TRUE(Named(piano, "CPU").mEngineListener);
 }
 

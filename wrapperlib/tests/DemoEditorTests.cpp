@@ -24,6 +24,7 @@
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/SampleMarker.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/sliders/SliderViews.h"
@@ -140,6 +141,31 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     // Nothing on the panel is a widget still waiting for its body.
     for (const auto& [name, component] : builder.GetContext().mComponents)
         EXPECT_FALSE(Is<PendingWidget>(component)) << name;
+}
+
+// The sample page: the body sample's trims and loop are markers over the waveform, with their
+// values and the loop switch under it.
+TEST_F(DemoEditor, TheSamplePageBindsTheMarkersAndTheirValues)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    using Check = std::function<bool(SmartComponent*)>;
+    const Check markers = Is<SampleMarker>, text = Is<ParamTextDisplay>, button = Is<ButtonControlled>;
+    const std::pair<const char*, Check> cases[] = {
+        {"Sample Start", text}, {"Sample End", text}, {"Loop Start", text}, {"Loop End", text}, {"Loop Active", button}};
+    for (const auto& [param, control] : cases)
+    {
+        SCOPED_TRACE(param);
+        const std::vector<SmartComponent*> bound = BoundTo(param, true);
+        EXPECT_EQ(bound.size(), 2u);
+        EXPECT_EQ(std::count_if(bound.begin(), bound.end(), markers), 1);
+        EXPECT_EQ(std::count_if(bound.begin(), bound.end(), control), 1);
+    }
+    auto* overlay = dynamic_cast<SampleMarker*>(mController->GetUIBuilder(0).FindComponent("Sample Markers"));
+    ASSERT_NE(overlay, nullptr);
+    // A new instance: the whole sample, the loop over it and off.
+    EXPECT_FLOAT_EQ(overlay->GetMarkerValue(SampleMarker::kSampleEnd), 1.0f);
+    EXPECT_FLOAT_EQ(overlay->GetMarkerValue(SampleMarker::kLoopEnd), 1.0f);
+    EXPECT_FALSE(overlay->IsLoopActive());
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "widgets/PendingWidget.h"
 #include "widgets/SampleFile.h"
 #include "widgets/SampleWaveformViewer.h"
+#include "widgets/SampleMarker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,7 +71,7 @@ const std::set<std::string> kNotBuiltYet = {
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
-    "feedbacktracer", "samplemarker", "dynalist", "liveclock", "distortion-screen", "imagevumeter",
+    "feedbacktracer", "dynalist", "liveclock", "distortion-screen", "imagevumeter",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
@@ -323,6 +324,16 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         for (int tick = 0; tick < 11; ++tick)
             viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kAnimationTimer);
         EXPECT_EQ(viewer->GetLength(), 44100.0);
+    }
+    // The marker overlay shows trims and a loop (switched on) as a preset brings them.
+    auto* markers = dynamic_cast<Norvane::JuceNorvaneLib::SampleMarker*>(builder.FindComponent("samplemarker"));
+    ASSERT_NE(markers, nullptr);
+    const float markerValues[] = {0.1f, 0.85f, 0.3f, 0.65f, 1.0f};
+    ASSERT_EQ(markers->GetEntries().size(), std::size(markerValues));
+    for (std::size_t index = 0; index < std::size(markerValues); ++index)
+    {
+        markers->GetEntries()[index].mController->SetValue(markerValues[index], false);
+        markers->UpdateViewFromModel(markers->GetEntries()[index].mParamId);
     }
 
     // The message area: the hovered knob's name and value on the message manager's line, its value

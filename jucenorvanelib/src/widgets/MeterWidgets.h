@@ -3,6 +3,7 @@
 #include "widgets/CpuMeter.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/SampleWaveformViewer.h"
+#include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 
 // Meters, panels, routing and EQ views.
@@ -74,7 +75,6 @@ NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(WaveformDisplay)
 NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
-NORVANE_PENDING_WIDGET(SampleMarker)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(LiveClock)
 NORVANE_PENDING_WIDGET(ImageVuMeter)
