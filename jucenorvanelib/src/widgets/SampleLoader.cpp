@@ -3,7 +3,6 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
-#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "FileTools.h"
 #include "PresetBrowser/BrowserUtilities.h"
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -151,13 +149,8 @@ void ISampleLoader::ReadLoaderAttributes(XmlNode* inNode, DeclarativeUI::UIBuild
 void ISampleLoader::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder)
 {
     Button::InitAfterAllGUILoaded(inBuilder);
-    if (!mShowMessagePopup)
-        return;
-    DeclarativeUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
-    mPopup = root ? dynamic_cast<MessagePopup*>(root->GetChildComponent(MessagePopup::kMessagePopupName, true))
-                  : nullptr;
-    if (!mPopup)
-        throw std::runtime_error(std::string("Mandatory component ") + MessagePopup::kMessagePopupName + " not found");
+    if (mShowMessagePopup)
+        mPopup = MessagePopup::FindMandatory(inBuilder);
 }
 
 void ISampleLoader::ReportError(const std::string& inMessage)
