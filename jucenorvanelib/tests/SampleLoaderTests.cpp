@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "FactoryTestSupport.h"
+#include "MessagePopupTestSupport.h"
 #include "PresetTestSupport.h"
 #include "SampleFileTestSupport.h"
 
@@ -85,15 +86,7 @@ protected:
 
     void AddPopup()
     {
-        mPopup = new MessagePopup("MessagePopup", true);
-        mPopup->setBounds(100, 100, 300, 160);
-        mRoot.RegisterChild(mPopup);
-        mPopup->RegisterChild(new Button("MessagePopup Title", false));
-        auto* message = new DUI::SmartComponent("MessagePopup Message");
-        message->setBounds(10, 40, 280, 40);
-        mPopup->RegisterChild(message);
-        mPopup->RegisterChild(new Button("MessagePopup Buttons 1", false));
-        mPopup->UpdateAfterChildrenLoading();
+        mPopup = popuptest::AddMessagePopup(mRoot);
         mPopup->setVisible(false);
     }
 
