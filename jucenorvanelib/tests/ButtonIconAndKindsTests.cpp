@@ -6,6 +6,7 @@
 #include "FactoryTestSupport.h"
 #include "GoldenSupport.h"
 #include "LogCapture.h"
+#include "MessagePopupTestSupport.h"
 #include "UITestSupport.h"
 
 #include "DeclarativeUI/TooltipManager.h"
@@ -417,19 +418,7 @@ protected:
         mRoot.setBounds(0, 0, 800, 500);
     }
 
-    void AddPopup()
-    {
-        mPopup = new MessagePopup("MessagePopup", true);
-        mPopup->setBounds(100, 100, 300, 160);
-        mRoot.RegisterChild(mPopup);
-        mPopup->RegisterChild(new Button("MessagePopup Title", false));
-        auto* message = new DUI::SmartComponent("MessagePopup Message");
-        message->setBounds(10, 40, 280, 40);
-        mPopup->RegisterChild(message);
-        for (const char* name : {"MessagePopup Buttons 1", "MessagePopup Buttons 2"})
-            mPopup->RegisterChild(new Button(name, false));
-        mPopup->UpdateAfterChildrenLoading();
-    }
+    void AddPopup() { mPopup = popuptest::AddMessagePopup(mRoot); }
 
     ConfirmationButton& Make(const std::string& inXml)
     {

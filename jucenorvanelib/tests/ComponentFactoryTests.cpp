@@ -85,10 +85,14 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // the older slider's "knob" and "fader", which need a parameter and an image count; the
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
             // which need their panel and their indicator image; the modulable button, the partial selector
-            // and the sample marker overlay, without their parameters.
+            // and the sample marker overlay, without their parameters; the sample loader, without the slot's
+            // samples manager.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
+                    << inError.what();
+            else if (refused == "sampleloader") // the slot's samples manager
+                EXPECT_NE(std::string(inError.what()).find("Unable to find samples manager"), std::string::npos)
                     << inError.what();
             else if (refused == "modbutton") // its button and routing parameters
                 EXPECT_NE(std::string(inError.what()).find("ModulableButton need a param"), std::string::npos)

@@ -25,13 +25,18 @@
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/SampleMarker.h"
+#include "widgets/SampleLoader.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include "../../jucenorvanelib/tests/SampleFileTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <boost/any.hpp>
 
 #include <chrono>
 #include <thread>
@@ -39,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <functional>
 #include <string>
@@ -57,6 +63,7 @@ protected:
     void SetUp() override
     {
         mFolder.WriteParamFile();
+        mFolder.WriteProductActionsFile();
         mFolder.WriteProductEditorFiles();
         ASSERT_EQ(mHost.Initialize(), Steinberg::kResultOk);
         mController = mHost.Controller();
@@ -746,4 +753,59 @@ TEST_F(DemoEditorDisplay, TheCornerResizesTheWholeEditorKeepingItsShape)
     EXPECT_NEAR(static_cast<float>(keyboard->getWidth()) / static_cast<float>(after.getWidth()), keyboardShare, 0.01f);
     EXPECT_EQ(corner->getRight(), after.getWidth());
     EXPECT_EQ(corner->getBottom(), after.getHeight());
+}
+
+// The sample page's loader takes a file through the slot's samples manager into the body sample:
+// the processor path and the stored record follow; a file too long for a body response is refused
+// with the popup and changes nothing; a deleted file empties the path.
+TEST_F(DemoEditor, TheSamplePageLoadsAFileIntoTheBodySample)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* loader = dynamic_cast<SampleLoader*>(builder.FindComponent("Sample Page Load"));
+    ASSERT_NE(loader, nullptr);
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    const auto valueOf = [&](const char* inParam) {
+        uint32_t id = 0;
+        EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inParam, id)) << inParam;
+        uint32_t size = 0;
+        const void* data = nullptr;
+        mController->GetInternalValue(id, size, data);
+        const auto* text = static_cast<const char*>(data);
+        return text ? std::string(text, strnlen(text, size)) : std::string();
+    };
+    const auto call = [&](const std::string& inSlot, const std::string& inPath) {
+        Norvane::JuceNorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(loader->GetSlot(inSlot, entry));
+        if (inPath.empty())
+            boost::any_cast<std::function<void()>>(entry.mValue)();
+        else
+            boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)(inPath);
+    };
+    const std::string good = (mFolder.GetRoot() / "Cello Body.wav").string();
+    const std::string tooLong = (mFolder.GetRoot() / "Hall.wav").string();
+    SampleFileTests::WriteSilentWav(good, 1, 44100, 4410);
+    SampleFileTests::WriteSilentWav(tooLong, 1, 1000, 10001);
+
+    call("FileSelectedChecked", good);
+    EXPECT_EQ(valueOf("Body Sample Path"), good);
+    uint32_t sampleId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample", sampleId));
+    std::string resolved;
+    EXPECT_EQ(mController->GetSlot(0).mSamplesManager->ResolveSample(
+                  mController->GetSlot(0).mSamplesManager->GetAudioSample(sampleId), resolved),
+              0);
+    EXPECT_EQ(resolved, good);
+    EXPECT_EQ(loader->GetErrorText(), "");
+    EXPECT_FALSE(popup->isVisible());
+
+    call("FileSelectedChecked", tooLong);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetMessage()->GetText(), "Sample is longer than 10 seconds ");
+    EXPECT_EQ(valueOf("Body Sample Path"), good);
+
+    call("FileDeleted", "");
+    EXPECT_EQ(valueOf("Body Sample Path"), "");
+    EXPECT_EQ(loader->GetErrorText(), "");
 }

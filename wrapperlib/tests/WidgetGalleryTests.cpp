@@ -54,7 +54,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Controls, windows and dialogs
     "zoomablecomponent",
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
-    "sampleloader", "webbrowser",
+    "webbrowser",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
@@ -239,6 +239,8 @@ protected:
         if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
         mFolder.WriteParamFile();
+        // The samples manager of the demo instrument, which the sample loader needs.
+        mFolder.WriteProductActionsFile();
         const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
         fs::copy(product / "fonts", mFolder.GetPath() / "fonts", fs::copy_options::recursive);
         fs::create_directories(mFolder.GetPath() / "images");

@@ -153,7 +153,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "partialselector"_element: return PartialSelector::Create(e, t, x);
     case "param-label"_element: return ParamLabel::Create(e, t, x);
     case "paramtext"_element: return new ParamTextDisplay(t, c.mGenerator, c.ReadParameters().mId);
-    case "sampleloader"_element: return SampleLoader::Create(e, t, x);
+    case "sampleloader"_element: return SampleLoader::Create(e, t, c.mGenerator, x);
     case "logger_output"_element: return new LoggerOutputView(t);
     case "webbrowser"_element: return new WebBrowser(t);
     case "window"_element: return NWindow::Create(e, t, x);

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "widgets/Button.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ MessagePopup::MessagePopup(const std::string& inName, bool inDarkeningParent)
         throw CException("Popup title must have the format \"<some optional string> MessagePopup\"",
                          "Norvane::JuceNorvaneLib::MessagePopup::MessagePopup", __LINE__);
     mNamePrefix = inName.substr(0, position);
+}
+
+MessagePopup* MessagePopup::FindMandatory(DeclarativeUI::UIBuilder* inBuilder)
+{
+    DeclarativeUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
+    auto* popup = root ? dynamic_cast<MessagePopup*>(root->GetChildComponent(kMessagePopupName, true)) : nullptr;
+    if (!popup)
+        throw std::runtime_error(std::string("Mandatory component ") + kMessagePopupName + " not found");
+    return popup;
 }
 
 MessagePopup::~MessagePopup()

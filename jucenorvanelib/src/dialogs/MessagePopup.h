@@ -41,6 +41,10 @@ public:
 
     // Throws CException when the name does not hold kMessagePopupName.
     MessagePopup(const std::string& inName, bool inDarkeningParent);
+
+    // The GUI's message popup, anywhere under the builder's root, for the widgets that report
+    // through it; std::runtime_error "Mandatory component MessagePopup not found" without one.
+    static MessagePopup* FindMandatory(DeclarativeUI::UIBuilder* inBuilder);
     ~MessagePopup() override;
 
     // Binds the children (title and message required, else CException), then Reset.

@@ -39,11 +39,7 @@ ConfirmationButton* ConfirmationButton::Create(rapidxml::xml_node<char>* inNode,
 void ConfirmationButton::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder)
 {
     ButtonControlled::InitAfterAllGUILoaded(inBuilder);
-    DeclarativeUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
-    mPopup = root ? dynamic_cast<MessagePopup*>(root->GetChildComponent(MessagePopup::kMessagePopupName, true))
-                  : nullptr;
-    if (!mPopup)
-        throw std::runtime_error(std::string("Mandatory component ") + MessagePopup::kMessagePopupName + " not found");
+    mPopup = MessagePopup::FindMandatory(inBuilder);
 }
 
 void ConfirmationButton::mouseDown(const juce::MouseEvent& inEvent)

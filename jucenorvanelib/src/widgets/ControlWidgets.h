@@ -20,6 +20,7 @@
 #include "widgets/PendingWidget.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/Ribbon.h"
+#include "widgets/SampleLoader.h"
 #include "widgets/SCList.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
@@ -32,7 +33,6 @@ namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-NORVANE_PENDING_WIDGET(SampleLoader)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 NORVANE_PENDING_WIDGET(WebBrowser)
 NORVANE_PENDING_WIDGET(ZoomableComponent)

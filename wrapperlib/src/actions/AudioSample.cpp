@@ -1,10 +1,13 @@
 #include "actions/ISamplesManager.h"
+#include "actions/SamplesManagerLife.h"
 
 #include "CLog.h"
 #include "PortableBinaryArchive.h"
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -20,7 +23,35 @@ bool HasValidIds(const ISamplesManager::AudioSample& inSample)
     return inSample.mIndexerId >= -1 && inSample.mPathIndex >= -1;
 }
 
+std::mutex& ListedManagersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<const ISamplesManager*>& ListedManagers()
+{
+    static std::set<const ISamplesManager*> managers;
+    return managers;
+}
+
 } // namespace
+
+void ListSamplesManager(const ISamplesManager* inManager, bool inExists)
+{
+    const std::lock_guard<std::mutex> lock(ListedManagersMutex());
+    if (inExists)
+        ListedManagers().insert(inManager);
+    else
+        ListedManagers().erase(inManager);
+}
+
+void LeaveSamplesManager(ISamplesManager* inManager, ISamplesManager::IListener* inListener)
+{
+    const std::lock_guard<std::mutex> lock(ListedManagersMutex());
+    if (ListedManagers().count(inManager) != 0)
+        inManager->mListeners.erase(inListener);
+}
 
 ISamplesManager::AudioSample::AudioSample()
     : mPath{}, mPathLength(0), mIndexerId(-1), mPathIndex(-1)

@@ -7,6 +7,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "actions/SamplePaths.h"
+#include "actions/SamplesManagerLife.h"
 
 #include <algorithm>
 #include <atomic>
@@ -217,10 +218,12 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
     PresetManager* presets = mController->GetPresetManager();
     if (!presets->IsPresetLoading())
         ReloadFromParameters();
+    ListSamplesManager(this, true);
 }
 
 SamplesManager::~SamplesManager()
 {
+    ListSamplesManager(this, false);
     try
     {
         if (mController)
