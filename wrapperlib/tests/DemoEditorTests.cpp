@@ -24,7 +24,9 @@
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/FileDropTarget.h"
 #include "widgets/SampleMarker.h"
+#include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleLoader.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
@@ -808,4 +810,80 @@ TEST_F(DemoEditor, TheSamplePageLoadsAFileIntoTheBodySample)
     call("FileDeleted", "");
     EXPECT_EQ(valueOf("Body Sample Path"), "");
     EXPECT_EQ(loader->GetErrorText(), "");
+}
+
+// On the sample page, a WAV dropped from a file manager becomes the body sample: the audio component
+// connected to the editor sounds different from one that kept the shipped body, and the page shows
+// the file's waveform (its picture goes to out/sample-page.png).
+TEST_F(ComputerKeyboardDisplay, AWavDroppedOnTheSamplePageChangesTheSoundAndShowsItsWaveform)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("Sample Page Open");
+    auto* target = dynamic_cast<Norvane::JuceNorvaneLib::FileDropTarget*>(builder.FindComponent("Sample Drop Target"));
+    auto* viewer =
+        dynamic_cast<Norvane::JuceNorvaneLib::SampleWaveformViewer*>(builder.FindComponent("Sample Waveform"));
+    SmartComponent* panel = builder.FindComponent("Sample Page Panel");
+    ASSERT_TRUE(open && target && viewer && panel);
+    Click(*open);
+    ASSERT_TRUE(panel->isShowing());
+
+    // A note on both components; whether they gave the same samples.
+    const auto playSame = [&] {
+        ComponentTests::HostBlock played;
+        ComponentTests::HostBlock reference;
+        bool same = true;
+        for (int i = 0; i < 24; ++i)
+        {
+            if (i == 0)
+                for (ComponentTests::HostBlock* block : {&played, &reference})
+                    block->AddNoteOn(0, 60, 100.0f / 127.0f);
+            if (i == 12)
+                for (ComponentTests::HostBlock* block : {&played, &reference})
+                    block->AddNoteOff(0, 60);
+            EXPECT_EQ(Steinberg::kResultOk, mPlayed->Process(played));
+            EXPECT_EQ(Steinberg::kResultOk, mReference->Process(reference));
+            same = same && played.mLeft == reference.mLeft && played.mRight == reference.mRight;
+            played.Clear();
+            reference.Clear();
+        }
+        return same;
+    };
+    EXPECT_TRUE(playSame()) << "both start with the shipped body";
+
+    // A bright body: decaying noise, 0.2 s.
+    const std::string wav = (mFolder.GetRoot() / "Bright Body.wav").string();
+    uint32_t seed = 1;
+    SampleFileTests::WriteWav(wav, 1, 48000, 9600, [&seed](int64_t inFrame, int) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+        return 0.8f * noise * std::exp(-static_cast<float>(inFrame) / 1500.0f);
+    });
+    juce::StringArray files;
+    files.add(juce::String(wav));
+    ASSERT_TRUE(target->isInterestedInFileDrag(files));
+    target->fileDragEnter(files, 10, 10);
+    target->filesDropped(files, 10, 10);
+    mHost.Pump();
+
+    // The engine takes the new body on a thread of its own: play until the sound differs.
+    bool changed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!changed && std::chrono::steady_clock::now() < end)
+    {
+        mHost.Pump();
+        changed = !playSame();
+    }
+    EXPECT_TRUE(changed) << "the dropped body did not reach the sound";
+
+    viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kLoadTimer);
+    for (int tick = 0; tick < 11; ++tick)
+        viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kAnimationTimer);
+    EXPECT_EQ(viewer->GetLength(), 9600.0);
+    const juce::Image picture = panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f);
+    const juce::File out = juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("sample-page.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 }
