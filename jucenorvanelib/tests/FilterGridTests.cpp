@@ -1,6 +1,7 @@
 // The browser's filter grids over a real preset database: clicks narrow the result list as an
 // independent query says, unavailable names are dimmed, bank deletion from the right-click menu,
 // the grid's layout and its sizes before the first real width, and the editable button's rename box.
+#include "PresetBrowser/BrowserSharedPieces.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
@@ -8,6 +9,7 @@
 
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
+#include "ControlTestSupport.h"
 #include "UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -486,4 +488,57 @@ TEST(EditableButtonBox, ClicksAndDisplayLimits)
     EXPECT_EQ(button.GetText(), "Old");
     EXPECT_FALSE(button.GetToggleState());
     EXPECT_FALSE(button.IsTextEditorShown());
+}
+
+// Made from the GUI XML: the button's one toggle record, the rename flags and the name characters;
+// the grids need their item height.
+TEST(EditableButtonBox, CreatorsReadTheirElements)
+{
+    DeclarativeUI::UIBuilderContext context = controltest::MakeContext(nullptr);
+    struct Case
+    {
+        const char* mXml;
+        bool mEditable;
+        bool mRespectTextDisplay;
+    };
+    for (const Case& c : {Case{"<editablebutton text-color-active=\"ff102030\"/>", false, false},
+                          Case{"<editablebutton editable=\"1\" respect-text-display=\"1\"/>", true, true},
+                          Case{"<filteritem editable=\"1\"/>", true, false}})
+    {
+        SCOPED_TRACE(c.mXml);
+        uitest::XmlFragment xml(c.mXml);
+        const bool item = std::string(c.mXml).find("filteritem") != std::string::npos;
+        std::unique_ptr<EditableButton> button(item ? FilterItem::Create(xml.Node(), "b", context)
+                                                    : EditableButton::Create(xml.Node(), "b", context));
+        EXPECT_EQ(button->mEditable, c.mEditable);
+        EXPECT_EQ(button->mRespectTextDisplay, c.mRespectTextDisplay);
+        EXPECT_EQ(button->GetAllowedCharacters(), kAllowedNameCharacters);
+        EXPECT_EQ(button->GetMaxTextLength(), 32);
+    }
+
+    struct GridCase
+    {
+        const char* mXml;
+        const char* mClass;
+    };
+    for (const GridCase& c : {GridCase{"<smartfilledcomponent item-h=\"20\"/>", "SmartFilledComponentWidget"},
+                              GridCase{"<smartfilledbank item-h=\"20\"/>", "SmartFilledBank"},
+                              GridCase{"<smartfilledicon item-h=\"20\"/>", "SmartFilledIcon"},
+                              GridCase{"<editablesmartfilledcomponent item-h=\"20\"/>", "EditableSmartFilledComponent"}})
+    {
+        uitest::XmlFragment xml(c.mXml);
+        std::unique_ptr<SmartFilledComponentWidget> grid(SmartFilledComponentWidget::Create(xml.Node(), "g", context));
+        EXPECT_NE(std::string(typeid(*grid).name()).find(c.mClass), std::string::npos) << c.mXml;
+        EXPECT_EQ(grid->getHeight(), 20);
+    }
+    uitest::XmlFragment missing("<smartfilledcomponent/>");
+    try
+    {
+        delete SmartFilledComponentWidget::Create(missing.Node(), "g", context);
+        ADD_FAILURE() << "a grid without item-h was made";
+    }
+    catch (const std::exception& inError)
+    {
+        EXPECT_EQ(controltest::MessageOf(inError), "Attribute (item-h) required not defined");
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "StringTools.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
@@ -46,10 +47,7 @@ std::vector<std::string> SplitNames(const std::string& inText)
 
 std::string JoinNames(const std::vector<std::string>& inNames)
 {
-    std::string text;
-    for (size_t i = 0; i < inNames.size(); ++i)
-        text += (i ? "," : "") + inNames[i];
-    return text;
+    return stlutils::join(",", inNames.begin(), inNames.end());
 }
 
 juce::Colour Or(juce::Colour inColour, juce::Colour inFallback)
