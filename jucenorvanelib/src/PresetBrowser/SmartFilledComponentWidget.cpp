@@ -724,10 +724,14 @@ void SmartFilledIcon::ItemUpdated(FilterItem& inItem, const std::string& inText,
     if (inItem.GetImagePath("bg-image") == inText)
         return;
     std::error_code error;
-    if (!inText.empty() && std::filesystem::exists(inText, error))
-        inItem.AddImage("bg-image", inText, false);
+    // An item that shows its image shows no text.
+    if (!inText.empty() && std::filesystem::exists(inText, error) && inItem.AddImage("bg-image", inText, false))
+        inItem.mTextDisplay = false;
     else
+    {
         inItem.RemoveImage("bg-image");
+        inItem.mTextDisplay = true;
+    }
 }
 
 // ---- Editable grid ----
