@@ -84,9 +84,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // message popup, whose name is not one of its own; the parameter label, without its scale;
             // the older slider's "knob" and "fader", which need a parameter and an image count; the
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
-            // which need their panel and their indicator image; the modulable button, the partial selector
-            // and the sample marker overlay, without their parameters; the sample loader, without the slot's
-            // samples manager.
+            // which need their panel and their indicator image; the filter grids, which need their item height;
+            // the modulable button, the partial selector and the sample marker overlay, without their
+            // parameters; the sample loader, without the slot's samples manager.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
@@ -109,7 +109,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                           std::string::npos)
                     << inError.what();
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
-                     refused == "ribbon")
+                     refused == "ribbon" || refused.find("smartfilled") != std::string::npos)
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser")

@@ -38,6 +38,20 @@ void operator delete(void* inMemory, std::size_t) noexcept
     std::free(inMemory);
 }
 
+// The non-throwing form too (the standard library's temporary buffers use it), so that what it
+// returns is freed by the replacements above from the same heap.
+void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept
+{
+    if (tCountAllocations)
+        ++tAllocations;
+    return std::malloc(inSize ? inSize : 1);
+}
+
+void operator delete(void* inMemory, const std::nothrow_t&) noexcept
+{
+    std::free(inMemory);
+}
+
 namespace {
 
 MidiAssignmentConfig MakeConfig(const std::string& inName, int32_t inParamId = -1, int32_t inCC = 0, int32_t inChannel = 0)

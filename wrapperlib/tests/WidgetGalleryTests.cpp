@@ -8,6 +8,7 @@
 #include "GUI/JucedUIBuilder.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
+#include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
@@ -76,10 +77,8 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset", "presetbrowserresultlist",
-    "browsercombobox",
-    "droppresetcomponent", "presetloader", "preset-save-popup", "filteritem", "editablebutton",
-    "presetbrowserresultlistheader", "smartfilledcomponent", "smartfilledbank", "smartfilledicon",
-    "editablesmartfilledcomponent", "preset-viewer", "presetmultiloader", "sample-missing-popup",
+    "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
+    "presetbrowserresultlistheader", "preset-viewer", "presetmultiloader", "sample-missing-popup",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",
@@ -360,6 +359,22 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     logView->DrainLines();
     // The editor lays its lines out asynchronously.
     mHost.Pump();
+
+    // The filter grids, unbound: a few names each, some selected (the icon grid's names are images).
+    const std::string galleryImages = (mFolder.GetPath() / "images" / "gallery").string();
+    const std::pair<const char*, std::vector<std::string>> grids[] = {
+        {"smartfilledcomponent", {"Keys", "Pad", "Lead", "Bass", "Organ"}},
+        {"smartfilledbank", {"Factory", "Studio", "My Bank"}},
+        {"smartfilledicon", {galleryImages + "/panel.png", galleryImages + "/switch-On.png"}},
+        {"editablesmartfilledcomponent", {"Warm", "Wide"}},
+    };
+    for (const auto& [title, names] : grids)
+    {
+        auto* grid = dynamic_cast<Norvane::JuceNorvaneLib::SmartFilledComponentWidget*>(builder.FindComponent(title));
+        ASSERT_NE(grid, nullptr) << title;
+        grid->SetNames(names, false, true);
+        grid->SelectNames({names[1]}, false);
+    }
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

@@ -333,10 +333,10 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "editablebutton"_element: return EditableButton::Create(e, t, x);
     case "smartsearchbar"_element: return SmartSearchBar::Create(e, t, x);
     case "presetbrowserresultlistheader"_element: return new PresetBrowserResultListHeader(t);
-    case "smartfilledcomponent"_element: return new SmartFilledComponentWidget(t);
-    case "smartfilledbank"_element: return new SmartFilledBank(t);
-    case "smartfilledicon"_element: return new SmartFilledIcon(t);
-    case "editablesmartfilledcomponent"_element: return new EditableSmartFilledComponent(t);
+    case "smartfilledcomponent"_element:
+    case "smartfilledbank"_element:
+    case "smartfilledicon"_element:
+    case "editablesmartfilledcomponent"_element: return SmartFilledComponentWidget::Create(e, t, x);
     case "preset-viewer"_element:
         if (c.mSlotBuilder)
             return c.Placeholder();

@@ -20,28 +20,8 @@ extern const std::string kDrawableLineTag;
 // "<instrument name> <new generation>", for each entry of kPlaylistGenerationReplacements.
 std::string ApplyPlaylistGenerationReplacements(const std::string& inPath);
 
-// The toggle attributes of a button, with the defaults of a button that gives none.
-struct ButtonToggleAttributes
-{
-    std::string mOnImage;
-    std::string mHoverOnImage;
-    std::string mOffImage;
-    std::string mDisabledImage;
-    std::string mHoverOffImage;
-    bool mTwoState = true;
-    bool mTriggerOnMouseDown = false;
-    bool mRightClickOnly = false;
-    uint32_t mActiveTextColour = 0;
-    uint32_t mHoverTextColour = 0;
-    uint32_t mActiveBackgroundColour = 0;
-    uint32_t mActiveBorderColour = 0;
-    uint32_t mHoverBorderColour = 0;
-    uint32_t mHoverActiveColour = 0;
-    std::string mActiveText;
-    std::string mActiveIconText;
-    bool mGlowWhenActive = false;
-    int32_t mInnerShadowKind = 0;
-};
+// The toggle attributes of a button are the button's own record (ButtonToggleAttributes,
+// widgets/Button.h), read by Button::GetToggleAttribute.
 
 // "downpos" 0, "backlight" 1, "linear-backlight" 2, any other text 0.
 int32_t GetInnerShadowKind(const std::string& inText);

@@ -3,6 +3,8 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "CLog.h"
+#include "Params/InstrumentIds.h"
 
 #include <algorithm>
 
@@ -109,6 +111,42 @@ void SmartFilledController::ClearSelection(bool inRefilter)
         mOwner->filterResultList(true, true);
 }
 
+void SmartFilledController::ToggleName(const std::string& inName, bool inKeepOthers, bool inRefilter)
+{
+    if (mSelected.count(inName))
+        mSelected.erase(inName);
+    else
+    {
+        if (!mConfig.mMultipleSelection && !inKeepOthers)
+            mSelected.clear();
+        mSelected.insert(inName);
+    }
+    RefreshComponent(false);
+    if (inRefilter && mOwner)
+        mOwner->filterResultList(true, true);
+}
+
+void SmartFilledController::AddName(const std::string& inName)
+{
+    if (std::find(mItems.begin(), mItems.end(), inName) == mItems.end())
+        mItems.push_back(inName);
+    mSelected.insert(inName);
+    mAvailable = std::set<std::string>(mItems.begin(), mItems.end());
+    RefreshComponent(true);
+}
+
+void SmartFilledController::ClearBrowserHighlights()
+{
+    if (!mOwner)
+    {
+        SetHighlightedIndex(-1);
+        return;
+    }
+    int32_t focus = 0;
+    for (const PresetBrowserController::SelectionItem& item : mOwner->BuildSelectionItems(false, focus))
+        item.ClearHighlight();
+}
+
 void SmartFilledController::SetExcludedNames(const std::set<std::string>& inAvailable)
 {
     mAvailable = inAvailable;
@@ -184,6 +222,38 @@ SqlPiece PacksController::BuildListQuery(const std::string& inJoins, const SqlPi
     SqlPiece query = SmartFilledController::BuildListQuery(inJoins, inWhere, inAlias, inExtraSelect);
     query += " ORDER BY " + inAlias + ".name == 'Factory' DESC, LOWER(" + inAlias + ".factory) DESC, LOWER(p.name) ASC";
     return query;
+}
+
+bool PacksController::IsUserBank(const std::string& inBank) const
+{
+    if (!mOwner)
+        return false;
+    const std::vector<std::string> banks = mOwner->GetPackNames(1);
+    return std::find(banks.begin(), banks.end(), inBank) != banks.end();
+}
+
+bool PacksController::IsSoundDesignMode() const
+{
+    IPresetManager* manager = mOwner ? mOwner->GetPresetManager() : nullptr;
+    return manager && manager->IsSoundDesignMode();
+}
+
+void PacksController::DeleteBank(const std::string& inBank)
+{
+    if (!mOwner || inBank == "Factory")
+        return;
+    const std::vector<std::string> banks = mOwner->GetPackNames(2);
+    if (std::find(banks.begin(), banks.end(), inBank) == banks.end())
+        return;
+    if (!IsUserBank(inBank) && !IsSoundDesignMode())
+    {
+        NLOG("preset", kLogError, "Refused to delete the factory bank \"", inBank, "\" outside sound design");
+        return;
+    }
+    mOwner->DeleteBank(inBank, static_cast<int32_t>(WrapperLib::InstrumentIds::GetCurrentInstrumentIndex()));
+    mOwner->RemoveUnusedEntries(true);
+    mOwner->UpdateSmartFilledControllers(true);
+    mOwner->filterResultList(true, true);
 }
 
 SqlPiece FilterCharacteristicsController::BuildListQuery(const std::string& inJoins, const SqlPiece& inWhere,

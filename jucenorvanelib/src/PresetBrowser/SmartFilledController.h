@@ -58,6 +58,13 @@ public:
     void SetSelectedNames(const std::vector<std::string>& inNames, bool inRefilter);
     // Empties the selection, refreshes the grid and refilters when asked.
     void ClearSelection(bool inRefilter);
+    // A click on an item: selects an unselected name (a single-selection filter replaces its
+    // selection unless told to keep the others) or deselects a selected one; refilters when asked.
+    void ToggleName(const std::string& inName, bool inKeepOthers, bool inRefilter);
+    // A name typed into the bound grid joins the items, the available and the selected names.
+    void AddName(const std::string& inName);
+    // Clears the highlight of every item the owner's hardware browsing walks.
+    void ClearBrowserHighlights();
     // The names that occur in the results under the other filters.
     const std::set<std::string>& GetAvailableNames() const { return mAvailable; }
     void SetExcludedNames(const std::set<std::string>& inAvailable);
@@ -101,6 +108,15 @@ class PacksController : public SmartFilledController
 public:
     SqlPiece BuildListQuery(const std::string& inJoins, const SqlPiece& inWhere, const std::string& inAlias,
                             const SqlPiece& inExtraSelect) const override;
+
+    // Whether the name is one of the user's banks (not a factory bank).
+    bool IsUserBank(const std::string& inBank) const;
+    // Whether the owner's preset manager is in sound-design mode.
+    bool IsSoundDesignMode() const;
+    // Deletes a bank with its presets and refreshes the filters and results. The bank named
+    // "Factory" is never deleted, nor another factory bank outside sound-design mode; a name that is
+    // not a bank does nothing.
+    void DeleteBank(const std::string& inBank);
 };
 
 // The characteristic filter: lists the names linked to the matching presets, and filters through

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SearchResultDialog.h"
 #include "PresetBrowser/SmartFilledController.h"
@@ -24,18 +25,6 @@ namespace {
 const char* const kCategory = "gui";
 const char* const kResultListName = "PRL Body";
 const char* const kDialogName = "SearchResultDialog";
-
-// Adds or removes one name in a filter's selection, keeping the others, and refilters the results.
-void ToggleFilterName(SmartFilledController& ioFilter, const std::string& inName)
-{
-    std::vector<std::string> names(ioFilter.GetSelectedNames().begin(), ioFilter.GetSelectedNames().end());
-    const auto found = std::find(names.begin(), names.end(), inName);
-    if (found != names.end())
-        names.erase(found);
-    else
-        names.push_back(inName);
-    ioFilter.SetSelectedNames(names, true);
-}
 
 } // namespace
 
@@ -76,7 +65,7 @@ SearchFilterEntry MakeSearchFilterEntry(SearchResultType inKind, const std::stri
     entry.mController = inController;
     entry.mApply = [inKind](const std::string& inEntryName, PresetBrowserController* inOwner) {
         if (inOwner)
-            ToggleFilterName(GetSearchResultFilter(inKind, *inOwner), inEntryName);
+            GetSearchResultFilter(inKind, *inOwner).ToggleName(inEntryName, true, true);
     };
     return entry;
 }

@@ -3,6 +3,8 @@
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/SearchResultDialog.h"
 #include "PresetBrowser/SmartSearchBar.h"
+#include "PresetBrowser/EditableButton.h"
+#include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
@@ -44,41 +46,10 @@ NORVANE_PENDING_VIEW_WIDGET(PresetBrowserWidget, PresetBrowser)
 NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPresetWidget, BrowserToolbarPreset)
 #undef NORVANE_PENDING_VIEW_WIDGET
 
-class SmartFilledComponentWidget : public PendingViewWidget<SmartFilledComponent>
-{
-public:
-    template <typename... Inputs>
-    explicit SmartFilledComponentWidget(const std::string& inTitle, Inputs&&...)
-        : SmartFilledComponentWidget(inTitle, "SmartFilledComponent")
-    {
-    }
-protected:
-    SmartFilledComponentWidget(const std::string& inTitle, const char* inClassName)
-        : PendingViewWidget<SmartFilledComponent>(inTitle, inClassName)
-    {
-    }
-};
-
-#define NORVANE_PENDING_GRID_WIDGET(ClassName)                                                              \
-    class ClassName : public SmartFilledComponentWidget                                                     \
-    {                                                                                                       \
-    public:                                                                                                 \
-        template <typename... Inputs>                                                                       \
-        explicit ClassName(const std::string& inTitle, Inputs&&...)                                         \
-            : SmartFilledComponentWidget(inTitle, #ClassName)                                               \
-        {                                                                                                   \
-        }                                                                                                   \
-    };
-NORVANE_PENDING_GRID_WIDGET(SmartFilledBank)
-NORVANE_PENDING_GRID_WIDGET(SmartFilledIcon)
-NORVANE_PENDING_GRID_WIDGET(EditableSmartFilledComponent)
-#undef NORVANE_PENDING_GRID_WIDGET
 
 NORVANE_PENDING_WIDGET(PresetBrowserResultList)
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
 NORVANE_PENDING_WIDGET(BrowserCombobox)
-NORVANE_PENDING_WIDGET(FilterItem)
-NORVANE_PENDING_WIDGET(EditableButton)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
 NORVANE_PENDING_WIDGET(PresetLoaderComponent)

@@ -1,5 +1,7 @@
 #include "widgets/TextBox.h"
 
+#include "Preset/PresetNameCharacters.h"
+
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -12,9 +14,6 @@
 #include <limits>
 
 namespace Norvane::JuceNorvaneLib {
-
-const char* const kAllowedNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 
 namespace {
 
@@ -148,7 +147,7 @@ TextBox::TextBox(const std::string& inName, const TextBoxAttributes& inAttribute
         mInputFilter = new RemoveCharactersFilter(kFilenameCharacters, mMaxLength);
         mEditor.setInputFilter(mInputFilter, true);
         break;
-    case kLimitedString: SetInputRestrictions(mMaxLength, kAllowedNameCharacters); break;
+    case kLimitedString: SetInputRestrictions(mMaxLength, PresetNameCharacters); break;
     case kDec: SetInputRestrictions(mMaxLength, "0123456789"); break;
     case kHex: SetInputRestrictions(mMaxLength, "0123456789ABCDEFabcdefx"); break;
     default: SetInputRestrictions(mMaxLength, std::string()); break;

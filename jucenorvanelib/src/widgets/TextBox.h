@@ -9,9 +9,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// The characters a name typed into the browser (a search, a bank, a playlist) may hold.
-extern const char* const kAllowedNameCharacters;
-
 // What a "textbox" element says about its editing. Colours left at transparent white are unset.
 struct TextBoxAttributes
 {
