@@ -84,7 +84,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // message popup, whose name is not one of its own; the parameter label, without its scale;
             // the older slider's "knob" and "fader", which need a parameter and an image count; the
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
-            // which need their panel and their indicator image; the modulable button, without its parameters.
+            // which need their panel and their indicator image; the modulable button, without its parameters;
+            // the zoomable area, without the name of the child it shows.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
@@ -97,7 +98,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                           std::string::npos)
                     << inError.what();
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
-                     refused == "ribbon")
+                     refused == "ribbon" || refused == "zoomablecomponent")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else

@@ -48,9 +48,9 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "file_navigator", "filedroptarget", "zoomablecomponent",
+    "file_navigator", "filedroptarget",
     "localpresetcombobrowser", "localpresetcombobrowser_controlled", "partialselector",
-    "sampleloader", "webbrowser",
+    "sampleloader",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
