@@ -3,9 +3,26 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Norvane::JuceNorvaneLib {
 
 using namespace DeclarativeUI;
+
+namespace {
+
+// The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face
+// (the tests under Xvfb, where the web view's child process cannot keep its X connection).
+std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
+{
+    const char* setting = std::getenv("NORVANE_WEB_VIEW");
+    if (setting && std::strcmp(setting, "0") == 0)
+        return nullptr;
+    return std::make_unique<NorvaneWebBrowserComponent>(inOwner);
+}
+
+} // namespace
 
 NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mOwner(inOwner) {}
 
@@ -36,7 +53,7 @@ void NorvaneWebBrowserComponent::GoTo(const std::string& inAddress)
 
 WebBrowser::WebBrowser(const std::string& inName)
     : SmartComponent(inName)
-    , mMaker([](WebBrowser& inOwner) { return std::make_unique<NorvaneWebBrowserComponent>(inOwner); })
+    , mMaker(MakePlatformView)
 {
 }
 
