@@ -10,10 +10,17 @@ foreach(_m IN LISTS _juce_modules)
   target_link_libraries(norvane_juce PRIVATE juce::${_m})
 endforeach()
 target_link_libraries(norvane_juce PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+# The web browser component includes the GTK and WebKitGTK headers; JUCE opens both libraries at
+# run time (in the browser's child process), so nothing links against them and a machine without
+# them only shows a blank page.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NORVANE_WEBKIT REQUIRED webkit2gtk-4.0 gtk+-x11-3.0)
+target_include_directories(norvane_juce SYSTEM PRIVATE ${NORVANE_WEBKIT_INCLUDE_DIRS})
+target_compile_options(norvane_juce PRIVATE ${NORVANE_WEBKIT_CFLAGS_OTHER})
 set(_juce_defs
   JUCE_STANDALONE_APPLICATION=0
   JUCE_USE_CURL=0
-  JUCE_WEB_BROWSER=0
+  JUCE_WEB_BROWSER=1
   JUCE_MODAL_LOOPS_PERMITTED=1
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_DISPLAY_SPLASH_SCREEN=0

@@ -8,6 +8,9 @@ PACKAGES=(
   juce-modules-source
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
   libxcursor-dev libxcomposite-dev libxtst-dev libgl-dev libasound2-dev libcurl4-gnutls-dev libpng-dev libjpeg-dev
+  # The web browser element: GTK and WebKitGTK headers for JUCE's web view, and the unversioned
+  # library names its child process opens at run time.
+  libgtk-3-dev libwebkit2gtk-4.0-dev
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
   libpoco-dev librapidxml-dev libutfcpp-dev libsqlite3-dev libsndfile1-dev fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -86,7 +86,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // keyboards, which need their key images and notes; the custom combo box and the ribbon,
             // which need their panel and their indicator image; the filter grids, which need their item height;
             // the modulable button, the partial selector and the sample marker overlay, without their
-            // parameters; the sample loader, without the slot's samples manager.
+            // parameters; the sample loader, without the slot's samples manager; the zoomable area, without
+            // the name of the child it shows.
             const std::string refused = name;
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
@@ -109,7 +110,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                           std::string::npos)
                     << inError.what();
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
-                     refused == "ribbon" || refused.find("smartfilled") != std::string::npos)
+                     refused == "ribbon" || refused.find("smartfilled") != std::string::npos ||
+                     refused == "zoomablecomponent")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser")

@@ -53,9 +53,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
-    "zoomablecomponent",
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
-    "webbrowser",
     "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",

@@ -155,7 +155,13 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "paramtext"_element: return new ParamTextDisplay(t, c.mGenerator, c.ReadParameters().mId);
     case "sampleloader"_element: return SampleLoader::Create(e, t, c.mGenerator, x);
     case "logger_output"_element: return new LoggerOutputView(t);
-    case "webbrowser"_element: return new WebBrowser(t);
+    case "webbrowser"_element:
+    {
+        auto browser = std::make_unique<WebBrowser>(t);
+        browser->mBgColour = juce::Colour(0xffffffffu);
+        browser->SetText("Loading...");
+        return browser.release();
+    }
     case "window"_element: return NWindow::Create(e, t, x);
     case "undosystemdisplay"_element: return new UndoSystemDisplay(t, c.mGenerator->GetPresetManager());
     case "undosystemdisplaylist"_element: return new UndoSystemDisplayList(t, c.mGenerator->GetPresetManager());

@@ -25,6 +25,8 @@
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
 #include "widgets/UndoSystemDisplay.h"
+#include "widgets/WebBrowser.h"
+#include "widgets/ZoomableComponent.h"
 
 // Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -34,7 +36,5 @@ namespace Norvane::JuceNorvaneLib {
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
 NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
-NORVANE_PENDING_WIDGET(WebBrowser)
-NORVANE_PENDING_WIDGET(ZoomableComponent)
 
 } // namespace Norvane::JuceNorvaneLib

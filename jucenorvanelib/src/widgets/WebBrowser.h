@@ -1,0 +1,82 @@
+#pragma once
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Norvane::JuceNorvaneLib {
+
+class WebBrowser;
+
+// What the widget needs of a page view: its component and a way to open an address.
+class IWebPageView
+{
+public:
+    virtual ~IWebPageView() = default;
+    virtual juce::Component& GetViewComponent() = 0;
+    virtual void GoTo(const std::string& inAddress) = 0;
+};
+
+// The platform's web view (on Linux, WebKitGTK in a child process embedded into the editor's
+// window) reporting its page loads to its owning widget. A new window a page asks for is never
+// opened.
+class NorvaneWebBrowserComponent : public juce::WebBrowserComponent, public IWebPageView
+{
+public:
+    explicit NorvaneWebBrowserComponent(WebBrowser& inOwner);
+
+    bool pageAboutToLoad(const juce::String& inNewURL) override;
+    void pageFinishedLoading(const juce::String& inURL) override;
+    void newWindowAttemptingToLoad(const juce::String& inNewURL) override;
+
+    juce::Component& GetViewComponent() override { return *this; }
+    void GoTo(const std::string& inAddress) override;
+
+private:
+    WebBrowser& mOwner;
+};
+
+// Shows the web page whose address is the widget's text. The page view exists only while the
+// widget is visible, from the end of its build on (shown again, it is made anew and the page reloads); "newurl" and
+// "newurlfinished" give the address of each page as it starts and ends loading. Message thread only.
+class WebBrowser : public DeclarativeUI::SmartComponent
+{
+public:
+    using ViewMaker = std::function<std::unique_ptr<IWebPageView>(WebBrowser&)>;
+
+    explicit WebBrowser(const std::string& inName);
+    ~WebBrowser() override;
+
+    void visibilityChanged() override;
+    void UpdateRelativeChildBounds() override;
+    void UpdateAfterChildrenLoading() override;
+    void SetText(const std::string& inText) override;
+
+    // What the page view reports.
+    void OnPageAboutToLoad(const std::string& inAddress);
+    void OnPageFinishedLoading(const std::string& inAddress);
+
+    IWebPageView* GetPageView() const { return mView.get(); }
+    // How page views are made; by default the platform's web view.
+    void SetViewMaker(ViewMaker inMaker) { mMaker = std::move(inMaker); }
+
+protected:
+    bool CreateSignalOnDemand(const std::string& inName) override;
+
+private:
+    void ShowPage();
+    void DropPage();
+    // The view, when there is one, goes to the text.
+    void FollowText();
+
+    ViewMaker mMaker;
+    std::unique_ptr<IWebPageView> mView;
+    std::unique_ptr<DeclarativeUI::SignalString> mSignalNewUrl;
+    std::unique_ptr<DeclarativeUI::SignalString> mSignalNewUrlFinished;
+};
+
+} // namespace Norvane::JuceNorvaneLib
