@@ -97,7 +97,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                           std::string::npos)
                     << inError.what();
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
-                     refused == "ribbon")
+                     refused == "ribbon" || refused == "presetbrowserresultlist" ||
+                     refused == "presetbrowserresultlistheader") // the result lists' colours, fonts and sizes
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else

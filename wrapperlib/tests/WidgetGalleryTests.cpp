@@ -8,6 +8,7 @@
 #include "GUI/JucedUIBuilder.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
@@ -72,9 +73,9 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "smartsearchbar", "smartsearchbarpresetbrowser", "presetbrowser", "browser_toolbar_preset",
-    "simple_browser_toolbar_preset", "presetbrowserresultlist", "search-result-dialog", "browsercombobox",
+    "simple_browser_toolbar_preset", "search-result-dialog", "browsercombobox",
     "droppresetcomponent", "presetloader", "preset-save-popup", "filteritem", "editablebutton",
-    "presetbrowserresultlistheader", "smartfilledcomponent", "smartfilledbank", "smartfilledicon",
+    "smartfilledcomponent", "smartfilledbank", "smartfilledicon",
     "editablesmartfilledcomponent", "preset-viewer", "presetmultiloader", "sample-missing-popup",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
@@ -311,6 +312,22 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
                              "[LOG] 16 | 1 | gui | debug | layout in 3 ms\n"})
         logView->ReceiveLine(line);
     logView->DrainLines();
+    // The result list with a few presets: a featured one, favourites, one selected, one hovered.
+    auto* results =
+        dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultList*>(builder.FindComponent("presetbrowserresultlist"));
+    ASSERT_NE(results, nullptr);
+    results->SetRows({{"Concert Grand", "Keys", false, true, true},
+                      {"Felt Upright", "Keys", false, false, false},
+                      {"Glass Pad", "Pad", false, true, false},
+                      {"Bright Lead", "Lead", false, false, true},
+                      {"Deep Bass", "Bass", false, false, false}});
+    results->SetSelection({1}, false);
+    results->mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {20.0f, 65.0f},
+                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, results, results,
+                                        juce::Time(), {20.0f, 65.0f}, juce::Time(), 1, false));
+    dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(
+        *builder.FindComponent("presetbrowserresultlistheader"))
+        .SetPresetCount(1, 5);
     // The editor lays its lines out asynchronously.
     mHost.Pump();
 

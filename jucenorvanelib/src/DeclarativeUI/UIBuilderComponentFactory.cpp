@@ -328,7 +328,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "filteritem"_element: return FilterItem::Create(e, t, x);
     case "editablebutton"_element: return EditableButton::Create(e, t, x);
     case "smartsearchbar"_element: return new SmartSearchBar(t);
-    case "presetbrowserresultlistheader"_element: return new PresetBrowserResultListHeader(t);
+    case "presetbrowserresultlistheader"_element: return PresetBrowserResultListHeader::Create(e, t, x);
     case "smartfilledcomponent"_element: return new SmartFilledComponentWidget(t);
     case "smartfilledbank"_element: return new SmartFilledBank(t);
     case "smartfilledicon"_element: return new SmartFilledIcon(t);

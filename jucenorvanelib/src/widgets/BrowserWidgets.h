@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
@@ -109,7 +110,6 @@ private:
     PresetBrowserController* mController = nullptr;
 };
 
-NORVANE_PENDING_WIDGET(PresetBrowserResultList)
 NORVANE_PENDING_WIDGET(SearchResultDialog)
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
 NORVANE_PENDING_WIDGET(BrowserCombobox)
@@ -119,7 +119,6 @@ NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
 NORVANE_PENDING_WIDGET(PresetLoaderComponent)
 NORVANE_PENDING_WIDGET(SampleMissingPopup)
-NORVANE_PENDING_WIDGET(PresetBrowserResultListHeader)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
