@@ -210,6 +210,38 @@ TEST(ResultListHeaderSizes, FontRatiosWaitForAWidth)
     EXPECT_TRUE(bare.IsLoaded());
 }
 
+// The colour slots take hexadecimal ARGB; a text that does not parse gives transparent white.
+TEST(ResultListSlots, ColourSlotsParseHexadecimalText)
+{
+    uitest::EnsureJuceGui();
+    struct HeaderProbe : ResultListHeader
+    {
+        using ResultListHeader::ResultListHeader;
+        juce::Colour Title() const { return mTitleColour; }
+    } header("Header", TestAttributes());
+    struct ListProbe : ResultList
+    {
+        using ResultList::ResultList;
+        juce::Colour Hover() const { return mHoverTextColour; }
+        juce::Colour ActiveBackground() const { return mActiveBackground; }
+    } list("List", TestAttributes(), nullptr);
+    const auto slot = [](DUI::Slots& inSlots, const std::string& inName) {
+        DUI::SignalSlotEntry entry;
+        EXPECT_TRUE(inSlots.GetSlot(inName, entry)) << inName;
+        return boost::any_cast<std::function<void(const std::string&)>>(entry.mValue);
+    };
+    for (const auto& [text, argb] : std::vector<std::pair<std::string, uint32_t>>{
+             {"ff102030", 0xff102030u}, {"0x80ffffff", 0x80ffffffu}, {"not a colour", 0x00ffffffu}})
+    {
+        slot(header, "SetTitleColor")(text);
+        slot(list, "SetTextHoverColor")(text);
+        slot(list, "SetBgActiveColor")(text);
+        EXPECT_EQ(header.Title().getARGB(), argb) << text;
+        EXPECT_EQ(list.Hover().getARGB(), argb) << text;
+        EXPECT_EQ(list.ActiveBackground().getARGB(), argb) << text;
+    }
+}
+
 // ---- Lists over a preset database ----
 
 namespace {

@@ -441,7 +441,9 @@ void PresetBrowserResultList::paint(juce::Graphics& g)
                 g.drawText(juce::String::fromUTF8(kFeaturedGlyph), w / 2 - rowHeight, y, rowHeight, rowHeight,
                            juce::Justification::centredLeft, false);
             }
-            const juce::Rectangle<int> favoriteCell(GetFavoriteX(), y, rowHeight, rowHeight);
+            // Centred on the cell, in a box wide enough that the glyph is never cut off.
+            const juce::Rectangle<int> favoriteCell =
+                juce::Rectangle<int>(GetFavoriteX(), y, rowHeight, rowHeight).expanded(rowHeight, 0);
             g.setFont(icons.withHeight(rowFont.getHeight() * 2.3f));
             if (row.mFavorite)
             {

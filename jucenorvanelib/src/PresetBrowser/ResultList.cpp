@@ -45,18 +45,12 @@ ResultList::~ResultList()
 
 bool ResultList::CreateSlotOnDemand(const std::string& inName)
 {
-    const auto colourSlot = [this](juce::Colour ResultList::*inMember) {
-        return std::function<void(const std::string&)>([this, inMember](const std::string& inText) {
-            this->*inMember = HexStringToColour(inText);
-            repaint();
-        });
-    };
     if (inName == "SetTextHoverColor")
-        RegisterSlot(inName, colourSlot(&ResultList::mHoverTextColour));
+        RegisterSlot(inName, MakeHexColourSlot(*this, mHoverTextColour));
     else if (inName == "SetTextActiveColor")
-        RegisterSlot(inName, colourSlot(&ResultList::mActiveTextColour));
+        RegisterSlot(inName, MakeHexColourSlot(*this, mActiveTextColour));
     else if (inName == "SetBgActiveColor")
-        RegisterSlot(inName, colourSlot(&ResultList::mActiveBackground));
+        RegisterSlot(inName, MakeHexColourSlot(*this, mActiveBackground));
     else
         return SmartComponent::CreateSlotOnDemand(inName);
     return true;

@@ -104,18 +104,20 @@ ResultListHeader::~ResultListHeader()
     }
 }
 
+std::function<void(const std::string&)> MakeHexColourSlot(juce::Component& ioComponent, juce::Colour& ioColour)
+{
+    return [&ioComponent, &ioColour](const std::string& inText) {
+        ioColour = HexStringToColour(inText);
+        ioComponent.repaint();
+    };
+}
+
 bool ResultListHeader::CreateSlotOnDemand(const std::string& inName)
 {
-    const auto colourSlot = [this](juce::Colour ResultListHeader::*inMember) {
-        return std::function<void(const std::string&)>([this, inMember](const std::string& inText) {
-            this->*inMember = HexStringToColour(inText);
-            repaint();
-        });
-    };
     if (inName == "SetTitleColor")
-        RegisterSlot(inName, colourSlot(&ResultListHeader::mTitleColour));
+        RegisterSlot(inName, MakeHexColourSlot(*this, mTitleColour));
     else if (inName == "SetTextActiveColor")
-        RegisterSlot(inName, colourSlot(&ResultListHeader::mActiveTextColour));
+        RegisterSlot(inName, MakeHexColourSlot(*this, mActiveTextColour));
     else
         return SmartComponent::CreateSlotOnDemand(inName);
     return true;

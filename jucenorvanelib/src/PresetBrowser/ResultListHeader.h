@@ -8,6 +8,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct ResultListAttributes
     static ResultListAttributes Read(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                      DeclarativeUI::UIBuilderContext& ioContext);
 };
+
+// The colour slots of the result lists: the text parsed as hexadecimal ARGB (transparent white,
+// 0x00FFFFFF, when it does not parse) into the colour, then the component repainted.
+std::function<void(const std::string&)> MakeHexColourSlot(juce::Component& ioComponent, juce::Colour& ioColour);
 
 // The header bar above a result list: the "RESULTS" title, a second text on the same line, the
 // column labels, and per column a sort button (direction and sort column) and a selector button
