@@ -89,6 +89,12 @@ def arrow_down(cx, top, bottom, shaft=70, head=170, head_h=170):
                    (cx, bottom), (cx - head, bottom + head_h), (cx - shaft, bottom + head_h))
 
 
+def star(cx=500, cy=300, outer=340, inner=140, points=5):
+    return [[(cx + (outer if i % 2 == 0 else inner) * math.cos(math.pi / 2 + math.pi * i / points),
+              cy + (outer if i % 2 == 0 else inner) * math.sin(math.pi / 2 + math.pi * i / points))
+             for i in range(points * 2)]]
+
+
 def tray():
     return polygon((160, 0), (160, 260), (250, 260), (250, 90), (750, 90), (750, 260), (840, 260), (840, 0))
 
@@ -135,6 +141,9 @@ GLYPHS = {
     + [pin for angle in (0, 45, 90, 135, 180)
        for pin in circle(500 + 200 * math.cos(math.radians(angle)), 300 + 200 * math.sin(math.radians(angle)), 50, 16)]
     + rect(455, -30, 545, 60),
+    # the result list's favourite star, filled and as an outline
+    0xE961: star(),
+    0xE970: star() + [hole(star(outer=250, inner=95)[0])],
     # tutorials: a play mark in a ring
     0xEA12: ring(500, 300, 400, 320) + polygon((400, 120), (400, 480), (680, 300)),
 }

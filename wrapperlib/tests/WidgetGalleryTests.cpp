@@ -9,6 +9,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
@@ -74,9 +75,9 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
-    "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset", "presetbrowserresultlist",
+    "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
     "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
-    "presetbrowserresultlistheader", "preset-viewer", "presetmultiloader", "sample-missing-popup",
+    "preset-viewer", "presetmultiloader", "sample-missing-popup",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",
@@ -355,6 +356,22 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
                              "[LOG] 16 | 1 | gui | debug | layout in 3 ms\n"})
         logView->ReceiveLine(line);
     logView->DrainLines();
+    // The result list with a few presets: a featured one, favourites, one selected, one hovered.
+    auto* results =
+        dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultList*>(builder.FindComponent("presetbrowserresultlist"));
+    ASSERT_NE(results, nullptr);
+    results->SetRows({{"Concert Grand", "Keys", false, true, true},
+                      {"Felt Upright", "Keys", false, false, false},
+                      {"Glass Pad", "Pad", false, true, false},
+                      {"Bright Lead", "Lead", false, false, true},
+                      {"Deep Bass", "Bass", false, false, false}});
+    results->SetSelection({1}, false);
+    results->mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {20.0f, 65.0f},
+                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, results, results,
+                                        juce::Time(), {20.0f, 65.0f}, juce::Time(), 1, false));
+    dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(
+        *builder.FindComponent("presetbrowserresultlistheader"))
+        .SetPresetCount(1, 5);
     // The editor lays its lines out asynchronously.
     mHost.Pump();
 

@@ -338,7 +338,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "filteritem"_element: return FilterItem::Create(e, t, x);
     case "editablebutton"_element: return EditableButton::Create(e, t, x);
     case "smartsearchbar"_element: return SmartSearchBar::Create(e, t, x);
-    case "presetbrowserresultlistheader"_element: return new PresetBrowserResultListHeader(t);
+    case "presetbrowserresultlistheader"_element: return PresetBrowserResultListHeader::Create(e, t, x);
     case "smartfilledcomponent"_element:
     case "smartfilledbank"_element:
     case "smartfilledicon"_element:

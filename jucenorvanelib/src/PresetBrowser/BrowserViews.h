@@ -84,6 +84,9 @@ public:
     const std::vector<PresetRow>& GetResultRows() const { return mRows; }
     // Refreshes the result-list header and its counters.
     virtual void UpdateHeader() { ++mHeaderUpdates; }
+    // The result list's selection changed: the header's counter follows it.
+    virtual void UpdateSelectionCount() { ++mSelectionCountUpdates; }
+    int32_t GetSelectionCountUpdates() const { return mSelectionCountUpdates; }
     int32_t GetHeaderUpdates() const { return mHeaderUpdates; }
     // Updates the header, clears the search bar's text and collapses the header.
     virtual void ClearSearch() { ++mSearchClears; }
@@ -125,6 +128,7 @@ private:
     int32_t mSelectedRow = -1;
     std::vector<PresetRow> mRows;
     int32_t mHeaderUpdates = 0;
+    int32_t mSelectionCountUpdates = 0;
     int32_t mSearchClears = 0;
     bool mFavoritesButton = false;
     int32_t mScrolledRow = -1;

@@ -4,6 +4,7 @@
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoModel.h"
+#include "PresetBrowser/ResultListListeners.h"
 #include "PresetBrowser/SmartFilledController.h"
 #include "PresetBrowser/SqlPiece.h"
 
@@ -92,7 +93,7 @@ std::string NormalizePresetPath(const std::string& inPath);
 
 // The preset browser's controller over the preset database of a set of instruments. Owned by the
 // preset manager that it browses for. It owns the browser model and its database connection.
-class PresetBrowserController
+class PresetBrowserController : public PresetBrowserResultListListener, public PresetBrowserResultListHeaderListener
 {
 public:
     PresetBrowserController(const std::string& inDatabasePath, IPresetManager* inPresetManager,
@@ -394,6 +395,14 @@ public:
     virtual void OnColumnTypeChanged(bool inSecond, int32_t inType);
     virtual void OnColumnClicked(bool inSecond, int32_t inType, bool inAscending);
     virtual void OnFavoritesFirstToggled(bool inOn);
+    // The same events as the result list and its header report them (the first column is 0).
+    void OnRowClicked(int32_t inRow, bool inSingle) override;
+    void OnDeleteRequested(const std::vector<int32_t>& /*inRows*/) override {}
+    void OnSelectionChanged(const std::vector<int32_t>& inRows) override;
+    void OnFavoriteToggled(int32_t inRow, const SBrowserRow& inRecord) override;
+    void OnColumnOptionChanged(int32_t inColumn, int32_t inOption) override;
+    void OnSortChanged(int32_t inColumn, int32_t inOption, bool inDescending) override;
+    void OnFavoritesOnlyChanged(bool inOn) override;
     // Refills the filter lists and re-runs the result query.
     void RefreshFiltersAndResults();
 

@@ -219,6 +219,41 @@ void PresetBrowserController::OnFavoritesFirstToggled(bool inOn)
         mPresetBrowser->ScrollToRow(inOn ? 0 : FindPresetRow(mModel.mCurrentId, mModel.mCurrentRow));
 }
 
+void PresetBrowserController::OnRowClicked(int32_t inRow, bool /*inSingle*/)
+{
+    OnRowClicked(inRow);
+}
+
+void PresetBrowserController::OnSelectionChanged(const std::vector<int32_t>& /*inRows*/)
+{
+    if (mPresetBrowser)
+        mPresetBrowser->UpdateSelectionCount();
+}
+
+void PresetBrowserController::OnFavoriteToggled(int32_t inRow, const SBrowserRow& inRecord)
+{
+    if (inRow < 0 || inRow >= static_cast<int32_t>(mModel.mRows.size()))
+        return;
+    PresetRow record = mModel.mRows[static_cast<size_t>(inRow)];
+    record.mId.mIsFavorite = inRecord.mFavorite;
+    OnFavoriteToggled(inRow, record);
+}
+
+void PresetBrowserController::OnColumnOptionChanged(int32_t inColumn, int32_t inOption)
+{
+    OnColumnTypeChanged(inColumn != 0, inOption);
+}
+
+void PresetBrowserController::OnSortChanged(int32_t inColumn, int32_t inOption, bool inDescending)
+{
+    OnColumnClicked(inColumn != 0, inOption, !inDescending);
+}
+
+void PresetBrowserController::OnFavoritesOnlyChanged(bool inOn)
+{
+    OnFavoritesFirstToggled(inOn);
+}
+
 void PresetBrowserController::RefreshFiltersAndResults()
 {
     UpdateSmartFilledControllers(false);

@@ -5,6 +5,7 @@
 #include "PresetBrowser/SmartSearchBar.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
@@ -47,14 +48,12 @@ NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPresetWidget, BrowserToolbarPreset)
 #undef NORVANE_PENDING_VIEW_WIDGET
 
 
-NORVANE_PENDING_WIDGET(PresetBrowserResultList)
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
 NORVANE_PENDING_WIDGET(BrowserCombobox)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
 NORVANE_PENDING_WIDGET(PresetLoaderComponent)
 NORVANE_PENDING_WIDGET(SampleMissingPopup)
-NORVANE_PENDING_WIDGET(PresetBrowserResultListHeader)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 

@@ -181,6 +181,15 @@ void Button::SetToggledText(const std::string& inText)
         SetText(mTextOn);
 }
 
+void Button::SetStateTextColours(juce::Colour inOn, juce::Colour inOff)
+{
+    mHasTextColours = true;
+    mTextColourOn = inOn;
+    mTextColourOff = inOff;
+    SetTextColour(mOn ? mTextColourOn : mTextColourOff);
+    repaint();
+}
+
 ButtonIconAttributes Button::GetIconAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderContext& ioContext)
 {
     const char* const location = "Norvane::JuceNorvaneLib::Button::GetIconAttribute";
