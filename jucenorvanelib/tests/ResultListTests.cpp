@@ -8,6 +8,7 @@
 #include "widgets/Button.h"
 
 #include "ControlTestSupport.h"
+#include "BrowserTestSupport.h"
 #include "PresetTestSupport.h"
 #include "UITestSupport.h"
 
@@ -253,11 +254,7 @@ struct BrowserFixture
     BrowserFixture()
     {
         uitest::EnsureJuceGui();
-        std::filesystem::create_directories(mFolder.Path() + "/presets");
-        mController = std::make_unique<PresetBrowserController>(mFolder.Path() + "/presets/db.db3", nullptr,
-                                                                std::vector<std::string>{"Brisquel 2"}, false, false,
-                                                                false);
-        mController->PopulateAllVariations();
+        mController = PresetTests::MakeFolderBrowser(mFolder.Path());
         const std::vector<std::string> banks = {"Factory", "Vintage", "Mine"};
         const std::vector<std::string> types = {"Keys", "Pad", "Lead", "Bass"};
         const std::vector<std::string> styles = {"Bright", "Dark", "Soft"};

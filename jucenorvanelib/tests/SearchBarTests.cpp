@@ -5,6 +5,7 @@
 #include "PresetBrowser/SearchResultDialog.h"
 #include "PresetBrowser/SmartSearchBar.h"
 
+#include "BrowserTestSupport.h"
 #include "PresetTestSupport.h"
 #include "UITestSupport.h"
 
@@ -87,11 +88,7 @@ protected:
     void SetUp() override
     {
         uitest::EnsureJuceGui();
-        std::filesystem::create_directories(mFolder.Path() + "/presets");
-        mController = std::make_unique<PresetBrowserController>(mFolder.Path() + "/presets/db.db3", nullptr,
-                                                                std::vector<std::string>{"Brisquel 2"}, false, false,
-                                                                false);
-        mController->PopulateAllVariations();
+        mController = PresetTests::MakeFolderBrowser(mFolder.Path());
         struct Row
         {
             const char* mBank;
