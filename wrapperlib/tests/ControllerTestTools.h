@@ -16,6 +16,8 @@
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -140,5 +142,25 @@ std::vector<int> FindInOrder(const std::vector<std::string>& inLines, const std:
 // Whether there is a display to open windows on (the test command starts Xvfb). With one, the
 // window manager's atoms are made first: JUCE's windowing reads them once, when it starts.
 bool PrepareTestDisplay();
+
+// A controller of the demo instrument initialised by the test host, with an empty editor file:
+// the widgets under test are made by the test.
+class EmptyEditorControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Norvane::WrapperLib::BaseController::ResetHardwareInputTables();
+        mFolder.WriteParamFile();
+        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+        ASSERT_EQ(mHost.Initialize(), Steinberg::kResultOk);
+        mController = mHost.Controller();
+    }
+    void TearDown() override { Norvane::WrapperLib::BaseController::ResetHardwareInputTables(); }
+
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+    Norvane::WrapperLib::BaseController* mController = nullptr;
+};
 
 } // namespace ControllerTests

@@ -40,22 +40,8 @@ struct Watched : Meter
 using WatchedMeter = Watched<SoftVuMeter>;
 
 // A controller of the demo instrument with an empty editor file, for meters made by the test.
-class MeterFeed : public ::testing::Test
+class MeterFeed : public ControllerTests::EmptyEditorControllerTest
 {
-protected:
-    void SetUp() override
-    {
-        BaseController::ResetHardwareInputTables();
-        mFolder.WriteParamFile();
-        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-        ASSERT_EQ(mHost.Initialize(), kResultOk);
-        mController = mHost.Controller();
-    }
-    void TearDown() override { BaseController::ResetHardwareInputTables(); }
-
-    ControllerFolder mFolder;
-    ControllerHost mHost;
-    BaseController* mController = nullptr;
 };
 
 } // namespace

@@ -64,21 +64,18 @@ struct OriginListener : IParamListener
     std::vector<uint32_t> mOrigins;
 };
 
-class WidgetBindingController : public ::testing::Test
+class WidgetBindingController : public ControllerTests::EmptyEditorControllerTest
 {
 protected:
     void SetUp() override
     {
-        BaseController::ResetHardwareInputTables();
-        mFolder.WriteParamFile();
-        mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
-        ASSERT_EQ(mHost.Initialize(), kResultOk);
-        mController = mHost.Controller();
+        EmptyEditorControllerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mGenerator = std::make_unique<JucedParamControllerGenerator>(*mController, mController->GetDescProxy());
         mBrightness = IdOf("Brightness");
         mVolume = IdOf("Volume");
     }
-    void TearDown() override { BaseController::ResetHardwareInputTables(); }
     uint32_t IdOf(const std::string& inName)
     {
         uint32_t id = 0;
@@ -86,9 +83,6 @@ protected:
         return id;
     }
 
-    ControllerFolder mFolder;
-    ControllerHost mHost;
-    BaseController* mController = nullptr;
     std::unique_ptr<JucedParamControllerGenerator> mGenerator;
     uint32_t mBrightness = 0;
     uint32_t mVolume = 0;
