@@ -112,7 +112,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
                      refused == "ribbon" || refused.find("smartfilled") != std::string::npos ||
                      refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
-                     refused == "presetbrowserresultlistheader") // the result lists' colours, fonts and sizes
+                     refused == "presetbrowserresultlistheader" ||
+                     refused == "undosystemdisplaylist") // the result lists' colours, fonts and sizes
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser")

@@ -4,6 +4,7 @@
 #include "UITestSupport.h"
 #include "widgets/Button.h"
 #include "widgets/UndoSystemDisplay.h"
+#include "widgets/UndoSystemDisplayList.h"
 
 #include <gtest/gtest.h>
 
@@ -152,3 +153,71 @@ TEST(UndoSystemDisplay, MissingOrWrongChildIsABuildError)
 }
 
 } // namespace
+
+namespace {
+
+// The history list over the real history, 400 wide with rows 20 high.
+struct ListFixture
+{
+    ListFixture()
+    {
+        uitest::EnsureJuceGui();
+        ResultListAttributes attributes;
+        attributes.mRowHeight = 20.0f;
+        attributes.mFontSize = 12.0f;
+        mList = std::make_unique<UndoSystemDisplayList>("History", attributes, &mPresets);
+        mList->setBounds(0, 0, 400, 200);
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (int32_t i = 0; i < mList->GetRowCount(); ++i)
+            rows.push_back(mList->GetCellText(i, 0));
+        return rows;
+    }
+    // A click on the row as the list dispatches it.
+    void ClickRow(int32_t inRow)
+    {
+        const int y = mList->GetRowY(inRow) + mList->GetRowHeight() / 2;
+        mList->mouseUp(uitest::EventAt(*mList, 10.0f, static_cast<float>(y)));
+    }
+
+    UndoManager mPresets;
+    std::unique_ptr<UndoSystemDisplayList> mList;
+};
+
+} // namespace
+
+TEST(UndoSystemDisplayList, ShowsEveryTransactionWithTheCurrentOneSelectedAndOlderOnesDarker)
+{
+    ListFixture f;
+    EXPECT_EQ(f.Rows(), std::vector<std::string>{"Initial State"});
+    EXPECT_EQ(f.mList->GetSelection(), std::vector<int32_t>{0});
+    const juce::Colour base = juce::Colour::fromHSV(0.1f, 0.5f, 0.8f, 1.0f);
+    EXPECT_FLOAT_EQ(UndoSystemDisplayList::RowColour(base, 0, 1).getBrightness(), 1.0f);
+
+    for (const char* name : {"Edit 1", "Edit 2", "Edit 3"})
+        f.mPresets.Edit(name);
+    f.mPresets.mHistory.Undo();
+    EXPECT_EQ(f.Rows(), (std::vector<std::string>{"Initial State", "Edit 1", "Edit 2", "Edit 3"}));
+    EXPECT_EQ(f.mList->GetSelection(), std::vector<int32_t>{2});
+    EXPECT_NEAR(UndoSystemDisplayList::RowColour(base, 0, 4).getBrightness(), 0.8f * 0.6f, 0.01f);
+    EXPECT_NEAR(UndoSystemDisplayList::RowColour(base, 3, 4).getBrightness(), 0.8f, 0.01f);
+    EXPECT_NEAR(UndoSystemDisplayList::RowColour(base, 3, 4).getHue(), base.getHue(), 0.01f);
+}
+
+// A click on a row moves the history there: the first row undoes everything, the last redoes it.
+TEST(UndoSystemDisplayList, AClickOnARowGoesToItsTransaction)
+{
+    ListFixture f;
+    for (const char* name : {"Edit 1", "Edit 2", "Edit 3"})
+        f.mPresets.Edit(name);
+    f.ClickRow(0);
+    EXPECT_EQ(f.mPresets.mHistory.GetCurrentTransactionIdx(), 0);
+    EXPECT_EQ(f.mList->GetSelection(), std::vector<int32_t>{0});
+    f.ClickRow(3);
+    EXPECT_EQ(f.mPresets.mHistory.GetCurrentTransactionIdx(), 3);
+    f.ClickRow(1);
+    EXPECT_EQ(f.mPresets.mHistory.GetCurrentTransactionIdx(), 1);
+    EXPECT_EQ(f.mList->GetSelection(), std::vector<int32_t>{1});
+}

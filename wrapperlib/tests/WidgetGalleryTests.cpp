@@ -55,7 +55,6 @@ const std::set<std::string> kNotBuiltYet = {
     "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
-    "undosystemdisplaylist",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
     "hoverable_knob", "opengl_knob",

@@ -164,7 +164,8 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     }
     case "window"_element: return NWindow::Create(e, t, x);
     case "undosystemdisplay"_element: return new UndoSystemDisplay(t, c.mGenerator->GetPresetManager());
-    case "undosystemdisplaylist"_element: return new UndoSystemDisplayList(t, c.mGenerator->GetPresetManager());
+    case "undosystemdisplaylist"_element:
+        return UndoSystemDisplayList::Create(e, t, x, c.mGenerator->GetPresetManager());
     case "toplevel"_element:
         return new NTopLevelComponent(t, c.Bool("close-on-click", false), c.Bool("close-on-escape", false),
                                       c.Bool("darkening-parent", false), c.Bool("resize-on-new-res-only", false),

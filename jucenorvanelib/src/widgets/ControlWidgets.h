@@ -25,6 +25,7 @@
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
 #include "widgets/UndoSystemDisplay.h"
+#include "widgets/UndoSystemDisplayList.h"
 #include "widgets/WebBrowser.h"
 #include "widgets/ZoomableComponent.h"
 
@@ -35,6 +36,5 @@ namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
 NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-NORVANE_PENDING_WIDGET(UndoSystemDisplayList)
 
 } // namespace Norvane::JuceNorvaneLib
