@@ -26,19 +26,15 @@ int32_t ToSize(double inValue)
     return static_cast<int32_t>(inValue);
 }
 
-const juce::MouseCursor& CornerCursor()
-{
-    static const juce::MouseCursor cursor(juce::MouseCursor::BottomRightCornerResizeCursor);
-    return cursor;
-}
-
 } // namespace
 
 ResizableCornerComponent::ResizableCornerComponent(const std::string& inName)
     : SmartComponent(inName)
     , ISmartComponentListener(inName + "_Listener")
 {
-    setMouseCursor(CornerCursor());
+    // JUCE's standard cursor, held by the component only: a cursor kept in a static would be
+    // released as the module unloads, after JUCE's window system is gone, and bring it back.
+    setMouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor);
 }
 
 ResizableCornerComponent::~ResizableCornerComponent()
