@@ -45,7 +45,7 @@ public:
 TEST(BrowserCallbacks, PresetToolbarSlots)
 {
     TestManager manager;
-    BrowserToolbarPreset toolbar;
+    BrowserToolbarPresetView toolbar;
     Slots slots;
     RegisterPresetToolbarSlots(slots, toolbar, manager, 2);
     EXPECT_THROW(SlotOf<void(double)>(slots, "GetNext")(1.0), std::runtime_error);
@@ -93,7 +93,7 @@ TEST(BrowserCallbacks, PresetToolbarSlots)
 TEST(BrowserCallbacks, PresetBrowserSlots)
 {
     TestManager manager;
-    PresetBrowser view;
+    PresetBrowserView view;
     Slots slots;
     RegisterPresetBrowserSlots(slots, view, manager);
     EXPECT_THROW(SlotOf<void(int)>(slots, "ExpandFilterPacks")(1), std::runtime_error);

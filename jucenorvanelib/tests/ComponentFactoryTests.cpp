@@ -245,7 +245,7 @@ TEST(ComponentFactory, SlotBuildersMakeEmptyPlaceholdersOfTheMainEditorsOwnWidge
     }
     // The preset toolbar stays, without its children.
     const auto toolbar = slot.Make("<browser_toolbar_preset/>", children);
-    EXPECT_NE(dynamic_cast<ui::BrowserToolbarPreset*>(toolbar.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ui::BrowserToolbarPresetView*>(toolbar.get()), nullptr);
     EXPECT_FALSE(children);
     main.Make("<browser_toolbar_preset/>", children);
     EXPECT_TRUE(children);

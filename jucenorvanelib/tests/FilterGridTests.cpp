@@ -57,7 +57,7 @@ SmartFilledAttributes GridAttributes()
 }
 
 // The browser view of the test: the three grids found by name.
-class GridBrowser : public PresetBrowser
+class GridBrowser : public PresetBrowserView
 {
 public:
     GridBrowser()

@@ -123,7 +123,7 @@ protected:
 
     PresetTests::TemporaryFolder mFolder;
     std::string mRoot;
-    PresetBrowser mView; // outlives the controller that may be bound to it
+    PresetBrowserView mView; // outlives the controller that may be bound to it
     TestManager mManager;
     HardwareBrowser* mBrowser = nullptr; // owned by the manager
 };

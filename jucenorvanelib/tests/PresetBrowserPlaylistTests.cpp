@@ -195,7 +195,7 @@ TEST_F(BrowserPlaylist, PreviousAndNextMoveOverSongsOrPlaylists)
 // above, down to its bottom when below, not at all when in view or without a bound view.
 TEST_F(BrowserPlaylist, TheFilterPanelScrollsToTheFocusedItem)
 {
-    struct Browser : PresetBrowser
+    struct Browser : PresetBrowserView
     {
         SmartFilledComponent* FindFilterComponent(const std::string& inName) override
         {

@@ -373,7 +373,7 @@ namespace {
 
 // A browser view with two filter grids and the playlist label; it asks for a refresh while the
 // controller pushes rows into it.
-class RecordingBrowser : public PresetBrowser
+class RecordingBrowser : public PresetBrowserView
 {
 public:
     explicit RecordingBrowser(PresetBrowserController& inController)
@@ -396,7 +396,7 @@ public:
     void SetResultRows(std::vector<PresetRow>&& inRows) override
     {
         ++mPushes;
-        PresetBrowser::SetResultRows(std::move(inRows));
+        PresetBrowserView::SetResultRows(std::move(inRows));
         mController.filterResultList(true, true); // ignored: a refresh is running
     }
 
@@ -432,7 +432,7 @@ TEST_F(PresetBrowserQuery, BindingTheViewFillsItsGridsAndANestedRefreshIsIgnored
 
     // The bindings stay for the controller's life; this test unbinds by rebuilding nothing, so
     // point the controller at a view that outlives the test's checks.
-    static PresetBrowser sIdleView;
+    static PresetBrowserView sIdleView;
     Browser().SetPresetBrowser(&sIdleView);
     Browser().GetPacksController().SetComponent(nullptr);
     Browser().GetTypesController().SetComponent(nullptr);

@@ -823,7 +823,7 @@ TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNew
     const UserFolder user;
     const std::string& presets = user.mPresets;
     {
-        PresetBrowser view; // the info panel's browser view, bound while the controller lives
+        PresetBrowserView view; // the info panel's browser view, bound while the controller lives
         PresetManagerTests::TestManager manager;
         manager.SetPresetsFolder(GetPresetsFolder());
         auto* browser = new PresetBrowserController(presets + "/db.db3", &manager, {kProduct}, true, false, false);

@@ -24,7 +24,7 @@
 
 using namespace ControllerTests;
 using namespace Steinberg;
-using Norvane::JuceNorvaneLib::BrowserToolbarPreset;
+using Norvane::JuceNorvaneLib::BrowserToolbarPresetView;
 using Norvane::JuceNorvaneLib::IPresetManager;
 using Norvane::JuceNorvaneLib::PresetBrowserController;
 
@@ -179,7 +179,7 @@ protected:
     }
 
     ControllerFolder mFolder;
-    BrowserToolbarPreset mToolbar; // outlives the controller's browser
+    BrowserToolbarPresetView mToolbar; // outlives the controller's browser
     ControllerHost mHost;
     BaseController* mController = nullptr;
     RecordingBrowser* mBrowser = nullptr; // owned by the preset manager

@@ -319,11 +319,11 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "presetbrowser"_element:
         if (c.mSlotBuilder)
             return c.Placeholder();
-        return PresetBrowserWidget::Create(e, t, x, c.mPresets);
+        return PresetBrowser::Create(e, t, x, c.mPresets);
     case "browser_toolbar_preset"_element:
         if (c.mSlotBuilder)
             c.mBuildChildren = false;
-        return BrowserToolbarPresetWidget::Create(e, t, x, c.mPresets, c.mBuilder);
+        return BrowserToolbarPreset::Create(e, t, x, c.mPresets, c.mBuilder);
     case "simple_browser_toolbar_preset"_element:
         return SimpleBrowserToolbarPreset::Create(e, t, x, c.mPresets, c.mBuilder);
     case "presetbrowserresultlist"_element: return PresetBrowserResultList::Create(e, t, x, c.mPresets);

@@ -28,10 +28,10 @@ bool IsPresetStepAllowed(IPresetManager& inManager, HardwareButton inOwnButton)
 
 } // namespace
 
-void RegisterPresetToolbarSlots(DeclarativeUI::Slots& ioSlots, BrowserToolbarPreset& inToolbar,
+void RegisterPresetToolbarSlots(DeclarativeUI::Slots& ioSlots, BrowserToolbarPresetView& inToolbar,
                                 IPresetManager& inManager, int32_t inToolbarSlot)
 {
-    BrowserToolbarPreset* toolbar = &inToolbar;
+    BrowserToolbarPresetView* toolbar = &inToolbar;
     IPresetManager* manager = &inManager;
     ioSlots.RegisterSlot<void(int)>("SetAudioSettingsEnabled",
                                     [toolbar](int inValue) { toolbar->SetAudioSettingsEnabled(inValue > 0); });
@@ -70,9 +70,9 @@ void RegisterPresetToolbarSlots(DeclarativeUI::Slots& ioSlots, BrowserToolbarPre
                                  [manager] { manager->ConvertCurrentEditedPresetFromMultiToSingle(); });
 }
 
-void RegisterPresetBrowserSlots(DeclarativeUI::Slots& ioSlots, PresetBrowser& inBrowser, IPresetManager& inManager)
+void RegisterPresetBrowserSlots(DeclarativeUI::Slots& ioSlots, PresetBrowserView& inBrowser, IPresetManager& inManager)
 {
-    PresetBrowser* browser = &inBrowser;
+    PresetBrowserView* browser = &inBrowser;
     IPresetManager* manager = &inManager;
     ioSlots.RegisterSlot<void(const std::string&, int)>(
         "SetSelectedPreset",

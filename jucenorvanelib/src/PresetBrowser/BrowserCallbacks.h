@@ -7,9 +7,9 @@ namespace Norvane::JuceNorvaneLib {
 namespace DeclarativeUI {
 class Slots;
 }
-class BrowserToolbarPreset;
+class BrowserToolbarPresetView;
 class IPresetManager;
-class PresetBrowser;
+class PresetBrowserView;
 
 // The named slots that the GUI XML's signal connections reach on the preset toolbar and on the
 // browser panel. Each ends in the preset manager's browser controller or in a view operation; a
@@ -17,8 +17,8 @@ class PresetBrowser;
 // manager must outlive the registry's slots (the registry is the view's own).
 
 // inToolbarSlot: the slot the toolbar works on (0 for the whole preset).
-void RegisterPresetToolbarSlots(DeclarativeUI::Slots& ioSlots, BrowserToolbarPreset& inToolbar,
+void RegisterPresetToolbarSlots(DeclarativeUI::Slots& ioSlots, BrowserToolbarPresetView& inToolbar,
                                 IPresetManager& inManager, int32_t inToolbarSlot);
-void RegisterPresetBrowserSlots(DeclarativeUI::Slots& ioSlots, PresetBrowser& inBrowser, IPresetManager& inManager);
+void RegisterPresetBrowserSlots(DeclarativeUI::Slots& ioSlots, PresetBrowserView& inBrowser, IPresetManager& inManager);
 
 } // namespace Norvane::JuceNorvaneLib

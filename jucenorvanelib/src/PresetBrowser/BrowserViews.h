@@ -62,10 +62,10 @@ private:
 };
 
 // The browser view: filter grids found by name, the search bar, the result list and its header.
-class PresetBrowser
+class PresetBrowserView
 {
 public:
-    virtual ~PresetBrowser() = default;
+    virtual ~PresetBrowserView() = default;
 
     // The filter grid of that name, null when the view has none.
     virtual SmartFilledComponent* FindFilterComponent(const std::string& /*inName*/) { return nullptr; }
@@ -140,10 +140,10 @@ private:
 };
 
 // The preset toolbar.
-class BrowserToolbarPreset
+class BrowserToolbarPresetView
 {
 public:
-    virtual ~BrowserToolbarPreset() = default;
+    virtual ~BrowserToolbarPresetView() = default;
     // Whether the toolbar's popup or menu is showing; hardware browsing waits while it is.
     virtual bool HasOpenPopup() const { return mPopupOpen; }
     void SetPopupOpen(bool inOpen) { mPopupOpen = inOpen; }

@@ -34,8 +34,8 @@ class KeyPress;
 namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
-class PresetBrowser;
-class BrowserToolbarPreset;
+class PresetBrowserView;
+class BrowserToolbarPresetView;
 
 // Whether a text may name a preset, bank, playlist or concert file: not empty, no path separator
 // or NUL, not "." or "..", no reserved device name (whole name, any case), and neither beginning
@@ -154,10 +154,10 @@ public:
     virtual uint64_t CountInstrumentPresets();
     virtual std::string GetDefaultPresetPath();
     // Throw std::runtime_error for a null view.
-    virtual void SetToolbar(BrowserToolbarPreset* inToolbar);
-    virtual void SetPresetBrowser(PresetBrowser* inBrowser);
-    PresetBrowser* GetPresetBrowser() const { return mPresetBrowser; }
-    BrowserToolbarPreset* GetToolbar() const { return mToolbar; }
+    virtual void SetToolbar(BrowserToolbarPresetView* inToolbar);
+    virtual void SetPresetBrowser(PresetBrowserView* inBrowser);
+    PresetBrowserView* GetPresetBrowser() const { return mPresetBrowser; }
+    BrowserToolbarPresetView* GetToolbar() const { return mToolbar; }
     // Forgets the views of a GUI that is being rebuilt: the browser, the toolbar and the playlist
     // label found with them.
     void ClearViews();
@@ -643,8 +643,8 @@ private:
     SearchPath mSearchPath = SearchPath::kMemory;
 
     // The views (not owned).
-    PresetBrowser* mPresetBrowser = nullptr;
-    BrowserToolbarPreset* mToolbar = nullptr;
+    PresetBrowserView* mPresetBrowser = nullptr;
+    BrowserToolbarPresetView* mToolbar = nullptr;
     bool mHasPlaylistLabel = false;
     uint32_t mPlaylistLabelColour = 0;
     uint32_t mPlaylistLabelLightColour = 0;

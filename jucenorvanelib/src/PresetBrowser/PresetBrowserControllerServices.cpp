@@ -250,14 +250,14 @@ std::string PresetBrowserController::GetDefaultPresetPath()
 
 // ---- View binding ----
 
-void PresetBrowserController::SetToolbar(BrowserToolbarPreset* inToolbar)
+void PresetBrowserController::SetToolbar(BrowserToolbarPresetView* inToolbar)
 {
     if (!inToolbar)
         throw std::runtime_error("Failed to load toolbar browser");
     mToolbar = inToolbar;
 }
 
-void PresetBrowserController::SetPresetBrowser(PresetBrowser* inBrowser)
+void PresetBrowserController::SetPresetBrowser(PresetBrowserView* inBrowser)
 {
     if (!inBrowser)
         throw std::runtime_error("Failed to load preset browser");

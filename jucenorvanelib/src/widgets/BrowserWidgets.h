@@ -34,7 +34,7 @@ public:
     {                                                                                                       \
     public:                                                                                                 \
         template <typename... Inputs>                                                                       \
-        explicit ClassName(const std::string& inTitle, Inputs&&...) : PendingViewWidget<View>(inTitle, #View) \
+        explicit ClassName(const std::string& inTitle, Inputs&&...) : PendingViewWidget<View>(inTitle, #ClassName) \
         {                                                                                                   \
         }                                                                                                   \
         template <typename... Inputs>                                                                       \
@@ -43,8 +43,8 @@ public:
             return new ClassName(inTitle);                                                                  \
         }                                                                                                   \
     };
-NORVANE_PENDING_VIEW_WIDGET(PresetBrowserWidget, PresetBrowser)
-NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPresetWidget, BrowserToolbarPreset)
+NORVANE_PENDING_VIEW_WIDGET(PresetBrowser, PresetBrowserView)
+NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 #undef NORVANE_PENDING_VIEW_WIDGET
 
 
