@@ -10,6 +10,7 @@
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
@@ -76,7 +77,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
     "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
-    "preset-viewer", "presetmultiloader", "sample-missing-popup",
+    "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",
@@ -389,6 +390,11 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         grid->SetNames(names, false, true);
         grid->SelectNames({names[1]}, false);
     }
+
+    // The missing-samples popup with one sample it cannot find.
+    auto* missing = dynamic_cast<Norvane::JuceNorvaneLib::SampleMissingPopup*>(builder.FindComponent("SampleMissingPopup"));
+    ASSERT_NE(missing, nullptr);
+    missing->AddEntry(90001, "/home/user/Samples/Body/Spruce Soundboard.wav");
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

@@ -7,6 +7,7 @@
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "dialogs/MessagePopup.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
 
@@ -53,7 +54,6 @@ NORVANE_PENDING_WIDGET(BrowserCombobox)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
 NORVANE_PENDING_WIDGET(PresetLoaderComponent)
-NORVANE_PENDING_WIDGET(SampleMissingPopup)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
