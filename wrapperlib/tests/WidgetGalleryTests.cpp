@@ -76,7 +76,7 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
-    "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
+    "droppresetcomponent", "preset-save-popup",
     "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Preset/PresetLoaderComponent.h"
+#include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/SearchResultDialog.h"
 #include "PresetBrowser/SmartSearchBar.h"
@@ -50,10 +52,8 @@ NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 
 
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
-NORVANE_PENDING_WIDGET(BrowserCombobox)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
-NORVANE_PENDING_WIDGET(PresetLoaderComponent)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
