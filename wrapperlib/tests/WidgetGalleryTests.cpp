@@ -10,6 +10,7 @@
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
@@ -76,7 +77,7 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
-    "droppresetcomponent", "preset-save-popup",
+    "droppresetcomponent",
     "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
@@ -395,6 +396,13 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     auto* missing = dynamic_cast<Norvane::JuceNorvaneLib::SampleMissingPopup*>(builder.FindComponent("SampleMissingPopup"));
     ASSERT_NE(missing, nullptr);
     missing->AddEntry(90001, "/home/user/Samples/Body/Spruce Soundboard.wav");
+    // The save popup filled from a user preset.
+    auto* save = dynamic_cast<Norvane::JuceNorvaneLib::PresetSavePopup*>(builder.FindComponent("preset-save-popup"));
+    ASSERT_NE(save, nullptr);
+    Norvane::JuceNorvaneLib::PresetDataId saved("User", "Felt Upright", "Keys", "Ann");
+    saved.mInstrumentIndex = 28;
+    saved.mComment = "Soft hammers, close microphones";
+    save->Open(saved, nullptr, 0);
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

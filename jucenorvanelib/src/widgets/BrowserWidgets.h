@@ -8,6 +8,7 @@
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ControlWidgets.h"
@@ -53,7 +54,6 @@ NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
-NORVANE_PENDING_WIDGET(PresetSavePopup)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
