@@ -273,6 +273,25 @@ TEST_F(SavePopupTest, AnExistingPresetIsReplacedOnlyAfterOk)
     EXPECT_EQ(mOwner.mClosed, 1);
 }
 
+TEST_F(SavePopupTest, InSoundDesignModeAUserPresetOverAFactoryOneAsksTheStrongerQuestion)
+{
+    mManager.mSoundDesign = true;
+    OpenWith(Id("Grand", "Concert", false));
+    Click(mPopup->GetOkButton());
+    EXPECT_EQ(Shown(), "Overwrite Factory file ? | You are trying to save a modified USER preset under a FACTORY preset "
+                       "with the SAME PRESET and BANK name. This will erase the FACTORY preset. Are you sure you want "
+                       "to overwrite it ? This operation can not be reverted.");
+    Answer(0);
+    ASSERT_EQ(mOwner.mSaved.size(), 1u);
+    EXPECT_TRUE(mOwner.mSaved[0].mIsFactory);
+
+    // A factory preset saved over itself is asked with its kind.
+    OpenWith(Id("Grand", "Concert", true));
+    Click(mPopup->GetOkButton());
+    EXPECT_EQ(Shown(), "Overwrite existing file ? | The preset you chose already exists (FACTORY). Are you sure you "
+                       "want to overwrite it ? This operation can not be reverted.");
+}
+
 TEST_F(SavePopupTest, AFileTheDatabaseDoesNotListIsNeverReplaced)
 {
     // A file at the new preset's place that no row of the database names (another letter case

@@ -3,7 +3,6 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
 #include "actions/SamplesManagerLife.h"
@@ -39,25 +38,6 @@ std::string LowerCase(std::string inText)
     std::transform(inText.begin(), inText.end(), inText.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return inText;
-}
-
-// The platform's file dialog, asynchronous so that it works in the host's run loop as in the
-// module's own message thread; nothing is called back once the popup is gone.
-void LaunchPlatformDialog(std::unique_ptr<juce::FileChooser>& ioChooser,
-                          juce::Component::SafePointer<SampleMissingPopup> inOwner, const FileDialogRequest& inRequest,
-                          std::function<void(const fs::path&)> inDone)
-{
-    const juce::File start =
-        inRequest.mStart.is_absolute() ? juce::File(ToJuceString(inRequest.mStart.u8string())) : juce::File();
-    ioChooser = std::make_unique<juce::FileChooser>(ToJuceString(inRequest.mTitle), start,
-                                                    ToJuceString(inRequest.mPatterns), true);
-    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    ioChooser->launchAsync(flags, [inOwner, done = std::move(inDone)](const juce::FileChooser& inChooser) {
-        if (inOwner == nullptr)
-            return;
-        const juce::Array<juce::File> results = inChooser.getResults();
-        done(results.isEmpty() ? fs::path() : fs::u8path(results.getReference(0).getFullPathName().toStdString()));
-    });
 }
 
 } // namespace
@@ -353,7 +333,7 @@ void SampleMissingPopup::Locate(uint32_t inSampleId, const std::string& inPath)
     if (mLauncher)
         mLauncher(request, std::move(done));
     else
-        LaunchPlatformDialog(mChooser, self, request, std::move(done));
+        LaunchPlatformFileDialog(mChooser, this, request, std::move(done));
 }
 
 std::string SampleMissingPopup::CopyTargetFor(const std::string& inExpectedPath, const std::string& inChosenPath)

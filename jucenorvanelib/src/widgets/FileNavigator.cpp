@@ -55,10 +55,10 @@ bool IsFolder(const fs::path& inPath)
     return fs::is_directory(inPath, error);
 }
 
-// The platform's dialog, asynchronous so that it works with the host's run loop as with the
-// module's own message thread.
-void LaunchPlatformDialog(std::unique_ptr<juce::FileChooser>& ioChooser, juce::Component::SafePointer<FileNavigator> inOwner,
-                          const FileDialogRequest& inRequest, std::function<void(const fs::path&)> inDone)
+} // namespace
+
+void LaunchPlatformFileDialog(std::unique_ptr<juce::FileChooser>& ioChooser, juce::Component* inOwner,
+                              const FileDialogRequest& inRequest, std::function<void(const fs::path&)> inDone)
 {
     // JUCE takes absolute locations only.
     const juce::File start =
@@ -68,15 +68,14 @@ void LaunchPlatformDialog(std::unique_ptr<juce::FileChooser>& ioChooser, juce::C
     const int flags = juce::FileBrowserComponent::openMode |
                       (inRequest.mFolders ? juce::FileBrowserComponent::canSelectDirectories
                                           : juce::FileBrowserComponent::canSelectFiles);
-    ioChooser->launchAsync(flags, [inOwner, done = std::move(inDone)](const juce::FileChooser& inChooser) {
-        if (inOwner == nullptr)
+    juce::Component::SafePointer<juce::Component> owner(inOwner);
+    ioChooser->launchAsync(flags, [owner, done = std::move(inDone)](const juce::FileChooser& inChooser) {
+        if (owner == nullptr)
             return;
         const juce::Array<juce::File> results = inChooser.getResults();
         done(results.isEmpty() ? fs::path() : fs::u8path(results.getReference(0).getFullPathName().toStdString()));
     });
 }
-
-} // namespace
 
 FileNavigator::FileNavigator(const std::string& inName, IParameterControllerGenerator* inGenerator, int32_t inParamId,
                              int32_t inMode, const std::string& inWildcard)
@@ -193,7 +192,7 @@ bool FileNavigator::OpenFileBrowser(bool inNotify)
     if (mLauncher)
         mLauncher(request, std::move(done));
     else
-        LaunchPlatformDialog(mChooser, self, request, std::move(done));
+        LaunchPlatformFileDialog(mChooser, this, request, std::move(done));
     return true;
 }
 

@@ -31,6 +31,13 @@ struct FileDialogRequest
 using FileDialogLauncher =
     std::function<void(const FileDialogRequest& inRequest, std::function<void(const std::filesystem::path&)> inDone)>;
 
+// The platform's file dialog, asynchronous so that it works with the host's run loop as with the
+// module's own message thread; ioChooser keeps it alive. Nothing is called back once the owner is
+// gone.
+void LaunchPlatformFileDialog(std::unique_ptr<juce::FileChooser>& ioChooser, juce::Component* inOwner,
+                              const FileDialogRequest& inRequest,
+                              std::function<void(const std::filesystem::path&)> inDone);
+
 // A container that chooses a file (mode 0) or a folder (mode 1) through the platform's file dialog
 // and steps to the next or previous one of the same folder. Its child named by the selector name
 // shows the chosen name and opens the dialog; its buttons "next_file" and "previous_file" step.
