@@ -118,6 +118,15 @@ inline std::vector<std::string> Describe(const juce::PopupMenu& inMenu)
     return lines;
 }
 
+// The id of the item at that path of the menu; 0 when there is none.
+inline int IdOf(const juce::PopupMenu& inMenu, const std::string& inPath)
+{
+    for (const std::string& line : Describe(inMenu))
+        if (line.rfind(inPath + "#", 0) == 0)
+            return std::stoi(line.substr(inPath.size() + 1));
+    return 0;
+}
+
 // The lines of the top level only.
 inline std::vector<std::string> TopLevel(const juce::PopupMenu& inMenu)
 {

@@ -109,6 +109,13 @@ bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& inDetail
     return list != nullptr && (mDragOnly || DraggedRows(*list).size() == 1);
 }
 
+void DropPresetComponent::ForEachEnclosingGroup(const std::function<void(DUI::DropComponentMouseGroup&)>& inWork)
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (auto* group = dynamic_cast<DUI::DropComponentMouseGroup*>(parent))
+            inWork(*group);
+}
+
 void DropPresetComponent::itemDragEnter(const SourceDetails& inDetails)
 {
     Guard("itemDragEnter", [&] {
@@ -122,9 +129,7 @@ void DropPresetComponent::itemDragEnter(const SourceDetails& inDetails)
         else
             SetOverlay(mDragColour);
         // The enclosing drop groups hear of the drag once, however many of their targets it enters.
-        for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-            if (auto* group = dynamic_cast<DUI::DropComponentMouseGroup*>(parent))
-                group->itemDragEnter(inDetails);
+        ForEachEnclosingGroup([&](DUI::DropComponentMouseGroup& ioGroup) { ioGroup.itemDragEnter(inDetails); });
     });
 }
 
@@ -139,9 +144,7 @@ void DropPresetComponent::itemDragExit(const SourceDetails& inDetails)
         if (!mDragOnly)
             SetOverlay(mNormalColour);
         // A group is left only when the drag ended (JUCE then reports the position (0, 0)).
-        for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-            if (auto* group = dynamic_cast<DUI::DropComponentMouseGroup*>(parent))
-                group->itemDragExit(inDetails);
+        ForEachEnclosingGroup([&](DUI::DropComponentMouseGroup& ioGroup) { ioGroup.itemDragExit(inDetails); });
     });
 }
 

@@ -5,6 +5,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
 class PresetBrowserResultList;
+
+namespace DeclarativeUI {
+class DropComponentMouseGroup;
+}
 
 // A target for preset rows dragged from the browser's result list: a drop emits "SlotToLoad" with
 // the preset's file path and the target's slot (the GUI XML connects it to what loads). While a
@@ -61,6 +66,7 @@ public:
 
 private:
     void SetOverlay(juce::Colour inColour);
+    void ForEachEnclosingGroup(const std::function<void(DeclarativeUI::DropComponentMouseGroup&)>& inWork);
 
     IPresetManager* mPresetManager; // not owned
     int32_t mSlot;
