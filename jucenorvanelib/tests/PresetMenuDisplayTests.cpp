@@ -51,17 +51,10 @@ TEST(PresetMenuDisplay, ComboboxChoiceFromTheOpenMenu)
     juce::Component window;
     uitest::ShowOnDesktop(window, 300, 200);
     BrowserCombobox combo("Bank Combo", *f.mController, &f.mManager, BrowserCombobox::kPacks);
-    auto* text = new TextBox("Bank Combo text", TextBoxAttributes());
-    auto* button = new Button("Bank Combo button");
-    for (DUI::SmartComponent* child : {static_cast<DUI::SmartComponent*>(text), static_cast<DUI::SmartComponent*>(button)})
-    {
-        combo.addAndMakeVisible(child);
-        combo.RegisterChild(child);
-    }
-    combo.setBounds(10, 10, 200, 24);
-    text->setBounds(0, 0, 176, 24);
-    button->setBounds(176, 0, 24, 24);
-    combo.UpdateAfterChildrenLoading();
+    TextBox* text = nullptr;
+    Button* button = nullptr;
+    AddComboParts(combo, text, button);
+    combo.setTopLeftPosition(10, 10);
     window.addAndMakeVisible(combo);
     Edits edits;
     combo.AddListener(&edits);
