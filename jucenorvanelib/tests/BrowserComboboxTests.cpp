@@ -43,20 +43,7 @@ struct ComboFixture : PresetsFixture
         Add("Mine", "Mine 1", "Bass", false);
         Add("Extra", "Extra 1", "Keys", false);
         mCombo = std::make_unique<BrowserCombobox>("Bank Combo", *mController, &mManager, inItemType);
-        TextBoxAttributes attributes;
-        attributes.mEditable = true;
-        attributes.mEllipsize = inEllipsize;
-        mText = new TextBox("Bank Combo text", attributes);
-        mButton = new Button("Bank Combo button");
-        for (DUI::SmartComponent* child : {static_cast<DUI::SmartComponent*>(mText), static_cast<DUI::SmartComponent*>(mButton)})
-        {
-            mCombo->addAndMakeVisible(child);
-            mCombo->RegisterChild(child);
-        }
-        mCombo->setBounds(0, 0, 200, 24);
-        mText->setBounds(0, 0, 176, 24);
-        mButton->setBounds(176, 0, 24, 24);
-        mCombo->UpdateAfterChildrenLoading();
+        AddComboParts(*mCombo, mText, mButton, inEllipsize);
         mCombo->SetLauncher(mKept.Launcher());
         mCombo->AddListener(&mOwner);
     }

@@ -43,14 +43,6 @@ struct LoaderFixture : PresetsFixture
     uitest::SignalRecorder mSignals{{}, {}, {"PresetLoader_OpenPopup", "CurrentPresetNameHovered", "ComponentChanged"}};
 };
 
-int IdOf(const juce::PopupMenu& inMenu, const std::string& inPath)
-{
-    for (const std::string& line : Describe(inMenu))
-        if (line.rfind(inPath + "#", 0) == 0)
-            return std::stoi(line.substr(inPath.size() + 1));
-    return 0;
-}
-
 } // namespace
 
 // The attributes: the menu's mode by name ("all" for any other text), its children flag, and

@@ -3,7 +3,10 @@
 // A preset manager whose browser controller runs over a real database in a temporary folder, a
 // launcher that keeps a menu instead of showing it, and a text picture of a menu.
 #include "Preset/PresetPopupMenu.h"
+#include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
 
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
@@ -56,6 +59,26 @@ struct PresetsFixture
     PresetManagerTests::TestManager mManager;
     PresetBrowserController* mController; // owned by the manager
 };
+
+// Gives a combobox of 200 x 24 its text box (176 wide) and its button, and lets it find them.
+inline void AddComboParts(BrowserCombobox& ioCombo, TextBox*& outText, Button*& outButton, bool inEllipsize = false)
+{
+    TextBoxAttributes attributes;
+    attributes.mEditable = true;
+    attributes.mEllipsize = inEllipsize;
+    outText = new TextBox(ioCombo.getName().toStdString() + " text", attributes);
+    outButton = new Button(ioCombo.getName().toStdString() + " button");
+    for (DeclarativeUI::SmartComponent* child :
+         {static_cast<DeclarativeUI::SmartComponent*>(outText), static_cast<DeclarativeUI::SmartComponent*>(outButton)})
+    {
+        ioCombo.addAndMakeVisible(child);
+        ioCombo.RegisterChild(child);
+    }
+    ioCombo.setSize(200, 24);
+    outText->setBounds(0, 0, 176, 24);
+    outButton->setBounds(176, 0, 24, 24);
+    ioCombo.UpdateAfterChildrenLoading();
+}
 
 // Keeps the last menu it was asked to show and its callback; Choose hands an id to the callback.
 struct KeptMenu
@@ -116,6 +139,15 @@ inline std::vector<std::string> Describe(const juce::PopupMenu& inMenu)
     std::vector<std::string> lines;
     Describe(inMenu, "", lines);
     return lines;
+}
+
+// The id of the item at that path of the menu; 0 when there is none.
+inline int IdOf(const juce::PopupMenu& inMenu, const std::string& inPath)
+{
+    for (const std::string& line : Describe(inMenu))
+        if (line.rfind(inPath + "#", 0) == 0)
+            return std::stoi(line.substr(inPath.size() + 1));
+    return 0;
 }
 
 // The lines of the top level only.

@@ -33,14 +33,22 @@ struct MenuFixture : PresetsFixture
     PresetDataId mWarm;
 };
 
-// The id of the item at that path of the menu; 0 when there is none.
-int IdOf(const juce::PopupMenu& inMenu, const std::string& inPath)
+// A menu whose launcher keeps what it would show; the owner's results are recorded.
+struct ShownMenu
 {
-    for (const std::string& line : Describe(inMenu))
-        if (line.rfind(inPath + "#", 0) == 0)
-            return std::stoi(line.substr(inPath.size() + 1));
-    return 0;
-}
+    ShownMenu(IPresetManager* inManager, int32_t inMode, bool inShowChildren)
+        : mMenu(std::make_unique<PresetPopupMenu>(inManager, inMode, inShowChildren))
+    {
+        mMenu->SetLauncher(mKept.Launcher());
+    }
+    void Show(int32_t inKind)
+    {
+        EXPECT_EQ(mMenu->ShowPopupMenu(inKind, true, [this](int32_t inResult) { mResults.push_back(inResult); }), 0);
+    }
+    std::unique_ptr<PresetPopupMenu> mMenu;
+    KeptMenu mKept;
+    std::vector<int32_t> mResults;
+};
 
 bool Has(const std::vector<std::string>& inLines, const std::string& inLine)
 {
@@ -131,11 +139,11 @@ TEST(PresetPopupMenu, PickRemembersAndTicks)
 {
     MenuFixture f;
     PresetTests::LogLines log("gui notice\n");
-    PresetPopupMenu menu(&f.mManager, 2, true);
-    KeptMenu kept;
-    menu.SetLauncher(kept.Launcher());
-    std::vector<int32_t> results;
-    menu.ShowPopupMenu(PresetPopupMenu::kByBanks, true, [&](int32_t inResult) { results.push_back(inResult); });
+    ShownMenu shown(&f.mManager, 2, true);
+    PresetPopupMenu& menu = *shown.mMenu;
+    KeptMenu& kept = shown.mKept;
+    std::vector<int32_t>& results = shown.mResults;
+    shown.Show(PresetPopupMenu::kByBanks);
     EXPECT_EQ(kept.mTarget, nullptr);
     const int warm = IdOf(kept.mMenu, "Vintage/Keys/Warm");
     ASSERT_GT(warm, 0);
@@ -156,7 +164,7 @@ TEST(PresetPopupMenu, PickRemembersAndTicks)
     EXPECT_TRUE(Has(lines, "Factory/Keys/Grand#" + std::to_string(IdOf(menu.GetMenu(), "Factory/Keys/Grand"))));
 
     // Dismissing the menu changes nothing.
-    menu.ShowPopupMenu(PresetPopupMenu::kByBanks, true, [&](int32_t inResult) { results.push_back(inResult); });
+    shown.Show(PresetPopupMenu::kByBanks);
     kept.Choose(0);
     EXPECT_EQ(results.back(), 0);
     EXPECT_EQ(menu.GetSelectedPreset().mName, "Warm");
@@ -205,26 +213,21 @@ TEST(PresetPopupMenu, StalePicksAreRefused)
 {
     MenuFixture f;
     PresetTests::LogLines log("gui notice\n");
-    PresetPopupMenu menu(&f.mManager, 2, true);
-    KeptMenu kept;
-    menu.SetLauncher(kept.Launcher());
-    std::vector<int32_t> results;
-    menu.ShowPopupMenu(PresetPopupMenu::kByTypes, true, [&](int32_t inResult) { results.push_back(inResult); });
-    ASSERT_FALSE(menu.GetEntries().empty());
+    ShownMenu shown(&f.mManager, 2, true);
+    shown.Show(PresetPopupMenu::kByTypes);
+    ASSERT_FALSE(shown.mMenu->GetEntries().empty());
     f.mManager.NotifyPresetListChanged();
-    EXPECT_TRUE(menu.GetEntries().empty());
-    kept.Choose(1);
-    EXPECT_EQ(results, std::vector<int32_t>{0});
-    EXPECT_EQ(menu.GetSelectedPreset().mName, "");
+    EXPECT_TRUE(shown.mMenu->GetEntries().empty());
+    shown.mKept.Choose(1);
+    EXPECT_EQ(shown.mResults, std::vector<int32_t>{0});
+    EXPECT_EQ(shown.mMenu->GetSelectedPreset().mName, "");
     EXPECT_TRUE(log.HasError("PresetPopupMenu.cpp", "Norvane::JuceNorvaneLib::PresetPopupMenu::ShowPopupMenu",
                              "could not find the preset from index 1"));
 
-    auto owned = std::make_unique<PresetPopupMenu>(&f.mManager, 2, true);
-    owned->SetLauncher(kept.Launcher());
-    owned->ShowPopupMenu(PresetPopupMenu::kByTypes, true, [&](int32_t inResult) { results.push_back(inResult); });
-    owned.reset();
-    kept.Choose(1);
-    EXPECT_EQ(results.size(), 1u);
+    shown.Show(PresetPopupMenu::kByTypes);
+    shown.mMenu.reset();
+    shown.mKept.Choose(1);
+    EXPECT_EQ(shown.mResults.size(), 1u);
     f.mManager.NotifyPresetListChanged(); // the destroyed menu is no listener any more
 }
 

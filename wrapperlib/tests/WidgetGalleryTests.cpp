@@ -77,7 +77,6 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
-    "droppresetcomponent",
     "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",

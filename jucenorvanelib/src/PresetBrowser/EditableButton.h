@@ -91,6 +91,19 @@ public:
                               DeclarativeUI::UIBuilderContext& ioContext);
     // Forgets the image stored under that key.
     void RemoveImage(const std::string& inKey);
+
+    // The item's frame: the top edge in the top colour, the bottom edge in the bottom colour, the
+    // sides in a fixed dark grey, and rounded corners blending each edge's colour into the grey.
+    // Nothing is drawn while the item or a parent is disabled.
+    using EditableButton::DrawBorder;
+    void DrawBorder(juce::Graphics& g, float inX, float inY, float inW, float inH, float inCornerSize,
+                    const juce::Colour& inTop, const juce::Colour& inBottom);
+    void DrawGradientOutline(juce::Graphics& g, float inX, float inY, float inW, float inH, float inCornerSize,
+                             const juce::Colour& inFirst, const juce::Colour& inSecond, bool inSwap) override;
+    // The corner radius of a frame: the corner size less half a pixel, at most half the height or
+    // width less one pixel.
+    static float BorderRadius(float inCornerSize, float inW, float inH);
+    static constexpr juce::uint32 kSideColour = 0xff1e1e23u;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -3,6 +3,7 @@
 #include "Preset/PresetLoaderComponent.h"
 #include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/SearchResultDialog.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "PresetBrowser/EditableButton.h"
@@ -53,7 +54,6 @@ NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 
 
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
-NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
