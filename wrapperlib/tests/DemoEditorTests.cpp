@@ -728,6 +728,47 @@ TEST_F(DemoEditorDisplay, TheSampleButtonOpensTheSamplePageAndCloseClosesIt)
     EXPECT_FALSE(page->isVisible());
 }
 
+// The browser page under the header: the header's BROWSE button and a click on the preset's name
+// open it, its CLOSE and Escape close it; the header stays reachable while it is open.
+TEST_F(DemoEditorDisplay, TheBrowserPageOpensFromTheHeaderAndClosesByCloseOrEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* page = builder.FindComponent("Browser Page");
+    SmartComponent* close = builder.FindComponent("Browser Page Close");
+    SmartComponent* header = builder.FindComponent("Instrument Name");
+    ASSERT_TRUE(page && close && header);
+    EXPECT_FALSE(page->isVisible());
+    const juce::Rectangle<int> editor = builder.GetRootComponent()->getScreenBounds();
+    const juce::Rectangle<int> shown = page->getScreenBounds();
+    EXPECT_EQ(shown.getY() - editor.getY(), editor.getHeight() * 128 / 1040) << "below the header";
+    EXPECT_EQ(shown.getBottom(), editor.getBottom());
+
+    struct Case
+    {
+        const char* mOpener;
+        bool mEscape; // else CLOSE
+    };
+    for (const Case& c : {Case{"Browser Page Open", false}, Case{"Preset Name", true}})
+    {
+        SCOPED_TRACE(c.mOpener);
+        SmartComponent* opener = builder.FindComponent(c.mOpener);
+        ASSERT_NE(opener, nullptr);
+        Click(*opener);
+        ASSERT_TRUE(page->isShowing());
+        EXPECT_EQ(mPeer->getComponent().getComponentAt(mPeer->getComponent().getLocalPoint(
+                      header, header->getLocalBounds().getCentre())),
+                  header)
+            << "the header is not covered";
+        if (c.mEscape)
+            mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        else
+            Click(*close);
+        mHost.Pump();
+        EXPECT_FALSE(page->isVisible());
+    }
+}
+
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
 // content follows, and the corner sits in the new corner.
 TEST_F(DemoEditorDisplay, TheCornerResizesTheWholeEditorKeepingItsShape)
