@@ -116,7 +116,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "undosystemdisplaylist") // the result lists' colours, fonts and sizes
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
-            else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser")
+            else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
+                     refused == "presetbrowser")
                 EXPECT_NE(std::string(inError.what()).find("The preset Browser Controller hasn't been created yet"),
                           std::string::npos)
                     << name << ": " << inError.what();

@@ -74,7 +74,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
-    "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
+    "browser_toolbar_preset", "simple_browser_toolbar_preset",
     "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
     "preset-viewer", "presetmultiloader", "sample-missing-popup",
     // Playlists and concerts
@@ -371,6 +371,15 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(
         *builder.FindComponent("presetbrowserresultlistheader"))
         .SetPresetCount(1, 5);
+    // The browser panel's own list, as the controller's rows would fill it.
+    auto* panelList = dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultList*>(builder.FindComponent("PRL Body"));
+    ASSERT_NE(panelList, nullptr);
+    panelList->SetRows({{"Concert Grand", "Factory", false, true, true},
+                        {"Felt Upright", "Factory", false, false, false},
+                        {"Glass Pad", "Studio", false, true, false}});
+    panelList->SetSelection({0}, false);
+    dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(*builder.FindComponent("PRL Header"))
+        .SetPresetCount(1, 3);
     // The editor lays its lines out asynchronously.
     mHost.Pump();
 

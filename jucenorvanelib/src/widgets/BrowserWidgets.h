@@ -5,6 +5,7 @@
 #include "PresetBrowser/SmartSearchBar.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
+#include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ControlWidgets.h"
@@ -43,7 +44,6 @@ public:
             return new ClassName(inTitle);                                                                  \
         }                                                                                                   \
     };
-NORVANE_PENDING_VIEW_WIDGET(PresetBrowser, PresetBrowserView)
 NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 #undef NORVANE_PENDING_VIEW_WIDGET
 
