@@ -7,6 +7,12 @@
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBrowserPanel.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/SmartFilledComponentWidget.h"
+#include "PresetBrowser/SmartSearchBar.h"
+#include "Preset/PresetManager.h"
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"
 #include "X11HostWindow.h"
@@ -767,6 +773,26 @@ TEST_F(DemoEditorDisplay, TheBrowserPageOpensFromTheHeaderAndClosesByCloseOrEsca
         mHost.Pump();
         EXPECT_FALSE(page->isVisible());
     }
+}
+
+// The browser page is the preset browser: its filter grids are the ones the browser controller
+// fills, and a search typed into its field reaches the controller's query once the typing pauses.
+TEST_F(DemoEditor, TheBrowserPageIsThePresetBrowserAndItsSearchReachesTheController)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* browser = dynamic_cast<PresetBrowser*>(builder.FindComponent("Preset Browser"));
+    ASSERT_NE(browser, nullptr);
+    for (const char* grid : {"Packs Filter", "Types Filter", "Characteristics Filter"})
+        EXPECT_NE(dynamic_cast<SmartFilledComponentWidget*>(browser->FindFilterComponent(grid)), nullptr) << grid;
+    EXPECT_NE(dynamic_cast<PresetBrowserResultList*>(builder.FindComponent("PRL Body")), nullptr);
+    EXPECT_NE(dynamic_cast<PresetBrowserResultListHeader*>(builder.FindComponent("PRL Header")), nullptr);
+
+    auto* search = dynamic_cast<SmartSearchBarPresetBrowser*>(builder.FindComponent("searchbar"));
+    ASSERT_NE(search, nullptr);
+    search->SetText("grand");
+    search->timerCallback(); // the typing pause
+    EXPECT_EQ(mController->GetPresetManager()->GetPresetBrowserController().GetSearchText(), "grand");
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
