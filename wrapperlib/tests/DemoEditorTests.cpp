@@ -718,54 +718,48 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
     EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
 }
 
-// The header's SAMPLE button opens the body sample's page over the controls; its CLOSE closes it.
-TEST_F(DemoEditorDisplay, TheSampleButtonOpensTheSamplePageAndCloseClosesIt)
+// The pages over the editor, each opened from the header and closed by its CLOSE: the SAMPLE
+// button's body sample page, and the browser page, which BROWSE and a click on the preset's name
+// open and Escape closes too. The browser page lies under the header, which stays reachable.
+TEST_F(DemoEditorDisplay, TheHeaderOpensEachPageAndItsCloseOrEscapeClosesIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    SmartComponent* page = builder.FindComponent("Sample Page");
-    SmartComponent* open = builder.FindComponent("Sample Page Open");
-    SmartComponent* close = builder.FindComponent("Sample Page Close");
-    ASSERT_TRUE(page && open && close);
-    EXPECT_FALSE(page->isVisible());
-    Click(*open);
-    EXPECT_TRUE(page->isShowing());
-    Click(*close);
-    EXPECT_FALSE(page->isVisible());
-}
-
-// The browser page under the header: the header's BROWSE button and a click on the preset's name
-// open it, its CLOSE and Escape close it; the header stays reachable while it is open.
-TEST_F(DemoEditorDisplay, TheBrowserPageOpensFromTheHeaderAndClosesByCloseOrEscape)
-{
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    SmartComponent* page = builder.FindComponent("Browser Page");
-    SmartComponent* close = builder.FindComponent("Browser Page Close");
     SmartComponent* header = builder.FindComponent("Instrument Name");
-    ASSERT_TRUE(page && close && header);
-    EXPECT_FALSE(page->isVisible());
+    SmartComponent* browser = builder.FindComponent("Browser Page");
+    ASSERT_TRUE(header && browser);
     const juce::Rectangle<int> editor = builder.GetRootComponent()->getScreenBounds();
-    const juce::Rectangle<int> shown = page->getScreenBounds();
-    EXPECT_EQ(shown.getY() - editor.getY(), editor.getHeight() * 128 / 1040) << "below the header";
-    EXPECT_EQ(shown.getBottom(), editor.getBottom());
+    EXPECT_EQ(browser->getScreenBounds().getY() - editor.getY(), editor.getHeight() * 128 / 1040)
+        << "below the header";
+    EXPECT_EQ(browser->getScreenBounds().getBottom(), editor.getBottom());
 
     struct Case
     {
+        const char* mPage;
         const char* mOpener;
+        const char* mClose;
         bool mEscape; // else CLOSE
     };
-    for (const Case& c : {Case{"Browser Page Open", false}, Case{"Preset Name", true}})
+    const Case cases[] = {
+        {"Sample Page", "Sample Page Open", "Sample Page Close", false},
+        {"Browser Page", "Browser Page Open", "Browser Page Close", false},
+        {"Browser Page", "Preset Name", "Browser Page Close", true},
+    };
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mOpener);
+        SmartComponent* page = builder.FindComponent(c.mPage);
         SmartComponent* opener = builder.FindComponent(c.mOpener);
-        ASSERT_NE(opener, nullptr);
+        SmartComponent* close = builder.FindComponent(c.mClose);
+        ASSERT_TRUE(page && opener && close);
+        EXPECT_FALSE(page->isVisible());
         Click(*opener);
         ASSERT_TRUE(page->isShowing());
-        EXPECT_EQ(mPeer->getComponent().getComponentAt(mPeer->getComponent().getLocalPoint(
-                      header, header->getLocalBounds().getCentre())),
-                  header)
-            << "the header is not covered";
+        if (page == browser)
+            EXPECT_EQ(mPeer->getComponent().getComponentAt(
+                          mPeer->getComponent().getLocalPoint(header, header->getLocalBounds().getCentre())),
+                      header)
+                << "the header is not covered";
         if (c.mEscape)
             mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
         else
