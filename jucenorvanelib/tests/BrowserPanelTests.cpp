@@ -60,6 +60,7 @@ std::string PanelGui(const GuiParts& inParts)
     gui += R"(<presetbrowser title="Browser" x="0" y="0" w="600" h="400" highlight-color="ff336699" darker-color-coef="0.25">)";
     gui += R"(<smartsearchbarpresetbrowser title="searchbar" x="10" y="10" w="300" h="30" />)";
     gui += R"(<button title="clear_searchbar_button" x="320" y="10" w="30" h="30" />)";
+    gui += R"(<button title="filter_button" x="360" y="10" w="30" h="30" />)";
     if (inParts.mHeader)
         gui += std::string(R"(<presetbrowserresultlistheader title="PRL Header" x="0" y="50" w="400" h="40" )") + kListLook +
                R"(><button title="PRL Header Fav Button" x="370" y="4" w="20" h="16" /></presetbrowserresultlistheader>)";
@@ -217,6 +218,19 @@ TEST_F(BrowserPanel, BindsItsChildrenToTheControllerAndLetsGoWhenDestroyed)
     EXPECT_EQ(mController->GetTypesController().GetComponent(), types);
     EXPECT_EQ(mController->GetPlaylistController().GetPlaylistView(), mBuilder->FindComponent("Playlists Filter"));
 
+    // The filter panel scrolls as the controller asks (hardware browsing keeps its item in view).
+    mPanel->ScrollFilterPanelTo(50);
+    EXPECT_EQ(mPanel->GetFilterPanelScroll(), 50);
+    // The visible height of the 150-pixel area (less a scroll bar).
+    EXPECT_GT(mPanel->GetFilterPanelHeight(), 100);
+    EXPECT_LE(mPanel->GetFilterPanelHeight(), 150);
+    // "filter_button" runs the query with the filters' selections.
+    mController->GetTypesController().SetSelectedNames({"Keys"}, false);
+    DUI::SmartComponent& filter = *mBuilder->FindComponent("filter_button");
+    mPanel->onSmartComponentClicked(&filter, uitest::EventAt(filter, 2.0f, 2.0f));
+    EXPECT_EQ(List().GetRowCount(), 4); // 0, 4, 8, 12
+    mController->GetTypesController().SetSelectedNames({}, true);
+
     // The list's events reach the controller: a changed selection updates the counter.
     List().SetSelection({1, 2, 3}, false);
     List().NotifySelectionChanged(List().GetSelection());
@@ -342,7 +356,9 @@ TEST_F(BrowserPanel, UpdateSearchBarRunsTheQueryWithTheBarsTextAndMarksRowZero)
     mController->GetTypesController().SetSelectedNames({"Keys"}, false);
     mPanel->GetSearchBar()->SetText("Preset 1");
     Slot<void()>("UpdateSearchBar")();
+    mPanel->GetResultHeader()->GetFavoritesButton()->SetToggleState(true);
     Slot<void()>("ClearAllFilters")();
+    EXPECT_FALSE(mPanel->GetResultHeader()->GetFavoritesButton()->GetToggleState());
     EXPECT_TRUE(mController->GetTypesController().GetSelectedNames().empty());
     EXPECT_EQ(mPanel->GetSearchBar()->GetEditor().getText(), "");
     EXPECT_EQ(List().GetRowCount(), 15);
