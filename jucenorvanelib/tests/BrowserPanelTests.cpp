@@ -21,10 +21,12 @@
 
 #include <boost/any.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,12 +99,21 @@ PresetDataId PresetId(int inIndex)
     return id;
 }
 
-// Records the reserved filter-mode parameter the browser sets.
+// Records the reserved filter-mode parameter the browser sets; GUI values from a table.
 class PanelManager : public TestManager
 {
 public:
     void SetMapFilterMode(float inMode) override { mMapFilterMode = inMode; }
+    bool GetGuiValue(const std::string& inName, float& outValue) override
+    {
+        const auto found = mGuiValues.find(inName);
+        if (found == mGuiValues.end())
+            return false;
+        outValue = found->second;
+        return true;
+    }
     float mMapFilterMode = -1.0f;
+    std::map<std::string, float> mGuiValues;
 };
 
 bool RunUntil(const std::function<bool()>& inCondition)
@@ -332,6 +343,33 @@ TEST_F(BrowserPanel, TheSecondColumnFollowsTheSortCodes)
             EXPECT_EQ(List().GetRows()[r].mName, rows[r].mId.mName);
             EXPECT_EQ(List().GetRows()[r].mSecond, rows[r].mId.*c.mShown) << r;
         }
+    }
+}
+
+// The codes kept in the preferences: one that names no value of its header column (or no number)
+// leaves the default of that column.
+TEST(BrowserPanelSortCodes, StoredCodesThatNameNoColumnOfTheirHeaderColumnKeepTheDefaults)
+{
+    struct Case
+    {
+        float mFirst;
+        float mSecond;
+        int32_t mPrimary;
+        int32_t mSecondary;
+    };
+    const Case cases[] = {{1.0f, 5.0f, 1, 5}, {9.0f, 0.0f, 6, 2}, {3.0f, 1.0f, 6, 2},
+                          {std::nanf(""), 4.0f, 6, 4}, {6.0f, 1.0e30f, 6, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mFirst) + ", " + std::to_string(c.mSecond));
+        TemporaryFolder folder;
+        PanelManager manager;
+        manager.mGuiValues = {{"Pref_presetbrowserresultlist_column1_type", c.mFirst},
+                              {"Pref_presetbrowserresultlist_column2_type", c.mSecond}};
+        const PresetBrowserController controller(folder.Path() + "/db.db3", &manager,
+                                                 std::vector<std::string>{"Brisquel 2"}, false, false, false);
+        EXPECT_EQ(controller.GetSortColumn(), c.mPrimary);
+        EXPECT_EQ(controller.GetSecondSortColumn(), c.mSecondary);
     }
 }
 
