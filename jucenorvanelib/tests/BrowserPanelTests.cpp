@@ -21,10 +21,12 @@
 
 #include <boost/any.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,7 @@ std::string PanelGui(const GuiParts& inParts)
     gui += R"(<presetbrowser title="Browser" x="0" y="0" w="600" h="400" highlight-color="ff336699" darker-color-coef="0.25">)";
     gui += R"(<smartsearchbarpresetbrowser title="searchbar" x="10" y="10" w="300" h="30" />)";
     gui += R"(<button title="clear_searchbar_button" x="320" y="10" w="30" h="30" />)";
+    gui += R"(<button title="filter_button" x="360" y="10" w="30" h="30" />)";
     if (inParts.mHeader)
         gui += std::string(R"(<presetbrowserresultlistheader title="PRL Header" x="0" y="50" w="400" h="40" )") + kListLook +
                R"(><button title="PRL Header Fav Button" x="370" y="4" w="20" h="16" /></presetbrowserresultlistheader>)";
@@ -96,12 +99,21 @@ PresetDataId PresetId(int inIndex)
     return id;
 }
 
-// Records the reserved filter-mode parameter the browser sets.
+// Records the reserved filter-mode parameter the browser sets; GUI values from a table.
 class PanelManager : public TestManager
 {
 public:
     void SetMapFilterMode(float inMode) override { mMapFilterMode = inMode; }
+    bool GetGuiValue(const std::string& inName, float& outValue) override
+    {
+        const auto found = mGuiValues.find(inName);
+        if (found == mGuiValues.end())
+            return false;
+        outValue = found->second;
+        return true;
+    }
     float mMapFilterMode = -1.0f;
+    std::map<std::string, float> mGuiValues;
 };
 
 bool RunUntil(const std::function<bool()>& inCondition)
@@ -217,6 +229,19 @@ TEST_F(BrowserPanel, BindsItsChildrenToTheControllerAndLetsGoWhenDestroyed)
     EXPECT_EQ(mController->GetTypesController().GetComponent(), types);
     EXPECT_EQ(mController->GetPlaylistController().GetPlaylistView(), mBuilder->FindComponent("Playlists Filter"));
 
+    // The filter panel scrolls as the controller asks (hardware browsing keeps its item in view).
+    mPanel->ScrollFilterPanelTo(50);
+    EXPECT_EQ(mPanel->GetFilterPanelScroll(), 50);
+    // The visible height of the 150-pixel area (less a scroll bar).
+    EXPECT_GT(mPanel->GetFilterPanelHeight(), 100);
+    EXPECT_LE(mPanel->GetFilterPanelHeight(), 150);
+    // "filter_button" runs the query with the filters' selections.
+    mController->GetTypesController().SetSelectedNames({"Keys"}, false);
+    DUI::SmartComponent& filter = *mBuilder->FindComponent("filter_button");
+    mPanel->onSmartComponentClicked(&filter, uitest::EventAt(filter, 2.0f, 2.0f));
+    EXPECT_EQ(List().GetRowCount(), 4); // 0, 4, 8, 12
+    mController->GetTypesController().SetSelectedNames({}, true);
+
     // The list's events reach the controller: a changed selection updates the counter.
     List().SetSelection({1, 2, 3}, false);
     List().NotifySelectionChanged(List().GetSelection());
@@ -321,6 +346,33 @@ TEST_F(BrowserPanel, TheSecondColumnFollowsTheSortCodes)
     }
 }
 
+// The codes kept in the preferences: one that names no value of its header column (or no number)
+// leaves the default of that column.
+TEST(BrowserPanelSortCodes, StoredCodesThatNameNoColumnOfTheirHeaderColumnKeepTheDefaults)
+{
+    struct Case
+    {
+        float mFirst;
+        float mSecond;
+        int32_t mPrimary;
+        int32_t mSecondary;
+    };
+    const Case cases[] = {{1.0f, 5.0f, 1, 5}, {9.0f, 0.0f, 6, 2}, {3.0f, 1.0f, 6, 2},
+                          {std::nanf(""), 4.0f, 6, 4}, {6.0f, 1.0e30f, 6, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mFirst) + ", " + std::to_string(c.mSecond));
+        TemporaryFolder folder;
+        PanelManager manager;
+        manager.mGuiValues = {{"Pref_presetbrowserresultlist_column1_type", c.mFirst},
+                              {"Pref_presetbrowserresultlist_column2_type", c.mSecond}};
+        const PresetBrowserController controller(folder.Path() + "/db.db3", &manager,
+                                                 std::vector<std::string>{"Brisquel 2"}, false, false, false);
+        EXPECT_EQ(controller.GetSortColumn(), c.mPrimary);
+        EXPECT_EQ(controller.GetSecondSortColumn(), c.mSecondary);
+    }
+}
+
 // "UpdateSearchBar" gives the bar's text to the controller and marks row 0; with an empty bar the
 // whole list comes back.
 TEST_F(BrowserPanel, UpdateSearchBarRunsTheQueryWithTheBarsTextAndMarksRowZero)
@@ -342,7 +394,9 @@ TEST_F(BrowserPanel, UpdateSearchBarRunsTheQueryWithTheBarsTextAndMarksRowZero)
     mController->GetTypesController().SetSelectedNames({"Keys"}, false);
     mPanel->GetSearchBar()->SetText("Preset 1");
     Slot<void()>("UpdateSearchBar")();
+    mPanel->GetResultHeader()->GetFavoritesButton()->SetToggleState(true);
     Slot<void()>("ClearAllFilters")();
+    EXPECT_FALSE(mPanel->GetResultHeader()->GetFavoritesButton()->GetToggleState());
     EXPECT_TRUE(mController->GetTypesController().GetSelectedNames().empty());
     EXPECT_EQ(mPanel->GetSearchBar()->GetEditor().getText(), "");
     EXPECT_EQ(List().GetRowCount(), 15);

@@ -596,7 +596,6 @@ struct MenuWindow
 {
     MenuWindow(IMidiAssignmentManager& ioManager, RecordingGenerator& ioGenerator)
     {
-        uitest::EnsureJuceGui(); // before the toolbar's pieces start JUCE's windowing
         uitest::ShowOnDesktop(mWindow, 300, 200);
         mToolbar = new GuardedToolbar("Toolbar MIDI", &ioManager, &ioGenerator, "mid");
         mToolbar->setBounds(0, 0, 200, 40);
@@ -610,6 +609,8 @@ struct MenuWindow
     }
     ~MenuWindow() { mWindow.removeFromDesktop(); }
 
+    // JUCE's GUI starts before any component of the window (and the toolbar's pieces) exists.
+    bool mGuiStarted = (uitest::EnsureJuceGui(), true);
     DUI::SmartComponent mWindow{"window"};
     GuardedToolbar* mToolbar = nullptr;
 };

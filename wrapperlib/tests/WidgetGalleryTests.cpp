@@ -374,9 +374,9 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     // The browser panel's own list, as the controller's rows would fill it.
     auto* panelList = dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultList*>(builder.FindComponent("PRL Body"));
     ASSERT_NE(panelList, nullptr);
-    panelList->SetRows({{"Concert Grand", "Factory", false, true, true},
-                        {"Felt Upright", "Factory", false, false, false},
-                        {"Glass Pad", "Studio", false, true, false}});
+    panelList->SetRows({{"Concert Grand", "Keys", false, true, true},
+                        {"Felt Upright", "Keys", false, false, false},
+                        {"Glass Pad", "Pad", false, true, false}});
     panelList->SetSelection({0}, false);
     dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(*builder.FindComponent("PRL Header"))
         .SetPresetCount(1, 3);
