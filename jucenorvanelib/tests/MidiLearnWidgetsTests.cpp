@@ -577,37 +577,101 @@ namespace {
 // A toolbar whose deletion makes its storage unreadable.
 using GuardedToolbar = uitest::Guarded<NorvaneToolbarMidiConfig>;
 
+// Serves JUCE's loop on this thread until the condition holds (10 s at most).
+bool RunUntil(const std::function<bool()>& inCondition)
+{
+    for (int wait = 0; wait < 200 && !inCondition(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return inCondition();
+}
+
+bool IsMenuUp()
+{
+    juce::Component* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+    return modal != nullptr && modal->isShowing();
+}
+
+// A toolbar with its menu button in a window of its own.
+struct MenuWindow
+{
+    MenuWindow(IMidiAssignmentManager& ioManager, RecordingGenerator& ioGenerator)
+    {
+        uitest::ShowOnDesktop(mWindow, 300, 200);
+        mToolbar = new GuardedToolbar("Toolbar MIDI", &ioManager, &ioGenerator, "mid");
+        mToolbar->setBounds(0, 0, 200, 40);
+        mWindow.RegisterChild(mToolbar);
+        mToolbar->setVisible(true);
+        auto* menuButton = new Button("Toolbar_MidiConfig_MidiMenu", false);
+        menuButton->setBounds(0, 0, 40, 40);
+        mToolbar->RegisterChild(menuButton);
+        menuButton->setVisible(true);
+        mToolbar->UpdateAfterChildrenLoading();
+    }
+    ~MenuWindow() { mWindow.removeFromDesktop(); }
+
+    // JUCE's GUI starts before any component of the window (and the toolbar's pieces) exists.
+    bool mGuiStarted = (uitest::EnsureJuceGui(), true);
+    DUI::SmartComponent mWindow{"window"};
+    GuardedToolbar* mToolbar = nullptr;
+};
+
 } // namespace
 
-// Under a display: the editor closes while the configs' menu runs its modal loop (the toolbar is
-// deleted, the menu dismissed); what follows the menu touches nothing of the toolbar.
+// Under a display: the menu holds its caller in no modal loop of its own, so it works on whichever
+// loop serves JUCE (the host's run loop or the module's message thread); the choice made in it is
+// handled once it closes.
+TEST(MidiConfigMenuDisplay, TheMenuReturnsAtOnceAndItsChoiceIsHandledWhenItCloses)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    TestManager manager;
+    manager.SaveConfig("Keys", MidiAssignmentConfig(), false);
+    RecordingGenerator generator;
+    MenuWindow window(manager, generator);
+    const std::vector<std::string> names = manager.GetConfigNames();
+    ASSERT_GE(names.size(), 2u);
+    manager.SetCurrentConfig(names.front());
+
+    // A menu that ran its own loop would still be up here: it is closed then, and the test fails.
+    bool returned = false;
+    bool heldInModalLoop = false;
+    uitest::WhenModalShows([&](juce::Component&) {
+        if (returned)
+            return;
+        heldInModalLoop = true;
+        juce::PopupMenu::dismissAllActiveMenus();
+    });
+    window.mToolbar->ShowConfigMenu();
+    returned = true;
+    EXPECT_FALSE(heldInModalLoop);
+    ASSERT_TRUE(RunUntil(IsMenuUp)) << "the menu did not show";
+    // The last entry (the last config) from the keyboard.
+    juce::Component* menu = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+    menu->keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+    menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_TRUE(RunUntil([&] { return manager.GetCurrentConfigName() == names.back(); }));
+    EXPECT_FALSE(IsMenuUp());
+}
+
+// Under a display: the editor closes while the configs' menu is up (the toolbar is deleted, the
+// menu dismissed); what follows the menu touches nothing of the toolbar.
 TEST(MidiConfigMenuDisplay, TheEditorClosingWhileTheMenuIsUpLeavesTheToolbarAlone)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    uitest::EnsureJuceGui(); // before the toolbar's pieces start JUCE's windowing
     TestManager manager;
     RecordingGenerator generator;
-    DUI::SmartComponent window("window");
-    uitest::ShowOnDesktop(window, 300, 200);
-    auto* toolbar = new GuardedToolbar("Toolbar MIDI", &manager, &generator, "mid");
-    toolbar->setBounds(0, 0, 200, 40);
-    window.RegisterChild(toolbar);
-    toolbar->setVisible(true);
-    auto* menuButton = new Button("Toolbar_MidiConfig_MidiMenu", false);
-    menuButton->setBounds(0, 0, 40, 40);
-    toolbar->RegisterChild(menuButton);
-    menuButton->setVisible(true);
-    toolbar->UpdateAfterChildrenLoading();
+    MenuWindow window(manager, generator);
 
     bool sawMenu = false;
     uitest::WhenModalShows([&](juce::Component&) {
         sawMenu = true;
-        delete window.UnregisterChild("Toolbar MIDI");
+        delete window.mWindow.UnregisterChild("Toolbar MIDI");
         juce::PopupMenu::dismissAllActiveMenus();
     });
-    toolbar->ShowConfigMenu();
-    EXPECT_TRUE(sawMenu);
-    EXPECT_EQ(nullptr, window.GetChildComponent("Toolbar MIDI"));
-    window.removeFromDesktop();
+    window.mToolbar->ShowConfigMenu();
+    EXPECT_TRUE(RunUntil([&] { return sawMenu && !IsMenuUp(); }));
+    // The dismissal's callback has run by now and found the toolbar gone.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(nullptr, window.mWindow.GetChildComponent("Toolbar MIDI"));
 }

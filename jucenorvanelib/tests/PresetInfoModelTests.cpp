@@ -210,6 +210,16 @@ TEST(BrowserUtilities, RowReadersOverARealStatement)
     EXPECT_EQ(names[0].mIndex, 4);
     EXPECT_EQ(names[1].mIndex, -1);
 
+    // The first column of each row, null ones skipped, whatever else the row holds.
+    SmartFilledController filter;
+    filter.SetItems({"Old"});
+    database.execute("SELECT 'Keys', 7 UNION ALL SELECT NULL, 8 UNION ALL SELECT 'Pad', 9", &AppendFirstColumnToItems,
+                     &filter);
+    EXPECT_EQ(filter.GetItems(), (std::vector<std::string>{"Old", "Keys", "Pad"}));
+    // A list query's extra columns never become names of the filter.
+    filter.LoadItems(database, SqlPiece("SELECT 'Keys', 'extra' UNION ALL SELECT 'Lead', 'more'"));
+    EXPECT_EQ(filter.GetItems(), (std::vector<std::string>{"Keys", "Lead"}));
+
     std::map<std::string, std::string> metadata{{"k", "kept"}};
     database.execute("SELECT 'k', 'new' UNION ALL SELECT 'q', 'it''s'", &OnPresetMetadataRow, &metadata);
     EXPECT_EQ(metadata, (std::map<std::string, std::string>{{"k", "kept"}, {"q", "it's"}}));

@@ -27,11 +27,13 @@ using namespace Norvane::WrapperLib;
 using Norvane::JuceNorvaneLib::PresetData;
 
 // Raised with each new set of shipped presets: installed copies of a lower version are replaced.
-constexpr int kFeaturedListVersion = 5;
+constexpr int kFeaturedListVersion = 6;
 // A fixed save time keeps regenerated files identical.
 constexpr uint64_t kSaveTime = 1765670400; // 2025-12-14 00:00:00 UTC
 
-// A setting: plain values of mapped parameters, item indices of discrete ones.
+// A setting: plain values of mapped parameters, item indices of discrete ones, and the styles the
+// browser's style filter shows it under. The default preset (the first featured one) has none: its
+// stored identity is part of a fresh instance's state.
 struct FactoryPreset
 {
     std::string mPack;
@@ -40,6 +42,8 @@ struct FactoryPreset
     std::string mComment;
     std::map<std::string, float> mPlain;
     std::map<std::string, int> mItems;
+    std::vector<std::string> mStyles;
+    bool mFeatured = true;
 };
 
 // Item indices: Velocity Curve Soft 0, Medium 1, Hard 2, Fixed 3; Reverb Type Room 0, Hall 1,
@@ -55,35 +59,50 @@ std::vector<FactoryPreset> FactoryPresets()
         {"Factory", "Bright Pop", "Upright", "Hard hammers that cut through a band mix",
          {{"Volume", -2.0f}, {"Brightness", 65.0f}, {"Decay", 5.0f}, {"Release", 0.25f}, {"Reverb Amount", 12.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", -3.0f}, {"EQ_Mid_Gain", 1.5f}, {"EQ_High_Gain", 5.0f}},
-         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 1}}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 1}}, {"Bright"}},
         {"Factory", "Soft Felt", "Upright", "Felt between hammers and strings: muted and intimate",
          {{"Volume", 2.0f}, {"Brightness", -75.0f}, {"Decay", 3.5f}, {"Release", 0.2f}, {"Reverb Amount", 22.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 2.0f}, {"EQ_Mid_Gain", -1.0f}, {"EQ_High_Gain", -8.0f}},
-         {{"Velocity Curve", 0}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 1}, {"Piano Model", 2}}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 1}, {"Piano Model", 2}}, {"Soft", "Warm"}},
         {"Factory", "Dark Ballad", "Grand", "Long, warm notes for slow songs",
          {{"Volume", 0.0f}, {"Brightness", -40.0f}, {"Decay", 22.0f}, {"Release", 1.4f}, {"Reverb Amount", 45.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 3.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", -4.0f}},
-         {{"Velocity Curve", 0}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 1}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}, {"Dark", "Warm"}},
         {"Factory", "Honky-Tonk", "Upright", "A sharp, tinny saloon upright",
          {{"Volume", -1.0f}, {"Brightness", 45.0f}, {"Decay", 2.5f}, {"Release", 0.15f}, {"Reverb Amount", 8.0f},
           {"Tuning", 447.0f}, {"EQ_Low_Gain", -6.0f}, {"EQ_Mid_Gain", 4.0f}, {"EQ_High_Gain", 2.0f}},
-         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 1}, {"Piano Model", 1}}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 1}, {"Piano Model", 1}}, {"Bright"}},
         {"Factory", "Baroque Chamber", "Grand", "Historic pitch in a small chamber",
          {{"Volume", 0.0f}, {"Brightness", -10.0f}, {"Decay", 7.0f}, {"Release", 0.35f}, {"Reverb Amount", 35.0f},
           {"Tuning", 430.0f}, {"EQ_Low_Gain", -1.0f}, {"EQ_Mid_Gain", 1.0f}, {"EQ_High_Gain", 0.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 0}}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 2}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 0}}, {"Soft"}},
         {"Factory", "Deep Octave", "Grand", "One octave down, for bass lines and drones",
          {{"Volume", -3.0f}, {"Brightness", 20.0f}, {"Decay", 15.0f}, {"Release", 0.8f}, {"Reverb Amount", 18.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", -2.0f}, {"EQ_Mid_Gain", 2.0f}, {"EQ_High_Gain", 3.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 0}, {"Polyphony", 3}, {"Piano Model", 0}}},
-        {"Mono", "Mono Test", "Test", "Dry, fixed velocity, flat: for checking a mono set-up",
+         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 0}, {"Polyphony", 3}, {"Piano Model", 0}}, {"Dark"}},
+        {"Mono", "Mono Test", "Experimental", "Dry, fixed velocity, flat: for checking a mono set-up",
          {{"Volume", 0.0f}, {"Brightness", 0.0f}, {"Decay", 8.0f}, {"Release", 0.4f}, {"Reverb Amount", 0.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 0.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 0.0f}},
          {{"Velocity Curve", 3}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 0}, {"Piano Model", 0}}},
         {"Mono", "Mono Dry Grand", "Grand", "The grand without reverb, for a mono bus",
          {{"Volume", 0.0f}, {"Brightness", 5.0f}, {"Decay", 10.0f}, {"Release", 0.45f}, {"Reverb Amount", 0.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 0.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 0.0f}},
-         {{"Velocity Curve", 1}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 3}, {"Piano Model", 0}}, {"Warm"}},
+        {"Stage", "Tine Stage", "Electric", "A bell-like electric piano for a stage rig",
+         {{"Volume", -1.0f}, {"Brightness", 80.0f}, {"Decay", 4.0f}, {"Release", 0.3f}, {"Reverb Amount", 15.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 2.0f}, {"EQ_Mid_Gain", -3.0f}, {"EQ_High_Gain", 6.0f}},
+         {{"Velocity Curve", 2}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 1}},
+         {"Bright"}},
+        {"Stage", "Warm Keys", "Electric", "A round electric piano with a soft attack",
+         {{"Volume", 0.0f}, {"Brightness", -20.0f}, {"Decay", 6.0f}, {"Release", 0.5f}, {"Reverb Amount", 20.0f},
+          {"Tuning", 440.0f}, {"EQ_Low_Gain", 4.0f}, {"EQ_Mid_Gain", 1.0f}, {"EQ_High_Gain", -2.0f}},
+         {{"Velocity Curve", 0}, {"Reverb Type", 0}, {"Transpose", 12}, {"Polyphony", 2}, {"Piano Model", 2}},
+         {"Warm", "Soft"}},
+        {"Stage", "Detuned Glass", "Experimental", "A slightly sharp, glassy piano in a big space",
+         {{"Volume", -4.0f}, {"Brightness", 95.0f}, {"Decay", 25.0f}, {"Release", 2.5f}, {"Reverb Amount", 70.0f},
+          {"Tuning", 446.0f}, {"EQ_Low_Gain", -8.0f}, {"EQ_Mid_Gain", -2.0f}, {"EQ_High_Gain", 8.0f}},
+         {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 24}, {"Polyphony", 3}, {"Piano Model", 0}},
+         {"Bright"}, false},
     };
 }
 
@@ -126,6 +145,7 @@ PresetData MakePreset(const InstrumentParamDesc& inDescriptors, const FactoryPre
     id.mSoundDesigner = "Norvane";
     id.mType = inSetting.mType;
     id.mComment = inSetting.mComment;
+    id.mStyles = inSetting.mStyles;
     id.mIsFactory = true;
     id.mTimeLastSave = kSaveTime;
     id.mSavedWithVersion = inVersion;
@@ -200,7 +220,8 @@ int main(int argc, char** argv)
             const PresetData preset = MakePreset(descriptors, setting, version);
             if (!preset.SaveToFile(root.string()))
                 NTHROW("could not write " + setting.mName);
-            items += "\t<item path=\"" + product + "/Factory/" + setting.mPack + "/" + setting.mName + "\" />\n";
+            if (setting.mFeatured)
+                items += "\t<item path=\"" + product + "/Factory/" + setting.mPack + "/" + setting.mName + "\" />\n";
             std::printf("make-factory-presets: %s/%s\n", setting.mPack.c_str(), setting.mName.c_str());
         }
         std::ofstream list(root / "presets.featured.xml", std::ios::binary | std::ios::trunc);

@@ -7,6 +7,12 @@
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBrowserPanel.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/SmartFilledComponentWidget.h"
+#include "PresetBrowser/SmartSearchBar.h"
+#include "Preset/PresetManager.h"
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"
 #include "X11HostWindow.h"
@@ -713,20 +719,75 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
     EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
 }
 
-// The header's SAMPLE button opens the body sample's page over the controls; its CLOSE closes it.
-TEST_F(DemoEditorDisplay, TheSampleButtonOpensTheSamplePageAndCloseClosesIt)
+// The pages over the editor, each opened from the header and closed by its CLOSE: the SAMPLE
+// button's body sample page, and the browser page, which BROWSE and a click on the preset's name
+// open and Escape closes too. The browser page lies under the header, which stays reachable.
+TEST_F(DemoEditorDisplay, TheHeaderOpensEachPageAndItsCloseOrEscapeClosesIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    SmartComponent* page = builder.FindComponent("Sample Page");
-    SmartComponent* open = builder.FindComponent("Sample Page Open");
-    SmartComponent* close = builder.FindComponent("Sample Page Close");
-    ASSERT_TRUE(page && open && close);
-    EXPECT_FALSE(page->isVisible());
-    Click(*open);
-    EXPECT_TRUE(page->isShowing());
-    Click(*close);
-    EXPECT_FALSE(page->isVisible());
+    SmartComponent* header = builder.FindComponent("Instrument Name");
+    SmartComponent* browser = builder.FindComponent("Browser Page");
+    ASSERT_TRUE(header && browser);
+    const juce::Rectangle<int> editor = builder.GetRootComponent()->getScreenBounds();
+    EXPECT_EQ(browser->getScreenBounds().getY() - editor.getY(), editor.getHeight() * 128 / 1040)
+        << "below the header";
+    EXPECT_EQ(browser->getScreenBounds().getBottom(), editor.getBottom());
+
+    struct Case
+    {
+        const char* mPage;
+        const char* mOpener;
+        const char* mClose;
+        bool mEscape; // else CLOSE
+    };
+    const Case cases[] = {
+        {"Sample Page", "Sample Page Open", "Sample Page Close", false},
+        {"Browser Page", "Browser Page Open", "Browser Page Close", false},
+        {"Browser Page", "Preset Name", "Browser Page Close", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mOpener);
+        SmartComponent* page = builder.FindComponent(c.mPage);
+        SmartComponent* opener = builder.FindComponent(c.mOpener);
+        SmartComponent* close = builder.FindComponent(c.mClose);
+        ASSERT_TRUE(page && opener && close);
+        EXPECT_FALSE(page->isVisible());
+        Click(*opener);
+        ASSERT_TRUE(page->isShowing());
+        if (page == browser)
+            EXPECT_EQ(mPeer->getComponent().getComponentAt(
+                          mPeer->getComponent().getLocalPoint(header, header->getLocalBounds().getCentre())),
+                      header)
+                << "the header is not covered";
+        if (c.mEscape)
+            mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        else
+            Click(*close);
+        mHost.Pump();
+        EXPECT_FALSE(page->isVisible());
+    }
+}
+
+// The browser page is the preset browser: its filter grids are the ones the browser controller
+// fills, and a search typed into its field reaches the controller's query once the typing pauses.
+TEST_F(DemoEditor, TheBrowserPageIsThePresetBrowserAndItsSearchReachesTheController)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* browser = dynamic_cast<PresetBrowser*>(builder.FindComponent("Preset Browser"));
+    ASSERT_NE(browser, nullptr);
+    for (const char* grid : {"Packs Filter", "Types Filter", "Characteristics Filter"})
+        EXPECT_NE(dynamic_cast<SmartFilledComponentWidget*>(browser->FindFilterComponent(grid)), nullptr) << grid;
+    EXPECT_NE(dynamic_cast<PresetBrowserResultList*>(builder.FindComponent("PRL Body")), nullptr);
+    EXPECT_NE(dynamic_cast<PresetBrowserResultListHeader*>(builder.FindComponent("PRL Header")), nullptr);
+
+    auto* search = dynamic_cast<SmartSearchBarPresetBrowser*>(builder.FindComponent("searchbar"));
+    ASSERT_NE(search, nullptr);
+    search->SetText("grand");
+    search->timerCallback(); // the typing pause
+    EXPECT_EQ(mController->GetPresetManager()->GetPresetBrowserController().GetSearchText(), "grand");
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its

@@ -76,7 +76,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
-    "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
+    "browser_toolbar_preset", "simple_browser_toolbar_preset",
     "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
@@ -372,6 +372,15 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(
         *builder.FindComponent("presetbrowserresultlistheader"))
         .SetPresetCount(1, 5);
+    // The browser panel's own list, as the controller's rows would fill it.
+    auto* panelList = dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultList*>(builder.FindComponent("PRL Body"));
+    ASSERT_NE(panelList, nullptr);
+    panelList->SetRows({{"Concert Grand", "Keys", false, true, true},
+                        {"Felt Upright", "Keys", false, false, false},
+                        {"Glass Pad", "Pad", false, true, false}});
+    panelList->SetSelection({0}, false);
+    dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(*builder.FindComponent("PRL Header"))
+        .SetPresetCount(1, 3);
     // The editor lays its lines out asynchronously.
     mHost.Pump();
 

@@ -84,8 +84,9 @@ void RunMessageLoop(int inMs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(inMs);
 }
 
-// A drag with the left mouse button from one screen point to another, made by the X server's test
-// extension: the window under the pointer gets it as it would get the user's.
+// A drag with the left mouse button from one screen point to another (a click when they are the
+// same), made by the X server's test extension: the window under the pointer gets it as it would
+// get the user's.
 void DragOnScreen(juce::Point<int> inFrom, juce::Point<int> inTo)
 {
     const DisplayPtr display = OpenDisplay("drag on");
@@ -105,6 +106,8 @@ void DragOnScreen(juce::Point<int> inFrom, juce::Point<int> inTo)
     moveTo(inFrom + juce::Point<int>(1, 1), 150);
     moveTo(inFrom, 150);
     button(true);
+    if (inTo == inFrom)
+        return button(false); // a click
     constexpr int kSteps = 24;
     for (int step = 1; step <= kSteps; ++step)
         moveTo(inFrom + (inTo - inFrom) * step / kSteps, 25);
@@ -134,12 +137,12 @@ EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, cons
     juce::MessageManager::getInstance()->runDispatchLoopUntil(inSettleMs);
 
     const juce::Rectangle<int> area = window.getScreenBounds();
-    if (inDrag.size() == 4)
+    const auto at = [&](double inX, double inY) {
+        return area.getPosition() + juce::Point<int>(static_cast<int>(inX * width), static_cast<int>(inY * height));
+    };
+    for (size_t k = 0; k + 4 <= inDrag.size(); k += 4)
     {
-        const auto at = [&](double inX, double inY) {
-            return area.getPosition() + juce::Point<int>(static_cast<int>(inX * width), static_cast<int>(inY * height));
-        };
-        DragOnScreen(at(inDrag[0], inDrag[1]), at(inDrag[2], inDrag[3]));
+        DragOnScreen(at(inDrag[k], inDrag[k + 1]), at(inDrag[k + 2], inDrag[k + 3]));
         // The edit reaches the host, and the editor draws its new state.
         RunMessageLoop(inSettleMs / 2);
     }

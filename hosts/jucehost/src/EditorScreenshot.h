@@ -22,9 +22,10 @@ struct EditorScreenshot
 // JUCE's message loop, then writes the screen's pixels under the window to a PNG file and closes
 // the editor. The picture is taken from the X server, so what the plug-in draws in its own window
 // inside the host's is in it. Throws Norvane::CException without a display, without an editor or
-// when the file cannot be written. With inDrag (x0, y0, x1, y1 in fractions of the editor's size),
-// the left mouse button is dragged from the first point to the second before the picture, through
-// the X server's test extension.
+// when the file cannot be written. With inDrag (groups of x0, y0, x1, y1 in fractions of the
+// editor's size), the left mouse button is dragged from the first point to the second of each group
+// in turn before the picture, or clicked where the two points are the same, through the X server's
+// test extension.
 EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, const std::string& inPngPath,
                                        const std::vector<double>& inDrag = {}, int inSettleMs = 2000);
 

@@ -38,7 +38,7 @@ std::string HostUsage()
 {
     return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
            "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png] "
-           "[--editor-drag x0,y0,x1,y1]";
+           "[--editor-drag x0,y0,x1,y1]... [--editor-click x,y]...";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
@@ -84,24 +84,32 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
                 NTHROW("--editor-screenshot needs a file name");
             options.mEditorScreenshotPath = value;
         }
-        else if (argument == "--editor-drag")
+        else if (argument == "--editor-drag" || argument == "--editor-click")
         {
-            options.mEditorDrag.clear();
+            // A click is a gesture that ends where it starts.
+            const bool click = argument == "--editor-click";
+            const int count = click ? 2 : 4;
+            std::vector<double> point;
             std::string::size_type start = 0;
-            for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < count; ++k)
             {
                 const std::string::size_type comma = value.find(',', start);
-                if ((comma == std::string::npos) != (i == 3))
-                    NTHROW("--editor-drag expects four fractions x0,y0,x1,y1, not \"" + value + "\"");
-                options.mEditorDrag.push_back(ParseNumber(argument, value.substr(start, comma - start), 0, 1));
+                if ((comma == std::string::npos) != (k == count - 1))
+                    NTHROW(argument + (click ? " expects two fractions x,y" : " expects four fractions x0,y0,x1,y1") +
+                           ", not \"" + value + "\"");
+                point.push_back(ParseNumber(argument, value.substr(start, comma - start), 0, 1));
                 start = comma + 1;
             }
+            if (click)
+                point = {point[0], point[1], point[0], point[1]};
+            options.mEditorDrag.insert(options.mEditorDrag.end(), point.begin(), point.end());
         }
         else
             NTHROW("unknown option " + argument);
     }
     if (!options.mEditorDrag.empty() && options.mEditorScreenshotPath.empty())
-        NTHROW("--editor-drag needs --editor-screenshot: the drag is made in the editor opened for its picture");
+        NTHROW("--editor-drag and --editor-click need --editor-screenshot: they are made in the editor opened for its "
+               "picture");
     if (positional.size() != 3)
         NTHROW("expects a plug-in bundle, a MIDI file and a WAV file, got " + std::to_string(positional.size())
                + " paths");

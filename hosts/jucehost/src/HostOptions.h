@@ -23,14 +23,16 @@ struct HostOptions
     // Before playing, the plug-in's editor is opened and a picture of it is written to this PNG
     // file (needs a display); empty: no editor.
     std::string mEditorScreenshotPath;
-    // With the editor open, before its picture: a mouse drag with the left button from
-    // (x0, y0) to (x1, y1), each a fraction of the editor's width or height; empty: none.
+    // With the editor open, before its picture: mouse gestures with the left button, made in this
+    // order, four values each: a drag from (x0, y0) to (x1, y1), each a fraction of the editor's
+    // width or height, or a click where both points are the same; empty: none.
     std::vector<double> mEditorDrag;
 };
 
 // Reads the command line after the program name:
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
-//   [--list-parameters] [--send-cc] [--editor-screenshot out.png] [--editor-drag x0,y0,x1,y1]
+//   [--list-parameters] [--send-cc] [--editor-screenshot out.png] [--editor-drag x0,y0,x1,y1]...
+//   [--editor-click x,y]...
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 

@@ -26,6 +26,11 @@ TEST(HostOptionsTest, ReadsPathsAndOptions)
     EXPECT_EQ((std::vector<double>{0.1, 0.25, 1, 0}),
               ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-drag", "0.1,0.25,1,0", "--editor-screenshot", "e.png"})
                   .mEditorDrag);
+    // Gestures in their order; a click starts and ends at its point.
+    EXPECT_EQ((std::vector<double>{0.5, 0.1, 0.5, 0.1, 0.1, 0.2, 0.3, 0.4}),
+              ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-click", "0.5,0.1", "--editor-screenshot", "e.png",
+                                "--editor-drag", "0.1,0.2,0.3,0.4"})
+                  .mEditorDrag);
 
     const HostOptions set =
         ParseHostOptions({"--rate", "44100", "a.vst3", "--bits", "16", "b.mid", "--block", "64", "c.wav", "--tail", "0.5"});
@@ -61,6 +66,10 @@ TEST(HostOptionsTest, RefusesBadCommandLines)
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,0.2,0.3,0.4,0.5"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,0.2,0.3,1.5"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-drag", "0.1,,0.3,0.4"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-click", "0.1,0.2"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-click", "0.1"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-click", "0.1,0.2,0.3"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-click", "0.1,-0.2"},
     };
     for (const std::vector<std::string>& arguments : refused)
     {

@@ -579,3 +579,58 @@ TEST_F(HostToolTest, ADragDownOnTheVolumeKnobLowersTheRenderedLevel)
     }
     EXPECT_LT(levels[1], levels[0] - 6.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
 }
+
+// Under Xvfb, as a user would: BROWSE in the editor's header opens the browser page over a fresh
+// user folder, a click on the second row of the result list (the second featured factory preset)
+// loads that preset, and what the host then plays differs from the first run, which left the
+// default preset in place. The page's picture goes to out/browser-page.png.
+TEST_F(HostToolTest, APresetClickedOnTheBrowserPageChangesTheRenderedSound)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    // In the editor's layout of 1600 x 1040: BROWSE at (1076, 62) 84 x 44 in the header; the
+    // result list's rows, 40 high, start at y 360 below the page's top at 128, names from x 368.
+    const auto fraction = [](double inX, double inY) {
+        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
+    };
+    const std::string browse = fraction(1118, 84);
+    const std::string secondRow = fraction(520, 360 + 40 + 20);
+    std::vector<float> played[2];
+    for (int clicked = 0; clicked < 2; ++clicked)
+    {
+        SCOPED_TRACE(clicked ? "clicked" : "untouched");
+        const fs::path programData = fs::path(mFolder) / ("pd" + std::to_string(clicked));
+        const std::string wav = mFolder + "/demo" + std::to_string(clicked) + ".wav";
+        const std::string png = mFolder + "/browser" + std::to_string(clicked) + ".png";
+        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                              "--editor-screenshot", png, "--editor-click", browse};
+        if (clicked)
+            arguments.insert(arguments.end(), {"--editor-click", secondRow});
+        const testsupport::ProgramRun run =
+            Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
+                            "-screen 0 1600x1200x24 -noreset"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const WavContents contents = ReadWav(wav);
+        ASSERT_GT(contents.Frames(), 0u);
+        EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate), -40.0);
+        played[clicked] = contents.mSamples;
+        if (clicked)
+        {
+            std::error_code ignored;
+            fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
+            fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "browser-page.png",
+                          fs::copy_options::overwrite_existing, ignored);
+        }
+    }
+    // What separates the two renders is at least a tenth of their level.
+    const size_t n = std::min(played[0].size(), played[1].size());
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double a = played[0][i], b = played[1][i];
+        difference += (a - b) * (a - b);
+        level += std::max(a * a, b * b);
+    }
+    EXPECT_GT(difference, 0.01 * level) << "the clicked preset did not reach the sound";
+}

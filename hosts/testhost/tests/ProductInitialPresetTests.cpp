@@ -32,6 +32,8 @@ namespace {
 
 const fs::path kBundle = BRISQUEL_PRODUCT_BUNDLE;
 const char* const kProduct = "Brisquel 2";
+// The version of the featured list the bundle ships.
+constexpr int kShippedListVersion = 6;
 
 // Host indices of the parameter file's first parameters.
 constexpr Vst::ParamID kTone = 1;
@@ -125,8 +127,8 @@ TEST(ProductInitialPreset, AFreshUserFolderGetsTheFactoryPresetsAndStartsWithThe
         const std::string productList = ReadFile(user.Presets() / kProduct / "presets.featured.xml");
         EXPECT_EQ(productList, ReadFile(shipped / "presets.featured.xml"));
         EXPECT_EQ(ReadFile(user.Presets() / "presets.featured.xml"), productList);
-        EXPECT_NE(productList.find("version=\"5\""), std::string::npos);
-        for (const char* preset : {"Factory/Concert Grand", "Factory/Soft Felt", "Mono/Mono Test"})
+        EXPECT_NE(productList.find("version=\"" + std::to_string(kShippedListVersion) + "\""), std::string::npos);
+        for (const char* preset : {"Factory/Concert Grand", "Factory/Soft Felt", "Mono/Mono Test", "Stage/Tine Stage"})
             EXPECT_EQ(ReadFile(user.Presets() / kProduct / "Factory" / preset),
                       ReadFile(shipped / "Factory" / preset))
                 << preset;
@@ -149,7 +151,8 @@ TEST(ProductInitialPreset, AnOlderSharedListIsReplacedAndACurrentOneKept)
         double mTone;
     };
     // Soft Felt's tone is -75 %; Concert Grand's +10 %.
-    for (const Case& c : {Case{4, "Concert Grand", 0.55}, Case{5, "Soft Felt", 0.125}})
+    for (const Case& c :
+         {Case{kShippedListVersion - 1, "Concert Grand", 0.55}, Case{kShippedListVersion, "Soft Felt", 0.125}})
     {
         SCOPED_TRACE(c.mSharedVersion);
         const auto scenario = [c] {
@@ -160,7 +163,7 @@ TEST(ProductInitialPreset, AnOlderSharedListIsReplacedAndACurrentOneKept)
             StartedController started(user);
             ASSERT_TRUE(started.mInitialised);
             const std::string after = ReadFile(user.Presets() / "presets.featured.xml");
-            if (c.mSharedVersion >= 5)
+            if (c.mSharedVersion >= kShippedListVersion)
                 EXPECT_EQ(after, shared);
             else
                 EXPECT_EQ(after, ReadFile(user.Presets() / kProduct / "presets.featured.xml"));

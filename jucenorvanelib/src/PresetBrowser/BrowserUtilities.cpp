@@ -1,6 +1,7 @@
 #include "PresetBrowser/BrowserUtilities.h"
 
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/SmartFilledController.h"
 
 #include "Params/InstrumentIds.h"
 
@@ -177,6 +178,13 @@ int StoreKeyAndText(void* inContext, int inColumns, char** inTexts, char** /*inN
         destination->mKey = ParseLeadingInteger(inTexts[0]);
         destination->mText = Text(inTexts[1]);
     }
+    return 0;
+}
+
+int AppendFirstColumnToItems(void* inContext, int inColumns, char** inTexts, char** /*inNames*/)
+{
+    if (inColumns >= 1 && inTexts[0])
+        static_cast<SmartFilledController*>(inContext)->AppendItem(inTexts[0]);
     return 0;
 }
 

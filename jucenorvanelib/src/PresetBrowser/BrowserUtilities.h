@@ -10,6 +10,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+class SmartFilledController;
+
 // The pattern with every '%' replaced by a random hexadecimal digit; other characters are kept.
 std::string MakeRandomHexId(const std::string& inPattern);
 // The product's word for a playlist: "Song" in the preset host, else "Playlist"; plural with "s".
@@ -70,6 +72,9 @@ struct KeyAndText
 };
 // Exactly 2 columns: key := column 0, text := column 1; the last row wins. Context: KeyAndText.
 int StoreKeyAndText(void* inContext, int inColumns, char** inTexts, char** inNames);
+// At least 1 column, column 0 not null: appends column 0 to the item list of a SmartFilledController
+// (context); other columns are not read.
+int AppendFirstColumnToItems(void* inContext, int inColumns, char** inTexts, char** inNames);
 // Exactly 1 column: appends it to a std::vector<std::string>; any other row stops the query.
 int AppendSingleColumnText(void* inContext, int inColumns, char** inTexts, char** inNames);
 struct PlaylistListRow

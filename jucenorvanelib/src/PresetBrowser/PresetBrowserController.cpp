@@ -8,8 +8,11 @@
 
 #include "Resources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -56,11 +59,19 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
         controller->Init(config, this);
         controller->SetVisible(true);
     }
-    float column = 0.0f;
-    if (mPresetManager && mPresetManager->GetGuiValue(kColumn1Preference, column))
-        mSortColumn = static_cast<int32_t>(column);
-    if (mPresetManager && mPresetManager->GetGuiValue(kColumn2Preference, column))
-        mSecondSortColumn = static_cast<int32_t>(column);
+    // The stored codes of the two header columns: 1 Name or 6 Featured for the first, 2 Type to
+    // 5 Bank for the second; anything else (an older or damaged preference) keeps the default.
+    const auto storedCode = [this](const char* inPreference, std::initializer_list<int32_t> inAccepted,
+                                   int32_t& ioCode) {
+        float value = 0.0f;
+        if (!mPresetManager || !mPresetManager->GetGuiValue(inPreference, value) || !std::isfinite(value))
+            return;
+        const auto code = static_cast<int32_t>(std::clamp(value, -1.0f, 7.0f));
+        if (std::find(inAccepted.begin(), inAccepted.end(), code) != inAccepted.end())
+            ioCode = code;
+    };
+    storedCode(kColumn1Preference, {1, 6}, mSortColumn);
+    storedCode(kColumn2Preference, {2, 3, 4, 5}, mSecondSortColumn);
     if (mModel.GetDatabase().IsUsable())
         UpdateSmartFilledControllers(true);
 }

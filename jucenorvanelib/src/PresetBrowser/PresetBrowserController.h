@@ -161,6 +161,9 @@ public:
     // Forgets the views of a GUI that is being rebuilt: the browser, the toolbar and the playlist
     // label found with them.
     void ClearViews();
+    // Forgets the browser view (its filter grids and playlist label too) when it is the bound one;
+    // a view that goes calls it.
+    void ForgetPresetBrowser(const PresetBrowserView* inBrowser);
     // The "Playlists Filter Label" colour found at binding, and its lightened copy (packed ARGB).
     bool HasPlaylistLabel() const { return mHasPlaylistLabel; }
     uint32_t GetPlaylistLabelColour() const { return mPlaylistLabelColour; }

@@ -289,8 +289,15 @@ void PresetBrowserController::SetPresetBrowser(PresetBrowserView* inBrowser)
 
 void PresetBrowserController::ClearViews()
 {
-    mPresetBrowser = nullptr;
+    ForgetPresetBrowser(mPresetBrowser);
     mToolbar = nullptr;
+}
+
+void PresetBrowserController::ForgetPresetBrowser(const PresetBrowserView* inBrowser)
+{
+    if (inBrowser != mPresetBrowser)
+        return;
+    mPresetBrowser = nullptr;
     for (SmartFilledController* controller :
          {static_cast<SmartFilledController*>(&mPacksController), &mTypesController,
           static_cast<SmartFilledController*>(&mCharacteristicsController), &mVariationsController})

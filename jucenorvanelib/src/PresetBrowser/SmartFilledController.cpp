@@ -1,5 +1,7 @@
 #include "PresetBrowser/SmartFilledController.h"
 
+#include "PresetBrowser/BrowserUtilities.h"
+
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -62,10 +64,12 @@ SqlPiece SmartFilledController::BuildListQuery(const std::string& inJoins, const
 
 void SmartFilledController::LoadItems(Database& inDatabase, const SqlPiece& inQuery)
 {
-    std::set<std::string> unique;
-    std::vector<std::string> rows;
-    inDatabase.execute(inQuery.mText, inQuery.mValues, &AppendRowTexts, &rows);
     mItems.clear();
+    inDatabase.execute(inQuery.mText, inQuery.mValues, &AppendFirstColumnToItems, this);
+    // Each name once, where it first comes.
+    std::vector<std::string> rows;
+    rows.swap(mItems);
+    std::set<std::string> unique;
     for (std::string& name : rows)
         if (unique.insert(name).second)
             mItems.push_back(std::move(name));

@@ -52,6 +52,7 @@ public:
 
     const std::vector<std::string>& GetItems() const { return mItems; }
     void SetItems(const std::vector<std::string>& inItems) { mItems = inItems; }
+    void AppendItem(std::string inName) { mItems.push_back(std::move(inName)); }
     const std::set<std::string>& GetSelectedNames() const { return mSelected; }
     // Replaces the selection and refreshes the grid; refilters the owner's results when asked. A
     // name that is no longer in the table contributes nothing to the result query.

@@ -32,12 +32,13 @@ MessagePopup::MessagePopup(const std::string& inName, bool inDarkeningParent)
     mNamePrefix = inName.substr(0, position);
 }
 
-MessagePopup* MessagePopup::FindMandatory(DeclarativeUI::UIBuilder* inBuilder)
+MessagePopup* MessagePopup::FindMandatory(DeclarativeUI::UIBuilder* inBuilder, const std::string& inAskedBy)
 {
     DeclarativeUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
     auto* popup = root ? dynamic_cast<MessagePopup*>(root->GetChildComponent(kMessagePopupName, true)) : nullptr;
     if (!popup)
-        throw std::runtime_error(std::string("Mandatory component ") + kMessagePopupName + " not found");
+        throw std::runtime_error(std::string("Mandatory component ") + kMessagePopupName + " not found" +
+                                 (inAskedBy.empty() ? std::string() : "  in " + inAskedBy));
     return popup;
 }
 

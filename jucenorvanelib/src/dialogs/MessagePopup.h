@@ -43,8 +43,9 @@ public:
     MessagePopup(const std::string& inName, bool inDarkeningParent);
 
     // The GUI's message popup, anywhere under the builder's root, for the widgets that report
-    // through it; std::runtime_error "Mandatory component MessagePopup not found" without one.
-    static MessagePopup* FindMandatory(DeclarativeUI::UIBuilder* inBuilder);
+    // through it; std::runtime_error "Mandatory component MessagePopup not found" without one,
+    // followed by "  in " and the asking widget's class when it is given.
+    static MessagePopup* FindMandatory(DeclarativeUI::UIBuilder* inBuilder, const std::string& inAskedBy = std::string());
     ~MessagePopup() override;
 
     // Binds the children (title and message required, else CException), then Reset.

@@ -8,6 +8,7 @@
 #include "PresetBrowser/SmartSearchBar.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
+#include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
@@ -48,7 +49,6 @@ public:
             return new ClassName(inTitle);                                                                  \
         }                                                                                                   \
     };
-NORVANE_PENDING_VIEW_WIDGET(PresetBrowser, PresetBrowserView)
 NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 #undef NORVANE_PENDING_VIEW_WIDGET
 

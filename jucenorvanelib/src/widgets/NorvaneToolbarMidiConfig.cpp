@@ -155,12 +155,29 @@ void NorvaneToolbarMidiConfig::ShowConfigMenu()
              mManager->GetParamName(static_cast<uint32_t>(inParamId)));
     });
     juce::PopupMenu menu = BuildConfigMenu();
-    // The editor may close while the menu runs its modal loop: then nothing of it is touched.
+    juce::PopupMenu::Options options;
+    if (mMenuButton)
+        options = options.withTargetComponent(mMenuButton);
+    // No modal loop: the menu runs on whichever loop serves JUCE (the host's or the module's own),
+    // and its choice comes back as a callback. The editor may close while the menu is up: then
+    // nothing of it is touched.
     const juce::Component::SafePointer<NorvaneToolbarMidiConfig> alive(this);
-    const int choice = mMenuButton ? menu.showAt(mMenuButton) : menu.show();
-    if (choice == kMenuDismissed || alive == nullptr)
-        return;
-    HandleMenuChoice(choice);
+    menu.showMenuAsync(options, [alive](int inChoice) {
+        if (inChoice == kMenuDismissed || alive == nullptr)
+            return;
+        try
+        {
+            alive->HandleMenuChoice(inChoice);
+        }
+        catch (const std::exception& inError)
+        {
+            NLOG("midi", kLogError, "The MIDI config menu's choice failed: ", inError.what());
+        }
+        catch (...)
+        {
+            NLOG("midi", kLogError, "The MIDI config menu's choice failed");
+        }
+    });
 }
 
 void NorvaneToolbarMidiConfig::HandleMenuChoice(int inItem)

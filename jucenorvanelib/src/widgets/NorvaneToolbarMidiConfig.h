@@ -63,6 +63,7 @@ public:
     // The menu, built afresh on every click, and what a choice does.
     juce::PopupMenu BuildConfigMenu();
     void HandleMenuChoice(int inItem);
+    // Shows the menu and returns at once; the choice is handled when the menu closes.
     void ShowConfigMenu();
     // Writes the current config to a file through a temporary one beside it, renamed into place; a
     // failed export leaves the file that was there. False on failure (logged).
