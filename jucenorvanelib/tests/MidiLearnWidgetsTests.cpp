@@ -633,17 +633,22 @@ TEST(MidiConfigMenuDisplay, TheMenuReturnsAtOnceAndItsChoiceIsHandledWhenItClose
     manager.SetCurrentConfig(names.front());
 
     // A menu that ran its own loop would still be up here: it is closed then, and the test fails.
-    bool returned = false;
-    bool heldInModalLoop = false;
-    uitest::WhenModalShows([&](juce::Component&) {
-        if (returned)
+    // (The watch may outlive the test: what it reads is its own.)
+    struct Watch
+    {
+        bool mReturned = false;
+        bool mHeldInModalLoop = false;
+    };
+    const auto watch = std::make_shared<Watch>();
+    uitest::WhenModalShows([watch](juce::Component&) {
+        if (watch->mReturned)
             return;
-        heldInModalLoop = true;
+        watch->mHeldInModalLoop = true;
         juce::PopupMenu::dismissAllActiveMenus();
     });
     window.mToolbar->ShowConfigMenu();
-    returned = true;
-    EXPECT_FALSE(heldInModalLoop);
+    watch->mReturned = true;
+    EXPECT_FALSE(watch->mHeldInModalLoop);
     ASSERT_TRUE(RunUntil(IsMenuUp)) << "the menu did not show";
     // The last entry (the last config) from the keyboard.
     juce::Component* menu = juce::ModalComponentManager::getInstance()->getModalComponent(0);

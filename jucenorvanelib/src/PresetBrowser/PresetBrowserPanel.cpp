@@ -85,6 +85,7 @@ PresetBrowser::PresetBrowser(const std::string& inName, IPresetManager* inPreset
 
 PresetBrowser::~PresetBrowser()
 {
+    ExpireSlotConnections();
     for (SmartComponent* button : mListenedButtons)
         button->RemoveListener(this);
     if (mClearSearchButton)
