@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/SearchResultDialog.h"
 #include "PresetBrowser/SmartSearchBar.h"
@@ -44,11 +45,9 @@ public:
         }                                                                                                   \
     };
 NORVANE_PENDING_VIEW_WIDGET(PresetBrowser, PresetBrowserView)
-NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 #undef NORVANE_PENDING_VIEW_WIDGET
 
 
-NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
 NORVANE_PENDING_WIDGET(BrowserCombobox)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
