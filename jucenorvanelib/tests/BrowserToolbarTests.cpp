@@ -219,7 +219,8 @@ TEST(BrowserToolbarCreate, ReadsTheAttributesFromTheElementAndOnlySomeFromItsSty
     EXPECT_THROW(BrowserToolbarPreset::Create(bad.Node(), "T", context, nullptr, nullptr), Norvane::CException);
 }
 
-// The preset, previous, next and settings buttons are required; so is the message popup.
+// The preset, previous, next and settings buttons are required (by their names, or prefixed by the
+// toolbar's); so is the message popup.
 TEST(BrowserToolbarCreate, RefusesAMissingButtonOrMessagePopup)
 {
     uitest::EnsureJuceGui();
@@ -244,6 +245,15 @@ TEST(BrowserToolbarCreate, RefusesAMissingButtonOrMessagePopup)
         {
             EXPECT_EQ(controltest::MessageOf(e).rfind("Missing at least one mandatory button", 0), 0u) << e.what();
         }
+    }
+
+    // Children named after their toolbar are found too.
+    {
+        BrowserToolbarPreset named("T", &manager, "", false, 0);
+        for (const std::string& name : all)
+            named.RegisterChild(new Button("T " + name));
+        named.UpdateAfterChildrenLoading();
+        EXPECT_EQ(named.GetNextButton()->getName(), "T Toolbar_Preset_Next");
     }
 
     DUI::SmartComponent root("root");

@@ -74,7 +74,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
-    "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
+    "presetbrowser",
     "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
     "preset-viewer", "presetmultiloader", "sample-missing-popup",
     // Playlists and concerts

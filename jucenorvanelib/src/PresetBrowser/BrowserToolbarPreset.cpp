@@ -182,7 +182,14 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     if (mSlotIndex != 0)
         return;
     Controller().SetToolbar(this);
-    const auto child = [this](const char* inName) { return dynamic_cast<Button*>(GetChildComponent(inName)); };
+    // A child goes by its own name, or by the toolbar's name, a blank and its name, so that two
+    // toolbars can share one GUI, whose component names are unique.
+    const auto child = [this](const char* inName) {
+        DeclarativeUI::SmartComponent* found = GetChildComponent(inName);
+        if (!found)
+            found = GetChildComponent(getName().toStdString() + " " + inName);
+        return dynamic_cast<Button*>(found);
+    };
     mTypeButton = child("Toolbar_Preset_Type");
     mPresetButton = child("Toolbar_Preset_Preset");
     mSettingsButton = child("Toolbar_Settings_Button");

@@ -27,7 +27,8 @@ class PresetBrowserController;
 // result presets), previous and next through the browser's results (or the current playlist's
 // songs) with the load deferred until the presses stop, the type button, and the settings button
 // with the main menu (saving, import, export, window size, help). Its children are found by name
-// among its direct children; the message popup and the save popup anywhere in the GUI.
+// among its direct children ("Toolbar_Preset_Next", or "<toolbar name> Toolbar_Preset_Next" where
+// two toolbars share a GUI); the message popup and the save popup anywhere in the GUI.
 // Menus and file choosers are JUCE's asynchronous ones: the toolbar may be gone when they answer.
 class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::ISmartComponentListener,
