@@ -113,7 +113,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "ribbon" || refused.find("smartfilled") != std::string::npos ||
                      refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
                      refused == "presetbrowserresultlistheader" ||
-                     refused == "undosystemdisplaylist") // the result lists' colours, fonts and sizes
+                     refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
+                     refused == "browsercombobox") // its item type
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser")

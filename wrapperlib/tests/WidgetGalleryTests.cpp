@@ -75,7 +75,7 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser",
-    "browsercombobox", "droppresetcomponent", "presetloader", "preset-save-popup",
+    "droppresetcomponent", "preset-save-popup",
     "preset-viewer", "presetmultiloader", "sample-missing-popup",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",

@@ -331,7 +331,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "smartsearchbarpresetbrowser"_element: return SmartSearchBarPresetBrowser::Create(e, t, x, c.mPresets);
     case "browsercombobox"_element: return BrowserCombobox::Create(e, t, x, c.mPresets);
     case "droppresetcomponent"_element: return DropPresetComponent::Create(e, t, x, c.mPresets);
-    case "presetloader"_element: return PresetLoaderComponent::Create(e, t, c.mPresets);
+    case "presetloader"_element: return PresetLoaderComponent::Create(e, t, x, c.mPresets);
     case "preset-save-popup"_element:
         if (c.mFirstGeneration)
             return c.Placeholder();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Preset/PresetLoaderComponent.h"
+#include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/SearchResultDialog.h"
@@ -48,10 +50,8 @@ NORVANE_PENDING_VIEW_WIDGET(PresetBrowser, PresetBrowserView)
 #undef NORVANE_PENDING_VIEW_WIDGET
 
 
-NORVANE_PENDING_WIDGET(BrowserCombobox)
 NORVANE_PENDING_WIDGET(DropPresetComponent)
 NORVANE_PENDING_WIDGET(PresetSavePopup)
-NORVANE_PENDING_WIDGET(PresetLoaderComponent)
 NORVANE_PENDING_WIDGET(SampleMissingPopup)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)

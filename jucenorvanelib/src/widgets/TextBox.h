@@ -113,6 +113,8 @@ public:
     int32_t GetDataType() const { return mDataType; }
     int32_t GetDiscreteOffset() const { return mDiscreteOffset; }
     bool IsEllipsized() const { return mEllipsized; }
+    // Whether the "ellipsize" attribute asked for long texts to be shortened with an ellipsis.
+    bool HasEllipsize() const { return mEllipsize; }
     bool ShowsScrollbar() const { return mShowScrollbar; }
 
     // Drawing overrides.
