@@ -7,6 +7,7 @@
 #include "ControlTestSupport.h"
 #include "FactoryTestSupport.h"
 #include "MessagePopupTestSupport.h"
+#include "PresetMenuTestSupport.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -424,6 +425,72 @@ TEST(BrowserToolbarPresetList, ListsTheRowsAndDeletesAfterAsking)
     f.mPopup->GetButton(0).callback(); // Ok
     EXPECT_FALSE(std::filesystem::exists(dark));
     EXPECT_EQ(f.RowNames(), (std::vector<std::string>{"Bright", "Felt", "Glass", "Upright"}));
+}
+
+// ---- The type menu ----
+
+// A preset under a type makes that type the only filter; one under "ALL TYPES" clears the filters;
+// one under "FILTER" (the current results) keeps them. Each schedules the preset's load, and the
+// type button is on while the menu is open.
+TEST(BrowserToolbarTypeMenu, TheSubmenuOfThePickDecidesTheFilters)
+{
+    Fixture f;
+    PresetMenuTests::KeptMenu kept;
+    f.mToolbar->GetPresetPopupMenu().SetLauncher(kept.Launcher());
+    PresetData current;
+    current.mId = f.mBrowser->GetResultRows()[0].mId;
+    f.mManager.SetCurrent(current);
+    f.MakeCurrent(0);
+    Button& type = f.Child("Toolbar_Preset_Type");
+    EXPECT_EQ(type.GetText(), "ALL TYPES");
+    const auto open = [&] {
+        f.mToolbar->onSmartComponentClicked(&type, uitest::EventAt(type, 1, 1));
+        EXPECT_TRUE(type.GetToggleState());
+        EXPECT_EQ(kept.mTarget, &type);
+    };
+    const auto idOf = [&](const std::string& inLine) {
+        for (const std::string& line : PresetMenuTests::Describe(kept.mMenu))
+            if (line.rfind(inLine + "#", 0) == 0)
+                return std::stoi(line.substr(inLine.size() + 1));
+        ADD_FAILURE() << inLine;
+        return 0;
+    };
+    const auto pathOf = [&](const std::string& inName) {
+        for (const PresetSpec& spec : kPresets)
+            if (spec.mName == inName)
+                return f.PathOf(spec);
+        return std::string();
+    };
+
+    f.mBrowser->GetPacksController().SetSelectedNames({"Factory"}, true);
+    open();
+    kept.Choose(idOf("Pad/Bright"));
+    EXPECT_FALSE(type.GetToggleState());
+    EXPECT_EQ(type.GetText(), "Pad");
+    EXPECT_TRUE(f.mBrowser->GetPacksController().GetSelectedNames().empty());
+    EXPECT_EQ(f.RowNames(), (std::vector<std::string>{"Bright", "Glass"}));
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), pathOf("Bright"));
+
+    open();
+    kept.Choose(idOf("FILTER/Glass"));
+    EXPECT_EQ(f.RowNames(), (std::vector<std::string>{"Bright", "Glass"}));
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), pathOf("Glass"));
+
+    open();
+    std::string last; // the last entry of "ALL TYPES"
+    for (const std::string& line : PresetMenuTests::Describe(kept.mMenu))
+        if (line.rfind("ALL TYPES/", 0) == 0)
+            last = line.substr(10, line.find('#') - 10);
+    kept.Choose(idOf("ALL TYPES/" + last));
+    EXPECT_EQ(type.GetText(), "ALL TYPES");
+    EXPECT_TRUE(f.mBrowser->GetTypesController().GetSelectedNames().empty());
+    EXPECT_EQ(f.RowNames().size(), kPresets.size());
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), pathOf(last));
+
+    // Dismissed: nothing changes.
+    open();
+    kept.Choose(0);
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), pathOf(last));
 }
 
 // ---- The simple toolbar's menu of banks and types ----

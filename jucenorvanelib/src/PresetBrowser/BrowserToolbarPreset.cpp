@@ -63,7 +63,8 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& inName, IPresetMan
       mPresetFilePattern(inExtension.empty() ? "*" : "*." + inExtension),
       mStandalone(inStandalone),
       mSlotIndex(inSlotIndex),
-      mLastFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory))
+      mLastFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)),
+      mPresetPopupMenu(inManager, 2, true)
 {
     RegisterSignals();
     if (mManager)
@@ -632,9 +633,86 @@ void BrowserToolbarPreset::ShowTypeMenu()
 {
     if (!mTypeButton)
         return;
-    // The preset menu by types comes with the preset popup menu; until then the button only shows
-    // the filter.
-    UpdateSongLabel();
+    mPresetPopupMenu.SetTargetComponent(mTypeButton);
+    mPresetPopupMenu.SetSelectedPreset(Controller().GetModel().mCurrentId);
+    Toggle(mTypeButton, true);
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    juce::Component::SafePointer<Button> button(mTypeButton);
+    mPresetPopupMenu.ShowPopupMenu(PresetPopupMenu::kByTypes, true, [self, button](int32_t inResult) {
+        if (button)
+            button->SetToggleState(false);
+        if (self)
+            self->Guard("type menu", [&] { self->HandleTypeMenuChoice(inResult); });
+    });
+}
+
+namespace {
+
+// The smallest and largest item id below a menu (its submenus included); 0 and -1 when none.
+void IdRange(const juce::PopupMenu& inMenu, int& ioLow, int& ioHigh)
+{
+    for (juce::PopupMenu::MenuItemIterator it(inMenu, true); it.next();)
+    {
+        const int id = it.getItem().itemID;
+        if (id <= 0)
+            continue;
+        ioLow = ioLow == 0 ? id : std::min(ioLow, id);
+        ioHigh = std::max(ioHigh, id);
+    }
+}
+
+} // namespace
+
+void BrowserToolbarPreset::HandleTypeMenuChoice(int32_t inResult)
+{
+    if (inResult <= 0)
+        return;
+    const PresetDataId picked = mPresetPopupMenu.GetSelectedPreset();
+    // The entries of the "ALL TYPES" submenu: those of the "FILTER" rows come first, then its own,
+    // then the types'.
+    const std::vector<PresetPopupMenu::Entry>& entries = mPresetPopupMenu.GetEntries();
+    int first = static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                               [](const PresetPopupMenu::Entry& inEntry) { return inEntry.mSlot == -1; }));
+    int end = first;
+    bool afterAll = false;
+    for (juce::PopupMenu::MenuItemIterator it(mPresetPopupMenu.GetMenu()); it.next();)
+    {
+        const juce::PopupMenu::Item& item = it.getItem();
+        if (!item.subMenu)
+            continue;
+        int low = 0;
+        int high = -1;
+        IdRange(*item.subMenu, low, high);
+        if (item.text == "ALL TYPES")
+        {
+            first = low > 0 ? low - 1 : first;
+            end = high;
+            afterAll = true;
+        }
+        else if (afterAll && low > 0)
+        {
+            end = low - 1;
+            break;
+        }
+    }
+    const int position = inResult - 1;
+    PresetBrowserController& controller = Controller();
+    if (position >= first && position < end)
+    {
+        SetButtonText(mTypeButton, "ALL TYPES");
+        controller.ClearAllFilters(true);
+    }
+    else if (position >= end)
+    {
+        controller.ClearAllFilters(false);
+        controller.GetTypesController().SetSelectedNames({picked.mType}, false);
+        controller.filterResultList(true, true);
+        SetButtonText(mTypeButton, picked.mType);
+    }
+    const std::string path = controller.GetPresetFilePath(picked);
+    if (picked.mInstrumentIndex != 0 && !path.empty())
+        controller.GetModel().SetCurrentPreset(picked, path, -1);
+    ScheduleSelectedPresetLoad();
 }
 
 void BrowserToolbarPreset::UpdateSongLabel()

@@ -3,6 +3,8 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetPopupMenu.h"
+#include "Preset/SavePopupListener.h"
 #include "PresetBrowser/BrowserViews.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +35,7 @@ class PresetBrowserController;
 class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::ISmartComponentListener,
                              public IPresetManager::IListener,
+                             public SavePopupListener,
                              public juce::MultiTimer,
                              public BrowserToolbarPresetView
 {
@@ -112,7 +115,12 @@ public:
     juce::PopupMenu BuildPresetListMenu();
     void ShowPresetListMenu();
     void HandlePresetListChoice(int inId);
+    // The preset menu by types on the type button: a preset under "ALL TYPES" clears every filter,
+    // one under a type makes that type the only one of its filter, one under "FILTER" keeps the
+    // filters; the preset is then loaded as previous and next load.
     virtual void ShowTypeMenu();
+    void HandleTypeMenuChoice(int32_t inResult);
+    PresetPopupMenu& GetPresetPopupMenu() { return mPresetPopupMenu; }
     // The main menu and what each id does; the ids of the banks, resolutions and tutorials depend
     // on the lists the menu was built from.
     struct MainMenuLayout
@@ -134,9 +142,9 @@ public:
     // ---- Saving ----
     void Save(bool inSaveAs) override;
     // The save popup's confirmation (or the direct save): saves the live values under the identity.
-    virtual void PopupSaveOk(const PresetDataId& inId);
+    void PopupSaveOk(const PresetDataId& inId) override;
     // The save popup closed.
-    virtual void PopupClosed();
+    void PopupClosed() override;
     static PresetData MakePresetDataToSave(const PresetDataId& inId, const PresetData& inCurrent, int32_t inSlot,
                                            int32_t inInstrumentIndex);
     int32_t GetSaveFirstSlot() const { return mSaveFirstSlot; }
@@ -236,6 +244,7 @@ private:
     MessagePopup* mMessagePopup = nullptr;             // not owned
     DeclarativeUI::SmartComponent* mSavePopup = nullptr; // not owned
     std::unique_ptr<juce::FileChooser> mChooser;
+    PresetPopupMenu mPresetPopupMenu;
 
     DeclarativeUI::SignalVoid mLoadAnyPreset;
     DeclarativeUI::SignalInt mLoadPresetFromPlaylist;
