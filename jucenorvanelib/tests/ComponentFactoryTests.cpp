@@ -92,6 +92,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             if (refused == "message-popup") // its name must end in "MessagePopup"
                 EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
                     << inError.what();
+            else if (refused == "sample-missing-popup") // its one name
+                EXPECT_NE(std::string(inError.what()).find("must have title=\"SampleMissingPopup\""), std::string::npos)
+                    << inError.what();
             else if (refused == "sampleloader") // the slot's samples manager
                 EXPECT_NE(std::string(inError.what()).find("Unable to find samples manager"), std::string::npos)
                     << inError.what();
@@ -284,9 +287,16 @@ TEST(ComponentFactory, TheFirstGenerationInstrumentsSlotViewsKeepTheirOlderWidge
 TEST(ComponentFactory, TheBuilderKeepsTheLastSampleMissingPopup)
 {
     Factory factory;
-    const auto first = factory.Make("<sample-missing-popup/>");
+    DUI::UIBuilderContext& context = factory.mBuilder.GetContext();
+    for (const char* colour : {"BROWSER_GLOB_COLOR_1", "BROWSER_INFOS_CONTAINER_BG_COLOR", "BROWSER_INFOS_CONTAINER_BG_2"})
+        context.mColorConstants[colour] = juce::Colours::grey;
+    context.mStringConstants["BROWSER_FONT"] = "DejaVu Sans";
+    context.mNumericConstants["BROWSER_INFO_FONTSIZE_TEXT"] = 12.0;
+    context.mNumericConstants["BROWSER_FONTSIZE_TITLE_2"] = 14.0;
+    bool children = true;
+    const auto first = factory.Make("<sample-missing-popup/>", children, "SampleMissingPopup");
     EXPECT_EQ(factory.mBuilder.mSampleMissingPopup, first.get());
-    const auto second = factory.Make("<sample-missing-popup/>");
+    const auto second = factory.Make("<sample-missing-popup/>", children, "SampleMissingPopup");
     EXPECT_EQ(factory.mBuilder.mSampleMissingPopup, second.get());
     factory.mBuilder.mSampleMissingPopup = nullptr;
 }

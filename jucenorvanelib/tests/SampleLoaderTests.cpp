@@ -2,6 +2,7 @@
 #include "FactoryTestSupport.h"
 #include "MessagePopupTestSupport.h"
 #include "PresetTestSupport.h"
+#include "SamplesManagerTestSupport.h"
 #include "SampleFileTestSupport.h"
 
 #include "dialogs/MessagePopup.h"
@@ -22,45 +23,7 @@ namespace {
 using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 using PresetTests::TemporaryFolder;
-
-// A samples manager that records the loads it is asked for and answers with a chosen code.
-class FakeSamplesManager : public ISamplesManager
-{
-public:
-    FakeSamplesManager() { ListSamplesManager(this, true); }
-    ~FakeSamplesManager() override { ListSamplesManager(this, false); }
-
-    bool AddPath(int32_t, const std::string&, int32_t& outIndex, int32_t) override
-    {
-        outIndex = -1;
-        return false;
-    }
-    bool SplitPath(const std::string&, std::string&, std::string&, int32_t&) override { return false; }
-    int ResolveSample(const AudioSample& inSample, std::string& outFullPath) override
-    {
-        outFullPath = inSample.mPath;
-        return mResolveCode;
-    }
-    bool ReplacePath(int32_t, int32_t, const std::string&, int32_t) override { return false; }
-    int UpdateSample(const AudioSample&, uint32_t, bool, std::string&) override { return kSampleOk; }
-    int SetSampleFromPath(const std::string& inPath, uint32_t inParamId, bool inSendToProcessor) override
-    {
-        mLoads.push_back(inPath + " -> " + std::to_string(inParamId) + (inSendToProcessor ? " checked" : ""));
-        return inPath.empty() ? kSampleEmptyPath : mLoadCode;
-    }
-    int SetProcessorPath(const std::string&, uint32_t) override { return kSampleOk; }
-    std::string GetSamplesFolder() const override { return {}; }
-    AudioSample GetAudioSample(uint32_t) override { return mCurrent; }
-    const std::vector<uint32_t>& GetSampleParamIds() const override { return mIds; }
-    const std::vector<std::string>& GetExtensions() const override { return mExtensions; }
-
-    int mLoadCode = kSampleOk;
-    int mResolveCode = kSampleOk;
-    AudioSample mCurrent;
-    std::vector<std::string> mLoads;
-    std::vector<uint32_t> mIds{1};
-    std::vector<std::string> mExtensions{".wav"};
-};
+using samplestest::FakeSamplesManager;
 
 // The slot of a loader, called as a connected signal would call it.
 void CallSlot(SampleLoader& ioLoader, const std::string& inName, const std::string& inPath)

@@ -12,6 +12,7 @@
 #include "X11HostWindow.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "dialogs/MessagePopup.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "product/ProductIdentity.h"
 #include "widgets/AboutPanel.h"
 #include "widgets/Button.h"
@@ -816,6 +817,53 @@ TEST_F(DemoEditor, TheSamplePageLoadsAFileIntoTheBodySample)
     call("FileDeleted", "");
     EXPECT_EQ(valueOf("Body Sample Path"), "");
     EXPECT_EQ(loader->GetErrorText(), "");
+}
+
+// A body sample whose file is gone shows in the missing-samples popup: when a preset brings it while
+// the editor is open, and at once when the editor is built; locating another file loads it and
+// closes the popup.
+TEST_F(DemoEditor, AMissingBodySampleShowsInThePopupUntilItIsLocated)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    const auto popupOf = [&] {
+        return dynamic_cast<SampleMissingPopup*>(mController->GetUIBuilder(0).FindComponent("SampleMissingPopup"));
+    };
+    ASSERT_NE(popupOf(), nullptr);
+    EXPECT_FALSE(popupOf()->isVisible());
+    EXPECT_TRUE(popupOf()->GetEntries().empty());
+
+    uint32_t sampleId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample", sampleId));
+    const std::string gone = (mFolder.GetRoot() / "Gone Body.wav").string();
+    // A preset's sample record, as a load writes it.
+    ISamplesManager::AudioSample record;
+    record.SetPath(gone);
+    const std::string bytes = SerializeAudioSample(record);
+    mController->SetInternalValue(sampleId, static_cast<uint32_t>(bytes.size()), bytes.data(), 0);
+    ASSERT_EQ(popupOf()->GetEntries().size(), 1u);
+    EXPECT_EQ(popupOf()->GetEntries()[0].path, gone);
+    EXPECT_TRUE(popupOf()->isVisible());
+
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    SampleMissingPopup* popup = popupOf();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->GetEntries().size(), 1u);
+    EXPECT_EQ(popup->GetEntries()[0].sampleId, sampleId);
+    EXPECT_TRUE(popup->isVisible());
+
+    const std::string found = (mFolder.GetRoot() / "Found Body.wav").string();
+    SampleFileTests::WriteSilentWav(found, 1, 44100, 4410);
+    popup->SetDialogLauncher([&](const FileDialogRequest& inRequest, std::function<void(const std::filesystem::path&)> inDone) {
+        EXPECT_EQ(inRequest.mTitle, "Locate Sample Gone Body.wav");
+        inDone(found);
+    });
+    popup->Locate(sampleId, gone);
+    EXPECT_TRUE(popup->GetEntries().empty());
+    EXPECT_FALSE(popup->isVisible());
+    std::string resolved;
+    auto& manager = *mController->GetSlot(0).mSamplesManager;
+    EXPECT_EQ(manager.ResolveSample(manager.GetAudioSample(sampleId), resolved), 0);
+    EXPECT_EQ(resolved, found);
 }
 
 // On the sample page, a WAV dropped from a file manager becomes the body sample: the audio component

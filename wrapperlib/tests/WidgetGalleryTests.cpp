@@ -10,6 +10,8 @@
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetSavePopup.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
@@ -75,8 +77,8 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser",
-    "droppresetcomponent", "preset-save-popup",
-    "preset-viewer", "presetmultiloader", "sample-missing-popup",
+    "droppresetcomponent",
+    "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",
@@ -389,6 +391,18 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         grid->SetNames(names, false, true);
         grid->SelectNames({names[1]}, false);
     }
+
+    // The missing-samples popup with one sample it cannot find.
+    auto* missing = dynamic_cast<Norvane::JuceNorvaneLib::SampleMissingPopup*>(builder.FindComponent("SampleMissingPopup"));
+    ASSERT_NE(missing, nullptr);
+    missing->AddEntry(90001, "/home/user/Samples/Body/Spruce Soundboard.wav");
+    // The save popup filled from a user preset.
+    auto* save = dynamic_cast<Norvane::JuceNorvaneLib::PresetSavePopup*>(builder.FindComponent("preset-save-popup"));
+    ASSERT_NE(save, nullptr);
+    Norvane::JuceNorvaneLib::PresetDataId saved("User", "Felt Upright", "Keys", "Ann");
+    saved.mInstrumentIndex = 28;
+    saved.mComment = "Soft hammers, close microphones";
+    save->Open(saved, nullptr, 0);
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

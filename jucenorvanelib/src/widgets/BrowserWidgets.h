@@ -9,7 +9,9 @@
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "widgets/ControlWidgets.h"
 #include "widgets/PendingWidget.h"
 
@@ -51,8 +53,6 @@ NORVANE_PENDING_VIEW_WIDGET(PresetBrowser, PresetBrowserView)
 
 
 NORVANE_PENDING_WIDGET(DropPresetComponent)
-NORVANE_PENDING_WIDGET(PresetSavePopup)
-NORVANE_PENDING_WIDGET(SampleMissingPopup)
 NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 

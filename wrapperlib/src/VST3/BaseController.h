@@ -536,6 +536,13 @@ public:
     bool IsSlotEditorPending() const;
     // The current preset's name (with its modified mark) in the editor's "Preset Name" component.
     void ShowPresetName();
+    // The editor's missing-samples popup listens to every slot's samples manager and is told the
+    // status of each sample at once; nothing without the popup.
+    void ConnectSampleMissingPopup();
+    // The popup forgets a slot's samples manager (and its rows) before the manager goes.
+    void DisconnectSampleMissingPopup(SlotRecord& ioSlot);
+    // The popup listens to a slot's new samples manager, which reports its samples as it resolves them.
+    void JoinSampleMissingPopup(SlotRecord& ioSlot);
 
 protected:
     // Hands a recorded change to the undo history.

@@ -15,6 +15,7 @@
 #include "Preset/PresetManager.h"
 #include "Resources.h"
 #include "VST3/ReservedParamNames.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "juce/MessageThreadCall.h"
 #include "juce/MessageThreadTimer.h"
 
@@ -197,7 +198,43 @@ bool BaseController::LoadGUI(bool inStrict)
     if (viewComp)
         EmitSignal(*viewComp, "GuiLoaded");
     ShowPresetName();
+    ConnectSampleMissingPopup();
     return result;
+}
+
+void BaseController::ConnectSampleMissingPopup()
+{
+    JucedUIBuilder* builder = FindUIBuilder(0);
+    Norvane::JuceNorvaneLib::SampleMissingPopup* popup = builder ? builder->mSampleMissingPopup : nullptr;
+    if (!popup)
+        return;
+    for (SlotRecord& slot : mSlots)
+    {
+        if (!slot.mSamplesManager)
+            continue;
+        SamplesManager& manager = *slot.mSamplesManager;
+        popup->AddSamplesManager(&manager);
+        for (uint32_t paramId : manager.GetSampleParamIds())
+        {
+            std::string path;
+            const int status = manager.ResolveSample(manager.GetAudioSample(paramId), path);
+            popup->SampleStatusChanged(paramId, status, path);
+        }
+    }
+}
+
+void BaseController::DisconnectSampleMissingPopup(SlotRecord& ioSlot)
+{
+    JucedUIBuilder* builder = FindUIBuilder(0);
+    if (builder && builder->mSampleMissingPopup && ioSlot.mSamplesManager)
+        builder->mSampleMissingPopup->RemoveSamplesManager(ioSlot.mSamplesManager.get());
+}
+
+void BaseController::JoinSampleMissingPopup(SlotRecord& ioSlot)
+{
+    JucedUIBuilder* builder = FindUIBuilder(0);
+    if (builder && builder->mSampleMissingPopup && ioSlot.mSamplesManager)
+        builder->mSampleMissingPopup->AddSamplesManager(ioSlot.mSamplesManager.get());
 }
 
 void BaseController::ShowPresetName()

@@ -360,7 +360,9 @@ void BaseController::CreateParamActionFromNode(uint32_t inSlotId, XmlNode* inNod
         action = XMLDataLoader::Create(inNode, name, resolver, this, ioContext);
     else if (name == "samplesmanager")
     {
+        DisconnectSampleMissingPopup(slot);
         slot.mSamplesManager.reset(SamplesManager::Create(inNode, resolver, this, slot.mInstrumentIndex));
+        JoinSampleMissingPopup(slot);
         return;
     }
     else if (name == "xmlfile_actions")

@@ -341,6 +341,7 @@ int BaseController::LoadSlotParameters(uint32_t inSlotId, uint32_t inInstrumentI
         UnloadSlotGUI(inSlotId);
         slot.mInstrumentName = name;
         slot.mParamActions.clear();
+        DisconnectSampleMissingPopup(slot);
         slot.mSamplesManager.reset();
 
         descriptors = -1;
