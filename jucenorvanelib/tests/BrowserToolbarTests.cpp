@@ -8,6 +8,7 @@
 #include "FactoryTestSupport.h"
 #include "MessagePopupTestSupport.h"
 #include "PresetMenuTestSupport.h"
+#include "ScopedEnv.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -16,7 +17,10 @@
 #include "Preset/ArchivePaths.h"
 #include "Preset/PresetImportExport.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
+#include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetSavePopup.h"
+#include "widgets/TextBox.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace PresetManagerTests;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -724,4 +729,89 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     PresetTests::WriteBytes(sysex, "\xF0\xF7");
     f.mToolbar->ImportFile(juce::File(Norvane::ToJuceString(sysex)));
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
+}
+
+// ---- Built from GUI XML, with the save popup ----
+
+namespace {
+
+const char* const kToolbarGui = R"(<rootnode><components>
+  <message-popup title="MessagePopup" x="300" y="300" w="400" h="180" hide="1">
+    <button title="MessagePopup Title" x="10" y="10" w="380" h="30" />
+    <label title="MessagePopup Message" x="10" y="50" w="380" h="60" />
+    <button title="MessagePopup Buttons 2" x="180" y="130" w="90" h="30" />
+    <button title="MessagePopup Buttons 1" x="290" y="130" w="90" h="30" />
+  </message-popup>
+  <preset-save-popup title="PresetSavePopup" x="200" y="100" w="600" h="500" hide="1">
+    <button title="Toolbar_Save_Title" x="10" y="10" w="580" h="30" />
+    <textbox title="Save Preset Name Editor" x="10" y="50" w="280" h="30" editable="1" />
+    <textbox title="Save Author Name Editor" x="300" y="50" w="280" h="30" editable="1" />
+    <browsercombobox title="Save Pack Selector" x="10" y="90" w="280" h="30" item-type="Packs">
+      <textbox title="Save Pack Selector text" x="0" y="0" w="250" h="30" editable="1" />
+      <button title="Save Pack Selector button" x="250" y="0" w="30" h="30" />
+    </browsercombobox>
+    <browsercombobox title="Save Type Selector" x="300" y="90" w="280" h="30" item-type="Types">
+      <textbox title="Save Type Selector text" x="0" y="0" w="250" h="30" editable="1" />
+      <button title="Save Type Selector button" x="250" y="0" w="30" h="30" />
+    </browsercombobox>
+    <textbox title="Save Comment Name Editor" x="10" y="130" w="570" h="60" editable="1" />
+    <editablesmartfilledcomponent title="Save Viewer Characteristics" x="10" y="200" w="570" h="200" item-h="24"
+      padding="3" last-element="1" last-element-name=" + " edit-width="80" fontsize="13" />
+    <button title="Save Buttons Cancel" x="350" y="450" w="100" h="30" />
+    <button title="Save Buttons Ok" x="470" y="450" w="100" h="30" />
+  </preset-save-popup>
+  <simple_browser_toolbar_preset title="Bar" x="0" y="0" w="260" h="40">
+    <button title="Toolbar_Preset_Previous" x="0" y="0" w="30" h="40" monostable="1" />
+    <button title="Toolbar_Preset_Preset" x="30" y="0" w="170" h="40" monostable="1" />
+    <button title="Toolbar_Preset_Next" x="200" y="0" w="30" h="40" monostable="1" />
+    <button title="Toolbar_Settings_Button" x="230" y="0" w="30" h="40" />
+  </simple_browser_toolbar_preset>
+</components></rootnode>)";
+
+} // namespace
+
+// The GUI builder makes the simple toolbar, which binds the popups; Save on a factory preset opens
+// the save popup, whose Ok saves the live values under the identity typed there.
+TEST(BrowserToolbarSave, SaveAsGoesThroughTheSavePopup)
+{
+    PresetTests::LogLines log;
+    ToolbarFixture<SimpleBrowserToolbarPreset> f;
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", f.mFolder.Path());
+    DUI::SmartComponent root("root");
+    root.setBounds(0, 0, 1000, 700);
+    factorytest::TestBuilder builder(&root, 0, &f.mManager);
+    const std::string gui = f.mFolder.Path() + "/toolbar_gui.xml";
+    std::ofstream(gui) << kToolbarGui;
+    ASSERT_TRUE(builder.BuildUI(gui, "", false)) << builder.GetLastError();
+    auto* toolbar = dynamic_cast<SimpleBrowserToolbarPreset*>(builder.FindComponent("Bar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(f.mBrowser->GetToolbar(), toolbar);
+    PresetSavePopup* popup = toolbar->GetSavePopup();
+    ASSERT_NE(popup, nullptr);
+    uitest::SignalRecorder recorder({"SaveDone"}, {});
+    recorder.Listen(*toolbar, {"SaveDone"});
+
+    PresetData factory;
+    factory.mId = f.mBrowser->GetResultRows()[2].mId; // Felt, factory
+    f.mManager.SetCurrent(factory);
+    toolbar->Save(false);
+    const std::vector<std::string> notices = log.Messages("notice");
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "can t save factory preset, use save as instead"), notices.end());
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetNameEditor()->GetText(), "Felt");
+    EXPECT_TRUE(recorder.mEvents.empty());
+
+    popup->GetNameEditor()->SetText("Mine");
+    popup->GetPackSelector()->GetTextBox()->SetText("My Bank");
+    toolbar->GetNextButton()->SetToggleState(true);
+    DUI::SmartComponent* ok = popup->GetChildComponent("Save Buttons Ok");
+    ASSERT_NE(ok, nullptr);
+    popup->onSmartComponentClicked(ok, uitest::EventAt(*ok, 1.0f, 1.0f));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(f.mPresets + "/" + InstrumentIds::kProductFullName + "/User/My Bank/Mine"));
+    EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"SaveDone"}));
+    EXPECT_EQ(f.mManager.GetCurrentPreset().mId.mName, "Mine");
+    EXPECT_FALSE(toolbar->GetNextButton()->GetToggleState()); // the popup's close
+    // The toolbar shows the saved preset.
+    EXPECT_EQ(toolbar->GetPresetButton()->GetText(), "Mine");
 }

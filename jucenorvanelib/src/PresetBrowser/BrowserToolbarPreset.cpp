@@ -12,6 +12,7 @@
 #include "PresetBrowser/BrowserCallbacks.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetLoader.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -226,11 +227,12 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBui
         mBrowserView = Controller().GetPresetBrowser();
         DeclarativeUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
         // Without a save popup Save As saves in place; a component of that name must be the popup.
-        if (DeclarativeUI::SmartComponent* found = root ? root->GetChildComponent("PresetSavePopup", true) : nullptr)
+        if (DeclarativeUI::SmartComponent* found =
+                root ? root->GetChildComponent(PresetSavePopup::kPresetSavePopupName, true) : nullptr)
         {
-            if (!dynamic_cast<PresetSavePopup*>(found))
+            mSavePopup = dynamic_cast<PresetSavePopup*>(found);
+            if (!mSavePopup)
                 throw std::runtime_error("Mandatory component preset save popup not found in BrowserToolbarPreset");
-            mSavePopup = found;
         }
         mMessagePopup = root ? dynamic_cast<MessagePopup*>(root->GetChildComponent(MessagePopup::kMessagePopupName, true))
                              : nullptr;
@@ -909,7 +911,9 @@ void BrowserToolbarPreset::Save(bool inSaveAs)
     {
         // The save popup asks for the new identity and answers through PopupSaveOk.
         id.mPlaylistPreset = 0;
-        NLOG(kCategory, kLogNotice, "Save As: the save popup is not available yet, saving in place");
+        mSavePopup->Open(id, this, 0);
+        mSavePopup->Open(std::string());
+        return;
     }
     id.mTimeLastSave = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());

@@ -24,6 +24,7 @@ class UIBuilderContext;
 class Button;
 class MessagePopup;
 class PresetBrowserController;
+class PresetSavePopup;
 
 // The preset bar of the editor: the current preset's name on the preset button (a click lists the
 // result presets), previous and next through the browser's results (or the current playlist's
@@ -97,6 +98,8 @@ public:
     Button* GetNextButton() const { return mNextButton; }
     Button* GetPreviousButton() const { return mPreviousButton; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
+    // The GUI's save popup; without one Save As saves in place.
+    PresetSavePopup* GetSavePopup() const { return mSavePopup; }
     // True when the preset, previous, next and settings buttons were all found; logs otherwise.
     bool IsMandatoryButtonsDefined() const;
 
@@ -242,7 +245,7 @@ private:
     Button* mPreviousButton = nullptr;
     PresetBrowserView* mBrowserView = nullptr;         // not owned
     MessagePopup* mMessagePopup = nullptr;             // not owned
-    DeclarativeUI::SmartComponent* mSavePopup = nullptr; // not owned
+    PresetSavePopup* mSavePopup = nullptr;               // not owned
     std::unique_ptr<juce::FileChooser> mChooser;
     PresetPopupMenu mPresetPopupMenu;
 
