@@ -815,3 +815,49 @@ TEST(BrowserToolbarSave, SaveAsGoesThroughTheSavePopup)
     // The toolbar shows the saved preset.
     EXPECT_EQ(toolbar->GetPresetButton()->GetText(), "Mine");
 }
+
+// ---- Menus on a display ----
+
+// The preset list opens asynchronously with its button on, and its answer comes back on the
+// message thread: a dismissed menu turns the button off; a toolbar deleted while its menu is up is
+// not called back.
+TEST(BrowserToolbarMenuDisplay, TheMenuOpensAndClosesAsynchronouslyAndMayOutliveTheToolbar)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Fixture f;
+    uitest::ShowOnDesktop(f.mRoot, 400, 200);
+    f.mToolbar->setBounds(0, 0, 300, 40);
+    f.mToolbar->setVisible(true);
+    Button& preset = f.Child("Toolbar_Preset_Preset");
+    preset.setVisible(true);
+    const auto pumpUntil = [](const std::function<bool()>& inDone) {
+        for (int i = 0; i < 400 && !inDone(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+        return inDone();
+    };
+
+    bool sawMenu = false;
+    bool buttonOn = false;
+    uitest::WhenModalShows([&](juce::Component&) {
+        sawMenu = true;
+        buttonOn = preset.GetToggleState();
+        juce::PopupMenu::dismissAllActiveMenus();
+    });
+    f.mToolbar->onSmartComponentClicked(&preset, uitest::EventAt(preset, 1, 1));
+    EXPECT_TRUE(preset.GetToggleState()); // the click returned at once, the menu still up
+    EXPECT_TRUE(pumpUntil([&] { return sawMenu && !preset.GetToggleState(); }));
+    EXPECT_TRUE(buttonOn);
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), "");
+
+    bool deleted = false;
+    uitest::WhenModalShows([&](juce::Component&) {
+        delete f.mRoot.UnregisterChild("Toolbar");
+        deleted = true;
+        juce::PopupMenu::dismissAllActiveMenus();
+    });
+    f.mToolbar->ShowPresetListMenu();
+    EXPECT_TRUE(pumpUntil([&] { return deleted && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_EQ(f.mRoot.GetChildComponent("Toolbar"), nullptr);
+    f.mRoot.removeFromDesktop();
+}
