@@ -825,6 +825,7 @@ TEST(BrowserToolbarMenuDisplay, TheMenuOpensAndClosesAsynchronouslyAndMayOutlive
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms(); // before the fixture's pieces start JUCE's windowing
     Fixture f;
     uitest::ShowOnDesktop(f.mRoot, 400, 200);
     f.mToolbar->setBounds(0, 0, 300, 40);

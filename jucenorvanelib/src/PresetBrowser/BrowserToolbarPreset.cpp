@@ -85,7 +85,9 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
     if (mManager)
     {
         mManager->RemoveListener(this);
-        if (mManager->HasPresetBrowserController() && Controller().GetToolbar() == this)
+        // The controller forgets the views of this GUI (a database not opened yet stays closed).
+        if (!mManager->IsPresetBrowserControllerPending() && mManager->HasPresetBrowserController() &&
+            Controller().GetToolbar() == this)
             Controller().ClearViews();
     }
 }
