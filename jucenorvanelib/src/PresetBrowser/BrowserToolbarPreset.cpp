@@ -432,66 +432,51 @@ void BrowserToolbarPreset::OnPresetEdited(const PresetDataId& inEditedId, int32_
 
 void BrowserToolbarPreset::LoadNextPreset(double inValue)
 {
-    if (!(inValue > 0.0) || (mSavePopup && mSavePopup->isVisible()))
-        return;
-    NLOG(kCategory, kLogNotice, "Load Next Preset - val:", inValue);
-    if (HandleNextRequest())
-        return;
-    PresetBrowserController& controller = Controller();
-    PresetBrowserModel& model = controller.GetModel();
-    const auto rows = static_cast<int32_t>(model.mRows.size());
-    if (!model.mCurrentId.mName.empty() || rows == 0)
-    {
-        PlaylistController& playlists = controller.GetPlaylistController();
-        if (playlists.GetCurrentIndex() != -1)
-        {
-            playlists.SelectNextSong();
-            return;
-        }
-        const int32_t row = controller.FindPresetRow(model.mCurrentId, model.mCurrentRow);
-        if (row != -1)
-        {
-            // No wrap-around: the last row stays where it is.
-            if (row + 1 < rows)
-            {
-                controller.LoadNextPreset(row + 1);
-                if (model.mCurrentRow >= 0)
-                    ScheduleSelectedPresetLoad();
-            }
-            return;
-        }
-        if (rows == 0)
-            return;
-    }
-    controller.LoadNextPreset(0);
-    ScheduleSelectedPresetLoad();
+    StepPreset(inValue, +1);
 }
 
 void BrowserToolbarPreset::LoadPreviousPreset(double inValue)
 {
+    StepPreset(inValue, -1);
+}
+
+void BrowserToolbarPreset::StepPreset(double inValue, int32_t inDirection)
+{
     if (!(inValue > 0.0) || (mSavePopup && mSavePopup->isVisible()))
         return;
-    NLOG(kCategory, kLogNotice, "Load Previous Preset - val:", inValue);
-    if (HandlePreviousRequest())
+    const bool next = inDirection > 0;
+    NLOG(kCategory, kLogNotice, next ? "Load Next Preset - val:" : "Load Previous Preset - val:", inValue);
+    if (next ? HandleNextRequest() : HandlePreviousRequest())
         return;
     PresetBrowserController& controller = Controller();
     PresetBrowserModel& model = controller.GetModel();
+    // The first row with a file from a row on, in the step's direction.
+    const auto select = [&controller, next](int32_t inFrom) {
+        if (next)
+            controller.LoadNextPreset(inFrom);
+        else
+            controller.LoadPreviousPreset(inFrom);
+    };
     const auto rows = static_cast<int32_t>(model.mRows.size());
     if (!model.mCurrentId.mName.empty() || rows == 0)
     {
         PlaylistController& playlists = controller.GetPlaylistController();
         if (playlists.GetCurrentIndex() != -1)
         {
-            playlists.SelectPreviousSong();
+            if (next)
+                playlists.SelectNextSong();
+            else
+                playlists.SelectPreviousSong();
             return;
         }
         const int32_t row = controller.FindPresetRow(model.mCurrentId, model.mCurrentRow);
         if (row != -1)
         {
-            // No wrap-around: the first row stays where it is.
-            if (row > 0 && row < rows)
+            // No wrap-around: the last row (or the first) stays where it is.
+            const int32_t to = row + inDirection;
+            if (to >= 0 && to < rows)
             {
-                controller.LoadPreviousPreset(row - 1);
+                select(to);
                 if (model.mCurrentRow >= 0)
                     ScheduleSelectedPresetLoad();
             }
@@ -500,8 +485,8 @@ void BrowserToolbarPreset::LoadPreviousPreset(double inValue)
         if (rows == 0)
             return;
     }
-    // Only row 0 itself can be taken from here.
-    controller.LoadPreviousPreset(0);
+    // Without a current preset among the rows: the first row with a file (previous takes only row 0).
+    select(0);
     ScheduleSelectedPresetLoad();
 }
 

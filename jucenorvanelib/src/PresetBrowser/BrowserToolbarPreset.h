@@ -215,6 +215,8 @@ protected:
 
 private:
     void RegisterSignals();
+    // Previous (-1) or next (+1), as LoadPreviousPreset and LoadNextPreset.
+    void StepPreset(double inValue, int32_t inDirection);
     void OpenChooser(const std::string& inTitle, const juce::File& inStart, const std::string& inPatterns, bool inSave,
                      std::function<void(BrowserToolbarPreset&, const juce::File&)> inDone);
     void SetButtonText(Button* inButton, const std::string& inText);
