@@ -293,6 +293,19 @@ TEST_F(ControllerMidi, InternalAndUnassignableParametersAreNeverSelectedForLearn
     EXPECT_FALSE(mController->IsMidiLearnActive());
 }
 
+// The browser's previous and next requests wait while learn is on.
+TEST_F(ControllerMidi, PresetStepsWaitWhileLearnIsOn)
+{
+    auto* presets = mController->GetPresetManager();
+    ASSERT_NE(presets, nullptr);
+    EXPECT_FALSE(presets->IsPresetStepBlocked());
+    mController->SetLastSelectedParameterId(mBrightness, false, true, nullptr);
+    ASSERT_TRUE(mController->IsMidiLearnActive());
+    EXPECT_TRUE(presets->IsPresetStepBlocked());
+    mController->SetLastSelectedParameterId(mBrightness, true, true, nullptr);
+    EXPECT_FALSE(presets->IsPresetStepBlocked());
+}
+
 TEST_F(ControllerMidi, AssignmentsOutsideTheControllersAndChannelsAreRefused)
 {
     const auto id = static_cast<int32_t>(mBrightness);

@@ -16,6 +16,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"
 #include "X11HostWindow.h"
+#include "PresetBrowser/BrowserToolbarPreset.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "product/ProductIdentity.h"
@@ -148,7 +149,12 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     EXPECT_TRUE(Is<ButtonControlled>(learn.front()));
     EXPECT_TRUE(static_cast<ButtonControlled*>(learn.front())->ShowsIcon());
     EXPECT_TRUE(Is<NorvaneToolbarMidiConfig>(builder.FindComponent("MIDI Config")));
-    EXPECT_NE(builder.FindComponent("Preset Name"), nullptr);
+    // The preset bar shows the current preset's name on its preset button.
+    auto* presetBar = dynamic_cast<Norvane::JuceNorvaneLib::SimpleBrowserToolbarPreset*>(
+        builder.FindComponent("Preset Toolbar"));
+    ASSERT_NE(presetBar, nullptr);
+    ASSERT_NE(presetBar->GetPresetButton(), nullptr);
+    EXPECT_EQ(presetBar->GetPresetButton()->GetText(), presetBar->GetShownPresetDisplayName());
     // Transpose at its default item reads as semitones under its combo box.
     auto* transpose = dynamic_cast<ParamLabel*>(builder.FindComponent("Transpose Value"));
     ASSERT_NE(transpose, nullptr);
@@ -744,7 +750,7 @@ TEST_F(DemoEditorDisplay, TheHeaderOpensEachPageAndItsCloseOrEscapeClosesIt)
     const Case cases[] = {
         {"Sample Page", "Sample Page Open", "Sample Page Close", false},
         {"Browser Page", "Browser Page Open", "Browser Page Close", false},
-        {"Browser Page", "Preset Name", "Browser Page Close", true},
+        {"Browser Page", "Browser Page Open", "Browser Page Close", true},
     };
     for (const Case& c : cases)
     {

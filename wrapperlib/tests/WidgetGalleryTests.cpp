@@ -76,7 +76,6 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
-    "browser_toolbar_preset", "simple_browser_toolbar_preset",
     "preset-viewer", "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",

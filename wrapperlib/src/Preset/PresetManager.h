@@ -57,6 +57,8 @@ public:
     void SetGuiString(const std::string& inName, const std::string& inText) override;
     void SetGuiValue(const std::string& inName, float inValue) override;
     bool IsMidiLearnOn() override;
+    // The browser's previous and next requests wait while MIDI learn is on.
+    bool IsPresetStepBlocked() override { return IsMidiLearnOn(); }
     std::string GetParamNameFromProcessorName(const std::string& inName) override;
     void AddPresetFilesToExport(Norvane::JuceNorvaneLib::PresetData& ioPreset,
                                 std::vector<Norvane::JuceNorvaneLib::FileToExport>& ioFiles) override;
