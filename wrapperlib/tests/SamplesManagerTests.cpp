@@ -4,6 +4,8 @@
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
+#include "Params/ParamChangeOrigin.h"
+#include "Preset/PresetManager.h"
 #include "VST3/ReservedParamNames.h"
 #include "actions/SamplePaths.h"
 
@@ -440,6 +442,32 @@ TEST_F(SamplesManagerTest, ARelativeProcessorPathIsMadeAbsolute)
     SetProcessorPath(Canonical(own));
     EXPECT_EQ(std::string(Record().mPath), Canonical(own));
     EXPECT_EQ(Record().mPathIndex, -1);
+}
+
+// A path that a load, the host's state or the audio component set is followed without marking the
+// preset modified; a path a user's edit set marks it.
+TEST_F(SamplesManagerTest, FollowingALoadedPathIsNoEditButFollowingAnEditIs)
+{
+    WriteFileAt(SamplesFolder() / "kick.wav");
+    WriteFileAt(SamplesFolder() / "snare.wav");
+    const struct
+    {
+        uint32_t mOrigin;
+        bool mModified;
+    } cases[] = {{ParamChangeOrigin::kHostState, false},
+                 {ParamChangeOrigin::kProgram, false},
+                 {ParamChangeOrigin::kFirstListener + 40, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mOrigin);
+        SetRecord("kick.wav", 0, 0);
+        mController->GetPresetManager()->SetModified(false);
+        const std::string text = "snare.wav";
+        mController->SetInternalValue(IdOf("SamplePath"), static_cast<uint32_t>(text.size() + 1), text.c_str(),
+                                      c.mOrigin);
+        EXPECT_EQ(std::string(Record().mPath), "snare.wav");
+        EXPECT_EQ(mController->GetPresetManager()->IsModified(), c.mModified);
+    }
 }
 
 // ---- Threads ----

@@ -91,11 +91,11 @@ void CopyIntoEntry(FilePathIndexer::PathNode& ioNode, const std::string& inText,
 class BusyScope
 {
 public:
-    explicit BusyScope(bool& ioFlag)
+    explicit BusyScope(bool& ioFlag, bool inValue = true)
         : mFlag(ioFlag)
         , mPrevious(ioFlag)
     {
-        mFlag = true;
+        mFlag = inValue;
     }
     ~BusyScope() { mFlag = mPrevious; }
     BusyScope(const BusyScope&) = delete;
@@ -562,7 +562,7 @@ int SamplesManager::SetSampleFromPath(const std::string& inPath, uint32_t inPara
         Write(processorId, nullptr, 0);
         return kSamplePathTooLong;
     }
-    WritePathWithZero(processorId, inPath, mOriginId);
+    WritePathWithZero(processorId, inPath, WriteOrigin());
     return kSampleOk;
 }
 
@@ -581,7 +581,14 @@ int SamplesManager::SetProcessorPath(const std::string& inPath, uint32_t inParam
 
 void SamplesManager::Write(uint32_t inParamId, const void* inData, uint32_t inSize)
 {
-    Write(inParamId, inData, inSize, mOriginId);
+    Write(inParamId, inData, inSize, WriteOrigin());
+}
+
+uint32_t SamplesManager::WriteOrigin() const
+{
+    // Keeping the sample in step with a path that a load or the audio component set is not an edit:
+    // it must not mark the preset modified.
+    return mFollowingLoad ? ParamChangeOrigin::kProgram : mOriginId;
 }
 
 void SamplesManager::Write(uint32_t inParamId, const void* inData, uint32_t inSize, uint32_t inOrigin)
@@ -608,11 +615,13 @@ void SamplesManager::TellListeners(uint32_t inSampleParamId, int inStatus, const
 
 // ---- Notifications ----
 
-void SamplesManager::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t /*inOrigin*/)
+void SamplesManager::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin)
 {
     if (mBusy)
         return;
     const BusyScope busy(mBusy);
+    const bool following = !ParamChangeOrigin::IsModifying(inOrigin);
+    const BusyScope followingLoad(mFollowingLoad, following);
     const int samplePosition = PositionOf(mSampleParamIds, inParamId);
     if (samplePosition >= 0)
     {

@@ -116,6 +116,7 @@ private:
     void Write(uint32_t inParamId, const void* inData, uint32_t inSize);
     void Write(uint32_t inParamId, const void* inData, uint32_t inSize, uint32_t inOrigin);
     void WritePathWithZero(uint32_t inParamId, const std::string& inPath, uint32_t inOrigin);
+    uint32_t WriteOrigin() const;
     void TellListeners(uint32_t inSampleParamId, int inStatus, const std::string& inFullPath);
     void ProcessorPathChanged(size_t inPosition, const ParamValue* inValue);
 
@@ -129,6 +130,8 @@ private:
     std::vector<std::string> mIgnoreExportFolders;
     std::string mSamplesFolder;
     bool mBusy = false;
+    // Set while the manager follows a change that a load, the host's state or the audio component made.
+    bool mFollowingLoad = false;
     // The preset manager registered with; unregistered only while the controller still holds it.
     Norvane::JuceNorvaneLib::IPresetManager* mPresetManager = nullptr;
 };
