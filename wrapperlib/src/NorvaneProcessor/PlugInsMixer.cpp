@@ -109,7 +109,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
         transport.mIsOffline = offline ? 1 : 0;
         record.mTransport = transport;
 
-        mProcessDataManager->SetUpNorvaneProcessData(ioData, record, slot, mPlugInsManager);
+        mProcessDataManager->SetUpNorvaneProcessData(ioData, record, slot, mPlugInsManager, handler);
 
         if (slot > 0)
         {
@@ -127,7 +127,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
         }
 
         handler->Process(&record);
-        mProcessDataManager->TearDownNorvaneProcessData(record, ioData, slot, mPlugInsManager);
+        mProcessDataManager->TearDownNorvaneProcessData(record, ioData, slot, mPlugInsManager, handler);
     }
 
     const uint64_t ticks = ReadTimeStampCounter() - start;

@@ -119,10 +119,14 @@ public:
     // of the record are the numbers of table entries set: a bus of three or more channels is not
     // handed over (an output bus that is not is silenced). The MIDI input list never holds more
     // than its 1,024 packets, and the controller's mapping pages are reached through their handle.
+    // inSlotHandler: the slot's handler when the caller holds it for the whole block (the mixer
+    // does), so that neither side acquires it again; null, and they acquire it themselves.
     bool SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData,
-                                 uint32_t inSlotId, PlugInsManager* inPlugInsManager);
+                                 uint32_t inSlotId, PlugInsManager* inPlugInsManager,
+                                 PlugInHandler* inSlotHandler = nullptr);
     bool TearDownNorvaneProcessData(NorvaneProcessData& ioData, Steinberg::Vst::ProcessData& ioHostData,
-                                    uint32_t inSlotId, PlugInsManager* inPlugInsManager);
+                                    uint32_t inSlotId, PlugInsManager* inPlugInsManager,
+                                    PlugInHandler* inSlotHandler = nullptr);
     bool AddParameterPacketOnAudioEngineQueue(NorvaneProcessData& ioData, PlugInsManager* inPlugInsManager,
                                               uint32_t inParamId, float inValue, int32_t inTimestamp,
                                               bool inToRing);
@@ -153,12 +157,14 @@ private:
     void ProcessMidiEvent(uint32_t inSlotId, NorvaneProcessData& ioData, const NorvaneMIDIPacket& inPacket,
                           bool inFromKeyboard, const ParamMappingMgr* inMapping);
     bool ProcessHostParameterChanges(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData,
-                                     uint32_t inSlotId, PlugInsManager* inPlugInsManager, ParamMappingMgr* inMapping);
+                                     uint32_t inSlotId, PlugInsManager* inPlugInsManager, ParamMappingMgr* inMapping,
+                                     PlugInHandler* inSlotHandler);
     void ProcessHostEvents(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData, uint32_t inSlotId,
                            const ParamMappingMgr* inMapping);
     void SetUpAudioBuses(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData);
     void TearDownMessages(NorvaneProcessData& ioData, uint32_t inSlotId);
-    void TearDownParameters(NorvaneProcessData& ioData, uint32_t inSlotId, PlugInsManager* inPlugInsManager);
+    void TearDownParameters(NorvaneProcessData& ioData, uint32_t inSlotId, PlugInsManager* inPlugInsManager,
+                            PlugInHandler* inSlotHandler);
     void TearDownFeedbackStreams(NorvaneProcessData& ioData, uint32_t inSlotId);
     void TearDownMidiOutput(NorvaneProcessData& ioData, Steinberg::Vst::ProcessData& ioHostData);
     void TearDownNoteDisplay(NorvaneProcessData& ioData, uint32_t inSlotId);

@@ -66,7 +66,8 @@ int32_t CountOf(int32_t inCount, const void* inList)
 // Set-up
 
 bool ProcessDataManager::SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& inHostData, NorvaneProcessData& ioData,
-                                                 uint32_t inSlotId, PlugInsManager* inPlugInsManager)
+                                                 uint32_t inSlotId, PlugInsManager* inPlugInsManager,
+                                                 PlugInHandler* inSlotHandler)
 {
     if (!IsSetUp())
         NLOG("message", kLogError, NLOG_LOCATION, "you need to call setup first");
@@ -101,17 +102,21 @@ bool ProcessDataManager::SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& in
 
     ioData.mFeedbackStreamCount = 0;
     ioData.mFeedbackStreams = nullptr;
-    if (inPlugInsManager)
+    // The slot's handler for the whole set-up: the caller's, or acquired here once.
+    PlugInHandlerSlot::Use acquired;
+    PlugInHandler* handler = inSlotHandler;
+    if (!handler && inPlugInsManager && inSlotId < inPlugInsManager->GetNbSlots())
     {
-        PlugInHandlerSlot::Use handler = inPlugInsManager->AcquireHandler(inSlotId);
-        if (handler)
-        {
-            // The count is the engine's own; buffers are handed over only when the slot has one per stream.
-            const uint32_t count = handler->GetInfo().mFeedbackStreams;
-            ioData.mFeedbackStreamCount = static_cast<int32_t>(count);
-            if (count != 0 && mFeedbackTables[inSlotId].size() >= count)
-                ioData.mFeedbackStreams = mFeedbackTables[inSlotId].data();
-        }
+        acquired = inPlugInsManager->AcquireHandler(inSlotId);
+        handler = acquired.Get();
+    }
+    if (inPlugInsManager && handler)
+    {
+        // The count is the engine's own; buffers are handed over only when the slot has one per stream.
+        const uint32_t count = handler->GetInfo().mFeedbackStreams;
+        ioData.mFeedbackStreamCount = static_cast<int32_t>(count);
+        if (count != 0 && mFeedbackTables[inSlotId].size() >= count)
+            ioData.mFeedbackStreams = mFeedbackTables[inSlotId].data();
     }
 
     ProcessDataStorage& storage = *mStorage;
@@ -147,7 +152,8 @@ bool ProcessDataManager::SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& in
         ProcessMidiEvent(inSlotId, ioData, midi, true, mapping.Get());
     }
 
-    const bool result = ProcessHostParameterChanges(inHostData, ioData, inSlotId, inPlugInsManager, mapping.Get());
+    const bool result =
+        ProcessHostParameterChanges(inHostData, ioData, inSlotId, inPlugInsManager, mapping.Get(), handler);
     ProcessHostEvents(inHostData, ioData, inSlotId, mapping.Get());
     return result;
 }
@@ -218,7 +224,8 @@ void ProcessDataManager::SetUpAudioBuses(Steinberg::Vst::ProcessData& inHostData
 
 bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData& inHostData,
                                                      NorvaneProcessData& ioData, uint32_t inSlotId,
-                                                     PlugInsManager* inPlugInsManager, ParamMappingMgr* inMapping)
+                                                     PlugInsManager* inPlugInsManager, ParamMappingMgr* inMapping,
+                                                     PlugInHandler* inSlotHandler)
 {
     Steinberg::Vst::IParameterChanges* changes = inHostData.inputParameterChanges;
     BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
@@ -235,9 +242,7 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
     const bool slotExists = inPlugInsManager && inSlotId < inPlugInsManager->GetNbSlots();
     const int32_t slotProcessorId = slotExists ? inPlugInsManager->GetProcessorIdOfSlot(inSlotId) : -1;
     // The slot's own handler is held for the whole block: its packets need no acquisition each.
-    PlugInHandlerSlot::Use slotHandler;
-    if (slotExists)
-        slotHandler = inPlugInsManager->AcquireHandler(inSlotId);
+    PlugInHandler* slotHandler = slotExists ? inSlotHandler : nullptr;
 
     const int32_t nbQueues = changes->getParameterCount();
     for (int32_t q = 0; q < nbQueues; ++q)
@@ -332,7 +337,7 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                 }
             }
 
-            AddParameterPacket(ioData, inPlugInsManager, slotHandler.Get(), inSlotId, target, descriptor, value, offset,
+            AddParameterPacket(ioData, inPlugInsManager, slotHandler, inSlotId, target, descriptor, value, offset,
                                false);
 
             if (inMapping && !inMapping->IsAnyMappingInProgress())
@@ -350,7 +355,7 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                 inMapping->ComputeMappedValues(target, newValue, mMappedValues, mBaseValues, mMappingScratch);
                 for (const auto& mapped : mMappedValues)
                     if (GetSlotOfParamId(mapped.first) == inSlotId)
-                        AddParameterPacket(ioData, inPlugInsManager, slotHandler.Get(), inSlotId, mapped.first,
+                        AddParameterPacket(ioData, inPlugInsManager, slotHandler, inSlotId, mapped.first,
                                            FindDescriptor(mapped.first), mapped.second, offset, false);
             }
         }
@@ -675,7 +680,8 @@ bool ProcessDataManager::AddParameterPacketOnOutputQueue(const ParameterPacket& 
 // Tear-down
 
 bool ProcessDataManager::TearDownNorvaneProcessData(NorvaneProcessData& ioData, Steinberg::Vst::ProcessData& ioHostData,
-                                                    uint32_t inSlotId, PlugInsManager* inPlugInsManager)
+                                                    uint32_t inSlotId, PlugInsManager* inPlugInsManager,
+                                                    PlugInHandler* inSlotHandler)
 {
     if (inSlotId > 3)
     {
@@ -685,7 +691,7 @@ bool ProcessDataManager::TearDownNorvaneProcessData(NorvaneProcessData& ioData, 
         return true;
     }
     TearDownMessages(ioData, inSlotId);
-    TearDownParameters(ioData, inSlotId, inPlugInsManager);
+    TearDownParameters(ioData, inSlotId, inPlugInsManager, inSlotHandler);
     TearDownFeedbackStreams(ioData, inSlotId);
     TearDownMidiOutput(ioData, ioHostData);
     TearDownNoteDisplay(ioData, inSlotId);
@@ -723,16 +729,24 @@ void ProcessDataManager::TearDownMessages(NorvaneProcessData& ioData, uint32_t i
 }
 
 void ProcessDataManager::TearDownParameters(NorvaneProcessData& ioData, uint32_t inSlotId,
-                                            PlugInsManager* inPlugInsManager)
+                                            PlugInsManager* inPlugInsManager, PlugInHandler* inSlotHandler)
 {
     BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
     const bool reloading = processor && processor->IsReloadingSlots();
     if (!reloading && mParamOutputQueueFull[inSlotId].load(std::memory_order_acquire) == 0 && processor)
     {
         const int32_t count = CountOf(ioData.mParamOutputCount, ioData.mParamOutputs);
-        PlugInHandlerSlot::Use handler;
+        PlugInHandlerSlot::Use acquired;
+        PlugInHandler* handler = nullptr;
         if (inPlugInsManager && inSlotId < inPlugInsManager->GetNbSlots())
-            handler = inPlugInsManager->AcquireHandler(inSlotId);
+        {
+            handler = inSlotHandler;
+            if (!handler && count > 0)
+            {
+                acquired = inPlugInsManager->AcquireHandler(inSlotId);
+                handler = acquired.Get();
+            }
+        }
         // The same for every packet of the block.
         InstrumentParamDescProxy* descriptors = GetParamDescriptors();
         const bool hasInstrument = SlotHasInstrument(inSlotId);

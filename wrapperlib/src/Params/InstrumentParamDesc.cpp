@@ -216,6 +216,44 @@ bool InstrumentParamDescProxy::SetInstrumentIndexForSlot(uint32_t inSlotId, int 
     return true;
 }
 
+const InstrumentParamDesc* InstrumentParamDescProxy::FindInstrumentParamDesc(uint32_t inSlotId) const
+{
+    if (inSlotId >= mSlotToDescriptorsIndex.size())
+    {
+        NLOG("parameters", kLogError, "out of range slot id ", NLOG_WATCH(inSlotId),
+             NLOG_WATCH(mSlotToDescriptorsIndex.size()));
+        return nullptr;
+    }
+    const int index = mSlotToDescriptorsIndex[inSlotId];
+    if (index < 0)
+    {
+        NLOG("parameters", kLogError, "slot ", inSlotId, " is not mapped to an InstrumentParamDesc");
+        return nullptr;
+    }
+    const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (static_cast<size_t>(index) >= array->GetSize())
+        return nullptr;
+    return &array->GetEntry(static_cast<size_t>(index));
+}
+
+const ParamDescriptor* InstrumentParamDescProxy::FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,
+                                                                   uint32_t inSlotParamIdx, bool inIsInternal)
+{
+    if (inIsInternal)
+    {
+        if (inSlotParamIdx < inDesc.mInternalParamDescriptors.size())
+            return &inDesc.mInternalParamDescriptors[inSlotParamIdx];
+        NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range internal param index ",
+             NLOG_WATCH(inSlotParamIdx), NLOG_WATCH(inSlotId));
+        return nullptr;
+    }
+    if (inSlotParamIdx < inDesc.mVstParamDescriptors.size())
+        return &inDesc.mVstParamDescriptors[inSlotParamIdx];
+    NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range vst param index ", NLOG_WATCH(inSlotParamIdx),
+         NLOG_WATCH(inSlotId));
+    return nullptr;
+}
+
 const InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(uint32_t inSlotId) const
 {
     if (inSlotId >= mSlotToDescriptorsIndex.size())
@@ -255,9 +293,11 @@ const ParamDescriptor& InstrumentParamDescProxy::GetDescriptorFromParamId(uint32
     const uint32_t slot = GetSlotOfParamId(inParamId);
     const uint32_t index = GetIndexInSlot(inParamId);
     const bool internal = InternalParamIds::IsInternalParam(inParamId);
-    if (IsParamIndexOutOfRange(slot, index, internal))
-        return mEmptyDescriptor;
-    return GetDescriptorFromSlot(slot, internal ? (index | kInternalParamBit) : index);
+    // One look-up of the slot's descriptors for the range check and the answer (the audio thread
+    // asks for every value it stores).
+    const InstrumentParamDesc* desc = FindInstrumentParamDesc(slot);
+    const ParamDescriptor* descriptor = desc ? FindInDescriptors(*desc, slot, index, internal) : nullptr;
+    return descriptor ? *descriptor : mEmptyDescriptor;
 }
 
 bool InstrumentParamDescProxy::GetSlotIdFromParamId(uint32_t inParamId, uint32_t& outSlotId) const
@@ -271,28 +311,8 @@ bool InstrumentParamDescProxy::GetSlotIdFromParamId(uint32_t inParamId, uint32_t
 
 bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
 {
-    const InstrumentParamDesc* desc = nullptr;
-    try
-    {
-        desc = &GetInstrumentParamDesc(inSlotId);
-    }
-    catch (const std::out_of_range&)
-    {
-        return true;
-    }
-    if (inIsInternal)
-    {
-        if (inSlotParamIdx < desc->mInternalParamDescriptors.size())
-            return false;
-        NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range internal param index ",
-             NLOG_WATCH(inSlotParamIdx), NLOG_WATCH(inSlotId));
-        return true;
-    }
-    if (inSlotParamIdx < desc->mVstParamDescriptors.size())
-        return false;
-    NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range vst param index ", NLOG_WATCH(inSlotParamIdx),
-         NLOG_WATCH(inSlotId));
-    return true;
+    const InstrumentParamDesc* desc = FindInstrumentParamDesc(inSlotId);
+    return !desc || !FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal);
 }
 
 bool InstrumentParamDescProxy::FindParamIdByName(uint32_t inSlotId, const std::string& inName,

@@ -145,6 +145,14 @@ public:
 
     std::array<int, kNbSlots> mSlotToDescriptorsIndex;
     ParamDescriptor mEmptyDescriptor;
+
+private:
+    // The slot's descriptors, null for a bad or empty slot (logged as GetInstrumentParamDesc does)
+    // or an entry the array does not hold; no exception on the way, as the audio thread asks.
+    const InstrumentParamDesc* FindInstrumentParamDesc(uint32_t inSlotId) const;
+    // The descriptors' own answer to the slot index, or null (logged) when it is out of range.
+    static const ParamDescriptor* FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,
+                                                    uint32_t inSlotParamIdx, bool inIsInternal);
 };
 
 } // namespace Norvane::WrapperLib
