@@ -77,7 +77,7 @@ const std::set<std::string> kNotBuiltYet = {
     "param-eq",
     // Preset browser views
     "presetbrowser", "browser_toolbar_preset", "simple_browser_toolbar_preset",
-    "preset-viewer", "presetmultiloader",
+    "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",

@@ -9,6 +9,7 @@
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetInfoViewer.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/SampleMissingPopup.h"
@@ -54,7 +55,6 @@ NORVANE_PENDING_VIEW_WIDGET(BrowserToolbarPreset, BrowserToolbarPresetView)
 
 
 NORVANE_PENDING_WIDGET(SimpleBrowserToolbarPreset)
-NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
 } // namespace Norvane::JuceNorvaneLib
