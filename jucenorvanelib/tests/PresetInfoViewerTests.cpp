@@ -5,6 +5,7 @@
 #include "BrowserTestSupport.h"
 #include "FactoryTestSupport.h"
 #include "GoldenSupport.h"
+#include "MessagePopupTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 #include "ScopedEnv.h"
@@ -167,12 +168,8 @@ protected:
         mViewer->UpdateFromSelection();
         mViewer->UpdateButtons();
     }
-    std::string Shown() const { return mMessage->GetTitle()->GetText() + " | " + mMessage->GetMessage()->GetText(); }
-    void Answer(int inButton)
-    {
-        Button* button = mMessage->GetButton(inButton).button;
-        mMessage->onSmartComponentClicked(button, uitest::EventAt(*button, 1.0f, 1.0f));
-    }
+    std::string Shown() const { return popuptest::Shown(*mMessage); }
+    void Answer(int inButton) { popuptest::Answer(*mMessage, inButton); }
     std::vector<std::string> PresetNames()
     {
         std::vector<std::string> names;
@@ -257,7 +254,12 @@ TEST_F(InfoViewerTest, AnEditIsSavedRenamedAndMovedAndARefusalChangesNothing)
         {"Beta", "My Bank", "Overwriting | You are trying to update to an existing preset.\nOperation not permitted."},
         {"Beta", "", "Action canceled | This bank name is not allowed."},
         {"CON", "Other Bank", "Action canceled | This preset name is not allowed."},
+        // A file the database does not list (another letter case elsewhere) is never replaced.
+        {"Stray", "Third Bank",
+         "Overwriting (Case-Sensitive) | You are trying to update to an existing preset.\nOperation not permitted."},
     };
+    fs::create_directories(fs::path(PathOf("Stray", "Third Bank")).parent_path());
+    PresetTests::WriteBytes(PathOf("Stray", "Third Bank"), "not listed");
     Show({"Gamma"});
     for (const Case& c : refused)
     {

@@ -4,6 +4,7 @@
 #include "BrowserTestSupport.h"
 #include "FactoryTestSupport.h"
 #include "LogCapture.h"
+#include "MessagePopupTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 #include "ScopedEnv.h"
@@ -130,13 +131,8 @@ protected:
     {
         mPopup->onSmartComponentClicked(inComponent, uitest::EventAt(*inComponent, 1.0f, 1.0f));
     }
-    // The message popup's buttons run their action and close it, as a click does.
-    void Answer(int inButton)
-    {
-        Button* button = mMessage->GetButton(inButton).button;
-        mMessage->onSmartComponentClicked(button, uitest::EventAt(*button, 1.0f, 1.0f));
-    }
-    std::string Shown() const { return mMessage->GetTitle()->GetText() + " | " + mMessage->GetMessage()->GetText(); }
+    void Answer(int inButton) { popuptest::Answer(*mMessage, inButton); }
+    std::string Shown() const { return popuptest::Shown(*mMessage); }
 
     TemporaryFolder mFolder;
     std::optional<ScopedEnv> mProgramData;

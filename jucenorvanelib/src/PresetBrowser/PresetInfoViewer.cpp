@@ -491,34 +491,21 @@ void PresetInfoViewer::SetInfoEditMode(bool inOn)
 void PresetInfoViewer::UpdateButtons()
 {
     const bool fully = IsFullyEditable();
+    for (juce::Component* editor : {static_cast<juce::Component*>(mCommentsEditor),
+                                    static_cast<juce::Component*>(mTypeSelector),
+                                    static_cast<juce::Component*>(mPackSelector),
+                                    static_cast<juce::Component*>(mCharacteristicsView),
+                                    static_cast<juce::Component*>(mTagsView),
+                                    static_cast<juce::Component*>(mSoundDesignerEditor)})
+        if (editor)
+            editor->setEnabled(fully);
+    // The name is one preset's: several selected presets keep theirs.
+    mNameEditor->setEnabled(fully && mModel->mInfo.mKeys.size() == 1);
     if (fully)
-    {
         mNameEditor->SetInputRestrictions(kNameLength, PresetNameCharacters);
-        mNameEditor->setEnabled(mModel->mInfo.mKeys.size() == 1);
-        for (juce::Component* editor : {static_cast<juce::Component*>(mCommentsEditor),
-                                        static_cast<juce::Component*>(mTypeSelector),
-                                        static_cast<juce::Component*>(mPackSelector),
-                                        static_cast<juce::Component*>(mCharacteristicsView),
-                                        static_cast<juce::Component*>(mTagsView),
-                                        static_cast<juce::Component*>(mSoundDesignerEditor)})
-            if (editor)
-                editor->setEnabled(true);
-        RefreshLists(true);
-    }
-    else
-    {
-        for (juce::Component* editor : {static_cast<juce::Component*>(mNameEditor),
-                                        static_cast<juce::Component*>(mCommentsEditor),
-                                        static_cast<juce::Component*>(mTypeSelector),
-                                        static_cast<juce::Component*>(mPackSelector),
-                                        static_cast<juce::Component*>(mCharacteristicsView),
-                                        static_cast<juce::Component*>(mTagsView),
-                                        static_cast<juce::Component*>(mSoundDesignerEditor)})
-            if (editor)
-                editor->setEnabled(false);
-        RefreshLists(false);
+    RefreshLists(fully);
+    if (!fully)
         mSignalDisableEdit();
-    }
 
     if (mDeleteButton)
     {
