@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/ResultListHeader.h"
 
 #include <filesystem>
 #include <memory>
@@ -8,6 +9,19 @@
 #include <vector>
 
 namespace PresetTests {
+
+// The look a result list needs to lay out its rows: the default sans-serif font, 14 pixels, rows
+// of 20 pixels.
+inline Norvane::JuceNorvaneLib::ResultListAttributes PlainListAttributes()
+{
+    Norvane::JuceNorvaneLib::ResultListAttributes a;
+    a.mFont = juce::Font::getDefaultSansSerifFontName().toStdString();
+    a.mTitleFont = a.mFont;
+    a.mTitleFontSize = 14.0f;
+    a.mFontSize = 14.0f;
+    a.mRowHeight = 20.0f;
+    return a;
+}
 
 // A browser controller over a fresh database in the folder's "presets", with the instrument's
 // variations written, and no preset manager.

@@ -48,13 +48,8 @@ struct TestPanel : DUI::SmartComponent, PresetBrowserView
 {
     TestPanel() : DUI::SmartComponent("Test Browser Panel")
     {
-        ResultListAttributes a;
-        a.mFont = juce::Font::getDefaultSansSerifFontName().toStdString();
-        a.mTitleFont = a.mFont;
-        a.mFontSize = 14.0f;
-        a.mTitleFontSize = 16.0f;
-        a.mRowHeight = 20.0f;
-        mList = std::make_unique<ResultList>(PresetInfoViewer::kResultListName, a, nullptr);
+        mList = std::make_unique<ResultList>(PresetInfoViewer::kResultListName, PresetTests::PlainListAttributes(),
+                                             nullptr);
         addAndMakeVisible(mList.get());
         RegisterChild(mList.get());
     }
