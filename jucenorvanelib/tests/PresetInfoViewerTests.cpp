@@ -83,9 +83,6 @@ class InfoViewerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        uitest::EnsureJuceGui();
-        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
         fs::create_directories(mPresets);
         mManager.SetPresetsFolder(GetPresetsFolder());
         mBrowser = new PresetBrowserController(mPresets + "/db.db3", &mManager, {kProduct}, true, false, false);
@@ -119,8 +116,6 @@ protected:
         mBuilder.reset();
         mBrowser->ClearViews();
         mManager.SetPresetBrowserController(nullptr);
-        mProgramData.reset();
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
     }
 
     void Save(const std::string& inName, const std::string& inBank, const std::string& inType,
@@ -172,8 +167,7 @@ protected:
         return names;
     }
 
-    TemporaryFolder mFolder;
-    std::optional<ScopedEnv> mProgramData;
+    PresetTests::GuiUserFolder mFolder;
     const std::string mPresets = mFolder.Path() + "/Norvane/Presets";
     TestManager mManager;
     PresetBrowserController* mBrowser = nullptr; // owned by the manager

@@ -82,9 +82,6 @@ class SavePopupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        uitest::EnsureJuceGui();
-        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
         mManager.SetPresetsFolder(GetPresetsFolder());
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path()).release();
         mManager.SetPresetBrowserController(mBrowser);
@@ -106,8 +103,6 @@ protected:
     {
         mRoot.reset();
         mBuilder.reset();
-        mProgramData.reset();
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
     }
 
     static PresetDataId Id(const std::string& inName, const std::string& inBank, bool inFactory)
@@ -134,8 +129,7 @@ protected:
     void Answer(int inButton) { popuptest::Answer(*mMessage, inButton); }
     std::string Shown() const { return popuptest::Shown(*mMessage); }
 
-    TemporaryFolder mFolder;
-    std::optional<ScopedEnv> mProgramData;
+    PresetTests::GuiUserFolder mFolder;
     TestManager mManager;
     PresetBrowserController* mBrowser = nullptr; // owned by the manager
     std::unique_ptr<DUI::SmartComponent> mRoot;
