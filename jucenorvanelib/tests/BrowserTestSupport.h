@@ -1,13 +1,50 @@
 #pragma once
 
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/ResultListHeader.h"
+#include "PresetTestSupport.h"
+#include "Resources.h"
+#include "ScopedEnv.h"
+#include "UITestSupport.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace PresetTests {
+
+// The user folder of a GUI test: JUCE's GUI started, the program-data variable pointing at a fresh
+// folder while it lives, and the resources searched afresh on both ends.
+struct GuiUserFolder : TemporaryFolder
+{
+    GuiUserFolder()
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", Path());
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+    ~GuiUserFolder()
+    {
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+    std::optional<ScopedEnv> mProgramData;
+};
+
+// The look a result list needs to lay out its rows: the default sans-serif font, 14 pixels, rows
+// of 20 pixels.
+inline Norvane::JuceNorvaneLib::ResultListAttributes PlainListAttributes()
+{
+    Norvane::JuceNorvaneLib::ResultListAttributes a;
+    a.mFont = juce::Font::getDefaultSansSerifFontName().toStdString();
+    a.mTitleFont = a.mFont;
+    a.mTitleFontSize = 14.0f;
+    a.mFontSize = 14.0f;
+    a.mRowHeight = 20.0f;
+    return a;
+}
 
 // A browser controller over a fresh database in the folder's "presets", with the instrument's
 // variations written, and no preset manager.

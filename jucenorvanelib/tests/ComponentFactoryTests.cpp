@@ -121,7 +121,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
-                     refused == "presetbrowser")
+                     refused == "presetbrowser" ||
+                     refused == "preset-viewer")
                 EXPECT_NE(std::string(inError.what()).find("The preset Browser Controller hasn't been created yet"),
                           std::string::npos)
                     << name << ": " << inError.what();

@@ -1,6 +1,7 @@
 // The preset drop target over a real preset database: which drags it takes, the colours and
 // signals of a drag entering and leaving, enclosing drop groups, the start-of-drag fade, and what a
 // drop sends.
+#include "BrowserTestSupport.h"
 #include "PresetBrowser/DropPresetComponent.h"
 
 #include "DeclarativeUI/SignalConnector.h"
@@ -24,17 +25,6 @@ namespace {
 const juce::Colour kDrag(0x80ff0000u);
 const juce::Colour kNormal(0xff202020u);
 
-ResultListAttributes ListAttributes()
-{
-    ResultListAttributes a;
-    a.mFont = juce::Font::getDefaultSansSerifFontName().toStdString();
-    a.mTitleFont = a.mFont;
-    a.mTitleFontSize = 14.0f;
-    a.mFontSize = 14.0f;
-    a.mRowHeight = 20.0f;
-    return a;
-}
-
 // Three presets in the result list; targets are made from XML.
 struct DropFixture : PresetsFixture
 {
@@ -47,7 +37,7 @@ struct DropFixture : PresetsFixture
         mController->UpdateSmartFilledControllers(false);
         mController->SetSort(1, false, 2, false);
         mController->filterResultList(true, false);
-        mList = std::make_unique<PresetBrowserResultList>("PRL", ListAttributes(), mController);
+        mList = std::make_unique<PresetBrowserResultList>("PRL", PresetTests::PlainListAttributes(), mController);
         mList->setBounds(0, 0, 300, 100);
         mList->ShowControllerRows();
     }

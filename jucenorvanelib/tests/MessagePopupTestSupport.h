@@ -3,6 +3,10 @@
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 
+#include "UITestSupport.h"
+
+#include <string>
+
 namespace popuptest {
 
 // The GUI's message popup under the root: a title, a message and two buttons, as the widgets that
@@ -22,6 +26,19 @@ inline Norvane::JuceNorvaneLib::MessagePopup* AddMessagePopup(
         popup->RegisterChild(new Button(name, false));
     popup->UpdateAfterChildrenLoading();
     return popup;
+}
+
+// "Title | Message" of the popup as shown.
+inline std::string Shown(const Norvane::JuceNorvaneLib::MessagePopup& inPopup)
+{
+    return inPopup.GetTitle()->GetText() + " | " + inPopup.GetMessage()->GetText();
+}
+
+// A click on one of the popup's buttons: its action runs and the popup closes, as a user's click does.
+inline void Answer(Norvane::JuceNorvaneLib::MessagePopup& ioPopup, int inButton)
+{
+    Norvane::JuceNorvaneLib::Button* button = ioPopup.GetButton(inButton).button;
+    ioPopup.onSmartComponentClicked(button, uitest::EventAt(*button, 1.0f, 1.0f));
 }
 
 } // namespace popuptest

@@ -4,6 +4,7 @@
 #include "BrowserTestSupport.h"
 #include "FactoryTestSupport.h"
 #include "LogCapture.h"
+#include "MessagePopupTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 #include "SavePopupTestSupport.h"
@@ -58,9 +59,6 @@ class SavePopupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        uitest::EnsureJuceGui();
-        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
         mManager.SetPresetsFolder(GetPresetsFolder());
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path()).release();
         mManager.SetPresetBrowserController(mBrowser);
@@ -82,8 +80,6 @@ protected:
     {
         mRoot.reset();
         mBuilder.reset();
-        mProgramData.reset();
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
     }
 
     static PresetDataId Id(const std::string& inName, const std::string& inBank, bool inFactory)
@@ -107,16 +103,10 @@ protected:
     {
         mPopup->onSmartComponentClicked(inComponent, uitest::EventAt(*inComponent, 1.0f, 1.0f));
     }
-    // The message popup's buttons run their action and close it, as a click does.
-    void Answer(int inButton)
-    {
-        Button* button = mMessage->GetButton(inButton).button;
-        mMessage->onSmartComponentClicked(button, uitest::EventAt(*button, 1.0f, 1.0f));
-    }
-    std::string Shown() const { return mMessage->GetTitle()->GetText() + " | " + mMessage->GetMessage()->GetText(); }
+    void Answer(int inButton) { popuptest::Answer(*mMessage, inButton); }
+    std::string Shown() const { return popuptest::Shown(*mMessage); }
 
-    TemporaryFolder mFolder;
-    std::optional<ScopedEnv> mProgramData;
+    PresetTests::GuiUserFolder mFolder;
     TestManager mManager;
     PresetBrowserController* mBrowser = nullptr; // owned by the manager
     std::unique_ptr<DUI::SmartComponent> mRoot;

@@ -107,6 +107,9 @@ public:
     int64_t GetRowCount() const { return mRowCount; }
     float GetItemScale() const { return mScale; }
     const std::vector<std::pair<std::string, bool>>& GetPendingChanges() const { return mPendingChanges; }
+    // Whether the grid ends with its add item (shown only while the names can be edited).
+    void SetLastElementShown(bool inShown) { mAttributes.mLastElement = inShown; }
+    bool IsLastElementShown() const { return mAttributes.mLastElement; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
 
     // ---- Smart component ----

@@ -11,6 +11,7 @@
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetInfoViewer.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/SampleMissingPopup.h"
@@ -25,7 +26,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(PresetInfoViewer)
 NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
 } // namespace Norvane::JuceNorvaneLib
