@@ -216,22 +216,30 @@ bool InstrumentParamDescProxy::SetInstrumentIndexForSlot(uint32_t inSlotId, int 
     return true;
 }
 
-const InstrumentParamDesc* InstrumentParamDescProxy::FindInstrumentParamDesc(uint32_t inSlotId) const
+int InstrumentParamDescProxy::SlotDescriptorsIndex(uint32_t inSlotId, const char** outWhy) const
 {
     if (inSlotId >= mSlotToDescriptorsIndex.size())
     {
         NLOG("parameters", kLogError, "out of range slot id ", NLOG_WATCH(inSlotId),
              NLOG_WATCH(mSlotToDescriptorsIndex.size()));
-        return nullptr;
+        *outWhy = "out of range slot id";
+        return -1;
     }
     const int index = mSlotToDescriptorsIndex[inSlotId];
     if (index < 0)
     {
         NLOG("parameters", kLogError, "slot ", inSlotId, " is not mapped to an InstrumentParamDesc");
-        return nullptr;
+        *outWhy = "empty slot";
     }
+    return index;
+}
+
+const InstrumentParamDesc* InstrumentParamDescProxy::FindInstrumentParamDesc(uint32_t inSlotId) const
+{
+    const char* why = nullptr;
+    const int index = SlotDescriptorsIndex(inSlotId, &why);
     const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    if (static_cast<size_t>(index) >= array->GetSize())
+    if (index < 0 || static_cast<size_t>(index) >= array->GetSize())
         return nullptr;
     return &array->GetEntry(static_cast<size_t>(index));
 }
@@ -256,18 +264,10 @@ const ParamDescriptor* InstrumentParamDescProxy::FindInDescriptors(const Instrum
 
 const InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(uint32_t inSlotId) const
 {
-    if (inSlotId >= mSlotToDescriptorsIndex.size())
-    {
-        NLOG("parameters", kLogError, "out of range slot id ", NLOG_WATCH(inSlotId),
-             NLOG_WATCH(mSlotToDescriptorsIndex.size()));
-        throw std::out_of_range("out of range slot id");
-    }
-    const int index = mSlotToDescriptorsIndex[inSlotId];
+    const char* why = nullptr;
+    const int index = SlotDescriptorsIndex(inSlotId, &why);
     if (index < 0)
-    {
-        NLOG("parameters", kLogError, "slot ", inSlotId, " is not mapped to an InstrumentParamDesc");
-        throw std::out_of_range("empty slot");
-    }
+        throw std::out_of_range(why);
     return InstrumentParamDescArray::GetInstance()->GetEntry(static_cast<size_t>(index));
 }
 

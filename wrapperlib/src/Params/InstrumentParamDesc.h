@@ -147,6 +147,8 @@ public:
     ParamDescriptor mEmptyDescriptor;
 
 private:
+    // The slot's index in the descriptor array; -1 (logged, *outWhy naming why) for a bad or empty slot.
+    int SlotDescriptorsIndex(uint32_t inSlotId, const char** outWhy) const;
     // The slot's descriptors, null for a bad or empty slot (logged as GetInstrumentParamDesc does)
     // or an entry the array does not hold; no exception on the way, as the audio thread asks.
     const InstrumentParamDesc* FindInstrumentParamDesc(uint32_t inSlotId) const;
