@@ -251,6 +251,19 @@ void CLog::Write(const std::string& inCategory, int inLevel, const std::ostrings
     WriteLine(FormatLine(inCategory, inLevel, inMessage));
 }
 
+namespace {
+
+// Lines reach the output one at a time, whichever thread logs, so an output needs no lock of its own;
+// SetOutput takes it too, so once it returns no thread is inside the previous output and none will
+// enter it. Recursive, since an output may log; never destroyed, since a thread may log during exit.
+std::recursive_mutex& OutputMutex()
+{
+    static std::recursive_mutex* sMutex = new std::recursive_mutex;
+    return *sMutex;
+}
+
+} // namespace
+
 void CLog::WriteLine(const std::string& line)
 {
     if (mRedirected.load(std::memory_order_relaxed) || mLogInRelease.load(std::memory_order_relaxed))
@@ -259,6 +272,9 @@ void CLog::WriteLine(const std::string& line)
         std::cout << line;
         std::cout.flush();
     }
+    if (mOutput.load(std::memory_order_acquire) == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(OutputMutex());
     if (Output* output = mOutput.load(std::memory_order_acquire))
         output->ReceiveLine(line);
 }
@@ -267,6 +283,7 @@ void CLog::SetOutput(Output* inOutput)
 {
     // The lines made so far go to the output that was there when they were made.
     DrainRealtimeLines();
+    std::lock_guard<std::recursive_mutex> lock(OutputMutex());
     mOutput.store(inOutput, std::memory_order_release);
 }
 

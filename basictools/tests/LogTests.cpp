@@ -328,6 +328,40 @@ TEST_F(LogTest, LinesFromSeveralThreadsStayWhole)
     EXPECT_EQ(count, 4 * 300);
 }
 
+// Outputs keep their lines in plain containers: the logger hands them lines one at a time, from
+// whichever thread logs.
+TEST_F(LogTest, LinesOfSeveralThreadsReachTheOutputOneAtATime)
+{
+    struct OverlapCounter : CLog::Output
+    {
+        void ReceiveLine(const std::string& inLine) override
+        {
+            if (mInside.fetch_add(1) != 0)
+                ++mOverlaps;
+            for (int i = 0; i < 20; ++i)
+                std::this_thread::yield();
+            mLines.push_back(inLine);
+            mInside.fetch_sub(1);
+        }
+        std::atomic<int> mInside{0};
+        std::atomic<int> mOverlaps{0};
+        std::vector<std::string> mLines;
+    } counter;
+    Configure("LogInRelease 1\n");
+    CLog::GetInstance()->SetOutput(&counter);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 300; ++i)
+                NLOG("gui", kLogError, "thread ", t, " line ", i);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    CLog::GetInstance()->SetOutput(nullptr);
+    EXPECT_EQ(counter.mOverlaps.load(), 0);
+    EXPECT_EQ(counter.mLines.size(), 4u * 300u);
+}
+
 // Another thread asking about a category while the configuration is read must not keep the
 // configured threshold from taking effect, whether the configuration replaces the old one or is
 // added on top of it.
