@@ -3,6 +3,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/SoftKeyboard.h"
+#include "widgets/keyboards/EightPositionsKeyboard.h"
 #include "widgets/keyboards/KeyboardSelector.h"
 #include "widgets/keyboards/RangeSelector.h"
 
@@ -12,7 +13,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(EightPositionsKeyboard)
 NORVANE_PENDING_WIDGET(PianoRoll)
 NORVANE_PENDING_WIDGET(StepSequencer)
 
