@@ -141,9 +141,13 @@ TEST_F(EightPositionsTest, KeyFolderChecks)
 TEST_F(EightPositionsTest, KeysShowTheirOwnAndTheirLowerNeighboursState)
 {
     WriteKeys();
+    // E sounds before the keyboard is built: it shows pressed from the start.
+    mGenerator.mParams.mValues[64] = 0.5f;
     auto keyboard = Make();
     auto& params = mGenerator.mParams;
     auto position = [&](int inNote) { return keyboard->GetUpper(inNote)->GetPositionIndex(); };
+    EXPECT_EQ(position(64), 1);
+    params.SetFromOutside(64, 0.0f);
     auto shown = [&](int inNote) {
         return keyboard->GetUpper(inNote)->GetCurrentImage().getPixelAt(0, 0).getRed() / 20;
     };

@@ -296,8 +296,6 @@ protected:
             "ks", &mGenerator, std::vector<int32_t>{kFirst, kLast, kRoot, kPressed},
             std::vector<std::string>{"FirstNote", "LastNote", "RootNote", "NotePressed"}, inAttributes);
         selector->setSize(inWidth, inHeight);
-        for (int32_t id : {kFirst, kLast, kRoot})
-            selector->UpdateViewFromModel(id);
         params.Take();
         return selector;
     }
@@ -480,8 +478,8 @@ TEST_F(KeyboardSelectorTest, ZoneColoursPressedKeysAndSeparators)
     a.mBlackInset = 3;
     a.mCBorderColour = juce::Colour(0xffffff00u);
     a.mBlackActiveContour = false;
+    mGenerator.mParams.mValues[kPressed + 3] = 1.0f; // D#, in the zone, sounding before the widget is made
     auto selector = Make(a, 140, 100, 62, 67, 200);
-    mGenerator.mParams.SetFromOutside(kPressed + 3, 1.0f); // D#, in the zone
     mGenerator.mParams.SetFromOutside(kPressed + 9, 1.0f); // A, outside
     const juce::Image image = Paint(*selector);
     struct Probe

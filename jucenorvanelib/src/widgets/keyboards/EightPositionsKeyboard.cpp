@@ -412,6 +412,11 @@ void EightPositionsKeyboard::InitAsynchronouslyAtTheEnd()
         ++d;
     }
     mInner->setBounds(0, 0, mNaturalWidth, getHeight());
+    // Notes already sounding show at once.
+    for (auto& [note, info] : mKeys)
+        for (EightPositionsKeyboardKey* layer : {info.mUpper, info.mLower})
+            if (layer)
+                layer->UpdateViewFromModel(-1);
     Layout();
 
     // From the outer keys inwards, so the middle keys' layers end in front.

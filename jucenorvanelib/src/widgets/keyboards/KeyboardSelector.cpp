@@ -198,6 +198,24 @@ KeyboardSelector::KeyboardSelector(const std::string& inName, IParameterControll
         if (!others.empty())
             Init(others);
     }
+    ShowParameterValues();
+}
+
+void KeyboardSelector::ShowParameterValues()
+{
+    // What the parameters hold when the widget is made; nothing is written back.
+    auto note = [this](std::size_t inRole, uint8_t& outNote) {
+        if (GetRoleParamId(inRole) != -1)
+            outNote = ValueToNote(GetParameterController(GetRoleParamId(inRole))->GetValue());
+    };
+    note(kFirstNote, mZoneFirst);
+    note(kLastNote, mZoneLast);
+    note(kRootNote, mRootNote);
+    const int32_t notePressed = GetRoleParamId(kNotePressed);
+    if (notePressed != -1)
+        for (int32_t k = 0; k < mNbKeys; ++k)
+            mPressedNotes.set(static_cast<std::size_t>(mFirstKey + k),
+                              GetParameterController(notePressed + k)->GetValue() > 0.0f);
 }
 
 KeyboardSelector::~KeyboardSelector()

@@ -108,6 +108,8 @@ public:
 private:
     uint8_t LastKey() const { return static_cast<uint8_t>(mFirstKey + mNbKeys - 1); }
     bool RootRectApplies() const;
+    // Takes the zone, the root and the pressed notes from the parameters' current values.
+    void ShowParameterValues();
     bool InZone(int32_t inNote) const { return inNote >= mZoneFirst && inNote <= mZoneLast; }
     // Writes a bound parameter inside its own edit gesture, notified, only when it changes.
     void WriteValue(int32_t inParamId, float inValue);
