@@ -615,29 +615,14 @@ void EightPositionsKeyboard::onSmartComponentToggled(SmartComponent* inComponent
 
 void EightPositionsKeyboard::NoteOnMouse(int32_t inKeyNum, uint32_t inVelocity, uint32_t inParentKey)
 {
-    EightPositionsKeyboardKey* key = GetUpper(inKeyNum);
-    if (!key)
-    {
-        NLOG("midi", kLogError, "Midi Note sent not enabled on EightPositionsKeyboard", NLOG_WATCH(inKeyNum),
-             NLOG_WATCH(inParentKey));
-        return;
-    }
-    mHeldNotes[inParentKey] = inKeyNum;
-    key->SendVelocity(inVelocity);
+    HoldNote(mHeldNotes, [this](int32_t inNote) { return GetUpper(inNote); }, inKeyNum, inVelocity, inParentKey,
+             "EightPositionsKeyboard");
 }
 
 void EightPositionsKeyboard::NoteOffMouse(uint32_t inParentKey)
 {
-    const auto held = mHeldNotes.find(inParentKey);
-    const int32_t key = held == mHeldNotes.end() ? -1 : held->second;
-    EightPositionsKeyboardKey* layer = GetUpper(key);
-    if (!layer)
-    {
-        NLOG("midi", kLogError, "Midi Note sent not enabled on EightPositionsKeyboard", NLOG_WATCH(key));
-        return;
-    }
-    layer->SendVelocity(0);
-    mHeldNotes.erase(held);
+    ReleaseNote(mHeldNotes, [this](int32_t inNote) { return GetUpper(inNote); }, inParentKey,
+                "EightPositionsKeyboard", true);
 }
 
 } // namespace Norvane::JuceNorvaneLib

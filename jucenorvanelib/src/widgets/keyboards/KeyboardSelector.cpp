@@ -227,12 +227,7 @@ KeyboardSelector::~KeyboardSelector()
 
 void KeyboardSelector::WriteValue(int32_t inParamId, float inValue)
 {
-    IParameterController* controller = GetParameterController(inParamId);
-    if (controller->GetValue() == inValue)
-        return;
-    controller->BeginEdit();
-    SetParamValue(inParamId, inValue, true);
-    controller->EndEdit();
+    WriteInGesture(*this, inParamId, inValue, true);
 }
 
 void KeyboardSelector::UpdateViewFromModel(int32_t inParamId)

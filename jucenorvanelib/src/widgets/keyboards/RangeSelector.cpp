@@ -247,14 +247,8 @@ void RangeSelector::HandleMouseDrag(const juce::MouseEvent& inEvent)
 
 void RangeSelector::SetDraggedValue(float inValue)
 {
-    if (mDraggedParamId == -1)
-        return;
-    IParameterController* controller = GetParameterController(mDraggedParamId);
-    if (controller->GetValue() == inValue)
-        return;
-    controller->BeginEdit();
-    SetParamValue(mDraggedParamId, inValue, false);
-    controller->EndEdit();
+    if (mDraggedParamId != -1)
+        WriteInGesture(*this, mDraggedParamId, inValue, false);
 }
 
 void RangeSelector::UpdateViewFromModel(int32_t inParamId)
