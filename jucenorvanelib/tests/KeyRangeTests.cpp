@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -348,6 +349,41 @@ int XOf(KeyboardSelector& inSelector, int inNote)
 {
     const juce::Rectangle<int>& r = inSelector.GetKeyRect(static_cast<uint8_t>(inNote));
     return r.getCentreX();
+}
+
+TEST_F(KeyboardSelectorTest, SlotsSetTheZoneAndColours)
+{
+    auto selector = Make(Attributes(21, 88), 520, 60, 40, 80);
+    Params& params = mGenerator.mParams;
+    std::vector<std::pair<int, int>> zones;
+    DUI::SignalSlotEntry entry;
+    ASSERT_TRUE(selector->GetSignal("ActiveZoneDragged", entry));
+    boost::any_cast<DUI::Signal<void(int, int)>*>(entry.mValue)->connect([&](int inFirst, int inLast) {
+        zones.emplace_back(inFirst, inLast);
+    });
+    // Once the whole GUI is built, no zone edit is in progress.
+    selector->InitAfterAllGUILoaded(nullptr);
+    EXPECT_EQ(zones, (std::vector<std::pair<int, int>>{{127, 0}}));
+
+    ASSERT_TRUE(selector->GetSlot("SetActiveZone", entry));
+    auto setZone = boost::any_cast<std::function<void(int, int)>>(entry.mValue);
+    setZone(50, 70);
+    EXPECT_EQ(params.Take(), (Log{"begin 10", "set 10 0.3937", "end 10", "begin 11", "set 11 0.5512", "end 11"}));
+    // Low bytes: 200 is above 127 (first 127), 300 is 44; LastNote follows FirstNote's push.
+    setZone(200, 300);
+    EXPECT_EQ(selector->GetZoneFirst(), 127);
+    EXPECT_EQ(selector->GetZoneLast(), 127);
+    ASSERT_TRUE(selector->GetSlot("SetActiveNote", entry));
+    boost::any_cast<std::function<void(int)>>(entry.mValue)(64);
+    EXPECT_EQ(selector->GetZoneFirst(), 64);
+    EXPECT_EQ(selector->GetZoneLast(), 64);
+
+    ASSERT_TRUE(selector->GetSlot("SetAllPressedColor", entry));
+    boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)("ff00ffff");
+    EXPECT_EQ(selector->mBlackPressedInactive.getARGB(), 0xff00ffffu);
+    ASSERT_TRUE(selector->GetSlot("SetWhiteActiveColor", entry));
+    boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)("not a colour");
+    EXPECT_EQ(selector->mWhiteActive.getARGB(), 0x00ffffffu);
 }
 
 TEST_F(KeyboardSelectorTest, ZoneEndsFollowThePointerAndCrossOver)
