@@ -113,7 +113,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                 EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),
                           std::string::npos)
                     << inError.what();
-            else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "keyboardselector" ||
+            else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "eight-positions-keyboard" ||
+                     refused == "keyboardselector" ||
                      refused == "rangeselector" || refused == "combobox-custom" ||
                      refused == "ribbon" || refused.find("smartfilled") != std::string::npos ||
                      refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
