@@ -8,7 +8,11 @@ The images go to images/gallery/ below the folder: a knob strip of 32 frames (kn
 knob_32.png), a knob backplate and centre, a fader cap, a switch's four states (switch-Off.png
 ...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
 keys/, one image per key state of the image keyboard
-(key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from note 60) with its info.txt. The output is byte-for-byte reproducible.
+(key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from note 60) with its info.txt,
+and under eight-keys/ the same octave as the eight-positions keyboard reads it: a folder
+key_<note> per key with one image per position (pos_<N>_x_<x start>.png; white keys also
+lower_pos_<N>_x_<x start>.png, the part below the black keys). The output is byte-for-byte
+reproducible.
 """
 
 import argparse
@@ -102,6 +106,24 @@ def octave_keys():
     return keys
 
 
+def eight_position_layers(pressed, left_black, left_white, white_h, black_h):
+    """(upper, lower) images of a white key in one position: the part beside the black keys and
+    the part below them. A pressed neighbour below uncovers a shaded strip along the key's left
+    side (only beside the black keys for a black neighbour)."""
+    w, h, pixels = editor.white_key(pressed)(1)
+    upper, lower = bytearray(pixels), bytearray(pixels)
+    for y in range(h):
+        for x in range(w):
+            i = (y * w + x) * 4
+            shaded = x < 3 and ((left_black and y < black_h) or left_white)
+            if shaded:
+                for layer in (upper, lower):
+                    layer[i:i + 3] = bytes(int(c * 0.55) for c in layer[i:i + 3])
+            # Each layer is clear where the other one lies.
+            (lower if y < black_h else upper)[i:i + 4] = bytes(4)
+    return (w, h, upper), (w, h, lower)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder", help="the resources folder that receives images/gallery/")
@@ -134,6 +156,22 @@ def main():
             write(os.path.join("keys", "key_%s_%d_bounds_%d_%d.png" % (state, note, start, end)), (w, white_h, pixels))
     with open(os.path.join(folder, "keys", "info.txt"), "w") as info:
         info.write("One octave of image keys from note %d for the widget gallery.\n" % FIRST_NOTE)
+    # The eight-positions keyboard: position N - 1 = pressed + 2 x black below pressed + 4 x white
+    # below pressed; black keys have the first two positions only.
+    black_h = editor.black_key(False)(1)[1]
+    for note, start, end, black in octave_keys():
+        key_folder = os.path.join("eight-keys", "key_%d" % note)
+        for index in range(2 if black else 8):
+            name = "pos_%d_x_%d.png" % (index + 1, start)
+            if black:
+                w, h, pixels = editor.black_key(index == 1)(1)
+                write(os.path.join(key_folder, name), (w, h, pixels))
+                continue
+            upper, lower = eight_position_layers(index & 1, index & 2, index & 4, white_h, black_h)
+            write(os.path.join(key_folder, name), upper)
+            write(os.path.join(key_folder, "lower_" + name), lower)
+    with open(os.path.join(folder, "eight-keys", "info.txt"), "w") as info:
+        info.write("One octave of eight-positions keys from note %d for the widget gallery.\n" % FIRST_NOTE)
 
 
 if __name__ == "__main__":

@@ -83,7 +83,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             // Only the playlist panels may refuse, for they need the preset browser's controller; the
             // message popup, whose name is not one of its own; the parameter label, without its scale;
             // the older slider's "knob" and "fader", which need a parameter and an image count; the
-            // keyboards, which need their key images and notes; the custom combo box and the ribbon,
+            // keyboards, which need their key images and notes; the key-range selectors, which need
+            // their keys and colours or their zone parameters; the custom combo box and the ribbon,
             // which need their panel and their indicator image; the filter grids, which need their item height;
             // the modulable button, the partial selector and the sample marker overlay, without their
             // parameters; the sample loader, without the slot's samples manager; the zoomable area, without
@@ -112,7 +113,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                 EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),
                           std::string::npos)
                     << inError.what();
-            else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "combobox-custom" ||
+            else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "eight-positions-keyboard" ||
+                     refused == "keyboardselector" ||
+                     refused == "rangeselector" || refused == "combobox-custom" ||
                      refused == "ribbon" || refused.find("smartfilled") != std::string::npos ||
                      refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
                      refused == "presetbrowserresultlistheader" ||
@@ -319,14 +322,17 @@ TEST(ComponentFactory, RefusalsOfTheFactory)
         }
     }
     // A keyboard selector takes its first and last notes both or neither.
-    EXPECT_NE(factory.Make("<keyboardselector/>"), nullptr);
-    EXPECT_NE(factory.Make("<keyboardselector><multiple_params param=\"p1\"/><multiple_params param=\"p2\"/>"
-                           "</keyboardselector>"),
+    const std::string selector = "<keyboardselector nb-keys=\"12\" first-key=\"60\" white-inactive=\"ff202020\" "
+                                 "white-active=\"ffffffff\" black-inactive=\"ff000000\" black-active=\"ff101010\"";
+    EXPECT_NE(factory.Make(selector + "/>"), nullptr);
+    EXPECT_NE(factory.Make(selector + "><multiple_params param=\"p1\" title=\"FirstNote\"/>"
+                                      "<multiple_params param=\"p2\" title=\"LastNote\"/></keyboardselector>"),
               nullptr);
     try
     {
         bool children = true;
-        factory.Make("<keyboardselector><multiple_params param=\"p1\"/></keyboardselector>", children, "Range");
+        factory.Make(selector + "><multiple_params param=\"p1\" title=\"FirstNote\"/></keyboardselector>", children,
+                     "Range");
         ADD_FAILURE() << "a selector with one note was made";
     }
     catch (const Norvane::CException& inError)

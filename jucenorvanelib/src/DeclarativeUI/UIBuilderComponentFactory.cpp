@@ -197,16 +197,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "eight-positions-keyboard"_element: return EightPositionsKeyboard::Create(e, t, x);
     case "pianoroll"_element: return PianoRoll::Create(e, t, x);
     case "rangeselector"_element: return RangeSelector::Create(e, t, x);
-    case "keyboardselector"_element:
-    {
-        const ParametersAttributes parameters = c.ReadParameters();
-        // The first two parameters are the first and the last note: both or neither.
-        const bool first = parameters.mIds.size() > 0 && parameters.mIds[0] != -1;
-        const bool last = parameters.mIds.size() > 1 && parameters.mIds[1] != -1;
-        if (first != last)
-            NTHROW(t + ": KeyboardSelector require both FirstNote and LastNote parameters, or none of them.");
-        return new KeyboardSelector(t, c.mGenerator, parameters.mIds);
-    }
+    case "keyboardselector"_element: return KeyboardSelector::Create(e, t, x);
     case "step-sequencer"_element:
     {
         const ParametersAttributes parameters = c.ReadParameters();

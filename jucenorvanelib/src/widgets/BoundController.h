@@ -25,4 +25,17 @@ inline bool ShowsMidiLearnHighlight(const DeclarativeUI::IViewControlled& inWidg
     return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
 }
 
+// Writes a bound parameter inside an edit gesture of its own, only when the value changes; true
+// when it wrote.
+inline bool WriteInGesture(DeclarativeUI::IViewControlled& ioWidget, int32_t inParamId, float inValue, bool inNotify)
+{
+    IParameterController* controller = ioWidget.GetParameterController(inParamId);
+    if (controller->GetValue() == inValue)
+        return false;
+    controller->BeginEdit();
+    ioWidget.SetParamValue(inParamId, inValue, inNotify);
+    controller->EndEdit();
+    return true;
+}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CLog.h"
+
 #include <cstdint>
+#include <map>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -24,6 +27,48 @@ public:
 
     // velocity / 127 as the keys write it (the 32-bit float 1/127).
     static constexpr float kVelocityStep = 0.007874016f;
+
+    // The notes that mouse gestures hold: the key a gesture started on -> the note it sounds.
+    using HeldNotes = std::map<uint32_t, int32_t>;
+
+    // Plays inKeyNum for the gesture that started on inParentKey through the key that inFindKey
+    // gives for the note; a note without a key is only logged, "Midi Note sent not enabled on "
+    // followed by the keyboard's class name.
+    template <typename FindKey>
+    static void HoldNote(HeldNotes& ioHeld, const FindKey& inFindKey, int32_t inKeyNum, uint32_t inVelocity,
+                         uint32_t inParentKey, const char* inKeyboard)
+    {
+        auto* key = inFindKey(inKeyNum);
+        if (!key)
+        {
+            NLOG("midi", kLogError, "Midi Note sent not enabled on ", inKeyboard, NLOG_WATCH(inKeyNum),
+                 NLOG_WATCH(inParentKey));
+            return;
+        }
+        ioHeld[inParentKey] = inKeyNum;
+        key->SendVelocity(inVelocity);
+    }
+
+    // Releases the note that the gesture of inParentKey holds. When it holds none of a key, only
+    // the log above, with the parent key or (inWatchHeld) the held note as its watched value.
+    template <typename FindKey>
+    static void ReleaseNote(HeldNotes& ioHeld, const FindKey& inFindKey, uint32_t inParentKey, const char* inKeyboard,
+                            bool inWatchHeld)
+    {
+        const auto held = ioHeld.find(inParentKey);
+        const int32_t key = held == ioHeld.end() ? -1 : held->second;
+        auto* layer = inFindKey(key);
+        if (!layer)
+        {
+            if (inWatchHeld)
+                NLOG("midi", kLogError, "Midi Note sent not enabled on ", inKeyboard, NLOG_WATCH(key));
+            else
+                NLOG("midi", kLogError, "Midi Note sent not enabled on ", inKeyboard, NLOG_WATCH(inParentKey));
+            return;
+        }
+        layer->SendVelocity(0);
+        ioHeld.erase(held);
+    }
 };
 
 } // namespace Norvane::JuceNorvaneLib

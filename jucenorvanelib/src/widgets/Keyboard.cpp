@@ -438,28 +438,13 @@ void Keyboard::onSmartComponentToggled(SmartComponent* inComponent)
 
 void Keyboard::NoteOnMouse(int32_t inKeyNum, uint32_t inVelocity, uint32_t inParentKey)
 {
-    KeyboardKey* key = GetKey(inKeyNum);
-    if (!key)
-    {
-        NLOG("midi", kLogError, "Midi Note sent not enabled on Keyboard", NLOG_WATCH(inKeyNum), NLOG_WATCH(inParentKey));
-        return;
-    }
-    mHeldNotes[inParentKey] = inKeyNum;
-    key->SendVelocity(inVelocity);
+    HoldNote(mHeldNotes, [this](int32_t inNote) { return GetKey(inNote); }, inKeyNum, inVelocity, inParentKey,
+             "Keyboard");
 }
 
 void Keyboard::NoteOffMouse(uint32_t inParentKey)
 {
-    const auto held = mHeldNotes.find(inParentKey);
-    const int32_t current = held == mHeldNotes.end() ? -1 : held->second;
-    KeyboardKey* key = GetKey(current);
-    if (!key)
-    {
-        NLOG("midi", kLogError, "Midi Note sent not enabled on Keyboard", NLOG_WATCH(inParentKey));
-        return;
-    }
-    key->SendVelocity(0);
-    mHeldNotes.erase(held);
+    ReleaseNote(mHeldNotes, [this](int32_t inNote) { return GetKey(inNote); }, inParentKey, "Keyboard", false);
 }
 
 } // namespace Norvane::JuceNorvaneLib
