@@ -3,6 +3,8 @@
 #include "widgets/Keyboard.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/SoftKeyboard.h"
+#include "widgets/keyboards/PianoRoll.h"
+#include "widgets/keyboards/StepSequencer.h"
 
 // Keyboards, step sequencers and note ranges.
 // The keyboards are built; each of the others is a least body under its final name until its own
@@ -11,9 +13,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(EightPositionsKeyboard)
-NORVANE_PENDING_WIDGET(PianoRoll)
 NORVANE_PENDING_WIDGET(RangeSelector)
 NORVANE_PENDING_WIDGET(KeyboardSelector)
-NORVANE_PENDING_WIDGET(StepSequencer)
 
 } // namespace Norvane::JuceNorvaneLib
