@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,31 @@ TEST_F(PianoRollTest, PointsGiveCellsAndCoveredCellsTheirNoteStart)
     juce::Graphics g(image);
     roll->PaintBackground(g);
     EXPECT_EQ(image.getPixelAt(1, 1).getARGB(), 0u);
+}
+
+TEST_F(PianoRollTest, BlobValuesFromOutsideStayInsideTheGrid)
+{
+    auto roll = Make();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> notes(kRows * kSteps, 0.0f);
+    notes[0] = nan;
+    notes[1] = 1e30f;
+    notes[kSteps + 2] = -5.0f;
+    mGenerator.mParams.SetFromOutside(kNotes, notes);
+    mGenerator.mParams.SetFromOutside(kCurrent, std::vector<float>{1e30f, nan, -1e30f, 3});
+    mGenerator.mParams.SetFromOutside(kInStep, std::vector<float>{nan, 1e30f, 0, 0});
+    mGenerator.mParams.SetFromOutside(kRunning, 1.0f);
+    EXPECT_EQ(roll->FindNoteStart(0, 0), -1);
+    EXPECT_EQ(roll->FindNoteStart(0, 7), 1) << "a huge length covers the rest of the row";
+    EXPECT_EQ(roll->FindNoteStart(1, 2), -1);
+    EXPECT_EQ(roll->FindNoteStart(1, 3), -1);
+    Hover(*roll, 35.0f, 7.0f);
+    Gesture(*roll, {{35, 7}, {75, 7}});
+    EXPECT_TRUE(roll->MoveNote(0, 3, 0, 4, false)) << "refused: its end would pass the last step";
+    juce::Image image(juce::Image::ARGB, 80, 40, true);
+    juce::Graphics g(image);
+    roll->PaintBackground(g);
+    EXPECT_TRUE(uitest::Near(image.getPixelAt(55, 5), roll->GetOptions().mSteps));
 }
 
 TEST_F(PianoRollTest, AClickOnAnEmptyCellAddsANoteWrittenOnceInsideAGesture)

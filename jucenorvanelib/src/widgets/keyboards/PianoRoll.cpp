@@ -197,6 +197,19 @@ IParameterController* PianoRoll::RoleController(std::size_t inRole)
     return GetParameterController(GetRoleParamId(inRole));
 }
 
+int32_t PianoRoll::StepsOf(float inLength) const
+{
+    // Blobs come from outside: a length that is not a number or is past the grid covers at most S steps.
+    if (!(inLength > 0.0f))
+        return 0;
+    return inLength < static_cast<float>(mSteps) ? static_cast<int32_t>(inLength) : mSteps;
+}
+
+float PianoRoll::Bounded(float inValue, float inLow, float inHigh)
+{
+    return inValue >= inLow ? (inValue <= inHigh ? inValue : inHigh) : inLow;
+}
+
 PianoRoll::Cell PianoRoll::CellAt(float inX, float inY) const
 {
     const int width = getWidth();
@@ -216,7 +229,7 @@ int32_t PianoRoll::FindNoteStart(int32_t inRow, int32_t inStep) const
         return -1;
     for (int32_t i = inStep; i >= 0; --i)
     {
-        const auto length = static_cast<int32_t>(At(mNotes, inRow, i));
+        const int32_t length = StepsOf(At(mNotes, inRow, i));
         if (length != 0 && length > inStep - i)
             return i;
     }
@@ -342,7 +355,7 @@ bool PianoRoll::MoveNote(int32_t inRow, int32_t inStep, int32_t inRow2, int32_t 
     if (start == -1)
         return true;
     const float length = At(mNotes, inRow, start);
-    const auto n = static_cast<int32_t>(length);
+    const int32_t n = StepsOf(length);
     if (inStep2 + n - 1 > mSteps - 1)
         return true;
     const float param1 = At(mParam1, inRow, start);
@@ -386,7 +399,7 @@ void PianoRoll::AdjustParam(std::vector<float>& ioMatrix, float& ioCache, int32_
     if (ioCache == -1.0f)
         ioCache = At(ioMatrix, inRow, inStep);
     const float value = std::clamp(ioCache + inDelta, 0.0f, 1.0f);
-    const auto n = static_cast<int32_t>(At(mNotes, inRow, inStep));
+    const int32_t n = StepsOf(At(mNotes, inRow, inStep));
     for (int32_t i = 0; i < n; ++i)
         Put(ioMatrix, inRow, inStep + i, value);
     repaint();
@@ -550,7 +563,7 @@ void PianoRoll::ModelFromRole(std::size_t inRole, int32_t inParamId)
         if (controller->IsData())
         {
             if (CopyBlob(controller, mCurrentSteps))
-                Emit(mSignalCurrentStep, static_cast<int>(mCurrentSteps.front()));
+                Emit(mSignalCurrentStep, static_cast<int>(Bounded(mCurrentSteps.front(), -1.0f, static_cast<float>(mSteps))));
         }
         else
         {
@@ -645,7 +658,7 @@ void PianoRoll::UpdateEditMode(float inX, float inY)
     else if (mOptions.mEnableStepEdit)
     {
         const float length = At(mNotes, cell.mRow, start);
-        const auto last = static_cast<int32_t>(static_cast<float>(start) + length - 1.0f);
+        const int32_t last = start + StepsOf(length) - 1;
         const float edge = static_cast<float>(last + 1) * w;
         const float left = static_cast<float>(cell.mStep) * w;
         const float top = static_cast<float>(cell.mRow) * h;
@@ -692,7 +705,8 @@ void PianoRoll::mouseDown(const juce::MouseEvent& inEvent)
         const Cell cell = CellAt(inEvent.position.x, inEvent.position.y);
         const int32_t start = FindNoteStart(cell.mRow, cell.mStep);
         mPressed = {cell.mRow, start != -1 ? start : cell.mStep};
-        mStartingLength = mCurrentLength = At(mNotes, mPressed.mRow, mPressed.mStep);
+        mStartingLength = mCurrentLength =
+            Bounded(At(mNotes, mPressed.mRow, mPressed.mStep), 0.0f, static_cast<float>(mSteps));
     });
 }
 
@@ -711,7 +725,7 @@ void PianoRoll::mouseDrag(const juce::MouseEvent& inEvent)
         {
             if (mSelected != mHovered)
                 mSelected = {};
-            const auto startLength = static_cast<int32_t>(mStartingLength);
+            const int32_t startLength = StepsOf(mStartingLength);
             switch (mEditMode)
             {
             case EditMode::ResizeStart:
@@ -781,7 +795,7 @@ void PianoRoll::mouseUp(const juce::MouseEvent& inEvent)
         {
         case EditMode::ResizeStart: ResizeNoteStart(mPressed.mRow, mPressed.mStep, mPressed.mStep + mStepOffset); break;
         case EditMode::ResizeEnd:
-            ResizeNoteEnd(mPressed.mRow, mPressed.mStep, mPressed.mStep + static_cast<int32_t>(mCurrentLength) - 1);
+            ResizeNoteEnd(mPressed.mRow, mPressed.mStep, mPressed.mStep + StepsOf(mCurrentLength) - 1);
             break;
         case EditMode::Move:
             MoveNote(mPressed.mRow, mPressed.mStep, std::min(mPressed.mRow + mRowOffset, mRows - 1),
@@ -825,7 +839,8 @@ void PianoRoll::DrawNote(juce::Graphics& g, float inX, float inY, float inLength
     juce::Colour colour = mOptions.mSteps;
     if (mOptions.mShowParam2AsVelocity)
     {
-        const int alpha = inOpacity <= 0.0f ? 0 : inOpacity >= 1.0f ? 255 : static_cast<int>(inOpacity * 255.996f);
+        const float opacity = Bounded(inOpacity, 0.0f, 1.0f);
+        const int alpha = opacity <= 0.0f ? 0 : opacity >= 1.0f ? 255 : static_cast<int>(opacity * 255.996f);
         colour = colour.withAlpha(static_cast<juce::uint8>(alpha));
     }
     g.setColour(colour);
@@ -881,7 +896,7 @@ void PianoRoll::PaintBackground(juce::Graphics& g)
     for (int32_t row = 0; row < mRows; ++row)
         for (int32_t step = 0; step < mSteps; ++step)
         {
-            const float length = At(mNotes, row, step);
+            const float length = Bounded(At(mNotes, row, step), 0.0f, static_cast<float>(mSteps));
             if (length <= 0.0f)
                 continue;
             std::string label;
@@ -892,12 +907,13 @@ void PianoRoll::PaintBackground(juce::Graphics& g)
                 const float param1 = At(mParam1, row, step);
                 if (mOptions.mShowParam1AsNote)
                 {
-                    label = NoteName(static_cast<int32_t>(std::round(param1 * 127.0f)));
+                    label = NoteName(static_cast<int32_t>(std::round(Bounded(param1, 0.0f, 1.0f) * 127.0f)));
                     justification = juce::Justification::topLeft;
                 }
                 else
                 {
-                    const auto plain = static_cast<long long>(std::llround(mapping.NormalizedToPlain(param1)));
+                    const auto plain = static_cast<long long>(
+                        std::llround(Bounded(mapping.NormalizedToPlain(Bounded(param1, 0.0f, 1.0f)), -1e9f, 1e9f)));
                     if (plain == 0)
                         continue;
                     label = std::to_string(plain);
@@ -924,7 +940,8 @@ void PianoRoll::PaintBackground(juce::Graphics& g)
     for (int32_t row = 0; row < mRows; ++row)
     {
         const float top = h * static_cast<float>(row);
-        int x = static_cast<int>(w * mTrackLengths[static_cast<std::size_t>(row)]);
+        int x = static_cast<int>(w * Bounded(mTrackLengths[static_cast<std::size_t>(row)], 0.0f,
+                                              static_cast<float>(mSteps)));
         if (x == widthPx)
             x -= 1;
         g.setColour(mOptions.mTrackLength);
@@ -933,8 +950,10 @@ void PianoRoll::PaintBackground(juce::Graphics& g)
         g.fillRect(juce::Rectangle<float>(static_cast<float>(x + 1), top, W - static_cast<float>(x + 1), h));
         if (mRunning)
         {
-            const int line = static_cast<int>(W / static_cast<float>(mSteps) * mCurrentSteps[static_cast<std::size_t>(row)] + 0.5f) +
-                             static_cast<int>(w * mInStep[static_cast<std::size_t>(row)]);
+            const float current = Bounded(mCurrentSteps[static_cast<std::size_t>(row)], -1.0f, static_cast<float>(mSteps));
+            const float inStep = Bounded(mInStep[static_cast<std::size_t>(row)], 0.0f, 1.0f);
+            const int line = static_cast<int>(W / static_cast<float>(mSteps) * current + 0.5f) +
+                             static_cast<int>(w * inStep);
             g.setColour(mOptions.mPlaybackLine);
             g.fillRect(juce::Rectangle<float>(static_cast<float>(line), top, 1.0f, h));
         }

@@ -159,6 +159,10 @@ private:
     {
         return inRow >= 0 && inRow < mRows && inStep >= 0 && inStep < mSteps;
     }
+    // The whole steps a length covers, 0 ... S.
+    int32_t StepsOf(float inLength) const;
+    // The value limited to the range; a value that is not a number gives the low end.
+    static float Bounded(float inValue, float inLow, float inHigh);
     float At(const std::vector<float>& inMatrix, int32_t inRow, int32_t inStep) const;
     void Put(std::vector<float>& ioMatrix, int32_t inRow, int32_t inStep, float inValue);
     bool IsBound(std::size_t inRole) const { return GetRoleParamId(inRole) != -1; }
