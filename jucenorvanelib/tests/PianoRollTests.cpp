@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -157,6 +158,27 @@ TEST_F(PianoRollTest, BlobValuesFromOutsideStayInsideTheGrid)
     juce::Graphics g(image);
     roll->PaintBackground(g);
     EXPECT_TRUE(uitest::Near(image.getPixelAt(55, 5), roll->GetOptions().mSteps));
+}
+
+TEST_F(PianoRollTest, AnEditorOpenedOnAPatternShowsItAndTheFirstEditKeepsIt)
+{
+    auto roll = Make(true);
+    std::vector<float> notes(kRows * kSteps, 0.0f);
+    notes[2 * kSteps + 3] = 2.0f;
+    std::vector<char>& bytes = mGenerator.mParams.mParams[kNotes].mBytes;
+    std::memcpy(bytes.data(), notes.data(), bytes.size());
+    mGenerator.mParams.mParams[kPoly].mValue = 1.0f;
+    mGenerator.mParams.mParams[kRunning].mValue = 1.0f;
+    roll->InitAfterAllGUILoaded(nullptr);
+    EXPECT_FLOAT_EQ(roll->GetNote(2, 3), 2.0f);
+    EXPECT_TRUE(roll->IsPolyrhythm());
+    EXPECT_TRUE(roll->IsRunning());
+    EXPECT_TRUE(mGenerator.mParams.TakeLog().empty()) << "reading writes nothing";
+
+    Gesture(*roll, {{5, 5}});
+    const std::vector<float> written = mGenerator.mParams.Floats(kNotes);
+    EXPECT_FLOAT_EQ(written[2 * kSteps + 3], 2.0f);
+    EXPECT_FLOAT_EQ(written[0], 1.0f);
 }
 
 TEST_F(PianoRollTest, AClickOnAnEmptyCellAddsANoteWrittenOnceInsideAGesture)

@@ -181,6 +181,9 @@ TEST_F(StepSequencerTest, IgnoresPressesOnAStepShowingItsLearnHighlight)
 TEST_F(StepSequencerTest, LengthAndPlayingStepFollowTheEngine)
 {
     auto sequencer = Make();
+    // As loaded: the playing step (0) already shows in its colour.
+    EXPECT_EQ(sequencer->GetStepSlider(0)->mForegroundColour, juce::Colour(0xffff0000u));
+    EXPECT_EQ(sequencer->GetStepSlider(1)->mForegroundColour, juce::Colour(0xff00ff00u));
     struct Case
     {
         float mLength, mPosition;

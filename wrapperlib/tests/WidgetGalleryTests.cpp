@@ -61,7 +61,7 @@ const std::set<std::string> kNotBuiltYet = {
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
-    "eight-positions-keyboard", "pianoroll", "rangeselector", "keyboardselector", "step-sequencer",
+    "eight-positions-keyboard", "rangeselector", "keyboardselector",
     // Envelope and curve editors
     "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "envelopemixer", "velocitycurveeditor",
     "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",

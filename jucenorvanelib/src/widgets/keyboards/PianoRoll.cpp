@@ -553,7 +553,7 @@ bool PianoRoll::CopyBlob(IParameterController* inController, std::vector<float>&
     return true;
 }
 
-void PianoRoll::ModelFromRole(std::size_t inRole, int32_t inParamId)
+void PianoRoll::ModelFromRole(std::size_t inRole, int32_t inParamId, bool inSend)
 {
     IParameterController* controller = GetParameterController(inParamId);
     switch (inRole)
@@ -600,7 +600,8 @@ void PianoRoll::ModelFromRole(std::size_t inRole, int32_t inParamId)
             const float longest = *std::max_element(mTrackLengths.begin(), mTrackLengths.end());
             std::fill(mTrackLengths.begin(), mTrackLengths.end(), longest);
         }
-        SendData();
+        if (inSend)
+            SendData();
         break;
     case kOnOff: mOn = controller->GetValue() >= 0.5f; break;
     default: break;
@@ -616,10 +617,19 @@ void PianoRoll::UpdateViewFromModel(int32_t inParamId)
         if (GetRoleParamId(role) == inParamId)
         {
             found = true;
-            ModelFromRole(role, inParamId);
+            ModelFromRole(role, inParamId, true);
         }
     if (found)
         repaint();
+}
+
+void PianoRoll::InitAfterAllGUILoaded(UIBuilder* inBuilder)
+{
+    SmartComponent::InitAfterAllGUILoaded(inBuilder);
+    for (std::size_t role = 0; role < kRoleCount; ++role)
+        if (IsBound(role))
+            ModelFromRole(role, GetRoleParamId(role), false);
+    repaint();
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------------

@@ -109,6 +109,8 @@ public:
     void mouseUp(const juce::MouseEvent& inEvent) override;
     void PaintBackground(juce::Graphics& g) override;
     void Open(const std::string& inName) override;
+    // Takes every bound parameter's current value, so that an editor opened on a pattern shows it.
+    void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
     void UpdateViewFromModel(int32_t inParamId) override;
 
     // The cell under a point of the component; (-1, -1) when either index is negative or the
@@ -178,7 +180,8 @@ private:
     void SendMatrix(ValueKind inKind);
     // Whether a bound parameter shows its MIDI-learn (or mapping) highlight.
     bool ShowsLearnHighlight() const;
-    void ModelFromRole(std::size_t inRole, int32_t inParamId);
+    // inSend: a change of polyrhythm sends the equalised loop lengths.
+    void ModelFromRole(std::size_t inRole, int32_t inParamId, bool inSend);
     static bool CopyBlob(IParameterController* inController, std::vector<float>& ioTarget);
     void DrawNote(juce::Graphics& g, float inX, float inY, float inLength, float inW, float inH,
                   const std::string& inLabel, float inOpacity, juce::Justification inJustification);

@@ -145,6 +145,8 @@ void StepSequencer::UpdateAfterChildrenLoading()
         for (ChildEntry& child : mChildren)
             mLayoutWidths.push_back(child.mChild->getWidth());
     }
+    // The playing step, accents and links as they stand when the editor opens.
+    UpdateStepLook();
 }
 
 void StepSequencer::UpdateRelativeChildBounds()
