@@ -391,6 +391,29 @@ TEST_F(PianoRollTest, EngineValuesOnlyChangeTheDisplay)
     EXPECT_TRUE(mGenerator.mParams.TakeLog().empty());
 }
 
+TEST_F(PianoRollTest, TheEditedStepSlotsWriteTheSelectedNote)
+{
+    auto roll = Make(false, kRows, kSteps, true);
+    // Nothing selected or hovered: the slots do nothing.
+    roll->SetCurrentEditedStepValue(PianoRoll::ValueKind::Length, 0.5f);
+    EXPECT_TRUE(mGenerator.mParams.TakeLog().empty());
+
+    Gesture(*roll, {{25, 15}});
+    ASSERT_EQ(roll->GetSelectedCell(), (PianoRoll::Cell{1, 2}));
+    mGenerator.mParams.TakeLog();
+    roll->SetCurrentEditedStepValue(PianoRoll::ValueKind::Length, 0.25f);
+    roll->SetCurrentEditedStepValue(PianoRoll::ValueKind::Param2, 0.75f);
+    EXPECT_EQ(RowOf(*roll, 1), (Row{0, 0, 2, 0, 0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(roll->GetParam2(1, 2), 0.75f);
+    EXPECT_EQ(mGenerator.mParams.TakeLog(), (Log{"begin 4", "data 4", "end 4", "begin 6", "data 6", "end 6"}));
+
+    // A whole row's param 1; a row outside the grid is ignored.
+    roll->SetParam1OfTrack(0.5, 3);
+    roll->SetParam1OfTrack(0.5, 4);
+    EXPECT_FLOAT_EQ(roll->GetParam1(3, 7), 0.5f);
+    EXPECT_EQ(mGenerator.mParams.TakeLog(), (Log{"begin 5", "data 5", "end 5"}));
+}
+
 TEST_F(PianoRollTest, IgnoresClicksWhileAParameterShowsItsLearnHighlight)
 {
     auto roll = Make();
