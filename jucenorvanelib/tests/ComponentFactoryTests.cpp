@@ -120,9 +120,12 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
                      refused == "presetbrowserresultlistheader" ||
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
-                     refused == "browsercombobox") // its item type
+                     refused == "browsercombobox" || // its item type
+                     refused == "step-sequencer") // its step count
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "pianoroll") // its sequencer parameters
+                EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
                      refused == "presetbrowser" ||
                      refused == "preset-viewer")

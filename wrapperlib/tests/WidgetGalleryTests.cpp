@@ -61,7 +61,6 @@ const std::set<std::string> kNotBuiltYet = {
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
-    "pianoroll", "step-sequencer",
     // Envelope and curve editors
     "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "envelopemixer", "velocitycurveeditor",
     "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",

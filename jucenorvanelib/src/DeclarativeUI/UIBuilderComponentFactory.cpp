@@ -201,7 +201,10 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "step-sequencer"_element:
     {
         const ParametersAttributes parameters = c.ReadParameters();
-        return new StepSequencer(t, c.mGenerator, parameters.mIds);
+        const SStepSequencerAttribute attributes = StepSequencer::GetStepSequencerAttribute(e, t, x);
+        auto sequencer = std::make_unique<StepSequencer>(t, attributes, c.mGenerator, parameters.mIds);
+        sequencer->InitMidiAssignables(c.mMidi, sequencer.get());
+        return sequencer.release();
     }
 
     // ---- Envelope and curve editors ----

@@ -6,6 +6,8 @@
 #include "widgets/keyboards/EightPositionsKeyboard.h"
 #include "widgets/keyboards/KeyboardSelector.h"
 #include "widgets/keyboards/RangeSelector.h"
+#include "widgets/keyboards/PianoRoll.h"
+#include "widgets/keyboards/StepSequencer.h"
 
 // Keyboards, step sequencers and note ranges.
 // The keyboards are built; each of the others is a least body under its final name until its own
@@ -13,7 +15,5 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(PianoRoll)
-NORVANE_PENDING_WIDGET(StepSequencer)
 
 } // namespace Norvane::JuceNorvaneLib

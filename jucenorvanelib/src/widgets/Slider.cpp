@@ -334,13 +334,25 @@ void Slider::mouseDown(const juce::MouseEvent& inEvent)
         if (!isEnabled())
             return;
         IParameterController* controller = GetParameterController(-1);
+        // The listeners already heard of the press when the slider leaves its gestures to them.
+        bool told = false;
+        if (LeavesGestureToListener())
+        {
+            controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
+            SmartComponent::mouseDown(inEvent);
+            // A listener may hand this very press back to the slider (direct editing).
+            if (LeavesGestureToListener())
+                return;
+            told = true;
+        }
         if (!mEditBegun)
         {
             controller->BeginEdit();
             mEditBegun = true;
         }
         mFineRemainder = FineRemainderOf(mMapping.NormalizedToPlain(controller->GetValue()));
-        controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
+        if (!told)
+            controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
         if (ShowsLearnHighlight())
             return;
         mDragAnchor = inEvent.getEventRelativeTo(this).position;
@@ -364,7 +376,8 @@ void Slider::mouseDown(const juce::MouseEvent& inEvent)
         mGuiOldValueNormalized = GetSliderValue();
         if (inEvent.source.isMouse() && inEvent.source.canDoUnboundedMovement() && isShowing())
             inEvent.source.enableUnboundedMouseMovement(true);
-        SmartComponent::mouseDown(inEvent);
+        if (!told)
+            SmartComponent::mouseDown(inEvent);
     });
 }
 
@@ -373,7 +386,7 @@ void Slider::mouseDrag(const juce::MouseEvent& inEvent)
     Guard("mouseDrag", [&] {
         if (!isEnabled())
             return;
-        if (ShowsLearnHighlight())
+        if (ShowsLearnHighlight() || LeavesGestureToListener())
         {
             SmartComponent::mouseDrag(inEvent);
             return;
@@ -431,6 +444,11 @@ void Slider::mouseUp(const juce::MouseEvent& inEvent)
         }
         if (!isEnabled())
             return;
+        if (LeavesGestureToListener())
+        {
+            SmartComponent::mouseUp(inEvent);
+            return;
+        }
         if (mNbDiscretizationSteps == 2 && !mHasMoved)
         {
             float value = GetSliderValue() > 0.0f ? 0.0f : 1.0f;

@@ -128,6 +128,13 @@ public:
     // The focused colours of the value editor (both set, or neither).
     void SetFocusedColours(juce::Colour inBackground, juce::Colour inBorder);
     void SetTypeValue(bool inOn) { mTypeValue = inOn; }
+    // Driven by a listener (the step sequencer): presses and drags only reach the listeners, which
+    // set the value and own the edit gesture. Direct editing hands the gestures back to the slider.
+    void SetListenerDriven(bool inOn) { mListenerDriven = inOn; }
+    void SetDirectEdit(bool inOn) { mDirectEdit = inOn; }
+    bool IsListenerDriven() const { return mListenerDriven; }
+    bool IsDirectEdit() const { return mDirectEdit; }
+    bool LeavesGestureToListener() const { return mListenerDriven && !mDirectEdit; }
 
     SliderStyle GetStyle() const { return mStyle; }
     const SSliderAttribute& GetSliderAttributes() const { return mAttributes; }
@@ -176,6 +183,8 @@ protected:
     int32_t mGhostFrame = 1;
     int32_t mHeightAtLoad = 0;
     bool mEditBegun = false;
+    bool mListenerDriven = false;
+    bool mDirectEdit = false;
 };
 
 } // namespace Norvane::JuceNorvaneLib
