@@ -5,15 +5,8 @@
 #include "widgets/SoftKeyboard.h"
 #include "widgets/keyboards/EightPositionsKeyboard.h"
 #include "widgets/keyboards/KeyboardSelector.h"
-#include "widgets/keyboards/RangeSelector.h"
 #include "widgets/keyboards/PianoRoll.h"
+#include "widgets/keyboards/RangeSelector.h"
 #include "widgets/keyboards/StepSequencer.h"
 
 // Keyboards, step sequencers and note ranges.
-// The keyboards are built; each of the others is a least body under its final name until its own
-// drawing and behaviour are built.
-
-namespace Norvane::JuceNorvaneLib {
-
-
-} // namespace Norvane::JuceNorvaneLib
