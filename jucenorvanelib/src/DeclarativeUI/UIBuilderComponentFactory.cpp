@@ -296,7 +296,13 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         meter->InitFromXml(e, x);
         return meter.release();
     }
-    case "imagevumeter"_element: return new ImageVuMeter(t, c.mGenerator, c.ReadParameters().mId);
+    case "imagevumeter"_element:
+    {
+        c.mBuildChildren = false;
+        auto meter = std::make_unique<ImageVuMeter>(t, c.mGenerator, c.ReadParameters().mId);
+        meter->InitFromXml(e, x);
+        return meter.release();
+    }
     case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
     case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);
     case "oscilloscope"_element: return new Oscilloscope(t, c.mGenerator, c.ReadParameters().mIds);

@@ -5,6 +5,10 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/VuMeter.h"
+#include "widgets/meters/VuMeterClip.h"
+#include "widgets/meters/VuMeterPeakDisplay.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -52,9 +56,6 @@ public:
 };
 
 NORVANE_PENDING_WIDGET(Led)
-NORVANE_PENDING_WIDGET(VuMeter)
-NORVANE_PENDING_WIDGET(VuMeterClip)
-NORVANE_PENDING_WIDGET(VuMeterPeakDisplay)
 NORVANE_PENDING_WIDGET(CircularStatusBar)
 NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
 NORVANE_PENDING_WIDGET(CableInput)
@@ -77,7 +78,6 @@ NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(LiveClock)
-NORVANE_PENDING_WIDGET(ImageVuMeter)
 NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
