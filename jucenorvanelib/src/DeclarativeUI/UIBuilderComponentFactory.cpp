@@ -285,8 +285,10 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
             bar = std::make_unique<ProgressBar>(t);
         else
             bar.reset(StatusBarControlled<ProgressBar>::Create(e, t, x, parameters));
-        bar->mFullHide = c.Bool("full-hide", false);
-        bar->mConcatenatePercentAndStatus = c.Bool("concatenate-percent-and-status", false);
+        // Read from the element itself, not from its style.
+        bar->mFullHide = UIBuilderUtils::GetBoolAttribute("full-hide", e, nullptr, false, x);
+        bar->mConcatenatePercentAndStatus =
+            UIBuilderUtils::GetBoolAttribute("concatenate-percent-and-status", e, nullptr, false, x);
         return bar.release();
     }
     case "softvumeter"_element:

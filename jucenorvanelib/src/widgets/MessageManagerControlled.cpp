@@ -101,9 +101,7 @@ void MessageManagerControlled::UpdateViewFromModel(int32_t inParamId)
 {
     if (mHoveredParamId == -1 || GetEntries().size() < 2 || inParamId != GetParamIdFromIdx(1))
         return;
-    const ParamDataView data = GetParameterController(inParamId)->GetData();
-    const char* bytes = static_cast<const char*>(data.mData);
-    mDescription = bytes ? std::string(bytes, strnlen(bytes, data.mSize)) : std::string();
+    mDescription = DataAsText(GetParameterController(inParamId)->GetData());
     if (mDescription.empty() || DescriptionEndsWithAt())
         return;
     if (!mPopupActive && !mTextPopupActive)

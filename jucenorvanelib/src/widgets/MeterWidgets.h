@@ -6,6 +6,7 @@
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/StatusBars.h"
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
@@ -15,48 +16,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// The status and progress bars, plain or bound to a parameter list.
-class StatusBar : public PendingWidget
-{
-public:
-    template <typename... Inputs>
-    explicit StatusBar(const std::string& inTitle, Inputs&&...) : PendingWidget(inTitle, "StatusBar")
-    {
-    }
-
-protected:
-    StatusBar(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
-};
-
-class ProgressBar : public StatusBar
-{
-public:
-    template <typename... Inputs>
-    explicit ProgressBar(const std::string& inTitle, Inputs&&...) : StatusBar(inTitle, "ProgressBar")
-    {
-    }
-    bool mFullHide = false;
-    bool mConcatenatePercentAndStatus = false;
-};
-
-template <typename Bar>
-class StatusBarControlled : public Bar
-{
-public:
-    template <typename... Inputs>
-    explicit StatusBarControlled(const std::string& inTitle, Inputs&&...) : Bar(inTitle)
-    {
-        PendingWidget::LogNotBuiltOnce("StatusBarControlled");
-    }
-    template <typename... Inputs>
-    static StatusBarControlled* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new StatusBarControlled(inTitle);
-    }
-};
-
 NORVANE_PENDING_WIDGET(Led)
-NORVANE_PENDING_WIDGET(CircularStatusBar)
 NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
 NORVANE_PENDING_WIDGET(CableInput)
 NORVANE_PENDING_WIDGET(CableOutput)
