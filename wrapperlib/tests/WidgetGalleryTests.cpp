@@ -69,11 +69,10 @@ const std::set<std::string> kNotBuiltYet = {
     "curve-small-view", "envelopeeditor", "modulation-curve", "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "led",
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
-    "feedbacktracer", "dynalist", "liveclock", "distortion-screen",
+    "feedbacktracer", "dynalist", "distortion-screen",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views

@@ -18,18 +18,6 @@ struct ParamDataView
     uint32_t mSize = 0;
 };
 
-// The bytes of a data value as text, up to the first zero byte.
-inline std::string DataAsText(ParamDataView inData)
-{
-    const char* bytes = static_cast<const char*>(inData.mData);
-    if (!bytes)
-        return std::string();
-    uint32_t length = 0;
-    while (length < inData.mSize && bytes[length] != '\0')
-        ++length;
-    return std::string(bytes, length);
-}
-
 // One link between a widget and one parameter: the widget's only way to read and edit it.
 class IParameterController
 {

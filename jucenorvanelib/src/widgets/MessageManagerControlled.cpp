@@ -101,7 +101,9 @@ void MessageManagerControlled::UpdateViewFromModel(int32_t inParamId)
 {
     if (mHoveredParamId == -1 || GetEntries().size() < 2 || inParamId != GetParamIdFromIdx(1))
         return;
-    mDescription = DataAsText(GetParameterController(inParamId)->GetData());
+    const ParamDataView data = GetParameterController(inParamId)->GetData();
+    const char* bytes = static_cast<const char*>(data.mData);
+    mDescription = bytes ? std::string(bytes, strnlen(bytes, data.mSize)) : std::string();
     if (mDescription.empty() || DescriptionEndsWithAt())
         return;
     if (!mPopupActive && !mTextPopupActive)

@@ -6,6 +6,8 @@
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/Led.h"
+#include "widgets/meters/LiveClock.h"
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
@@ -16,7 +18,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(Led)
 NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
 NORVANE_PENDING_WIDGET(CableInput)
 NORVANE_PENDING_WIDGET(CableOutput)
@@ -37,7 +38,6 @@ NORVANE_PENDING_WIDGET(WaveformDisplay)
 NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
-NORVANE_PENDING_WIDGET(LiveClock)
 NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)

@@ -59,16 +59,8 @@ void ImageVuMeter::paint(juce::Graphics& g)
 
 void ImageVuMeter::Paint(juce::Graphics& g)
 {
-    MeterImages::State state;
-    state.mLevel = mLevel;
-    state.mPeak = mPeak;
-    state.mFrame = mFrame;
-    state.mPeakFrame = mPeakFrame;
-    state.mPeakShown = mPeakShown;
-    state.mVertical = mVertical;
-    state.mInvert = mInvert;
-    state.mRelativePeakCursorSize = mRelativePeakCursorSize;
-    mImages.Paint(*this, g, state);
+    mImages.Paint(*this, g, {mLevel, mPeak, mFrame, mPeakFrame, mPeakShown,
+                             mVertical, mInvert, mRelativePeakCursorSize, false});
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -3,11 +3,23 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace Norvane::JuceNorvaneLib {
 
 using namespace DeclarativeUI;
+
+namespace {
+
+// A data parameter's bytes as text, up to the first zero byte.
+std::string DataAsText(ParamDataView inData)
+{
+    const char* bytes = static_cast<const char*>(inData.mData);
+    return bytes ? std::string(bytes, strnlen(bytes, inData.mSize)) : std::string();
+}
+
+} // namespace
 
 // ---- IStatusBar ----------------------------------------------------------------------------------
 

@@ -249,17 +249,8 @@ void VuMeter::paint(juce::Graphics& g)
 
 void VuMeter::Paint(juce::Graphics& g)
 {
-    MeterImages::State state;
-    state.mLevel = mLevel;
-    state.mPeak = mPeak;
-    state.mFrame = mLevelFrame;
-    state.mPeakFrame = mPeakFrame;
-    state.mPeakShown = mShowPeak;
-    state.mVertical = mVertical;
-    state.mInvert = mInvert;
-    state.mRelativePeakCursorSize = mRelativePeakCursorSize;
-    state.mFillMissing = true;
-    mImages.Paint(*this, g, state);
+    mImages.Paint(*this, g, {mLevel, mPeak, mLevelFrame, mPeakFrame, mShowPeak,
+                             mVertical, mInvert, mRelativePeakCursorSize, true});
 }
 
 } // namespace Norvane::JuceNorvaneLib
