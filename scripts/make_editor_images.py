@@ -201,6 +201,29 @@ def pedal_button(on, hover):
     return draw
 
 
+def level_meter(scale):
+    """The output meter's image, uncovered from the bottom up to the level: a ladder of lit
+    segments, green up to -12 dB, amber up to -3 dB and red above (on the meter's decibel scale),
+    on a transparent ground so that the well shows between them."""
+    w, h = 32 * scale, 104 * scale
+    pixels = bytearray(w * h * 4)
+    count, gap, margin = 26, scale, 5 * scale
+    pitch = h / float(count)
+    for i in range(count):
+        position = (i + 0.5) / count
+        colour = (95, 183, 96) if position < 0.7 else (217, 184, 74) if position < 0.925 else (208, 80, 60)
+        bottom = h - int(round(i * pitch))
+        top = h - int(round((i + 1) * pitch)) + gap
+        for y in range(top, bottom):
+            # A lighter stripe along the middle of each segment.
+            for x in range(margin, w - margin):
+                across = abs((x + 0.5) - w / 2.0) / (w / 2.0 - margin)
+                c = mix(colour, (255, 255, 255), 0.25 * max(0.0, 1.0 - across * 1.6))
+                j = (y * w + x) * 4
+                pixels[j:j + 4] = bytes((c[0], c[1], c[2], 255))
+    return w, h, pixels
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "product",
@@ -213,7 +236,7 @@ def main():
                            ("key-white-pressed", white_key(True)), ("key-black-released", black_key(False)),
                            ("key-black-pressed", black_key(True)), ("pedal-Off", pedal_button(False, False)),
                            ("pedal-On", pedal_button(True, False)), ("pedal-HoverOff", pedal_button(False, True)),
-                           ("pedal-HoverOn", pedal_button(True, True))):
+                           ("pedal-HoverOn", pedal_button(True, True)), ("meter", level_meter)):
             w, h, pixels = draw(scale)
             write_png(os.path.join(folder, "images", variant, name + ".png"), w, h, pixels)
 

@@ -5,7 +5,7 @@ class of the GUI XML), drawn with the editor's own image routines.
     python3 scripts/make_gallery_images.py <resources folder>
 
 The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
-knob_32.png), a knob backplate and centre, a fader cap, a switch's four states (switch-Off.png
+knob_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), a switch's four states (switch-Off.png
 ...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
 keys/, one image per key state of the image keyboard
 (key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from note 60) with its info.txt,
@@ -140,6 +140,7 @@ def main():
     write("fader-cap.png", fader_cap())
     write("panel.png", panel())
     write("ribbon-indicator.png", ribbon_indicator())
+    write("meter.png", editor.level_meter(1))
     for state, on, hover in (("Off", False, False), ("On", True, False), ("HoverOff", False, True),
                              ("HoverOn", True, True)):
         write("switch-%s.png" % state, editor.pedal_button(on, hover)(1))

@@ -69,10 +69,11 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
     for (const char* name : names)
     {
         factory.mBuilder.mCalls.clear();
-        // What the spinner, the glower and the windows and dialogs require; the others read nothing
-        // that is required.
+        // What the spinner, the glower, the circular status bar and the windows and dialogs require;
+        // the others read nothing that is required.
         const std::string xml = "<" + std::string(name) +
-                                " period=\"1\" glow-thickness=\"1\" glow-color=\"black\" window-title=\"t\"/>";
+                                " period=\"1\" glow-thickness=\"1\" glow-color=\"black\" window-title=\"t\""
+                                " radius=\"1\" thickness=\"1\"/>";
         std::unique_ptr<DUI::SmartComponent> widget;
         try
         {

@@ -38,6 +38,7 @@
 #include "widgets/SampleLoader.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/meters/ImageVuMeter.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -113,7 +114,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
 
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
-                meter = Is<SoftVuMeter>, circular = Is<CircularButton>,
+                meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
                 label = Is<ParamLabel>;
     struct Case
     {

@@ -20,6 +20,7 @@
 #include "widgets/SampleFile.h"
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
+#include "widgets/meters/StatusBars.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,11 +68,10 @@ const std::set<std::string> kNotBuiltYet = {
     "curve-small-view", "envelopeeditor", "modulation-curve", "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "statusbar", "progressbar", "led", "vumeter", "vumeterclip", "vumeterpeak", "circularstatusbar",
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
-    "feedbacktracer", "dynalist", "liveclock", "distortion-screen", "imagevumeter",
+    "feedbacktracer", "dynalist", "distortion-screen",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Preset browser views
@@ -287,6 +287,15 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     for (const auto& [name, component] : builder.GetContext().mComponents)
         if (auto* meter = dynamic_cast<Norvane::JuceNorvaneLib::IVuMeter*>(component))
             meter->timerCallback();
+    // The status bars show a progress as other code drives them.
+    for (const auto& [name, progress] : {std::pair<const char*, double>{"statusbar", 0.6}, {"progressbar", 0.35},
+                                         {"circularstatusbar", 0.65}})
+    {
+        auto* bar = dynamic_cast<Norvane::JuceNorvaneLib::IStatusBar*>(builder.FindComponent(name));
+        ASSERT_NE(bar, nullptr) << name;
+        bar->mProgress = progress;
+        bar->ShowStatus(&bar->mProgress, true, "Loading");
+    }
     // The CPU meter shows a load as the audio component reports it.
     const float load = 0.45f;
     const ValueMessage loadMessage(Norvane::WrapperLib::PlugInsMixer::kCpuParamId, &load, sizeof load);

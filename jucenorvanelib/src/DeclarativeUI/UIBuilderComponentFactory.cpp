@@ -279,8 +279,10 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
             bar = std::make_unique<ProgressBar>(t);
         else
             bar.reset(StatusBarControlled<ProgressBar>::Create(e, t, x, parameters));
-        bar->mFullHide = c.Bool("full-hide", false);
-        bar->mConcatenatePercentAndStatus = c.Bool("concatenate-percent-and-status", false);
+        // Read from the element itself, not from its style.
+        bar->mFullHide = UIBuilderUtils::GetBoolAttribute("full-hide", e, nullptr, false, x);
+        bar->mConcatenatePercentAndStatus =
+            UIBuilderUtils::GetBoolAttribute("concatenate-percent-and-status", e, nullptr, false, x);
         return bar.release();
     }
     case "softvumeter"_element:
@@ -290,7 +292,13 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         meter->InitFromXml(e, x);
         return meter.release();
     }
-    case "imagevumeter"_element: return new ImageVuMeter(t, c.mGenerator, c.ReadParameters().mId);
+    case "imagevumeter"_element:
+    {
+        c.mBuildChildren = false;
+        auto meter = std::make_unique<ImageVuMeter>(t, c.mGenerator, c.ReadParameters().mId);
+        meter->InitFromXml(e, x);
+        return meter.release();
+    }
     case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
     case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);
     case "oscilloscope"_element: return new Oscilloscope(t, c.mGenerator, c.ReadParameters().mIds);

@@ -79,7 +79,7 @@ void main()
     "    gl_FragColor = weights > 0.0 ? glowMultiplier * sum / weights : vec4(0.0);\n"             \
     "}\n"
 
-const ViewRenderState::ProgramSource kPrograms[ViewRenderState::kNoProgram] = {
+const ViewRenderState::ProgramSource kShaderPrograms[ViewRenderState::kNoProgram] = {
     {"Default Useless Shader", "nothing", "nothing"},
     {"Blur Shader X", kVertex, NORVANE_BLUR_FRAGMENT("width", "vec2(1.0, 0.0)")},
     {"Blur Shader Y", kVertex, NORVANE_BLUR_FRAGMENT("height", "vec2(0.0, 1.0)")},
@@ -101,7 +101,7 @@ const ViewRenderState::ProgramSource kPrograms[ViewRenderState::kNoProgram] = {
 
 const ViewRenderState::ProgramSource& ViewRenderState::GetProgramSource(int inIndex)
 {
-    return kPrograms[std::clamp(inIndex, 0, static_cast<int>(kNoProgram) - 1)];
+    return kShaderPrograms[std::clamp(inIndex, 0, static_cast<int>(kNoProgram) - 1)];
 }
 
 juce::Rectangle<int> ScaleOutward(juce::Rectangle<int> inArea, float inScale)
@@ -117,7 +117,7 @@ juce::Rectangle<int> ScaleOutward(juce::Rectangle<int> inArea, float inScale)
 ViewRenderState::ViewRenderState()
 {
     for (int index = 0; index < kNoProgram; ++index)
-        mProgramSources[static_cast<size_t>(index)] = kPrograms[index];
+        mProgramSources[static_cast<size_t>(index)] = kShaderPrograms[index];
 }
 
 void ViewRenderState::SetProgramSource(int inIndex, const ProgramSource& inSource)

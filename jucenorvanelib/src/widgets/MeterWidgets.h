@@ -5,57 +5,19 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/Led.h"
+#include "widgets/meters/LiveClock.h"
+#include "widgets/meters/StatusBars.h"
+#include "widgets/meters/VuMeter.h"
+#include "widgets/meters/VuMeterClip.h"
+#include "widgets/meters/VuMeterPeakDisplay.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
 
-// The status and progress bars, plain or bound to a parameter list.
-class StatusBar : public PendingWidget
-{
-public:
-    template <typename... Inputs>
-    explicit StatusBar(const std::string& inTitle, Inputs&&...) : PendingWidget(inTitle, "StatusBar")
-    {
-    }
-
-protected:
-    StatusBar(const std::string& inTitle, const char* inClassName) : PendingWidget(inTitle, inClassName) {}
-};
-
-class ProgressBar : public StatusBar
-{
-public:
-    template <typename... Inputs>
-    explicit ProgressBar(const std::string& inTitle, Inputs&&...) : StatusBar(inTitle, "ProgressBar")
-    {
-    }
-    bool mFullHide = false;
-    bool mConcatenatePercentAndStatus = false;
-};
-
-template <typename Bar>
-class StatusBarControlled : public Bar
-{
-public:
-    template <typename... Inputs>
-    explicit StatusBarControlled(const std::string& inTitle, Inputs&&...) : Bar(inTitle)
-    {
-        PendingWidget::LogNotBuiltOnce("StatusBarControlled");
-    }
-    template <typename... Inputs>
-    static StatusBarControlled* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new StatusBarControlled(inTitle);
-    }
-};
-
-NORVANE_PENDING_WIDGET(Led)
-NORVANE_PENDING_WIDGET(VuMeter)
-NORVANE_PENDING_WIDGET(VuMeterClip)
-NORVANE_PENDING_WIDGET(VuMeterPeakDisplay)
-NORVANE_PENDING_WIDGET(CircularStatusBar)
 NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
 NORVANE_PENDING_WIDGET(CableInput)
 NORVANE_PENDING_WIDGET(CableOutput)
@@ -76,8 +38,6 @@ NORVANE_PENDING_WIDGET(WaveformDisplay)
 NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
-NORVANE_PENDING_WIDGET(LiveClock)
-NORVANE_PENDING_WIDGET(ImageVuMeter)
 NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)

@@ -1,6 +1,7 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include "DeclarativeUI/ViewRenderState.h"
+#include "widgets/OpenGLDrawing.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -104,28 +105,7 @@ void OpenGLRenderedSmartComponent::RenderSelfOpenGL()
     }
     glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
     // One textured quad over the component, in an orthographic projection of its size.
-    const float w = static_cast<float>(getWidth());
-    const float h = static_cast<float>(getHeight());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, w, h, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    mTexture->bind();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(w, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(w, h);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, h);
-    glEnd();
-    mTexture->unbind();
-    glDisable(GL_TEXTURE_2D);
+    DrawTexturedQuad(mTexture->getTextureID(), getLocalBounds(), false, false);
     glUseProgram(0);
     if (mRenderState)
         mRenderState->mCurrentProgram = 0;

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewRenderState.h"
 #include "NColour.h"
+#include "widgets/OpenGLDrawing.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -58,12 +59,6 @@ Positions PositionsOf(const SampleMarker& inMarker)
 {
     return {inMarker.GetMarkerValue(SampleMarker::kSampleStart), inMarker.GetMarkerValue(SampleMarker::kSampleEnd),
             inMarker.GetMarkerValue(SampleMarker::kLoopStart), inMarker.GetMarkerValue(SampleMarker::kLoopEnd)};
-}
-
-void GLColour(juce::Colour inColour)
-{
-    using namespace juce::gl;
-    glColor4f(inColour.getFloatRed(), inColour.getFloatGreen(), inColour.getFloatBlue(), inColour.getFloatAlpha());
 }
 
 } // namespace
@@ -632,7 +627,7 @@ void SampleMarker::RenderOpenGLContent()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    GLColour(juce::Colour(kShadeColour).withAlpha(kShadeAlpha));
+    SetGLColour(juce::Colour(kShadeColour).withAlpha(kShadeAlpha));
     glRectf(0.0f, 0.0f, frame.mShadeLeft, height);
     glRectf(frame.mShadeRight, 0.0f, width, height);
     const auto line = [&](float inX) {
@@ -643,7 +638,7 @@ void SampleMarker::RenderOpenGLContent()
     };
     for (const Frame::Line& marker : frame.mMarkers)
     {
-        GLColour(marker.mColour);
+        SetGLColour(marker.mColour);
         line(marker.mX);
         glBegin(GL_TRIANGLES);
         for (const Triangle& triangle : marker.mHandles)
@@ -653,12 +648,12 @@ void SampleMarker::RenderOpenGLContent()
     }
     if (frame.mShowTune)
     {
-        GLColour(juce::Colours::white.withAlpha(kTuneAlpha));
+        SetGLColour(juce::Colours::white.withAlpha(kTuneAlpha));
         line(frame.mTuneX);
     }
     if (frame.mShowFeedback)
     {
-        GLColour(juce::Colours::white.withAlpha(kFeedbackAlpha));
+        SetGLColour(juce::Colours::white.withAlpha(kFeedbackAlpha));
         line(frame.mFeedbackX);
     }
     state->PopViewport();

@@ -6,6 +6,7 @@
 #include "NColour.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "widgets/BoundController.h"
+#include "widgets/OpenGLDrawing.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -31,8 +32,7 @@ float Clamp1(float inValue)
 
 void GlColour(juce::Colour inColour, juce::uint8 inAlpha)
 {
-    juce::gl::glColor4f(inColour.getFloatRed(), inColour.getFloatGreen(), inColour.getFloatBlue(),
-                        static_cast<float>(inAlpha) / 255.0f);
+    SetGLColour(inColour.withAlpha(inAlpha));
 }
 
 // The centre line's alpha: half the curve's, rounded.
