@@ -117,7 +117,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
                      refused == "presetbrowserresultlistheader" ||
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
-                     refused == "browsercombobox") // its item type
+                     refused == "browsercombobox" || // its item type
+                     refused == "presetmultiloader") // its number of voices
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
