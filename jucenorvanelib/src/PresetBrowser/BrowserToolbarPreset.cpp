@@ -75,6 +75,8 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& inName, IPresetMan
     if (mManager)
     {
         RegisterPresetToolbarSlots(*this, *this, *mManager, static_cast<int32_t>(mSlotIndex));
+        RegisterSlot<void(const std::string&)>("LoadChosenPreset",
+                                               [this](const std::string& inLoader) { LoadChosenPreset(inLoader); });
         mManager->AddListener(this);
     }
 }
@@ -879,6 +881,24 @@ void BrowserToolbarPreset::OpenUrl(const std::string& inUrl)
 void BrowserToolbarPreset::ToggleSoundDesignMode()
 {
     mManager->SetSoundDesignMode(!mManager->IsSoundDesignMode());
+}
+
+void BrowserToolbarPreset::LoadChosenPreset(const std::string& inLoaderName)
+{
+    auto* loader = mBuilder ? dynamic_cast<PresetLoaderComponent*>(mBuilder->FindComponent(inLoaderName)) : nullptr;
+    if (!loader)
+    {
+        NLOG(kCategory, kLogError, "No preset loader named ", inLoaderName);
+        return;
+    }
+    PresetBrowserController& controller = Controller();
+    const std::string path = controller.GetPresetFilePath(loader->GetPresetMenu().GetSelectedPreset());
+    if (path.empty())
+    {
+        NLOG(kCategory, kLogError, "The preset chosen in ", inLoaderName, " has no file");
+        return;
+    }
+    controller.LoadPreset(static_cast<int32_t>(mSlotIndex), path, true);
 }
 
 void BrowserToolbarPreset::OpenSoundDesignWindow(IPresetManager* inPresetManager)

@@ -174,6 +174,8 @@ public:
     juce::FileChooser* GetOpenChooser() const { return mChooser.get(); }
 
     void ToggleSoundDesignMode();
+    // Slot "LoadChosenPreset": loads the preset picked in the named preset loader of the GUI.
+    void LoadChosenPreset(const std::string& inLoaderName);
     // Opens the sound designers' window, deleting one opened before; the toolbar keeps it until
     // its close button is pressed or the toolbar goes.
     void OpenSoundDesignWindow(IPresetManager* inPresetManager);
