@@ -51,9 +51,11 @@ ManagerWindow::ManagerWindow(IPresetManager* inPresetManager, bool inStandalone,
 
 void ManagerWindow::closeButtonPressed()
 {
-    // The owner deletes this window: nothing of it may be touched afterwards.
-    if (mOnClose)
-        mOnClose();
+    // The owner deletes this window, callback included: a copy runs, and nothing of the window is
+    // touched afterwards.
+    const std::function<void()> onClose = mOnClose;
+    if (onClose)
+        onClose();
 }
 
 } // namespace Norvane::JuceNorvaneLib::SoundDesignManager
