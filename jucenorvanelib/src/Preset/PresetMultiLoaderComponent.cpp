@@ -217,6 +217,23 @@ PresetMultiLoaderComponent::VoiceEntry* PresetMultiLoaderComponent::FindVoice(in
     return &mVoices[static_cast<size_t>(inVoice)];
 }
 
+void PresetMultiLoaderComponent::AddUndoChange(IPresetManager::IUndoSystem& ioUndo,
+                                               std::function<void(PresetMultiLoaderComponent&)> inRedo,
+                                               std::function<void(PresetMultiLoaderComponent&)> inUndo,
+                                               const std::string& inDescription)
+{
+    // The history may outlive the widget: a change of a widget that is gone does nothing.
+    juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
+    const auto onSelf = [self](std::function<void(PresetMultiLoaderComponent&)> inWork) {
+        return [self, work = std::move(inWork)] {
+            if (self)
+                work(*self);
+            return true;
+        };
+    };
+    ioUndo.AddLambdaChange(onSelf(std::move(inRedo)), onSelf(std::move(inUndo)), inDescription);
+}
+
 IPresetManager::IUndoSystem* PresetMultiLoaderComponent::GetUndoSystem() const
 {
     return mPresetManager ? mPresetManager->GetUndoSystem() : nullptr;
@@ -486,18 +503,9 @@ void PresetMultiLoaderComponent::AssignVoiceToGroup(int32_t inVoice, int32_t inG
     const int32_t oldGroup = voice->group;
     if (IPresetManager::IUndoSystem* undo = GetUndoSystem())
     {
-        juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
-        undo->AddLambdaChange(
-            [self, inVoice, inGroup] {
-                if (self)
-                    self->AssignVoiceToGroup(inVoice, inGroup);
-                return true;
-            },
-            [self, inVoice, oldGroup] {
-                if (self)
-                    self->AssignVoiceToGroup(inVoice, oldGroup);
-                return true;
-            },
+        AddUndoChange(
+            *undo, [inVoice, inGroup](PresetMultiLoaderComponent& inSelf) { inSelf.AssignVoiceToGroup(inVoice, inGroup); },
+            [inVoice, oldGroup](PresetMultiLoaderComponent& inSelf) { inSelf.AssignVoiceToGroup(inVoice, oldGroup); },
             "Assign Voice " + std::to_string(inVoice + 1) + " to Group : " + std::to_string(oldGroup + 1) + " --> " +
                 std::to_string(inGroup + 1));
     }
@@ -606,19 +614,10 @@ void PresetMultiLoaderComponent::RenameVoiceGroup(const std::string& inName, int
         IPresetManager::IUndoSystem* undo = GetUndoSystem();
         if (undo && !undo->IsBusy() && old.mName != inName)
         {
-            juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
             const std::string oldName = old.mName;
-            undo->AddLambdaChange(
-                [self, inName, inVoice] {
-                    if (self)
-                        self->RenameVoiceGroup(inName, inVoice);
-                    return true;
-                },
-                [self, oldName, inVoice] {
-                    if (self)
-                        self->RenameVoiceGroup(oldName, inVoice);
-                    return true;
-                },
+            AddUndoChange(
+                *undo, [inName, inVoice](PresetMultiLoaderComponent& inSelf) { inSelf.RenameVoiceGroup(inName, inVoice); },
+                [oldName, inVoice](PresetMultiLoaderComponent& inSelf) { inSelf.RenameVoiceGroup(oldName, inVoice); },
                 "Single " + std::to_string(inVoice + 1) + " rename : " + old.mName + " --> " + inName);
         }
 

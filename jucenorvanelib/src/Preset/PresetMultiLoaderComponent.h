@@ -9,6 +9,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ private:
     void ShowLoaderSelection(VoiceEntry& ioVoice, const PresetDataId& inId);
     VoiceEntry* FindVoice(int32_t inVoice);
     IPresetManager::IUndoSystem* GetUndoSystem() const;
+    // Records a change whose redo and undo run on this widget while it exists.
+    void AddUndoChange(IPresetManager::IUndoSystem& ioUndo, std::function<void(PresetMultiLoaderComponent&)> inRedo,
+                       std::function<void(PresetMultiLoaderComponent&)> inUndo, const std::string& inDescription);
 
     PresetMultiLoaderAttributes mAttributes;
     IPresetManager* mPresetManager;        // not owned
