@@ -13,6 +13,7 @@
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 
+#include <array>
 #include <stdexcept>
 
 namespace Norvane::JuceNorvaneLib {
@@ -35,6 +36,14 @@ int32_t LastPartOfInstrument(int32_t inInstrumentIndex)
     case 1: return 1;
     default: return -1;
     }
+}
+
+// The children of a voice whose clicks the widget handles (null where absent), in the order they
+// are listened to.
+std::array<DUI::SmartComponent*, 6> ClickableChildren(const PresetMultiLoaderComponent::VoiceEntry& inVoice)
+{
+    return {inVoice.singleButton, inVoice.previousButton, inVoice.nextButton,
+            inVoice.saveButton,   inVoice.resetButton,    inVoice.groupSelector};
 }
 
 // The group search's view of a voice.
@@ -102,11 +111,7 @@ PresetMultiLoaderComponent::~PresetMultiLoaderComponent()
     if (mPresetManager)
         mPresetManager->RemoveListener(this);
     for (VoiceEntry& voice : mVoices)
-        for (DUI::SmartComponent* child : {static_cast<DUI::SmartComponent*>(voice.previousButton),
-                                           static_cast<DUI::SmartComponent*>(voice.nextButton),
-                                           static_cast<DUI::SmartComponent*>(voice.saveButton),
-                                           static_cast<DUI::SmartComponent*>(voice.resetButton),
-                                           static_cast<DUI::SmartComponent*>(voice.singleButton), voice.groupSelector})
+        for (DUI::SmartComponent* child : ClickableChildren(voice))
             if (child)
                 child->RemoveListener(this);
 }
@@ -131,11 +136,7 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
         voice.saveButton = button("PresetMultiLoader_Button_save");
         voice.resetButton = button("PresetMultiLoader_Button_reset");
         voice.groupSelector = GetChildComponent("PresetMultiLoader_SC_Group" + suffix, true);
-        for (DUI::SmartComponent* child : {static_cast<DUI::SmartComponent*>(voice.singleButton),
-                                           static_cast<DUI::SmartComponent*>(voice.previousButton),
-                                           static_cast<DUI::SmartComponent*>(voice.nextButton),
-                                           static_cast<DUI::SmartComponent*>(voice.saveButton),
-                                           static_cast<DUI::SmartComponent*>(voice.resetButton), voice.groupSelector})
+        for (DUI::SmartComponent* child : ClickableChildren(voice))
             if (child)
                 child->AddListener(this);
 
