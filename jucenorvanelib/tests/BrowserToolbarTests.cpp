@@ -24,6 +24,8 @@
 #include "widgets/TextBox.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
+#include "widgets/PlaylistComponent.h"
+#include "SoundDesignManager/ContentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -654,7 +656,7 @@ TEST(BrowserToolbarMainMenu, ItemsAndIdsFollowTheListsAndTheOptions)
     for (const MenuItem& item : Items(menu))
         texts.push_back(item.mText);
     EXPECT_EQ(texts, (std::vector<std::string>{"Save (SD)", "Save Preset As...", "Import...", "Export", "-",
-                                               "Resize Window", "Help", "About", "-"}));
+                                               "Resize Window", "Help", "About", "-", "Open Sound Design Window "}));
     const std::vector<MenuItem> resize = Items(*SubMenu(menu, "Resize Window"));
     EXPECT_EQ(resize[3], (MenuItem{"Medium", 20, true, true, -1}));
     const juce::PopupMenu* exports = SubMenu(menu, "Export");
@@ -838,4 +840,172 @@ TEST(BrowserToolbarMenuDisplay, TheMenuOpensAndClosesAsynchronouslyAndMayOutlive
     EXPECT_TRUE(pumpUntil([&] { return deleted && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ(f.mRoot.GetChildComponent("Toolbar"), nullptr);
     f.mRoot.removeFromDesktop();
+}
+
+// ---- Menu icons, Save As of a playlist copy, the sound designers' window ----
+
+namespace {
+
+// The glyph of an item's icon, 0 without one; every icon is a centred text drawable.
+juce::juce_wchar IconGlyph(const juce::PopupMenu::Item& inItem)
+{
+    const auto* text = dynamic_cast<const juce::DrawableText*>(inItem.image.get());
+    if (!text)
+        return 0;
+    EXPECT_EQ(text->getJustification().getFlags(), 36) << inItem.text;
+    return text->getText().isEmpty() ? 0 : text->getText()[0];
+}
+
+void CollectIcons(const juce::PopupMenu& inMenu, std::map<std::string, juce::juce_wchar>& outIcons)
+{
+    for (juce::PopupMenu::MenuItemIterator it(inMenu); it.next();)
+    {
+        const juce::PopupMenu::Item& item = it.getItem();
+        if (!item.isSeparator)
+            outIcons[item.text.toStdString()] = IconGlyph(item);
+        if (item.subMenu)
+            CollectIcons(*item.subMenu, outIcons);
+    }
+}
+
+// A playlist view that records the Save As requests it gets.
+class RecordingPlaylist : public PlaylistComponent
+{
+public:
+    using PlaylistComponent::PlaylistComponent;
+    void SaveSelectedAsPreset() override { ++mSaveRequests; }
+    int mSaveRequests = 0;
+};
+
+} // namespace
+
+// The main menu's items carry their icons, glyphs of the icon font; the sound-design window's item
+// is there in sound-design mode only.
+TEST(BrowserToolbarMainMenu, ItemsCarryTheirIcons)
+{
+    Fixture f;
+    f.mToolbar->SetAudioSettingsEnabled(true);
+    f.mManager.mSoundDesign = true;
+    BrowserToolbarPreset::MainMenuLayout layout;
+    std::map<std::string, juce::juce_wchar> icons;
+    CollectIcons(f.mToolbar->BuildMainMenu(layout), icons);
+    const std::map<std::string, juce::juce_wchar> expected = {
+        {"Save (SD)", 0xE910},     {"Save Preset As...", 0xE911},   {"Import...", 0xE912},
+        {"Export", 0xE911},        {"Export Preset...", 0xE911},    {"Export Bank", 0xE911},
+        {"Resize Window", 0xE90F}, {"Audio Midi Settings", 0xE914}, {"Help", 0xE9F5},
+        {"About", 0xE90E},         {"Open Sound Design Window ", 0},
+    };
+    for (const auto& [text, glyph] : expected)
+    {
+        ASSERT_EQ(icons.count(text), 1u) << text;
+        EXPECT_EQ(icons[text], glyph) << text;
+    }
+
+    f.mManager.mSoundDesign = false;
+    icons.clear();
+    CollectIcons(f.mToolbar->BuildMainMenu(layout), icons);
+    EXPECT_EQ(icons.count("Open Sound Design Window "), 0u);
+    EXPECT_EQ(icons["Save Preset"], 0xE910);
+}
+
+// "Save Preset As..." on a playlist copy goes to the playlist view, which saves its selected song;
+// on any other preset it is the toolbar's Save As.
+TEST(BrowserToolbarMainMenu, SaveAsOfAPlaylistCopyGoesToThePlaylistView)
+{
+    Fixture f;
+    RecordingPlaylist playlist("Playlist", f.mBrowser);
+    BrowserToolbarPreset::MainMenuLayout layout;
+    f.mToolbar->BuildMainMenu(layout);
+    for (const int32_t copy : {3, 0})
+    {
+        PresetData current;
+        current.mId = f.mBrowser->GetResultRows()[0].mId;
+        current.mId.mPlaylistPreset = copy;
+        f.mManager.SetCurrent(current);
+        f.mToolbar->HandleMainMenuChoice(BrowserToolbarPreset::kSaveAsId, layout);
+    }
+    EXPECT_EQ(playlist.mSaveRequests, 1);
+}
+
+// The playlist view's Save As: a song's playlist copy is read from its file and, once confirmed,
+// saved under the new identity as a user preset that is no playlist copy; an unreadable copy ends
+// with the error message.
+TEST(PlaylistSaveAsPreset, ASongsCopyIsSavedAsAnOrdinaryPreset)
+{
+    Fixture f;
+    PlaylistComponent playlist("Playlist", f.mBrowser);
+    playlist.InitAfterAllGUILoaded(&f.mBuilder);
+    PresetData copy;
+    copy.mId = Id("Song Copy", ProductIndex(), 0, "Bank A");
+    copy.mId.mPlaylistPreset = 4;
+    copy.mFloatMap = {{"Gain", 0.8f}};
+    const std::string copyPath = f.mFolder.Path() + "/copies/Song Copy";
+    ASSERT_TRUE(PresetData::WritePresetFile(copyPath, copy));
+    PlaylistController& playlists = f.mBrowser->GetPlaylistController();
+    playlists.mEntries = {{true, 0, "Live", ""}, {false, 0, "Song Copy", copyPath}, {false, 0, "Lost", "/nowhere"}};
+
+    playlist.SaveEntryAsPreset(1);
+    EXPECT_EQ(playlist.GetPresetToSave().mId.mName, "Song Copy");
+    PresetDataId identity = Id("Kept", ProductIndex(), 0, "Mine");
+    identity.mPlaylistPreset = 4;
+    identity.mIsFactory = true;
+    playlist.PopupSaveOk(identity);
+    PresetData saved;
+    ASSERT_TRUE(PresetData::ReadPresetFile(f.mPresets + "/" + InstrumentIds::kProductFullName + "/User/Mine/Kept", saved,
+                                           false, false));
+    EXPECT_EQ(saved.mId.mPlaylistPreset, 0);
+    EXPECT_FALSE(saved.mId.mIsFactory);
+    EXPECT_EQ(saved.mFloatMap.at("Gain"), 0.8f);
+
+    playlist.SaveEntryAsPreset(2);
+    EXPECT_EQ(popuptest::Shown(*f.mPopup), "Error | An error occured while reading preset file.");
+}
+
+// The sound designers' window, a real top-level window: opened from the menu command, sized from
+// the display, replaced by a second opening, deleted with its page when its close button is pressed
+// and when the toolbar goes.
+TEST(SoundDesignWindowDisplay, OpensReplacesAndForgetsItsWindow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    auto f = std::make_unique<Fixture>();
+    f->mManager.mSoundDesign = true;
+    BrowserToolbarPreset::MainMenuLayout layout;
+    f->mToolbar->BuildMainMenu(layout);
+    using SoundDesignManager::ContentWindow;
+    using SoundDesignManager::ManagerWindow;
+
+    f->mToolbar->HandleMainMenuChoice(BrowserToolbarPreset::kSoundDesignWindowId, layout);
+    juce::Component::SafePointer<juce::DocumentWindow> first(f->mToolbar->GetSoundDesignWindow());
+    ASSERT_NE(first.getComponent(), nullptr);
+    EXPECT_EQ(first->getName(), "Sound Design Manager");
+    EXPECT_TRUE(first->isOnDesktop());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isAlwaysOnTop());
+    EXPECT_TRUE(first->isResizable());
+    EXPECT_EQ(first->getBackgroundColour(), juce::Colour(0xfff0f0f0u));
+    const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    auto* page = dynamic_cast<ContentWindow*>(first->getContentComponent());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetPresetManager(), &f->mManager);
+    EXPECT_EQ(page->GetDisplayWidth(), area.getWidth());
+    EXPECT_EQ(ManagerWindow::BoundsFor(1000, 800), juce::Rectangle<int>(313, 50, 375, 700));
+
+    f->mToolbar->HandleMainMenuChoice(BrowserToolbarPreset::kSoundDesignWindowId, layout);
+    juce::Component::SafePointer<juce::DocumentWindow> second(f->mToolbar->GetSoundDesignWindow());
+    EXPECT_EQ(first.getComponent(), nullptr);
+    ASSERT_NE(second.getComponent(), nullptr);
+
+    juce::Component::SafePointer<juce::Component> secondPage(second->getContentComponent());
+    second->closeButtonPressed();
+    EXPECT_EQ(f->mToolbar->GetSoundDesignWindow(), nullptr);
+    EXPECT_EQ(second.getComponent(), nullptr);
+    EXPECT_EQ(secondPage.getComponent(), nullptr);
+
+    f->mToolbar->OpenSoundDesignWindow(&f->mManager);
+    juce::Component::SafePointer<juce::DocumentWindow> third(f->mToolbar->GetSoundDesignWindow());
+    ASSERT_NE(third.getComponent(), nullptr);
+    f.reset();
+    EXPECT_EQ(third.getComponent(), nullptr);
 }

@@ -122,7 +122,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "presetbrowserresultlistheader" ||
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
                      refused == "browsercombobox" || // its item type
-                     refused == "step-sequencer") // its step count
+                     refused == "step-sequencer" || // its step count
+                     refused == "presetmultiloader") // its number of voices
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "pianoroll") // its sequencer parameters

@@ -13,10 +13,13 @@
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Preset/PresetManager.h"
+#include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"
 #include "X11HostWindow.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
+#include "PresetBrowser/DropPresetComponent.h"
+#include "Preset/PresetLoaderComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "product/ProductIdentity.h"
@@ -50,6 +53,7 @@
 #include <boost/any.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <algorithm>
@@ -795,6 +799,45 @@ TEST_F(DemoEditor, TheBrowserPageIsThePresetBrowserAndItsSearchReachesTheControl
     search->SetText("grand");
     search->timerCallback(); // the typing pause
     EXPECT_EQ(mController->GetPresetManager()->GetPresetBrowserController().GetSearchText(), "grand");
+}
+
+// The browser page's preset loader loads the preset picked in its menu, and a row dropped on the
+// page's drop zone loads that row's preset, both through the header's preset bar.
+TEST_F(DemoEditor, TheBrowserPagesLoaderAndDropZoneLoadPresets)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* loader = dynamic_cast<PresetLoaderComponent*>(builder.FindComponent("Browser Preset Loader"));
+    auto* drop = dynamic_cast<DropPresetComponent*>(builder.FindComponent("Browser Preset Drop"));
+    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(drop, nullptr);
+    IPresetManager& manager = *mController->GetPresetManager();
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    // Two user presets of the instrument, as a save leaves them.
+    PresetData preset = manager.GetCurrentPreset();
+    preset.mId.mPackName = "Mine";
+    preset.mId.mInstrumentIndex = static_cast<int32_t>(Norvane::WrapperLib::InstrumentIds::GetCurrentInstrumentIndex());
+    preset.mId.mIsFactory = false;
+    std::vector<PresetDataId> picks;
+    for (const char* name : {"Loader Pick", "Dropped Row"})
+    {
+        preset.mId.mName = name;
+        const std::string path = manager.GetPresetsFolder() + "/Brisquel 2/User/Mine/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+        browser.AddOrUpdatePreset(preset.mId, NormalizePresetPath(path), 0, true);
+        picks.push_back(preset.mId);
+    }
+
+    loader->SelectPreset(picks[0], 0, true); // as a pick in its menu does
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, picks[0].mName);
+
+    DeclarativeUI::SignalSlotEntry signal;
+    ASSERT_TRUE(drop->GetSignal("SlotToLoad", signal));
+    (*boost::any_cast<DeclarativeUI::Signal<void(const std::string&, int)>*>(signal.mValue))(
+        browser.GetPresetFilePath(picks[1]), 0);
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, picks[1].mName);
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its

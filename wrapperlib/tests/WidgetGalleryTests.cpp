@@ -74,8 +74,6 @@ const std::set<std::string> kNotBuiltYet = {
     "feedbacktracer", "dynalist", "distortion-screen",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
-    // Preset browser views
-    "presetmultiloader",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",

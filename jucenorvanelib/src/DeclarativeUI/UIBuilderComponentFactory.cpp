@@ -350,7 +350,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         if (c.mSlotBuilder)
             return c.Placeholder();
         return new PresetInfoViewer(t, c.mPresets);
-    case "presetmultiloader"_element: return new PresetMultiLoaderComponent(t, c.mPresets, x.mSlotIndex);
+    case "presetmultiloader"_element: return PresetMultiLoaderComponent::Create(e, t, x, c.mPresets);
     case "message-popup"_element: return new MessagePopup(t, c.Bool("darkening-parent", true));
     case "sample-missing-popup"_element:
     {

@@ -66,6 +66,7 @@ public:
     const PresetDataId& GetSelectedPreset() const { return mSelectedPreset; }
     int32_t GetSelectedSlot() const { return mSelectedSlot; }
     void SetSelectedPreset(const PresetDataId& inId) { mSelectedPreset = inId; }
+    void SetSelectedSlot(int32_t inSlot) { mSelectedSlot = inSlot; }
     const std::vector<Entry>& GetEntries() const { return mEntries; }
     // The menu of the last build.
     const juce::PopupMenu& GetMenu() const { return mMenu; }

@@ -6,6 +6,8 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "JuceText.h"
+#include "NFont.h"
+#include "NLookAndFeel.h"
 #include "Params/InstrumentIds.h"
 #include "Preset/ArchivePaths.h"
 #include "Preset/PresetImportExport.h"
@@ -13,10 +15,12 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetLoader.h"
 #include "PresetBrowser/PresetSavePopup.h"
+#include "SoundDesignManager/ContentWindow.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/BrowserWidgets.h"
+#include "widgets/PlaylistComponent.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +75,8 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& inName, IPresetMan
     if (mManager)
     {
         RegisterPresetToolbarSlots(*this, *this, *mManager, static_cast<int32_t>(mSlotIndex));
+        RegisterSlot<void(const std::string&)>("LoadChosenPreset",
+                                               [this](const std::string& inLoader) { LoadChosenPreset(inLoader); });
         mManager->AddListener(this);
     }
 }
@@ -78,6 +84,7 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& inName, IPresetMan
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
     ExpireSlotConnections();
+    mSoundDesignWindow.reset();
     stopTimer(kDeferredLoadTimer);
     for (Button* button : {mTypeButton, mPresetButton, mSettingsButton, mNextButton, mPreviousButton})
         if (button)
@@ -218,6 +225,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
             button->AddListener(this);
     SetButtonText(mTypeButton, "ALL TYPES");
     mSettingsImagePath = mSettingsButton->GetImagePath("bg-image");
+    PrepareMenuIcons();
 }
 
 void BrowserToolbarPreset::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder)
@@ -752,11 +760,11 @@ juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(MainMenuLayout& outLayout)
                        Norvane::ToJuceString(outLayout.mResolutions[i]), true, outLayout.mResolutions[i] == current);
 
     juce::PopupMenu exports;
-    exports.addItem(kExportPresetId, "Export Preset...");
+    AddIconItem(exports, kExportPresetId, "Export Preset...", kExportGlyph);
     const auto product = InstrumentIds::GetCurrentInstrumentIndex();
     if (mShowPlaylistIo && product != InstrumentIds::kTonebayIndex && !InstrumentIds::IsCurrentInstrumentInBrowserGroup())
         exports.addItem(kExportPlaylistsId, "Export Playlists", false);
-    exports.addSubMenu("Export Bank", banks, !outLayout.mBanks.empty());
+    exports.addSubMenu("Export Bank", banks, !outLayout.mBanks.empty(), MenuIcon(kExportGlyph));
 
     juce::PopupMenu menu;
     if (mEnableSave)
@@ -765,33 +773,33 @@ juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(MainMenuLayout& outLayout)
         bool canSave = soundDesign || !id.mIsFactory;
         if (product == InstrumentIds::kTonebayIndex)
             canSave = canSave && id.mPlaylistPreset == 0;
-        menu.addItem(kSaveId, soundDesign ? "Save (SD)" : "Save Preset", canSave);
-        menu.addItem(kSaveAsId, "Save Preset As...");
-        menu.addItem(kImportId, "Import...");
-        menu.addSubMenu("Export", exports);
+        AddIconItem(menu, kSaveId, soundDesign ? "Save (SD)" : "Save Preset", kSaveGlyph, canSave);
+        AddIconItem(menu, kSaveAsId, "Save Preset As...", kExportGlyph);
+        AddIconItem(menu, kImportId, "Import...", kImportGlyph);
+        menu.addSubMenu("Export", exports, true, MenuIcon(kExportGlyph));
         menu.addSeparator();
     }
     if (juce::File(Norvane::ToJuceString(controller.GetDefaultPresetPath())).existsAsFile())
     {
-        menu.addItem(kNewPresetId, "New Preset...");
+        AddIconItem(menu, kNewPresetId, "New Preset...", kImportGlyph);
         menu.addSeparator();
     }
-    menu.addSubMenu("Resize Window", resize);
+    menu.addSubMenu("Resize Window", resize, true, MenuIcon(kResizeGlyph));
     if (mAudioSettingsEnabled)
-        menu.addItem(kAudioSettingsId, "Audio Midi Settings");
+        AddIconItem(menu, kAudioSettingsId, "Audio Midi Settings", kAudioSettingsGlyph);
     if (!outLayout.mTutorials.empty())
     {
         juce::PopupMenu tutorials;
         for (size_t i = 0; i < outLayout.mTutorials.size(); ++i)
             tutorials.addItem(outLayout.FirstTutorialId() + static_cast<int>(i),
                               Norvane::ToJuceString(outLayout.mTutorials[i]));
-        menu.addSubMenu("Tutorials", tutorials);
+        menu.addSubMenu("Tutorials", tutorials, true, MenuIcon(kTutorialsGlyph));
     }
     juce::PopupMenu help;
     help.addItem(outLayout.UserManualId(), "User Manual");
     help.addItem(outLayout.FaqId(), "FAQ");
-    menu.addSubMenu("Help", help);
-    menu.addItem(kAboutId, "About");
+    menu.addSubMenu("Help", help, true, MenuIcon(kHelpGlyph));
+    AddIconItem(menu, kAboutId, "About", kAboutGlyph);
     menu.addSeparator();
     AddCustomMenuItems(outLayout.FirstCustomId(), menu);
     if (mManager->HasSoundDesignModeFile())
@@ -799,6 +807,8 @@ juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(MainMenuLayout& outLayout)
         menu.addSeparator();
         menu.addItem(kSoundDesignModeId, "Sound Designer Mode ", true, soundDesign);
     }
+    if (soundDesign)
+        menu.addItem(kSoundDesignWindowId, "Open Sound Design Window ");
     return menu;
 }
 
@@ -834,7 +844,18 @@ void BrowserToolbarPreset::HandleMainMenuChoice(int inId, const MainMenuLayout& 
         switch (inId)
         {
         case kSaveId: mSave(1); break;
-        case kSaveAsId: Save(true); break;
+        case kSaveAsId:
+        {
+            // A playlist copy is saved from the playlist view, as its selected song.
+            PlaylistComponent* playlist = mManager->GetCurrentPreset().mId.mPlaylistPreset > 0
+                                              ? Controller().GetPlaylistController().GetPlaylistView()
+                                              : nullptr;
+            if (playlist)
+                playlist->SaveSelectedAsPreset();
+            else
+                Save(true);
+            break;
+        }
         case kNewPresetId:
             BeforeNewPreset();
             Controller().LoadPreset(0, Controller().GetDefaultPresetPath(), true);
@@ -844,6 +865,7 @@ void BrowserToolbarPreset::HandleMainMenuChoice(int inId, const MainMenuLayout& 
         case kAudioSettingsId: mOpenAudioSettings(); break;
         case kAboutId: mOpenAbout(); break;
         case kSoundDesignModeId: ToggleSoundDesignMode(); break;
+        case kSoundDesignWindowId: OpenSoundDesignWindow(mManager); break;
         case kZoomInId: mZoomIn(); break;
         case kZoomOutId: mZoomOut(); break;
         default: HandleCustomMenuItem(inLayout.FirstCustomId(), inId); break;
@@ -859,6 +881,86 @@ void BrowserToolbarPreset::OpenUrl(const std::string& inUrl)
 void BrowserToolbarPreset::ToggleSoundDesignMode()
 {
     mManager->SetSoundDesignMode(!mManager->IsSoundDesignMode());
+}
+
+void BrowserToolbarPreset::LoadChosenPreset(const std::string& inLoaderName)
+{
+    auto* loader = mBuilder ? dynamic_cast<PresetLoaderComponent*>(mBuilder->FindComponent(inLoaderName)) : nullptr;
+    if (!loader)
+    {
+        NLOG(kCategory, kLogError, "No preset loader named ", inLoaderName);
+        return;
+    }
+    PresetBrowserController& controller = Controller();
+    const std::string path = controller.GetPresetFilePath(loader->GetPresetMenu().GetSelectedPreset());
+    if (path.empty())
+    {
+        NLOG(kCategory, kLogError, "The preset chosen in ", inLoaderName, " has no file");
+        return;
+    }
+    controller.LoadPreset(static_cast<int32_t>(mSlotIndex), path, true);
+}
+
+void BrowserToolbarPreset::OpenSoundDesignWindow(IPresetManager* inPresetManager)
+{
+    mSoundDesignWindow.reset();
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    mSoundDesignWindow = std::make_unique<SoundDesignManager::ManagerWindow>(inPresetManager, mStandalone, [self] {
+        if (self)
+            self->mSoundDesignWindow.reset();
+    });
+}
+
+juce::DocumentWindow* BrowserToolbarPreset::GetSoundDesignWindow() const
+{
+    return mSoundDesignWindow.get();
+}
+
+// ---- Menu icons ----
+
+std::unique_ptr<juce::DrawableText> BrowserToolbarPreset::MakeMenuIcon(juce::juce_wchar inGlyph, const juce::Font& inFont)
+{
+    auto icon = std::make_unique<juce::DrawableText>();
+    icon->setText(juce::String::charToString(inGlyph));
+    icon->setFont(inFont, true);
+    icon->setJustification(juce::Justification(juce::Justification::centred));
+    return icon;
+}
+
+void BrowserToolbarPreset::PrepareMenuIcons()
+{
+    juce::Font font(15.0f);
+    if (auto* look = dynamic_cast<NLookAndFeel*>(&getLookAndFeel()))
+        font = look->GetBrandFont();
+    else
+        try
+        {
+            font = NFont::GetInstance()->GetFont("Norvane.ttf");
+        }
+        catch (const CException& e)
+        {
+            // The items keep their glyphs; without the font they show as the fallback draws them.
+            NLOG("gui", kLogError, "menu icons: ", e.what());
+        }
+    for (juce::juce_wchar glyph : {kSaveGlyph, kExportGlyph, kImportGlyph, kAboutGlyph, kAudioSettingsGlyph,
+                                   kResizeGlyph, kTutorialsGlyph, kHelpGlyph})
+        mMenuIcons[glyph] = MakeMenuIcon(glyph, font);
+}
+
+std::unique_ptr<juce::Drawable> BrowserToolbarPreset::MenuIcon(juce::juce_wchar inGlyph) const
+{
+    const auto found = mMenuIcons.find(inGlyph);
+    return found == mMenuIcons.end() || !found->second ? nullptr : found->second->createCopy();
+}
+
+void BrowserToolbarPreset::AddIconItem(juce::PopupMenu& ioMenu, int inId, const juce::String& inText,
+                                       juce::juce_wchar inGlyph, bool inEnabled) const
+{
+    juce::PopupMenu::Item item(inText);
+    item.itemID = inId;
+    item.isEnabled = inEnabled;
+    item.image = MenuIcon(inGlyph);
+    ioMenu.addItem(std::move(item));
 }
 
 // ---- Saving ----

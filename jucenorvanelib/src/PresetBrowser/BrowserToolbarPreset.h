@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class Button;
 class MessagePopup;
 class PresetBrowserController;
 class PresetSavePopup;
+namespace SoundDesignManager {
+class ManagerWindow;
+}
 
 // The preset bar of the editor: the current preset's name on the preset button (a click lists the
 // result presets), previous and next through the browser's results (or the current playlist's
@@ -170,6 +174,23 @@ public:
     juce::FileChooser* GetOpenChooser() const { return mChooser.get(); }
 
     void ToggleSoundDesignMode();
+    // Slot "LoadChosenPreset": loads the preset picked in the named preset loader of the GUI.
+    void LoadChosenPreset(const std::string& inLoaderName);
+    // Opens the sound designers' window, deleting one opened before; the toolbar keeps it until
+    // its close button is pressed or the toolbar goes.
+    void OpenSoundDesignWindow(IPresetManager* inPresetManager);
+    juce::DocumentWindow* GetSoundDesignWindow() const;
+
+    // The main menu's icons: one glyph of the icon font, centred.
+    static std::unique_ptr<juce::DrawableText> MakeMenuIcon(juce::juce_wchar inGlyph, const juce::Font& inFont);
+    static constexpr juce::juce_wchar kSaveGlyph = 0xE910;
+    static constexpr juce::juce_wchar kExportGlyph = 0xE911;
+    static constexpr juce::juce_wchar kImportGlyph = 0xE912;
+    static constexpr juce::juce_wchar kAboutGlyph = 0xE90E;
+    static constexpr juce::juce_wchar kAudioSettingsGlyph = 0xE914;
+    static constexpr juce::juce_wchar kResizeGlyph = 0xE90F;
+    static constexpr juce::juce_wchar kTutorialsGlyph = 0xEA12;
+    static constexpr juce::juce_wchar kHelpGlyph = 0xE9F5;
 
     // ---- Views and notifications ----
     bool HasOpenPopup() const override;
@@ -223,6 +244,11 @@ private:
     void SetStepButtonsOff();
     void DeleteShownPreset();
     void OpenUrl(const std::string& inUrl);
+    void PrepareMenuIcons();
+    // A copy of a prepared icon for one menu item (null before the icons are prepared).
+    std::unique_ptr<juce::Drawable> MenuIcon(juce::juce_wchar inGlyph) const;
+    void AddIconItem(juce::PopupMenu& ioMenu, int inId, const juce::String& inText, juce::juce_wchar inGlyph,
+                     bool inEnabled = true) const;
 
     IPresetManager* mManager; // not owned
     std::string mExtension;
@@ -250,6 +276,8 @@ private:
     PresetSavePopup* mSavePopup = nullptr;               // not owned
     std::unique_ptr<juce::FileChooser> mChooser;
     PresetPopupMenu mPresetPopupMenu;
+    std::map<juce::juce_wchar, std::unique_ptr<juce::DrawableText>> mMenuIcons;
+    std::unique_ptr<SoundDesignManager::ManagerWindow> mSoundDesignWindow;
 
     DeclarativeUI::SignalVoid mLoadAnyPreset;
     DeclarativeUI::SignalInt mLoadPresetFromPlaylist;

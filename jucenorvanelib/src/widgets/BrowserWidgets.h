@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Preset/PresetLoaderComponent.h"
+#include "Preset/PresetMultiLoaderComponent.h"
 #include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/BrowserViews.h"
@@ -26,6 +27,5 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(PresetMultiLoaderComponent)
 
 } // namespace Norvane::JuceNorvaneLib

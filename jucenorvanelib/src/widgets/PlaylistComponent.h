@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Preset/PresetData.h"
+#include "Preset/SavePopupListener.h"
 #include "widgets/PendingWidget.h"
 
 #include <cstdint>
@@ -9,14 +11,16 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+class MessagePopup;
 class PresetBrowserController;
 class PlaylistController;
+class PresetSavePopup;
 
 // The playlist view of the preset browser: its entries are those of the browser's playlist
 // controller, which knows it as its view while it exists. Its own drawing and editing are not
 // built yet: the editing operations keep what they were asked. The browser's keyboard shortcuts
 // for playlists reach the browser controller through its key handling.
-class PlaylistComponent : public PendingWidget
+class PlaylistComponent : public PendingWidget, public SavePopupListener
 {
 public:
     PlaylistComponent(const std::string& inTitle, PresetBrowserController* inController, int32_t inSlot = 0);
@@ -59,6 +63,19 @@ public:
 
     bool keyPressed(const juce::KeyPress& inKey) override;
 
+    // Finds the save popup and the message popup of the GUI (either may be absent).
+    void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
+    // Saves the first selected song's preset as an ordinary preset: posts SaveEntryAsPreset, which
+    // opens the save popup for it (nothing when the first selected entry is no song).
+    virtual void SaveSelectedAsPreset();
+    // The posted step: the current song's edited preset, or the song's playlist copy read from its
+    // file, goes into the save popup; a preset without a name or bank is an error.
+    void SaveEntryAsPreset(int32_t inEntry);
+    // The save popup's confirmation: the preset is saved under that identity as a user preset that
+    // is no playlist copy.
+    void PopupSaveOk(const PresetDataId& inIdentity) override;
+    const PresetData& GetPresetToSave() const { return mPresetToSave; }
+
     template <typename... Inputs>
     static PlaylistComponent* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
     {
@@ -67,6 +84,9 @@ public:
 
 private:
     PresetBrowserController* mController; // not owned
+    PresetSavePopup* mSavePopup = nullptr;   // not owned
+    MessagePopup* mMessagePopup = nullptr;   // not owned
+    PresetData mPresetToSave;
     std::set<int32_t> mSelection;
     int32_t mScrolledIndex = -1;
 };
