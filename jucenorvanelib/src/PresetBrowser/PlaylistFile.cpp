@@ -90,6 +90,22 @@ bool IsConfinedSongPath(const std::string& inPath)
     return true;
 }
 
+// The file's "rootnode"; null, logged, for a missing file or one without it. A parse error throws.
+const xml_tools::Node* OpenPlaylistDocument(const std::string& inPath, xml_tools::Document& ioDocument,
+                                            std::string& ioBuffer)
+{
+    if (!Exists(inPath))
+    {
+        NLOG("gui", kLogInfo, " File not found : ", inPath);
+        return nullptr;
+    }
+    const xml_tools::Node* root =
+        xml_tools::LoadFile(inPath, &ioDocument, ioBuffer) ? ioDocument.first_node("rootnode") : nullptr;
+    if (!root)
+        NLOG("gui", kLogError, " Error on opening playlist XML file : ", inPath);
+    return root;
+}
+
 } // namespace
 
 // ---- Location ----
@@ -191,22 +207,13 @@ bool PlaylistController::ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists,
 {
     outPlaylists.clear();
     const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
-    if (!Exists(path))
-    {
-        NLOG("gui", kLogInfo, " File not found : ", path);
-        return false;
-    }
     try
     {
         xml_tools::Document document;
         std::string buffer;
-        const xml_tools::Node* root =
-            xml_tools::LoadFile(path, &document, buffer) ? document.first_node("rootnode") : nullptr;
+        const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
         if (!root)
-        {
-            NLOG("gui", kLogError, " Error on opening playlist XML file : ", path);
             return false;
-        }
         for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
         {
             SPlaylistInfo playlist;
@@ -244,22 +251,13 @@ bool PlaylistController::ParseFromFileLegacy(std::vector<SPlaylistInfo>& outPlay
 {
     outPlaylists.clear();
     const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
-    if (!Exists(path))
-    {
-        NLOG("gui", kLogInfo, " File not found : ", path);
-        return false;
-    }
     try
     {
         xml_tools::Document document;
         std::string buffer;
-        const xml_tools::Node* root =
-            xml_tools::LoadFile(path, &document, buffer) ? document.first_node("rootnode") : nullptr;
+        const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
         if (!root)
-        {
-            NLOG("gui", kLogError, " Error on opening playlist XML file : ", path);
             return false;
-        }
         for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
         {
             SPlaylistInfo playlist;
