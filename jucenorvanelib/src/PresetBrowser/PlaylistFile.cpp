@@ -106,6 +106,41 @@ const xml_tools::Node* OpenPlaylistDocument(const std::string& inPath, xml_tools
     return root;
 }
 
+// The two formats of the playlist file: the number attribute of playlists and songs, the song
+// element, whether songs carry a name (the current format; else they have none).
+struct PlaylistFormat
+{
+    const char* mIndex;
+    const char* mSong;
+    bool mSongNames;
+};
+
+void ReadPlaylists(const xml_tools::Node* inRoot, const PlaylistFormat& inFormat,
+                   std::vector<SPlaylistInfo>& outPlaylists)
+{
+    for (const xml_tools::Node* node = inRoot->first_node("playlist"); node; node = node->next_sibling("playlist"))
+    {
+        SPlaylistInfo playlist;
+        playlist.mIndex = LeadingInteger(Required(node, inFormat.mIndex)->value());
+        playlist.mName = Required(node, "name")->value();
+        for (const xml_tools::Node* item = node->first_node(inFormat.mSong); item;
+             item = item->next_sibling(inFormat.mSong))
+        {
+            SPresetInfo song;
+            song.mIndex = LeadingInteger(Required(item, inFormat.mIndex)->value());
+            const std::string songPath = Required(item, "path")->value();
+            const xml_tools::Attribute* name = inFormat.mSongNames ? item->first_attribute("name") : nullptr;
+            if (name)
+                song.mName = name->value();
+            else if (inFormat.mSongNames)
+                song.mName = songPath.substr(songPath.find_last_of('/') + 1);
+            song.mPath = UpgradePath(songPath);
+            playlist.mPresets.push_back(std::move(song));
+        }
+        outPlaylists.push_back(std::move(playlist));
+    }
+}
+
 } // namespace
 
 // ---- Location ----
@@ -214,26 +249,7 @@ bool PlaylistController::ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists,
         const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
         if (!root)
             return false;
-        for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
-        {
-            SPlaylistInfo playlist;
-            playlist.mIndex = LeadingInteger(Required(node, "index")->value());
-            playlist.mName = Required(node, "name")->value();
-            for (const xml_tools::Node* preset = node->first_node("preset"); preset;
-                 preset = preset->next_sibling("preset"))
-            {
-                SPresetInfo song;
-                song.mIndex = LeadingInteger(Required(preset, "index")->value());
-                const std::string songPath = Required(preset, "path")->value();
-                if (const xml_tools::Attribute* name = preset->first_attribute("name"))
-                    song.mName = name->value();
-                else
-                    song.mName = songPath.substr(songPath.find_last_of('/') + 1);
-                song.mPath = UpgradePath(songPath);
-                playlist.mPresets.push_back(std::move(song));
-            }
-            outPlaylists.push_back(std::move(playlist));
-        }
+        ReadPlaylists(root, {"index", "preset", true}, outPlaylists);
         return true;
     }
     catch (const std::exception& e)
@@ -258,20 +274,7 @@ bool PlaylistController::ParseFromFileLegacy(std::vector<SPlaylistInfo>& outPlay
         const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
         if (!root)
             return false;
-        for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
-        {
-            SPlaylistInfo playlist;
-            playlist.mIndex = LeadingInteger(Required(node, "idx")->value());
-            playlist.mName = Required(node, "name")->value();
-            for (const xml_tools::Node* item = node->first_node("item"); item; item = item->next_sibling("item"))
-            {
-                SPresetInfo song;
-                song.mIndex = LeadingInteger(Required(item, "idx")->value());
-                song.mPath = UpgradePath(Required(item, "path")->value());
-                playlist.mPresets.push_back(std::move(song));
-            }
-            outPlaylists.push_back(std::move(playlist));
-        }
+        ReadPlaylists(root, {"idx", "item", false}, outPlaylists);
         return true;
     }
     catch (const std::exception& e)
