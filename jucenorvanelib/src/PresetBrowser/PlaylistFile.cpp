@@ -238,51 +238,49 @@ bool PlaylistController::LoadLegacyPlaylists()
 
 // ---- Reading ----
 
-bool PlaylistController::ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath)
+namespace {
+
+// Reads a playlist file of either format; a parse error is logged (after inOnError) and answers false.
+template <typename OnError>
+bool ParsePlaylistFile(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath,
+                       const PlaylistFormat& inFormat, const char* inLogPrefix, OnError&& inOnError)
 {
     outPlaylists.clear();
-    const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
     try
     {
         xml_tools::Document document;
         std::string buffer;
-        const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
+        const xml_tools::Node* root = OpenPlaylistDocument(inPath, document, buffer);
         if (!root)
             return false;
-        ReadPlaylists(root, {"index", "preset", true}, outPlaylists);
+        ReadPlaylists(root, inFormat, outPlaylists);
         return true;
     }
     catch (const std::exception& e)
     {
         outPlaylists.clear();
-        // Only the user's own file is kept aside; another file (an archive's) is not theirs to back up.
-        if (path == sPlaylistConfFile)
-            BackupPlaylistFile();
-        NLOG("gui", kLogError, "[XML] Error on parse playlist file ", path, " : ", e.what());
+        inOnError();
+        NLOG("gui", kLogError, inLogPrefix, "Error on parse playlist file ", inPath, " : ", e.what());
         return false;
     }
 }
 
+} // namespace
+
+bool PlaylistController::ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath)
+{
+    const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
+    return ParsePlaylistFile(outPlaylists, path, {"index", "preset", true}, "[XML] ", [&] {
+        // Only the user's own file is kept aside; another file (an archive's) is not theirs to back up.
+        if (path == sPlaylistConfFile)
+            BackupPlaylistFile();
+    });
+}
+
 bool PlaylistController::ParseFromFileLegacy(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath)
 {
-    outPlaylists.clear();
     const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
-    try
-    {
-        xml_tools::Document document;
-        std::string buffer;
-        const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
-        if (!root)
-            return false;
-        ReadPlaylists(root, {"idx", "item", false}, outPlaylists);
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        outPlaylists.clear();
-        NLOG("gui", kLogError, "[XML] ParseFromFileLegacy: Error on parse playlist file ", path, " : ", e.what());
-        return false;
-    }
+    return ParsePlaylistFile(outPlaylists, path, {"idx", "item", false}, "[XML] ParseFromFileLegacy: ", [] {});
 }
 
 // ---- Database ----
