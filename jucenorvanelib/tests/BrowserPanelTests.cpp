@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "PlaylistEntries.h"
 
 using namespace PresetManagerTests;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -139,8 +140,8 @@ protected:
         mController->UpdateSmartFilledControllers(false);
         // As the controller does once its database is up to date.
         mController->filterResultList(true, false);
-        mController->GetPlaylistController().mEntries.resize(3);
-        mController->GetPlaylistController().SetCurrentIndex(1, 0, false);
+        Norvane::TestSupport::FillPlaylistEntries(mController->GetPlaylistController(), {{"Set", {"Set/One", "Set/Two"}}});
+        mController->GetPlaylistController().SetCurrentIndex(1, false, true);
     }
     void TearDown() override
     {
@@ -288,7 +289,7 @@ TEST_F(BrowserPanel, TheSelectionAndTheCounterFollowTheCurrentPreset)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mWhat);
-        mController->GetPlaylistController().SetCurrentIndex(1, 0, false);
+        mController->GetPlaylistController().SetCurrentIndex(1, false, true);
         List().GetViewport()->setViewPosition(0, 0);
         PresetData current;
         current.mId = c.mCurrent;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include "PlaylistEntries.h"
 
 using namespace PresetManagerTests;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -358,8 +359,8 @@ TEST(BrowserToolbarNavigation, APlaylistSongStepsThroughTheSongs)
     Fixture f;
     f.MakeCurrent(2);
     PlaylistController& playlists = f.mBrowser->GetPlaylistController();
-    playlists.mEntries = {{true, 0, "Set", ""}, {false, 0, "One", ""}, {false, 0, "Two", ""}};
-    ASSERT_TRUE(playlists.SetCurrentIndex(1, 0, false));
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Set", {"Set/One", "Set/Two"}}});
+    ASSERT_TRUE(playlists.SetCurrentIndex(1, false, true));
     f.mToolbar->LoadNextPreset(1.0);
     EXPECT_EQ(playlists.GetCurrentIndex(), 2);
     f.mToolbar->LoadPreviousPreset(1.0);
@@ -561,13 +562,13 @@ TEST(BrowserToolbarSave, SavesInPlaceOrAsAndRefreshes)
     uitest::SignalRecorder recorder({"SaveDone"}, {});
     recorder.Listen(*f.mToolbar, {"SaveDone"});
     PlaylistController& playlists = f.mBrowser->GetPlaylistController();
-    playlists.mEntries = {{true, 0, "Set", ""}, {false, 0, "One", ""}};
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Set", {"Set/One"}}});
 
     PresetData user;
     user.mId = f.mBrowser->GetResultRows()[1].mId; // Dark, user
     f.mManager.SetCurrent(user);
     f.mManager.mWrapper->mLive[1] = 0.75f;
-    ASSERT_TRUE(playlists.SetCurrentIndex(1, 0, false));
+    ASSERT_TRUE(playlists.SetCurrentIndex(1, false, true));
     f.mToolbar->Save(false);
     PresetData saved;
     ASSERT_TRUE(PresetData::ReadPresetFile(f.mBrowser->GetResultRows()[1].mPath, saved, false, false));

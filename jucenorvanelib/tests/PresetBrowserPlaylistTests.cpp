@@ -8,6 +8,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/PlaylistComponent.h"
 
+#include "PlaylistEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,15 +44,8 @@ protected:
                                                              std::vector<std::string>{"Brisquel 2"}, false, false,
                                                              false);
         // Set A: One, Two; Set B: empty; Set C: Three.
-        auto& entries = Playlists().mEntries;
-        for (const auto& [header, name] : std::vector<std::pair<bool, std::string>>{
-                 {true, "Set A"}, {false, "One"}, {false, "Two"}, {true, "Set B"}, {true, "Set C"}, {false, "Three"}})
-        {
-            PlaylistController::Entry entry;
-            entry.mIsHeader = header;
-            entry.mName = name;
-            entries.push_back(entry);
-        }
+        Norvane::TestSupport::FillPlaylistEntries(
+            Playlists(), {{"Set A", {"Set A/One", "Set A/Two"}}, {"Set B", {}}, {"Set C", {"Set C/Three"}}});
     }
     PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
 
@@ -129,7 +124,7 @@ TEST_F(BrowserPlaylist, PlaylistEntriesAreFocusableAndShowTheirPlaylist)
         }
         EXPECT_EQ(indices, (std::vector<int32_t>{0, 1, 2, 3}));
 
-        Playlists().SetCurrentIndex(2, 0, false);
+        Playlists().SetCurrentIndex(2, false, true);
         struct Case
         {
             int32_t mIndex;
@@ -170,12 +165,13 @@ TEST_F(BrowserPlaylist, PreviousAndNextMoveOverSongsOrPlaylists)
         bool mFilterMode;
         int32_t mTo;
     };
+    // Songs stop at the last song and rest on the first header; playlists wrap around at both ends.
     for (const Case& c : {Case{1, true, true, false, 2}, Case{2, true, false, false, 5}, Case{5, true, false, false, 5},
-                          Case{5, false, true, false, 2}, Case{1, false, false, false, 1},
-                          Case{2, true, false, true, 5}, Case{5, true, false, true, 5}, Case{5, false, false, true, 1},
-                          Case{2, false, false, true, 2}, Case{1, true, true, true, 2}})
+                          Case{5, false, true, false, 2}, Case{1, false, false, false, 0},
+                          Case{2, true, false, true, 5}, Case{5, true, false, true, 1}, Case{5, false, false, true, 1},
+                          Case{2, false, false, true, 5}, Case{1, true, true, true, 2}})
     {
-        Playlists().SetCurrentIndex(c.mFrom, 0, false);
+        Playlists().SetCurrentIndex(c.mFrom, false, true);
         mBrowser->SetBrowsingFilters(c.mFilterMode);
         if (c.mNext)
             mBrowser->SelectNext(c.mFlag);
@@ -185,7 +181,7 @@ TEST_F(BrowserPlaylist, PreviousAndNextMoveOverSongsOrPlaylists)
             << c.mFrom << (c.mNext ? " next" : " previous") << " flag " << c.mFlag << " filters " << c.mFilterMode;
     }
     view.mShowing = false;
-    Playlists().SetCurrentIndex(1, 0, false);
+    Playlists().SetCurrentIndex(1, false, true);
     mBrowser->SetBrowsingFilters(false);
     mBrowser->SelectNext(true);
     EXPECT_EQ(Playlists().GetCurrentIndex(), 1);

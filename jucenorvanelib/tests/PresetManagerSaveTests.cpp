@@ -175,6 +175,11 @@ TEST_F(ManagerSaves, NamesThatCannotBeFileNamesAreRefused)
 // inside the presets folder.
 TEST_F(ManagerSaves, PlaylistCopiesStayInsideThePresetsFolder)
 {
+    const auto SongEntry = [](const std::string& inPath) {
+        PlaylistEntry entry;
+        entry.mSong = {0, inPath, "Song"};
+        return entry;
+    };
     PlaylistController& playlists = mBrowser->GetPlaylistController();
     PresetData copy = Preset("Bank", "Song preset");
     copy.mId.mPlaylistPreset = 1;
@@ -182,14 +187,14 @@ TEST_F(ManagerSaves, PlaylistCopiesStayInsideThePresetsFolder)
     for (const std::string& outside :
          {mPresets + "/../Escaped", mFolder.Path() + "/Elsewhere", std::string("relative/Song"), mPresets})
     {
-        playlists.mEntries = {{false, 0, "Song", outside}};
-        ASSERT_TRUE(playlists.SetCurrentIndex(0, 0, false));
+        playlists.mEntries = {SongEntry(outside)};
+        ASSERT_TRUE(playlists.SetCurrentIndex(0, false, true));
         EXPECT_FALSE(mManager.SavePresetFileAndUpdatePresetList(copy, 0, false)) << outside;
     }
     EXPECT_TRUE(mBrowser->mUpdatedPaths.empty());
 
     const std::string inside = mPresets + "/Playlists/Set/../Set/Song";
-    playlists.mEntries = {{false, 0, "Song", inside}};
+    playlists.mEntries = {SongEntry(inside)};
     ASSERT_TRUE(mManager.SavePresetFileAndUpdatePresetList(copy, 0, false));
     PresetData read;
     ASSERT_TRUE(PresetData::ReadPresetFile(inside, read, false, false));
@@ -200,7 +205,7 @@ TEST_F(ManagerSaves, PlaylistCopiesStayInsideThePresetsFolder)
     // A link inside the presets folder that leads out of it does not let a copy out.
     fs::create_directories(mFolder.Path() + "/Outside");
     fs::create_directory_symlink(mFolder.Path() + "/Outside", mPresets + "/Link");
-    playlists.mEntries = {{false, 0, "Song", mPresets + "/Link/Song"}};
+    playlists.mEntries = {SongEntry(mPresets + "/Link/Song")};
     EXPECT_FALSE(mManager.SavePresetFileAndUpdatePresetList(copy, 0, false));
     EXPECT_FALSE(fs::exists(mFolder.Path() + "/Outside/Song"));
 }

@@ -337,15 +337,19 @@ TEST(UndoSystem, PresetChangesReloadThePresetAndItsPlaylistEntry)
 
     manager.SetPresetBrowserController(new PresetBrowserController("", &manager, {}, false, false, false));
     auto& playlist = manager.GetPresetBrowserController().GetPlaylistController();
-    for (const char* name : {"song Other", "song After", "song Before"})
-        playlist.mEntries.push_back({false, 0, name, ""});
+    for (const char* path : {"song Other", "song After", "song Before"})
+    {
+        PlaylistEntry entry;
+        entry.mSong.mPath = path;
+        playlist.mEntries.push_back(entry);
+    }
     ASSERT_TRUE(change->Undo());
     EXPECT_EQ(playlist.GetCurrentIndex(), 2);
     ASSERT_TRUE(change->Redo());
     EXPECT_EQ(playlist.GetCurrentIndex(), 1);
     playlist.mEntries.pop_back();
     ASSERT_TRUE(change->Undo());
-    EXPECT_EQ(playlist.GetCurrentIndex(), -1) << "no entry of that name: none is current";
+    EXPECT_EQ(playlist.GetCurrentIndex(), -1) << "no entry with that path: none is current";
 }
 
 TEST(UndoSystem, AChangeThatThrowsStopsTheReplayWithoutKillingTheHistory)

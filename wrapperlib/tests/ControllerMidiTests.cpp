@@ -1,6 +1,7 @@
 // The edit controller's MIDI controller assignment: the host's MIDI mapping onto the MIDI-CC
 // helper parameters, MIDI learn, a controller moving its parameter (range, relative, take-over),
 // the assignment records, and the hardware-controller input adjustments.
+#include "PlaylistEntries.h"
 #include "ControllerTestTools.h"
 
 #include "Midi/MidiAssignmentConfig.h"
@@ -447,11 +448,12 @@ TEST_F(ControllerMidi, BankSelectNeedsABankOfTheBrowser)
     // 0.5 x 127 = 63.5 rounds to bank 64, which the browser does not have.
     EXPECT_EQ(Move(0, 0, 0.5), kResultFalse);
     auto& playlists = mController->GetPresetManager()->GetPresetBrowserController().GetPlaylistController();
-    playlists.mNbPlaylists = 65;
+    Norvane::TestSupport::FillPlaylistEntries(
+        playlists, std::vector<std::pair<std::string, std::vector<std::string>>>(65, {"Gig", {}}));
     EXPECT_EQ(Move(0, 0, 0.5), kResultOk);
-    EXPECT_EQ(playlists.mCurrentPlaylistIndex, 64);
+    EXPECT_EQ(playlists.GetMidiBank(), 64);
     EXPECT_EQ(Move(0, 0, 1.0), kResultFalse);
-    EXPECT_EQ(playlists.mCurrentPlaylistIndex, 64);
+    EXPECT_EQ(playlists.GetMidiBank(), 64);
 }
 
 // ---- Hardware controller input ----

@@ -1,6 +1,7 @@
 // The edit controller's undo recording: which changes become undoable steps, with which old value
 // and description, edit gestures and preset-wide changes, and the reactions to values that the
 // audio component reports, which belong to the message thread.
+#include "PlaylistEntries.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
@@ -237,11 +238,11 @@ TEST_F(ControllerUndo, APresetChangeWithoutABrowserHasNoPlaylistEntry)
     PresetManager& manager = *mController->GetPresetManager();
     auto* browser = new Norvane::JuceNorvaneLib::PresetBrowserController("", &manager, {}, true, true, false);
     auto& playlists = browser->GetPlaylistController();
-    playlists.mEntries = {{true, 0, "Gig", ""}, {false, 0, "Opening", ""}, {false, 0, "Ballad", ""}};
-    playlists.SetCurrentIndex(1, 0, false);
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Gig", {"Gig/Opening", "Gig/Ballad"}}});
+    playlists.SetCurrentIndex(1, false, true);
     manager.SetPresetBrowserController(browser);
     mController->BeginPresetUndoableChange(0);
-    playlists.SetCurrentIndex(2, 0, false);
+    playlists.SetCurrentIndex(2, false, true);
     mController->EndPresetUndoableChange();
 
     manager.SetPresetBrowserController(nullptr);
@@ -252,8 +253,8 @@ TEST_F(ControllerUndo, APresetChangeWithoutABrowserHasNoPlaylistEntry)
     const auto* withBrowser = dynamic_cast<const PresetUndoableChange*>(mController->mChanges[0].get());
     const auto* withoutBrowser = dynamic_cast<const PresetUndoableChange*>(mController->mChanges[1].get());
     ASSERT_TRUE(withBrowser && withoutBrowser);
-    EXPECT_EQ(withBrowser->mPlaylistEntryBefore, "Opening");
-    EXPECT_EQ(withBrowser->mPlaylistEntryAfter, "Ballad");
+    EXPECT_EQ(withBrowser->mPlaylistEntryBefore, "Gig/Opening");
+    EXPECT_EQ(withBrowser->mPlaylistEntryAfter, "Gig/Ballad");
     EXPECT_EQ(withoutBrowser->mPlaylistEntryBefore, "");
     EXPECT_EQ(withoutBrowser->mPlaylistEntryAfter, "");
 }

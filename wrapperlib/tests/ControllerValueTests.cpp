@@ -1,5 +1,6 @@
 // The edit controller's value entry points, the routing of changes made inside the plug-in, its
 // preference-backed parameters and the preset database set-up.
+#include "PlaylistEntries.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
@@ -297,20 +298,21 @@ TEST_F(ControllerValues, ProgramChangeSelectsASongOfTheCurrentPlaylist)
     auto& playlists = mController->GetPresetManager()->GetPresetBrowserController().GetPlaylistController();
     EXPECT_FALSE(mController->SetParamFromX(2, programChange, ParamValue(5.0f / 127.0f))); // no entries
 
-    using Entry = Norvane::JuceNorvaneLib::PlaylistController::Entry;
-    playlists.mEntries.push_back({true, 0, "First"});
-    playlists.mEntries.push_back({false, 0, "a"});
-    playlists.mEntries.push_back({false, 0, "b"});
-    playlists.mEntries.push_back({true, 1, "Second"});
+    std::vector<std::string> second;
     for (int song = 0; song < 8; ++song)
-        playlists.mEntries.push_back(Entry{false, 1, "song"});
-    playlists.mNbPlaylists = 2;
-    playlists.mCurrentPlaylistIndex = 1;
+        second.push_back("Second/song" + std::to_string(song));
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"First", {"First/a", "First/b"}}, {"Second", second}});
+    // Before any bank select the program counts the songs of the first playlist.
+    EXPECT_TRUE(mController->SetParamFromX(2, programChange, ParamValue(1.0f / 127.0f)));
+    EXPECT_EQ(playlists.GetCurrentIndex(), 2);
+    ASSERT_TRUE(playlists.SelectMidiBank(1));
     EXPECT_TRUE(mController->SetParamFromX(2, programChange, ParamValue(5.0f / 127.0f)));
     EXPECT_EQ(playlists.GetCurrentIndex(), 9);
-
-    playlists.mCurrentPlaylistIndex = 2;
-    EXPECT_FALSE(mController->SetParamFromX(2, programChange, ParamValue(0.0f)));
+    // A program past the playlist's last song, and a bank the browser does not have, change nothing.
+    mController->SetParamFromX(2, programChange, ParamValue(8.0f / 127.0f));
+    EXPECT_EQ(playlists.GetCurrentIndex(), 9);
+    EXPECT_FALSE(playlists.SelectMidiBank(2));
+    EXPECT_EQ(playlists.GetMidiBank(), 1);
 }
 
 // ---- Preferences and the preset database ----

@@ -118,7 +118,7 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
             preset.mId.mPlaylistPresetMappingInitialized = true;
             if (FindPresetBrowserController())
                 path = CheckedPlaylistCopyPath(
-                    FindPresetBrowserController()->GetPlaylistController().GetCurrentPresetInfo().mFilePath);
+                    FindPresetBrowserController()->GetPlaylistController().GetCurrentPresetInfo().mPath);
             saved = !path.empty() && preset.SaveToFileFromFullPath(path);
         }
         else

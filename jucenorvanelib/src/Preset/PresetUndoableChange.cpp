@@ -52,10 +52,10 @@ bool PresetUndoableChange::Apply(const PresetData& inPreset, const std::string& 
              "\" is not made current again");
         return true;
     }
-    // The entry only becomes current: its preset is the one just loaded. No entry of that name
+    // The entry only becomes current: its preset is the one just loaded. No entry with that path
     // leaves the playlist without a current entry.
     PlaylistController& playlist = mPresetManager->GetPresetBrowserController().GetPlaylistController();
-    playlist.SetCurrentIndex(playlist.FindEntryByName(inPlaylistEntry), 0, true);
+    playlist.SetCurrentIndex(playlist.FindEntryByPath(inPlaylistEntry), true, true);
     return true;
 }
 

@@ -713,7 +713,7 @@ void BrowserToolbarPreset::UpdateSongLabel()
     const int32_t entry = playlists.GetCurrentIndex();
     std::string text;
     if (entry != -1)
-        text = playlists.GetPlaylistNameOfEntry(entry);
+        text = playlists.GetPlaylistName(playlists.GetPlaylistIndexOfEntry(entry));
     else if (controller.HasActiveFilters())
         text = "FILTER";
     else if (controller.GetTypesController().GetSelectedNames().size() == 1)
@@ -971,7 +971,7 @@ void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& inId)
     }
     PresetBrowserController& controller = Controller();
     if (mManager->GetCurrentPreset().mId.mPlaylistPreset == 0)
-        controller.GetPlaylistController().SetCurrentIndex(-1, 0, false);
+        controller.GetPlaylistController().SetCurrentIndex(-1, false, false);
     controller.UpdateSmartFilledControllers(false);
     controller.filterResultList(true, true);
     mSaveDone();

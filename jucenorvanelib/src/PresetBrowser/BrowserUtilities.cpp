@@ -93,26 +93,6 @@ std::string FromWidePath(const std::u16string& inPath)
     return narrow;
 }
 
-PlaylistEntry PlaylistEntry::FromSong(const Song& inSong)
-{
-    PlaylistEntry entry;
-    entry.mIsPlaylist = false;
-    entry.mSongIndex = inSong.mIndex;
-    entry.mSongName = inSong.mName;
-    entry.mSongPath = inSong.mPath;
-    return entry;
-}
-
-PlaylistEntry PlaylistEntry::FromPlaylist(const Playlist& inPlaylist)
-{
-    PlaylistEntry entry;
-    entry.mIsPlaylist = true;
-    entry.mPlaylistIndex = inPlaylist.mIndex;
-    entry.mPlaylistName = inPlaylist.mName;
-    entry.mPlaylistItems = inPlaylist.mItems;
-    return entry;
-}
-
 std::string JoinEscapedTexts(const std::string& inSeparator, const std::vector<std::string>& inTexts)
 {
     return JoinEscaped(inSeparator, inTexts);
@@ -193,15 +173,6 @@ int AppendSingleColumnText(void* inContext, int inColumns, char** inTexts, char*
     if (inColumns != 1)
         return 1;
     static_cast<std::vector<std::string>*>(inContext)->push_back(Text(inTexts[0]));
-    return 0;
-}
-
-int OnPlaylistListRow(void* inContext, int inColumns, char** inTexts, char** /*inNames*/)
-{
-    if (inColumns >= 3)
-        static_cast<std::vector<PlaylistListRow>*>(inContext)->push_back(
-            {Text(inTexts[1]), static_cast<int32_t>(ParseLeadingInteger(inTexts[0])),
-             static_cast<int32_t>(ParseLeadingInteger(inTexts[2]))});
     return 0;
 }
 

@@ -21,34 +21,6 @@ std::u16string ToWidePath(const std::string& inPath);
 // The path converted from UTF-16 to UTF-8; unpaired surrogates are replaced.
 std::string FromWidePath(const std::u16string& inPath);
 
-// One entry of the playlist controller's flat list: a playlist header or one song.
-struct PlaylistEntry
-{
-    struct Song
-    {
-        int32_t mIndex = 0;
-        std::string mName;
-        std::string mPath;
-    };
-    struct Playlist
-    {
-        int32_t mIndex = 0;
-        std::string mName;
-        std::vector<Song> mItems;
-    };
-
-    static PlaylistEntry FromSong(const Song& inSong);
-    static PlaylistEntry FromPlaylist(const Playlist& inPlaylist);
-
-    bool mIsPlaylist = false;
-    int32_t mPlaylistIndex = 0;
-    std::string mPlaylistName;
-    std::vector<Song> mPlaylistItems;
-    int32_t mSongIndex = 0;
-    std::string mSongName;
-    std::string mSongPath;
-};
-
 // SQL list builders of literal texts. Each text is passed through EscapeSqlQuotes; an empty list
 // gives an empty text.
 std::string JoinEscapedTexts(const std::string& inSeparator, const std::vector<std::string>& inTexts);
@@ -77,15 +49,6 @@ int StoreKeyAndText(void* inContext, int inColumns, char** inTexts, char** inNam
 int AppendFirstColumnToItems(void* inContext, int inColumns, char** inTexts, char** inNames);
 // Exactly 1 column: appends it to a std::vector<std::string>; any other row stops the query.
 int AppendSingleColumnText(void* inContext, int inColumns, char** inTexts, char** inNames);
-struct PlaylistListRow
-{
-    std::string mName;
-    int32_t mIndex = 0;
-    int32_t mCount = 0;
-};
-// At least 3 columns: appends {name = column 1, index = column 0, count = column 2} to a
-// std::vector<PlaylistListRow>.
-int OnPlaylistListRow(void* inContext, int inColumns, char** inTexts, char** inNames);
 // Exactly 2 columns: a std::pair<std::string, std::string> := (column 0, column 1); the last row wins.
 int StoreTwoTexts(void* inContext, int inColumns, char** inTexts, char** inNames);
 struct NameWithIndex

@@ -1,85 +1,261 @@
 #pragma once
 
+#include "Preset/PlaylistRecords.h"
+#include "PresetBrowser/Database.h"
+
 #include <cstdint>
+#include <thread>
+#include <functional>
+#include <chrono>
+#include <future>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
+class IPresetManager;
+class PresetBrowserController;
 class PlaylistComponent;
+class PlaylistLivePanel;
+class PresetData;
+class PresetDataId;
 
-// The playlists and concerts of the preset browser.
+// One playlist as queried: its name, its number (Playlists.idx) and how many of its slots hold a
+// preset with a file path.
+struct PlaylistRow
+{
+    std::string mName;
+    int32_t mIndex = 0;
+    int32_t mSongCount = 0;
+};
+
+// One element of the controller's flat list: a playlist header (mPlaylist filled: its ordinal, name
+// and the songs listed with it) or a song (mSong filled: slot index, copy path, preset name).
+struct PlaylistEntry
+{
+    bool mIsHeader = false;
+    SPlaylistInfo mPlaylist;
+    SPresetInfo mSong;
+};
+
+// Instrument index -> (old major version, new major version): song paths that name the old version of
+// that instrument are read with the new one.
+extern const std::map<uint32_t, std::pair<int32_t, int32_t>> kInstrumentVersionUpgrades;
+
+// Preset-copy statements of the song operations: every text is bound, the answer is the statement
+// with its values in order.
+struct PlaylistStatement
+{
+    std::string mSql;
+    SqlValues mValues;
+};
+PlaylistStatement MakeRenamePresetQuery(const std::string& inOldName, const std::string& inNewName,
+                                        const std::string& inOldPath, const std::string& inNewPath);
+PlaylistStatement MakeCopyPresetRowQuery(const std::string& inName, const std::string& inSourcePath,
+                                         const std::string& inNewPath);
+PlaylistStatement MakeCopyCharacteristicsQuery(int32_t inSourceKey, int32_t inNewKey);
+
+// The playlists of the product: named, ordered lists of songs, each song a private copy of a preset
+// file in its playlist's folder. The database rows (Playlists, Preset_Playlists) are the working copy,
+// the playlist file the lasting one; in memory one flat list of entries (each playlist's header, then
+// its songs) that the views show and the navigation walks. Message thread only.
 class PlaylistController
 {
 public:
-    // Sets the process-wide playlist file path; no playlist file is kept yet.
-    static void InitPlaylistFilePath();
+    // ---- Model: construction, start-up, the flat list and its lookups ----
 
-    // One line of the flat list: a playlist's header or one of its songs.
-    struct Entry
-    {
-        bool mIsHeader = false;
-        int32_t mPlaylistIndex = -1;
-        std::string mName;
-        std::string mPresetFilePath; // the playlist copy of a song's preset
-    };
+    // Opens its own connection on the preset database file; nothing is queried yet.
+    PlaylistController(const std::string& inDatabasePath, IPresetManager* inPresetManager,
+                       PresetBrowserController* inBrowserController);
+    // Writes the playlist file with the current index, waits for the pending background task.
+    virtual ~PlaylistController();
+    PlaylistController(const PlaylistController&) = delete;
+    PlaylistController& operator=(const PlaylistController&) = delete;
 
-    // Converts a legacy playlist file; false when there is none (no legacy file is kept yet).
-    bool LoadLegacyPlaylists() { return false; }
-    // Loads the playlists and concerts from the database; nothing is kept there yet.
-    void Init() { ++mInitCount; }
-    int32_t GetInitCount() const { return mInitCount; }
+    // Start-up: loads the playlist file into the database and the views.
+    void Init();
+    // Converts a legacy playlist file once; false when a parsed file converted nothing.
+    bool LoadLegacyPlaylists();
 
-    // Makes an entry current (-1 clears the current entry); false for an index out of range.
-    // Presets are not loaded from playlists yet.
-    bool SetCurrentIndex(int32_t inIndex, int32_t inFlags, bool inKeep);
+    virtual void Clear();
+    virtual std::vector<PlaylistRow> QueryPlaylists();
+    virtual std::vector<SPresetInfo> QuerySongs(int32_t inPlaylistIndex);
+    // Rebuilds the flat list from the database and restores the current entry by its path.
+    void Reload();
+
+    virtual std::vector<PlaylistRow> GetPlaylists() const { return mPlaylists; }
+    PlaylistRow GetPlaylistRow(int32_t inOrdinal) const;
+    std::string GetPlaylistName(int32_t inOrdinal) const;
+    SPresetInfo GetEntry(int32_t inEntryIndex) const;
+    int32_t FindEntryByPath(const std::string& inPath) const;
+    int32_t GetPlaylistIndexOfEntry(int32_t inEntryIndex) const;
+    int32_t GetHeaderEntryIndex(int32_t inOrdinal) const;
+    int32_t GetPlaylistIndexAtHeader(int32_t inEntryIndex) const;
+    int32_t GetCurrentSongIndex() const;
+    std::string GetSelectedPlaylistName() const;
+    std::string FindPresetPath(const PresetDataId& inId);
+
     int32_t GetCurrentIndex() const { return mCurrentIndex; }
-    // The index of the first entry with that name; -1 when there is none or the name is empty.
-    int32_t FindEntryByName(const std::string& inName) const;
-    // A copy of the entry; an empty entry for an index out of range.
-    Entry GetEntry(int32_t inIndex) const;
+    int32_t GetSelectedIndex() const { return mSelectedIndex; }
+    const std::vector<PlaylistEntry>& GetEntries() const { return mEntries; }
+    bool IsStartupDone() const { return mStartupDone; }
+    // How many times Init has run.
+    int32_t GetInitCount() const { return mInitCount; }
+    const std::string& GetPlaylistsFolder() const { return mPlaylistsFolder; }
+    Database& GetDatabase() { return mDatabase; }
 
-    // What a playlist song keeps of its preset: mFilePath is where a playlist copy of the preset is
-    // saved (empty for a header or no current entry).
-    struct PresetInfo
-    {
-        std::string mFilePath;
-    };
-    PresetInfo GetCurrentPresetInfo() const;
-
-    // The playlist view while one exists (not owned; the view registers and leaves itself).
-    void SetPlaylistView(PlaylistComponent* inView) { mView = inView; }
-    PlaylistComponent* GetPlaylistView() const { return mView; }
+    // The views attached to the controller (not owned; each attaches and leaves itself).
+    void SetPlaylistView(PlaylistComponent* inView) { mPlaylistComponent = inView; }
+    PlaylistComponent* GetPlaylistView() const { return mPlaylistComponent; }
+    void SetLivePanel(PlaylistLivePanel* inPanel) { mLivePanel = inPanel; }
+    PlaylistLivePanel* GetLivePanel() const { return mLivePanel; }
     // Whether the playlist view exists and is on screen.
     bool IsViewShowing() const;
-    // Selects an entry in the views (-1 clears); an index out of range clears too.
-    void SetSelectedIndex(int32_t inIndex);
-    int32_t GetSelectedIndex() const { return mSelectedIndex; }
-    // Scrolls the views to an entry.
-    void ScrollViewsToIndex(int32_t inIndex);
-    // The name of the playlist that holds the selected entry; empty when none is selected.
-    std::string GetSelectedPlaylistName() const;
-    // The name of the playlist that holds an entry (its header's name).
-    std::string GetPlaylistNameOfEntry(int32_t inIndex) const;
-    // Move the current entry: songs skip playlist headers; playlists move to the first song of
-    // the next or previous playlist that has one. Nothing moves past either end.
-    void SelectNextSong();
+
+    // ---- Playlist file: location, reading, writing, backup, legacy conversion ----
+
+    // The process-wide path of the playlist file; empty until InitPlaylistFilePath.
+    static std::string sPlaylistConfFile;
+    static void InitPlaylistFilePath();
+    static std::string GetLegacyPlaylistFilePath();
+    static std::string GetOldLegacyPlaylistFilePath();
+    // An empty path reads sPlaylistConfFile.
+    bool ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath);
+    bool ParseFromFileLegacy(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath);
+    bool LoadFromFileIntoDB(const std::vector<SPlaylistInfo>& inPlaylists);
+    // Writes the file from the database; with the flag, the current entry index is stored too.
+    void SaveToFile(bool inStoreCurrentIndex);
+    int32_t ConvertLegacyPlaylists(const std::vector<SPlaylistInfo>& inPlaylists);
+    void BackupPlaylistFile();
+    void ClearPlaylistsInDB();
+
+    // ---- Song slots: rewriting slots, removing songs, renumbering, positions ----
+
+    void WritePlaylistSlots(int32_t inPlaylistIndex);
+    virtual void RemoveSong(const std::string& inPresetPath, int32_t inPlaylistIndex, bool inRefresh);
+    void RefreshViews();
+    int32_t GetNextSongPosition(int32_t inPlaylistIndex);
+    SPresetInfo GetCurrentPresetInfo() const;
+
+    // ---- Current song and navigation, MIDI bank select and program change ----
+
+    bool SetCurrentIndex(int32_t inEntryIndex, bool inKeepPrevious, bool inNoLoad);
+    bool SelectEntryByPath(const std::string& inPath);
+    void SetSelectedIndex(int32_t inEntryIndex);
+    void ScrollViewsToIndex(int32_t inEntryIndex);
+    bool SelectNextSong();
     void SelectPreviousSong();
     void SelectNextPlaylist();
     void SelectPreviousPlaylist();
+    std::pair<std::string, std::string> GetCurrentSongLabel() const;
+    void SaveCurrentSongPreset();
+    // MIDI bank select: the playlist ordinal of the next program changes; false for a bank that is
+    // not below the number of playlists.
+    bool SelectMidiBank(int32_t inBank);
+    // MIDI program change: the song at that position of the chosen playlist (playlist 0 before any
+    // bank select) becomes current; false when there is no such song.
+    bool SelectMidiProgram(int32_t inProgram);
+    int32_t GetMidiBank() const { return mMidiBank; }
 
-    std::vector<Entry> mEntries;
-    int32_t mCurrentPlaylistIndex = -1;
-    int32_t mNbPlaylists = 0;
+    // ---- Editing: moving, copying, adding, renaming songs; creating, renaming, deleting playlists ----
 
-private:
-    // The first song entry from inStart on, walking by inStep; -1 when none.
-    int32_t FindSong(int32_t inStart, int32_t inStep) const;
+    void MoveEntry(int32_t inSourceIndex, int32_t inDropPosition);
+    virtual void DeletePlaylist(int32_t inOrdinal, bool inReloadAndSave);
+    virtual void CreateOrRenamePlaylist(const std::string& inName, int32_t inOrdinal, bool inReloadAndSave,
+                                        bool inMakeUnique);
+    virtual std::string GetPlaylistFolder(const std::string& inPlaylistName);
+    void AddUntitledPlaylist();
+    void SetPlaylistIndex(const std::string& inName, int32_t inOldIndex, int32_t inNewIndex);
+    std::string DropInConcert(const std::string& inPresetPath, int32_t inOrdinal);
+    void InsertPresets(const std::vector<std::string>& inPaths, int32_t inEntryIndex, bool inReload);
+    virtual void InsertPreset(const std::string& inPath, int32_t inEntryIndex, bool inReload);
+    void AppendPresets(const std::vector<std::string>& inPaths, int32_t inOrdinal, bool inReload);
+    virtual void AppendPreset(const std::string& inPath, int32_t inOrdinal, bool inReload);
+    void SavePresetAsNewSong(PresetData& ioPreset, int32_t inOrdinal);
+    void PlacePresets(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inFirstSlot,
+                      bool inReloadAndSave);
+    virtual void PlacePreset(const std::string& inPath, int32_t inOrdinal, int32_t inFirstSlot, bool inReloadAndSave);
+    std::string AddPresetFileToDatabase(const std::string& inPath);
+    bool RenameSong(int32_t inOrdinal, int32_t inPosition, const std::string& inNewName);
+    void SavePlaylistPresetAsPreset(PresetData& ioPreset);
 
-    PlaylistComponent* mView = nullptr;
-    int32_t mSelectedIndex = -1;
+    // ---- Archives: exporting and importing playlists, moving playlists ----
+
+    void ExportPlaylists(const std::string& inArchivePath, const std::vector<std::string>& inNames);
+    void ExportPlaylistArchive(const std::string& inArchivePath);
+    bool ImportPlaylistArchive(const std::string& inArchivePath);
+    bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
+    void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);
+
+    // ---- Data (message thread only) ----
+
+    std::vector<PlaylistRow> mPlaylists;
+    IPresetManager* mPresetManager = nullptr;             // not owned
+    PresetBrowserController* mBrowserController = nullptr; // not owned
+    PlaylistComponent* mPlaylistComponent = nullptr;      // not owned
+    PlaylistLivePanel* mLivePanel = nullptr;              // not owned
+    std::future<void> mPendingTask;
+    std::vector<int64_t> mHeaderIndexes;
+    std::vector<PlaylistEntry> mEntries;
     int32_t mCurrentIndex = -1;
+    int32_t mSelectedIndex = -1;
+    int32_t mMidiBank = -1;
+    bool mChangingCurrent = false;
+    bool mStartupDone = false;
+    Database mDatabase;
+    std::string mPlaylistsFolder;
     int32_t mInitCount = 0;
+
+protected:
+    // ---- Model helpers shared by the units ----
+
+    // Runs statements on mDatabase with the values bound in order; a failure (also an unusable
+    // database) throws DatabaseError with SQLite's code, so that nothing goes on from a half read.
+    void Execute(const std::string& inSql, const SqlValues& inValues = {}, RowCallback inCallback = nullptr,
+                 void* inContext = nullptr);
+    // The text of the single column of the last row; "" when there is no row.
+    std::string QueryKey(const std::string& inSql, const SqlValues& inValues = {});
+    // The product's instrument index, the instrument_id of its playlists.
+    static int32_t InstrumentId();
+
+    // The key (Playlists.key_id) of the playlist numbered inIndex of this product; "" when none.
+    std::string QueryPlaylistKey(int32_t inIndex);
+    // Creates the Playlists row numbered inIndex with its 128 empty slots and its folder; answers
+    // the playlist's key ("" when the row could not be made). No reload, no save.
+    std::string InsertPlaylistRows(const std::string& inName, int32_t inIndex);
+    // Writes existing song files into consecutive slots of a playlist from inFirstSlot on; a file
+    // without a Preset_Id row is skipped. Answers how many slots were written.
+    int32_t WriteSongsIntoSlots(const std::vector<std::string>& inPaths, int32_t inIndex, int32_t inFirstSlot);
+
+public:
+    // ---- Editing helpers: the background removal of renamed songs' files, list upkeep ----
+
+    // Waits between two attempts of the removal task.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    // Starts a task and answers its future.
+    using BackgroundRunner = std::function<std::future<void>(std::function<void()>)>;
+    // How the removal of a renamed song's old file runs: the runner starts it (std::async on a new
+    // thread while none is set), the pause waits between its attempts.
+    void SetBackgroundRunner(BackgroundRunner inRunner, Pause inPause);
+    // The removal task: up to ten attempts, each followed by the pause, until no file is at the path.
+    static void RemoveRenamedSongFile(const std::string& inPath, const Pause& inPause);
+
+protected:
+    // The playlist view's message popup, when a view is attached.
+    void ShowViewMessage(const std::string& inTitle, const std::string& inText);
+    // Moves the header indexes at or after an entry index by a number of entries.
+    void ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta);
+    // The name on the header of a playlist; "" when there is none.
+    std::string GetHeaderName(int32_t inOrdinal) const;
+    // The folder of a playlist as the stored paths begin: forward slashes, a final "/".
+    std::string PlaylistFolderText(const std::string& inPlaylistName) const;
+    // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
+    int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
+
+    BackgroundRunner mBackgroundRunner;
+    Pause mRemovalPause = [](std::chrono::milliseconds inPause) { std::this_thread::sleep_for(inPause); };
 };
 
 } // namespace Norvane::JuceNorvaneLib

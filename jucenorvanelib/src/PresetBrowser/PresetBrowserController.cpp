@@ -33,6 +33,7 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
     , mModel(inDatabasePath, inInstrumentNames)
     , mInstrumentNames(inInstrumentNames)
     , mFlags{inFlag0, inFlag1, inFlag2}
+    , mPlaylistController(inDatabasePath, inPresetManager, this)
     , mCurrentInstrumentIndex(static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()))
     , mInBrowserGroup(InstrumentIds::IsCurrentInstrumentInBrowserGroup())
 {

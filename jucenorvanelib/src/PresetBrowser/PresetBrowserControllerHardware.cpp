@@ -91,10 +91,10 @@ PresetBrowserController::DisplayPair PresetBrowserController::SelectionItem::Get
     {
         // What the playlist's selected entry is: a playlist (its header) or a song of one.
         const int32_t selectedIndex = mPlaylist->GetSelectedIndex();
-        const PlaylistController::Entry selected = mPlaylist->GetEntry(selectedIndex);
+        const bool header = mPlaylist->GetPlaylistIndexAtHeader(selectedIndex) != -1;
         const std::string playlist = mPlaylist->GetSelectedPlaylistName();
-        pair.mTitle = selected.mIsHeader ? "Playlist" : playlist;
-        pair.mValue = selected.mIsHeader ? playlist : selected.mName;
+        pair.mTitle = header ? "Playlist" : playlist;
+        pair.mValue = header ? playlist : mPlaylist->GetEntry(selectedIndex).mName;
         pair.mSelected = mPlaylist->GetCurrentIndex() == selectedIndex;
     }
     return pair;
@@ -293,7 +293,7 @@ PresetBrowserController::DisplayPair PresetBrowserController::ValidateFilterItem
     }
     else if (item.mPlaylist)
     {
-        item.mPlaylist->SetCurrentIndex(item.mIndex, 0, false);
+        item.mPlaylist->SetCurrentIndex(item.mIndex, false, false);
     }
     item.Highlight();
     RefreshResults();
@@ -336,7 +336,7 @@ std::vector<PresetBrowserController::SelectionItem> PresetBrowserController::Get
     const PlaylistComponent* view = mPlaylistController.GetPlaylistView();
     if (!view)
         return items;
-    for (int32_t index = 0; index < static_cast<int32_t>(mPlaylistController.mEntries.size()); ++index)
+    for (int32_t index = 0; index < static_cast<int32_t>(mPlaylistController.GetEntries().size()); ++index)
         if (view->IsRowShowing(index))
         {
             SelectionItem item;
@@ -421,8 +421,10 @@ void PresetBrowserController::StepPresetOrFilterGroup(int32_t inDirection, bool 
     if (mPlaylistController.GetCurrentIndex() >= 0 && mPlaylistController.IsViewShowing())
     {
         const bool songs = inFlag || !mBrowsingFilters;
-        if (inDirection > 0)
-            songs ? mPlaylistController.SelectNextSong() : mPlaylistController.SelectNextPlaylist();
+        if (inDirection > 0 && songs)
+            mPlaylistController.SelectNextSong();
+        else if (inDirection > 0)
+            mPlaylistController.SelectNextPlaylist();
         else
             songs ? mPlaylistController.SelectPreviousSong() : mPlaylistController.SelectPreviousPlaylist();
         return;

@@ -119,7 +119,7 @@ bool PresetBrowserController::SelectRow(int32_t inRow)
     PresetLoader& loader = mPresetManager->GetPresetLoader();
     if (result == 0 && loader.HasNamedPresetToLoad())
         loader.timerCallback();
-    mPlaylistController.SetCurrentIndex(-1, 0, false);
+    mPlaylistController.SetCurrentIndex(-1, false, false);
     return true;
 }
 
@@ -133,7 +133,7 @@ bool PresetBrowserController::LoadPreset(int32_t inSlot, const std::string& inPa
         return false;
     }
     if (inSlot == 0)
-        mPlaylistController.SetCurrentIndex(-1, 0, false);
+        mPlaylistController.SetCurrentIndex(-1, false, false);
     std::string path = inPath;
     if (!path.empty() && !FileExists(path) && mPresetManager)
         path = mPresetManager->GetPresetsFolder() + "/" + path;

@@ -194,7 +194,7 @@ void PresetBrowser::SelectRows(int32_t inRow, bool inScroll)
         mResultHeader->SetPresetCount(static_cast<int32_t>(selection.size()), GetResultRowCount());
     // A browser selection and a playlist selection are never both active.
     if (inRow != -1)
-        mController->GetPlaylistController().SetCurrentIndex(-1, 0, false);
+        mController->GetPlaylistController().SetCurrentIndex(-1, false, false);
 }
 
 void PresetBrowser::UpdateHeader()

@@ -350,13 +350,14 @@ void PresetInfoViewer::UpdateFromSelection()
     fields[Field::kInstrumentKey] = std::to_string(current.mInstrumentIndex);
     PlaylistController& playlists = controller.GetPlaylistController();
     const int32_t entryIndex = playlists.GetCurrentIndex();
-    const PlaylistController::Entry entry = playlists.GetEntry(entryIndex);
-    if (entryIndex >= 0 && !entry.mIsHeader && !entry.mPresetFilePath.empty() && entry.mName == current.mName)
+    const SPresetInfo entry = playlists.GetCurrentPresetInfo();
+    if (!entry.mPath.empty() && entry.mName == current.mName)
     {
-        fields[Field::kFilePath] = entry.mPresetFilePath;
+        fields[Field::kFilePath] = entry.mPath;
         if (mPlaylistTitle)
         {
-            mPlaylistTitle->SetText(playlists.GetPlaylistNameOfEntry(entryIndex) + ": " + entry.mName);
+            mPlaylistTitle->SetText(playlists.GetPlaylistName(playlists.GetPlaylistIndexOfEntry(entryIndex)) + ": " +
+                                    entry.mName);
             mPlaylistTitle->repaint();
         }
     }

@@ -25,7 +25,7 @@ PlaylistComponent::~PlaylistComponent()
 bool PlaylistComponent::IsRowShowing(int32_t inIndex) const
 {
     return mController && IsViewShowing() && inIndex >= 0 &&
-           inIndex < static_cast<int32_t>(mController->GetPlaylistController().mEntries.size());
+           inIndex < static_cast<int32_t>(mController->GetPlaylistController().GetEntries().size());
 }
 
 bool PlaylistComponent::keyPressed(const juce::KeyPress& inKey)

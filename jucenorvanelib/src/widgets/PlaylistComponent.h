@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
@@ -56,6 +57,34 @@ public:
     // Scrolls the view so that the entry shows (-1: nothing).
     virtual void ScrollToIndex(int32_t inIndex) { mScrolledIndex = inIndex; }
     int32_t GetScrolledIndex() const { return mScrolledIndex; }
+
+    // What the playlist controller tells its view. The items are the controller's entries; the view
+    // keeps the marks until it draws them.
+    virtual void RemoveAllItems() { mSelection.clear(); }
+    virtual void RebuildItems() { ++mRebuilds; }
+    virtual void SetCurrentEntry(int32_t inIndex, bool /*inScroll*/) { mCurrentEntry = inIndex; }
+    // Marks the entry selected (-1 clears).
+    virtual void SetSelectedIndex(int32_t inIndex)
+    {
+        SetSelection(inIndex >= 0 ? std::set<int32_t>{inIndex} : std::set<int32_t>{});
+    }
+    // Scrolls to the entry; answers the entry's top in the view.
+    virtual int32_t GetItemY(int32_t inIndex)
+    {
+        ScrollToIndex(inIndex);
+        return 0;
+    }
+    // The view's message popup with an "Ok" button.
+    virtual void ShowMessage(const std::string& inTitle, const std::string& inText)
+    {
+        mMessages.emplace_back(inTitle, inText);
+    }
+    // The "Fold Playlists Filter" button stays disabled until the controller has started.
+    virtual void EnableFoldPlaylistsFilter() { mFoldEnabled = true; }
+    int32_t mRebuilds = 0;
+    int32_t mCurrentEntry = -1;
+    bool mFoldEnabled = false;
+    std::vector<std::pair<std::string, std::string>> mMessages;
 
     bool keyPressed(const juce::KeyPress& inKey) override;
 

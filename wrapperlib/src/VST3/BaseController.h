@@ -565,8 +565,8 @@ private:
     // The editor reported a parameter while the mapping pages assign: a mappable becomes the
     // selection, a host parameter the selection's destination.
     void SelectOnMappingPages(uint32_t inParamId);
-    // The name of the playlist's current entry; empty without a browser controller.
-    std::string GetCurrentPlaylistEntryName() const;
+    // The file path of the playlist's current entry; empty without a browser controller or entry.
+    std::string GetCurrentPlaylistEntryPath() const;
     // The current preset with the live values of slot 0 and the current preset's identities.
     Norvane::JuceNorvaneLib::PresetData TakePresetSnapshot() const;
     // Every sample of every slot is resolved again and handed to the audio component, on the

@@ -260,10 +260,7 @@ tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t in
         // Throws without a browser controller: answered kResultFalse by the caller.
         Norvane::JuceNorvaneLib::PlaylistController& playlists =
             mPresetManager->GetPresetBrowserController().GetPlaylistController();
-        if (bank < 0 || bank >= playlists.mNbPlaylists)
-            return kResultFalse;
-        playlists.mCurrentPlaylistIndex = bank;
-        return kResultOk;
+        return playlists.SelectMidiBank(bank) ? kResultOk : kResultFalse;
     }
     if (number == 32)
         return kResultOk;

@@ -140,14 +140,14 @@ void BaseController::SetSnapshotValue(uint32_t inParamId, const ParamValue& inVa
 
 // ---- Preset-wide changes ----
 
-std::string BaseController::GetCurrentPlaylistEntryName() const
+std::string BaseController::GetCurrentPlaylistEntryPath() const
 {
     // Without a browser there is no playlist: its entry has no name.
     if (!mPresetManager || !mPresetManager->HasPresetBrowserController())
         return {};
     Norvane::JuceNorvaneLib::PlaylistController& playlists =
         mPresetManager->GetPresetBrowserController().GetPlaylistController();
-    return playlists.GetEntry(playlists.GetCurrentIndex()).mName;
+    return playlists.GetEntry(playlists.GetCurrentIndex()).mPath;
 }
 
 PresetData BaseController::TakePresetSnapshot() const
@@ -171,7 +171,7 @@ void BaseController::BeginPresetUndoableChange(int32_t inPart)
     mBeforeSnapshot = TakePresetSnapshot();
     mPresetWasModified = mPresetManager->IsModified();
     mPresetChangeBegun = true;
-    mPlaylistEntryBefore = GetCurrentPlaylistEntryName();
+    mPlaylistEntryBefore = GetCurrentPlaylistEntryPath();
 }
 
 void BaseController::EndPresetUndoableChange()
@@ -187,7 +187,7 @@ void BaseController::EndPresetUndoableChange()
     if (!mPresetChangeBegun || mUndoSystem->IsBusy() || !mPresetManager)
         return;
     mAfterSnapshot = TakePresetSnapshot();
-    std::string playlistEntryAfter = GetCurrentPlaylistEntryName();
+    std::string playlistEntryAfter = GetCurrentPlaylistEntryPath();
     mUndoSystem->SetEnabled(mUndoWasEnabled);
     AddUndoableChange(std::make_unique<Norvane::JuceNorvaneLib::PresetUndoableChange>(
         mPresetManager.get(), mPresetWasModified, mBeforeSnapshot, mAfterSnapshot, mPresetChangePart,

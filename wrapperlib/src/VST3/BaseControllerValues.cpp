@@ -194,22 +194,11 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
             return false;
         Norvane::JuceNorvaneLib::PlaylistController& playlists =
             mPresetManager->GetPresetBrowserController().GetPlaylistController();
-        if (playlists.mEntries.empty())
+        // The program counts the songs of the playlist chosen by the last bank select (the first
+        // playlist before any) from 0.
+        if (playlists.GetEntries().empty())
             return false;
-        if (playlists.mCurrentPlaylistIndex == -1)
-            playlists.mCurrentPlaylistIndex = 0;
-        if (playlists.mCurrentPlaylistIndex >= playlists.mNbPlaylists)
-            return false;
-        // The program counts the songs of the current playlist from 0.
-        for (size_t entry = 0; entry < playlists.mEntries.size(); ++entry)
-        {
-            const auto& line = playlists.mEntries[entry];
-            if (line.mIsHeader && line.mPlaylistIndex == playlists.mCurrentPlaylistIndex)
-            {
-                playlists.SetCurrentIndex(static_cast<int32_t>(entry) + 1 + program, 0, false);
-                break;
-            }
-        }
+        playlists.SelectMidiProgram(program);
     }
 
     if (inOrigin == ParamChangeOrigin::kMidiGhost)

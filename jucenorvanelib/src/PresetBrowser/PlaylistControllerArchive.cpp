@@ -1,0 +1,3 @@
+#include "PresetBrowser/PlaylistController.h"
+
+namespace Norvane::JuceNorvaneLib {} // namespace Norvane::JuceNorvaneLib
