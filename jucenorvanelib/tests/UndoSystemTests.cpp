@@ -339,7 +339,7 @@ TEST(UndoSystem, PresetChangesReloadThePresetAndItsPlaylistEntry)
     auto& playlist = manager.GetPresetBrowserController().GetPlaylistController();
     for (const char* path : {"song Other", "song After", "song Before"})
     {
-        PlaylistEntry entry;
+        Norvane::JuceNorvaneLib::PlaylistEntry entry;
         entry.mSong.mPath = path;
         playlist.mEntries.push_back(entry);
     }

@@ -228,6 +228,21 @@ protected:
     // Writes existing song files into consecutive slots of a playlist from inFirstSlot on; a file
     // without a Preset_Id row is skipped. Answers how many slots were written.
     int32_t WriteSongsIntoSlots(const std::vector<std::string>& inPaths, int32_t inIndex, int32_t inFirstSlot);
+    // The Preset_Id key of a song file, its row added (hidden from the browser) when it has none;
+    // "" when the file cannot be read or added.
+    std::string SongPresetKey(const std::string& inPath);
+    // The name itself when no playlist of the product has it, else the first free "name (n)".
+    std::string MakeUniquePlaylistName(const std::string& inName);
+    // Copies a preset file into a new song folder of a playlist (ten hexadecimal digits, then
+    // "User", pack, name), not factory and marked as a playlist copy; answers the copy's path, ""
+    // when the source cannot be read or the copy written.
+    std::string CopyPresetIntoPlaylist(const std::string& inSourcePath, const std::string& inPlaylistName);
+
+    // Whether this session read the playlist file (or made it): until then, an existing file is
+    // never rewritten, since the database may not hold the user's playlists.
+    bool mFileRead = false;
+    // Whether the last SaveToFile wrote the file.
+    bool mLastSaveSucceeded = false;
 
 public:
     // ---- Editing helpers: the background removal of renamed songs' files, list upkeep ----

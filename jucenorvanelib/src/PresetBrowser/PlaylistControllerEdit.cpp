@@ -29,7 +29,6 @@ constexpr const char* kCopyFolderPattern = "%%%%%%%%%%";
 // The folder a playlist's folder passes through while it gets its new name.
 constexpr const char* kRenameFolder = "__TMP__";
 constexpr int32_t kRemovalAttempts = 10;
-constexpr int32_t kSlotsPerPlaylist = 128;
 constexpr std::chrono::milliseconds kRemovalPause{250};
 
 std::string ToForwardSlashes(std::string inPath)
@@ -310,26 +309,6 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
         Reload();
         SaveToFile(false);
     }
-}
-
-std::string PlaylistController::InsertPlaylistRows(const std::string& inName, int32_t inIndex)
-{
-    Execute("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, ?)", {inName, inIndex, InstrumentId()});
-    const std::string key = QueryPlaylistKey(inIndex);
-    if (key.empty())
-        return {};
-    // All 128 empty slots in one statement, so that their keys follow each other.
-    std::string values;
-    SqlValues bound;
-    for (int32_t slot = 0; slot < kSlotsPerPlaylist; ++slot)
-    {
-        values += slot == 0 ? "(-1, ?, ?)" : ", (-1, ?, ?)";
-        bound.emplace_back(static_cast<int64_t>(std::stoll(key)));
-        bound.emplace_back(slot);
-    }
-    Execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES " + values, bound);
-    GetPlaylistFolder(inName);
-    return key;
 }
 
 void PlaylistController::DeletePlaylist(int32_t inOrdinal, bool inReloadAndSave)

@@ -1,11 +1,204 @@
 #include "PresetBrowser/PlaylistController.h"
 
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/PlaylistComponent.h"
+
+#include "CLog.h"
+#include "Preset/PresetData.h"
+
+#include <filesystem>
+
 namespace Norvane::JuceNorvaneLib {
 
-void PlaylistController::WritePlaylistSlots(int32_t) {}
-void PlaylistController::RemoveSong(const std::string&, int32_t, bool) {}
-void PlaylistController::RefreshViews() { Reload(); }
-int32_t PlaylistController::GetNextSongPosition(int32_t) { return -1; }
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kSlotsPerPlaylist = 128;
+
+int64_t KeyNumber(const std::string& inKey)
+{
+    return std::stoll(inKey);
+}
+
+} // namespace
+
+// ---- Rows of a playlist ----
+
+std::string PlaylistController::InsertPlaylistRows(const std::string& inName, int32_t inIndex)
+{
+    if (!QueryKey("SELECT key_id FROM Playlists WHERE (name = ? OR idx = ?) AND instrument_id = ?",
+                  {inName, inIndex, InstrumentId()})
+             .empty())
+    {
+        NLOG("preset", kLogError, "[Playlist] playlist \"", inName, "\" (", inIndex,
+             ") left out: its name or number is taken");
+        return std::string();
+    }
+    std::string key;
+    {
+        Transaction transaction(mDatabase);
+        Execute("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, ?)", {inName, inIndex, InstrumentId()});
+        key = QueryPlaylistKey(inIndex);
+        std::string values;
+        for (int32_t slot = 0; slot < kSlotsPerPlaylist; ++slot)
+            values += (slot ? ",(-1, " : "(-1, ") + std::to_string(KeyNumber(key)) + ", " + std::to_string(slot) + ")";
+        Execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES " + values);
+        if (!transaction.Commit())
+            throw DatabaseError("[Playlist] playlist \"" + inName + "\" could not be created", 1);
+    }
+    std::error_code error;
+    fs::create_directories(fs::u8path(mPlaylistsFolder + "/" + inName), error);
+    return key;
+}
+
+std::string PlaylistController::SongPresetKey(const std::string& inPath)
+{
+    const std::string path = NormalizePresetPath(inPath);
+    std::string key = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path});
+    if (!key.empty() || !mBrowserController)
+        return key;
+    // A song whose row is gone (a rebuilt database) gets it back, hidden like every song copy.
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(path, preset, false, false))
+        return std::string();
+    const int32_t added = mBrowserController->AddOrUpdatePreset(preset.mId, path, 0, true);
+    if (added < 0)
+        return std::string();
+    Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {added});
+    return std::to_string(added);
+}
+
+int32_t PlaylistController::WriteSongsIntoSlots(const std::vector<std::string>& inPaths, int32_t inIndex,
+                                                int32_t inFirstSlot)
+{
+    const std::string playlistKey = QueryPlaylistKey(inIndex);
+    if (playlistKey.empty())
+        return 0;
+    int32_t slot = inFirstSlot;
+    for (const std::string& path : inPaths)
+    {
+        if (slot < 0 || slot >= kSlotsPerPlaylist)
+            break;
+        const std::string presetKey = SongPresetKey(path);
+        if (presetKey.empty())
+        {
+            NLOG("preset", kLogError, "[Playlist] Preset ", path, " has no database row: left out");
+            continue;
+        }
+        Execute("UPDATE Preset_Playlists SET preset_key = ? WHERE playlist_key = ? AND idx = ?",
+                {KeyNumber(presetKey), KeyNumber(playlistKey), slot});
+        ++slot;
+    }
+    return slot - inFirstSlot;
+}
+
+// ---- Slots ----
+
+void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
+{
+    const std::string playlistKey = QueryPlaylistKey(inPlaylistIndex);
+    if (playlistKey.empty())
+        return;
+    const std::string firstSlot =
+        QueryKey("SELECT key_id FROM Preset_Playlists WHERE idx = 0 AND playlist_key = ?", {KeyNumber(playlistKey)});
+    if (firstSlot.empty())
+        return;
+    const int64_t k0 = KeyNumber(firstSlot);
+    if (k0 == -1)
+        return;
+    // Without its header the entry list holds none of this playlist's songs: its slots stay as they are.
+    const int32_t header = GetHeaderEntryIndex(inPlaylistIndex);
+    if (header < 0)
+        return;
+
+    std::string rows;
+    int32_t slot = 0;
+    const auto addRow = [&](const std::string& inPresetKey) {
+        rows += (rows.empty() ? "(" : ",(") + std::to_string(k0 + slot) + "," + inPresetKey + "," +
+                std::to_string(KeyNumber(playlistKey)) + "," + std::to_string(slot) + ")";
+        ++slot;
+    };
+    for (size_t i = static_cast<size_t>(header) + 1; i < mEntries.size() && !mEntries[i].mIsHeader; ++i)
+    {
+        const std::string& path = mEntries[i].mSong.mPath;
+        std::string key = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path});
+        if (key.empty())
+            key = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path LIKE ? ESCAPE '\\'",
+                           {"%" + EscapeLikeText(path)});
+        if (key.empty())
+        {
+            NLOG("database", kLogError, "Cannot find preset with path ", path, ". Ingoring it for playlist init.");
+            continue;
+        }
+        if (slot == kSlotsPerPlaylist)
+        {
+            // The next keys are another playlist's slots.
+            NLOG("database", kLogError, "[Playlist] playlist ", inPlaylistIndex, " is full: ", path, " left out");
+            break;
+        }
+        addRow(std::to_string(KeyNumber(key)));
+    }
+    while (slot < kSlotsPerPlaylist)
+        addRow("-1");
+    Execute("INSERT OR REPLACE INTO Preset_Playlists (key_id, preset_key, playlist_key, idx) VALUES " + rows);
+    SaveToFile(false);
+}
+
+void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inPlaylistIndex, bool inRefresh)
+{
+    const std::string playlistKey = QueryPlaylistKey(inPlaylistIndex);
+    const std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {inPresetPath});
+    if (!playlistKey.empty() && !presetKey.empty())
+    {
+        Execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
+                {KeyNumber(presetKey), KeyNumber(playlistKey)});
+        Execute("DELETE FROM Preset_Id WHERE key_id = ?", {KeyNumber(presetKey)});
+    }
+    // The song's copy folder: only a folder directly inside a playlist's folder is ever removed.
+    const fs::path copyFolder = fs::u8path(inPresetPath).lexically_normal().parent_path().parent_path().parent_path();
+    const fs::path playlists = fs::u8path(mPlaylistsFolder).lexically_normal();
+    const fs::path relative = copyFolder.lexically_relative(playlists);
+    const bool insidePlaylist = !mPlaylistsFolder.empty() && copyFolder.is_absolute() &&
+                                std::distance(relative.begin(), relative.end()) == 2 && *relative.begin() != ".." &&
+                                *relative.begin() != "." && *std::next(relative.begin()) != "..";
+    std::error_code error;
+    if (insidePlaylist && fs::is_directory(copyFolder, error))
+        fs::remove_all(copyFolder, error);
+    else if (!insidePlaylist)
+        NLOG("internal", kLogWarning, "[Playlist] song ", inPresetPath, " is not in a playlist folder: no file removed");
+    if (error)
+        NLOG("internal", kLogError, "[Playlist] the copy of song ", inPresetPath, " could not be removed: ",
+             error.message());
+    if (inRefresh)
+        RefreshViews();
+    SaveToFile(false);
+}
+
+void PlaylistController::RefreshViews()
+{
+    const std::vector<PlaylistRow> rows = QueryPlaylists();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].mIndex > static_cast<int32_t>(i))
+            Execute("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
+                    {static_cast<int32_t>(i), rows[i].mIndex, rows[i].mName, InstrumentId()});
+    Reload();
+    for (size_t i = 0; i < rows.size(); ++i)
+        WritePlaylistSlots(static_cast<int32_t>(i));
+    if (mPlaylistComponent)
+        mPlaylistComponent->RebuildItems();
+}
+
+int32_t PlaylistController::GetNextSongPosition(int32_t inPlaylistIndex)
+{
+    if (GetHeaderEntryIndex(inPlaylistIndex) < 0)
+        return -1;
+    const std::vector<SPresetInfo> songs = QuerySongs(inPlaylistIndex);
+    for (size_t i = songs.size(); i-- > 0;)
+        if (!songs[i].mPath.empty() && songs[i].mIndex < kSlotsPerPlaylist)
+            return i + 1 < static_cast<size_t>(kSlotsPerPlaylist) ? static_cast<int32_t>(i + 1) : -1;
+    return 0;
+}
 
 SPresetInfo PlaylistController::GetCurrentPresetInfo() const
 {

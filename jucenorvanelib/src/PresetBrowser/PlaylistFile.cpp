@@ -1,36 +1,497 @@
 #include "PresetBrowser/PlaylistController.h"
 
+#include "PresetBrowser/BrowserUtilities.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/PlaylistComponent.h"
+
+#include "CLog.h"
+#include "Params/InstrumentIds.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetData.h"
+#include "Resources.h"
+#include "xml_tools.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
 namespace Norvane::JuceNorvaneLib {
 
-const std::map<uint32_t, std::pair<int32_t, int32_t>> kInstrumentVersionUpgrades = {{1u, {2, 3}}};
+namespace fs = std::filesystem;
+namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
+
+const std::map<uint32_t, std::pair<int32_t, int32_t>> kInstrumentVersionUpgrades = {
+    {InstrumentIds::kTonebayIndex, {2, 3}}};
 
 std::string PlaylistController::sPlaylistConfFile;
+
+namespace {
+
+const char* const kPlaylistFileName = "plugin.concert.xml";
+const char* const kLegacyFileName = "plugin.playlist.xml";
+
+std::mutex sConfFileMutex;
+
+bool Exists(const std::string& inPath)
+{
+    std::error_code error;
+    return !inPath.empty() && fs::exists(fs::u8path(inPath), error);
+}
+
+int32_t LeadingInteger(const char* inText)
+{
+    const long value = std::strtol(inText ? inText : "", nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+// The attribute, required: a missing one throws "Attribute (name) required not defined".
+const xml_tools::Attribute* Required(const xml_tools::Node* inNode, const char* inName)
+{
+    const xml_tools::Attribute* attribute = inNode->first_attribute(inName);
+    xml_tools::CheckRequiredAttribute(attribute, __FILE__, __LINE__, inName);
+    return attribute;
+}
+
+// Song paths that name an upgraded instrument's old version name its new one.
+std::string UpgradePath(std::string ioPath)
+{
+    for (const auto& [instrument, versions] : kInstrumentVersionUpgrades)
+    {
+        const std::string name = instrument < InstrumentIds::kNbInstruments
+                                     ? std::string(InstrumentIds::kInstrumentRows[instrument].mName)
+                                     : std::string();
+        ReplaceAll(ioPath, name + " " + std::to_string(versions.first), name + " " + std::to_string(versions.second));
+    }
+    return ioPath;
+}
+
+std::string BaseFolder()
+{
+    return Norvane::Resources::GetInstance()->GetUserFolder();
+}
+
+// A playlist name is a folder name below the playlists folder: one plain component.
+bool IsPlaylistFolderName(const std::string& inName)
+{
+    return !inName.empty() && inName != "." && inName != ".." && inName.find_first_of("/\\") == std::string::npos &&
+           inName.find('\0') == std::string::npos;
+}
+
+// A song path of the file stays inside its playlist's folder: relative, no "..".
+bool IsConfinedSongPath(const std::string& inPath)
+{
+    const fs::path path = fs::u8path(inPath).lexically_normal();
+    if (inPath.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory())
+        return false;
+    for (const fs::path& part : path)
+        if (part == "..")
+            return false;
+    return true;
+}
+
+// The file's "rootnode"; null, logged, for a missing file or one without it. A parse error throws.
+const xml_tools::Node* OpenPlaylistDocument(const std::string& inPath, xml_tools::Document& ioDocument,
+                                            std::string& ioBuffer)
+{
+    if (!Exists(inPath))
+    {
+        NLOG("gui", kLogInfo, " File not found : ", inPath);
+        return nullptr;
+    }
+    const xml_tools::Node* root =
+        xml_tools::LoadFile(inPath, &ioDocument, ioBuffer) ? ioDocument.first_node("rootnode") : nullptr;
+    if (!root)
+        NLOG("gui", kLogError, " Error on opening playlist XML file : ", inPath);
+    return root;
+}
+
+} // namespace
+
+// ---- Location ----
+
+void PlaylistController::InitPlaylistFilePath()
+{
+    const std::string base = BaseFolder();
+    if (base.empty())
+    {
+        NLOG("gui", kLogError, " Cannot set the playlist file path: the user folder is not known");
+        return;
+    }
+    std::error_code error;
+    fs::create_directories(fs::u8path(base + "/User/Playlist"), error);
+    if (error)
+        NLOG("gui", kLogError, " Cannot create the playlists folder ", base, "/User/Playlist: ", error.message());
+    std::lock_guard<std::mutex> lock(sConfFileMutex);
+    sPlaylistConfFile = base + "/User/Playlist/" + kPlaylistFileName;
+}
+
+std::string PlaylistController::GetLegacyPlaylistFilePath()
+{
+    const std::string base = BaseFolder();
+    return base.empty() ? std::string() : base + "/User/" + kLegacyFileName;
+}
+
+std::string PlaylistController::GetOldLegacyPlaylistFilePath()
+{
+    const std::string base = BaseFolder();
+    return base.empty() ? std::string() : base + "/User/User/" + kLegacyFileName;
+}
+
+// ---- Start-up ----
 
 void PlaylistController::Init()
 {
     ++mInitCount;
-    Reload();
+    if (sPlaylistConfFile.empty())
+        InitPlaylistFilePath();
+    if (!Exists(sPlaylistConfFile))
+    {
+        ClearPlaylistsInDB();
+        SaveToFile(false);
+    }
+    std::vector<SPlaylistInfo> playlists;
+    if (!ParseFromFile(playlists, std::string()))
+    {
+        // The user's file stays as it is: nothing rewrites it until it has been read.
+        NLOG("init", kLogError, "Failed to parse playlist file.");
+        return;
+    }
+    // Should anything below fail, the file is not marked read: it is never rewritten from a half load.
+    ClearPlaylistsInDB();
+    if (!LoadFromFileIntoDB(playlists))
+    {
+        NLOG("init", kLogError, "Failed to insert playlist file into DB.");
+        return;
+    }
+    mFileRead = true;
+    RefreshViews();
     mStartupDone = true;
+    if (mPlaylistComponent)
+        mPlaylistComponent->EnableFoldPlaylistsFilter();
 }
 
-bool PlaylistController::LoadLegacyPlaylists() { return true; }
-void PlaylistController::InitPlaylistFilePath() {}
-std::string PlaylistController::GetLegacyPlaylistFilePath() { return {}; }
-std::string PlaylistController::GetOldLegacyPlaylistFilePath() { return {}; }
-bool PlaylistController::ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists, const std::string&)
+bool PlaylistController::LoadLegacyPlaylists()
+{
+    std::string path = GetLegacyPlaylistFilePath();
+    if (!Exists(path))
+        path = GetOldLegacyPlaylistFilePath();
+    if (!Exists(path))
+        return true;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::vector<SPlaylistInfo> playlists;
+    if (ParseFromFileLegacy(playlists, path))
+    {
+        ClearPlaylistsInDB();
+        const int32_t converted = ConvertLegacyPlaylists(playlists);
+        // The legacy file goes only once its playlists are in the playlist file.
+        if (mLastSaveSucceeded)
+        {
+            std::error_code error;
+            fs::remove(fs::u8path(path), error);
+        }
+        else
+        {
+            NLOG("gui", kLogError, "[Playlist] the legacy playlist file ", path, " is kept: the playlist file could not be written");
+        }
+        if (converted == 0)
+            return false;
+    }
+    Reload();
+    return true;
+}
+
+// ---- Reading ----
+
+bool PlaylistController::ParseFromFile(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath)
 {
     outPlaylists.clear();
-    return false;
+    const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
+        if (!root)
+            return false;
+        for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
+        {
+            SPlaylistInfo playlist;
+            playlist.mIndex = LeadingInteger(Required(node, "index")->value());
+            playlist.mName = Required(node, "name")->value();
+            for (const xml_tools::Node* preset = node->first_node("preset"); preset;
+                 preset = preset->next_sibling("preset"))
+            {
+                SPresetInfo song;
+                song.mIndex = LeadingInteger(Required(preset, "index")->value());
+                const std::string songPath = Required(preset, "path")->value();
+                if (const xml_tools::Attribute* name = preset->first_attribute("name"))
+                    song.mName = name->value();
+                else
+                    song.mName = songPath.substr(songPath.find_last_of('/') + 1);
+                song.mPath = UpgradePath(songPath);
+                playlist.mPresets.push_back(std::move(song));
+            }
+            outPlaylists.push_back(std::move(playlist));
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        outPlaylists.clear();
+        // Only the user's own file is kept aside; another file (an archive's) is not theirs to back up.
+        if (path == sPlaylistConfFile)
+            BackupPlaylistFile();
+        NLOG("gui", kLogError, "[XML] Error on parse playlist file ", path, " : ", e.what());
+        return false;
+    }
 }
-bool PlaylistController::ParseFromFileLegacy(std::vector<SPlaylistInfo>& outPlaylists, const std::string&)
+
+bool PlaylistController::ParseFromFileLegacy(std::vector<SPlaylistInfo>& outPlaylists, const std::string& inPath)
 {
     outPlaylists.clear();
-    return false;
+    const std::string path = inPath.empty() ? sPlaylistConfFile : inPath;
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root = OpenPlaylistDocument(path, document, buffer);
+        if (!root)
+            return false;
+        for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
+        {
+            SPlaylistInfo playlist;
+            playlist.mIndex = LeadingInteger(Required(node, "idx")->value());
+            playlist.mName = Required(node, "name")->value();
+            for (const xml_tools::Node* item = node->first_node("item"); item; item = item->next_sibling("item"))
+            {
+                SPresetInfo song;
+                song.mIndex = LeadingInteger(Required(item, "idx")->value());
+                song.mPath = UpgradePath(Required(item, "path")->value());
+                playlist.mPresets.push_back(std::move(song));
+            }
+            outPlaylists.push_back(std::move(playlist));
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        outPlaylists.clear();
+        NLOG("gui", kLogError, "[XML] ParseFromFileLegacy: Error on parse playlist file ", path, " : ", e.what());
+        return false;
+    }
 }
-bool PlaylistController::LoadFromFileIntoDB(const std::vector<SPlaylistInfo>&) { return true; }
-void PlaylistController::SaveToFile(bool) {}
-int32_t PlaylistController::ConvertLegacyPlaylists(const std::vector<SPlaylistInfo>&) { return 0; }
-void PlaylistController::BackupPlaylistFile() {}
-void PlaylistController::ClearPlaylistsInDB() {}
+
+// ---- Database ----
+
+bool PlaylistController::LoadFromFileIntoDB(const std::vector<SPlaylistInfo>& inPlaylists)
+{
+    bool songLeftOut = false;
+    for (const SPlaylistInfo& playlist : inPlaylists)
+    {
+        if (!IsPlaylistFolderName(playlist.mName))
+        {
+            NLOG("preset", kLogError, "[Playlist] refused playlist name \"", playlist.mName, "\": not a folder name");
+            continue;
+        }
+        if (InsertPlaylistRows(playlist.mName, playlist.mIndex).empty())
+            continue;
+        std::vector<std::string> paths;
+        for (const SPresetInfo& song : playlist.mPresets)
+        {
+            std::string path = mPlaylistsFolder + "/" + playlist.mName + "/" + song.mPath;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            std::ifstream file(fs::u8path(path));
+            if (!IsConfinedSongPath(song.mPath) || !file.is_open())
+            {
+                NLOG("preset", kLogError, "[Playlist] Preset ", path, " not found on filesystem for playlist ",
+                     playlist.mName);
+                songLeftOut = true;
+                continue;
+            }
+            paths.push_back(path);
+        }
+        WriteSongsIntoSlots(paths, playlist.mIndex, 0);
+    }
+    if (songLeftOut)
+        BackupPlaylistFile();
+    return true;
+}
+
+void PlaylistController::ClearPlaylistsInDB()
+{
+    const int32_t instrument = static_cast<int32_t>(InstrumentIds::GetInstrumentIndexFromName(InstrumentIds::kProductFullName));
+    Transaction transaction(mDatabase);
+    Execute("DELETE FROM Preset_Playlists WHERE playlist_key IN (SELECT key_id FROM Playlists WHERE instrument_id = ?);"
+            " DELETE FROM Playlists WHERE instrument_id = ?",
+            {instrument, instrument});
+    if (!transaction.Commit())
+        throw DatabaseError("[Playlist] the playlists could not be removed from the database", 1);
+}
+
+// ---- Writing ----
+
+void PlaylistController::SaveToFile(bool inStoreCurrentIndex)
+{
+    mLastSaveSucceeded = false;
+    const std::string path = sPlaylistConfFile;
+    if (path.empty())
+    {
+        NLOG("gui", kLogError, " Cannot save playlist to file because sPlaylistConfFile is empty");
+        return;
+    }
+    if (!mFileRead && Exists(path))
+    {
+        NLOG("gui", kLogError, " The playlist file ", path, " was not read: it is not rewritten");
+        return;
+    }
+    int32_t carried = -1;
+    try
+    {
+        xml_tools::Document existing;
+        std::string buffer;
+        if (xml_tools::LoadFile(path, &existing, buffer))
+            if (const xml_tools::Node* root = existing.first_node("rootnode"))
+                if (const xml_tools::Node* info = root->first_node("info"))
+                    if (const xml_tools::Attribute* current = info->first_attribute("current_index"))
+                        carried = LeadingInteger(current->value());
+    }
+    catch (...)
+    {
+        // A damaged file carries nothing over.
+    }
+    try
+    {
+        xml_tools::Document document;
+        xml_tools::Node* root = xml_tools::CreateDocument(&document);
+        if (!root)
+        {
+            NLOG("gui", kLogError, " Error on opening playlist XML document.");
+            return;
+        }
+        for (const PlaylistRow& row : QueryPlaylists())
+        {
+            xml_tools::Node* playlist = xml_tools::CreateNodeWithAttributes(
+                &document, "playlist", root, "index", std::to_string(row.mIndex), "name", row.mName);
+            const fs::path base = fs::u8path(mPlaylistsFolder + "/" + row.mName);
+            for (const SPresetInfo& song : QuerySongs(row.mIndex))
+            {
+                if (song.mPath.empty() || song.mName.empty())
+                    continue;
+                const fs::path songPath = fs::u8path(song.mPath);
+                std::string relative = song.mPath;
+                if (songPath.has_root_name() == base.has_root_name() && songPath.has_root_directory())
+                    relative = fs::weakly_canonical(songPath).lexically_relative(fs::weakly_canonical(base)).u8string();
+                xml_tools::Node* preset = xml_tools::CreateNode(&document, "preset", playlist);
+                xml_tools::AppendAttribute(preset, "name", song.mName);
+                xml_tools::AppendAttribute(preset, "path", relative);
+                xml_tools::AppendAttribute(preset, "index", std::to_string(song.mIndex));
+            }
+        }
+        xml_tools::Node* info = xml_tools::CreateNode(&document, "info", root);
+        xml_tools::AppendAttribute(info, "current_index", std::to_string(inStoreCurrentIndex ? mCurrentIndex : carried));
+        if (!xml_tools::SaveFile(path, &document))
+        {
+            NLOG("gui", kLogError, " Failed to save playlist on file ", path);
+            return;
+        }
+        mLastSaveSucceeded = true;
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "[XML] Error on write playlist file ", path, " : ", e.what());
+    }
+}
+
+void PlaylistController::BackupPlaylistFile()
+{
+    std::error_code error;
+    fs::copy_file(fs::u8path(sPlaylistConfFile), fs::u8path(sPlaylistConfFile + ".bck"),
+                  fs::copy_options::overwrite_existing, error);
+    if (error)
+        NLOG("gui", kLogError, "[Playlist] the playlist file could not be backed up: ", error.message());
+}
+
+// ---- Legacy conversion ----
+
+int32_t PlaylistController::ConvertLegacyPlaylists(const std::vector<SPlaylistInfo>& inPlaylists)
+{
+    int32_t converted = 0;
+    const std::string presetsFolder = mPresetManager ? mPresetManager->GetPresetsFolder() : std::string();
+    for (const SPlaylistInfo& playlist : inPlaylists)
+    {
+        if (!IsPlaylistFolderName(playlist.mName))
+        {
+            NLOG("preset", kLogError, "[Playlist] refused legacy playlist name \"", playlist.mName, "\"");
+            continue;
+        }
+        const int32_t index = static_cast<int32_t>(QueryPlaylists().size());
+        const std::string name = MakeUniquePlaylistName(playlist.mName);
+        if (InsertPlaylistRows(name, index).empty())
+            continue;
+        std::vector<std::string> copies;
+        for (const SPresetInfo& song : playlist.mPresets)
+        {
+            const std::string copy = CopyPresetIntoPlaylist(presetsFolder + song.mPath, name);
+            if (!copy.empty())
+                copies.push_back(copy);
+        }
+        WriteSongsIntoSlots(copies, index, 0);
+        ++converted;
+    }
+    // The converted playlists are the file's now, whatever it held.
+    mFileRead = true;
+    Reload();
+    SaveToFile(false);
+    return converted;
+}
+
+std::string PlaylistController::MakeUniquePlaylistName(const std::string& inName)
+{
+    std::string candidate = inName;
+    for (int32_t n = 1; !QueryKey("SELECT key_id FROM Playlists WHERE name = ? AND instrument_id = ?",
+                                  {candidate, InstrumentId()})
+                            .empty();
+         ++n)
+        candidate = inName + " (" + std::to_string(n) + ")";
+    return candidate;
+}
+
+std::string PlaylistController::CopyPresetIntoPlaylist(const std::string& inSourcePath,
+                                                       const std::string& inPlaylistName)
+{
+    PresetData preset;
+    if (!Exists(inSourcePath) || !PresetData::ReadPresetFile(inSourcePath, preset, false, false))
+    {
+        NLOG("internal", kLogError, "Preset ", inSourcePath, " could not be read for playlist ", inPlaylistName);
+        return std::string();
+    }
+    const auto markCopy = [](PresetDataId& ioId) {
+        ioId.mIsFactory = false;
+        ioId.mPlaylistPreset = 1;
+        ioId.mPlaylistPresetMappingInitialized = false;
+    };
+    markCopy(preset.mId);
+    for (PresetDataId& child : preset.mChildIds)
+        markCopy(child);
+    const std::string folder = mPlaylistsFolder + "/" + inPlaylistName;
+    std::string copyFolder;
+    do
+        copyFolder = folder + "/" + MakeRandomHexId("%%%%%%%%%%");
+    while (Exists(copyFolder));
+    const std::string path = copyFolder + "/" + preset.mId.GetFilePath(std::string());
+    try
+    {
+        fs::create_directories(fs::u8path(path).parent_path());
+    }
+    catch (const std::exception&)
+    {
+        NLOG("internal", kLogError, "create_directories failed for ", path);
+        return std::string();
+    }
+    if (!PresetData::WritePresetFile(path, preset))
+        return std::string();
+    return path;
+}
 
 } // namespace Norvane::JuceNorvaneLib
