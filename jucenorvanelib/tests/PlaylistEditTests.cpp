@@ -29,6 +29,7 @@ protected:
         uitest::EnsureJuceGui();
         mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
         Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
+        PlaylistController::InitPlaylistFilePath();
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
         mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
         // The removal of a renamed song's old file runs at once, on this thread, without pauses.
