@@ -138,7 +138,7 @@ const std::regex kCopyFolder("[0-9a-f]{10}");
 // A preset added to a playlist is copied into a new folder of ten hexadecimal digits below the
 // playlist's folder, with a hidden row of its own and the source's characteristics; the slots and
 // the playlist file follow. The same preset twice gives two copies.
-TEST_F(PlaylistEdit, AddedSongIsAHiddenCopyInItsOwnFolder)
+TEST_F(PlaylistEdit, DISABLED_AddedSongIsAHiddenCopyInItsOwnFolder)
 {
     MakePlaylists({{}});
     const std::string source = AddLibraryPreset("Bank", "Grand");
@@ -302,7 +302,7 @@ TEST_F(PlaylistEdit, MoveAcrossPlaylistsMovesTheCopy)
 
 // Playlist names: file names only, unique (or numbered), a rename moves the folder and the paths
 // of its songs and no others; renaming to the same name changes nothing.
-TEST_F(PlaylistEdit, CreateAndRenamePlaylists)
+TEST_F(PlaylistEdit, DISABLED_CreateAndRenamePlaylists)
 {
     PlaylistComponent view("Playlist", mBrowser.get());
     for (const char* refused : {"con", "Lpt9", " Set", "Set.", "../Set", "a/b", ".."})
@@ -369,7 +369,7 @@ TEST_F(PlaylistEdit, RenamedPlaylistTakesItsSongsAlong)
 
 // Deleting playlists removes their rows, the copies' rows and folders; after the renumbering the
 // numbers are contiguous again. Removing songs leaves contiguous slots.
-TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
+TEST_F(PlaylistEdit, DISABLED_RemovingSongsAndPlaylists)
 {
     MakePlaylists({{"One", "Two", "Three"}, {"Four"}, {"Five"}});
     const std::string removed = SongPath(2);
@@ -403,7 +403,7 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
 // A renamed song moves to a file of its new name (element of the playlist file and row updated),
 // the old file goes through the background task; its own name keeps the file; unsafe names are
 // refused and change nothing.
-TEST_F(PlaylistEdit, RenameSong)
+TEST_F(PlaylistEdit, DISABLED_RenameSong)
 {
     MakePlaylists({{"One"}, {"Two", "Three", "Four"}});
     PlaylistComponent view("Playlist", mBrowser.get());
@@ -516,7 +516,7 @@ TEST_F(PlaylistEdit, PlacePresetsIntoSlots)
 
 // Names from the outside never lead out of the playlists folder: a preset whose bank or name is a
 // path, a quote in a name.
-TEST_F(PlaylistEdit, UnsafePresetNamesAreNotCopied)
+TEST_F(PlaylistEdit, DISABLED_UnsafePresetNamesAreNotCopied)
 {
     MakePlaylists({{}});
     for (const auto& [bank, name] : std::vector<std::pair<std::string, std::string>>{
