@@ -4,6 +4,9 @@
 #include "PresetBrowser/Database.h"
 
 #include <cstdint>
+#include <thread>
+#include <functional>
+#include <chrono>
 #include <future>
 #include <map>
 #include <string>
@@ -240,6 +243,34 @@ protected:
     bool mFileRead = false;
     // Whether the last SaveToFile wrote the file.
     bool mLastSaveSucceeded = false;
+
+public:
+    // ---- Editing helpers: the background removal of renamed songs' files, list upkeep ----
+
+    // Waits between two attempts of the removal task.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    // Starts a task and answers its future.
+    using BackgroundRunner = std::function<std::future<void>(std::function<void()>)>;
+    // How the removal of a renamed song's old file runs: the runner starts it (std::async on a new
+    // thread while none is set), the pause waits between its attempts.
+    void SetBackgroundRunner(BackgroundRunner inRunner, Pause inPause);
+    // The removal task: up to ten attempts, each followed by the pause, until no file is at the path.
+    static void RemoveRenamedSongFile(const std::string& inPath, const Pause& inPause);
+
+protected:
+    // The playlist view's message popup, when a view is attached.
+    void ShowViewMessage(const std::string& inTitle, const std::string& inText);
+    // Moves the header indexes at or after an entry index by a number of entries.
+    void ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta);
+    // The name on the header of a playlist; "" when there is none.
+    std::string GetHeaderName(int32_t inOrdinal) const;
+    // The folder of a playlist as the stored paths begin: forward slashes, a final "/".
+    std::string PlaylistFolderText(const std::string& inPlaylistName) const;
+    // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
+    int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
+
+    BackgroundRunner mBackgroundRunner;
+    Pause mRemovalPause = [](std::chrono::milliseconds inPause) { std::this_thread::sleep_for(inPause); };
 };
 
 } // namespace Norvane::JuceNorvaneLib
