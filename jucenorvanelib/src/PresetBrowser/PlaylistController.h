@@ -4,6 +4,8 @@
 #include "PresetBrowser/Database.h"
 
 #include <cstdint>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -185,6 +187,19 @@ public:
     bool ImportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
     void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);
+
+    // Helpers of the editing unit (declared here so that it builds with this header).
+    using BackgroundRunner = std::function<std::future<void>(std::function<void()>)>;
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    void SetBackgroundRunner(BackgroundRunner inRunner, Pause inPause);
+    void ShowViewMessage(const std::string& inTitle, const std::string& inText);
+    void ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta);
+    std::string GetHeaderName(int32_t inOrdinal) const;
+    std::string PlaylistFolderText(const std::string& inPlaylistName) const;
+    int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
+    static void RemoveRenamedSongFile(const std::string& inPath, const Pause& inPause);
+    BackgroundRunner mBackgroundRunner;
+    Pause mRemovalPause;
 
     // ---- Data (message thread only) ----
 

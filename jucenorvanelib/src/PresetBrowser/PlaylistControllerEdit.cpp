@@ -1,13 +1,712 @@
+// Editing the playlists: moving songs, creating, renaming and deleting playlists, adding songs as
+// private copies of presets, renaming and saving songs.
 #include "PresetBrowser/PlaylistController.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetData.h"
+#include "PresetBrowser/BrowserUtilities.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/PlaylistComponent.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
 
 namespace Norvane::JuceNorvaneLib {
 
-// Least bodies of the virtual editing operations (the class's table needs them) until editing is built.
-void PlaylistController::DeletePlaylist(int32_t, bool) {}
-void PlaylistController::CreateOrRenamePlaylist(const std::string&, int32_t, bool, bool) {}
-std::string PlaylistController::GetPlaylistFolder(const std::string&) { return {}; }
-void PlaylistController::InsertPreset(const std::string&, int32_t, bool) {}
-void PlaylistController::AppendPreset(const std::string&, int32_t, bool) {}
-void PlaylistController::PlacePreset(const std::string&, int32_t, int32_t, bool) {}
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name pattern of a song's copy folder: ten hexadecimal digits.
+constexpr const char* kCopyFolderPattern = "%%%%%%%%%%";
+// The folder a playlist's folder passes through while it gets its new name.
+constexpr const char* kRenameFolder = "__TMP__";
+constexpr int32_t kRemovalAttempts = 10;
+constexpr std::chrono::milliseconds kRemovalPause{250};
+
+std::string ToForwardSlashes(std::string inPath)
+{
+    std::replace(inPath.begin(), inPath.end(), '\\', '/');
+    return inPath;
+}
+
+// Whether a path lies strictly below a folder (both taken lexically: ".." is resolved, links are not).
+bool IsBelowFolder(const fs::path& inPath, const fs::path& inFolder)
+{
+    fs::path folder = inFolder.lexically_normal();
+    if (folder.has_filename() == false && folder.has_parent_path())
+        folder = folder.parent_path();
+    const fs::path relative = inPath.lexically_normal().lexically_relative(folder);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+// A copy folder name that is not yet taken in the folder.
+std::string MakeFreeCopyFolderName(const fs::path& inFolder)
+{
+    std::string name;
+    do
+        name = MakeRandomHexId(kCopyFolderPattern);
+    while (fs::exists(inFolder / name));
+    return name;
+}
+
+// The marks of a preset copied into a playlist, on the main id and every slot's id.
+void MarkAsSongCopy(PresetData& ioPreset)
+{
+    auto mark = [](PresetDataId& ioId) {
+        ioId.mIsFactory = false;
+        ioId.mPlaylistPreset = 1;
+        ioId.mPlaylistPresetMappingInitialized = false;
+    };
+    mark(ioPreset.mId);
+    for (PresetDataId& id : ioPreset.mChildIds)
+        mark(id);
+}
+
+// The name without its numbered suffix " (n)"; the name itself when it has none.
+std::string WithoutNumberSuffix(const std::string& inName)
+{
+    if (inName.size() <= 4 || inName.back() != ')')
+        return inName;
+    const size_t open = inName.rfind('(');
+    if (open == std::string::npos || open < 2 || open + 2 >= inName.size() || inName[open - 1] != ' ')
+        return inName;
+    for (size_t at = open + 1; at + 1 < inName.size(); ++at)
+        if (inName[at] < '0' || inName[at] > '9')
+            return inName;
+    return inName.substr(0, open - 1);
+}
+
+} // namespace
+
+// ---- Preset-copy statements ----
+
+PlaylistStatement MakeRenamePresetQuery(const std::string& inOldName, const std::string& inNewName,
+                                        const std::string& inOldPath, const std::string& inNewPath)
+{
+    return {"UPDATE Preset_Id SET name = ?, file_path = ? WHERE Preset_Id.name = ? AND Preset_Id.file_path = ?",
+            {inNewName, inNewPath, inOldName, inOldPath}};
+}
+
+PlaylistStatement MakeCopyPresetRowQuery(const std::string& inName, const std::string& inSourcePath,
+                                         const std::string& inNewPath)
+{
+    return {"INSERT INTO Preset_Id(name, type, instrument_key, sound_designer, rating, pack, comment, file_path, "
+            "time_last_save, favorite, instrument_variation_key_id, featured_idx, mode, hide_in_browser, "
+            "sample_duration) SELECT ?, Preset_Id.type, Preset_Id.instrument_key, Preset_Id.sound_designer, "
+            "Preset_Id.rating, Preset_Id.pack, Preset_Id.comment, ?, Preset_Id.time_last_save, Preset_Id.favorite, "
+            "Preset_Id.instrument_variation_key_id, Preset_Id.featured_idx, Preset_Id.mode, 1, "
+            "Preset_Id.sample_duration FROM Preset_Id WHERE Preset_Id.name = ? AND Preset_Id.file_path = ?",
+            {inName, inNewPath, inName, inSourcePath}};
+}
+
+PlaylistStatement MakeCopyCharacteristicsQuery(int32_t inSourceKey, int32_t inNewKey)
+{
+    return {"INSERT INTO Preset_Characteristics(preset_key, characteristic_key) SELECT ?, "
+            "Preset_Characteristics.characteristic_key FROM Preset_Characteristics WHERE "
+            "Preset_Characteristics.preset_key = ?",
+            {inNewKey, inSourceKey}};
+}
+
+// ---- Helpers of the editing operations ----
+
+void PlaylistController::ShowViewMessage(const std::string& inTitle, const std::string& inText)
+{
+    if (mPlaylistComponent)
+        mPlaylistComponent->ShowMessage(inTitle, inText);
+}
+
+void PlaylistController::ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta)
+{
+    for (int64_t& header : mHeaderIndexes)
+        if (header >= inFrom)
+            header += inDelta;
+}
+
+std::string PlaylistController::GetHeaderName(int32_t inOrdinal) const
+{
+    const int32_t header = GetHeaderEntryIndex(inOrdinal);
+    return header < 0 ? std::string() : mEntries[static_cast<size_t>(header)].mPlaylist.mName;
+}
+
+std::string PlaylistController::PlaylistFolderText(const std::string& inPlaylistName) const
+{
+    return ToForwardSlashes((fs::path(mPlaylistsFolder) / inPlaylistName).string()) + "/";
+}
+
+void PlaylistController::SetBackgroundRunner(BackgroundRunner inRunner, Pause inPause)
+{
+    mBackgroundRunner = std::move(inRunner);
+    mRemovalPause = std::move(inPause);
+}
+
+// ---- Moving songs ----
+
+void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition)
+{
+    const int32_t count = static_cast<int32_t>(mEntries.size());
+    // Only a song moves; a header or an index outside the list is no source.
+    if (inSourceIndex < 0 || inSourceIndex >= count || mEntries[static_cast<size_t>(inSourceIndex)].mIsHeader ||
+        inDropPosition < 0 || inDropPosition > count)
+        return;
+    const int32_t playlists = static_cast<int32_t>(mHeaderIndexes.size());
+    const int32_t source = GetPlaylistIndexOfEntry(inSourceIndex);
+    int32_t target = GetPlaylistIndexOfEntry(inDropPosition);
+    if (target == playlists && inDropPosition == count)
+        target = playlists - 1;
+    // A song dropped on a header goes to the end of the playlist before it.
+    if (GetPlaylistIndexAtHeader(inDropPosition) != -1)
+        --target;
+    if (source < 0 || target < 0 || source >= playlists || target >= playlists)
+        return;
+
+    const int32_t landing = inSourceIndex < inDropPosition ? inDropPosition - 1 : inDropPosition;
+    auto begin = mEntries.begin();
+    if (source == target)
+    {
+        if (inSourceIndex < landing)
+            std::rotate(begin + inSourceIndex, begin + inSourceIndex + 1, begin + landing + 1);
+        else if (landing < inSourceIndex)
+            std::rotate(begin + landing, begin + inSourceIndex, begin + inSourceIndex + 1);
+        WritePlaylistSlots(source);
+    }
+    else
+    {
+        PlaylistEntry entry = mEntries[static_cast<size_t>(inSourceIndex)];
+        const std::string sourceName = GetPlaylistName(source);
+        const std::string targetName = GetPlaylistName(target);
+        const std::string from = PlaylistFolderText(sourceName);
+        const std::string oldPath = entry.mSong.mPath;
+        // The copy folder is the first folder below the source playlist's folder; a song stored
+        // anywhere else is not moved.
+        const size_t slash = oldPath.find('/', from.size());
+        if (!IsFileNameAllowed(sourceName) || !IsFileNameAllowed(targetName) ||
+            oldPath.compare(0, from.size(), from) != 0 || slash == std::string::npos ||
+            !IsFileNameAllowed(oldPath.substr(from.size(), slash - from.size())))
+        {
+            NLOG("internal", kLogWarning, "The song ", oldPath, " is not in the folder of its playlist: not moved");
+            return;
+        }
+        const fs::path copyFolder = oldPath.substr(0, slash);
+        const fs::path targetFolder = GetPlaylistFolder(targetName);
+        // A copy folder of the same name in the target belongs to another song: the moved one gets
+        // a fresh name instead of replacing it.
+        std::string copyName = copyFolder.filename().string();
+        if (fs::exists(targetFolder / copyName))
+            copyName = MakeFreeCopyFolderName(targetFolder);
+        const std::string newPath = PlaylistFolderText(targetName) + copyName + oldPath.substr(slash);
+
+        mEntries.erase(begin + inSourceIndex);
+        ShiftHeaderIndexes(inSourceIndex, -1);
+        WritePlaylistSlots(source);
+
+        fs::rename(copyFolder, targetFolder / copyName);
+        Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newPath, oldPath});
+
+        entry.mSong.mPath = newPath;
+        mEntries.insert(mEntries.begin() + landing, entry);
+        ShiftHeaderIndexes(landing, 1);
+        WritePlaylistSlots(target);
+    }
+
+    if (mCurrentIndex == inSourceIndex)
+        mCurrentIndex = landing;
+    else if (inSourceIndex < mCurrentIndex && mCurrentIndex <= landing)
+        --mCurrentIndex;
+    else if (landing <= mCurrentIndex && mCurrentIndex < inSourceIndex)
+        ++mCurrentIndex;
+    Reload();
+}
+
+// ---- Playlists ----
+
+void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32_t inOrdinal, bool inReloadAndSave,
+                                                bool inMakeUnique)
+{
+    if (inName.empty() || inOrdinal < 0)
+        return;
+    if (!IsFileNameAllowed(inName))
+    {
+        ShowViewMessage("Action canceled", "This playlist name is not allowed");
+        return;
+    }
+    const int32_t instrument = InstrumentId();
+    KeyAndText existing;
+    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inOrdinal, instrument},
+            &StoreKeyAndText, &existing);
+    const bool rename = existing.mKey != 0;
+    // The playlist keeps its name when asked for the one it has.
+    if (rename && existing.mText == inName)
+        return;
+
+    const std::string base = inMakeUnique ? WithoutNumberSuffix(inName) : inName;
+    std::string name = base;
+    for (int32_t number = 1;; ++number)
+    {
+        const std::string other = QueryKey("SELECT key_id FROM Playlists WHERE name = ? AND instrument_id = ? AND "
+                                           "key_id != ?",
+                                           {name, instrument, existing.mKey});
+        if (other.empty())
+            break;
+        if (!inMakeUnique)
+        {
+            ShowViewMessage("Action canceled", "Playlists names must be unique");
+            return;
+        }
+        name = base + " (" + std::to_string(number) + ")";
+    }
+    if (rename && existing.mText == name)
+        return;
+
+    if (rename)
+    {
+        Execute("UPDATE Playlists SET name = ? WHERE key_id = ?", {name, existing.mKey});
+        const fs::path folder(mPlaylistsFolder);
+        const fs::path newFolder = folder / name;
+        try
+        {
+            // A name that is no file name never led to a folder of its own: nothing to move.
+            const fs::path oldFolder = folder / existing.mText;
+            if (IsFileNameAllowed(existing.mText) && fs::is_directory(oldFolder))
+            {
+                const fs::path staging = folder / kRenameFolder;
+                fs::remove_all(staging);
+                fs::rename(oldFolder, staging);
+                fs::remove_all(newFolder);
+                fs::rename(staging, newFolder);
+                const std::string oldPrefix = PlaylistFolderText(existing.mText);
+                // Only paths that begin with the old folder change (a folder of another name that
+                // contains this one's text elsewhere keeps its paths).
+                Execute("UPDATE Preset_Id SET file_path = ? || substr(file_path, length(?) + 1) WHERE "
+                        "substr(file_path, 1, length(?)) = ?",
+                        {PlaylistFolderText(name), oldPrefix, oldPrefix, oldPrefix});
+            }
+            else
+            {
+                fs::create_directories(newFolder);
+            }
+        }
+        catch (const fs::filesystem_error& error)
+        {
+            NLOG("internal", kLogWarning, "There was an error on copy file while renaming the playlist (",
+                 error.what(), "). The playlist may be corrupted.");
+        }
+    }
+    else
+    {
+        InsertPlaylistRows(name, inOrdinal);
+    }
+
+    if (inReloadAndSave)
+    {
+        Reload();
+        SaveToFile(false);
+    }
+}
+
+void PlaylistController::DeletePlaylist(int32_t inOrdinal, bool inReloadAndSave)
+{
+    KeyAndText row;
+    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inOrdinal, InstrumentId()},
+            &StoreKeyAndText, &row);
+    if (row.mKey != 0)
+    {
+        Transaction transaction(mDatabase);
+        if (!transaction.IsOpen())
+            throw DatabaseError("The playlist could not be deleted", transaction.GetBeginCode());
+        // The song copies' rows go with their files.
+        const std::string prefix = PlaylistFolderText(row.mText);
+        const std::string copies = "SELECT pi.key_id FROM Preset_Id pi INNER JOIN Preset_Playlists pp ON "
+                                   "pp.preset_key = pi.key_id WHERE pp.playlist_key = ? AND pi.hide_in_browser = 1 "
+                                   "AND substr(pi.file_path, 1, length(?)) = ?";
+        const SqlValues values{row.mKey, prefix, prefix};
+        Execute("DELETE FROM Preset_Characteristics WHERE preset_key IN (" + copies + ")", values);
+        Execute("DELETE FROM Preset_Id WHERE key_id IN (" + copies + ")", values);
+        Execute("DELETE FROM Preset_Playlists WHERE playlist_key = ?", {row.mKey});
+        Execute("DELETE FROM Playlists WHERE key_id = ?", {row.mKey});
+        if (!transaction.Commit())
+            throw DatabaseError("The playlist could not be deleted", 1);
+    }
+    if (inOrdinal >= 0 && inOrdinal < static_cast<int32_t>(mHeaderIndexes.size()))
+    {
+        const std::string name = GetHeaderName(inOrdinal);
+        // Never the playlists folder itself or anything beside it.
+        if (IsFileNameAllowed(name))
+            fs::remove_all(fs::path(mPlaylistsFolder) / name);
+    }
+    if (inReloadAndSave)
+    {
+        Reload();
+        SaveToFile(false);
+    }
+}
+
+std::string PlaylistController::GetPlaylistFolder(const std::string& inPlaylistName)
+{
+    if (!IsFileNameAllowed(inPlaylistName))
+        NTHROW("This playlist name is not allowed: " + inPlaylistName);
+    const fs::path folder = fs::path(mPlaylistsFolder) / inPlaylistName;
+    if (!fs::exists(folder))
+        fs::create_directories(folder);
+    return folder.string();
+}
+
+void PlaylistController::AddUntitledPlaylist()
+{
+    CreateOrRenamePlaylist("Untitled " + GetPlaylistTerm(false), static_cast<int32_t>(mHeaderIndexes.size()), true,
+                           true);
+}
+
+void PlaylistController::SetPlaylistIndex(const std::string& inName, int32_t inOldIndex, int32_t inNewIndex)
+{
+    Execute("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
+            {inNewIndex, inOldIndex, inName, InstrumentId()});
+}
+
+// ---- Adding songs ----
+
+std::string PlaylistController::DropInConcert(const std::string& inPresetPath, int32_t inOrdinal)
+{
+    const int32_t header = GetHeaderEntryIndex(inOrdinal);
+    if (header < 0)
+        return {};
+    const std::string playlistName = GetHeaderName(inOrdinal);
+    const std::string source = ToForwardSlashes(inPresetPath);
+    const std::string presetName = QueryKey("SELECT name FROM Preset_Id WHERE file_path = ?", {source});
+    if (presetName.empty())
+    {
+        NLOG("internal", kLogError, "Preset ", inPresetPath, " not found in DB");
+        return {};
+    }
+    const fs::path playlistFolder = GetPlaylistFolder(playlistName);
+    const std::string copyName = MakeFreeCopyFolderName(playlistFolder);
+
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(source, preset, false, false))
+        NTHROW("The preset file " + source + " could not be read");
+    MarkAsSongCopy(preset);
+    // The name and the bank become folder and file names of the copy.
+    if (!IsFileNameAllowed(preset.mId.mName) || !IsFileNameAllowed(preset.mId.mPackName))
+    {
+        NLOG("internal", kLogError, "Preset ", inPresetPath, " has a name or bank that cannot name a file");
+        return {};
+    }
+    const std::string relative = copyName + "/" + preset.mId.GetFilePath("");
+    const std::string copyPath = ToForwardSlashes((playlistFolder / relative).string());
+    try
+    {
+        fs::create_directories(fs::path(copyPath).parent_path());
+    }
+    catch (...)
+    {
+        NLOG("internal", kLogError, "create_directories failed for ", copyPath);
+        return {};
+    }
+    if (!PresetData::WritePresetFile(copyPath, preset))
+        NTHROW("The song copy " + copyPath + " could not be written");
+
+    const PlaylistStatement copyRow = MakeCopyPresetRowQuery(presetName, source, copyPath);
+    Execute(copyRow.mSql, copyRow.mValues);
+    const std::string sourceKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {source});
+    const std::string copyKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {copyPath});
+    if (!sourceKey.empty() && !copyKey.empty())
+    {
+        const PlaylistStatement links = MakeCopyCharacteristicsQuery(std::stoi(sourceKey), std::stoi(copyKey));
+        Execute(links.mSql, links.mValues);
+    }
+    return ToForwardSlashes(relative);
+}
+
+int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal,
+                                             int32_t inPosition)
+{
+    const std::string playlistKey = QueryPlaylistKey(inOrdinal);
+    const std::string folder = PlaylistFolderText(GetHeaderName(inOrdinal));
+    int32_t position = inPosition;
+    for (const std::string& path : inPaths)
+    {
+        const std::string relative = DropInConcert(path, inOrdinal);
+        if (relative.empty())
+            continue;
+        const std::string full = folder + relative;
+        const std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {full});
+        if (playlistKey.empty() || presetKey.empty())
+            continue;
+        PlaylistEntry entry;
+        entry.mSong.mIndex = std::stoi(presetKey);
+        entry.mSong.mPath = full;
+        mEntries.insert(mEntries.begin() + position, entry);
+        ShiftHeaderIndexes(position, 1);
+        ++position;
+    }
+    return position - inPosition;
+}
+
+void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, int32_t inEntryIndex, bool inReload)
+{
+    const int32_t playlist = GetPlaylistIndexOfEntry(inEntryIndex);
+    if (GetHeaderEntryIndex(playlist) < 0)
+        return;
+    // Songs inserted at a header's place go first in its playlist, not at the end of the one before.
+    const int32_t position = GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex;
+    const int32_t inserted = InsertSongCopies(inPaths, playlist, position);
+    WritePlaylistSlots(playlist);
+    if (mCurrentIndex >= position)
+        mCurrentIndex += inserted;
+    if (inReload)
+        Reload();
+}
+
+void PlaylistController::InsertPreset(const std::string& inPath, int32_t inEntryIndex, bool inReload)
+{
+    InsertPresets({inPath}, inEntryIndex, inReload);
+}
+
+void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, int32_t inOrdinal, bool inReload)
+{
+    if (GetHeaderEntryIndex(inOrdinal) < 0)
+        return;
+    const int32_t next = GetHeaderEntryIndex(inOrdinal + 1);
+    const int32_t position = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
+    const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
+    const int32_t inserted = InsertSongCopies(inPaths, inOrdinal, position);
+    WritePlaylistSlots(inOrdinal);
+    if (inOrdinal < currentPlaylist)
+        mCurrentIndex += inserted;
+    if (inReload)
+        Reload();
+}
+
+void PlaylistController::AppendPreset(const std::string& inPath, int32_t inOrdinal, bool inReload)
+{
+    AppendPresets({inPath}, inOrdinal, inReload);
+}
+
+void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inOrdinal)
+{
+    MarkAsSongCopy(ioPreset);
+    if (GetHeaderEntryIndex(inOrdinal) < 0)
+        return;
+    if (!IsFileNameAllowed(ioPreset.mId.mName) || !IsFileNameAllowed(ioPreset.mId.mPackName))
+    {
+        NLOG("internal", kLogError, "The preset ", ioPreset.mId.ToDebugString(), " cannot name a song file");
+        return;
+    }
+    const fs::path folder = GetPlaylistFolder(GetHeaderName(inOrdinal));
+    const std::string path =
+        ToForwardSlashes((folder / MakeFreeCopyFolderName(folder)).string()) + "/" + ioPreset.mId.GetFilePath("");
+    if (!PresetData::WritePresetFile(path, ioPreset))
+        return;
+    if (!mBrowserController)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    const int32_t key = mBrowserController->AddOrUpdatePreset(ioPreset.mId, path, 0, true);
+    // A song copy never shows among the browser's presets.
+    Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {key});
+
+    const int32_t playlists = static_cast<int32_t>(mHeaderIndexes.size());
+    const int32_t position =
+        inOrdinal + 1 < playlists ? GetHeaderEntryIndex(inOrdinal + 1) : static_cast<int32_t>(mEntries.size());
+    const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
+    PlaylistEntry entry;
+    entry.mSong.mIndex = key;
+    entry.mSong.mPath = path;
+    mEntries.insert(mEntries.begin() + position, entry);
+    ShiftHeaderIndexes(position, 1);
+    WritePlaylistSlots(inOrdinal);
+    if (inOrdinal < currentPlaylist)
+        ++mCurrentIndex;
+    Reload();
+}
+
+void PlaylistController::PlacePresets(const std::vector<std::string>& inPaths, int32_t inOrdinal,
+                                      int32_t inFirstSlot, bool inReloadAndSave)
+{
+    const std::string playlistKey = QueryPlaylistKey(inOrdinal);
+    if (!playlistKey.empty())
+    {
+        std::string values;
+        SqlValues bound;
+        int32_t slot = inFirstSlot;
+        for (const std::string& path : inPaths)
+        {
+            const std::string normalized = NormalizePresetPath(path);
+            std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {normalized});
+            if (presetKey.empty())
+                presetKey = AddPresetFileToDatabase(normalized);
+            const std::string slotKey = QueryKey("SELECT key_id FROM Preset_Playlists WHERE idx = ? AND "
+                                                 "playlist_key = ?",
+                                                 {slot, playlistKey});
+            if (!slotKey.empty() && !presetKey.empty())
+            {
+                values += values.empty() ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+                for (const std::string& key : {slotKey, presetKey, playlistKey})
+                    bound.emplace_back(static_cast<int64_t>(std::stoll(key)));
+                bound.emplace_back(slot);
+            }
+            ++slot;
+        }
+        if (!values.empty())
+            Execute("INSERT OR REPLACE INTO Preset_Playlists (key_id, preset_key, playlist_key, idx) VALUES " +
+                        values,
+                    bound);
+    }
+    if (inReloadAndSave)
+    {
+        Reload();
+        SaveToFile(false);
+    }
+}
+
+void PlaylistController::PlacePreset(const std::string& inPath, int32_t inOrdinal, int32_t inFirstSlot,
+                                     bool inReloadAndSave)
+{
+    PlacePresets({inPath}, inOrdinal, inFirstSlot, inReloadAndSave);
+}
+
+std::string PlaylistController::AddPresetFileToDatabase(const std::string& inPath)
+{
+    if (!fs::is_regular_file(inPath))
+        return {};
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(inPath, preset, false, false))
+        NTHROW("The preset file " + inPath + " could not be read");
+    if (!mBrowserController)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    mBrowserController->AddOrUpdatePreset(preset.mId, inPath, 0, true);
+    const std::string key = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {inPath});
+    // The files of the playlists are song copies, which the browser never lists.
+    if (!key.empty() && IsBelowFolder(inPath, mPlaylistsFolder))
+        Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {key});
+    return key;
+}
+
+// ---- Renaming and saving songs ----
+
+void PlaylistController::RemoveRenamedSongFile(const std::string& inPath, const Pause& inPause)
+{
+    for (int32_t attempt = 0; attempt < kRemovalAttempts; ++attempt)
+    {
+        std::error_code error;
+        if (!fs::exists(inPath, error))
+            return;
+        if (!fs::remove(inPath, error) && error)
+            NLOG("internal", kLogWarning, "Failed to rename preset artefacts of the renamed preset:", error.message());
+        inPause(kRemovalPause);
+    }
+}
+
+bool PlaylistController::RenameSong(int32_t inOrdinal, int32_t inPosition, const std::string& inNewName)
+{
+    if (inOrdinal < 0 || inPosition < 0 || inNewName.empty())
+        return false;
+    const std::string playlistName = GetPlaylistName(inOrdinal);
+    const int32_t header = GetHeaderEntryIndex(inOrdinal);
+    const SPresetInfo song = header < 0 ? SPresetInfo() : GetEntry(header + inPosition + 1);
+    if (!IsFileNameAllowed(inNewName))
+    {
+        ShowViewMessage("Action canceled", "This preset name is not allowed");
+        return false;
+    }
+    if (song.mPath.empty() || !IsFileNameAllowed(playlistName))
+        return false;
+
+    const std::string playlistFile = (fs::path(mPlaylistsFolder) / "plugin.concert.xml").string();
+    xml_tools::Document document;
+    std::string buffer;
+    xml_tools::Node* root = nullptr;
+    try
+    {
+        root = xml_tools::LoadFileAndGetRootNode(playlistFile, &document, buffer);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("internal", kLogError, "The playlist file could not be read: ", exception.what());
+        return false;
+    }
+    if (!root)
+        return false;
+    xml_tools::Node* playlist = root->first_node("playlist");
+    for (; playlist; playlist = playlist->next_sibling("playlist"))
+    {
+        const xml_tools::Attribute* name = playlist->first_attribute("name");
+        if (name && playlistName == name->value())
+            break;
+    }
+    if (!playlist)
+        return false;
+
+    const fs::path playlistFolder = fs::path(mPlaylistsFolder) / playlistName;
+    xml_tools::Node* element = nullptr;
+    std::string oldRelative;
+    for (xml_tools::Node* preset = playlist->first_node("preset"); preset; preset = preset->next_sibling("preset"))
+    {
+        const xml_tools::Attribute* name = preset->first_attribute("name");
+        const xml_tools::Attribute* path = name ? name->next_attribute("path") : nullptr;
+        const xml_tools::Attribute* index = path ? path->next_attribute("index") : nullptr;
+        if (!index)
+            return false;
+        if ((playlistFolder / fs::u8path(path->value())).lexically_normal() == fs::path(song.mPath).lexically_normal())
+        {
+            element = preset;
+            oldRelative = ToForwardSlashes(path->value());
+            break;
+        }
+    }
+    if (!element)
+        return false;
+
+    const std::string newRelative = ToForwardSlashes((fs::path(oldRelative).parent_path() / inNewName).string());
+    const std::string newPath = PlaylistFolderText(playlistName) + newRelative;
+    const std::string indexText = element->first_attribute("index")->value();
+    for (const char* attribute : {"path", "name", "index"})
+        element->remove_attribute(element->first_attribute(attribute));
+    xml_tools::AppendAttribute(element, "name", inNewName);
+    xml_tools::AppendAttribute(element, "path", newRelative);
+    xml_tools::AppendAttribute(element, "index", indexText);
+    if (!xml_tools::SaveFile(playlistFile, &document))
+        return false;
+
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(song.mPath, preset, false, false))
+        NTHROW("The song file " + song.mPath + " could not be read");
+    // The renamed copy stays a song copy, which is never a factory preset.
+    preset.mId.mIsFactory = false;
+    preset.mId.mPlaylistPreset = 1;
+    preset.mId.mName = inNewName;
+    if (!PresetData::WritePresetFile(newPath, preset))
+        NTHROW("The song file " + newPath + " could not be written");
+    const PlaylistStatement renameRow = MakeRenamePresetQuery(song.mName, inNewName, song.mPath, newPath);
+    Execute(renameRow.mSql, renameRow.mValues);
+
+    const int32_t current = mCurrentIndex;
+    Reload();
+    SetCurrentIndex(current, false, false);
+
+    // A name the file already had leaves one file, which must stay.
+    if (fs::path(newPath).lexically_normal() == fs::path(song.mPath).lexically_normal())
+        return true;
+    if (mPendingTask.valid())
+        mPendingTask.wait();
+    const std::string oldPath = song.mPath;
+    const Pause pause = mRemovalPause;
+    auto task = [oldPath, pause] { RemoveRenamedSongFile(oldPath, pause); };
+    mPendingTask = mBackgroundRunner ? mBackgroundRunner(task) : std::async(std::launch::async, task);
+    return true;
+}
+
+void PlaylistController::SavePlaylistPresetAsPreset(PresetData& ioPreset)
+{
+    if (!mPresetManager)
+        return;
+    if (!mPresetManager->SavePresetFileAndUpdatePresetList(ioPreset, 0, false))
+        NLOG("preset", kLogError, NLOG_LOCATION, "could not save preset ... ", ioPreset.mId.ToDebugString());
+}
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,7 +1,9 @@
 #include "widgets/PlaylistComponent.h"
 
 #include "CLog.h"
+#include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -41,6 +43,55 @@ bool PlaylistComponent::keyPressed(const juce::KeyPress& inKey)
         NLOG("gui", kLogError, "PlaylistComponent key press failed");
     }
     return false;
+}
+
+bool PlaylistComponent::isInterestedInDragSource(const SourceDetails& inDetails)
+{
+    return mController != nullptr && inDetails.description.toString() == PresetBrowserResultList::kRowDragDescription &&
+           dynamic_cast<const PresetBrowserResultList*>(inDetails.sourceComponent.get()) != nullptr;
+}
+
+void PlaylistComponent::itemDropped(const SourceDetails& inDetails)
+{
+    try
+    {
+        if (!isInterestedInDragSource(inDetails))
+            return;
+        const auto* list = dynamic_cast<const PresetBrowserResultList*>(inDetails.sourceComponent.get());
+        const std::vector<PresetRow>& results = mController->GetResultRows();
+        std::vector<std::string> paths;
+        for (int32_t row : DropPresetComponent::DraggedRows(*list))
+            if (row >= 0 && static_cast<size_t>(row) < results.size())
+                paths.push_back(mController->GetPresetFilePath(results[static_cast<size_t>(row)].mId));
+        AddDroppedPresets(paths);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("gui", kLogError, "PlaylistComponent drop failed: ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "PlaylistComponent drop failed");
+    }
+}
+
+bool PlaylistComponent::AddDroppedPresets(const std::vector<std::string>& inPaths)
+{
+    if (!mController || inPaths.empty())
+        return false;
+    PlaylistController& playlists = mController->GetPlaylistController();
+    const int32_t entries = static_cast<int32_t>(playlists.GetEntries().size());
+    const int32_t selected = mSelection.empty() ? -1 : *mSelection.begin();
+    const bool onSong = selected >= 0 && selected < entries && !playlists.GetEntries()[static_cast<size_t>(selected)].mIsHeader;
+    const int32_t playlist = selected >= 0 && selected < entries ? playlists.GetPlaylistIndexOfEntry(selected)
+                                                                 : static_cast<int32_t>(playlists.GetPlaylists().size()) - 1;
+    if (playlists.GetNextSongPosition(playlist) < 0)
+        return false;
+    if (onSong)
+        playlists.InsertPresets(inPaths, selected, true);
+    else
+        playlists.AppendPresets(inPaths, playlist, true);
+    return true;
 }
 
 } // namespace Norvane::JuceNorvaneLib

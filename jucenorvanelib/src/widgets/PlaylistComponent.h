@@ -17,7 +17,7 @@ class PlaylistController;
 // controller, which knows it as its view while it exists. Its own drawing and editing are not
 // built yet: the editing operations keep what they were asked. The browser's keyboard shortcuts
 // for playlists reach the browser controller through its key handling.
-class PlaylistComponent : public PendingWidget
+class PlaylistComponent : public PendingWidget, public juce::DragAndDropTarget
 {
 public:
     PlaylistComponent(const std::string& inTitle, PresetBrowserController* inController, int32_t inSlot = 0);
@@ -87,6 +87,13 @@ public:
     std::vector<std::pair<std::string, std::string>> mMessages;
 
     bool keyPressed(const juce::KeyPress& inKey) override;
+
+    // Presets dragged from the browser's result list ("ROW_PRESET_DRAG") become songs (AddDroppedPresets).
+    bool isInterestedInDragSource(const SourceDetails& inDetails) override;
+    void itemDropped(const SourceDetails& inDetails) override;
+    // Adds preset files as songs: before the selected song, at the end of the selected playlist, else at
+    // the end of the last playlist. False when there is no such playlist or it is full.
+    bool AddDroppedPresets(const std::vector<std::string>& inPaths);
 
     template <typename... Inputs>
     static PlaylistComponent* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)

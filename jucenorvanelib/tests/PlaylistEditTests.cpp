@@ -1,0 +1,570 @@
+// Editing the playlists over a real preset database and user folder: songs added as hidden
+// copies, moved and copied within and across playlists, playlists created, renamed and deleted,
+// songs renamed (the old file removed by the background task) and saved, unsafe names refused.
+#include "BrowserTestSupport.h"
+#include "PresetTestSupport.h"
+
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/PlaylistComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <regex>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlaylistEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
+        Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
+        mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+        mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
+        // The removal of a renamed song's old file runs at once, on this thread, without pauses.
+        Playlists().SetBackgroundRunner(
+            [](std::function<void()> inTask) {
+                inTask();
+                std::promise<void> done;
+                done.set_value();
+                return done.get_future();
+            },
+            [this](std::chrono::milliseconds) { ++mPauses; });
+    }
+    void TearDown() override
+    {
+        mBrowser.reset();
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+
+    PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
+    std::string Folder() const { return Playlists0().mPlaylistsFolder; }
+    const PlaylistController& Playlists0() const { return mBrowser->GetPlaylistController(); }
+
+    // A user preset file in the library, with its database row; answers its stored path.
+    std::string AddLibraryPreset(const std::string& inBank, const std::string& inName, bool inFactory = false)
+    {
+        const fs::path path = fs::path(mFolder.Path()) / "presets" / (inFactory ? "Factory" : "User") / inBank / inName;
+        PresetData preset;
+        preset.mId.mName = inName;
+        preset.mId.mPackName = inBank;
+        preset.mId.mIsFactory = inFactory;
+        preset.mId.mInstrumentIndex = 28;
+        preset.mId.mType = "Piano";
+        preset.mId.mStyles = {"Bright", "Dark"};
+        preset.mFloatMap["Gain"] = 0.25f;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+        const std::string stored = NormalizePresetPath(path.string());
+        mBrowser->AddOrUpdatePreset(preset.mId, stored, 0, true);
+        return stored;
+    }
+
+    std::vector<std::string> Query(const std::string& inSql, const SqlValues& inValues = {})
+    {
+        std::vector<std::string> texts;
+        EXPECT_EQ(Playlists().GetDatabase().execute(inSql, inValues, &AppendRowTexts, &texts), 0) << inSql;
+        return texts;
+    }
+    std::string One(const std::string& inSql, const SqlValues& inValues = {})
+    {
+        const std::vector<std::string> texts = Query(inSql, inValues);
+        return texts.empty() ? std::string() : texts.back();
+    }
+
+    // A preset row of its own with only a name and a path.
+    void InsertBareRow(const std::string& inName, const std::string& inPath)
+    {
+        Query("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, time_last_save, "
+              "hide_in_browser) VALUES (?, 1, 28, 1, 1, ?, '0', 1)",
+              {inName, inPath});
+    }
+
+    // Names of the flat list: "#name" for a header, the song's preset name otherwise.
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+        return names;
+    }
+    // The preset keys of a playlist's 128 slots, in slot order.
+    std::vector<std::string> Slots(const std::string& inPlaylist)
+    {
+        return Query("SELECT pp.preset_key FROM Preset_Playlists pp INNER JOIN Playlists pl ON pl.key_id = "
+                     "pp.playlist_key WHERE pl.name = ? ORDER BY pp.idx",
+                     {inPlaylist});
+    }
+    std::string SongPath(int32_t inEntry) { return Playlists().GetEntry(inEntry).mPath; }
+
+    // Playlists "A", "B" (and "C"), the given songs appended to each.
+    void MakePlaylists(const std::vector<std::vector<std::string>>& inSongs)
+    {
+        int32_t ordinal = 0;
+        for (const auto& songs : inSongs)
+        {
+            const std::string name(1, static_cast<char>('A' + ordinal));
+            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
+            std::vector<std::string> paths;
+            for (const std::string& song : songs)
+                paths.push_back(AddLibraryPreset("Bank", song));
+            Playlists().AppendPresets(paths, ordinal, true);
+            ++ordinal;
+        }
+    }
+
+    PresetTests::TemporaryFolder mFolder;
+    std::optional<ScopedEnv> mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+    int32_t mPauses = 0;
+};
+
+const std::regex kCopyFolder("[0-9a-f]{10}");
+
+} // namespace
+
+// A preset added to a playlist is copied into a new folder of ten hexadecimal digits below the
+// playlist's folder, with a hidden row of its own and the source's characteristics; the slots and
+// the playlist file follow. The same preset twice gives two copies.
+TEST_F(PlaylistEdit, AddedSongIsAHiddenCopyInItsOwnFolder)
+{
+    MakePlaylists({{}});
+    const std::string source = AddLibraryPreset("Bank", "Grand");
+    Playlists().AppendPresets({source, source}, 0, true);
+
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "Grand", "Grand"}));
+    const std::string first = SongPath(1);
+    const std::string second = SongPath(2);
+    EXPECT_NE(first, second);
+    for (const std::string& path : {first, second})
+    {
+        const fs::path relative = fs::path(path).lexically_relative(fs::path(Folder()) / "A");
+        const std::vector<fs::path> parts(relative.begin(), relative.end());
+        ASSERT_EQ(parts.size(), 4u) << path;
+        EXPECT_TRUE(std::regex_match(parts[0].string(), kCopyFolder)) << path;
+        EXPECT_EQ(parts[1], "User");
+        EXPECT_EQ(parts[2], "Bank");
+        EXPECT_EQ(parts[3], "Grand");
+        EXPECT_TRUE(fs::is_regular_file(path));
+        EXPECT_EQ(One("SELECT hide_in_browser FROM Preset_Id WHERE file_path = ?", {path}), "1");
+        EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Characteristics pc INNER JOIN Preset_Id pi ON pi.key_id = "
+                      "pc.preset_key WHERE pi.file_path = ?",
+                      {path}),
+                  "2");
+        PresetData copy;
+        ASSERT_TRUE(PresetData::ReadPresetFile(path, copy, false, false));
+        EXPECT_FALSE(copy.mId.mIsFactory);
+        EXPECT_NE(copy.mId.mPlaylistPreset, 0);
+    }
+    EXPECT_EQ(One("SELECT hide_in_browser FROM Preset_Id WHERE file_path = ?", {source}), "0");
+
+    const std::vector<std::string> slots = Slots("A");
+    ASSERT_EQ(slots.size(), 128u);
+    EXPECT_EQ(slots[0], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {first}));
+    EXPECT_EQ(slots[1], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {second}));
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), "-1"), 126);
+    const std::string file = PresetTests::ReadBytes(Folder() + "/plugin.concert.xml");
+    EXPECT_NE(file.find(fs::path(first).parent_path().parent_path().parent_path().filename().string()),
+              std::string::npos);
+}
+
+// Songs inserted before the current song, or appended to an earlier playlist, keep that song
+// current; a path that fails is not counted. Inserting at a header's place puts the songs first in
+// that playlist (not at the end of the one before).
+TEST_F(PlaylistEdit, AddingSongsKeepsTheCurrentSong)
+{
+    MakePlaylists({{"One"}, {"Two", "Three"}});
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#B", "Two", "Three"}));
+    Playlists().mCurrentIndex = 4;
+    const std::string current = SongPath(4);
+    const std::string extra = AddLibraryPreset("Bank", "Extra");
+
+    Playlists().InsertPresets({extra, mFolder.Path() + "/missing", extra}, 4, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#B", "Two", "Extra", "Extra", "Three"}));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 6);
+    Playlists().AppendPresets({extra}, 0, true);
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 7);
+    Playlists().AppendPresets({extra}, 1, true);
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 7);
+    EXPECT_EQ(SongPath(7), current);
+
+    Playlists().InsertPresets({AddLibraryPreset("Bank", "Opening")}, 3, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Extra", "#B", "Opening", "Two", "Extra", "Extra",
+                                                 "Three", "Extra"}));
+    EXPECT_EQ(SongPath(8), current);
+    EXPECT_EQ(Slots("B")[0], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(4)}));
+
+    Playlists().InsertPresets({extra}, -1, true);
+    EXPECT_EQ(Names().size(), 10u);
+}
+
+// Moves inside one playlist and onto headers and past the end, with the current entry following
+// its song.
+TEST_F(PlaylistEdit, MovesWithinPlaylists)
+{
+    struct Case
+    {
+        int32_t mSource;
+        int32_t mDrop;
+        int32_t mCurrent;
+        std::vector<std::string> mNames;
+        int32_t mCurrentAfter;
+    };
+    const std::vector<std::string> start{"#A", "S1", "S2", "S3", "S4", "S5", "#B", "T1"};
+    const std::vector<Case> cases = {
+        {2, 5, 4, {"#A", "S1", "S3", "S4", "S2", "S5", "#B", "T1"}, 3},
+        {2, 5, 5, {"#A", "S1", "S3", "S4", "S2", "S5", "#B", "T1"}, 5},
+        {5, 2, 2, {"#A", "S1", "S5", "S2", "S3", "S4", "#B", "T1"}, 3},
+        {2, 2, 2, start, 2},
+        {0, 3, 2, start, 2}, // a header is no source
+        {1, 0, 1, start, 1}, // dropped on the first header: nothing
+    };
+    MakePlaylists({{"S1", "S2", "S3", "S4", "S5"}, {"T1"}});
+    ASSERT_EQ(Names(), start);
+    for (const Case& c : cases)
+    {
+        // Back to the start order: every case moves its songs back by name.
+        Playlists().mCurrentIndex = c.mCurrent;
+        const std::string current = SongPath(c.mCurrent);
+        Playlists().MoveEntry(c.mSource, c.mDrop);
+        EXPECT_EQ(Names(), c.mNames) << c.mSource << " -> " << c.mDrop;
+        EXPECT_EQ(Playlists().GetCurrentIndex(), c.mCurrentAfter) << c.mSource << " -> " << c.mDrop;
+        EXPECT_EQ(SongPath(Playlists().GetCurrentIndex()), current);
+        // Slots follow the list.
+        const std::vector<std::string> slots = Slots("A");
+        for (int32_t song = 0; song < 5; ++song)
+            EXPECT_EQ(slots[static_cast<size_t>(song)],
+                      One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(song + 1)}));
+        // Undo by sorting the songs of A back.
+        for (int32_t position = 1; position <= 5; ++position)
+        {
+            const std::string wanted = "S" + std::to_string(position);
+            const std::vector<std::string> names = Names();
+            const int32_t at = static_cast<int32_t>(std::find(names.begin(), names.end(), wanted) - names.begin());
+            if (at != position)
+                Playlists().MoveEntry(at, position);
+        }
+        ASSERT_EQ(Names(), start);
+    }
+
+    // Dropped on the second header: the end of the first playlist; past the end: the last one.
+    Playlists().MoveEntry(7, 6);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "S1", "S2", "S3", "S4", "S5", "T1", "#B"}));
+    Playlists().MoveEntry(1, 8);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "S2", "S3", "S4", "S5", "T1", "#B", "S1"}));
+}
+
+// A song moved to another playlist takes its copy folder along and its row follows, the current
+// song stays current; only that song's row is rewritten, and a copy folder of the same name in the
+// target is kept.
+TEST_F(PlaylistEdit, MoveAcrossPlaylistsMovesTheCopy)
+{
+    MakePlaylists({{"One", "Two"}, {"Three"}});
+    Playlists().mCurrentIndex = 1;
+    const std::string oldPath = SongPath(1);
+    const fs::path copyFolder = fs::path(oldPath).parent_path().parent_path().parent_path();
+    // A row whose path only begins with the song's path, and a folder of the same name in B.
+    InsertBareRow("Other", oldPath + " 2");
+    const fs::path clash = fs::path(Folder()) / "B" / copyFolder.filename();
+    PresetTests::WriteBytes((clash / "keep").string(), "kept");
+
+    Playlists().MoveEntry(1, 5);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "Two", "#B", "Three", "One"}));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 4);
+    const std::string newPath = SongPath(4);
+    EXPECT_EQ(newPath.rfind(Folder() + "/B/", 0), 0u) << newPath;
+    EXPECT_TRUE(fs::is_regular_file(newPath));
+    EXPECT_FALSE(fs::exists(copyFolder));
+    EXPECT_EQ(PresetTests::ReadBytes((clash / "keep").string()), "kept");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", {newPath}), "1");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", {oldPath + " 2"}), "1");
+    EXPECT_EQ(Slots("A")[1], "-1");
+    EXPECT_EQ(Slots("B")[1], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {newPath}));
+
+    // Copying a song into another playlist: a fresh copy of the song's copy.
+    Playlists().AppendPresets({newPath}, 0, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "Two", "One", "#B", "Three", "One"}));
+    EXPECT_EQ(SongPath(2).rfind(Folder() + "/A/", 0), 0u);
+    EXPECT_TRUE(fs::is_regular_file(newPath));
+}
+
+// Playlist names: file names only, unique (or numbered), a rename moves the folder and the paths
+// of its songs and no others; renaming to the same name changes nothing.
+TEST_F(PlaylistEdit, CreateAndRenamePlaylists)
+{
+    PlaylistComponent view("Playlist", mBrowser.get());
+    for (const char* refused : {"con", "Lpt9", " Set", "Set.", "../Set", "a/b", ".."})
+    {
+        Playlists().CreateOrRenamePlaylist(refused, 0, true, false);
+        EXPECT_TRUE(Playlists().GetPlaylists().empty()) << refused;
+    }
+    EXPECT_EQ(view.mMessages.size(), 7u);
+    EXPECT_EQ(view.mMessages.back(), std::make_pair(std::string("Action canceled"),
+                                                    std::string("This playlist name is not allowed")));
+    for (const char* allowed : {"CONCERT", "COM10"})
+        Playlists().CreateOrRenamePlaylist(allowed, static_cast<int32_t>(Playlists().GetPlaylists().size()), true,
+                                           false);
+    ASSERT_EQ(Playlists().GetPlaylists().size(), 2u);
+    EXPECT_EQ(Query("SELECT idx || ':' || preset_key FROM Preset_Playlists pp INNER JOIN Playlists pl ON pl.key_id "
+                    "= pp.playlist_key WHERE pl.name = 'CONCERT' AND (pp.idx = 0 OR pp.idx = 127) ORDER BY pp.idx"),
+              (std::vector<std::string>{"0:-1", "127:-1"}));
+    EXPECT_EQ(Slots("COM10").size(), 128u);
+    EXPECT_TRUE(fs::is_directory(Folder() + "/CONCERT"));
+
+    // Unique names.
+    view.mMessages.clear();
+    Playlists().CreateOrRenamePlaylist("CONCERT", 1, true, false);
+    EXPECT_EQ(Playlists().GetPlaylistName(1), "COM10");
+    EXPECT_EQ(view.mMessages.size(), 1u);
+    struct Case
+    {
+        std::string mRequested;
+        std::string mStored;
+    };
+    for (const Case& c : std::vector<Case>{{"Song (3)", "Song"}, {"Song (3)", "Song (1)"}, {"Song", "Song (2)"},
+                                           {"Song (3a)", "Song (3a)"}, {"Song(3)", "Song(3)"}, {"Song ()", "Song ()"}})
+    {
+        Playlists().AddUntitledPlaylist();
+        const int32_t last = static_cast<int32_t>(Playlists().GetPlaylists().size()) - 1;
+        Playlists().CreateOrRenamePlaylist(c.mRequested, last, true, true);
+        EXPECT_EQ(Playlists().GetPlaylistName(last), c.mStored) << c.mRequested;
+    }
+    EXPECT_EQ(Playlists().GetPlaylistName(0), "CONCERT");
+    // The same name again: nothing changes, no message.
+    view.mMessages.clear();
+    Playlists().CreateOrRenamePlaylist("CONCERT", 0, true, false);
+    Playlists().CreateOrRenamePlaylist("CONCERT", 0, true, true);
+    EXPECT_EQ(Playlists().GetPlaylistName(0), "CONCERT");
+    EXPECT_TRUE(view.mMessages.empty());
+}
+
+TEST_F(PlaylistEdit, RenamedPlaylistTakesItsSongsAlong)
+{
+    MakePlaylists({{"One"}, {"Two"}});
+    Playlists().CreateOrRenamePlaylist("AB", 1, true, false);
+    const std::string otherPath = SongPath(3);
+    fs::create_directories(Folder() + "/__TMP__/leftover");
+
+    Playlists().CreateOrRenamePlaylist("Live", 0, true, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "One", "#AB", "Two"}));
+    EXPECT_EQ(SongPath(1).rfind(Folder() + "/Live/", 0), 0u) << SongPath(1);
+    EXPECT_TRUE(fs::is_regular_file(SongPath(1)));
+    EXPECT_FALSE(fs::exists(Folder() + "/A"));
+    EXPECT_FALSE(fs::exists(Folder() + "/__TMP__"));
+    EXPECT_EQ(SongPath(3), otherPath);
+    EXPECT_EQ(Query("SELECT file_path FROM Preset_Id WHERE file_path LIKE ?", {Folder() + "/A/%"}).size(), 0u);
+}
+
+// Deleting playlists removes their rows, the copies' rows and folders; after the renumbering the
+// numbers are contiguous again. Removing songs leaves contiguous slots.
+TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
+{
+    MakePlaylists({{"One", "Two", "Three"}, {"Four"}, {"Five"}});
+    const std::string removed = SongPath(2);
+    const std::string fourPath = SongPath(6);
+    Playlists().RemoveSong(removed, 0, false);
+    Playlists().RefreshViews();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three", "#B", "Four", "#C", "Five"}));
+    EXPECT_FALSE(fs::exists(fs::path(removed).parent_path().parent_path().parent_path()));
+    EXPECT_EQ(Slots("A")[1], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(2)}));
+    EXPECT_EQ(Slots("A")[2], "-1");
+
+    Playlists().DeletePlaylist(1, false);
+    Playlists().RefreshViews();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three", "#C", "Five"}));
+    EXPECT_EQ(Query("SELECT idx FROM Playlists ORDER BY idx"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_FALSE(fs::exists(Folder() + "/B"));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", {fourPath}), "0");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Playlists pp WHERE pp.playlist_key NOT IN (SELECT key_id FROM "
+                  "Playlists)"),
+              "0");
+    EXPECT_NE(PresetTests::ReadBytes(Folder() + "/plugin.concert.xml").find("Five"), std::string::npos);
+
+    // A header whose name is no file name never removes a folder beside the playlists.
+    fs::create_directories(Folder() + "/keep");
+    Playlists().mEntries[3].mPlaylist.mName = "..";
+    Playlists().DeletePlaylist(1, true);
+    EXPECT_TRUE(fs::is_directory(Folder() + "/keep"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three"}));
+}
+
+// A renamed song moves to a file of its new name (element of the playlist file and row updated),
+// the old file goes through the background task; its own name keeps the file; unsafe names are
+// refused and change nothing.
+TEST_F(PlaylistEdit, RenameSong)
+{
+    MakePlaylists({{"One"}, {"Two", "Three", "Four"}});
+    PlaylistComponent view("Playlist", mBrowser.get());
+    Playlists().mCurrentIndex = 5;
+    const std::string oldPath = SongPath(5);
+    ASSERT_TRUE(Playlists().RenameSong(1, 2, "Finale"));
+    const std::string newPath = SongPath(5);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#B", "Two", "Three", "Finale"}));
+    EXPECT_EQ(newPath, (fs::path(oldPath).parent_path() / "Finale").string());
+    EXPECT_TRUE(fs::is_regular_file(newPath));
+    EXPECT_FALSE(fs::exists(oldPath));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 5);
+    EXPECT_EQ(One("SELECT name FROM Preset_Id WHERE file_path = ?", {newPath}), "Finale");
+    PresetData renamed;
+    ASSERT_TRUE(PresetData::ReadPresetFile(newPath, renamed, false, false));
+    EXPECT_EQ(renamed.mId.mName, "Finale");
+    EXPECT_FALSE(renamed.mId.mIsFactory);
+    EXPECT_NE(renamed.mId.mPlaylistPreset, 0);
+    const std::string file = PresetTests::ReadBytes(Folder() + "/plugin.concert.xml");
+    const std::string relative = fs::path(newPath).lexically_relative(fs::path(Folder()) / "B").string();
+    EXPECT_TRUE(std::regex_search(file, std::regex("<preset name=\"Finale\" path=\"" + relative + "\" index=\"")))
+        << file;
+
+    // The name it has: the file stays.
+    ASSERT_TRUE(Playlists().RenameSong(1, 2, "Finale"));
+    EXPECT_TRUE(fs::is_regular_file(newPath));
+
+    for (const char* refused : {"CON", "../Finale", "a/b", "."})
+    {
+        EXPECT_FALSE(Playlists().RenameSong(1, 2, refused)) << refused;
+        EXPECT_EQ(SongPath(5), newPath);
+    }
+    EXPECT_EQ(view.mMessages.back(), std::make_pair(std::string("Action canceled"),
+                                                    std::string("This preset name is not allowed")));
+    EXPECT_FALSE(Playlists().RenameSong(1, 3, "Nowhere"));
+    EXPECT_FALSE(Playlists().RenameSong(2, 0, "Nowhere"));
+}
+
+// The removal retries a file that cannot go, ten times with a pause after each attempt, and stops
+// at once when the file is gone.
+TEST_F(PlaylistEdit, RemovalOfTheOldFileRetries)
+{
+    PresetTests::LogLines log("internal debug\n");
+    const std::string stuck = mFolder.Path() + "/stuck";
+    PresetTests::WriteBytes(stuck + "/inside", "x");
+    int32_t pauses = 0;
+    PlaylistController::RemoveRenamedSongFile(stuck, [&](std::chrono::milliseconds inPause) {
+        EXPECT_EQ(inPause.count(), 250);
+        ++pauses;
+    });
+    EXPECT_EQ(pauses, 10);
+    const std::vector<std::string> warnings = log.Messages("warning");
+    ASSERT_EQ(warnings.size(), 10u);
+    EXPECT_EQ(warnings[0].rfind("Failed to rename preset artefacts of the renamed preset:", 0), 0u);
+
+    pauses = 0;
+    PresetTests::WriteBytes(mFolder.Path() + "/old", "x");
+    PlaylistController::RemoveRenamedSongFile(mFolder.Path() + "/old", [&](std::chrono::milliseconds) { ++pauses; });
+    EXPECT_FALSE(fs::exists(mFolder.Path() + "/old"));
+    EXPECT_EQ(pauses, 1);
+}
+
+// A preset held in memory saved as a new song: a hidden copy at the end of the playlist.
+TEST_F(PlaylistEdit, SavePresetAsNewSong)
+{
+    MakePlaylists({{"One"}, {"Two"}});
+    Playlists().mCurrentIndex = 3;
+    PresetData preset;
+    preset.mId.mName = "Imported";
+    preset.mId.mPackName = "Bank";
+    preset.mId.mIsFactory = true;
+    preset.mId.mInstrumentIndex = 28;
+    preset.mId.mType = "Piano";
+    Playlists().SavePresetAsNewSong(preset, 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Imported", "#B", "Two"}));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 4);
+    const std::string path = SongPath(2);
+    EXPECT_EQ(path.rfind(Folder() + "/A/", 0), 0u);
+    EXPECT_NE(path.find("/User/Bank/Imported"), std::string::npos);
+    EXPECT_EQ(One("SELECT hide_in_browser FROM Preset_Id WHERE file_path = ?", {path}), "1");
+}
+
+// Existing files written into given slots: exactly those slots change, a file without a row gets
+// one first.
+TEST_F(PlaylistEdit, PlacePresetsIntoSlots)
+{
+    MakePlaylists({{}});
+    const std::string known = AddLibraryPreset("Bank", "Known");
+    const fs::path loose = fs::path(Folder()) / "A" / "0123456789" / "User" / "Bank" / "Loose";
+    PresetData preset;
+    preset.mId.mName = "Loose";
+    preset.mId.mPackName = "Bank";
+    preset.mId.mInstrumentIndex = 28;
+    fs::create_directories(loose.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(loose.string(), preset));
+
+    const std::vector<std::string> before = Slots("A");
+    Playlists().PlacePresets({known, loose.string()}, 0, 3, true);
+    const std::vector<std::string> after = Slots("A");
+    for (size_t slot = 0; slot < 128; ++slot)
+    {
+        if (slot != 3 && slot != 4)
+            EXPECT_EQ(after[slot], before[slot]) << slot;
+    }
+    EXPECT_EQ(after[3], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {known}));
+    const std::string looseKey = One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {NormalizePresetPath(loose.string())});
+    EXPECT_EQ(after[4], looseKey);
+    EXPECT_EQ(One("SELECT hide_in_browser FROM Preset_Id WHERE key_id = ?", {looseKey}), "1");
+}
+
+// Names from the outside never lead out of the playlists folder: a preset whose bank or name is a
+// path, a quote in a name.
+TEST_F(PlaylistEdit, UnsafePresetNamesAreNotCopied)
+{
+    MakePlaylists({{}});
+    for (const auto& [bank, name] : std::vector<std::pair<std::string, std::string>>{
+             {"../../../../Escaped", "Grand"}, {"Bank", "../../../../Escaped"}})
+    {
+        const fs::path path = fs::path(mFolder.Path()) / "presets" / "User" / "Bank" / "Unsafe";
+        PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPackName = bank;
+        preset.mId.mInstrumentIndex = 28;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+        Query("DELETE FROM Preset_Id WHERE file_path = ?", {NormalizePresetPath(path.string())});
+        InsertBareRow("Unsafe", NormalizePresetPath(path.string()));
+        EXPECT_EQ(Playlists().DropInConcert(NormalizePresetPath(path.string()), 0), "");
+    }
+    EXPECT_FALSE(fs::exists(Folder() + "/Escaped"));
+    EXPECT_FALSE(fs::exists(fs::path(Folder()).parent_path() / "Escaped"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A"}));
+
+    const std::string quoted = AddLibraryPreset("Rock 'n' Roll", "Player's Grand");
+    Playlists().AppendPresets({quoted}, 0, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "Player's Grand"}));
+    ASSERT_TRUE(Playlists().RenameSong(0, 0, "It's Late"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "It's Late"}));
+}
+
+// Presets dropped on the playlist view: before the selected song, at the end of the selected
+// playlist, else at the end of the last one; nothing without a playlist.
+TEST_F(PlaylistEdit, PresetDropOnTheViewAddsSongs)
+{
+    PlaylistComponent view("Playlist", mBrowser.get());
+    const std::string grand = AddLibraryPreset("Bank", "Grand");
+    EXPECT_FALSE(view.AddDroppedPresets({grand}));
+    MakePlaylists({{"One"}, {"Two"}});
+    struct Case
+    {
+        std::set<int32_t> mSelection;
+        std::vector<std::string> mNames;
+    };
+    const std::vector<Case> cases = {
+        {{}, {"#A", "One", "#B", "Two", "Grand"}},
+        {{1}, {"#A", "Grand", "One", "#B", "Two", "Grand"}},
+        {{3}, {"#A", "Grand", "One", "#B", "Two", "Grand", "Grand"}},
+    };
+    for (const Case& c : cases)
+    {
+        view.SetSelection(c.mSelection);
+        EXPECT_TRUE(view.AddDroppedPresets({grand}));
+        EXPECT_EQ(Names(), c.mNames);
+    }
+}
