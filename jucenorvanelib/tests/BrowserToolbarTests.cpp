@@ -17,8 +17,10 @@
 #include "Params/InstrumentIds.h"
 #include "Preset/ArchivePaths.h"
 #include "Preset/PresetImportExport.h"
+#include "Resources.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/BrowserCombobox.h"
+#include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "widgets/TextBox.h"
@@ -733,6 +735,48 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     PresetTests::WriteBytes(sysex, "\xF0\xF7");
     f.mToolbar->ImportFile(juce::File(Norvane::ToJuceString(sysex)));
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
+}
+
+// "Export Playlists" is offered and writes the playlist archive at the chosen path; importing the
+// archive adds its playlist; a playlist archive that cannot be imported (damaged, or gone) ends
+// with the error text naming the file.
+TEST(BrowserToolbarExport, PlaylistArchiveExportedThenImported)
+{
+    PresetTests::TemporaryFolder user;
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", user.Path());
+    Norvane::Resources::GetInstance()->ResetForModulePath(user.Path() + "/module/Brisquel 2.so");
+    PlaylistController::InitPlaylistFilePath();
+    {
+        Fixture f;
+        PlaylistController& playlists = f.mBrowser->GetPlaylistController();
+        playlists.CreateOrRenamePlaylist("Gig", 0, true, false);
+        playlists.AppendPresets({f.PathOf(kPresets[0])}, 0, true);
+
+        BrowserToolbarPreset::MainMenuLayout layout;
+        const juce::PopupMenu menu = f.mToolbar->BuildMainMenu(layout);
+        const std::vector<MenuItem> exports = Items(*SubMenu(menu, "Export"));
+        EXPECT_EQ(exports[1], (MenuItem{"Export Playlists", BrowserToolbarPreset::kExportPlaylistsId, false, true, -1}));
+
+        const juce::File archive(Norvane::ToJuceString(f.mFolder.Path() + "/Gig.tbplaylist"));
+        f.mToolbar->ExportPlaylistsToFile(archive);
+        ASSERT_TRUE(archive.existsAsFile());
+        f.mToolbar->ImportFile(archive);
+        EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "Presets imported successfully.");
+        ASSERT_EQ(playlists.GetPlaylists().size(), 2u);
+        EXPECT_EQ(playlists.GetPlaylistName(1), "Gig_0");
+
+        for (const std::string& name : {"damaged.tbplaylist", "gone.TBPLAYLIST"})
+        {
+            const std::string path = f.mFolder.Path() + "/" + name;
+            if (name == "damaged.tbplaylist")
+                PresetTests::WriteBytes(path, std::string("PK\x03\x04 not an archive"));
+            f.mToolbar->ImportFile(juce::File(Norvane::ToJuceString(path)));
+            EXPECT_EQ(f.mPopup->GetTitle()->GetText(), "Error");
+            EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "An error occured while importing " + path);
+        }
+        EXPECT_EQ(playlists.GetPlaylists().size(), 2u);
+    }
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
 }
 
 // ---- Built from GUI XML, with the save popup ----

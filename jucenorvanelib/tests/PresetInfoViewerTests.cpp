@@ -15,6 +15,7 @@
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetInfoViewer.h"
 #include "PresetBrowser/ResultList.h"
@@ -291,6 +292,34 @@ TEST_F(InfoViewerTest, MovingASelectionWhereOneOfThemExistsMovesNothing)
                        "existing.\nOperation not permitted.");
     EXPECT_TRUE(fs::exists(PathOf("Alpha", "My Bank")));
     EXPECT_TRUE(fs::exists(PathOf("Beta", "My Bank")));
+}
+
+// While a playlist song is current the title shows its playlist and song; a new name saved in the
+// panel renames the song, and the library preset it came from stays.
+TEST_F(InfoViewerTest, ACurrentSongShowsItsLabelAndARenameRenamesTheSong)
+{
+    PlaylistController& playlists = mBrowser->GetPlaylistController();
+    playlists.mPlaylistsFolder = mFolder.Path() + "/User/Playlist";
+    playlists.CreateOrRenamePlaylist("Set", 0, true, false);
+    PresetData song = mCurrent.at("Alpha");
+    song.mId.mPlaylistPreset = 1;
+    const std::string copy = (fs::path(playlists.GetPlaylistsFolder()) / "Set" / "0123456789" / "Alpha").string();
+    fs::create_directories(fs::path(copy).parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(copy, song));
+    playlists.PlacePresets({copy}, 0, 0, true);
+    ASSERT_EQ(playlists.GetEntry(1).mPath, NormalizePresetPath(copy));
+    playlists.mCurrentIndex = 1; // current without loading it again
+    mManager.SetCurrent(song);
+    mViewer->UpdateFromSelection();
+    const auto* title = mBuilder->FindComponent("Preset Playlist Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetText(), "Set: Alpha");
+
+    mViewer->GetNameEditor()->SetText("Alpha Live");
+    ASSERT_TRUE(mViewer->SaveInfo());
+    EXPECT_EQ(playlists.GetEntry(1).mName, "Alpha Live");
+    EXPECT_NE(playlists.GetEntry(1).mPath, NormalizePresetPath(copy));
+    EXPECT_TRUE(fs::is_regular_file(PathOf("Alpha", "My Bank")));
 }
 
 TEST_F(InfoViewerTest, DeleteAsksFirstAndDeletesOnlyOnOk)

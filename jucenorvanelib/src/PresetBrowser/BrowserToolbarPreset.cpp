@@ -763,7 +763,7 @@ juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(MainMenuLayout& outLayout)
     AddIconItem(exports, kExportPresetId, "Export Preset...", kExportGlyph);
     const auto product = InstrumentIds::GetCurrentInstrumentIndex();
     if (mShowPlaylistIo && product != InstrumentIds::kTonebayIndex && !InstrumentIds::IsCurrentInstrumentInBrowserGroup())
-        exports.addItem(kExportPlaylistsId, "Export Playlists", false);
+        AddIconItem(exports, kExportPlaylistsId, "Export Playlists", kExportGlyph);
     exports.addSubMenu("Export Bank", banks, !outLayout.mBanks.empty(), MenuIcon(kExportGlyph));
 
     juce::PopupMenu menu;
@@ -862,6 +862,7 @@ void BrowserToolbarPreset::HandleMainMenuChoice(int inId, const MainMenuLayout& 
             break;
         case kImportId: Import(mPresetFilePattern); break;
         case kExportPresetId: ExportPreset(); break;
+        case kExportPlaylistsId: ExportPlaylists(); break;
         case kAudioSettingsId: mOpenAudioSettings(); break;
         case kAboutId: mOpenAbout(); break;
         case kSoundDesignModeId: ToggleSoundDesignMode(); break;
@@ -1128,7 +1129,7 @@ void BrowserToolbarPreset::Import(const std::string& inPattern)
 {
     Controller();
     ShowPleaseWait("Import", "Importing, please wait . . .");
-    OpenChooser("Import", mLastFolder, inPattern, false,
+    OpenChooser("Import", mLastFolder, inPattern + ";*" + kPlaylistExtension, false,
                 [](BrowserToolbarPreset& inToolbar, const juce::File& inFile) { inToolbar.ImportFile(inFile); });
 }
 
@@ -1156,17 +1157,30 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
     }
     else if (extension == kPlaylistExtension)
     {
-        const std::string message = "An error occured while importing " + path;
-        NLOG("playlist", kLogError, NLOG_LOCATION, message);
-        ShowMessage("Error", message, true);
-        return;
+        bool imported = false;
+        try
+        {
+            imported = controller.GetPlaylistController().ImportPlaylistArchive(path);
+        }
+        catch (const std::exception& e)
+        {
+            // A damaged archive: reported like any failed import.
+            NLOG("playlist", kLogError, "Playlist archive ", path, ": ", e.what());
+        }
+        if (!imported)
+        {
+            const std::string message = "An error occured while importing " + path;
+            NLOG("playlist", kLogError, NLOG_LOCATION, message);
+            ShowMessage("Error", message, true);
+            return;
+        }
     }
     else
     {
         std::string archiveError = "no preset in the archive";
+        SPlaylists playlists;
         try
         {
-            SPlaylists playlists;
             if (!Norvane::JuceNorvaneLib::Import(
                     ArchivePaths::Utf8ToWide(path), presets, playlists,
                     [this](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) {
@@ -1177,6 +1191,7 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
         catch (const std::exception& e)
         {
             presets.clear();
+            playlists = SPlaylists();
             archiveError = e.what();
         }
         if (presets.empty())
@@ -1192,6 +1207,8 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
             }
             presets.push_back(std::move(preset));
         }
+        if (!playlists.mPlaylists.empty())
+            controller.GetPlaylistController().ImportPlaylists(presets, playlists.mPlaylists);
         mManager->AddPresetsToDataBase(presets, true);
         if (!presets.empty() && mSelectAfterImport)
         {
@@ -1282,6 +1299,25 @@ void BrowserToolbarPreset::ExportBankToFile(const std::string& inBank, const juc
         CloseMessage();
     else
         ShowMessage("Error", "An error occured while exporting the bank.", true);
+}
+
+void BrowserToolbarPreset::ExportPlaylists()
+{
+    Controller();
+    OpenChooser("Export Playlists: ", mLastFolder, std::string("*") + kPlaylistExtension, true,
+                [](BrowserToolbarPreset& inToolbar, const juce::File& inFile) { inToolbar.ExportPlaylistsToFile(inFile); });
+}
+
+void BrowserToolbarPreset::ExportPlaylistsToFile(const juce::File& inFile)
+{
+    if (inFile == juce::File())
+    {
+        CloseMessage();
+        return;
+    }
+    std::string path = inFile.getFullPathName().toStdString();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    Controller().GetPlaylistController().ExportPlaylistArchive(path);
 }
 
 // ---- The simple toolbar's menu of banks and types ----

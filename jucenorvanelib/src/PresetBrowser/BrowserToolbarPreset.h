@@ -161,10 +161,13 @@ public:
     void Import(const std::string& inPattern);
     void ExportPreset();
     void ExportBank(const std::string& inBank) override;
+    // "Export Playlists": every playlist into one playlist archive.
+    void ExportPlaylists();
     // What the choosers lead to, also callable directly (an empty path ends like a cancel).
     void ImportFile(const juce::File& inFile);
     void ExportPresetToFile(const juce::File& inFile);
     void ExportBankToFile(const std::string& inBank, const juce::File& inFile);
+    void ExportPlaylistsToFile(const juce::File& inFile);
     // "%Y%m%d_%Hh%M" of a local time.
     static std::string GetDateStamp(const juce::Time& inTime = juce::Time::getCurrentTime());
     // The file names the export choosers propose.

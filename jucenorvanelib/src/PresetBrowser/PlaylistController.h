@@ -4,9 +4,9 @@
 #include "PresetBrowser/Database.h"
 
 #include <cstdint>
-#include <thread>
-#include <functional>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <future>
 #include <map>
 #include <string>

@@ -349,15 +349,14 @@ void PresetInfoViewer::UpdateFromSelection()
     fields[Field::kName] = current.mName;
     fields[Field::kInstrumentKey] = std::to_string(current.mInstrumentIndex);
     PlaylistController& playlists = controller.GetPlaylistController();
-    const int32_t entryIndex = playlists.GetCurrentIndex();
     const SPresetInfo entry = playlists.GetCurrentPresetInfo();
     if (!entry.mPath.empty() && entry.mName == current.mName)
     {
         fields[Field::kFilePath] = entry.mPath;
         if (mPlaylistTitle)
         {
-            mPlaylistTitle->SetText(playlists.GetPlaylistName(playlists.GetPlaylistIndexOfEntry(entryIndex)) + ": " +
-                                    entry.mName);
+            const std::pair<std::string, std::string> label = playlists.GetCurrentSongLabel();
+            mPlaylistTitle->SetText(label.first + ": " + label.second);
             mPlaylistTitle->repaint();
         }
     }
@@ -730,6 +729,13 @@ bool PresetInfoViewer::SaveInfo()
         RefreshNamesView(mTagsView, true, true);
         RefreshNamesSet(mTagsSet, true);
     }
+
+    // A new name for a song's copy renames the song in its playlist.
+    PlaylistController& playlists = controller.GetPlaylistController();
+    if (!multiple && current.mPlaylistPreset != 0 && fields[Field::kName] != current.mName &&
+        playlists.GetCurrentIndex() != -1)
+        playlists.RenameSong(playlists.GetPlaylistIndexOfEntry(playlists.GetCurrentIndex()),
+                             playlists.GetCurrentSongIndex(), fields[Field::kName]);
 
     const bool applyComment = !fields[Field::kComment].empty() || shown.mKeys.size() == 1;
     std::vector<std::string> keys = shown.mKeys;

@@ -1,0 +1,355 @@
+// Playlist archives over a real preset database and user folder: all or chosen playlists exported
+// and imported again under free names, archives from elsewhere kept inside their folder, the
+// playlists carried by preset archives given free numbers and clashing presets new names, and
+// playlists moved to another number.
+#include "BrowserTestSupport.h"
+#include "PresetTestSupport.h"
+
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "ZipFile.h"
+#include "xml_tools.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlaylistArchive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
+        Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
+        mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+        PlaylistController::InitPlaylistFilePath();
+        fs::create_directories(mOut);
+    }
+    void TearDown() override
+    {
+        mBrowser.reset();
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+
+    PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
+    fs::path Folder() { return fs::path(Playlists().GetPlaylistsFolder()); }
+
+    PresetData MakePreset(const std::string& inBank, const std::string& inName, int32_t inInstrument = 28)
+    {
+        PresetData preset;
+        preset.mId.mName = inName;
+        preset.mId.mPackName = inBank;
+        preset.mId.mInstrumentIndex = inInstrument;
+        preset.mId.mType = "Piano";
+        preset.mFloatMap["Gain"] = 0.25f;
+        return preset;
+    }
+
+    // A user preset file in the library with its row; answers its stored path.
+    std::string AddLibraryPreset(const std::string& inBank, const std::string& inName)
+    {
+        const fs::path path = fs::path(mFolder.Path()) / "presets" / "User" / inBank / inName;
+        const PresetData preset = MakePreset(inBank, inName);
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+        const std::string stored = NormalizePresetPath(path.string());
+        mBrowser->AddOrUpdatePreset(preset.mId, stored, 0, true);
+        return stored;
+    }
+
+    // Playlists with the named songs: each song a copy of a library preset in a folder of its own
+    // below the playlist's folder, placed in the playlist's slots from 0.
+    void MakePlaylists(const std::vector<std::pair<std::string, std::vector<std::string>>>& inPlaylists)
+    {
+        for (const auto& [name, songs] : inPlaylists)
+        {
+            const int32_t ordinal = static_cast<int32_t>(Playlists().GetPlaylists().size());
+            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
+            std::vector<std::string> copies;
+            for (const std::string& song : songs)
+            {
+                AddLibraryPreset("Bank", song);
+                PresetData copy = MakePreset("Bank", song);
+                copy.mId.mPlaylistPreset = 1;
+                const fs::path path = Folder() / name / ("00000000" + std::to_string(10 + copies.size())) / song;
+                fs::create_directories(path.parent_path());
+                EXPECT_TRUE(PresetData::WritePresetFile(path.string(), copy));
+                copies.push_back(path.string());
+            }
+            Playlists().PlacePresets(copies, ordinal, 0, true);
+        }
+    }
+
+    // "#name" for a header, the song's name otherwise.
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+        return names;
+    }
+
+    std::vector<std::string> Query(const std::string& inSql, const SqlValues& inValues = {})
+    {
+        std::vector<std::string> texts;
+        EXPECT_EQ(Playlists().GetDatabase().execute(inSql, inValues, &AppendRowTexts, &texts), 0) << inSql;
+        return texts;
+    }
+
+    // Entry name -> content of an archive.
+    static std::map<std::string, std::string> ReadZip(const fs::path& inArchive)
+    {
+        std::ifstream stream(inArchive, std::ios::binary);
+        Norvane::zip::ZipFile zip;
+        zip.Read(stream);
+        return zip.GetData();
+    }
+    static void WriteZip(const fs::path& inArchive, const std::vector<std::pair<std::string, std::string>>& inEntries)
+    {
+        Norvane::zip::ZipFile zip;
+        for (const auto& [name, content] : inEntries)
+        {
+            std::istringstream stream(content);
+            ASSERT_TRUE(zip.AddFile(name, stream)) << name;
+        }
+        std::ofstream out(inArchive, std::ios::binary);
+        zip.Write(out);
+    }
+
+    // The names of the "playlist" elements of a playlist file's text, and whether it has "info".
+    static std::vector<std::string> PlaylistNamesInFile(std::string inText, bool& outHasInfo)
+    {
+        xml_tools::Document document;
+        document.parse<0>(inText.data());
+        std::vector<std::string> names;
+        const xml_tools::Node* root = document.first_node("rootnode");
+        for (const xml_tools::Node* node = root->first_node("playlist"); node; node = node->next_sibling("playlist"))
+            names.push_back(node->first_attribute("name")->value());
+        outHasInfo = root->first_node("info") != nullptr;
+        return names;
+    }
+
+    PresetTests::TemporaryFolder mFolder;
+    fs::path mOut = fs::path(mFolder.Path()) / "out";
+    std::optional<ScopedEnv> mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+};
+
+} // namespace
+
+// The whole playlists folder goes into an archive under a top folder named like the archive file;
+// importing it adds the playlists after the existing ones, under "_0" (then "_1") names because
+// their folders exist, with their song copies, rows and the playlist file; the unpack and staging
+// folders are gone. An archive renamed since its export finds no top folder and imports nothing.
+TEST_F(PlaylistArchive, ExportedPlaylistsComeBackUnderFreeNames)
+{
+    MakePlaylists({{"Live", {"Grand", "Soft"}}, {"Rehearsal", {"Bright"}}});
+    const fs::path archive = mOut / "Gig.tbplaylist";
+    Playlists().ExportPlaylistArchive(archive.string());
+
+    const std::map<std::string, std::string> entries = ReadZip(archive);
+    ASSERT_EQ(entries.count("Gig.tbplaylist/plugin.concert.xml"), 1u);
+    EXPECT_EQ(entries.count("Gig.tbplaylist/Live/"), 1u);
+    EXPECT_EQ(entries.count("Gig.tbplaylist/Rehearsal/"), 1u);
+    EXPECT_FALSE(fs::exists(Folder().parent_path() / "PlaylistExport"));
+
+    ASSERT_TRUE(Playlists().ImportPlaylistArchive(archive.string()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "Grand", "Soft", "#Rehearsal", "Bright", "#Live_0", "Grand",
+                                                 "Soft", "#Rehearsal_0", "Bright"}));
+    ASSERT_TRUE(Playlists().ImportPlaylistArchive(archive.string()));
+    EXPECT_EQ(Playlists().GetPlaylistName(4), "Live_1");
+    EXPECT_FALSE(fs::exists(Folder() / "tmp"));
+
+    // The imported songs are the copies in the new folders, hidden from the browser, and the
+    // playlist file lists them.
+    const int32_t header = Playlists().GetHeaderEntryIndex(2);
+    const std::string copy = Playlists().GetEntry(header + 1).mPath;
+    EXPECT_EQ(fs::path(copy).lexically_relative(Folder()).begin()->string(), "Live_0");
+    EXPECT_TRUE(fs::is_regular_file(copy));
+    EXPECT_EQ(Query("SELECT hide_in_browser FROM Preset_Id WHERE file_path = ?", {copy}),
+              (std::vector<std::string>{"1"}));
+    std::vector<SPlaylistInfo> saved;
+    ASSERT_TRUE(Playlists().ParseFromFile(saved, ""));
+    ASSERT_EQ(saved.size(), 6u);
+    EXPECT_EQ(saved[2].mName, "Live_0");
+    EXPECT_EQ(saved[2].mPresets.size(), 2u);
+
+    const fs::path renamed = mOut / "Renamed.tbplaylist";
+    fs::copy_file(archive, renamed);
+    EXPECT_FALSE(Playlists().ImportPlaylistArchive(renamed.string()));
+    EXPECT_FALSE(Playlists().ImportPlaylistArchive((mOut / "missing.tbplaylist").string()));
+    EXPECT_EQ(Playlists().GetPlaylists().size(), 6u);
+}
+
+// Exporting chosen playlists keeps only their elements in the archive's playlist file (the "info"
+// element stays) and only their folders.
+TEST_F(PlaylistArchive, ExportOfChosenPlaylistsCarriesOnlyThem)
+{
+    MakePlaylists({{"A", {"One"}}, {"B", {"Two"}}, {"C", {"Three"}}});
+    const fs::path archive = mOut / "Two.tbplaylist";
+    Playlists().ExportPlaylists(archive.string(), {"A", "C"});
+
+    const std::map<std::string, std::string> entries = ReadZip(archive);
+    ASSERT_EQ(entries.count("Two.tbplaylist/plugin.concert.xml"), 1u);
+    bool hasInfo = false;
+    EXPECT_EQ(PlaylistNamesInFile(entries.at("Two.tbplaylist/plugin.concert.xml"), hasInfo),
+              (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(hasInfo);
+    EXPECT_EQ(entries.count("Two.tbplaylist/A/"), 1u);
+    EXPECT_EQ(entries.count("Two.tbplaylist/C/"), 1u);
+    for (const auto& [name, content] : entries)
+        EXPECT_NE(name.rfind("Two.tbplaylist/B/", 0), 0u) << name;
+}
+
+// An archive made elsewhere cannot write outside the unpack folder: entries climbing out with "..",
+// absolute entries and entries through a link are refused; a playlist name or a song path that
+// would leave the playlists folder is refused too. Files an archive may write are inflated when
+// deflated.
+TEST_F(PlaylistArchive, ArchiveFromElsewhereWritesNothingOutside)
+{
+    MakePlaylists({{"Kept", {"Grand"}}});
+    const fs::path outside = fs::path(mFolder.Path()) / "outside";
+    fs::create_directories(outside);
+    // A link left in the unpack folder, pointing outside.
+    const fs::path unpackRoot = Folder() / "tmp" / "Evil.tbplaylist";
+    fs::create_directories(unpackRoot);
+    fs::create_directory_symlink(outside, unpackRoot / "link");
+
+    const std::string playlistFile = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><playlist index="0" name="../../../outside/Escaped"><preset name="x" path="x" index="0"/></playlist>
+<playlist index="1" name="Good"><preset name="y" path="../../../../outside/y" index="0"/></playlist><info current_index="-1"/></rootnode>)";
+    const fs::path archive = mOut / "Evil.tbplaylist";
+    WriteZip(archive, {{"Evil.tbplaylist/", ""},
+                       {"Evil.tbplaylist/plugin.concert.xml", playlistFile},
+                       {"Evil.tbplaylist/../../../../outside/climbed.txt", "x"},
+                       {(outside / "absolute.txt").string(), "x"},
+                       {"Evil.tbplaylist/link/through-link.txt", "x"},
+                       {"Evil.tbplaylist/Good/", ""}});
+
+    EXPECT_FALSE(Playlists().ImportPlaylistArchive(archive.string()));
+    EXPECT_TRUE(PresetTests::FilesBelow(outside.string()).empty());
+    EXPECT_FALSE(fs::exists(fs::path(mFolder.Path()) / "climbed.txt"));
+    EXPECT_FALSE(fs::exists(Folder().parent_path() / "Escaped"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Kept", "Grand"}));
+    EXPECT_TRUE(fs::is_regular_file(unpackRoot / "plugin.concert.xml"));
+}
+
+// Entries written deflated (as other zip tools write them) are read as well as stored ones.
+TEST_F(PlaylistArchive, DeflatedArchiveImports)
+{
+    MakePlaylists({{"Set", {"Grand"}}});
+    const fs::path stored = mOut / "Set.tbplaylist";
+    Playlists().ExportPlaylistArchive(stored.string());
+    const std::map<std::string, std::string> entries = ReadZip(stored);
+
+    const fs::path deflatedFolder = mOut / "deflated";
+    fs::create_directories(deflatedFolder);
+    const fs::path deflated = deflatedFolder / "Set.tbplaylist";
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [name, content] : entries)
+            if (name.back() != '/')
+                builder.addEntry(new juce::MemoryInputStream(content.data(), content.size(), true), 9,
+                                 juce::String(name), juce::Time::getCurrentTime());
+        juce::FileOutputStream out(juce::File(deflated.string()));
+        ASSERT_TRUE(builder.writeToStream(out, nullptr));
+    }
+    bool deflatedEntry = false;
+    {
+        std::ifstream stream(deflated, std::ios::binary);
+        Norvane::zip::ZipFile zip;
+        zip.Read(stream);
+        for (const auto& entry : zip.GetEntries())
+            deflatedEntry = deflatedEntry || entry.mCompressionMethod == 8;
+    }
+    ASSERT_TRUE(deflatedEntry);
+    ASSERT_TRUE(Playlists().ImportPlaylistArchive(deflated.string()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Set", "Grand", "#Set_0", "Grand"}));
+}
+
+// Playlists carried by a preset archive take the lowest free numbers; an imported preset whose
+// name, bank and state are taken gets the first free "_n" name and its songs follow it. Without
+// free numbers both lists are emptied.
+TEST_F(PlaylistArchive, CarriedPlaylistsTakeFreeNumbersAndClashingPresetsNewNames)
+{
+    MakePlaylists({{"A", {}}, {"B", {}}});
+    AddLibraryPreset("Bank", "Pad");
+    AddLibraryPreset("Bank", "Organ");
+    AddLibraryPreset("Bank", "Organ_1");
+
+    std::vector<PresetData> presets{MakePreset("Bank", "Pad"), MakePreset("Bank", "Organ"), MakePreset("Bank", "New")};
+    const std::string product = "Brisquel 2";
+    std::vector<SPlaylistInfo> carried = {{5, "Five", {{0, product + "\\User\\Bank\\Pad", "Pad"}, {1, product + "/User/Bank/Organ", "Organ"}}},
+                          {9, "Nine", {{0, product + "\\User\\Bank\\New", "New"}}}};
+    ASSERT_TRUE(Playlists().ImportPlaylists(presets, carried));
+    EXPECT_EQ(carried[0].mIndex, 2);
+    EXPECT_EQ(carried[1].mIndex, 3);
+    EXPECT_EQ(presets[0].mId.mName, "Pad_1");
+    EXPECT_EQ(presets[1].mId.mName, "Organ_2");
+    EXPECT_EQ(presets[2].mId.mName, "New");
+    EXPECT_EQ(carried[0].mPresets[0].mPath, product + "/User/Bank/Pad_1");
+    EXPECT_EQ(carried[0].mPresets[1].mPath, product + "/User/Bank/Organ_2");
+    EXPECT_EQ(carried[1].mPresets[0].mPath, product + "\\User\\Bank\\New");
+
+    // 128 playlists leave no number.
+    {
+        Transaction transaction(Playlists().GetDatabase());
+        for (int32_t i = 2; i < 128; ++i)
+        {
+            Query("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, 28)", {"P" + std::to_string(i), i});
+            Query("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) SELECT -1, key_id, 0 FROM Playlists "
+                  "WHERE idx = ?",
+                  {i});
+        }
+        transaction.Commit();
+    }
+    ASSERT_EQ(Playlists().QueryPlaylists().size(), 128u);
+    PresetTests::LogLines log("gui debug\n");
+    carried = {{0, "One", {}}};
+    EXPECT_FALSE(Playlists().ImportPlaylists(presets, carried));
+    EXPECT_TRUE(presets.empty());
+    EXPECT_TRUE(carried.empty());
+    EXPECT_EQ(log.Messages("error"), (std::vector<std::string>{"[Import Playlist] Not enough space to import playlist"}));
+}
+
+// Moving a playlist renumbers it and those between, down or up; the list and the file follow.
+TEST_F(PlaylistArchive, MovedPlaylistShiftsThoseBetween)
+{
+    struct Case
+    {
+        std::string mName;
+        int32_t mFrom;
+        int32_t mTo;
+        std::vector<std::string> mOrder;
+    };
+    const std::vector<Case> cases = {
+        {"W", 0, 3, {"X", "Y", "Z", "W"}},
+        {"Z", 2, 1, {"X", "Z", "Y", "W"}},
+        {"Y", 2, 2, {"X", "Z", "Y", "W"}},
+    };
+    MakePlaylists({{"W", {}}, {"X", {}}, {"Y", {}}, {"Z", {}}});
+    for (const Case& c : cases)
+    {
+        Playlists().MovePlaylist(c.mName, c.mFrom, c.mTo);
+        std::vector<std::string> order;
+        for (const PlaylistRow& row : Playlists().GetPlaylists())
+            order.push_back(row.mName);
+        EXPECT_EQ(order, c.mOrder) << c.mName;
+        std::vector<SPlaylistInfo> saved;
+        ASSERT_TRUE(Playlists().ParseFromFile(saved, ""));
+        ASSERT_EQ(saved.size(), 4u);
+        EXPECT_EQ(saved[c.mTo].mName, c.mName);
+    }
+}
