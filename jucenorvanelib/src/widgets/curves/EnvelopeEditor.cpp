@@ -1,7 +1,5 @@
 #include "widgets/curves/EnvelopeEditor.h"
 
-#include "DeclarativeUI/ParametersAttributes.h"
-#include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "NLookAndFeel.h"
@@ -36,14 +34,7 @@ EnvelopeEditorAttribute EnvelopeEditor::GetEnvelopeEditorAttribute(rapidxml::xml
 EnvelopeEditor* EnvelopeEditor::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                        UIBuilderContext& ioContext)
 {
-    const ParametersAttributes parameters(inNode, inName, ioContext, "param");
-    PointEditing::RequireParameters("Envelope editor", inName, parameters.mIds.size(), 11);
-    auto editor = std::make_unique<EnvelopeEditor>(inName, GetEnvelopeEditorAttribute(inNode, ioContext),
-                                                   ioContext.mGenerator, parameters.mIds);
-    InitFromParametersAttributes(inNode, inName, ioContext, parameters, editor.get(), false);
-    editor->InitMidiAssignables(ioContext.mMidiAssignmentManager, editor.get());
-    RegisterParamTooltip(editor.get(), editor.get(), ioContext.mParamTooltipManager, parameters);
-    return editor.release();
+    return PointEditing::Create<EnvelopeEditor>(inNode, inName, ioContext, "Envelope editor", 11, &EnvelopeEditor::GetEnvelopeEditorAttribute);
 }
 
 EnvelopeEditor::EnvelopeEditor(const std::string& inName, const EnvelopeEditorAttribute& inAttributes,

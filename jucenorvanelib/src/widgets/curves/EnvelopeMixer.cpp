@@ -1,8 +1,6 @@
 #include "widgets/curves/EnvelopeMixer.h"
 
 #include "CException.h"
-#include "DeclarativeUI/ParametersAttributes.h"
-#include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "widgets/curves/PointEditing.h"
@@ -70,18 +68,16 @@ EnvelopeMixerAttribute EnvelopeMixer::GetEnvelopeMixerAttribute(rapidxml::xml_no
 EnvelopeMixer* EnvelopeMixer::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                      UIBuilderContext& ioContext)
 {
-    const ParametersAttributes parameters(inNode, inName, ioContext, "param");
-    PointEditing::RequireParameters("Envelope mixer", inName, parameters.mIds.size(), 10);
-    const EnvelopeMixerAttribute attributes = GetEnvelopeMixerAttribute(inNode, ioContext);
-    auto mixer = std::make_unique<EnvelopeMixer>(inName, attributes, ioContext.mGenerator, parameters.mIds);
-    for (size_t index = 0; index < attributes.mImagePaths.size(); ++index)
-        if (!mixer->AddImage(ImageKey(index), attributes.mImagePaths[index], true))
-            throw CException("Can't find image " + attributes.mImagePaths[index] + " for envelopemixer " + inName,
-                             "Norvane::JuceNorvaneLib::EnvelopeMixer::Create", __LINE__);
-    InitFromParametersAttributes(inNode, inName, ioContext, parameters, mixer.get(), false);
-    mixer->InitMidiAssignables(ioContext.mMidiAssignmentManager, mixer.get());
-    RegisterParamTooltip(mixer.get(), mixer.get(), ioContext.mParamTooltipManager, parameters);
-    return mixer.release();
+    return PointEditing::Create<EnvelopeMixer>(inNode, inName, ioContext, "Envelope mixer", 10, &EnvelopeMixer::GetEnvelopeMixerAttribute,
+        std::function<void(EnvelopeMixer&, const EnvelopeMixerAttribute&)>(
+            [&inName](EnvelopeMixer& ioMixer, const EnvelopeMixerAttribute& inAttributes) {
+                // Each image under "img-path" and its index, found now or the mixer is not made.
+                for (size_t index = 0; index < inAttributes.mImagePaths.size(); ++index)
+                    if (!ioMixer.AddImage(ImageKey(index), inAttributes.mImagePaths[index], true))
+                        throw CException("Can't find image " + inAttributes.mImagePaths[index] +
+                                             " for envelopemixer " + inName,
+                                         "Norvane::JuceNorvaneLib::EnvelopeMixer::Create", __LINE__);
+            }));
 }
 
 EnvelopeMixer::EnvelopeMixer(const std::string& inName, const EnvelopeMixerAttribute& inAttributes,

@@ -1,7 +1,5 @@
 #include "widgets/curves/ModulationCurve.h"
 
-#include "DeclarativeUI/ParametersAttributes.h"
-#include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "widgets/curves/PointEditing.h"
@@ -29,14 +27,7 @@ ModulationCurveAttribute ModulationCurve::GetModulationCurveAttribute(rapidxml::
 ModulationCurve* ModulationCurve::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                          UIBuilderContext& ioContext)
 {
-    const ParametersAttributes parameters(inNode, inName, ioContext, "param");
-    PointEditing::RequireParameters("Modulation curve", inName, parameters.mIds.size(), 4);
-    auto curve = std::make_unique<ModulationCurve>(inName, GetModulationCurveAttribute(inNode, ioContext),
-                                                   ioContext.mGenerator, parameters.mIds);
-    InitFromParametersAttributes(inNode, inName, ioContext, parameters, curve.get(), false);
-    curve->InitMidiAssignables(ioContext.mMidiAssignmentManager, curve.get());
-    RegisterParamTooltip(curve.get(), curve.get(), ioContext.mParamTooltipManager, parameters);
-    return curve.release();
+    return PointEditing::Create<ModulationCurve>(inNode, inName, ioContext, "Modulation curve", 4, &ModulationCurve::GetModulationCurveAttribute);
 }
 
 ModulationCurve::ModulationCurve(const std::string& inName, const ModulationCurveAttribute& inAttributes,

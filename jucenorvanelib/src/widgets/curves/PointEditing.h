@@ -2,11 +2,17 @@
 
 #include "CException.h"
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/TooltipManager.h"
+#include "DeclarativeUI/UIBuilderContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <rapidxml/rapidxml.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +100,27 @@ inline int NearestPoint(const std::vector<juce::Point<float>>& inPoints, float i
 inline float MouseToModel(float inMouse, int inSize, float inScale, float inOffset)
 {
     return inSize > 0 ? inMouse / static_cast<float>(inSize) * inScale + inOffset : inOffset;
+}
+
+// Makes a point editor of an element: the "param" list (at least inNeeded long), the attribute
+// record its reader gives, what inPrepare adds to the new widget, then the list's bindings and
+// the parameter tooltip.
+template <typename Widget, typename Attributes>
+Widget* Create(rapidxml::xml_node<char>* inNode, const std::string& inName, DeclarativeUI::UIBuilderContext& ioContext,
+               const char* inKind, std::size_t inNeeded,
+               Attributes (*inRead)(rapidxml::xml_node<char>*, DeclarativeUI::UIBuilderContext&),
+               const std::function<void(Widget&, const Attributes&)>& inPrepare = {})
+{
+    const DeclarativeUI::ParametersAttributes parameters(inNode, inName, ioContext, "param");
+    RequireParameters(inKind, inName, parameters.mIds.size(), inNeeded);
+    const Attributes attributes = inRead(inNode, ioContext);
+    auto widget = std::make_unique<Widget>(inName, attributes, ioContext.mGenerator, parameters.mIds);
+    if (inPrepare)
+        inPrepare(*widget, attributes);
+    DeclarativeUI::InitFromParametersAttributes(inNode, inName, ioContext, parameters, widget.get(), false);
+    widget->InitMidiAssignables(ioContext.mMidiAssignmentManager, widget.get());
+    RegisterParamTooltip(widget.get(), widget.get(), ioContext.mParamTooltipManager, parameters);
+    return widget.release();
 }
 
 } // namespace Norvane::JuceNorvaneLib::PointEditing
