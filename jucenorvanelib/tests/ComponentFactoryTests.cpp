@@ -107,6 +107,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                 EXPECT_NE(std::string(inError.what()).find("Partial selector w has 0 bound parameters"),
                           std::string::npos)
                     << inError.what();
+            else if (refused == "envelopeeditor" || refused == "envelopemixer" || refused == "modulation-curve")
+                EXPECT_NE(std::string(inError.what()).find(" w has 0 bound parameters; it needs "), std::string::npos)
+                    << name << ": " << inError.what();
             else if (refused == "samplemarker") // its marker parameters
                 EXPECT_NE(std::string(inError.what()).find("Missing parameters for component 'w' "), std::string::npos)
                     << inError.what();
@@ -182,8 +185,6 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<double_fader/>", typeid(ui::DoubleSlider), false},
         {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},
         {"<opengl_knob/>", typeid(ui::OpenGLSlider), false},
-        {"<modulation-curve/>", typeid(ui::ModulationCurve), false},
-        {"<envelopeeditor/>", typeid(ui::EnvelopeEditor), false},
         {"<softvumeter/>", typeid(ui::SoftVuMeter), false},
         {"<multibandeq/>", typeid(ui::MultiBandEQ), false},
     };

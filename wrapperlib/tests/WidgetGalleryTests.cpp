@@ -63,9 +63,9 @@ const std::set<std::string> kNotBuiltYet = {
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
     // Envelope and curve editors
-    "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "envelopemixer", "velocitycurveeditor",
+    "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "velocitycurveeditor",
     "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",
-    "curve-small-view", "envelopeeditor", "modulation-curve", "notecurveeditor", "multisegment",
+    "curve-small-view", "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",

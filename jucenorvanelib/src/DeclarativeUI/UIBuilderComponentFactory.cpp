@@ -225,10 +225,10 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "curve-small-view"_element: return new CurveSmallView(t, c.mGenerator, c.ReadParameters().mIds);
     case "envelopeeditor"_element:
         c.mBuildChildren = false;
-        return new EnvelopeEditor(t, c.mGenerator, c.ReadParameters().mIds);
+        return EnvelopeEditor::Create(e, t, x);
     case "modulation-curve"_element:
         c.mBuildChildren = false;
-        return new ModulationCurve(t, c.mGenerator, c.ReadParameters().mIds);
+        return ModulationCurve::Create(e, t, x);
     case "notecurveeditor"_element: return new NoteCurveEditor(t, c.mGenerator, c.ReadParameters().mIds);
     case "multisegment"_element: return new BasicMultiPointEnvelopEditor(t, c.mGenerator, c.ReadParameters().mIds);
     case "loopablemultisegment"_element:

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "widgets/PendingWidget.h"
+#include "widgets/curves/EnvelopeEditor.h"
+#include "widgets/curves/EnvelopeMixer.h"
+#include "widgets/curves/ModulationCurve.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -8,7 +11,6 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(BasicCurveEditor)
-NORVANE_PENDING_WIDGET(EnvelopeMixer)
 NORVANE_PENDING_WIDGET(VelocityCurveEditor)
 NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
 NORVANE_PENDING_WIDGET(ADSREnvelope)
@@ -20,8 +22,6 @@ NORVANE_PENDING_WIDGET(MsegShapeDrawer)
 NORVANE_PENDING_WIDGET(BrowsableVelocityEditor)
 NORVANE_PENDING_WIDGET(CurveEditor)
 NORVANE_PENDING_WIDGET(CurveSmallView)
-NORVANE_PENDING_WIDGET(EnvelopeEditor)
-NORVANE_PENDING_WIDGET(ModulationCurve)
 NORVANE_PENDING_WIDGET(NoteCurveEditor)
 NORVANE_PENDING_WIDGET(BasicMultiPointEnvelopEditor)
 NORVANE_PENDING_WIDGET(LoopableMultipointEnvelopEditor)
