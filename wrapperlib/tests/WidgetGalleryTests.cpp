@@ -63,7 +63,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Keyboards and sequencers
     "eight-positions-keyboard", "pianoroll", "rangeselector", "keyboardselector", "step-sequencer",
     // Envelope and curve editors
-    "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "envelopemixer", "velocitycurveeditor",
+    "adsrenvelope", "browsablevelocityeditor", "envelopemixer",
     "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",
     "curve-small-view", "envelopeeditor", "modulation-curve", "notecurveeditor", "multisegment",
     "loopablemultisegment",

@@ -20,6 +20,14 @@ bool Flag(const rapidxml::xml_node<char>* inNode, const char* inName)
     return attribute != nullptr && std::atoi(attribute->value()) == 1;
 }
 
+// The list, when it holds the activity parameters, the point count and whole (x, y) pairs.
+const std::vector<int32_t>& CheckedIds(const std::vector<int32_t>& inParamIds)
+{
+    if (inParamIds.size() < kFirstCurveParam || (inParamIds.size() - kFirstCurveParam) % 2 != 0)
+        NTHROW(kWrongCurveParams);
+    return inParamIds;
+}
+
 // Ends the edit gesture it opened, however the write in between ends.
 struct EditGesture
 {
@@ -35,10 +43,8 @@ VelocityCurveEditor::VelocityCurveEditor(const std::string& inName, DeclarativeU
                                          const std::vector<int32_t>& inParamIds, bool inSeqXAxisConstraint,
                                          bool inFirstXFixed, bool inLastXFixed, int inGapSize)
     : BasicCurveEditor(inName, inSeqXAxisConstraint, inFirstXFixed, inLastXFixed, inGapSize),
-      IViewControlled(inGenerator, inParamIds, this)
+      IViewControlled(inGenerator, CheckedIds(inParamIds), this)
 {
-    if (inParamIds.size() < kFirstCurveParam || (inParamIds.size() - kFirstCurveParam) % 2 != 0)
-        NTHROW(kWrongCurveParams);
     mActivityParamIds.assign(inParamIds.begin(), inParamIds.begin() + kNbActivityParams);
     mPointCountParamId = inParamIds[kNbActivityParams];
     mCurveParamIds.assign(inParamIds.begin() + kFirstCurveParam, inParamIds.end());
