@@ -25,4 +25,14 @@ inline bool ShowsMidiLearnHighlight(const DeclarativeUI::IViewControlled& inWidg
     return midi.mLearnShown || midi.mMapAssignShown || midi.mMacroAssignShown;
 }
 
+// Ends the edit gesture it was given, however the write in between ends.
+struct EditGesture
+{
+    explicit EditGesture(IParameterController& inController) : mController(inController) { mController.BeginEdit(); }
+    ~EditGesture() { mController.EndEdit(); }
+    EditGesture(const EditGesture&) = delete;
+    EditGesture& operator=(const EditGesture&) = delete;
+    IParameterController& mController;
+};
+
 } // namespace Norvane::JuceNorvaneLib

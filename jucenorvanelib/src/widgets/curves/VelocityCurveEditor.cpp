@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "widgets/BoundController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,15 +29,6 @@ const std::vector<int32_t>& CheckedIds(const std::vector<int32_t>& inParamIds)
     return inParamIds;
 }
 
-// Ends the edit gesture it opened, however the write in between ends.
-struct EditGesture
-{
-    explicit EditGesture(IParameterController& inController) : mController(inController) { mController.BeginEdit(); }
-    ~EditGesture() { mController.EndEdit(); }
-    EditGesture(const EditGesture&) = delete;
-    EditGesture& operator=(const EditGesture&) = delete;
-    IParameterController& mController;
-};
 } // namespace
 
 VelocityCurveEditor::VelocityCurveEditor(const std::string& inName, DeclarativeUI::IParameterControllerGenerator* inGenerator,
