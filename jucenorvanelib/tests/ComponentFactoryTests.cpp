@@ -32,6 +32,18 @@ std::type_index TypeOf(const DUI::SmartComponent& inWidget)
 } // namespace
 
 // Every element name of the factory's table reaches a widget of its own, never the fallbacks.
+// A velocity curve editor with its 128 activity parameters, its point count and two points.
+const std::string& VelocityEditorXml()
+{
+    static const std::string xml = [] {
+        std::string text = "<velocitycurveeditor>";
+        for (int i = 0; i < 129 + 4; ++i)
+            text += "<multiple_params param=\"p1\"/>";
+        return text + "</velocitycurveeditor>";
+    }();
+    return xml;
+}
+
 TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
 {
     const char* const names[] = {
@@ -113,6 +125,10 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "samplemarker") // its marker parameters
                 EXPECT_NE(std::string(inError.what()).find("Missing parameters for component 'w' "), std::string::npos)
                     << inError.what();
+            else if (refused == "velocitycurveeditor") // its activity, count and curve parameters
+                EXPECT_NE(std::string(inError.what()).find("Velocity curve editor - Wrong number of curve parameters"),
+                          std::string::npos)
+                    << inError.what();
             else if (refused == "param-label") // its scale is required
                 EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),
                           std::string::npos)
@@ -177,7 +193,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<progressbar/>", typeid(ui::ProgressBar), true},
         {"<progressbar param=\"p2\"/>", typeid(ui::StatusBarControlled<ui::ProgressBar>), true},
         {"<param-eq/>", typeid(ui::ParamEQ), true},
-        {"<velocitycurveeditor/>", typeid(ui::VelocityCurveEditor), true},
+        {VelocityEditorXml().c_str(), typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
         // "knob" and "fader" need a bound parameter: SliderTests make them with one.
@@ -286,7 +302,7 @@ TEST(ComponentFactory, TheFirstGenerationInstrumentsSlotViewsKeepTheirOlderWidge
         Factory factory(c.mSlot);
         factory.mBuilder.SetSlotName(c.mSlotName);
         EXPECT_EQ(TypeOf(*factory.Make("<param-eq/>")), c.mEq) << c.mSlot << " " << c.mSlotName;
-        EXPECT_EQ(TypeOf(*factory.Make("<velocitycurveeditor/>")), c.mVelocity) << c.mSlot << " " << c.mSlotName;
+        EXPECT_EQ(TypeOf(*factory.Make(VelocityEditorXml())), c.mVelocity) << c.mSlot << " " << c.mSlotName;
         bool children = true;
         const auto popup = factory.Make("<preset-save-popup/>", children);
         const bool placeholder = c.mEq == std::type_index(typeid(ui::DeprecatedParamEQ));

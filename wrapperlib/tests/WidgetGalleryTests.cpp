@@ -63,7 +63,7 @@ const std::set<std::string> kNotBuiltYet = {
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
     // Envelope and curve editors
-    "basiccurveeditor", "adsrenvelope", "browsablevelocityeditor", "velocitycurveeditor",
+    "adsrenvelope", "browsablevelocityeditor",
     "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",
     "curve-small-view", "notecurveeditor", "multisegment",
     "loopablemultisegment",

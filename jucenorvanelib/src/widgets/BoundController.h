@@ -38,4 +38,14 @@ inline bool WriteInGesture(DeclarativeUI::IViewControlled& ioWidget, int32_t inP
     return true;
 }
 
+// Ends the edit gesture it was given, however the write in between ends.
+struct EditGesture
+{
+    explicit EditGesture(IParameterController& inController) : mController(inController) { mController.BeginEdit(); }
+    ~EditGesture() { mController.EndEdit(); }
+    EditGesture(const EditGesture&) = delete;
+    EditGesture& operator=(const EditGesture&) = delete;
+    IParameterController& mController;
+};
+
 } // namespace Norvane::JuceNorvaneLib

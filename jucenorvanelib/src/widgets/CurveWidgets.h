@@ -4,14 +4,14 @@
 #include "widgets/curves/EnvelopeEditor.h"
 #include "widgets/curves/EnvelopeMixer.h"
 #include "widgets/curves/ModulationCurve.h"
+#include "widgets/curves/BasicCurveEditor.h"
+#include "widgets/curves/VelocityCurveEditor.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(BasicCurveEditor)
-NORVANE_PENDING_WIDGET(VelocityCurveEditor)
 NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
 NORVANE_PENDING_WIDGET(ADSREnvelope)
 NORVANE_PENDING_WIDGET(TimeRuler)

@@ -33,16 +33,6 @@ bool ReadLeadingDigits(const std::string& inText, int64_t& outValue)
     return true;
 }
 
-// Ends the edit gesture it was given, however the write in between ends.
-struct EditGesture
-{
-    explicit EditGesture(IParameterController& inController) : mController(inController) { mController.BeginEdit(); }
-    ~EditGesture() { mController.EndEdit(); }
-    EditGesture(const EditGesture&) = delete;
-    EditGesture& operator=(const EditGesture&) = delete;
-    IParameterController& mController;
-};
-
 } // namespace
 
 PartialSelector* PartialSelector::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
