@@ -987,7 +987,7 @@ TEST(PlaylistSaveAsPreset, ASongsCopyIsSavedAsAnOrdinaryPreset)
     const std::string copyPath = f.mFolder.Path() + "/copies/Song Copy";
     ASSERT_TRUE(PresetData::WritePresetFile(copyPath, copy));
     PlaylistController& playlists = f.mBrowser->GetPlaylistController();
-    playlists.mEntries = {{true, 0, "Live", ""}, {false, 0, "Song Copy", copyPath}, {false, 0, "Lost", "/nowhere"}};
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Live", {copyPath, "/nowhere"}}});
 
     playlist.SaveEntryAsPreset(1);
     EXPECT_EQ(playlist.GetPresetToSave().mId.mName, "Song Copy");
