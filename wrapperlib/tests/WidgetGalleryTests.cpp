@@ -70,7 +70,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Meters, panels, routing and EQ
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
-    "xyparameterpin", "graduation", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
+    "xyparameterpin", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
     "feedbacktracer", "dynalist", "distortion-screen",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",

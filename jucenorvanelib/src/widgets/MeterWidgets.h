@@ -6,6 +6,7 @@
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/GraduationComponent.h"
 #include "widgets/meters/Led.h"
 #include "widgets/meters/LiveClock.h"
 #include "widgets/meters/StatusBars.h"
@@ -31,7 +32,6 @@ NORVANE_PENDING_WIDGET(Joystick)
 NORVANE_PENDING_WIDGET(MatrixLine)
 NORVANE_PENDING_WIDGET(MatrixHighlight)
 NORVANE_PENDING_WIDGET(XYParameterPin)
-NORVANE_PENDING_WIDGET(GraduationComponent)
 NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(WaveformDisplay)
