@@ -1041,6 +1041,7 @@ TEST_F(ComputerKeyboardDisplay, AWavDroppedOnTheSamplePageChangesTheSoundAndShow
     EXPECT_EQ(viewer->GetLength(), 9600.0);
     const juce::Image picture = panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f);
     const juce::File out = juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("sample-page.png");
+    out.getParentDirectory().createDirectory(); // a fresh checkout has no output folder yet
     out.deleteFile();
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(stream.openedOk());
