@@ -987,7 +987,14 @@ TEST(PlaylistSaveAsPreset, ASongsCopyIsSavedAsAnOrdinaryPreset)
     const std::string copyPath = f.mFolder.Path() + "/copies/Song Copy";
     ASSERT_TRUE(PresetData::WritePresetFile(copyPath, copy));
     PlaylistController& playlists = f.mBrowser->GetPlaylistController();
-    playlists.mEntries = {{true, 0, "Live", ""}, {false, 0, "Song Copy", copyPath}, {false, 0, "Lost", "/nowhere"}};
+    PlaylistEntry header;
+    header.mIsHeader = true;
+    header.mPlaylist.mName = "Live";
+    PlaylistEntry song;
+    song.mSong = {0, copyPath, "Song Copy"};
+    PlaylistEntry lost;
+    lost.mSong = {1, "/nowhere", "Lost"};
+    playlists.mEntries = {header, song, lost};
 
     playlist.SaveEntryAsPreset(1);
     EXPECT_EQ(playlist.GetPresetToSave().mId.mName, "Song Copy");

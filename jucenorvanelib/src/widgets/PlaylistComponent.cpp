@@ -83,7 +83,7 @@ void PlaylistComponent::SaveEntryAsPreset(int32_t inEntry)
     if (inEntry == playlists.GetCurrentIndex() && manager)
         mPresetToSave = manager->GetCurrentPresetData();
     else
-        PresetData::ReadPresetFile(playlists.GetEntry(inEntry).mPresetFilePath, mPresetToSave, true, false);
+        PresetData::ReadPresetFile(playlists.GetEntry(inEntry).mPath, mPresetToSave, true, false);
 
     if (!mPresetToSave.mId.mName.empty() && !mPresetToSave.mId.mPackName.empty())
     {
