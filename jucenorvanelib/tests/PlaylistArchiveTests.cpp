@@ -34,6 +34,8 @@ protected:
         Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
         PlaylistController::InitPlaylistFilePath();
+        // Start-up reads (here: makes) the playlist file; until then the model never rewrites it.
+        Playlists().Init();
         fs::create_directories(mOut);
     }
     void TearDown() override

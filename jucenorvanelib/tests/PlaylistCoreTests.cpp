@@ -193,10 +193,17 @@ TEST_F(PlaylistCore, TheLegacyFileIsConvertedOnce)
 {
     const std::string source = mFolder.Path() + "/presets/User/Pack/Grand";
     WritePreset(source, "Grand");
+    // A preset whose name cannot name a file is not copied (its copy would land outside the playlist).
+    const std::string unsafe = mFolder.Path() + "/presets/User/Pack/Unsafe";
+    PresetData escaping;
+    escaping.mId.mName = "../../../Escaped";
+    escaping.mId.mPackName = "Pack";
+    escaping.mId.mInstrumentIndex = 28;
+    ASSERT_TRUE(PresetData::WritePresetFile(unsafe, escaping));
     const std::string legacy = PlaylistController::GetLegacyPlaylistFilePath();
     WriteBytes(legacy, "<rootnode><playlist idx=\"0\" name=\"Old Set\"><item idx=\"0\" path=\"" + source +
                            "\"/><item idx=\"1\" path=\"" + mFolder.Path() + "/presets/User/Pack/Missing\"/>"
-                           "</playlist></rootnode>");
+                           "<item idx=\"2\" path=\"" + unsafe + "\"/></playlist></rootnode>");
 
     EXPECT_TRUE(P().LoadLegacyPlaylists());
     EXPECT_FALSE(fs::exists(legacy));
@@ -206,6 +213,8 @@ TEST_F(PlaylistCore, TheLegacyFileIsConvertedOnce)
     EXPECT_EQ(copy.rfind(mPlaylists + "/Old Set/", 0), 0u) << copy;
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(source)) << "the source preset stays";
+    for (const auto& file : fs::recursive_directory_iterator(mFolder.Path()))
+        EXPECT_NE(file.path().filename(), "Escaped") << file.path();
     PresetData read;
     ASSERT_TRUE(PresetData::ReadPresetFile(copy, read, false, false));
     EXPECT_FALSE(read.mId.mIsFactory);

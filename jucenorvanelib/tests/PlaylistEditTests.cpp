@@ -41,6 +41,8 @@ protected:
                 return done.get_future();
             },
             [this](std::chrono::milliseconds) { ++mPauses; });
+        // Start-up reads (here: makes) the playlist file; until then the model never rewrites it.
+        Playlists().Init();
     }
     void TearDown() override
     {
@@ -138,7 +140,7 @@ const std::regex kCopyFolder("[0-9a-f]{10}");
 // A preset added to a playlist is copied into a new folder of ten hexadecimal digits below the
 // playlist's folder, with a hidden row of its own and the source's characteristics; the slots and
 // the playlist file follow. The same preset twice gives two copies.
-TEST_F(PlaylistEdit, DISABLED_AddedSongIsAHiddenCopyInItsOwnFolder)
+TEST_F(PlaylistEdit, AddedSongIsAHiddenCopyInItsOwnFolder)
 {
     MakePlaylists({{}});
     const std::string source = AddLibraryPreset("Bank", "Grand");
@@ -302,7 +304,7 @@ TEST_F(PlaylistEdit, MoveAcrossPlaylistsMovesTheCopy)
 
 // Playlist names: file names only, unique (or numbered), a rename moves the folder and the paths
 // of its songs and no others; renaming to the same name changes nothing.
-TEST_F(PlaylistEdit, DISABLED_CreateAndRenamePlaylists)
+TEST_F(PlaylistEdit, CreateAndRenamePlaylists)
 {
     PlaylistComponent view("Playlist", mBrowser.get());
     for (const char* refused : {"con", "Lpt9", " Set", "Set.", "../Set", "a/b", ".."})
@@ -317,7 +319,7 @@ TEST_F(PlaylistEdit, DISABLED_CreateAndRenamePlaylists)
         Playlists().CreateOrRenamePlaylist(allowed, static_cast<int32_t>(Playlists().GetPlaylists().size()), true,
                                            false);
     ASSERT_EQ(Playlists().GetPlaylists().size(), 2u);
-    EXPECT_EQ(Query("SELECT idx || ':' || preset_key FROM Preset_Playlists pp INNER JOIN Playlists pl ON pl.key_id "
+    EXPECT_EQ(Query("SELECT pp.idx || ':' || preset_key FROM Preset_Playlists pp INNER JOIN Playlists pl ON pl.key_id "
                     "= pp.playlist_key WHERE pl.name = 'CONCERT' AND (pp.idx = 0 OR pp.idx = 127) ORDER BY pp.idx"),
               (std::vector<std::string>{"0:-1", "127:-1"}));
     EXPECT_EQ(Slots("COM10").size(), 128u);
@@ -369,7 +371,7 @@ TEST_F(PlaylistEdit, RenamedPlaylistTakesItsSongsAlong)
 
 // Deleting playlists removes their rows, the copies' rows and folders; after the renumbering the
 // numbers are contiguous again. Removing songs leaves contiguous slots.
-TEST_F(PlaylistEdit, DISABLED_RemovingSongsAndPlaylists)
+TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
 {
     MakePlaylists({{"One", "Two", "Three"}, {"Four"}, {"Five"}});
     const std::string removed = SongPath(2);
@@ -403,7 +405,7 @@ TEST_F(PlaylistEdit, DISABLED_RemovingSongsAndPlaylists)
 // A renamed song moves to a file of its new name (element of the playlist file and row updated),
 // the old file goes through the background task; its own name keeps the file; unsafe names are
 // refused and change nothing.
-TEST_F(PlaylistEdit, DISABLED_RenameSong)
+TEST_F(PlaylistEdit, RenameSong)
 {
     MakePlaylists({{"One"}, {"Two", "Three", "Four"}});
     PlaylistComponent view("Playlist", mBrowser.get());
@@ -516,7 +518,7 @@ TEST_F(PlaylistEdit, PlacePresetsIntoSlots)
 
 // Names from the outside never lead out of the playlists folder: a preset whose bank or name is a
 // path, a quote in a name.
-TEST_F(PlaylistEdit, DISABLED_UnsafePresetNamesAreNotCopied)
+TEST_F(PlaylistEdit, UnsafePresetNamesAreNotCopied)
 {
     MakePlaylists({{}});
     for (const auto& [bank, name] : std::vector<std::pair<std::string, std::string>>{

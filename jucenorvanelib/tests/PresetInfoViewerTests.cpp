@@ -300,6 +300,11 @@ TEST_F(InfoViewerTest, ACurrentSongShowsItsLabelAndARenameRenamesTheSong)
 {
     PlaylistController& playlists = mBrowser->GetPlaylistController();
     playlists.mPlaylistsFolder = mFolder.Path() + "/User/Playlist";
+    // The playlist file beside the playlists, read (here: made) at start-up as in the product.
+    fs::create_directories(playlists.mPlaylistsFolder);
+    const std::string savedFile = PlaylistController::sPlaylistConfFile;
+    PlaylistController::sPlaylistConfFile = playlists.mPlaylistsFolder + "/plugin.concert.xml";
+    playlists.Init();
     playlists.CreateOrRenamePlaylist("Set", 0, true, false);
     PresetData song = mCurrent.at("Alpha");
     song.mId.mPlaylistPreset = 1;
@@ -320,6 +325,11 @@ TEST_F(InfoViewerTest, ACurrentSongShowsItsLabelAndARenameRenamesTheSong)
     EXPECT_EQ(playlists.GetEntry(1).mName, "Alpha Live");
     EXPECT_NE(playlists.GetEntry(1).mPath, NormalizePresetPath(copy));
     EXPECT_TRUE(fs::is_regular_file(PathOf("Alpha", "My Bank")));
+    // The song lives on under its new name in its own folder; the library gains no preset.
+    EXPECT_TRUE(fs::is_regular_file(playlists.GetEntry(1).mPath));
+    EXPECT_EQ(fs::path(playlists.GetEntry(1).mPath).parent_path(), fs::path(NormalizePresetPath(copy)).parent_path());
+    EXPECT_FALSE(fs::exists(PathOf("Alpha Live", "My Bank")));
+    PlaylistController::sPlaylistConfFile = savedFile;
 }
 
 TEST_F(InfoViewerTest, DeleteAsksFirstAndDeletesOnlyOnOk)

@@ -372,6 +372,42 @@ void PlaylistController::SetPlaylistIndex(const std::string& inName, int32_t inO
 
 // ---- Adding songs ----
 
+std::string PlaylistController::CopyPresetIntoPlaylist(const std::string& inSourcePath,
+                                                       const std::string& inPlaylistName)
+{
+    PresetData preset;
+    if (!fs::exists(fs::u8path(inSourcePath)) || !PresetData::ReadPresetFile(inSourcePath, preset, false, false))
+    {
+        NLOG("internal", kLogError, "Preset ", inSourcePath, " could not be read for playlist ", inPlaylistName);
+        return {};
+    }
+    MarkAsSongCopy(preset);
+    // The name and the bank become folder and file names of the copy.
+    if (!IsFileNameAllowed(preset.mId.mName) || !IsFileNameAllowed(preset.mId.mPackName))
+    {
+        NLOG("internal", kLogError, "Preset ", inSourcePath, " has a name or bank that cannot name a file");
+        return {};
+    }
+    const fs::path playlistFolder = GetPlaylistFolder(inPlaylistName);
+    const std::string relative = MakeFreeCopyFolderName(playlistFolder) + "/" + preset.mId.GetFilePath("");
+    const std::string copyPath = ToForwardSlashes((playlistFolder / relative).string());
+    try
+    {
+        fs::create_directories(fs::path(copyPath).parent_path());
+    }
+    catch (...)
+    {
+        NLOG("internal", kLogError, "create_directories failed for ", copyPath);
+        return {};
+    }
+    if (!PresetData::WritePresetFile(copyPath, preset))
+    {
+        NLOG("internal", kLogError, "The song copy ", copyPath, " could not be written");
+        return {};
+    }
+    return copyPath;
+}
+
 std::string PlaylistController::DropInConcert(const std::string& inPresetPath, int32_t inOrdinal)
 {
     const int32_t header = GetHeaderEntryIndex(inOrdinal);
@@ -385,32 +421,11 @@ std::string PlaylistController::DropInConcert(const std::string& inPresetPath, i
         NLOG("internal", kLogError, "Preset ", inPresetPath, " not found in DB");
         return {};
     }
-    const fs::path playlistFolder = GetPlaylistFolder(playlistName);
-    const std::string copyName = MakeFreeCopyFolderName(playlistFolder);
-
-    PresetData preset;
-    if (!PresetData::ReadPresetFile(source, preset, false, false))
-        NTHROW("The preset file " + source + " could not be read");
-    MarkAsSongCopy(preset);
-    // The name and the bank become folder and file names of the copy.
-    if (!IsFileNameAllowed(preset.mId.mName) || !IsFileNameAllowed(preset.mId.mPackName))
-    {
-        NLOG("internal", kLogError, "Preset ", inPresetPath, " has a name or bank that cannot name a file");
+    const std::string copyPath = CopyPresetIntoPlaylist(source, playlistName);
+    if (copyPath.empty())
         return {};
-    }
-    const std::string relative = copyName + "/" + preset.mId.GetFilePath("");
-    const std::string copyPath = ToForwardSlashes((playlistFolder / relative).string());
-    try
-    {
-        fs::create_directories(fs::path(copyPath).parent_path());
-    }
-    catch (...)
-    {
-        NLOG("internal", kLogError, "create_directories failed for ", copyPath);
-        return {};
-    }
-    if (!PresetData::WritePresetFile(copyPath, preset))
-        NTHROW("The song copy " + copyPath + " could not be written");
+    const std::string relative =
+        ToForwardSlashes(fs::path(copyPath).lexically_relative(GetPlaylistFolder(playlistName)).string());
 
     const PlaylistStatement copyRow = MakeCopyPresetRowQuery(presetName, source, copyPath);
     Execute(copyRow.mSql, copyRow.mValues);

@@ -458,41 +458,4 @@ std::string PlaylistController::MakeUniquePlaylistName(const std::string& inName
     return candidate;
 }
 
-std::string PlaylistController::CopyPresetIntoPlaylist(const std::string& inSourcePath,
-                                                       const std::string& inPlaylistName)
-{
-    PresetData preset;
-    if (!Exists(inSourcePath) || !PresetData::ReadPresetFile(inSourcePath, preset, false, false))
-    {
-        NLOG("internal", kLogError, "Preset ", inSourcePath, " could not be read for playlist ", inPlaylistName);
-        return std::string();
-    }
-    const auto markCopy = [](PresetDataId& ioId) {
-        ioId.mIsFactory = false;
-        ioId.mPlaylistPreset = 1;
-        ioId.mPlaylistPresetMappingInitialized = false;
-    };
-    markCopy(preset.mId);
-    for (PresetDataId& child : preset.mChildIds)
-        markCopy(child);
-    const std::string folder = mPlaylistsFolder + "/" + inPlaylistName;
-    std::string copyFolder;
-    do
-        copyFolder = folder + "/" + MakeRandomHexId("%%%%%%%%%%");
-    while (Exists(copyFolder));
-    const std::string path = copyFolder + "/" + preset.mId.GetFilePath(std::string());
-    try
-    {
-        fs::create_directories(fs::u8path(path).parent_path());
-    }
-    catch (const std::exception&)
-    {
-        NLOG("internal", kLogError, "create_directories failed for ", path);
-        return std::string();
-    }
-    if (!PresetData::WritePresetFile(path, preset))
-        return std::string();
-    return path;
-}
-
 } // namespace Norvane::JuceNorvaneLib

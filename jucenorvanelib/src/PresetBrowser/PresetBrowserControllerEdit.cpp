@@ -191,7 +191,8 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     // Where the file goes: renamed in its folder, then written into the new bank's folder. Another
     // preset's file is never replaced: a name that is taken refuses the whole edit before anything
     // moves.
-    const bool bankChanges = !newBank.empty() && newBank != id.mPackName;
+    // A song's copy lives in its playlist's folder whatever bank it names: it never moves into the library.
+    const bool bankChanges = !hidden && !newBank.empty() && newBank != id.mPackName;
     const std::string renameTarget = !newName.empty() && newName != fs::path(workingPath).filename().string()
                                          ? (fs::path(workingPath).parent_path() / newName).generic_string()
                                          : std::string();
