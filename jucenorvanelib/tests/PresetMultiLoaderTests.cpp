@@ -42,6 +42,9 @@ public:
     {
         mChanges.push_back({std::move(inRedo), std::move(inUndo), inDescription});
     }
+    // True while the history replays one of its changes.
+    bool IsBusy() const override { return mBusy; }
+    bool mBusy = false;
     struct Change
     {
         std::function<bool()> mRedo;
@@ -82,11 +85,12 @@ std::string Gui(int inVoices, const std::string& inExtra = "")
         for (const char* button : {"previous", "next", "save", "reset", "Single"})
             voices += std::string("<button title='PresetMultiLoader_Button_") + button + s + "' x='170' y='" + y +
                       "' w='20' h='20'" + (std::string(button) == "Single" ? " toggle='1'" : "") + "/>";
-        if (n < 3)
+        if (n < 3 || inVoices > 3) // the small layouts leave the third voice without a group selector
             voices += "<label title='PresetMultiLoader_SC_Group" + s + "' x='300' y='" + y + "' w='20' h='20'/>";
     }
     return std::string("<rootnode><components>") + popuptest::kSavePopupComponents +
-           "<presetmultiloader title='Multi' x='0' y='0' w='400' h='200' nb-child='" + std::to_string(inVoices) +
+           "<presetmultiloader title='Multi' x='0' y='0' w='400' h='" + std::to_string(std::max(200, (inVoices + 1) * 30)) +
+           "' nb-child='" + std::to_string(inVoices) +
            "' single-type='layer'" + inExtra + ">" + voices + "</presetmultiloader></components></rootnode>";
 }
 
@@ -370,10 +374,9 @@ TEST(PresetMultiLoader, GroupMenuAssignsVoicesToGroups)
     f.mManager.mRecordingUndo.mChanges.clear();
     f.Click(f.Voice(0).groupSelector);
     EXPECT_EQ(PresetMenuTests::Describe(f.mKept.mMenu).back(), "Create New group#3");
-    f.mKept.Choose(0);
+    f.mKept.Choose(0); // dismissed: nothing changes, nothing is recorded
     EXPECT_EQ(f.Groups(), (std::vector<int32_t>{0, 1, 1}));
-    ASSERT_EQ(f.mManager.mRecordingUndo.mChanges.size(), 1u);
-    EXPECT_EQ(f.mManager.mRecordingUndo.mChanges[0].mDescription, "Assign Voice 1 to Group : 1 --> 0");
+    EXPECT_TRUE(f.mManager.mRecordingUndo.mChanges.empty());
 
     // Full: three groups of three voices.
     MultiFixture full(3, "", {"Grand", "Upright", "Bright"});
@@ -394,6 +397,43 @@ TEST(PresetMultiLoader, GroupAssignmentUndoesAndRedoes)
     EXPECT_EQ(f.Groups(), (std::vector<int32_t>{0, 1, 2}));
     f.mManager.mRecordingUndo.mChanges[0].mRedo();
     EXPECT_EQ(f.Groups(), (std::vector<int32_t>{0, 0, 2}));
+}
+
+// A dismissed group menu and a move into the voice's own group change nothing and record nothing;
+// replaying a change records no new one.
+TEST(PresetMultiLoader, OnlyRealGroupChangesAreRecorded)
+{
+    MultiFixture f(3, "", {"Grand", "Upright", "Bright"});
+    ASSERT_NE(f.mMulti, nullptr);
+    RecordingUndo& undo = f.mManager.mRecordingUndo;
+    f.mMulti->HandleGroupMenuResult(1, 0);
+    f.mMulti->AssignVoiceToGroup(1, 1);
+    EXPECT_TRUE(undo.mChanges.empty());
+    EXPECT_EQ(f.Groups(), (std::vector<int32_t>{0, 1, 2}));
+
+    f.mMulti->AssignVoiceToGroup(1, 0);
+    ASSERT_EQ(undo.mChanges.size(), 1u);
+    undo.mBusy = true;
+    undo.mChanges[0].mUndo();
+    undo.mChanges[0].mRedo();
+    undo.mBusy = false;
+    EXPECT_EQ(undo.mChanges.size(), 1u);
+    EXPECT_EQ(f.Groups(), (std::vector<int32_t>{0, 0, 2}));
+}
+
+// A voice moved from one new group to another keeps its name with the new group's number only,
+// also past group 10 and for a one-letter name.
+TEST(PresetMultiLoader, GroupSuffixesSurviveTwoDigitGroupsAndShortNames)
+{
+    MultiFixture f(13, "", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "K", "K"});
+    ASSERT_NE(f.mMulti, nullptr) << f.mBuilder.GetLastError();
+    ASSERT_EQ(f.Groups()[11], 10);
+    f.mMulti->AssignVoiceToGroup(11, 11);
+    EXPECT_EQ(f.PartNames()[11], "K (11)");
+    f.mMulti->AssignVoiceToGroup(12, 11); // joins it, taking its part
+    EXPECT_EQ(f.PartNames()[12], "K (11)");
+    f.mMulti->AssignVoiceToGroup(11, 12);
+    EXPECT_EQ(f.PartNames()[11], "K (12)");
 }
 
 // Stepping the current group skips groups whose single toggle is off and wraps around; with no

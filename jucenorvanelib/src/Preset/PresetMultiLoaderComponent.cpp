@@ -493,7 +493,9 @@ void PresetMultiLoaderComponent::ShowGroupMenu(int32_t inVoice)
 
 void PresetMultiLoaderComponent::HandleGroupMenuResult(int32_t inVoice, int32_t inResult)
 {
-    AssignVoiceToGroup(inVoice, inResult - 1);
+    // 0: the menu was dismissed.
+    if (inResult > 0)
+        AssignVoiceToGroup(inVoice, inResult - 1);
 }
 
 void PresetMultiLoaderComponent::AssignVoiceToGroup(int32_t inVoice, int32_t inGroup)
@@ -502,7 +504,12 @@ void PresetMultiLoaderComponent::AssignVoiceToGroup(int32_t inVoice, int32_t inG
     if (!voice)
         return;
     const int32_t oldGroup = voice->group;
-    if (IPresetManager::IUndoSystem* undo = GetUndoSystem())
+    const std::vector<VoiceEntry> groups = GetGroups();
+    if (inGroup < 0 || inGroup >= static_cast<int32_t>(groups.size()) || inGroup == oldGroup)
+        return;
+    // Only a real change is recorded, and none while the history replays one.
+    IPresetManager::IUndoSystem* undo = GetUndoSystem();
+    if (undo && !undo->IsBusy())
     {
         AddUndoChange(
             *undo, [inVoice, inGroup](PresetMultiLoaderComponent& inSelf) { inSelf.AssignVoiceToGroup(inVoice, inGroup); },
@@ -510,9 +517,6 @@ void PresetMultiLoaderComponent::AssignVoiceToGroup(int32_t inVoice, int32_t inG
             "Assign Voice " + std::to_string(inVoice + 1) + " to Group : " + std::to_string(oldGroup + 1) + " --> " +
                 std::to_string(inGroup + 1));
     }
-    const std::vector<VoiceEntry> groups = GetGroups();
-    if (inGroup < 0 || inGroup >= static_cast<int32_t>(groups.size()))
-        return;
     const VoiceEntry& entry = groups[static_cast<size_t>(inGroup)];
     NLOG(kCategory, kLogNotice, "Assign Voice to group ", entry.group, " not yet assigned");
     voice->group = inGroup;
@@ -536,7 +540,12 @@ void PresetMultiLoaderComponent::AssignVoiceToGroup(int32_t inVoice, int32_t inG
             return;
         std::string name = voice->presetId.mName;
         if (voice->nameSuffixed)
-            name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+        {
+            // Takes the " (n)" given before off, whatever the number's length.
+            const std::size_t open = name.rfind(" (");
+            if (open != std::string::npos && name.back() == ')')
+                name.erase(open);
+        }
         name += " (" + std::to_string(inGroup) + ")";
         voice->nameSuffixed = true;
         voice->presetId.mName = name;
