@@ -775,6 +775,12 @@ TEST(BrowserToolbarExport, PlaylistArchiveExportedThenImported)
             EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "An error occured while importing " + path);
         }
         EXPECT_EQ(playlists.GetPlaylists().size(), 2u);
+
+        // An archive that cannot be written says so.
+        const std::string unwritable = f.mFolder.Path() + "/no such folder/Gig.tbplaylist";
+        f.mToolbar->ExportPlaylistsToFile(juce::File(Norvane::ToJuceString(unwritable)));
+        EXPECT_EQ(f.mPopup->GetTitle()->GetText(), "Error");
+        EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "An error occured while exporting the playlists to " + unwritable);
     }
     Norvane::Resources::GetInstance()->ResetForModulePath("");
 }

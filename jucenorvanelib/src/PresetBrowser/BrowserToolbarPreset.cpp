@@ -1317,7 +1317,8 @@ void BrowserToolbarPreset::ExportPlaylistsToFile(const juce::File& inFile)
     }
     std::string path = inFile.getFullPathName().toStdString();
     std::replace(path.begin(), path.end(), '\\', '/');
-    Controller().GetPlaylistController().ExportPlaylistArchive(path);
+    if (!Controller().GetPlaylistController().ExportPlaylistArchive(path))
+        ShowMessage("Error", "An error occured while exporting the playlists to " + path, true);
 }
 
 // ---- The simple toolbar's menu of banks and types ----

@@ -184,7 +184,8 @@ public:
     // ---- Archives: exporting and importing playlists, moving playlists ----
 
     void ExportPlaylists(const std::string& inArchivePath, const std::vector<std::string>& inNames);
-    void ExportPlaylistArchive(const std::string& inArchivePath);
+    // False when the archive could not be written.
+    bool ExportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
     void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);

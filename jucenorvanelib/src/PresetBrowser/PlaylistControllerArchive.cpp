@@ -87,16 +87,19 @@ void AddFolderToZip(zip::ZipFile& ioZip, const fs::path& inFolder, const std::st
 
 // Writes the staging folder as the archive (its top folder named like the archive file), then
 // removes the staging folder.
-void ZipStagingFolder(const fs::path& inStaging, const std::string& inArchivePath)
+// False when the archive could not be written.
+bool ZipStagingFolder(const fs::path& inStaging, const std::string& inArchivePath)
 {
     zip::ZipFile zip;
     AddFolderToZip(zip, inStaging, fs::path(inArchivePath).filename().string());
     std::ostringstream bytes;
     zip.Write(bytes);
     std::string error;
-    if (!ReplaceFileContent(inArchivePath, bytes.str(), error))
+    const bool written = ReplaceFileContent(inArchivePath, bytes.str(), error);
+    if (!written)
         NLOG("playlist", kLogError, "Could not write the playlist archive ", inArchivePath, ": ", error);
     RemoveAllIfExists(inStaging);
+    return written;
 }
 
 // The content of an entry: stored as it is, or inflated; std::runtime_error when it is neither,
@@ -278,7 +281,7 @@ void PlaylistController::ExportPlaylists(const std::string& inArchivePath, const
     ZipStagingFolder(staging, inArchivePath);
 }
 
-void PlaylistController::ExportPlaylistArchive(const std::string& inArchivePath)
+bool PlaylistController::ExportPlaylistArchive(const std::string& inArchivePath)
 {
     const fs::path playlists = GetPlaylistsFolder();
     const fs::path staging = playlists.parent_path() / kStagingFolderName;
@@ -289,9 +292,9 @@ void PlaylistController::ExportPlaylistArchive(const std::string& inArchivePath)
     catch (const std::runtime_error& e)
     {
         NLOG("internal", kLogError, "Failed to Export playlists: ", playlists.string(), " cannot be copied:", e.what());
-        return;
+        return false;
     }
-    ZipStagingFolder(staging, inArchivePath);
+    return ZipStagingFolder(staging, inArchivePath);
 }
 
 // ---- Import ----
