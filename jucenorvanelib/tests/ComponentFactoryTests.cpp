@@ -142,6 +142,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
                      refused == "browsercombobox" || // its item type
                      refused == "step-sequencer" || // its step count
+                     refused == "calvero-wavedrawer" || // its slider images and count
                      refused == "presetmultiloader") // its number of voices
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();

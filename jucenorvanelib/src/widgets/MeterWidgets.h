@@ -5,6 +5,7 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/meters/CalveroWaveDrawer.h"
 #include "widgets/meters/ImageVuMeter.h"
 #include "widgets/meters/GraduationComponent.h"
 #include "widgets/meters/Led.h"
@@ -13,13 +14,13 @@
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
+#include "widgets/meters/WaveformDisplay.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
 NORVANE_PENDING_WIDGET(CableInput)
 NORVANE_PENDING_WIDGET(CableOutput)
 NORVANE_PENDING_WIDGET(CableManager)
@@ -34,7 +35,6 @@ NORVANE_PENDING_WIDGET(MatrixHighlight)
 NORVANE_PENDING_WIDGET(XYParameterPin)
 NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
-NORVANE_PENDING_WIDGET(WaveformDisplay)
 NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
