@@ -68,9 +68,9 @@ const std::set<std::string> kNotBuiltYet = {
     "curve-small-view", "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
+    "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
-    "xyparameterpin", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
+    "xyparameterpin", "voicemodulator", "histogram", "opengl_oscilloscope",
     "feedbacktracer", "dynalist", "distortion-screen",
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
