@@ -167,6 +167,17 @@ TEST_F(OrganDrawerTest, SliderPicturesStandByTheirValues)
     EXPECT_EQ(drawer->HitTest(318.0f, 150.0f), 8);
 }
 
+TEST_F(OrganDrawerTest, WhileALearnHighlightShowsTheMouseIsForTheLearn)
+{
+    const auto drawer = Make();
+    drawer->GetEntries().at(4).mMidi.mLearnShown = true;
+    testsupport::SyntheticMouse mouse(*drawer);
+    Sweep(mouse, 30);
+    mouse.SetModifiers(juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
+    mouse.DoubleClick(50, 50);
+    EXPECT_TRUE(mGenerator.mParams.Take().empty());
+}
+
 TEST_F(OrganDrawerTest, AnUnboundDrawerStandsAtTheMiddleAndIgnoresTheMouse)
 {
     const auto drawer = Make(8);
