@@ -223,6 +223,13 @@ TEST_F(DrawableLineTest, RequiredPointsAndAnOwnerWithASize)
     EXPECT_FLOAT_EQ(line.mX2, 0.5f);
     EXPECT_FLOAT_EQ(line.mY2, 1.0f);
 
+    // A thickness that is no finite number reads as 0.
+    for (const auto& [text, thickness] : {std::pair<const char*, float>{"2.5", 2.5f}, {"abc", 0.0f}, {"nan", 0.0f}})
+    {
+        const auto lined = Read(Line("x1=\"0\" x2=\"9\" y1=\"0\" y2=\"9\" line-thickness=\"" + std::string(text) + "\""));
+        EXPECT_FLOAT_EQ(dynamic_cast<DrawableLine&>(*lined->mExtraDrawables.at(0)).mThickness, thickness) << text;
+    }
+
     // A line whose owner has no size yet.
     DrawableLine loose("loose");
     uitest::XmlFragment element(Line("x1=\"0\" x2=\"5\" y1=\"0\" y2=\"5\""));

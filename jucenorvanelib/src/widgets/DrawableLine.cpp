@@ -95,7 +95,11 @@ void DrawableLine::GetDrawableLineAttribute(rapidxml::xml_node<char>* inNode, Dr
     if (const XmlAttribute* colour = GetAttribute("line-color", inNode, style))
         ioLine.mColour = NColour::GetColourFromAttribute(colour, inContext);
     if (const XmlAttribute* thickness = GetAttribute("line-thickness", inNode, style))
-        ioLine.mThickness = static_cast<float>(std::atof(thickness->value()));
+    {
+        // Not a number (or not a finite one): no thickness.
+        const double value = std::atof(thickness->value());
+        ioLine.mThickness = std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+    }
     const XmlAttribute* arrowWidth = GetAttribute("arrow-width", inNode, style);
     const XmlAttribute* arrowLength = GetAttribute("arrow-length", inNode, style);
     if (arrowWidth && arrowLength)
