@@ -64,8 +64,8 @@ const std::set<std::string> kNotBuiltYet = {
     // Keyboards and sequencers
     // Envelope and curve editors
     "adsrenvelope", "browsablevelocityeditor",
-    "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",
-    "curve-small-view", "notecurveeditor", "multisegment",
+    "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser",
+    "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
     "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
@@ -225,6 +225,11 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(inImage, stream)) << inPath;
 }
 
+// The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions.
+const char* const kGalleryCurveParams = R"(
+		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
+		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />)";
+
 class WidgetGallery : public ::testing::Test
 {
 protected:
@@ -232,7 +237,7 @@ protected:
     {
         if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        mFolder.WriteParamFile();
+        mFolder.WriteParamFileWithExtraParams(kGalleryCurveParams);
         // The samples manager of the demo instrument, which the sample loader needs.
         mFolder.WriteProductActionsFile();
         const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
@@ -329,6 +334,27 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         for (int tick = 0; tick < 11; ++tick)
             viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kAnimationTimer);
         EXPECT_EQ(viewer->GetLength(), 44100.0);
+    }
+    // The curve widgets show a curve and three voices moving along it, as an engine reports them.
+    {
+        std::vector<float> curve(64);
+        for (size_t i = 0; i < curve.size(); ++i)
+        {
+            const float phase = 6.2831853f * static_cast<float>(i) / 63.0f;
+            curve[i] = 0.6f * std::sin(phase) + 0.25f * std::sin(3.0f * phase);
+        }
+        std::vector<float> voices(32 * 8, 0.0f);
+        const float heads[][8] = {{40, 37, 34, 31, 28, 25, 22, 19}, {12, 10, 8, 6, 4, 2, 62, 60}, {56, 55, 54, 53, 52, 51, 50, 49}};
+        for (size_t voice = 0; voice < std::size(heads); ++voice)
+            std::copy(std::begin(heads[voice]), std::end(heads[voice]), voices.begin() + static_cast<std::ptrdiff_t>(voice * 8));
+        for (const auto& [name, data] : {std::pair<const char*, const std::vector<float>*>{"Gallery Curve", &curve},
+                                         {"Gallery Remanence", &voices}})
+        {
+            uint32_t id = 0;
+            ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, name, id)) << name;
+            mController->SetInternalValue(id, static_cast<uint32_t>(data->size() * sizeof(float)), data->data(), 0);
+        }
+        mHost.Pump();
     }
     // The marker overlay shows trims and a loop (switched on) as a preset brings them.
     auto* markers = dynamic_cast<Norvane::JuceNorvaneLib::SampleMarker*>(builder.FindComponent("samplemarker"));

@@ -221,8 +221,8 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "msegshapedrawer"_element: return MsegShapeDrawer::Create(e, t, x);
     case "msegshapetool"_element: return new MsegShapeTool(t);
     case "msegpresetbrowser"_element: return new MsegPresetBrowser(t, c.mGenerator, c.ReadParameters().mId);
-    case "curve-editor"_element: return new CurveEditor(t, c.mGenerator, c.ReadParameters().mIds);
-    case "curve-small-view"_element: return new CurveSmallView(t, c.mGenerator, c.ReadParameters().mIds);
+    case "curve-editor"_element: return CurveEditor::Create(e, t, x);
+    case "curve-small-view"_element: return CurveSmallView::Create(e, t, x);
     case "envelopeeditor"_element:
         c.mBuildChildren = false;
         return EnvelopeEditor::Create(e, t, x);

@@ -6,6 +6,8 @@
 #include "widgets/curves/ModulationCurve.h"
 #include "widgets/curves/BasicCurveEditor.h"
 #include "widgets/curves/VelocityCurveEditor.h"
+#include "widgets/curves/CurveEditor.h"
+#include "widgets/curves/CurveSmallView.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -20,8 +22,6 @@ NORVANE_PENDING_WIDGET(SyncedTimeRulerControlled)
 NORVANE_PENDING_WIDGET(SyncableTimeRuler)
 NORVANE_PENDING_WIDGET(MsegShapeDrawer)
 NORVANE_PENDING_WIDGET(BrowsableVelocityEditor)
-NORVANE_PENDING_WIDGET(CurveEditor)
-NORVANE_PENDING_WIDGET(CurveSmallView)
 NORVANE_PENDING_WIDGET(NoteCurveEditor)
 NORVANE_PENDING_WIDGET(BasicMultiPointEnvelopEditor)
 NORVANE_PENDING_WIDGET(LoopableMultipointEnvelopEditor)
