@@ -6,6 +6,7 @@
 #include "widgets/curves/ModulationCurve.h"
 #include "widgets/curves/BasicCurveEditor.h"
 #include "widgets/curves/VelocityCurveEditor.h"
+#include "widgets/curves/ADSREnvelope.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -13,7 +14,6 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
-NORVANE_PENDING_WIDGET(ADSREnvelope)
 NORVANE_PENDING_WIDGET(TimeRuler)
 NORVANE_PENDING_WIDGET(SyncedTimeRuler)
 NORVANE_PENDING_WIDGET(SyncedTimeRulerControlled)
