@@ -363,14 +363,15 @@ TEST(ADSREnvelope, PicturesOfTheStatusesAndStylesMatchTheStoredOnes)
     {
         const char* mName;
         std::string mAttributes;
+        juce::uint32 mForeground; // "fg-color", which the builder's common pass sets
         int mStatus;
     };
     const std::vector<Case> cases = {
-        {"adsr_editable", "fg-color=\"ffc8a45a\" bg-color=\"ff141417\" pt-color=\"ffe8dcc0\" pt-shape=\"square\"", 3},
-        {"adsr_highlighted", "fg-color=\"ffc8a45a\" hl-color=\"ff00a8ff\" bg-color=\"ff141417\"", 2},
-        {"adsr_background", "bg-color=\"ff141417\" fake-decay-release-curve=\"-3\"", 0},
-        {"adsr_line_pretty", "fg-color=\"ff5fb760\" bg-color=\"ff141417\" sustain-style=\"line\" sustain-size=\"0.5\" "
-                             "pretty-alpha=\"1\" fake-decay-release-curve=\"-4\"", 3},
+        {"adsr_editable", "pt-color=\"ffe8dcc0\" pt-shape=\"square\"", 0xffc8a45au, 3},
+        {"adsr_highlighted", "hl-color=\"ff00a8ff\"", 0xffc8a45au, 2},
+        {"adsr_background", "fake-decay-release-curve=\"-3\"", 0xffc8a45au, 0},
+        {"adsr_line_pretty", "sustain-style=\"line\" sustain-size=\"0.5\" pretty-alpha=\"1\" "
+                             "fake-decay-release-curve=\"-4\"", 0xff5fb760u, 3},
     };
     for (const Case& c : cases)
     {
@@ -382,6 +383,8 @@ TEST(ADSREnvelope, PicturesOfTheStatusesAndStylesMatchTheStoredOnes)
         EnvelopeRig rig(titles, values, c.mAttributes, 300, 116);
         rig.Param(5).mItems = {"none", "1", "2", "3", "4", "5"};
         rig.mWidget->UpdateViewFromModel(5);
+        rig.mWidget->mForegroundColour = juce::Colour(c.mForeground);
+        rig.mWidget->mBgColour = juce::Colour(0xff141417u);
         rig.mWidget->SetStatus(c.mStatus);
         const juce::Image image = rig.mWidget->createComponentSnapshot(rig.mWidget->getLocalBounds(), true, 1.0f)
                                       .convertedToFormat(juce::Image::ARGB);
