@@ -336,12 +336,17 @@ TEST(ADSREnvelope, SizesOfZeroNeitherWriteNaNNorKeepTheLayoutFromComing)
         const char* mName;
         int mW, mH;
     };
-    for (const Case& c : {Case{"no width", 0, kH}, Case{"no height", kW, 0}, Case{"nothing", 0, 0}})
+    // At half a handle's height (32 of 64 pixels) the levels have no range left.
+    for (const Case& c : {Case{"no width", 0, kH}, Case{"no height", kW, 0}, Case{"nothing", 0, 0},
+                          Case{"half a handle high", kW, 32}})
     {
         SCOPED_TRACE(c.mName);
-        EnvelopeRig rig(kAdsr, AllTimes(0.5f, false), "sustain-style=\"line\"", c.mW, c.mH);
+        EnvelopeRig rig(kAdsr, AllTimes(0.5f, false), "sustain-style=\"line\" linear-time=\"0\"", c.mW, c.mH);
         for (int point = 2; point <= 4; ++point)
+        {
             rig.DragPoint(point, 30.0f, -30.0f);
+            rig.DragPoint(point, 10.0f, 0.0f);
+        }
         for (const auto& [id, parameter] : rig.mGenerator.mParameters)
             for (float written : parameter.mWrites)
                 EXPECT_TRUE(std::isfinite(written)) << "p" << id;
