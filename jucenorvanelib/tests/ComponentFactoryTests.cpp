@@ -145,6 +145,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "presetmultiloader") // its number of voices
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "adsrenvelope") // its attack, decay, sustain and release
+                EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
+                    << inError.what();
             else if (refused == "pianoroll") // its sequencer parameters
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||

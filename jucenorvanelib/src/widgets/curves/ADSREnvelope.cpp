@@ -59,6 +59,12 @@ int ADSREnvelope::RoleOfName(const std::string& inName)
     return role;
 }
 
+void ADSREnvelope::ThrowMandatoryMissing()
+{
+    throw CException("ADSR Envelope : unable to find mandatory parameter(s) : attack, decay, sustain, release",
+                     "jucenorvanelib/src/widgets/ADSREnvelope", 43);
+}
+
 ADSREnvelope* ADSREnvelope::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                    UIBuilderContext& ioContext)
 {
@@ -69,6 +75,9 @@ ADSREnvelope* ADSREnvelope::Create(rapidxml::xml_node<char>* inNode, const std::
     if (parameters.mNames.size() != parameters.mIds.size())
         throw CException("ADSR Envelope : every parameter needs a title naming its role (" + inName + ")",
                          "jucenorvanelib/src/widgets/ADSREnvelope", __LINE__);
+    // Without any parameter the binding itself would refuse, less clearly.
+    if (parameters.mIds.empty())
+        ThrowMandatoryMissing();
     Utils::XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                           ioContext.mPredefinedStyles, ioContext.mStringConstants);
     const bool shiftDrag = Utils::GetBoolAttribute("shift-drag-enable", inNode, style, false, ioContext);
@@ -116,8 +125,7 @@ ADSREnvelope::ADSREnvelope(const std::string& inName, IParameterControllerGenera
             mRoleParamIds[static_cast<size_t>(role)] = i < inParamIds.size() ? inParamIds[i] : -1;
     }
     if (!IsBound(kAttack) || !IsBound(kDecay) || !IsBound(kSustain) || !IsBound(kRelease))
-        throw CException("ADSR Envelope : unable to find mandatory parameter(s) : attack, decay, sustain, release",
-                         "jucenorvanelib/src/widgets/ADSREnvelope", 43);
+        ThrowMandatoryMissing();
     mHasDelay = IsBound(kDelay);
     mRoleValues.fill(std::numeric_limits<float>::max());
 

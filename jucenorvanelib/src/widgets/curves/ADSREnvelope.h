@@ -67,6 +67,8 @@ public:
 
     // The role a parameter name binds (the longest key it contains), -1 for none.
     static int RoleOfName(const std::string& inName);
+    // The refusal of a binding without attack, decay, sustain and release.
+    [[noreturn]] static void ThrowMandatoryMissing();
 
     void SetStatus(int inStatus);
     int GetStatus() const { return mStatus; }
