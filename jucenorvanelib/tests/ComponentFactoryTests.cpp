@@ -146,6 +146,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "presetmultiloader") // its number of voices
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "adsrenvelope") // its attack, decay, sustain and release
+                EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
+                    << inError.what();
             else if (refused == "pianoroll" || // its sequencer parameters
                      refused == "curve-editor" || refused == "curve-small-view") // the curve's parameters
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();

@@ -32,6 +32,7 @@
 #include "widgets/MessageManager.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamLabel.h"
+#include "widgets/curves/ADSREnvelope.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
@@ -119,15 +120,17 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
-                label = Is<ParamLabel>;
+                label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>;
     struct Case
     {
         const char* mParam;
         std::vector<Check> mControls; // each is matched by one component bound to the parameter
     };
     const Case cases[] = {
-        {"Volume", {knob, text}},          {"Brightness", {knob, text}},      {"Decay", {knob, text}},
-        {"Release", {knob, text}},         {"Reverb Amount", {knob, text}},   {"Tuning", {knob, text}},
+        {"Volume", {knob, text}},          {"Brightness", {knob, text}},
+        {"Decay", {knob, text, envelope, text}}, {"Release", {knob, text, envelope, text}},
+        {"Attack", {envelope, text}},      {"Sustain", {envelope, text}},
+        {"Reverb Amount", {knob, text}},   {"Tuning", {knob, text}},
         {"EQ_Low_Gain", {knob, text}},     {"EQ_Mid_Gain", {knob, text}},     {"EQ_High_Gain", {knob, text}},
         {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
@@ -139,8 +142,12 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         SCOPED_TRACE(c.mParam);
         const std::vector<SmartComponent*> bound = BoundTo(c.mParam);
         EXPECT_EQ(bound.size(), c.mControls.size());
+        // A kind listed n times is matched by n components (a control and the envelope page's text).
+        const auto kind = [](const Check& inCheck) { return *inCheck.target<bool (*)(SmartComponent*)>(); };
         for (const Check& control : c.mControls)
-            EXPECT_EQ(std::count_if(bound.begin(), bound.end(), control), 1);
+            EXPECT_EQ(std::count_if(bound.begin(), bound.end(), control),
+                      std::count_if(c.mControls.begin(), c.mControls.end(),
+                                    [&](const Check& inOther) { return kind(inOther) == kind(control); }));
     }
 
     // The keyboard from A0 plays the key parameters; learn is a switch of "MIDI Assign"; the

@@ -63,7 +63,7 @@ const std::set<std::string> kNotBuiltYet = {
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
     // Envelope and curve editors
-    "adsrenvelope", "browsablevelocityeditor",
+    "browsablevelocityeditor",
     "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser",
     "notecurveeditor", "multisegment",
     "loopablemultisegment",

@@ -26,6 +26,8 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamOutputLevel, "output_level", 0.0f, 0, true},
     {kParamPluginEnabled, "plugin_enabled", 1.0f, 0, false},
     {kParamCpuLoad, "cpu_load", 0.0f, 0, true},
+    {kParamAttack, "attack", 0.0f, 0, false},                    // 1.5 ms: the piano's own onset
+    {kParamSustain, "sustain", 0.0f, 0, false},                  // none: held notes ring out
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }
@@ -40,6 +42,8 @@ float DecaySeconds(float inNorm)
 }
 
 float ReleaseSeconds(float inNorm) { return 0.05f + 4.95f * inNorm * inNorm; }
+
+float AttackSeconds(float inNorm) { return 0.0015f + 1.9985f * inNorm * inNorm; }
 
 float TuningHz(float inNorm) { return 430.0f + 20.0f * inNorm; }
 

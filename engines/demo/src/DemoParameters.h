@@ -29,6 +29,9 @@ enum ParamId : int32_t
     kParamOutputLevel,       // output: peak level of the output, linear, 1 = full scale
     kParamPluginEnabled,     // from 0.5 the piano sounds
     kParamCpuLoad,           // output: share of the block's duration spent rendering
+    // The envelope page's onset and held level.
+    kParamAttack,            // 0.0015 .. 2 s on the X(2) curve: time constant of the onset
+    kParamSustain,           // 0 .. 100 %: level a held note settles at, of its strike level
     kParamEnd
 };
 
@@ -60,6 +63,7 @@ float VolumeDb(float inNorm);
 float Brightness(float inNorm);
 float DecaySeconds(float inNorm);
 float ReleaseSeconds(float inNorm);
+float AttackSeconds(float inNorm);
 float TuningHz(float inNorm);
 float EqGainDb(float inNorm);
 // The index of a discrete value among inValuesNb.

@@ -114,6 +114,10 @@ void DemoSynth::UpdateParameters()
         mNoteSettings.mDecaySeconds = DecaySeconds(value(kParamDecay));
     if (has(kParamRelease))
         mReleaseSeconds = ReleaseSeconds(value(kParamRelease));
+    if (has(kParamAttack))
+        mNoteSettings.mAttackSeconds = AttackSeconds(value(kParamAttack));
+    if (has(kParamSustain))
+        mNoteSettings.mSustainLevel = std::clamp(value(kParamSustain), 0.0f, 1.0f);
     if (has(kParamVelocityCurve))
         mVelocityCurve = DiscreteIndex(value(kParamVelocityCurve), 4);
     if (has(kParamTuning))

@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 21); // 20 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 23); // 22 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -201,10 +201,10 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
+    EXPECT_THAT(names, ElementsAre("attack", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
                                    "eq_band3_gain", "expression", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
-                                   "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
+                                   "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
     EXPECT_EQ(ids.size(), names.size());
 
     for (const auto& [name, count] : engine.mHost.GetValueCounts())
@@ -271,7 +271,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(21, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(23, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));
@@ -443,6 +443,43 @@ TEST(DemoEngine, FallsSilentWithoutDenormals)
         for (float x : *channel)
             ASSERT_FALSE(std::fpclassify(x) == FP_SUBNORMAL);
     EXPECT_LT(LevelDb(engine.mHost, 7.9, 8.0), -120.0);
+}
+
+TEST(DemoEngine, AttackSlowsTheOnsetAndSustainHoldsTheHeldNote)
+{
+    // A note held for three seconds, with the given ring time, attack and sustain (normalised; a
+    // negative value leaves the parameter at its default).
+    auto play = [](float inDecay, float inAttack, float inSustain) {
+        auto engine = std::make_unique<Loaded>(kMain);
+        EXPECT_TRUE(engine->Start());
+        if (inDecay >= 0.0f)
+            engine->mHost.Param(0, "decay", inDecay);
+        if (inAttack >= 0.0f)
+            engine->mHost.Param(0, "attack", inAttack);
+        if (inSustain >= 0.0f)
+            engine->mHost.Param(0, "sustain", inSustain);
+        engine->mHost.NoteOn(0, 60, 100);
+        engine->mHost.NoteOff(At(3.0), 60);
+        EXPECT_TRUE(engine->mHost.Render(At(3.5)));
+        return engine;
+    };
+    const auto plain = play(0.0f, -1.0f, -1.0f);
+    const auto held = play(0.0f, -1.0f, 0.5f);
+    const auto prompt = play(-1.0f, -1.0f, -1.0f);
+    const auto slow = play(-1.0f, 0.5f, -1.0f);
+
+    // The defaults are the piano's own: a prompt onset, and a held note that rings out.
+    EXPECT_GT(LevelDb(plain->mHost, 0.0, 0.02), -30.0);
+    EXPECT_LT(LevelDb(plain->mHost, 2.5, 3.0), LevelDb(plain->mHost, 0.0, 0.1) - 40.0);
+    // A half-way attack (about half a second) starts far quieter and still comes up.
+    EXPECT_LT(LevelDb(slow->mHost, 0.0, 0.02), LevelDb(prompt->mHost, 0.0, 0.02) - 15.0);
+    EXPECT_GT(LevelDb(slow->mHost, 0.3, 0.5), LevelDb(slow->mHost, 0.0, 0.02) + 6.0);
+    // Half sustain: the held note settles about 6 dB under its strike and stays there until the
+    // key is let go; then the dampers fall as usual.
+    const double settled = LevelDb(held->mHost, 2.5, 3.0);
+    EXPECT_GT(settled, LevelDb(held->mHost, 0.0, 0.1) - 12.0);
+    EXPECT_NEAR(LevelDb(held->mHost, 1.5, 2.0), settled, 1.0);
+    EXPECT_LT(LevelDb(held->mHost, 3.4, 3.5), settled - 40.0);
 }
 
 TEST(DemoEngine, BrightnessAndVelocityShapeTheSound)

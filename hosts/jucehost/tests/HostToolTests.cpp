@@ -580,6 +580,51 @@ TEST_F(HostToolTest, ADragDownOnTheVolumeKnobLowersTheRenderedLevel)
     EXPECT_LT(levels[1], levels[0] - 6.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
 }
 
+// Under Xvfb, as a user would: ADSR in the editor's header opens the envelope page, and a drag of
+// the attack handle to the right lengthens the piano's onset, so that the demo plays far softer
+// than with the handle untouched. The page's picture goes to out/envelope-page.png.
+TEST_F(HostToolTest, DraggingTheAttackHandleOfTheEnvelopePageSlowsTheRenderedAttack)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    // In the editor's layout of 1600 x 1040: ADSR at (492, 12) 80 x 44 in the header; the envelope
+    // at (112, 228), 1376 x 520. At the default attack its handle sits on the envelope's left edge,
+    // its centre 32 to 64 pixels below the top (the handles keep their loading size, 64 pixels).
+    const auto fraction = [](double inX, double inY) {
+        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
+    };
+    const std::string adsr = fraction(532, 34);
+    const std::string attackDrag = fraction(120, 276) + "," + fraction(342, 276);
+    double levels[2] = {0.0, 0.0};
+    for (int dragged = 0; dragged < 2; ++dragged)
+    {
+        SCOPED_TRACE(dragged ? "dragged" : "untouched");
+        const fs::path programData = fs::path(mFolder) / ("pd" + std::to_string(dragged));
+        const std::string wav = mFolder + "/demo" + std::to_string(dragged) + ".wav";
+        const std::string png = mFolder + "/envelope" + std::to_string(dragged) + ".png";
+        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                              "--editor-screenshot", png, "--editor-click", adsr};
+        if (dragged)
+            arguments.insert(arguments.end(), {"--editor-drag", attackDrag});
+        const testsupport::ProgramRun run =
+            Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
+                            "-screen 0 1600x1200x24 -noreset"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const WavContents contents = ReadWav(wav);
+        ASSERT_GT(contents.Frames(), 0u);
+        levels[dragged] = LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate);
+        if (dragged)
+        {
+            std::error_code ignored;
+            fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
+            fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "envelope-page.png",
+                          fs::copy_options::overwrite_existing, ignored);
+        }
+    }
+    EXPECT_LT(levels[1], levels[0] - 3.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
+}
+
 // Under Xvfb, as a user would: BROWSE in the editor's header opens the browser page over a fresh
 // user folder, a click on the second row of the result list (the second featured factory preset)
 // loads that preset, and what the host then plays differs from the first run, which left the

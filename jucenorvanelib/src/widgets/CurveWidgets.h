@@ -8,6 +8,7 @@
 #include "widgets/curves/VelocityCurveEditor.h"
 #include "widgets/curves/CurveEditor.h"
 #include "widgets/curves/CurveSmallView.h"
+#include "widgets/curves/ADSREnvelope.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -15,7 +16,6 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
-NORVANE_PENDING_WIDGET(ADSREnvelope)
 NORVANE_PENDING_WIDGET(TimeRuler)
 NORVANE_PENDING_WIDGET(SyncedTimeRuler)
 NORVANE_PENDING_WIDGET(SyncedTimeRulerControlled)
