@@ -769,6 +769,50 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
 }
 
+// A bank exported, deleted and imported again comes back under its own name with the values and
+// fields it had.
+TEST(BrowserToolbarExport, ABankExportedDeletedAndImportedComesBackAsItWas)
+{
+    Fixture f;
+    std::vector<PresetData> before;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        PresetData preset;
+        preset.mId = Id(kPresets[i].mName, ProductIndex(), 0, kPresets[i].mBank);
+        preset.mId.mType = kPresets[i].mType;
+        preset.mId.mComment = "take " + std::to_string(i);
+        preset.mFloatMap = {{"Gain", 0.1f * static_cast<float>(i + 1)}};
+        ASSERT_TRUE(PresetData::WritePresetFile(f.PathOf(kPresets[i]), preset));
+        before.push_back(preset);
+    }
+    const juce::File archive(Norvane::ToJuceString(f.mFolder.Path() + "/out/bank.tbp"));
+    ASSERT_TRUE(archive.getParentDirectory().createDirectory());
+    f.mToolbar->ExportBankToFile("Bank A", archive);
+    ASSERT_TRUE(archive.existsAsFile());
+    for (size_t i = 0; i < 3; ++i)
+        f.mBrowser->DeletePresetByPath(f.PathOf(kPresets[i]));
+    f.mBrowser->RefreshResults();
+    ASSERT_EQ(f.RowNames(), (std::vector<std::string>{"Felt", "Glass"}));
+
+    f.mToolbar->ImportFile(archive);
+    EXPECT_EQ(popuptest::Shown(*f.mPopup), "Import | Presets imported successfully.");
+    EXPECT_EQ(f.mBrowser->GetPacksController().GetSelectedNames(), (std::set<std::string>{"Bank A"}));
+    for (const PresetData& original : before)
+    {
+        SCOPED_TRACE(original.mId.mName);
+        PresetData back;
+        ASSERT_TRUE(PresetData::ReadPresetFile(
+            f.mBrowser->GetPresetFilePath(original.mId), back, false, false));
+        EXPECT_EQ(back.mId.mName, original.mId.mName);
+        EXPECT_EQ(back.mId.mPackName, "Bank A");
+        EXPECT_EQ(back.mId.mType, original.mId.mType);
+        EXPECT_EQ(back.mId.mComment, original.mId.mComment);
+        ASSERT_EQ(back.mFloatMap.size(), original.mFloatMap.size());
+        for (const auto& [name, value] : original.mFloatMap)
+            EXPECT_FLOAT_EQ(back.mFloatMap[name], value) << name;
+    }
+}
+
 // An import whose presets cannot all be saved (a name that cannot name a file, a bank whose folder
 // cannot be made) or whose archive is damaged ends with "Error", never with the success message.
 // A bank export with a preset whose file is gone ends with "Error" and writes no archive.
