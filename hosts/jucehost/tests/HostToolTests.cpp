@@ -59,6 +59,11 @@ protected:
         return testsupport::RunProgram(command, mFolder);
     }
 
+    // Plays the demo MIDI file through the product under Xvfb, over a fresh user folder, after the
+    // clicks (fractions "x,y" of the editor) made in its editor; the editor's picture is written to
+    // <folder>/<inTag>.png. Returns the rendered samples (none after a reported failure).
+    std::vector<float> PlayAfterClicks(const std::string& inTag, const std::vector<std::string>& inClicks) const;
+
     std::string mFolder;
 };
 
@@ -100,6 +105,39 @@ double LevelDb(const WavContents& inWav, double inFrom, double inTo)
         sum += static_cast<double>(inWav.mSamples[i]) * inWav.mSamples[i];
     const double rms = std::sqrt(sum / static_cast<double>((last - first) * inWav.mChannels));
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
+}
+
+// Whether two renders differ by more than a tenth of their level (the sum of squared differences
+// against the sum of the louder sample's squares).
+std::vector<float> HostToolTest::PlayAfterClicks(const std::string& inTag,
+                                                 const std::vector<std::string>& inClicks) const
+{
+    const std::string wav = mFolder + "/" + inTag + ".wav";
+    std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                          "--editor-screenshot", mFolder + "/" + inTag + ".png"};
+    for (const std::string& click : inClicks)
+        arguments.insert(arguments.end(), {"--editor-click", click});
+    const testsupport::ProgramRun run =
+        Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + mFolder + "/" + inTag + "-user", BRISQUEL_XVFB_RUN, "-a",
+                        "-s", "-screen 0 1600x1200x24 -noreset"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const WavContents contents = ReadWav(wav);
+    EXPECT_GT(contents.Frames(), 0u);
+    EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / std::max(contents.mRate, 1)), -40.0);
+    return contents.mSamples;
+}
+
+bool RendersDiffer(const std::vector<float>& inA, const std::vector<float>& inB)
+{
+    const size_t n = std::min(inA.size(), inB.size());
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double a = inA[i], b = inB[i];
+        difference += (a - b) * (a - b);
+        level += std::max(a * a, b * b);
+    }
+    return difference > 0.01 * level;
 }
 
 } // namespace
@@ -645,37 +683,32 @@ TEST_F(HostToolTest, APresetClickedOnTheBrowserPageChangesTheRenderedSound)
     for (int clicked = 0; clicked < 2; ++clicked)
     {
         SCOPED_TRACE(clicked ? "clicked" : "untouched");
-        const fs::path programData = fs::path(mFolder) / ("pd" + std::to_string(clicked));
-        const std::string wav = mFolder + "/demo" + std::to_string(clicked) + ".wav";
-        const std::string png = mFolder + "/browser" + std::to_string(clicked) + ".png";
-        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
-                                              "--editor-screenshot", png, "--editor-click", browse};
+        std::vector<std::string> clicks = {browse};
         if (clicked)
-            arguments.insert(arguments.end(), {"--editor-click", secondRow});
-        const testsupport::ProgramRun run =
-            Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
-                            "-screen 0 1600x1200x24 -noreset"});
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        const WavContents contents = ReadWav(wav);
-        ASSERT_GT(contents.Frames(), 0u);
-        EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate), -40.0);
-        played[clicked] = contents.mSamples;
+            clicks.push_back(secondRow);
+        played[clicked] = PlayAfterClicks("browser" + std::to_string(clicked), clicks);
         if (clicked)
         {
             std::error_code ignored;
             fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
-            fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "browser-page.png",
+            fs::copy_file(mFolder + "/browser1.png", fs::path(BRISQUEL_PICTURES_DIR) / "browser-page.png",
                           fs::copy_options::overwrite_existing, ignored);
         }
     }
-    // What separates the two renders is at least a tenth of their level.
-    const size_t n = std::min(played[0].size(), played[1].size());
-    double difference = 0.0, level = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double a = played[0][i], b = played[1][i];
-        difference += (a - b) * (a - b);
-        level += std::max(a * a, b * b);
-    }
-    EXPECT_GT(difference, 0.01 * level) << "the clicked preset did not reach the sound";
+    EXPECT_TRUE(RendersDiffer(played[0], played[1])) << "the clicked preset did not reach the sound";
+}
+
+// Under Xvfb, as a user would: a click on the preset bar's next button in the editor's header steps
+// to the next preset of the browser's results over a fresh user folder; the preset loads once the
+// clicks stop, and what the host then plays differs from the run that left the preset in place.
+TEST_F(HostToolTest, NextOnThePresetBarChangesTheRenderedSound)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // In the editor's layout of 1600 x 1040: the preset bar at (810, 62) 260 x 44, its next button
+    // 28 wide from x 198 of the bar.
+    const std::string next = std::to_string((810.0 + 212) / 1600) + "," + std::to_string(84.0 / 1040);
+    const std::vector<float> untouched = PlayAfterClicks("untouched", {});
+    const std::vector<float> stepped = PlayAfterClicks("next", {next});
+    EXPECT_TRUE(RendersDiffer(untouched, stepped)) << "the next preset did not reach the sound";
 }
