@@ -1,6 +1,7 @@
 // The curve view and the curve editor: quantised display, the tracking highlight's ages, remanence
 // trails, what the engine may send that is out of range, and for the editor its tools, undo and redo,
 // its writes (in gestures, through the parameter only) and its gestures' ends.
+#include "BindingTestSupport.h"
 #include "CException.h"
 #include "UITestSupport.h"
 #include "widgets/CurveWidgets.h"
@@ -34,9 +35,12 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // the editor's controller does.
 struct CurveParameters : DUI::IParameterControllerGenerator
 {
-    struct Controller : IParameterController
+    struct Controller : bindingtest::StubController
     {
-        Controller(CurveParameters& inStore, int32_t inId) : IParameterController(inId), mStore(inStore) {}
+        Controller(CurveParameters& inStore, int32_t inId) : StubController(inId), mStore(inStore)
+        {
+            mName = "p" + std::to_string(inId);
+        }
         float GetValue() override { return mStore.mValues[mParamId]; }
         ParamDataView GetData() override
         {
@@ -48,19 +52,8 @@ struct CurveParameters : DUI::IParameterControllerGenerator
         bool IsDiscrete() override { return mParamId == kQuantization; }
         int32_t GetNbDiscreteValues() override { return IsDiscrete() ? 9 : 0; }
         int32_t GetDiscreteIndex() override { return static_cast<int32_t>(std::lround(GetValue() * 8.0f)); }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
-        std::string GetName() override { return "p" + std::to_string(mParamId); }
-        std::string GetDisplayName() override { return GetName(); }
-        std::string GetValueString() override { return {}; }
-        std::string GetTextDesc() override { return {}; }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
-        bool IsAutomatable() override { return true; }
         bool BeginEdit() override { return Log("begin " + std::to_string(mParamId)); }
         bool EndEdit() override { return Log("end " + std::to_string(mParamId)); }
-        bool SelectForAssignment(bool, bool) override { return false; }
         void SetValue(float inValue, bool) override { mStore.mValues[mParamId] = inValue; }
         void SetData(ParamDataView inData, bool inNotify) override
         {

@@ -82,12 +82,7 @@ CurveEditorAttribute CurveEditor::GetCurveEditorAttribute(rapidxml::xml_node<cha
 CurveEditor* CurveEditor::Create(rapidxml::xml_node<char>* inNode, const std::string& inTitle,
                                  UIBuilderContext& ioContext)
 {
-    ParametersAttributes parameters(inNode, inTitle, ioContext, "param");
-    if (parameters.mIds.empty() && parameters.mId != -1)
-    {
-        parameters.mIds.push_back(parameters.mId);
-        parameters.mNames.push_back(parameters.mName);
-    }
+    const ParametersAttributes parameters = ReadCurveParameters(inNode, inTitle, ioContext);
     const CurveEditorAttribute attributes = GetCurveEditorAttribute(inNode, ioContext);
     return new CurveEditor(inTitle, parameters.mIds, parameters.mNames, attributes, ioContext.mGenerator);
 }

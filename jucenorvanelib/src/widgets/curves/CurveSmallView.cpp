@@ -77,8 +77,8 @@ juce::Colour CurveSmallView::GetCurveSmallViewAttribute(rapidxml::xml_node<char>
     return colour ? NColour::GetColourFromAttribute(colour, ioContext) : juce::Colour(0xFFFFFFFFu);
 }
 
-CurveSmallView* CurveSmallView::Create(rapidxml::xml_node<char>* inNode, const std::string& inTitle,
-                                       UIBuilderContext& ioContext)
+ParametersAttributes CurveSmallView::ReadCurveParameters(rapidxml::xml_node<char>* inNode, const std::string& inTitle,
+                                                         UIBuilderContext& ioContext)
 {
     ParametersAttributes parameters(inNode, inTitle, ioContext, "param");
     if (parameters.mIds.empty() && parameters.mId != -1)
@@ -86,6 +86,13 @@ CurveSmallView* CurveSmallView::Create(rapidxml::xml_node<char>* inNode, const s
         parameters.mIds.push_back(parameters.mId);
         parameters.mNames.push_back(parameters.mName);
     }
+    return parameters;
+}
+
+CurveSmallView* CurveSmallView::Create(rapidxml::xml_node<char>* inNode, const std::string& inTitle,
+                                       UIBuilderContext& ioContext)
+{
+    const ParametersAttributes parameters = ReadCurveParameters(inNode, inTitle, ioContext);
     const juce::Colour colour = GetCurveSmallViewAttribute(inNode, ioContext);
     return new CurveSmallView(inTitle, parameters.mIds, parameters.mNames, colour, ioContext.mGenerator);
 }

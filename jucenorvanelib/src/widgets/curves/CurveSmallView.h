@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 
@@ -78,6 +79,10 @@ public:
     float ValueToY(float inValue) const;
 
 protected:
+    // The element's parameters: the listed ones with their names, or the single "param" one.
+    static DeclarativeUI::ParametersAttributes ReadCurveParameters(rapidxml::xml_node<char>* inNode,
+                                                                   const std::string& inTitle,
+                                                                   DeclarativeUI::UIBuilderContext& ioContext);
     bool HasRole(Role inRole) const { return GetRoleParamId(inRole) != -1; }
     // The curve samples when the data is valid; empty otherwise.
     std::vector<float> ReadCurve();
