@@ -145,7 +145,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "presetmultiloader") // its number of voices
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
-            else if (refused == "pianoroll") // its sequencer parameters
+            else if (refused == "pianoroll" || // its sequencer parameters
+                     refused == "oscilloscope" || refused == "opengl_oscilloscope") // its stream and frequencies
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
                      refused == "presetbrowser" ||

@@ -26,6 +26,7 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamOutputLevel, "output_level", 0.0f, 0, true},
     {kParamPluginEnabled, "plugin_enabled", 1.0f, 0, false},
     {kParamCpuLoad, "cpu_load", 0.0f, 0, true},
+    {kParamBodyLoading, "body_loading", 0.0f, 0, true},
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }

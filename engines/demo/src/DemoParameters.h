@@ -29,6 +29,8 @@ enum ParamId : int32_t
     kParamOutputLevel,       // output: peak level of the output, linear, 1 = full scale
     kParamPluginEnabled,     // from 0.5 the piano sounds
     kParamCpuLoad,           // output: share of the block's duration spent rendering
+    // The body sample's loading, for the editor's progress bar.
+    kParamBodyLoading,       // output: 0 before any, 0.1 asked for, 0.5 being read, 1 done
     kParamEnd
 };
 

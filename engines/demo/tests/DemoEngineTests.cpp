@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 21); // 20 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 22); // 21 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -201,7 +201,7 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
+    EXPECT_THAT(names, ElementsAre("body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
                                    "eq_band3_gain", "expression", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
                                    "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
@@ -526,6 +526,13 @@ TEST(DemoEngine, BodySampleIsReadOffTheAudioThreadAndColoursTheSound)
         body.mHost.mAllocationsInProcess = 0;
         PlayChord(body);
         EXPECT_EQ(body.mHost.mAllocationsInProcess, 0u);
+        // The loading's progress reaches the host as an output parameter: done before the chord.
+        const int32_t loading = body.mHost.ParamId("body_loading");
+        float progress = 0.0f;
+        for (const OutputPacket& packet : body.mHost.mOutputParams)
+            if (packet.mParamId == loading)
+                progress = packet.mValue;
+        EXPECT_EQ(progress, 1.0f);
         double difference = 0.0;
         for (size_t i = 0; i < dry.mHost.mLeft.size(); ++i)
             difference = std::max(difference, double(std::fabs(dry.mHost.mLeft[i] - body.mHost.mLeft[i])));
