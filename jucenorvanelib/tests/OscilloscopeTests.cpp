@@ -36,6 +36,17 @@ std::function<float(int64_t)> Sine(double inFrequency, double inOffset, double i
     };
 }
 
+// Ticks of 20 ms, each after the stream received what the engine wrote meanwhile.
+void PlayTicks(Scope& ioScope, FeedbackStream& ioStream, const std::function<float(int64_t)>& inSignal, int inTicks)
+{
+    int64_t next = 0;
+    for (int tick = 0; tick < inTicks; ++tick)
+    {
+        WriteTick(ioStream, inSignal, next);
+        ioScope.Tick();
+    }
+}
+
 class OscilloscopeTest : public ::testing::Test
 {
 protected:
@@ -73,12 +84,7 @@ TEST_F(OscilloscopeTest, ThePeriodFollowsTheFrequencyListAndNeverReachesZeroSamp
         Scope scope(mGenerator);
         scope.Attach(stream.mHandle);
         scope.SetFrequencies(c.mFrequencies);
-        int64_t next = 0;
-        for (int tick = 0; tick < 12; ++tick)
-        {
-            WriteTick(stream.mStream, Sine(100.0, 0.0, 0.5), next);
-            scope.Tick();
-        }
+        PlayTicks(scope, stream.mStream, Sine(100.0, 0.0, 0.5), 12);
         EXPECT_EQ(scope.mWidget->mFrequencies.size(), c.mFrequencies.size());
         EXPECT_EQ(scope.mWidget->mPeriodSamples, c.mSamples);
         EXPECT_NEAR(scope.mWidget->mPeriodSeconds, c.mSeconds, 1e-7f);
@@ -109,12 +115,7 @@ TEST_F(OscilloscopeTest, TheTriggerIsTheLevelCrossingInTheMiddleOfTheRange)
         Scope scope(mGenerator);
         scope.Attach(stream.mHandle);
         scope.SetFrequencies({100.0f});
-        int64_t next = 0;
-        for (int tick = 0; tick < 3; ++tick)
-        {
-            WriteTick(stream.mStream, c.mSignal, next);
-            scope.Tick();
-        }
+        PlayTicks(scope, stream.mStream, c.mSignal, 3);
         const std::vector<float>& h = scope.mWidget->mHistory;
         const float t = scope.mWidget->mTriggerPosition;
         ASSERT_GT(t, 0.0f);
@@ -145,12 +146,7 @@ TEST_F(OscilloscopeTest, NarrowWidgetsDrawWithoutDividingByZero)
             Scope scope(mGenerator, openGL, width);
             scope.Attach(stream.mHandle);
             scope.SetFrequencies({50000.0f});
-            int64_t next = 0;
-            for (int tick = 0; tick < 4; ++tick)
-            {
-                WriteTick(stream.mStream, Sine(440.0, 0.0, 0.8), next);
-                scope.Tick();
-            }
+            PlayTicks(scope, stream.mStream, Sine(440.0, 0.0, 0.8), 4);
             EXPECT_EQ(scope.mWidget->mDisplay.size(), static_cast<size_t>(width));
             juce::Image image(juce::Image::ARGB, std::max(width, 1), 100, true);
             juce::Graphics g(image);
@@ -221,12 +217,7 @@ TEST_F(OscilloscopeTest, TheOpenGLVariantPublishesACopyOfTheDisplay)
     ASSERT_NE(widget.GetPublishedFrame(), nullptr) << "the layout publishes a first frame";
     scope.Attach(stream.mHandle);
     scope.SetFrequencies({100.0f});
-    int64_t next = 0;
-    for (int tick = 0; tick < 3; ++tick)
-    {
-        WriteTick(stream.mStream, Sine(100.0, 0.0, 0.5), next);
-        scope.Tick();
-    }
+    PlayTicks(scope, stream.mStream, Sine(100.0, 0.0, 0.5), 3);
     const std::shared_ptr<const OpenGLOscilloscope::Frame> frame = widget.GetPublishedFrame();
     ASSERT_EQ(frame->mWidth, 120);
     EXPECT_EQ(frame->mDisplay, widget.mDisplay);

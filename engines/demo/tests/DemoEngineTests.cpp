@@ -271,7 +271,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(21, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(22, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/ViewRenderState.h"
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
+#include "widgets/OpenGLDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -497,12 +498,7 @@ void OpenGLOscilloscope::DisplayChanged()
     frame->mScale = GetScale();
     frame->mDisplay = mDisplay;
     ViewRenderState* state = GetRenderState();
-    juce::Component* root = state ? state->mRootComponent : nullptr;
-    if (root && root->isParentOf(this))
-    {
-        const juce::Rectangle<int> area = root->getLocalArea(this, getLocalBounds());
-        frame->mViewArea = {area.getX(), root->getHeight() - area.getBottom(), area.getWidth(), area.getHeight()};
-    }
+    frame->mViewArea = GetOpenGLViewArea(*this, state ? state->mRootComponent : nullptr);
     std::lock_guard<std::mutex> lock(mFrameMutex);
     mFrame = std::move(frame);
 }
@@ -569,29 +565,6 @@ OpenGLOscilloscope::Geometry OpenGLOscilloscope::BuildGeometry(const Frame& inFr
     g.mEnvelopeBottom.push_back({last, min - e});
     g.mEnvelopeCentre.push_back({last, (max + min) / 2.0f});
     return g;
-}
-
-void DrawGradientBand(const std::vector<juce::Point<float>>& inFirst, const std::vector<juce::Point<float>>& inSecond,
-                      juce::Colour inColour1, juce::Colour inColour2)
-{
-    using namespace juce::gl;
-    const size_t count = std::min(inFirst.size(), inSecond.size());
-    if (count < 2)
-        return;
-    const auto colour = [](juce::Colour inColour) {
-        glColor4f(inColour.getFloatRed(), inColour.getFloatGreen(), inColour.getFloatBlue(), inColour.getFloatAlpha());
-    };
-    glBegin(GL_QUADS);
-    for (size_t i = 0; i + 1 < count; ++i)
-    {
-        colour(inColour1);
-        glVertex2f(inFirst[i].x, inFirst[i].y);
-        glVertex2f(inFirst[i + 1].x, inFirst[i + 1].y);
-        colour(inColour2);
-        glVertex2f(inSecond[i + 1].x, inSecond[i + 1].y);
-        glVertex2f(inSecond[i].x, inSecond[i].y);
-    }
-    glEnd();
 }
 
 void OpenGLOscilloscope::RenderOpenGLContent()

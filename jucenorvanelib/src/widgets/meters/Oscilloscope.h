@@ -162,9 +162,4 @@ private:
     std::shared_ptr<const Frame> mFrame;
 };
 
-// Quads between two polylines of equal length (at least two points): inColour1 along the first,
-// inColour2 along the second.
-void DrawGradientBand(const std::vector<juce::Point<float>>& inFirst, const std::vector<juce::Point<float>>& inSecond,
-                      juce::Colour inColour1, juce::Colour inColour2);
-
 } // namespace Norvane::JuceNorvaneLib
