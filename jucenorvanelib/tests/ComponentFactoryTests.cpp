@@ -150,7 +150,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                 EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
                     << inError.what();
             else if (refused == "pianoroll" || // its sequencer parameters
-                     refused == "curve-editor" || refused == "curve-small-view") // the curve's parameters
+                     refused == "curve-editor" || refused == "curve-small-view" || // the curve's parameters
+                     refused == "oscilloscope" || refused == "opengl_oscilloscope") // its stream and frequencies
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
                      refused == "presetbrowser" ||

@@ -43,6 +43,13 @@
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/Oscilloscope.h"
+#include "widgets/meters/StatusBars.h"
+#include "widgets/meters/VuMeter.h"
+#include "widgets/meters/VuMeterClip.h"
+#include "widgets/meters/VuMeterPeakDisplay.h"
+#include "NorvaneProcessor/FeedbackStream.h"
+#include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -120,7 +127,8 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
-                label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>;
+                label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>, vu = Is<VuMeter>,
+                clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>;
     struct Case
     {
         const char* mParam;
@@ -135,7 +143,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},
-        {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text}},
+        {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text, vu, clip, peak}},
     };
     for (const Case& c : cases)
     {
@@ -175,6 +183,63 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     // Nothing on the panel is a widget still waiting for its body.
     for (const auto& [name, component] : builder.GetContext().mComponents)
         EXPECT_FALSE(Is<PendingWidget>(component)) << name;
+}
+
+// The output tile traces the engine's stream whose handle the audio component offers, until that
+// stream is unregistered; the header's bar shows the body sample's loading as the engine reports it.
+TEST_F(DemoEditor, TheOutputScopeReadsTheOfferedStreamAndTheLoadingBarFollowsTheEngine)
+{
+    using Norvane::WrapperLib::FeedbackStream;
+    using Norvane::WrapperLib::InProcessHandles;
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* scope = dynamic_cast<Oscilloscope*>(builder.FindComponent("Output Scope"));
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(BoundTo("Scope Stream", true).size(), 1u);
+    EXPECT_EQ(BoundTo("Scope Frequencies", true).size(), 1u);
+
+    FeedbackStream stream;
+    stream.SetSampleRate(48000.0f);
+    const uint64_t handle = InProcessHandles::Register(&stream);
+    uint32_t streamId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Scope Stream", streamId));
+    const ValueMessage offer(streamId, &handle, sizeof handle);
+    ASSERT_EQ(mController->notify(offer.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(scope->GetStreamHandle(), handle);
+    EXPECT_EQ(scope->mSampleRate, 48000.0f);
+    EXPECT_TRUE(scope->isTimerRunning());
+    int64_t now = scope->mLastReadTime;
+    scope->mNow = [&now] { return now; };
+    const std::vector<float> block(960, 0.25f);
+    stream.Write(block.data(), block.size());
+    now += 20'000'000;
+    scope->Tick();
+    EXPECT_EQ(scope->mReads, 1u);
+    EXPECT_EQ(scope->mHistory.size(), 960u);
+    InProcessHandles::Unregister(handle);
+    stream.Write(block.data(), block.size());
+    now += 20'000'000;
+    scope->Tick();
+    EXPECT_EQ(scope->mReads, 1u);
+
+    auto* bar = dynamic_cast<IPollingStatusBar*>(builder.FindComponent("Body Sample Progress"));
+    ASSERT_NE(bar, nullptr);
+    uint32_t loadingId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample Loading", loadingId));
+    const float reading = 0.5f;
+    const ValueMessage progress(loadingId, &reading, sizeof reading);
+    ASSERT_EQ(mController->notify(progress.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_TRUE(bar->IsStatusShown());
+    EXPECT_DOUBLE_EQ(bar->mProgress, 0.5);
+    const float done = 1.0f;
+    const ValueMessage finished(loadingId, &done, sizeof done);
+    ASSERT_EQ(mController->notify(finished.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    ASSERT_TRUE(bar->isTimerRunning(IStatusBar::kHideTimer)) << "hidden a second after the load is done";
+    bar->timerCallback(IStatusBar::kHideTimer);
+    EXPECT_FALSE(bar->IsStatusShown());
 }
 
 // The sample page: the body sample's trims and loop are markers over the waveform, with their

@@ -21,6 +21,10 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/meters/StatusBars.h"
+#include "widgets/meters/FeedbackTracer.h"
+#include "widgets/meters/Oscilloscope.h"
+#include "NorvaneProcessor/FeedbackStream.h"
+#include "NorvaneProcessor/InProcessHandles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,9 +74,9 @@ const std::set<std::string> kNotBuiltYet = {
     // Meters, panels, routing and EQ
     "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
     "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
-    "xyparameterpin", "voicemodulator", "histogram", "opengl_oscilloscope",
-    "feedbacktracer", "dynalist", "distortion-screen",
-    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
+    "xyparameterpin", "voicemodulator", "histogram",
+    "dynalist", "distortion-screen",
+    "vocalfilter", "modulemanager", "multibandeq", "effect-pedals",
     "param-eq",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
@@ -304,6 +308,51 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     const ValueMessage loadMessage(Norvane::WrapperLib::PlugInsMixer::kCpuParamId, &load, sizeof load);
     ASSERT_EQ(mController->notify(loadMessage.Get()), Steinberg::kResultOk);
     mHost.Pump();
+    // The oscilloscopes show a chord the engine's feedback stream carries (the stream registered as the
+    // audio component registers it; the stream parameter receives its handle), a few ticks along.
+    Norvane::WrapperLib::FeedbackStream scopeStream;
+    scopeStream.SetSampleRate(44100.0f);
+    const uint64_t scopeHandle = Norvane::WrapperLib::InProcessHandles::Register(&scopeStream);
+    for (const char* name : {"oscilloscope", "opengl_oscilloscope"})
+    {
+        auto* scope = dynamic_cast<Norvane::JuceNorvaneLib::Oscilloscope*>(builder.FindComponent(name));
+        ASSERT_NE(scope, nullptr) << name;
+        int64_t now = 0;
+        scope->mNow = [&now] { return now; };
+        scope->mIsDisplayed = [] { return true; };
+        const uint32_t streamId = static_cast<uint32_t>(scope->GetParamIdFromIdx(0));
+        scope->SetParamData(static_cast<int32_t>(streamId), {&scopeHandle, sizeof scopeHandle}, false);
+        scope->UpdateViewFromModel(static_cast<int32_t>(streamId));
+        const float chord[] = {110.0f, 220.0f, 330.0f};
+        scope->SetParamData(scope->GetParamIdFromIdx(1), {chord, sizeof chord}, false);
+        scope->UpdateViewFromModel(scope->GetParamIdFromIdx(1));
+        for (int tick = 0, sample = 0; tick < 4; ++tick)
+        {
+            std::vector<float> block(882);
+            for (float& v : block)
+            {
+                const double t = sample++ / 44100.0;
+                v = static_cast<float>(0.5 * std::sin(2 * M_PI * 110.0 * t) + 0.25 * std::sin(2 * M_PI * 330.0 * t));
+            }
+            scopeStream.Write(block.data(), block.size());
+            now += 20'000'000;
+            scope->Tick();
+        }
+        scope->stopTimer();
+    }
+    Norvane::WrapperLib::InProcessHandles::Unregister(scopeHandle);
+    // The feedback tracer draws a slow wave as the engine's blocks would bring it.
+    {
+        auto* tracer = dynamic_cast<Norvane::JuceNorvaneLib::FeedbackTracer*>(builder.FindComponent("feedbacktracer"));
+        ASSERT_NE(tracer, nullptr);
+        std::vector<float> block(16);
+        for (int b = 0; b < 8; ++b)
+        {
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = 0.5f + 0.4f * static_cast<float>(std::sin(0.05 * static_cast<double>(b * 16 + static_cast<int>(i))));
+            tracer->Append(block);
+        }
+    }
     // The sample waveform shows a generated stereo tone once the body sample's path names it.
     {
         const std::string wave = (mFolder.GetPath() / "gallery tone.wav").string();

@@ -28,6 +28,7 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamCpuLoad, "cpu_load", 0.0f, 0, true},
     {kParamAttack, "attack", 0.0f, 0, false},                    // 1.5 ms: the piano's own onset
     {kParamSustain, "sustain", 0.0f, 0, false},                  // none: held notes ring out
+    {kParamBodyLoading, "body_loading", 0.0f, 0, true},
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }

@@ -32,6 +32,8 @@ enum ParamId : int32_t
     // The envelope page's onset and held level.
     kParamAttack,            // 0.0015 .. 2 s on the X(2) curve: time constant of the onset
     kParamSustain,           // 0 .. 100 %: level a held note settles at, of its strike level
+    // The body sample's loading, for the editor's progress bar.
+    kParamBodyLoading,       // output: 0 before any, 0.1 asked for, 0.5 being read, 1 done
     kParamEnd
 };
 

@@ -80,6 +80,9 @@ bool DemoSynth::GetParameter(int32_t inId, float* outValue) const
     case kParamCpuLoad:
         *outValue = mCpuLoad.load(std::memory_order_relaxed);
         break;
+    case kParamBodyLoading:
+        *outValue = mBodyLoading.load(std::memory_order_relaxed);
+        break;
     default:
         *outValue = mValues[ParamIndex(inId)].load(std::memory_order_relaxed);
         break;
@@ -541,6 +544,7 @@ int DemoSynth::CollectOutputParameters(ParameterPacket* outPackets, int inMaximu
     };
     report(kParamOutputLevel, mOutputLevel.load(std::memory_order_relaxed), mReportedLevel);
     report(kParamCpuLoad, mCpuLoad.load(std::memory_order_relaxed), mReportedLoad);
+    report(kParamBodyLoading, mBodyLoading.load(std::memory_order_relaxed), mReportedBodyLoading);
     return count;
 }
 

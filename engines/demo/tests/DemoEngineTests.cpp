@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 23); // 22 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 24); // 23 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -201,7 +201,7 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("attack", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
+    EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
                                    "eq_band3_gain", "expression", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
                                    "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
@@ -271,7 +271,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(23, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(24, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));
@@ -563,6 +563,13 @@ TEST(DemoEngine, BodySampleIsReadOffTheAudioThreadAndColoursTheSound)
         body.mHost.mAllocationsInProcess = 0;
         PlayChord(body);
         EXPECT_EQ(body.mHost.mAllocationsInProcess, 0u);
+        // The loading's progress reaches the host as an output parameter: done before the chord.
+        const int32_t loading = body.mHost.ParamId("body_loading");
+        float progress = 0.0f;
+        for (const OutputPacket& packet : body.mHost.mOutputParams)
+            if (packet.mParamId == loading)
+                progress = packet.mValue;
+        EXPECT_EQ(progress, 1.0f);
         double difference = 0.0;
         for (size_t i = 0; i < dry.mHost.mLeft.size(); ++i)
             difference = std::max(difference, double(std::fabs(dry.mHost.mLeft[i] - body.mHost.mLeft[i])));

@@ -301,7 +301,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     }
     case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
     case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);
-    case "oscilloscope"_element: return new Oscilloscope(t, c.mGenerator, c.ReadParameters().mIds);
+    case "oscilloscope"_element: return Oscilloscope::Create(e, t, x);
     case "multibandeq"_element:
         c.mBuildChildren = false;
         return new MultiBandEQ(t, c.mGenerator, c.ReadParameters().mIds);

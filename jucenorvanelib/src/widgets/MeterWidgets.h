@@ -10,6 +10,8 @@
 #include "widgets/meters/GraduationComponent.h"
 #include "widgets/meters/Led.h"
 #include "widgets/meters/LiveClock.h"
+#include "widgets/meters/Oscilloscope.h"
+#include "widgets/meters/FeedbackTracer.h"
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
@@ -35,13 +37,10 @@ NORVANE_PENDING_WIDGET(MatrixHighlight)
 NORVANE_PENDING_WIDGET(XYParameterPin)
 NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
-NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
-NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
-NORVANE_PENDING_WIDGET(Oscilloscope)
 NORVANE_PENDING_WIDGET(MultiBandEQ)
 NORVANE_PENDING_WIDGET(EffectPedals)
 NORVANE_PENDING_WIDGET(ParamEQ)
