@@ -26,6 +26,8 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamOutputLevel, "output_level", 0.0f, 0, true},
     {kParamPluginEnabled, "plugin_enabled", 1.0f, 0, false},
     {kParamCpuLoad, "cpu_load", 0.0f, 0, true},
+    {kParamKeyRangeLow, "key_range_low", 0.0f, 128, false},   // note 0
+    {kParamKeyRangeHigh, "key_range_high", 1.0f, 128, false}, // note 127
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }

@@ -29,6 +29,9 @@ enum ParamId : int32_t
     kParamOutputLevel,       // output: peak level of the output, linear, 1 = full scale
     kParamPluginEnabled,     // from 0.5 the piano sounds
     kParamCpuLoad,           // output: share of the block's duration spent rendering
+    // The key range: notes played below the low key or above the high key are not played.
+    kParamKeyRangeLow,       // 128 values: note 0 .. 127
+    kParamKeyRangeHigh,      // 128 values: note 0 .. 127
     kParamEnd
 };
 
