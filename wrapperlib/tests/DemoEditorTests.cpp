@@ -42,6 +42,10 @@
 #include "widgets/SampleLoader.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/keyboards/KeyboardSelector.h"
+#include "widgets/keyboards/PianoRoll.h"
+#include "widgets/keyboards/StepSequencer.h"
+#include "widgets/Slider.h"
 #include "widgets/meters/ImageVuMeter.h"
 #include "widgets/meters/Oscilloscope.h"
 #include "widgets/meters/StatusBars.h"
@@ -128,7 +132,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
                 label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>, vu = Is<VuMeter>,
-                clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>;
+                clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>, keyRange = Is<KeyboardSelector>;
     struct Case
     {
         const char* mParam;
@@ -144,6 +148,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},
         {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text, vu, clip, peak}},
+        {"Key Range Low", {keyRange}},     {"Key Range High", {keyRange}},
     };
     for (const Case& c : cases)
     {
@@ -286,6 +291,89 @@ constexpr uint32_t kMidiAssign = 0x80000001u;
 
 // The message line between the controls and the keyboard: a knob under the mouse shows its name
 // and value there and its value in the bubble beside it; the LEARN switch shows its tooltip text.
+// The keybed's range selector edits the two host parameters of the key range, and shows them when
+// they change elsewhere.
+TEST_F(DemoEditor, TheKeybedsRangeSelectorEditsTheKeyRange)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    auto* selector = dynamic_cast<KeyboardSelector*>(mController->GetUIBuilder(0).FindComponent("Key Range"));
+    ASSERT_NE(selector, nullptr);
+    uint32_t low = 0;
+    uint32_t high = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Key Range Low", low));
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Key Range High", high));
+    // The default range is every key.
+    EXPECT_EQ(selector->GetZoneFirst(), 0);
+    EXPECT_EQ(selector->GetZoneLast(), 127);
+    EXPECT_EQ(mController->getParamNormalized(high), 1.0);
+
+    selector->SetActiveZone(48, 72);
+    mHost.Pump();
+    EXPECT_NEAR(mController->getParamNormalized(low), 48.0 / 127.0, 1e-6);
+    EXPECT_NEAR(mController->getParamNormalized(high), 72.0 / 127.0, 1e-6);
+
+    ASSERT_EQ(mController->setParamNormalized(low, 60.0 / 127.0), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(selector->GetZoneFirst(), 60);
+}
+
+// The sequencer page's piano roll and step sequencer keep their pattern in internal parameters of
+// the instrument: a pattern set there shows in the widgets, and their edits are written back.
+TEST_F(DemoEditor, TheSequencerPageKeepsItsPatternsInTheInstrumentsParameters)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* roll = dynamic_cast<PianoRoll*>(builder.FindComponent("Piano Roll"));
+    auto* sequencer = dynamic_cast<StepSequencer*>(builder.FindComponent("Step Sequencer"));
+    ASSERT_TRUE(roll && sequencer);
+    ASSERT_EQ(roll->GetRowsCount(), 8);
+    ASSERT_EQ(roll->GetStepsCount(), 16);
+    const auto id = [&](const std::string& inName) {
+        bool internal = true;
+        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
+        EXPECT_NE(found, -1) << inName;
+        return static_cast<uint32_t>(found);
+    };
+
+    // A note matrix set in the parameter: a note of two steps at row 3, step 4.
+    std::vector<float> notes(8 * 16, 0.0f);
+    notes[3 * 16 + 4] = 2.0f;
+    ParamValue pattern;
+    pattern.SetData(notes.data(), static_cast<int32_t>(notes.size() * sizeof(float)));
+    ASSERT_TRUE(mController->SetParamFromX(ParamChangeOrigin::kProgram, id("Roll Notes"), pattern));
+    mHost.Pump();
+    EXPECT_EQ(roll->GetNote(3, 4), 2.0f);
+    EXPECT_EQ(roll->FindNoteStart(3, 5), 4);
+
+    // A note added in the roll: at the end of the gesture the whole matrix is written to the parameter.
+    ASSERT_TRUE(roll->AddNote(0, 0));
+    roll->SendData();
+    mHost.Pump();
+    notes[0] = 1.0f;
+    const Norvane::JuceNorvaneLib::ParamDataView written =
+        roll->GetParameterController(id("Roll Notes"))->GetData();
+    ASSERT_EQ(written.mSize, notes.size() * sizeof(float));
+    EXPECT_EQ(std::memcmp(written.mData, notes.data(), written.mSize), 0);
+
+    // The step sequencer's steps are the parameters "SeqStep1" to "SeqStep8", 0.5 by default.
+    Norvane::JuceNorvaneLib::Slider* third = sequencer->GetStepSlider(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_FLOAT_EQ(third->GetParameterController(-1)->GetValue(), 0.5f);
+    ASSERT_TRUE(mController->SetParamFromX(ParamChangeOrigin::kProgram, id("SeqStep3"), ParamValue(0.9f)));
+    mHost.Pump();
+    EXPECT_FLOAT_EQ(third->GetParameterController(-1)->GetValue(), 0.9f);
+    EXPECT_EQ(sequencer->GetLength(), 8);
+    sequencer->EraseAll();
+    mHost.Pump();
+    for (int32_t step = 0; step < 8; ++step)
+    {
+        Norvane::JuceNorvaneLib::Slider* slider = sequencer->GetStepSlider(step);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetEntries().front().mParamId, static_cast<int32_t>(id("SeqStep" + std::to_string(step + 1))));
+        EXPECT_FLOAT_EQ(slider->GetParameterController(-1)->GetValue(), 0.5f) << step;
+    }
+}
+
 TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
@@ -826,6 +914,7 @@ TEST_F(DemoEditorDisplay, TheHeaderOpensEachPageAndItsCloseOrEscapeClosesIt)
     };
     const Case cases[] = {
         {"Sample Page", "Sample Page Open", "Sample Page Close", false},
+        {"Sequencer Page", "Sequencer Page Open", "Sequencer Page Close", false},
         {"Browser Page", "Browser Page Open", "Browser Page Close", false},
         {"Browser Page", "Browser Page Open", "Browser Page Close", true},
     };

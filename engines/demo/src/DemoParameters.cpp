@@ -29,6 +29,8 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamAttack, "attack", 0.0f, 0, false},                    // 1.5 ms: the piano's own onset
     {kParamSustain, "sustain", 0.0f, 0, false},                  // none: held notes ring out
     {kParamBodyLoading, "body_loading", 0.0f, 0, true},
+    {kParamKeyRangeLow, "key_range_low", 0.0f, 128, false},   // note 0
+    {kParamKeyRangeHigh, "key_range_high", 1.0f, 128, false}, // note 127
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }

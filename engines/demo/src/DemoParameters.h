@@ -34,6 +34,9 @@ enum ParamId : int32_t
     kParamSustain,           // 0 .. 100 %: level a held note settles at, of its strike level
     // The body sample's loading, for the editor's progress bar.
     kParamBodyLoading,       // output: 0 before any, 0.1 asked for, 0.5 being read, 1 done
+    // The key range: notes played below the low key or above the high key are not played.
+    kParamKeyRangeLow,       // 128 values: note 0 .. 127
+    kParamKeyRangeHigh,      // 128 values: note 0 .. 127
     kParamEnd
 };
 

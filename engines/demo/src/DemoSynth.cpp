@@ -127,6 +127,10 @@ void DemoSynth::UpdateParameters()
         mNoteSettings.mTuningHz = TuningHz(value(kParamTuning));
     if (has(kParamTranspose))
         mTranspose = DiscreteIndex(value(kParamTranspose), 25) - 12;
+    if (has(kParamKeyRangeLow))
+        mKeyRangeLow = DiscreteIndex(value(kParamKeyRangeLow), 128);
+    if (has(kParamKeyRangeHigh))
+        mKeyRangeHigh = DiscreteIndex(value(kParamKeyRangeHigh), 128);
     if (has(kParamReverbAmount))
         mReverbTarget = value(kParamReverbAmount);
     if (has(kParamReverbType))
@@ -217,6 +221,10 @@ void DemoSynth::HandleMidi(const NorvaneMIDIPacket& inPacket)
 void DemoSynth::NoteOn(int inNote, int inVelocity)
 {
     if (!mEnabled)
+        return;
+    // The range is of the keys played, before the transposition; a low key above the high one
+    // leaves no key to play.
+    if (inNote < mKeyRangeLow || inNote > mKeyRangeHigh)
         return;
     const int key = inNote + mTranspose;
     if (key < 0 || key > 127)

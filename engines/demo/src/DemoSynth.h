@@ -95,6 +95,8 @@ private:
     uint64_t mAgeCounter = 0;
     int mPolyphony = 64;
     int mTranspose = 0;
+    int mKeyRangeLow = 0;    // played notes from mKeyRangeLow to mKeyRangeHigh sound
+    int mKeyRangeHigh = 127;
     int mVelocityCurve = kVelocityMedium;
     float mReleaseSeconds = 0.4f;
     NoteSettings mNoteSettings;

@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 24); // 23 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 26); // 25 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -202,7 +202,7 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         ids.insert(id);
     }
     EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
-                                   "eq_band3_gain", "expression", "output_level", "plugin_enabled", "polyphony",
+                                   "eq_band3_gain", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
                                    "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
     EXPECT_EQ(ids.size(), names.size());
@@ -211,6 +211,7 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
     {
         const uint32_t expected = name == "velocity_curve" || name == "reverb_type" || name == "polyphony" ? 4u
                                   : name == "transpose"                                                  ? 25u
+                                  : name == "key_range_low" || name == "key_range_high"                  ? 128u
                                                                                                          : 0u;
         EXPECT_EQ(count, expected) << name;
     }
@@ -271,7 +272,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(24, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(26, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));
@@ -429,6 +430,41 @@ TEST(DemoEngine, PolyphonyLimitStealsVoices)
     }
     EXPECT_LT(levels[0], -80.0);
     EXPECT_GT(levels[1], -30.0);
+}
+
+// Only the keys played inside the key range sound; the range is of the played key, before the
+// transposition, and a low key above the high one leaves none.
+TEST(DemoEngine, KeyRangeSilencesTheKeysOutsideIt)
+{
+    struct Case
+    {
+        int mLow;
+        int mHigh;
+        int mTranspose; // semitones
+        int mNote;
+        bool mSounds;
+    };
+    const Case cases[] = {
+        {0, 127, 0, 0, true},   {0, 127, 0, 127, true}, {48, 72, 0, 47, false}, {48, 72, 0, 48, true},
+        {48, 72, 0, 72, true},  {48, 72, 0, 73, false}, {60, 60, 0, 60, true},  {60, 60, 0, 61, false},
+        {70, 50, 0, 60, false}, {48, 72, 12, 66, true}, {48, 72, 12, 73, false}, {48, 72, -12, 47, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "range " << c.mLow << ".." << c.mHigh << " transpose " << c.mTranspose
+                                          << " note " << c.mNote);
+        Loaded engine(kMain);
+        ASSERT_TRUE(engine.Start());
+        engine.mHost.Param(0, "key_range_low", c.mLow / 127.0f);
+        engine.mHost.Param(0, "key_range_high", c.mHigh / 127.0f);
+        engine.mHost.Param(0, "transpose", (c.mTranspose + 12) / 24.0f);
+        engine.mHost.NoteOn(At(0.01), c.mNote, 100);
+        ASSERT_TRUE(engine.mHost.Render(At(0.2)));
+        if (c.mSounds)
+            EXPECT_GT(LevelDb(engine.mHost, 0.02, 0.2), -60.0);
+        else
+            EXPECT_LT(LevelDb(engine.mHost, 0.0, 0.2), -200.0);
+    }
 }
 
 TEST(DemoEngine, FallsSilentWithoutDenormals)

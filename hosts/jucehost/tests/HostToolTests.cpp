@@ -63,6 +63,11 @@ protected:
     // clicks (fractions "x,y" of the editor) made in its editor; the editor's picture is written to
     // <folder>/<inTag>.png. Returns the rendered samples (none after a reported failure).
     std::vector<float> PlayAfterClicks(const std::string& inTag, const std::vector<std::string>& inClicks) const;
+    // Runs the tool on a virtual X server of its own (for the editor's picture and gestures).
+    testsupport::ProgramRun RunUnderXvfb(const std::vector<std::string>& inArguments) const
+    {
+        return Run(inArguments, {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+    }
 
     std::string mFolder;
 };
@@ -609,7 +614,7 @@ TEST_F(HostToolTest, ADragDownOnTheVolumeKnobLowersTheRenderedLevel)
         if (dragged)
             arguments.insert(arguments.end(), {"--editor-drag", volumeDragDown});
         const testsupport::ProgramRun run =
-            Run(arguments, {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+            RunUnderXvfb(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         const WavContents contents = ReadWav(wav);
         ASSERT_GT(contents.Frames(), 0u);
@@ -661,6 +666,46 @@ TEST_F(HostToolTest, DraggingTheAttackHandleOfTheEnvelopePageSlowsTheRenderedAtt
         }
     }
     EXPECT_LT(levels[1], levels[0] - 3.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
+}
+
+// Under Xvfb, as a user would: the key range's low end, dragged on the keybed's range selector from
+// note 2 to note 60, silences the key played below it, while a key inside the range still sounds;
+// untouched, the default range lets both keys play.
+TEST_F(HostToolTest, KeysOutsideTheKeyRangeSetOnTheKeybedAreSilent)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // The selector in the editor's layout of 1600 x 1040: (40, 846) 1520 x 30, the 75 white keys of
+    // notes 0 to 127 about 20.27 pixels wide each; D (note 2) is the second white key, C4 (note 60)
+    // the 36th.
+    const double whiteKey = 1520.0 / 75.0;
+    const auto keyX = [&](int inWhiteIndex) { return (40.0 + (inWhiteIndex + 0.5) * whiteKey) / 1600.0; };
+    const std::string lowEndToNote60 = std::to_string(keyX(1)) + "," + std::to_string(868.0 / 1040) + "," +
+                                       std::to_string(keyX(35)) + "," + std::to_string(868.0 / 1040);
+    const std::string midi = mFolder + "/range.mid";
+    WriteMidiFile(midi, {{0.0, 0x90, 48, 100}, {0.5, 0x80, 48, 0}, {1.5, 0x90, 72, 100}, {2.0, 0x80, 72, 0}});
+    for (int dragged = 0; dragged < 2; ++dragged)
+    {
+        SCOPED_TRACE(dragged ? "range from note 60" : "default range");
+        const std::string wav = mFolder + "/range" + std::to_string(dragged) + ".wav";
+        const std::string png = mFolder + "/editor" + std::to_string(dragged) + ".png";
+        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, midi, wav, "--tail", "0.5",
+                                              "--editor-screenshot", png};
+        if (dragged)
+            arguments.insert(arguments.end(), {"--editor-drag", lowEndToNote60});
+        const testsupport::ProgramRun run =
+            RunUnderXvfb(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const WavContents contents = ReadWav(wav);
+        ASSERT_GT(contents.Frames(), 0u);
+        const double below = LevelDb(contents, 0.0, 1.4);
+        const double inside = LevelDb(contents, 1.5, 2.0);
+        EXPECT_GT(inside, -50.0);
+        if (dragged)
+            EXPECT_LT(below, -120.0) << "note 48 at " << below << " dB";
+        else
+            EXPECT_GT(below, -50.0);
+    }
 }
 
 // Under Xvfb, as a user would: BROWSE in the editor's header opens the browser page over a fresh
