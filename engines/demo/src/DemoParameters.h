@@ -32,6 +32,17 @@ enum ParamId : int32_t
     // The envelope page's onset and held level.
     kParamAttack,            // 0.0015 .. 2 s on the X(2) curve: time constant of the onset
     kParamSustain,           // 0 .. 100 %: level a held note settles at, of its strike level
+    // The velocity response drawn on the envelope page, applied after the velocity curve: the
+    // number of points (5 values: 0 .. 4, at least 2 used) and each point's input and output, 0 .. 1.
+    kParamVelocityPoints,
+    kParamVelocityX1,
+    kParamVelocityY1,
+    kParamVelocityX2,
+    kParamVelocityY2,
+    kParamVelocityX3,
+    kParamVelocityY3,
+    kParamVelocityX4,
+    kParamVelocityY4,
     kParamEnd
 };
 
@@ -79,5 +90,19 @@ enum VelocityCurve
 
 // Velocity 1..127 through the curve, to (0, 1].
 float ApplyVelocityCurve(int inVelocity, int inCurve);
+
+// The drawn velocity response: up to kMaxVelocityPoints points sorted by input, joined by lines;
+// flat before the first and after the last. Two points (0, 0) and (1, 1) change nothing.
+constexpr int kMaxVelocityPoints = 4;
+struct VelocityResponse
+{
+    int mCount = 2;
+    float mX[kMaxVelocityPoints] = {0.0f, 1.0f, 1.0f, 1.0f};
+    float mY[kMaxVelocityPoints] = {0.0f, 1.0f, 1.0f, 1.0f};
+
+    // The point count a normalised count parameter stands for, at least 2.
+    static int CountOf(float inNorm);
+    float Apply(float inVelocity) const;
+};
 
 } // namespace Norvane::DemoEngine

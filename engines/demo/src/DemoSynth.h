@@ -93,6 +93,7 @@ private:
     int mPolyphony = 64;
     int mTranspose = 0;
     int mVelocityCurve = kVelocityMedium;
+    VelocityResponse mVelocityResponse;
     float mReleaseSeconds = 0.4f;
     NoteSettings mNoteSettings;
     bool mEnabled = true;
