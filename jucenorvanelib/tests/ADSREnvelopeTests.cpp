@@ -3,6 +3,7 @@
 // bindings it refuses, sizes of zero, and its pictures.
 #include "BoundControlTestSupport.h"
 #include "GoldenSupport.h"
+#include "SlotTestSupport.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -82,9 +83,7 @@ struct EnvelopeRig
     template <typename Signature, typename... Args>
     void Slot(const std::string& inName, Args... inArgs)
     {
-        DUI::SignalSlotEntry entry;
-        ASSERT_TRUE(mWidget->GetSlot(inName, entry)) << inName;
-        boost::any_cast<std::function<Signature>>(entry.mValue)(inArgs...);
+        uitest::CallSlot<Signature>(*mWidget, inName, inArgs...);
     }
 
     boundtest::Generator mGenerator;

@@ -2,6 +2,7 @@
 // writes (limits, precision, locked values, only changed values, inside the point's gestures), the
 // MIDI-learn highlight, sizes of zero, and what they paint where.
 #include "BoundControlTestSupport.h"
+#include "SlotTestSupport.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -84,9 +85,7 @@ struct Rig
     template <typename Signature, typename... Args>
     void Slot(const std::string& inName, Args... inArgs)
     {
-        DUI::SignalSlotEntry entry;
-        ASSERT_TRUE(mWidget->GetSlot(inName, entry)) << inName;
-        boost::any_cast<std::function<Signature>>(entry.mValue)(inArgs...);
+        uitest::CallSlot<Signature>(*mWidget, inName, inArgs...);
     }
 
     boundtest::Generator mGenerator;
