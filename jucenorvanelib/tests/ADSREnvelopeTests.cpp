@@ -3,6 +3,7 @@
 // bindings it refuses, sizes of zero, and its pictures.
 #include "BoundControlTestSupport.h"
 #include "GoldenSupport.h"
+#include "PointEditorTestSupport.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -82,9 +83,7 @@ struct EnvelopeRig
     template <typename Signature, typename... Args>
     void Slot(const std::string& inName, Args... inArgs)
     {
-        DUI::SignalSlotEntry entry;
-        ASSERT_TRUE(mWidget->GetSlot(inName, entry)) << inName;
-        boost::any_cast<std::function<Signature>>(entry.mValue)(inArgs...);
+        uitest::CallSlot<Signature>(*mWidget, inName, inArgs...);
     }
 
     boundtest::Generator mGenerator;
@@ -158,17 +157,7 @@ TEST(ADSREnvelope, DragsWriteTheHandlesTimeAndLevelWithinTheirLimitsInsideGestur
         SCOPED_TRACE(c.mName);
         EnvelopeRig rig(kAdsr, AllTimes(0.5f, false));
         rig.DragPoint(c.mPoint, c.mDx, c.mDy);
-        for (const auto& [id, parameter] : rig.mGenerator.mParameters)
-        {
-            const auto written = c.mWritten.find(id);
-            if (written == c.mWritten.end())
-            {
-                EXPECT_TRUE(parameter.mWrites.empty()) << "p" << id;
-                continue;
-            }
-            ASSERT_FALSE(parameter.mWrites.empty()) << "p" << id;
-            EXPECT_NEAR(parameter.mWrites.back(), written->second, 1e-4f) << "p" << id;
-        }
+        uitest::ExpectLastWrites(rig.mGenerator.mParameters, c.mWritten);
         // The pressed handle's parameters each get one gesture around the drag.
         const Gestures one = {"begin", "end"};
         const int32_t timeId = c.mPoint == 4 ? 4 : c.mPoint - 1;

@@ -33,6 +33,7 @@
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamLabel.h"
 #include "widgets/curves/ADSREnvelope.h"
+#include "widgets/curves/VelocityCurveEditor.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
@@ -168,7 +169,16 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     auto* keyboard = dynamic_cast<SoftKeyboard*>(builder.FindComponent("Keyboard"));
     ASSERT_NE(keyboard, nullptr);
-    EXPECT_EQ(BoundTo("KeyboardNote22", true).size(), 1u);
+    // Each key parameter is played by the keyboard and shown by the velocity response's lines.
+    const std::vector<SmartComponent*> note = BoundTo("KeyboardNote22", true);
+    EXPECT_EQ(note.size(), 2u);
+    EXPECT_EQ(std::count_if(note.begin(), note.end(), Is<Norvane::JuceNorvaneLib::VelocityCurveEditor>), 1);
+    for (const char* response : {"Velocity Points", "Velocity X1", "Velocity Y4"})
+    {
+        const std::vector<SmartComponent*> drawn = BoundTo(response, true);
+        ASSERT_EQ(drawn.size(), 1u) << response;
+        EXPECT_TRUE(Is<Norvane::JuceNorvaneLib::VelocityCurveEditor>(drawn.front())) << response;
+    }
     const std::vector<SmartComponent*> learn = BoundTo("MIDI Assign", true);
     ASSERT_EQ(learn.size(), 1u);
     EXPECT_TRUE(Is<ButtonControlled>(learn.front()));

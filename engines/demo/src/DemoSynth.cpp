@@ -123,6 +123,17 @@ void DemoSynth::UpdateParameters()
         mNoteSettings.mSustainLevel = std::clamp(value(kParamSustain), 0.0f, 1.0f);
     if (has(kParamVelocityCurve))
         mVelocityCurve = DiscreteIndex(value(kParamVelocityCurve), 4);
+    if (has(kParamVelocityPoints))
+        mVelocityResponse.mCount = VelocityResponse::CountOf(value(kParamVelocityPoints));
+    for (int i = 0; i < kMaxVelocityPoints; ++i)
+    {
+        const ParamId x = static_cast<ParamId>(kParamVelocityX1 + 2 * i);
+        const ParamId y = static_cast<ParamId>(kParamVelocityY1 + 2 * i);
+        if (has(x))
+            mVelocityResponse.mX[i] = value(x);
+        if (has(y))
+            mVelocityResponse.mY[i] = value(y);
+    }
     if (has(kParamTuning))
         mNoteSettings.mTuningHz = TuningHz(value(kParamTuning));
     if (has(kParamTranspose))
@@ -238,7 +249,7 @@ void DemoSynth::NoteOn(int inNote, int inVelocity)
     while (CountCountedVoices() >= mPolyphony)
         StealVoice();
     PianoVoice* voice = FindFreeVoice();
-    voice->Start(inNote, key, ApplyVelocityCurve(inVelocity, mVelocityCurve), mNoteSettings, ++mAgeCounter);
+    voice->Start(inNote, key, mVelocityResponse.Apply(ApplyVelocityCurve(inVelocity, mVelocityCurve)), mNoteSettings, ++mAgeCounter);
 }
 
 void DemoSynth::NoteOff(int inNote)

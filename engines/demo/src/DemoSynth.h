@@ -98,6 +98,7 @@ private:
     int mKeyRangeLow = 0;    // played notes from mKeyRangeLow to mKeyRangeHigh sound
     int mKeyRangeHigh = 127;
     int mVelocityCurve = kVelocityMedium;
+    VelocityResponse mVelocityResponse;
     float mReleaseSeconds = 0.4f;
     NoteSettings mNoteSettings;
     bool mEnabled = true;

@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 26); // 25 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 35); // 34 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -204,7 +204,9 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
     EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
                                    "eq_band3_gain", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
-                                   "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
+                                   "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "velocity_points",
+                                   "velocity_x1", "velocity_x2", "velocity_x3", "velocity_x4", "velocity_y1",
+                                   "velocity_y2", "velocity_y3", "velocity_y4", "volume"));
     EXPECT_EQ(ids.size(), names.size());
 
     for (const auto& [name, count] : engine.mHost.GetValueCounts())
@@ -212,6 +214,7 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         const uint32_t expected = name == "velocity_curve" || name == "reverb_type" || name == "polyphony" ? 4u
                                   : name == "transpose"                                                  ? 25u
                                   : name == "key_range_low" || name == "key_range_high"                  ? 128u
+                                  : name == "velocity_points"                                            ? 5u
                                                                                                          : 0u;
         EXPECT_EQ(count, expected) << name;
     }
@@ -272,7 +275,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(26, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(35, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));
@@ -516,6 +519,27 @@ TEST(DemoEngine, AttackSlowsTheOnsetAndSustainHoldsTheHeldNote)
     EXPECT_GT(settled, LevelDb(held->mHost, 0.0, 0.1) - 12.0);
     EXPECT_NEAR(LevelDb(held->mHost, 1.5, 2.0), settled, 1.0);
     EXPECT_LT(LevelDb(held->mHost, 3.4, 3.5), settled - 40.0);
+}
+
+TEST(DemoEngine, TheDrawnVelocityResponseReshapesWhatIsPlayed)
+{
+    // Middle C at velocity 100 through a response (normalised point count and coordinates).
+    auto level = [](const std::vector<std::pair<const char*, float>>& inResponse) {
+        Loaded engine(kMain);
+        EXPECT_TRUE(engine.Start());
+        for (const auto& [name, value] : inResponse)
+            engine.mHost.Param(0, name, value);
+        engine.mHost.NoteOn(0, 60, 100);
+        EXPECT_TRUE(engine.mHost.Render(At(0.3)));
+        return LevelDb(engine.mHost, 0.0, 0.3);
+    };
+    const double plain = level({});
+    // Two points, the second lowered to a quarter: far softer.
+    EXPECT_LT(level({{"velocity_y2", 0.25f}}), plain - 10.0);
+    // Three points, full output from half the input on: louder.
+    EXPECT_GT(level({{"velocity_points", 0.75f}, {"velocity_x2", 0.5f}, {"velocity_y2", 1.0f}}), plain + 3.0);
+    // The identity drawn with a third point changes nothing.
+    EXPECT_NEAR(level({{"velocity_points", 0.75f}, {"velocity_x2", 0.5f}, {"velocity_y2", 0.5f}}), plain, 1e-6);
 }
 
 TEST(DemoEngine, BrightnessAndVelocityShapeTheSound)

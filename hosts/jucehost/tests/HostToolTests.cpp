@@ -29,6 +29,8 @@ bool Exists(const std::string& inPath)
     return ::stat(inPath.c_str(), &info) == 0;
 }
 
+struct WavContents;
+
 class HostToolTest : public ::testing::Test
 {
 protected:
@@ -68,6 +70,11 @@ protected:
     {
         return Run(inArguments, {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
     }
+    // Plays the demo through the product under Xvfb, with a program-data folder of the run's own,
+    // after the given gestures in its editor (brisquel-host's --editor-click and --editor-drag);
+    // the editor's picture is copied to out/ under inPicture when that is not empty.
+    WavContents PlayAfterEditorGestures(const std::string& inRun, const std::vector<std::string>& inGestures,
+                                        const std::string& inPicture = "") const;
 
     std::string mFolder;
 };
@@ -112,26 +119,6 @@ double LevelDb(const WavContents& inWav, double inFrom, double inTo)
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }
 
-// Whether two renders differ by more than a tenth of their level (the sum of squared differences
-// against the sum of the louder sample's squares).
-std::vector<float> HostToolTest::PlayAfterClicks(const std::string& inTag,
-                                                 const std::vector<std::string>& inClicks) const
-{
-    const std::string wav = mFolder + "/" + inTag + ".wav";
-    std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
-                                          "--editor-screenshot", mFolder + "/" + inTag + ".png"};
-    for (const std::string& click : inClicks)
-        arguments.insert(arguments.end(), {"--editor-click", click});
-    const testsupport::ProgramRun run =
-        Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + mFolder + "/" + inTag + "-user", BRISQUEL_XVFB_RUN, "-a",
-                        "-s", "-screen 0 1600x1200x24 -noreset"});
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    const WavContents contents = ReadWav(wav);
-    EXPECT_GT(contents.Frames(), 0u);
-    EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / std::max(contents.mRate, 1)), -40.0);
-    return contents.mSamples;
-}
-
 bool RendersDiffer(const std::vector<float>& inA, const std::vector<float>& inB)
 {
     const size_t n = std::min(inA.size(), inB.size());
@@ -144,6 +131,52 @@ bool RendersDiffer(const std::vector<float>& inA, const std::vector<float>& inB)
     }
     return difference > 0.01 * level;
 }
+
+// A point of the editor's layout of 1600 x 1040 as the fractions brisquel-host takes (every
+// resolution scales the layout).
+std::string EditorPoint(double inX, double inY)
+{
+    return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
+}
+
+} // namespace
+
+WavContents HostToolTest::PlayAfterEditorGestures(const std::string& inRun, const std::vector<std::string>& inGestures,
+                                                  const std::string& inPicture) const
+{
+    namespace fs = std::filesystem;
+    const fs::path programData = fs::path(mFolder) / ("pd-" + inRun);
+    const std::string wav = mFolder + "/demo-" + inRun + ".wav";
+    const std::string png = mFolder + "/editor-" + inRun + ".png";
+    std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                          "--editor-screenshot", png};
+    arguments.insert(arguments.end(), inGestures.begin(), inGestures.end());
+    const testsupport::ProgramRun run =
+        Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
+                        "-screen 0 1600x1200x24 -noreset"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (!inPicture.empty())
+    {
+        std::error_code ignored;
+        fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
+        fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / inPicture, fs::copy_options::overwrite_existing, ignored);
+    }
+    return ReadWav(wav);
+}
+
+// The demo played after clicks (fractions "x,y" of the editor) in the editor; the rendered samples.
+std::vector<float> HostToolTest::PlayAfterClicks(const std::string& inTag, const std::vector<std::string>& inClicks) const
+{
+    std::vector<std::string> gestures;
+    for (const std::string& click : inClicks)
+        gestures.insert(gestures.end(), {"--editor-click", click});
+    const WavContents contents = PlayAfterEditorGestures(inTag, gestures);
+    EXPECT_GT(contents.Frames(), 0u);
+    EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / std::max(contents.mRate, 1)), -40.0);
+    return contents.mSamples;
+}
+
+namespace {
 
 } // namespace
 
@@ -630,40 +663,22 @@ TEST_F(HostToolTest, DraggingTheAttackHandleOfTheEnvelopePageSlowsTheRenderedAtt
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
-    namespace fs = std::filesystem;
-    // In the editor's layout of 1600 x 1040: ADSR at (492, 12) 80 x 44 in the header; the envelope
-    // at (112, 228), 1376 x 520. At the default attack its handle sits on the envelope's left edge,
-    // its centre 32 to 64 pixels below the top (the handles keep their loading size, 64 pixels).
-    const auto fraction = [](double inX, double inY) {
-        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
-    };
-    const std::string adsr = fraction(532, 34);
-    const std::string attackDrag = fraction(120, 276) + "," + fraction(342, 276);
+    // In the editor's layout: ADSR at (492, 12) 80 x 44 in the header; the envelope at (112, 228),
+    // 900 x 520. At the default attack its handle sits on the envelope's left edge, its centre 32 to
+    // 64 pixels below the top (the handles keep their loading size, 64 pixels).
+    const std::string adsr = EditorPoint(532, 34);
+    const std::string attackDrag = EditorPoint(120, 276) + "," + EditorPoint(342, 276);
     double levels[2] = {0.0, 0.0};
     for (int dragged = 0; dragged < 2; ++dragged)
     {
         SCOPED_TRACE(dragged ? "dragged" : "untouched");
-        const fs::path programData = fs::path(mFolder) / ("pd" + std::to_string(dragged));
-        const std::string wav = mFolder + "/demo" + std::to_string(dragged) + ".wav";
-        const std::string png = mFolder + "/envelope" + std::to_string(dragged) + ".png";
-        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
-                                              "--editor-screenshot", png, "--editor-click", adsr};
+        std::vector<std::string> gestures = {"--editor-click", adsr};
         if (dragged)
-            arguments.insert(arguments.end(), {"--editor-drag", attackDrag});
-        const testsupport::ProgramRun run =
-            Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
-                            "-screen 0 1600x1200x24 -noreset"});
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        const WavContents contents = ReadWav(wav);
+            gestures.insert(gestures.end(), {"--editor-drag", attackDrag});
+        const WavContents contents = PlayAfterEditorGestures(dragged ? "dragged" : "untouched", gestures,
+                                                             dragged ? "envelope-page.png" : "");
         ASSERT_GT(contents.Frames(), 0u);
         levels[dragged] = LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate);
-        if (dragged)
-        {
-            std::error_code ignored;
-            fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
-            fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "envelope-page.png",
-                          fs::copy_options::overwrite_existing, ignored);
-        }
     }
     EXPECT_LT(levels[1], levels[0] - 3.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
 }
@@ -716,29 +731,22 @@ TEST_F(HostToolTest, APresetClickedOnTheBrowserPageChangesTheRenderedSound)
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
-    namespace fs = std::filesystem;
     // In the editor's layout of 1600 x 1040: BROWSE at (1076, 62) 84 x 44 in the header; the
     // result list's rows, 40 high, start at y 360 below the page's top at 128, names from x 368.
-    const auto fraction = [](double inX, double inY) {
-        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
-    };
-    const std::string browse = fraction(1118, 84);
-    const std::string secondRow = fraction(520, 360 + 40 + 20);
+    const std::string browse = EditorPoint(1118, 84);
+    const std::string secondRow = EditorPoint(520, 360 + 40 + 20);
     std::vector<float> played[2];
     for (int clicked = 0; clicked < 2; ++clicked)
     {
         SCOPED_TRACE(clicked ? "clicked" : "untouched");
-        std::vector<std::string> clicks = {browse};
+        std::vector<std::string> gestures = {"--editor-click", browse};
         if (clicked)
-            clicks.push_back(secondRow);
-        played[clicked] = PlayAfterClicks("browser" + std::to_string(clicked), clicks);
-        if (clicked)
-        {
-            std::error_code ignored;
-            fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
-            fs::copy_file(mFolder + "/browser1.png", fs::path(BRISQUEL_PICTURES_DIR) / "browser-page.png",
-                          fs::copy_options::overwrite_existing, ignored);
-        }
+            gestures.insert(gestures.end(), {"--editor-click", secondRow});
+        const WavContents contents = PlayAfterEditorGestures(clicked ? "clicked" : "untouched", gestures,
+                                                             clicked ? "browser-page.png" : "");
+        ASSERT_GT(contents.Frames(), 0u);
+        EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate), -40.0);
+        played[clicked] = contents.mSamples;
     }
     EXPECT_TRUE(RendersDiffer(played[0], played[1])) << "the clicked preset did not reach the sound";
 }
