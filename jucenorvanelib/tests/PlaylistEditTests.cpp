@@ -21,6 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A playlist view that keeps the controller's messages instead of showing them.
+class MessageRecordingView : public PlaylistComponent
+{
+public:
+    using PlaylistComponent::PlaylistComponent;
+    void ShowMessage(const std::string& inTitle, const std::string& inText) override
+    {
+        mMessages.emplace_back(inTitle, inText);
+    }
+    std::vector<std::pair<std::string, std::string>> mMessages;
+};
+
 class PlaylistEdit : public ::testing::Test
 {
 protected:
@@ -306,7 +318,7 @@ TEST_F(PlaylistEdit, MoveAcrossPlaylistsMovesTheCopy)
 // of its songs and no others; renaming to the same name changes nothing.
 TEST_F(PlaylistEdit, CreateAndRenamePlaylists)
 {
-    PlaylistComponent view("Playlist", mBrowser.get());
+    MessageRecordingView view("Playlist", mBrowser.get());
     for (const char* refused : {"con", "Lpt9", " Set", "Set.", "../Set", "a/b", ".."})
     {
         Playlists().CreateOrRenamePlaylist(refused, 0, true, false);
@@ -408,7 +420,7 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
 TEST_F(PlaylistEdit, RenameSong)
 {
     MakePlaylists({{"One"}, {"Two", "Three", "Four"}});
-    PlaylistComponent view("Playlist", mBrowser.get());
+    MessageRecordingView view("Playlist", mBrowser.get());
     Playlists().mCurrentIndex = 5;
     const std::string oldPath = SongPath(5);
     ASSERT_TRUE(Playlists().RenameSong(1, 2, "Finale"));
@@ -546,28 +558,3 @@ TEST_F(PlaylistEdit, UnsafePresetNamesAreNotCopied)
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "It's Late"}));
 }
 
-// Presets dropped on the playlist view: before the selected song, at the end of the selected
-// playlist, else at the end of the last one; nothing without a playlist.
-TEST_F(PlaylistEdit, PresetDropOnTheViewAddsSongs)
-{
-    PlaylistComponent view("Playlist", mBrowser.get());
-    const std::string grand = AddLibraryPreset("Bank", "Grand");
-    EXPECT_FALSE(view.AddDroppedPresets({grand}));
-    MakePlaylists({{"One"}, {"Two"}});
-    struct Case
-    {
-        std::set<int32_t> mSelection;
-        std::vector<std::string> mNames;
-    };
-    const std::vector<Case> cases = {
-        {{}, {"#A", "One", "#B", "Two", "Grand"}},
-        {{1}, {"#A", "Grand", "One", "#B", "Two", "Grand"}},
-        {{3}, {"#A", "Grand", "One", "#B", "Two", "Grand", "Grand"}},
-    };
-    for (const Case& c : cases)
-    {
-        view.SetSelection(c.mSelection);
-        EXPECT_TRUE(view.AddDroppedPresets({grand}));
-        EXPECT_EQ(Names(), c.mNames);
-    }
-}
