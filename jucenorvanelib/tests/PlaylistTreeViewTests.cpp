@@ -243,9 +243,15 @@ TEST_F(PlaylistTree, ResultRowsDroppedOnAPlaylistAreAppendedAfterOneWarning)
     EXPECT_EQ(mPopup->GetMessage()->GetText(), "Adding a preset to a playlist will make a copy.\nAny change you make "
                                                "in the playlist won't affect the original preset.");
     EXPECT_EQ(Names().size(), 7u) << "nothing is added inside the drop's event";
-    ASSERT_TRUE(RunUntil([&] { return Names().size() == 10u; }));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "a1", "#B", "b1", "b2", "X", "Y", "Z", "#C", "c1"}));
-    EXPECT_EQ(mView->GetItems().size(), 10u) << "the lines follow";
+    // Before the posted work runs, a new playlist comes first: the songs still go to B.
+    Playlists().AddUntitledPlaylist();
+    Playlists().MovePlaylist(Playlists().GetPlaylistName(3), 3, 0);
+    Playlists().RefreshViews();
+    const std::string front = "#" + Playlists().GetPlaylistName(0);
+    ASSERT_EQ(Names(), (std::vector<std::string>{front, "#A", "a1", "#B", "b1", "b2", "#C", "c1"}));
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 11u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{front, "#A", "a1", "#B", "b1", "b2", "X", "Y", "Z", "#C", "c1"}));
+    EXPECT_EQ(mView->GetItems().size(), 11u) << "the lines follow";
 
     // "Do not warn me again", then Ok.
     ASSERT_TRUE(mPopup->GetCheckbox().inUse);
@@ -257,11 +263,11 @@ TEST_F(PlaylistTree, ResultRowsDroppedOnAPlaylistAreAppendedAfterOneWarning)
     EXPECT_FALSE(mPopup->isVisible());
     EXPECT_EQ(mManager.mGuiValues[PlaylistComponent::kWarnDuplicationPreference], 0.0f);
 
-    // The next drop, onto the first playlist's header: no warning, the songs go first in it.
+    // The next drop, onto the first playlist's header: no warning, the song goes first in it.
     MakeResultList({"Z"});
     mView->itemDropped(RowsOver(0));
     EXPECT_FALSE(mPopup->isVisible());
-    ASSERT_TRUE(RunUntil([&] { return Names().size() == 11u; }));
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 12u; }));
     EXPECT_EQ(Names()[1], "Z");
 }
 
