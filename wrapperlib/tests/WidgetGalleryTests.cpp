@@ -75,7 +75,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Playlists and concerts
-    "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
+    "playlist-workflow-enhancer", "project-save-popup", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",
 };
 

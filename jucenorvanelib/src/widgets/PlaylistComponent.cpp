@@ -301,7 +301,9 @@ void PlaylistComponent::RemoveAllItems()
 void PlaylistComponent::ApplyRowStyle(PlaylistTreeRow& ioRow)
 {
     const float scale = ViewScale();
-    if (mHasItemAttributes)
+    ioRow.mJustification = juce::Justification::centredLeft;
+    ioRow.mBgColour = mBgColour;
+    if (mHasItemAttributes && mItemAttributes.mIsIcon)
     {
         ButtonIconAttributes attributes = mItemAttributes;
         attributes.mFont = attributes.mFont.withPointHeight(std::max(1.0f, static_cast<float>(mItemFontHeight) * scale));
@@ -315,7 +317,7 @@ void PlaylistComponent::ApplyRowStyle(PlaylistTreeRow& ioRow)
     ioRow.SetTextColour(text);
     ioRow.SetStateBackgrounds(mHighlightColour, mBgColour);
     ioRow.mHoverColour = mHighlightColour;
-    ioRow.mHighlight = mHighlightColour.getAlpha() != 0;
+    ioRow.setRepaintsOnMouseActivity(mHighlightColour.getAlpha() != 0);
     ioRow.SetToggleState(false);
     if (Button* expand = ioRow.GetExpandButton())
         expand->SetTextColour(mTextColour);
@@ -593,6 +595,10 @@ void PlaylistComponent::UpdateRelativeChildBounds()
             row->setBounds(row->getX(), row->getY(), width, height);
             row->mTextX = TextXFraction(std::trunc(kSongTextXFactor * scale * static_cast<float>(mTextX)), width);
         }
+        // The text runs from its x to the right edge.
+        row->mTextY = 0.0f;
+        row->mTextH = 1.0f;
+        row->mTextW = width >= 1 ? std::max(0.0f, 1.0f - row->mTextX) : 0.0f;
         row->SetFont(row->GetFont().withPointHeight(fontHeight));
         row->UpdateRelativeChildBounds();
         row->repaint();
@@ -648,6 +654,8 @@ void PlaylistComponent::InitAfterAllGUILoaded(DUI::UIBuilder* inBuilder)
         mFoldButton->setEnabled(false);
     mFoldButton->SetToggleState(false);
     mZoomable->setVisible(false);
+    // The lines of the playlists the controller already holds.
+    RebuildItems();
 }
 
 // ---- Clicks ----
