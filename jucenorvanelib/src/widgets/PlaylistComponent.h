@@ -111,6 +111,7 @@ public:
     void ScrollToItem(int32_t inIndex);
     int32_t GetScrolledIndex() const { return mScrolledIndex; }
     PlaylistTreeRow* GetRow(int32_t inIndex) const;
+    PresetBrowserController* GetBrowserController() const { return mBrowserController; }
     // The line of the entry the controller selected last; null when none.
     PlaylistTreeRow* GetSelectedItem() const { return GetRow(mSelectedEntry); }
 
