@@ -2,6 +2,7 @@
 // copies, moved and copied within and across playlists, playlists created, renamed and deleted,
 // songs renamed (the old file removed by the background task) and saved, unsafe names refused.
 #include "BrowserTestSupport.h"
+#include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
@@ -70,20 +71,7 @@ protected:
     // A user preset file in the library, with its database row; answers its stored path.
     std::string AddLibraryPreset(const std::string& inBank, const std::string& inName, bool inFactory = false)
     {
-        const fs::path path = fs::path(mFolder.Path()) / "presets" / (inFactory ? "Factory" : "User") / inBank / inName;
-        PresetData preset;
-        preset.mId.mName = inName;
-        preset.mId.mPackName = inBank;
-        preset.mId.mIsFactory = inFactory;
-        preset.mId.mInstrumentIndex = 28;
-        preset.mId.mType = "Piano";
-        preset.mId.mStyles = {"Bright", "Dark"};
-        preset.mFloatMap["Gain"] = 0.25f;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
-        const std::string stored = NormalizePresetPath(path.string());
-        mBrowser->AddOrUpdatePreset(preset.mId, stored, 0, true);
-        return stored;
+        return playlisttest::AddLibraryPreset(*mBrowser, mFolder.Path(), inBank, inName, inFactory);
     }
 
     std::vector<std::string> Query(const std::string& inSql, const SqlValues& inValues = {})
@@ -109,10 +97,7 @@ protected:
     // Names of the flat list: "#name" for a header, the song's preset name otherwise.
     std::vector<std::string> Names()
     {
-        std::vector<std::string> names;
-        for (const PlaylistEntry& entry : Playlists().GetEntries())
-            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
-        return names;
+        return playlisttest::EntryNames(Playlists());
     }
     // The preset keys of a playlist's 128 slots, in slot order.
     std::vector<std::string> Slots(const std::string& inPlaylist)
@@ -126,17 +111,7 @@ protected:
     // Playlists "A", "B" (and "C"), the given songs appended to each.
     void MakePlaylists(const std::vector<std::vector<std::string>>& inSongs)
     {
-        int32_t ordinal = 0;
-        for (const auto& songs : inSongs)
-        {
-            const std::string name(1, static_cast<char>('A' + ordinal));
-            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
-            std::vector<std::string> paths;
-            for (const std::string& song : songs)
-                paths.push_back(AddLibraryPreset("Bank", song));
-            Playlists().AppendPresets(paths, ordinal, true);
-            ++ordinal;
-        }
+        playlisttest::MakePlaylists(*mBrowser, mFolder.Path(), inSongs);
     }
 
     PresetTests::TemporaryFolder mFolder;

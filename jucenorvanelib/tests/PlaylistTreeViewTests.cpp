@@ -5,7 +5,9 @@
 #include "FactoryTestSupport.h"
 #include "PlaylistEntries.h"
 #include "PresetManagerTestSupport.h"
+#include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
+#include "SavePopupTestSupport.h"
 #include "UITestSupport.h"
 
 #include "Preset/PresetData.h"
@@ -52,7 +54,7 @@ public:
 
 // The tree in its scroll area, the panel's fold button, the message popup with its checkbox and the
 // save popup.
-const char* const kGui = R"(<rootnode><components>
+const std::string kGui = R"(<rootnode><components>
   <button title="Fold Playlists Filter" x="0" y="0" w="100" h="30" />
   <zoomablecomponent title="Playlists Zoomable" x="0" y="40" w="400" h="300" attached_comp="Playlists">
     <playlistcomponent title="Playlists" x="0" y="0" w="400" h="300" fontsize="20" text-color="ffe8dcc0"
@@ -65,26 +67,7 @@ const char* const kGui = R"(<rootnode><components>
     <smartcomponent title="MessagePopup Checkbox Text" x="30" y="80" w="200" h="20" />
     <button title="MessagePopup Buttons 1" x="200" y="160" w="80" h="20" />
     <button title="MessagePopup Buttons 2" x="100" y="160" w="80" h="20" />
-  </message-popup>
-  <preset-save-popup title="PresetSavePopup" x="200" y="100" w="600" h="500" hide="1">
-    <button title="Toolbar_Save_Title" x="10" y="10" w="580" h="30" />
-    <textbox title="Save Preset Name Editor" x="10" y="50" w="280" h="30" editable="1" />
-    <textbox title="Save Author Name Editor" x="300" y="50" w="280" h="30" editable="1" />
-    <browsercombobox title="Save Pack Selector" x="10" y="90" w="280" h="30" item-type="Packs">
-      <textbox title="Save Pack Selector text" x="0" y="0" w="250" h="30" editable="1" />
-      <button title="Save Pack Selector button" x="250" y="0" w="30" h="30" />
-    </browsercombobox>
-    <browsercombobox title="Save Type Selector" x="300" y="90" w="280" h="30" item-type="Types">
-      <textbox title="Save Type Selector text" x="0" y="0" w="250" h="30" editable="1" />
-      <button title="Save Type Selector button" x="250" y="0" w="30" h="30" />
-    </browsercombobox>
-    <textbox title="Save Comment Name Editor" x="10" y="130" w="570" h="60" editable="1" />
-    <editablesmartfilledcomponent title="Save Viewer Characteristics" x="10" y="200" w="570" h="200" item-h="24"
-      padding="3" last-element="1" last-element-name=" + " edit-width="80" fontsize="13" />
-    <button title="Save Buttons Cancel" x="350" y="450" w="100" h="30" />
-    <button title="Save Buttons Ok" x="470" y="450" w="100" h="30" />
-  </preset-save-popup>
-</components></rootnode>)";
+  </message-popup>)" + std::string(popuptest::kPresetSavePopupComponent) + "</components></rootnode>";
 
 bool RunUntil(const std::function<bool()>& inCondition)
 {
@@ -145,38 +128,16 @@ protected:
     // A user preset file in the library, with its database row; answers its stored path.
     std::string AddLibraryPreset(const std::string& inBank, const std::string& inName)
     {
-        const fs::path path = fs::path(mFolder.Path()) / "presets" / "User" / inBank / inName;
-        PresetData preset;
-        preset.mId = PresetDataId(inBank, inName, "Piano", "Designer");
-        preset.mId.mInstrumentIndex = 28;
-        preset.mFloatMap["Gain"] = 0.25f;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
-        const std::string stored = NormalizePresetPath(path.string());
-        mBrowser->AddOrUpdatePreset(preset.mId, stored, 0, true);
-        return stored;
+        return playlisttest::AddLibraryPreset(*mBrowser, mFolder.Path(), inBank, inName);
     }
     // Playlists named A, B, ... holding library presets of those names.
     void MakePlaylists(const std::vector<std::vector<std::string>>& inSongs)
     {
-        int32_t ordinal = 0;
-        for (const auto& songs : inSongs)
-        {
-            const std::string name(1, static_cast<char>('A' + ordinal));
-            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
-            std::vector<std::string> paths;
-            for (const std::string& song : songs)
-                paths.push_back(AddLibraryPreset("Bank", song));
-            Playlists().AppendPresets(paths, ordinal, true);
-            ++ordinal;
-        }
+        playlisttest::MakePlaylists(*mBrowser, mFolder.Path(), inSongs);
     }
     std::vector<std::string> Names()
     {
-        std::vector<std::string> names;
-        for (const PlaylistEntry& entry : Playlists().GetEntries())
-            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
-        return names;
+        return playlisttest::EntryNames(Playlists());
     }
     // The browser's result list showing the controller's rows, those named selected.
     void MakeResultList(const std::vector<std::string>& inSelected)
