@@ -12,11 +12,15 @@
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "PlaylistEntries.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MessageManager.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/PlaylistComponent.h"
 #include "widgets/SampleFile.h"
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
@@ -79,7 +83,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "multibandeq", "effect-pedals",
     "param-eq",
     // Playlists and concerts
-    "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
+    "playlist-workflow-enhancer", "project-save-popup", "liveplaylistpanel", "project-list",
     "project-panel", "project-draganddrop",
 };
 
@@ -461,6 +465,17 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     panelList->SetSelection({0}, false);
     dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(*builder.FindComponent("PRL Header"))
         .SetPresetCount(1, 3);
+    // The playlist tree with two playlists, the second folded, a song current.
+    auto* playlists = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistComponent*>(builder.FindComponent("playlistcomponent"));
+    ASSERT_NE(playlists, nullptr);
+    if (Norvane::JuceNorvaneLib::PlaylistController* model = &playlists->GetBrowserController()->GetPlaylistController())
+    {
+        Norvane::TestSupport::FillPlaylistEntries(*model, {{"Evening", {"Evening/Grand", "Evening/Felt"}},
+                                                           {"Encore", {"Encore/Pad"}}});
+        model->mCurrentIndex = 1;
+        playlists->RebuildItems();
+        playlists->ToggleFold(1);
+    }
     // The editor lays its lines out asynchronously.
     mHost.Pump();
 

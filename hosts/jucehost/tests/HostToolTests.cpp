@@ -765,3 +765,68 @@ TEST_F(HostToolTest, NextOnThePresetBarChangesTheRenderedSound)
     const std::vector<float> stepped = PlayAfterClicks("next", {next});
     EXPECT_TRUE(RendersDiffer(untouched, stepped)) << "the next preset did not reach the sound";
 }
+
+// Under Xvfb: a user folder holding two playlists of factory presets (their copies and the playlist
+// file, as the editor writes them); BROWSE opens the browser page and PLAYLISTS unfolds the playlists
+// panel, which shows both playlists with their numbered songs. The picture goes to
+// out/browser-playlists.png.
+TEST_F(HostToolTest, TheBrowserPageShowsThePlaylists)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    const fs::path factory = fs::path(BRISQUEL_DEMO_MIDI).parent_path() / "presets" / "Brisquel 2" / "Factory";
+    const fs::path playlists = fs::path(mFolder) / "pd" / "Norvane" / "Brisquel 2" / "User" / "Playlist";
+    struct Song
+    {
+        const char* mPack;
+        const char* mName;
+    };
+    const std::vector<std::pair<std::string, std::vector<Song>>> sets = {
+        {"Evening Set", {{"Factory", "Concert Grand"}, {"Factory", "Dark Ballad"}, {"Stage", "Warm Keys"}}},
+        {"Jazz Club", {{"Factory", "Honky-Tonk"}, {"Stage", "Tine Stage"}}},
+    };
+    std::string file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
+    int copy = 0;
+    for (size_t index = 0; index < sets.size(); ++index)
+    {
+        file += "<playlist index=\"" + std::to_string(index) + "\" name=\"" + sets[index].first + "\">\n";
+        for (size_t slot = 0; slot < sets[index].second.size(); ++slot)
+        {
+            const Song& song = sets[index].second[slot];
+            char folder[16];
+            std::snprintf(folder, sizeof(folder), "%010x", ++copy);
+            const fs::path relative = fs::path(folder) / "User" / song.mPack / song.mName;
+            fs::create_directories((playlists / sets[index].first / relative).parent_path());
+            fs::copy_file(factory / song.mPack / song.mName, playlists / sets[index].first / relative);
+            file += std::string("<preset name=\"") + song.mName + "\" path=\"" + relative.string() + "\" index=\"" +
+                    std::to_string(slot) + "\"/>\n";
+        }
+        file += "</playlist>\n";
+    }
+    file += "<info current_index=\"-1\"/>\n</rootnode>\n";
+    std::ofstream(playlists / "plugin.concert.xml") << file;
+
+    // BROWSE at (1118, 84); PLAYLISTS in the filter column at x 40 to 328, y 780 to 812.
+    const auto fraction = [](double inX, double inY) {
+        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
+    };
+    const std::string wav = mFolder + "/playlists.wav";
+    const std::string png = mFolder + "/playlists.png";
+    const std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                                "--editor-screenshot", png, "--editor-click", fraction(1118, 84),
+                                                "--editor-click", fraction(140, 796)};
+    const testsupport::ProgramRun run =
+        Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + (fs::path(mFolder) / "pd").string(), BRISQUEL_XVFB_RUN, "-a",
+                        "-s", "-screen 0 1600x1200x24 -noreset"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(fs::is_regular_file(png));
+    std::error_code ignored;
+    fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
+    fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "browser-playlists.png", fs::copy_options::overwrite_existing,
+                  ignored);
+    // The playlist file was read, not replaced by an empty one.
+    std::ifstream written(playlists / "plugin.concert.xml");
+    const std::string after((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(after.find("Jazz Club"), std::string::npos) << after;
+}

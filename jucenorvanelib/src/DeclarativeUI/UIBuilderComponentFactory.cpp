@@ -364,7 +364,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "project-save-popup"_element: return ProjectSavePopup::Create(e, t);
     case "playlistcomponent"_element:
         RequireBrowserController(c.mPresets);
-        return new PlaylistComponent(t, &c.mPresets->GetPresetBrowserController(), x.mSlotIndex);
+        return PlaylistComponent::Create(e, t, x, &c.mPresets->GetPresetBrowserController(), 0);
     case "liveplaylistpanel"_element:
         RequireBrowserController(c.mPresets);
         return new PlaylistLivePanel(t, &c.mPresets->GetPresetBrowserController());
