@@ -142,7 +142,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
                      refused == "browsercombobox" || // its item type
                      refused == "step-sequencer" || // its step count
-                     refused == "presetmultiloader") // its number of voices
+                     refused == "presetmultiloader" || // its number of voices
+                     refused == "playlist-workflow-enhancer") // its open button's name
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "pianoroll") // its sequencer parameters

@@ -21,6 +21,9 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/meters/StatusBars.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
+
+#include "PlaylistEntries.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -75,7 +78,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
     "param-eq",
     // Playlists and concerts
-    "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
+    "project-save-popup", "playlistcomponent", "project-list",
     "project-panel", "project-draganddrop",
 };
 
@@ -416,6 +419,20 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     saved.mInstrumentIndex = 28;
     saved.mComment = "Soft hammers, close microphones";
     save->Open(saved, nullptr, 0);
+
+    // The live panel with two playlists and a song current; the workflow enhancer's open button on,
+    // as a drag of result rows switches it.
+    auto* live = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistLivePanel*>(builder.FindComponent("liveplaylistpanel"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->GetPlaylistController(), nullptr);
+    Norvane::TestSupport::FillPlaylistEntries(
+        *live->GetPlaylistController(),
+        {{"Friday Gig", {"gig/Concert Grand", "gig/Felt Upright", "gig/Glass Pad"}}, {"Encore", {"encore/Bright Lead"}}});
+    live->Rebuild();
+    live->GetPlaylistController()->SetCurrentIndex(2, false, true);
+    auto* open = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("PWE Open"));
+    ASSERT_NE(open, nullptr);
+    open->SetToggleState(true);
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

@@ -8,6 +8,7 @@
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
+#include "widgets/playlists/PlaylistDetailButtons.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -161,6 +162,52 @@ bool PlaylistComponent::AddDroppedPresets(const std::vector<std::string>& inPath
     else
         playlists.AppendPresets(inPaths, playlist, true);
     return true;
+}
+
+void PlaylistComponent::PlaylistButtonTextValidated(int32_t inPlaylistNumber)
+{
+    if (!mController || inPlaylistNumber < 0)
+        return;
+    // The header row of that playlist, wherever the view holds it.
+    PlaylistDetailComponent* row = nullptr;
+    std::function<void(juce::Component&)> find = [&](juce::Component& inParent) {
+        for (juce::Component* child : inParent.getChildren())
+        {
+            if (auto* header = dynamic_cast<PlaylistDetailComponent*>(child);
+                header && header->mPlaylistNumber == inPlaylistNumber)
+                row = header;
+            else if (!row)
+                find(*child);
+        }
+    };
+    find(*this);
+    if (!row || !row->GetTextEditor())
+        return;
+    const std::string name = row->GetTextEditor()->GetEditor().getText().toStdString();
+    if (name.empty())
+        return;
+    std::weak_ptr<PlaylistController*> alive = mController->GetPlaylistController().GetAliveToken();
+    const std::string oldName = mController->GetPlaylistController().GetPlaylistName(inPlaylistNumber);
+    juce::MessageManager::callAsync([alive, name, oldName] {
+        const std::shared_ptr<PlaylistController*> controller = alive.lock();
+        if (!controller)
+            return;
+        try
+        {
+            // The playlist is looked up again by its name: the numbers may have moved meanwhile.
+            PlaylistController& playlists = **controller;
+            for (const PlaylistRow& playlist : playlists.GetPlaylists())
+                if (playlist.mName == oldName)
+                {
+                    playlists.CreateOrRenamePlaylist(name, playlist.mIndex, true, false);
+                    return;
+                }
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG("playlist", kLogError, "renaming the playlist failed: ", exception.what());
+        }
+    });
 }
 
 } // namespace Norvane::JuceNorvaneLib

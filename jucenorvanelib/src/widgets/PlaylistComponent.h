@@ -112,6 +112,10 @@ public:
     // the end of the last playlist. False when there is no such playlist or it is full.
     bool AddDroppedPresets(const std::vector<std::string>& inPaths);
 
+    // A header row's rename box was validated with Return: the playlist takes the typed name, in a
+    // task posted to run after the key's callback (the rename rebuilds the rows).
+    virtual void PlaylistButtonTextValidated(int32_t inPlaylistNumber);
+
     template <typename... Inputs>
     static PlaylistComponent* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
     {
