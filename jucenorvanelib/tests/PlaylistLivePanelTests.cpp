@@ -163,6 +163,14 @@ TEST_F(PlaylistLive, ClickingALineMakesExactlyThatSongCurrent)
     Playlists().SetCurrentIndex(3, false, true);
     EXPECT_EQ(mPanel->mCurrentPlaylist, 1);
     EXPECT_EQ(mPanel->mCurrentSong, 2);
+
+    // No current song (a preset loaded from the browser): no line is lit.
+    EXPECT_EQ(mPanel->GetEntryPosition(-1), std::make_pair(-1, 0));
+    Playlists().SetCurrentIndex(6, false, true);
+    Playlists().SetCurrentIndex(-1, false, true);
+    for (const auto& block : mPanel->mPlaylists)
+        for (const auto& line : block->mRows)
+            EXPECT_FALSE(line->GetToggleState()) << line->GetText();
 }
 
 // Up and Down without modifiers step to the previous and next song (across playlists); with Shift,

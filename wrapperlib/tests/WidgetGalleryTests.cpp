@@ -428,6 +428,8 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     Norvane::TestSupport::FillPlaylistEntries(
         *live->GetPlaylistController(),
         {{"Friday Gig", {"gig/Concert Grand", "gig/Felt Upright", "gig/Glass Pad"}}, {"Encore", {"encore/Bright Lead"}}});
+    // Built empty, the panel took its parent's width (the family here, a scrolling view in an editor).
+    live->setSize(140, live->getHeight());
     live->Rebuild();
     live->GetPlaylistController()->SetCurrentIndex(2, false, true);
     auto* open = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("PWE Open"));

@@ -321,9 +321,10 @@ std::pair<int32_t, int32_t> PlaylistLivePanel::GetEntryPosition(int32_t inEntryI
 {
     if (mPlaylists.empty())
         return {-1, 0};
-    const int32_t last = static_cast<int32_t>(mPlaylists.size()) - 1;
+    // No entry (the current song given up for a preset of the browser): no block.
     if (!mPlaylistController || inEntryIndex < 0)
-        return {last, 0};
+        return {-1, 0};
+    const int32_t last = static_cast<int32_t>(mPlaylists.size()) - 1;
     const std::vector<PlaylistEntry>& entries = mPlaylistController->GetEntries();
     if (inEntryIndex >= static_cast<int32_t>(entries.size()))
         return {last, 0};
