@@ -238,8 +238,6 @@ class PlaylistLiveRename : public ::testing::Test
 protected:
     void SetUp() override
     {
-        uitest::EnsureJuceGui();
-        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
         Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
         PlaylistController::InitPlaylistFilePath();
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
@@ -256,8 +254,6 @@ protected:
     {
         mPanel.reset();
         mBrowser.reset();
-        mProgramData.reset();
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
     }
     PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
 
@@ -285,8 +281,7 @@ protected:
     }
     void Pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
 
-    PresetTests::TemporaryFolder mFolder;
-    std::optional<ScopedEnv> mProgramData;
+    PresetTests::GuiUserFolder mFolder;
     std::unique_ptr<PresetBrowserController> mBrowser;
     DeclarativeUI::SmartComponent mParent{"Parent"};
     std::unique_ptr<PlaylistLivePanel> mPanel;
