@@ -143,7 +143,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "browsercombobox" || // its item type
                      refused == "step-sequencer" || // its step count
                      refused == "calvero-wavedrawer" || // its slider images and count
-                     refused == "presetmultiloader") // its number of voices
+                     refused == "presetmultiloader" || // its number of voices
+                     refused == "playlist-workflow-enhancer") // its open button's name
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release

@@ -45,15 +45,7 @@ protected:
         PlaylistController::InitPlaylistFilePath();
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
         mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
-        // The removal of a renamed song's old file runs at once, on this thread, without pauses.
-        Playlists().SetBackgroundRunner(
-            [](std::function<void()> inTask) {
-                inTask();
-                std::promise<void> done;
-                done.set_value();
-                return done.get_future();
-            },
-            [this](std::chrono::milliseconds) { ++mPauses; });
+        PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
         // Start-up reads (here: makes) the playlist file; until then the model never rewrites it.
         Playlists().Init();
     }

@@ -55,6 +55,9 @@
 #include "widgets/meters/VuMeterPeakDisplay.h"
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
+
+#include "PlaylistEntries.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -1009,6 +1012,32 @@ TEST_F(DemoEditor, TheBrowserPagesLoaderAndDropZoneLoadPresets)
     (*boost::any_cast<DeclarativeUI::Signal<void(const std::string&, int)>*>(signal.mValue))(
         browser.GetPresetFilePath(picks[1]), 0);
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, picks[1].mName);
+}
+
+// The browser page's LIVE button opens the live page, whose panel is the playlist controller's and
+// shows its playlists as it opens.
+TEST_F(DemoEditor, TheLivePageOpensFromTheBrowserPageWithThePlaylists)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* live = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistLivePanel*>(builder.FindComponent("Playlist Live Panel"));
+    SmartComponent* page = builder.FindComponent("Live Page");
+    SmartComponent* open = builder.FindComponent("Playlists Live Open");
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(open, nullptr);
+    PlaylistController& playlists = mController->GetPresetManager()->GetPresetBrowserController().GetPlaylistController();
+    EXPECT_EQ(playlists.GetLivePanel(), live);
+    EXPECT_FALSE(page->isVisible());
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Gig", {"gig/One", "gig/Two"}}, {"Encore", {"encore/Three"}}});
+
+    DeclarativeUI::SignalSlotEntry signal;
+    ASSERT_TRUE(open->GetSignal("MouseUpVoid", signal));
+    (*boost::any_cast<DeclarativeUI::SignalVoid*>(signal.mValue))();
+    EXPECT_TRUE(page->isVisible());
+    ASSERT_EQ(live->mPlaylists.size(), 2u);
+    EXPECT_EQ(live->mPlaylists[0]->mRows.size(), 2u);
+    EXPECT_EQ(live->mPlaylists[1]->mRows[0]->GetText(), "1 - Three");
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its

@@ -29,6 +29,9 @@
 #include "widgets/meters/Oscilloscope.h"
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
+
+#include "PlaylistEntries.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,7 +86,7 @@ const std::set<std::string> kNotBuiltYet = {
     "vocalfilter", "modulemanager", "multibandeq", "effect-pedals",
     "param-eq",
     // Playlists and concerts
-    "playlist-workflow-enhancer", "project-save-popup", "liveplaylistpanel", "project-list",
+    "project-save-popup", "project-list",
     "project-panel", "project-draganddrop",
 };
 
@@ -506,6 +509,22 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     saved.mInstrumentIndex = 28;
     saved.mComment = "Soft hammers, close microphones";
     save->Open(saved, nullptr, 0);
+
+    // The live panel with two playlists and a song current; the workflow enhancer's open button on,
+    // as a drag of result rows switches it.
+    auto* live = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistLivePanel*>(builder.FindComponent("liveplaylistpanel"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->GetPlaylistController(), nullptr);
+    Norvane::TestSupport::FillPlaylistEntries(
+        *live->GetPlaylistController(),
+        {{"Friday Gig", {"gig/Concert Grand", "gig/Felt Upright", "gig/Glass Pad"}}, {"Encore", {"encore/Bright Lead"}}});
+    // Built empty, the panel took its parent's width (the family here, a scrolling view in an editor).
+    live->setSize(140, live->getHeight());
+    live->Rebuild();
+    live->GetPlaylistController()->SetCurrentIndex(2, false, true);
+    auto* open = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("PWE Open"));
+    ASSERT_NE(open, nullptr);
+    open->SetToggleState(true);
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

@@ -367,7 +367,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         return PlaylistComponent::Create(e, t, x, &c.mPresets->GetPresetBrowserController(), 0);
     case "liveplaylistpanel"_element:
         RequireBrowserController(c.mPresets);
-        return new PlaylistLivePanel(t, &c.mPresets->GetPresetBrowserController());
+        return PlaylistLivePanel::Create(e, t, x, &c.mPresets->GetPresetBrowserController());
     case "project-list"_element: return new ProjectList(t, c.mPresets);
     case "project-panel"_element: return new ProjectComponent(t, c.mPresets);
     case "project-draganddrop"_element: return new ProjectDragAndDropHelper(t);

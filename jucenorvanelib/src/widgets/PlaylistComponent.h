@@ -161,7 +161,7 @@ public:
     bool IsSingleSongSelected() const;
     bool IsOnlyPlaylistsSelected() const;
     // A header line's rename was confirmed; a song line's rename likewise.
-    void PlaylistButtonTextValidated(int32_t inPlaylist, const std::string& inText);
+    virtual void PlaylistButtonTextValidated(int32_t inPlaylist, const std::string& inText);
     void SongTextValidated(const PlaylistTreeRow& inRow, const std::string& inText);
     // Opens the rename editor of a line (posted by a double-click).
     void StartRename(int32_t inRow, juce::Point<int> inPosition);
