@@ -56,6 +56,8 @@
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
+#include "widgets/playlists/PlaylistWorkflowEnhancer.h"
+#include "widgets/PlaylistComponent.h"
 
 #include "PlaylistEntries.h"
 #include "widgets/sliders/SliderViews.h"
@@ -1038,6 +1040,29 @@ TEST_F(DemoEditor, TheLivePageOpensFromTheBrowserPageWithThePlaylists)
     ASSERT_EQ(live->mPlaylists.size(), 2u);
     EXPECT_EQ(live->mPlaylists[0]->mRows.size(), 2u);
     EXPECT_EQ(live->mPlaylists[1]->mRows[0]->GetText(), "1 - Three");
+}
+
+// The browser page's playlists panel sits in the workflow enhancer, which finds the panel's button
+// and view, and hears the result list's drags.
+TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* enhancer =
+        dynamic_cast<Norvane::JuceNorvaneLib::PlaylistWorkflowEnhancer*>(builder.FindComponent("Playlists Workflow"));
+    ASSERT_NE(enhancer, nullptr);
+    EXPECT_EQ(static_cast<juce::Component*>(enhancer->GetPlaylistView()), builder.FindComponent("Playlists Filter"));
+    EXPECT_EQ(static_cast<juce::Component*>(enhancer->GetOpenButton()), builder.FindComponent("Fold Playlists Filter"));
+    SmartComponent* results = builder.FindComponent("PRL Body");
+    ASSERT_NE(results, nullptr);
+    bool takesClicks = true, childrenTakeClicks = true;
+    enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
+    EXPECT_FALSE(takesClicks);
+    DeclarativeUI::SignalSlotEntry signal;
+    ASSERT_TRUE(results->GetSignal("StartDraggingPresetList", signal));
+    (*boost::any_cast<DeclarativeUI::SignalInt*>(signal.mValue))(2);
+    enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
+    EXPECT_TRUE(takesClicks);
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its

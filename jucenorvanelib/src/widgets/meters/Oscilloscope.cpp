@@ -410,9 +410,9 @@ void Oscilloscope::Paint(juce::Graphics& g)
     char period[64];
     std::snprintf(period, sizeof period, "%f", static_cast<double>(mPeriodSeconds));
     g.setColour(mTextColour);
-    g.drawText(juce::String("Sample rate : ") + rate + " Hz", juce::Rectangle<int>(10, 10, 300, 30),
+    g.drawText(juce::String("Sample rate : ") + static_cast<const char*>(rate) + " Hz", juce::Rectangle<int>(10, 10, 300, 30),
                juce::Justification::topLeft, true);
-    g.drawText(juce::String("Period : ") + period + " s", juce::Rectangle<int>(10, 40, 300, 30),
+    g.drawText(juce::String("Period : ") + static_cast<const char*>(period) + " s", juce::Rectangle<int>(10, 40, 300, 30),
                juce::Justification::topLeft, true);
     const int width = getWidth();
     if (width < 1)

@@ -49,6 +49,24 @@ PlaylistWorkflowEnhancer::~PlaylistWorkflowEnhancer()
         mOpenButton->RemoveListener(this);
 }
 
+namespace {
+
+// The playlist view among the components below inParent, wherever they hold it.
+PlaylistComponent* FindPlaylistView(juce::Component& inParent)
+{
+    for (juce::Component* child : inParent.getChildren())
+    {
+        if (auto* view = dynamic_cast<PlaylistComponent*>(child);
+            view && view->getName() == PlaylistWorkflowEnhancer::kPlaylistViewName)
+            return view;
+        if (PlaylistComponent* found = FindPlaylistView(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 PlaylistWorkflowEnhancer* PlaylistWorkflowEnhancer::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                                            DeclarativeUI::UIBuilderContext& ioContext)
 {
@@ -67,6 +85,8 @@ void PlaylistWorkflowEnhancer::UpdateAfterChildrenLoading()
         throw CException("[PlaylistWorkflowEnhancer] cannot find open button " + mButtonName, kLocation, 46);
     mOpenButton->AddListener(this);
     mPlaylistComponent = dynamic_cast<PlaylistComponent*>(GetChildComponent(kPlaylistViewName, true));
+    if (!mPlaylistComponent)
+        mPlaylistComponent = FindPlaylistView(*this); // e.g. inside a scroll area, which holds it apart
     if (!mPlaylistComponent)
         throw CException("[PlaylistWorkflowEnhancer] could not find PlaylistComponent child named Playlists Filter",
                          kLocation, 53);
