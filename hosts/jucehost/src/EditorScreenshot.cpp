@@ -12,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -120,7 +121,11 @@ void PressKeys(Display* inDisplay, const std::vector<unsigned long>& inSymbols)
         bool shift = false;
         const KeyCode code = KeyFor(inDisplay, symbol, shift);
         if (shift)
-            pressed.push_back(KeyFor(inDisplay, XK_Shift_L, shift));
+        {
+            const KeyCode shiftKey = KeyFor(inDisplay, XK_Shift_L, shift);
+            if (std::find(pressed.begin(), pressed.end(), shiftKey) == pressed.end())
+                pressed.push_back(shiftKey);
+        }
         pressed.push_back(code);
     }
     for (const KeyCode code : pressed)

@@ -338,11 +338,13 @@ struct ReadOnlyInstall
     std::vector<std::string> mAsUser;
 };
 
-// Makes the install under inFolder; skips the test when running as root with no ordinary user to
-// drop to.
+// Makes the install under inFolder; skips the test without a product bundle, or when running as root
+// with no ordinary user to drop to.
 void MakeReadOnlyInstall(const std::string& inFolder, ReadOnlyInstall& outInstall)
 {
     namespace fs = std::filesystem;
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
     outInstall.mAsNobody = ::geteuid() == 0;
     const std::vector<std::string> dropToNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     if (outInstall.mAsNobody)
@@ -411,8 +413,6 @@ std::map<std::string, std::string> TreeContents(const std::filesystem::path& inF
 TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFolder)
 {
     namespace fs = std::filesystem;
-    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
-        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
     ReadOnlyInstall install;
     MakeReadOnlyInstall(mFolder, install);
     if (HasFatalFailure() || IsSkipped())
@@ -451,8 +451,6 @@ TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFold
 TEST_F(HostToolTest, SaveAsOnThePresetBarWritesUnderTheUserFolderAndNothingIntoTheBundle)
 {
     namespace fs = std::filesystem;
-    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
-        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
     ReadOnlyInstall install;
     MakeReadOnlyInstall(mFolder, install);
     if (HasFatalFailure() || IsSkipped())
