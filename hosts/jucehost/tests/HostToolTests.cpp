@@ -3,6 +3,7 @@
 // and under a virtual X server.
 #include "MidiFile.h"
 #include "RunProgram.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +121,8 @@ double LevelDb(const WavContents& inWav, double inFrom, double inTo)
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }
 
+// Whether two renders differ by more than a tenth of their level (the sum of squared differences
+// against the sum of the louder sample's squares).
 bool RendersDiffer(const std::vector<float>& inA, const std::vector<float>& inB)
 {
     const size_t n = std::min(inA.size(), inB.size());
@@ -359,64 +363,106 @@ void RemoveWritePermission(const std::filesystem::path& inFolder)
     fs::permissions(inFolder, write, fs::perm_options::remove);
 }
 
-} // namespace
+// The product as a package installs it, for a user of it: the bundle installed for all users (cmake
+// --install into <folder>/usr) with no write permission, the user's fresh home with no folder of the
+// plug-in yet, the tool and the demo MIDI file where that user reaches them, and what runs a program
+// as that user with that home (the user "nobody" when the tests run as root, who may write anywhere).
+struct ReadOnlyInstall
+{
+    std::filesystem::path mBundle;
+    std::filesystem::path mHome;
+    std::filesystem::path mTool;
+    std::filesystem::path mMidi;
+    bool mAsNobody = false;
+    // The command's start; the program and its arguments follow.
+    std::vector<std::string> mAsUser;
+};
 
-// As a package installs it: the bundle installed for all users (cmake --install into a prefix),
-// with no write permission, run by an ordinary user whose home holds no folder of the plug-in yet.
-// Both halves initialise, the demo plays, what the plug-in keeps goes to that user's folder, and
-// nothing appears in the bundle.
-TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFolder)
+// Makes the install under inFolder; skips the test without a product bundle, or when running as root
+// with no ordinary user to drop to.
+void MakeReadOnlyInstall(const std::string& inFolder, ReadOnlyInstall& outInstall)
 {
     namespace fs = std::filesystem;
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
-    // Root may write anywhere: the plug-in runs as "nobody" then, as an ordinary user does.
-    const bool asRoot = ::geteuid() == 0;
+    outInstall.mAsNobody = ::geteuid() == 0;
     const std::vector<std::string> dropToNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    if (asRoot)
+    if (outInstall.mAsNobody)
     {
         std::vector<std::string> probe = dropToNobody;
         probe.push_back("true");
-        if (testsupport::RunProgram(probe, mFolder).exitCode != 0)
+        if (testsupport::RunProgram(probe, inFolder).exitCode != 0)
             GTEST_SKIP() << "running as root and setpriv cannot drop to the user nobody: no ordinary user to test with";
     }
 
-    const fs::path prefix = fs::path(mFolder) / "usr";
+    const fs::path prefix = fs::path(inFolder) / "usr";
     const testsupport::ProgramRun install = testsupport::RunProgram(
         {BRISQUEL_CMAKE_COMMAND, "--install", BRISQUEL_BUILD_DIR, "--component", "vst3-system", "--prefix",
          prefix.string()},
-        mFolder);
+        inFolder);
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    const fs::path bundle = prefix / "lib" / "vst3" / "Brisquel 2.vst3";
-    ASSERT_TRUE(fs::is_regular_file(bundle / "Contents" / "x86_64-linux" / "Brisquel 2.so"));
+    outInstall.mBundle = prefix / "lib" / "vst3" / "Brisquel 2.vst3";
+    ASSERT_TRUE(fs::is_regular_file(outInstall.mBundle / "Contents" / "x86_64-linux" / "Brisquel 2.so"));
     // Only what the bundle ships, whatever else lies in the build tree's copy.
     std::vector<std::string> shipped;
-    for (const auto& entry : fs::directory_iterator(bundle / "Contents"))
+    for (const auto& entry : fs::directory_iterator(outInstall.mBundle / "Contents"))
         shipped.push_back(entry.path().filename().string());
     std::sort(shipped.begin(), shipped.end());
-    EXPECT_EQ(shipped, (std::vector<std::string>{"Resources", "x86_64-linux"}));
-    RemoveWritePermission(bundle);
-    const std::vector<std::string> bundleBefore = testsupport::ListTree(bundle);
+    ASSERT_EQ(shipped, (std::vector<std::string>{"Resources", "x86_64-linux"}));
+    RemoveWritePermission(outInstall.mBundle);
 
-    // The user's home, the tool and the MIDI file where that user reaches them.
-    const fs::path home = fs::path(mFolder) / "home";
-    fs::create_directories(home);
-    const fs::path tool = fs::path(mFolder) / "brisquel-host";
-    const fs::path midi = fs::path(mFolder) / "demo.mid";
-    fs::copy_file(BRISQUEL_HOST_TOOL, tool);
-    fs::copy_file(BRISQUEL_DEMO_MIDI, midi);
-    fs::permissions(mFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(midi, fs::perms::others_read, fs::perm_options::add);
-    if (asRoot)
-        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    outInstall.mHome = fs::path(inFolder) / "home";
+    fs::create_directories(outInstall.mHome);
+    outInstall.mTool = fs::path(inFolder) / "brisquel-host";
+    outInstall.mMidi = fs::path(inFolder) / "demo.mid";
+    fs::copy_file(BRISQUEL_HOST_TOOL, outInstall.mTool);
+    fs::copy_file(BRISQUEL_DEMO_MIDI, outInstall.mMidi);
+    fs::permissions(inFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(outInstall.mMidi, fs::perms::others_read, fs::perm_options::add);
+    if (outInstall.mAsNobody)
+        ASSERT_EQ(::chown(outInstall.mHome.c_str(), 65534, 65534), 0);
 
-    std::vector<std::string> command = asRoot ? dropToNobody : std::vector<std::string>{};
-    const fs::path wav = home / "demo.wav";
-    const std::vector<std::string> rest = {"env", "-u", "NORVANE_PROGRAM_DATA", "-u", "XDG_DATA_HOME", "-u",
-                                           "XDG_RUNTIME_DIR", "HOME=" + home.string(), tool.string(),
-                                           bundle.string(), midi.string(), wav.string(), "--tail", "0.5"};
-    command.insert(command.end(), rest.begin(), rest.end());
+    outInstall.mAsUser = outInstall.mAsNobody ? dropToNobody : std::vector<std::string>{};
+    const std::vector<std::string> environment = {"env", "-u", "NORVANE_PROGRAM_DATA", "-u", "XDG_DATA_HOME", "-u",
+                                                  "XDG_RUNTIME_DIR", "HOME=" + outInstall.mHome.string()};
+    outInstall.mAsUser.insert(outInstall.mAsUser.end(), environment.begin(), environment.end());
+}
+
+// The user's folder of the plug-in under a home.
+std::filesystem::path UserFolder(const std::filesystem::path& inHome)
+{
+    return inHome / ".local" / "share" / "Norvane" / "Brisquel 2";
+}
+
+// Every file under a folder, relative to it, with its bytes.
+std::map<std::string, std::string> TreeContents(const std::filesystem::path& inFolder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(inFolder))
+        contents[std::filesystem::relative(entry.path(), inFolder).string()] =
+            entry.is_regular_file() ? testsupport::ReadFile(entry.path()) : std::string();
+    return contents;
+}
+
+} // namespace
+
+// As a package installs it: the bundle installed for all users, with no write permission, run by an
+// ordinary user whose home holds no folder of the plug-in yet. Both halves initialise, the demo
+// plays, what the plug-in keeps goes to that user's folder, and nothing appears in the bundle.
+TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFolder)
+{
+    namespace fs = std::filesystem;
+    ReadOnlyInstall install;
+    MakeReadOnlyInstall(mFolder, install);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::vector<std::string> bundleBefore = testsupport::ListTree(install.mBundle);
+
+    std::vector<std::string> command = install.mAsUser;
+    const fs::path wav = install.mHome / "demo.wav";
+    command.insert(command.end(), {install.mTool.string(), install.mBundle.string(), install.mMidi.string(),
+                                   wav.string(), "--tail", "0.5"});
     const testsupport::ProgramRun run = testsupport::RunProgram(command, mFolder);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
@@ -427,14 +473,61 @@ TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFold
     EXPECT_GT(LevelDb(contents, 0.0, 2.0), -30.0);
 
     // The preferences the controller saves at terminate, in the user's own folder.
-    const fs::path userFolder = home / ".local" / "share" / "Norvane" / "Brisquel 2";
-    const fs::path preferences = userFolder / "tmp" / "plugin.pref.xml";
+    const fs::path preferences = UserFolder(install.mHome) / "tmp" / "plugin.pref.xml";
     EXPECT_TRUE(fs::is_regular_file(preferences)) << run.err;
     struct stat info{};
-    if (asRoot && ::stat(preferences.c_str(), &info) == 0)
+    if (install.mAsNobody && ::stat(preferences.c_str(), &info) == 0)
         EXPECT_EQ(info.st_uid, 65534u);
 
-    EXPECT_EQ(testsupport::ListTree(bundle), bundleBefore);
+    EXPECT_EQ(testsupport::ListTree(install.mBundle), bundleBefore);
+}
+
+// Under Xvfb, on that read-only install, as a user would with the mouse and the keyboard: the preset
+// bar's settings menu opens with a click; Down passes over "Save Preset" (greyed: the loaded preset
+// is a factory one) to "Save Preset As...", Return opens the save popup, which offers the "User" bank
+// with the focus on the name; Ctrl+A and a typed name replace the factory preset's name, and Return
+// saves. The preset file appears in the user's fresh folder under that bank, with the typed name,
+// and the bundle is byte for byte what it was.
+TEST_F(HostToolTest, SaveAsOnThePresetBarWritesUnderTheUserFolderAndNothingIntoTheBundle)
+{
+    namespace fs = std::filesystem;
+    ReadOnlyInstall install;
+    MakeReadOnlyInstall(mFolder, install);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::map<std::string, std::string> bundleBefore = TreeContents(install.mBundle);
+
+    // In the editor's layout of 1600 x 1040: the preset bar at (810, 62) 260 x 44, its settings
+    // button 31 wide from x 229 of the bar.
+    const std::string settings = std::to_string((810.0 + 244) / 1600) + "," + std::to_string(84.0 / 1040);
+    const char* const kName = "Night Study";
+    std::vector<std::string> command = install.mAsUser;
+    command.insert(command.end(),
+                   {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset", install.mTool.string(),
+                    install.mBundle.string(), install.mMidi.string(), (install.mHome / "demo.wav").string(), "--tail",
+                    "0", "--editor-screenshot", (install.mHome / "editor.png").string(), "--editor-click", settings,
+                    "--editor-key", "down", "--editor-key", "return", "--editor-key", "ctrl+a", "--editor-type", kName,
+                    "--editor-key", "return"});
+    const testsupport::ProgramRun run = testsupport::RunProgram(command, mFolder);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::recursive_directory_iterator(install.mHome))
+        if (entry.path().filename().string().rfind(kName, 0) == 0)
+            saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u) << run.out << run.err;
+    const fs::path& file = saved.front();
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    const std::string relative = fs::relative(file, UserFolder(install.mHome)).string();
+    EXPECT_EQ(relative.rfind("..", 0), std::string::npos) << file;
+    EXPECT_NE(relative.find("/User/"), std::string::npos) << file;
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text.rfind("22 serialization::archive 10 ", 0), 0u) << text.substr(0, 80);
+    // The typed name replaced the factory preset's, which the file keeps as its origin.
+    EXPECT_NE(text.find(" 11 Night Study 4 User "), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find(" 18 OriginalPresetName 13 Concert Grand "), std::string::npos) << text.substr(0, 400);
+
+    EXPECT_EQ(TreeContents(install.mBundle), bundleBefore);
 }
 
 namespace {
