@@ -382,7 +382,7 @@ bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, con
                              const std::string& inTitle)
 {
     outWidget = nullptr;
-    if (!IsSliderViewName(inElementName))
+    if (inElementName != "slider" && inElementName != "softbar" && !IsSliderViewTag(inElementName))
         return false;
     outWidget = Norvane::JuceNorvaneLib::CreateSlider(nullptr, inElement, inTitle, mContext,
                                                        mContext.mGenerator ? mContext.mGenerator : this);
