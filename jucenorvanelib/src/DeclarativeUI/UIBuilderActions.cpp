@@ -342,16 +342,14 @@ ISmartComponentListener* UIBuilder::CreateDiscreteConverter(XmlNode* inElement, 
     std::unique_ptr<DiscreteSignalConverter> converter;
     if (inParameter)
     {
-        converter.reset(DiscreteParamConverter::Create(inElement, inTitle));
-        if (!converter)
-            return nullptr;
+        converter.reset(DiscreteParamConverter::Create(inElement, inTitle, mContext));
     }
     else
     {
-        int type = 0;
-        std::vector<std::string> values;
-        DiscreteSignalConverter::GetTypeAndChildrenInfo(inElement, inTitle, mContext, type, values);
-        converter = std::make_unique<DiscreteSignalConverter>(inTitle, type, std::move(values));
+        int32_t type = 0;
+        std::vector<DiscreteChildInfo> table;
+        DiscreteSignalConverter::GetTypeAndChildrenInfo(inElement, inTitle, mContext, type, table);
+        converter = std::make_unique<DiscreteSignalConverter>(inTitle, type, std::move(table));
     }
 
     const bool hasSource = inElement->first_attribute("src") != nullptr;
