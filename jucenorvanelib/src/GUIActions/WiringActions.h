@@ -2,6 +2,9 @@
 
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "GUIActions/PendingAction.h"
+#include "GUIActions/wiring/ComponentEventActions.h"
+#include "GUIActions/wiring/ExclusiveComboboxValue.h"
+#include "GUIActions/wiring/SignalDispatcher.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,14 +16,10 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_ACTION(MouseDispatcher)
 NORVANE_PENDING_ACTION(Positionner)
 NORVANE_PENDING_ACTION(RelativePositionner)
-NORVANE_PENDING_ACTION(MultiComponentListener)
-NORVANE_PENDING_ACTION(SignalDispatcher)
 NORVANE_PENDING_ACTION(DataDispatcher)
 NORVANE_PENDING_ACTION(ParamCopier)
-NORVANE_PENDING_ACTION(ExclusiveComboboxValue)
 NORVANE_PENDING_ACTION(ViewLinkedControlled)
 NORVANE_PENDING_ACTION(ModulationManager)
 NORVANE_PENDING_ACTION(LocalPresetManager)
