@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "GUIActions/WiringActions.h"
 #include "UITestSupport.h"
+#include "WiringTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,20 +56,6 @@ struct Components
     {
         mXml = std::make_unique<uitest::XmlFragment>(inText);
         return mXml->Node();
-    }
-    template <typename Make>
-    std::string Error(Make&& inMake)
-    {
-        try
-        {
-            inMake();
-        }
-        catch (const Norvane::CException& inError)
-        {
-            const std::string text = inError.what();
-            return text.substr(0, text.rfind('('));
-        }
-        return "no error";
     }
 
     Records mRecords;
@@ -135,7 +122,7 @@ TEST(MultiComponentListener, EmitsTheIndexOfTheFirstVisibleComponent)
     EXPECT_TRUE(emitted.empty());
 
     const auto error = [&](const char* inXml) {
-        return fixture.Error([&] { delete ui::MultiComponentListener::Create(fixture.Xml(inXml), "l", fixture.mContext); });
+        return wiringtest::BuildError([&] { delete ui::MultiComponentListener::Create(fixture.Xml(inXml), "l", fixture.mContext); });
     };
     EXPECT_EQ(error("<m><item title='Q'/></m>"), "[MultiComponentListener] Unknown node item");
     EXPECT_EQ(error("<m><smartcomponent/></m>"), "Attribute (title) required not defined");
@@ -193,7 +180,7 @@ TEST(MouseDispatcher, HandsTheMasksEventsOnByButton)
     EXPECT_TRUE(fixture.mRecords.empty());
 
     const auto error = [&](const char* inXml) {
-        return fixture.Error([&] { delete ui::MouseDispatcher::Create(fixture.Xml(inXml), "d", fixture.mContext); });
+        return wiringtest::BuildError([&] { delete ui::MouseDispatcher::Create(fixture.Xml(inXml), "d", fixture.mContext); });
     };
     fixture.mContext.mComponents.erase("M");
     EXPECT_EQ(error("<d/>"), "Attribute (mask-name) required not defined");

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "GUIActions/WiringActions.h"
 #include "UITestSupport.h"
+#include "WiringTestSupport.h"
 #include "widgets/Combobox.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,7 @@ struct Exclusive
     }
     std::string Error(const std::string& inXml)
     {
-        try
-        {
-            Build(inXml);
-        }
-        catch (const Norvane::CException& inError)
-        {
-            const std::string text = inError.what();
-            return text.substr(0, text.rfind('('));
-        }
-        return "no error";
+        return wiringtest::BuildError([&] { Build(inXml); });
     }
     // Moves a member to an item, as its controller reports the change.
     static void Move(ui::ExclusiveComboboxValue& ioAction, int32_t inParamId, int inItem)

@@ -6,6 +6,7 @@
 #include "GUIActions/WiringActions.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
+#include "WiringTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +71,7 @@ struct Dispatch
     // The message of the error the build throws, without its location.
     std::string Error(const std::string& inXml)
     {
-        try
-        {
-            Build(inXml);
-        }
-        catch (const Norvane::CException& inError)
-        {
-            const std::string text = inError.what();
-            return text.substr(0, text.rfind('('));
-        }
-        return "no error";
+        return wiringtest::BuildError([&] { Build(inXml); });
     }
 
     Records mRecords;
