@@ -203,7 +203,7 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
         std::type_index mType;
     };
     const Case cases[] = {
-        {"<signal_dispatcher title=\"t\"/>", typeid(ui::SignalDispatcher)},
+        {"<signal_dispatcher title=\"t\" slot_transfered=\"SignalAllVoid\"/>", typeid(ui::SignalDispatcher)},
         {"<layout title=\"t\"/>", typeid(ui::Layout)},
         {"<tabbed_group title=\"t\"/>", typeid(ui::TabbedGroup)},
         {"<tabbed_group title=\"t\"><default param=\"p1\"/></tabbed_group>", typeid(ui::TabbedGroupControlled)},

@@ -59,7 +59,7 @@ TEST(PendingClasses, NameByTitleAndLogOncePerClass)
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
-    ui::SignalDispatcher dispatcher("dispatch");
-    EXPECT_EQ(dispatcher.GetListenerName(), "dispatch");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("SignalDispatcher"));
+    ui::ModulationManager manager("modulation");
+    EXPECT_EQ(manager.GetListenerName(), "modulation");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModulationManager"));
 }

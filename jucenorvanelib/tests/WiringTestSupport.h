@@ -1,12 +1,14 @@
 #pragma once
 
 #include "BindingTestSupport.h"
+#include "CException.h"
 #include "BoundControlTestSupport.h"
 #include "UITestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,6 +155,22 @@ std::string ErrorOf(Call&& inCall)
         const std::string text = e.what();
         const std::size_t location = text.rfind("(Norvane::");
         return location == std::string::npos ? text : text.substr(0, location);
+    }
+    return "no error";
+}
+
+// The message of the CException that the build throws, without its location; "no error" when
+// nothing is thrown.
+inline std::string BuildError(const std::function<void()>& inBuild)
+{
+    try
+    {
+        inBuild();
+    }
+    catch (const Norvane::CException& inError)
+    {
+        const std::string text = inError.what();
+        return text.substr(0, text.rfind('('));
     }
     return "no error";
 }

@@ -151,7 +151,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "discrete_signal_converter"_element: return CreateDiscreteConverter(e, t, false);
     case "env_tabbed_group"_element: return EnvelopeTabbedGroup::Create(e, t, x);
     case "envelopepanelmanager"_element: return EnvelopePanelManager::Create(e, t, x);
-    case "exclusive_combobox"_element: return ExclusiveComboboxValue::Create(e, t, x);
+    case "exclusive_combobox"_element: return ExclusiveComboboxValue::Create(e, t, x, generator);
     case "function-generator"_element:
     {
         const ParametersAttributes bound = parameters();

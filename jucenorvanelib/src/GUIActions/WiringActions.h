@@ -6,6 +6,9 @@
 #include "GUIActions/wiring/DiscreteParamConverter.h"
 #include "GUIActions/wiring/LinkedComponentParamDispatcher.h"
 #include "GUIActions/wiring/ViewLinked.h"
+#include "GUIActions/wiring/ComponentEventActions.h"
+#include "GUIActions/wiring/ExclusiveComboboxValue.h"
+#include "GUIActions/wiring/SignalDispatcher.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,13 +20,9 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_ACTION(MouseDispatcher)
 NORVANE_PENDING_ACTION(Positionner)
 NORVANE_PENDING_ACTION(RelativePositionner)
-NORVANE_PENDING_ACTION(MultiComponentListener)
-NORVANE_PENDING_ACTION(SignalDispatcher)
 NORVANE_PENDING_ACTION(ParamCopier)
-NORVANE_PENDING_ACTION(ExclusiveComboboxValue)
 NORVANE_PENDING_ACTION(ModulationManager)
 NORVANE_PENDING_ACTION(LocalPresetManager)
 NORVANE_PENDING_ACTION(ParamBlockSelector)
