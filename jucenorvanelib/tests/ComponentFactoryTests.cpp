@@ -142,7 +142,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
                      refused == "browsercombobox" || // its item type
                      refused == "step-sequencer" || // its step count
-                     refused == "presetmultiloader") // its number of voices
+                     refused == "presetmultiloader" || // its number of voices
+                     refused == "effect-pedals" || refused == "stomps" || // their slot counts
+                     refused == "stomp-cable") // its two slots
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "pianoroll") // its sequencer parameters

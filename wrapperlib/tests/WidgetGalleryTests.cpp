@@ -69,10 +69,10 @@ const std::set<std::string> kNotBuiltYet = {
     "loopablemultisegment",
     // Meters, panels, routing and EQ
     "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
-    "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
+    "stackable_cableoutput", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
-    "feedbacktracer", "dynalist", "distortion-screen",
-    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
+    "feedbacktracer", "dynalist",
+    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq",
     "param-eq",
     // Playlists and concerts
     "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",

@@ -5,6 +5,8 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/cables/EffectPedals.h"
+#include "widgets/cables/Stomps.h"
 #include "widgets/meters/ImageVuMeter.h"
 #include "widgets/meters/GraduationComponent.h"
 #include "widgets/meters/Led.h"
@@ -25,8 +27,6 @@ NORVANE_PENDING_WIDGET(CableOutput)
 NORVANE_PENDING_WIDGET(CableManager)
 NORVANE_PENDING_WIDGET(StackableCableInput)
 NORVANE_PENDING_WIDGET(StackableCableOutput)
-NORVANE_PENDING_WIDGET(Stomps)
-NORVANE_PENDING_WIDGET(StompCable)
 NORVANE_PENDING_WIDGET(ReverbScreen)
 NORVANE_PENDING_WIDGET(Joystick)
 NORVANE_PENDING_WIDGET(MatrixLine)
@@ -38,12 +38,10 @@ NORVANE_PENDING_WIDGET(WaveformDisplay)
 NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
 NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
-NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
 NORVANE_PENDING_WIDGET(Oscilloscope)
 NORVANE_PENDING_WIDGET(MultiBandEQ)
-NORVANE_PENDING_WIDGET(EffectPedals)
 NORVANE_PENDING_WIDGET(ParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib
