@@ -144,7 +144,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "step-sequencer" || // its step count
                      refused == "calvero-wavedrawer" || // its slider images and count
                      refused == "presetmultiloader" || // its number of voices
-                     refused == "playlist-workflow-enhancer") // its open button's name
+                     refused == "playlist-workflow-enhancer" || // its open button's name
+                     refused == "effect-pedals" || refused == "stomps" || // their slot counts
+                     refused == "stomp-cable") // its two slots
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release

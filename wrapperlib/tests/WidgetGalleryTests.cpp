@@ -80,10 +80,10 @@ const std::set<std::string> kNotBuiltYet = {
     "loopablemultisegment",
     // Meters, panels, routing and EQ
     "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
-    "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
+    "stackable_cableoutput", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "voicemodulator", "histogram",
-    "dynalist", "distortion-screen",
-    "vocalfilter", "modulemanager", "multibandeq", "effect-pedals",
+    "dynalist",
+    "vocalfilter", "modulemanager", "multibandeq",
     "param-eq",
     // Playlists and concerts
     "project-save-popup", "project-list",

@@ -305,7 +305,11 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "multibandeq"_element:
         c.mBuildChildren = false;
         return new MultiBandEQ(t, c.mGenerator, c.ReadParameters().mIds);
-    case "effect-pedals"_element: return new EffectPedals(t, c.mGenerator, c.ReadParameters().mIds);
+    case "effect-pedals"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        return new EffectPedals(t, c.mGenerator, parameters.mIds, EffectPedals::GetEffectPedalsAttribute(e, t, x));
+    }
     case "samplewaveformviewer"_element:
     {
         auto viewer = std::make_unique<SampleWaveformViewer>(t, c.mGenerator, c.ReadParameters().mId);

@@ -6,6 +6,8 @@
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/CalveroWaveDrawer.h"
+#include "widgets/cables/EffectPedals.h"
+#include "widgets/cables/Stomps.h"
 #include "widgets/meters/ImageVuMeter.h"
 #include "widgets/meters/GraduationComponent.h"
 #include "widgets/meters/Led.h"
@@ -28,8 +30,6 @@ NORVANE_PENDING_WIDGET(CableOutput)
 NORVANE_PENDING_WIDGET(CableManager)
 NORVANE_PENDING_WIDGET(StackableCableInput)
 NORVANE_PENDING_WIDGET(StackableCableOutput)
-NORVANE_PENDING_WIDGET(Stomps)
-NORVANE_PENDING_WIDGET(StompCable)
 NORVANE_PENDING_WIDGET(ReverbScreen)
 NORVANE_PENDING_WIDGET(Joystick)
 NORVANE_PENDING_WIDGET(MatrixLine)
@@ -38,11 +38,9 @@ NORVANE_PENDING_WIDGET(XYParameterPin)
 NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(DynaList)
-NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
 NORVANE_PENDING_WIDGET(MultiBandEQ)
-NORVANE_PENDING_WIDGET(EffectPedals)
 NORVANE_PENDING_WIDGET(ParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib
