@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -58,6 +59,13 @@ TEST(OscilloscopeRace, TheOpenGLPassDrawsCopiesWhileTheStreamComesAndGoes)
         scope.Tick(2'000'000);
         if (tick % 50 == 49)
             widget.setBounds(0, 0, 100 + tick / 5, 80);
+    }
+    // On a loaded machine the drawing thread may not have drawn yet: the timer keeps ticking until it
+    // has drawn a frame (the bound is generous and only stops a broken pass from hanging the test).
+    for (int waited = 0; frames.load() == 0 && waited < 3000; ++waited)
+    {
+        scope.Tick(2'000'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The owner stops the audio, unregisters and destroys the stream; the timer keeps ticking.
     audioRunning = false;
