@@ -14,6 +14,7 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -41,7 +42,7 @@ const std::vector<std::string> kDadsr = {"attack", "decay", "sustain", "release"
 struct EnvelopeRig
 {
     EnvelopeRig(const std::vector<std::string>& inTitles, const Values& inValues, const std::string& inAttributes = "",
-                int inW = kW, int inH = kH)
+                int inW = kW, int inH = kH, const std::function<void(ADSREnvelope&)>& inBeforeLoading = {})
     {
         uitest::EnsureJuceGui();
         mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
@@ -60,6 +61,8 @@ struct EnvelopeRig
         uitest::XmlFragment fragment(xml);
         mWidget.reset(ADSREnvelope::Create(fragment.Node(), "env", mContext));
         mWidget->setSize(inW, inH);
+        if (inBeforeLoading)
+            inBeforeLoading(*mWidget);
         mWidget->UpdateAfterChildrenLoading();
     }
 
@@ -348,6 +351,28 @@ TEST(ADSREnvelope, SizesOfZeroNeitherWriteNaNNorKeepTheLayoutFromComing)
     late.mWidget->setSize(kW, kH);
     EXPECT_EQ(late.Centre(4).x, kW);
     EXPECT_EQ(late.Centre(3).y, kH - static_cast<int>(0.5f * kLevelRange));
+}
+
+// The first layout places each handle from values already read: a time not read yet must not push a
+// later handle billions of pixels away on its way to its place.
+TEST(ADSREnvelope, TheFirstLayoutNeverMovesAHandleFarOutsideTheEnvelope)
+{
+    struct Watcher : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component& inPoint, bool, bool) override
+        {
+            mFarthest = std::max(mFarthest, std::abs(inPoint.getX()));
+        }
+        int mFarthest = 0;
+    } watcher;
+    EnvelopeRig rig(kDadsr, AllTimes(0.5f, true), "linear-time=\"1\"", kW, kH, [&](ADSREnvelope& inEnvelope) {
+        for (int point = 0; point <= 4; ++point)
+            inEnvelope.GetPoint(point)->addComponentListener(&watcher);
+    });
+    EXPECT_LE(watcher.mFarthest, 2 * kW);
+    EXPECT_EQ(rig.Centre(4).x, 300);
+    for (int point = 0; point <= 4; ++point)
+        rig.mWidget->GetPoint(point)->removeComponentListener(&watcher);
 }
 
 // The stored pictures were made by this test with BRISQUEL_UPDATE_GOLDEN=1.

@@ -41,6 +41,13 @@ float Finite(float inValue)
     return std::isfinite(inValue) ? inValue : 0.0f;
 }
 
+// A role's value in whole pixels, kept far inside what an int holds.
+int ToPixels(float inValue)
+{
+    constexpr float kLimit = 1 << 20;
+    return static_cast<int>(std::clamp(Finite(inValue), -kLimit, kLimit));
+}
+
 } // namespace
 
 int ADSREnvelope::RoleOfName(const std::string& inName)
@@ -273,7 +280,7 @@ bool ADSREnvelope::UpdateRoleValue(int inRole)
 
 void ADSREnvelope::PlaceRole(int inRole, bool inOnlyThis)
 {
-    const auto value = [this](int inR) { return static_cast<int>(mRoleValues[static_cast<size_t>(inR)]); };
+    const auto value = [this](int inR) { return ToPixels(mRoleValues[static_cast<size_t>(inR)]); };
     const int h = getHeight();
     switch (inRole)
     {
@@ -294,7 +301,7 @@ void ADSREnvelope::PlaceRole(int inRole, bool inOnlyThis)
         break;
     case kRelease:
         GetPoint(4)->SetCenterX(GetPointCentre(3).x +
-                                static_cast<int>(mSustainWidth + mRoleValues[static_cast<size_t>(kRelease)]));
+                                ToPixels(mSustainWidth + mRoleValues[static_cast<size_t>(kRelease)]));
         break;
     case kSustain: GetPoint(3)->SetCenterY(h - value(kSustain)); break;
     case kPeak: GetPoint(2)->SetCenterY(h - value(kPeak)); break;
@@ -326,14 +333,17 @@ void ADSREnvelope::LayoutAll()
     for (auto& point : mPoints)
         point->setBounds(point->getX(), point->getY(), size, size);
     const float top = static_cast<float>(getHeight()) - static_cast<float>(GetPoint(0)->getHeight()) * 0.5f;
+    // Every value is read before any handle moves: placing a time moves the handles after it, which
+    // must not see a value that is still unread.
     for (int role = 0; role < kRoleCount; ++role)
     {
         if (IsBound(role))
             UpdateRoleValue(role);
         else
             mRoleValues[static_cast<size_t>(role)] = role == kPeak ? top : 0.0f;
-        PlaceRole(role, false);
     }
+    for (int role = 0; role < kRoleCount; ++role)
+        PlaceRole(role, false);
     GetPoint(0)->SetCenterPosition(0, GetPointCentre(0).y);
     repaint();
 }
@@ -612,7 +622,7 @@ void ADSREnvelope::OnPointDragged(DraggablePoint* inPoint, int inIndex, juce::Po
         if (shift)
         {
             UpdateRoleValue(primary);
-            const int value = static_cast<int>(mRoleValues[static_cast<size_t>(primary)]);
+            const int value = ToPixels(mRoleValues[static_cast<size_t>(primary)]);
             GetPoint(inIndex)->SetCenterX(inIndex == 1 ? value : GetPointCentre(inIndex - 1).x + value);
             repaint();
         }
