@@ -5,7 +5,7 @@ class of the GUI XML), drawn with the editor's own image routines.
     python3 scripts/make_gallery_images.py <resources folder>
 
 The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
-knob_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), the organ drawer's nine drawbars
+knob_32.png) and its twice larger hover strip (knob-hover_1.png .. knob-hover_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), the organ drawer's nine drawbars
 (drawbars/1.png .. drawbars/9.png), a switch's four states (switch-Off.png
 ...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
 keys/, one image per key state of the image keyboard
@@ -31,10 +31,10 @@ WHITE_W, BLACK_W = 24, 14
 BLACK_STEPS = {1, 3, 6, 8, 10}
 
 
-def knob_frame(frame, count):
+def knob_frame(frame, count, scale=1):
     """Frame `frame` (1-based) of the knob strip: the backplate with a gold pointer at the value
-    (frame - 1) / (count - 1), over 300 degrees from the lower left."""
-    w, h, pixels = editor.knob_base(1)
+    (frame - 1) / (count - 1), over 300 degrees from the lower left; `scale` times the size."""
+    w, h, pixels = editor.knob_base(scale)
     c = w / 2.0
     angle = math.radians(-150 + 300 * (frame - 1) / (count - 1))
     inner, outer = c * 0.15, c * 0.66
@@ -44,7 +44,7 @@ def knob_frame(frame, count):
             along = dx * math.sin(angle) - dy * math.cos(angle)
             across = dx * math.cos(angle) + dy * math.sin(angle)
             if inner <= along <= outer:
-                cover = min(1.0, max(0.0, 1.6 - abs(across)))
+                cover = min(1.0, max(0.0, 1.6 * scale - abs(across)))
                 if cover > 0:
                     i = (y * w + x) * 4
                     base = tuple(pixels[i:i + 3])
@@ -162,6 +162,8 @@ def main():
 
     for frame in range(1, KNOB_FRAMES + 1):
         write("knob_%d.png" % frame, knob_frame(frame, KNOB_FRAMES))
+        # The hover-growing knob's larger strip, frame for frame.
+        write("knob-hover_%d.png" % frame, knob_frame(frame, KNOB_FRAMES, 2))
     write("knob-base.png", editor.knob_base(1))
     write("knob-cap.png", knob_cap())
     write("fader-cap.png", fader_cap())

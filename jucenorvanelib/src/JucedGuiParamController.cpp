@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/MidiHighlightFollower.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Midi/MidiAssignmentRecord.h"
@@ -392,10 +393,7 @@ void JucedGuiParamController::ShowOverlays(DeclarativeUI::ParamControllerEntry& 
                                            const ParamValue* inValue, bool inMapped, uint32_t inTarget)
 {
     MidiAssignable& midi = ioEntry.mMidi;
-    const auto repaint = [&midi] {
-        if (midi.mParent)
-            midi.mParent->repaint();
-    };
+    const auto repaint = [&midi] { RepaintHighlightedWidget(midi); };
     const auto self = static_cast<uint32_t>(mParamId);
     if (inParamId == kMidiAssignId)
     {

@@ -95,7 +95,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         {
             // Only the playlist panels may refuse, for they need the preset browser's controller; the
             // message popup, whose name is not one of its own; the parameter label, without its scale;
-            // the older slider's "knob" and "fader", which need a parameter and an image count; the
+            // the older slider's "knob" and "fader" (and the hoverable and OpenGL knobs built on it), which
+            // need a parameter and an image count; the
             // keyboards, which need their key images and notes; the key-range selectors, which need
             // their keys and colours or their zone parameters; the custom combo box and the ribbon,
             // which need their panel and their indicator image; the filter grids, which need their item height;
@@ -164,7 +165,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                     << name << ": " << inError.what();
             else
                 EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
-                            refused == "fader")
+                            refused == "fader" || refused == "hoverable_knob" || refused == "opengl_knob")
                     << name << ": " << inError.what();
             continue;
         }
@@ -208,11 +209,13 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         // "knob" and "fader" need a bound parameter: SliderTests make them with one.
         {"<double_knob/>", typeid(ui::DoubleSlider), false},
         {"<double_fader/>", typeid(ui::DoubleSlider), false},
-        {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},
-        {"<opengl_knob/>", typeid(ui::OpenGLSlider), false},
+        {"<hoverable_knob param=\"p1\" image=\"strip.png\" image-nb=\"3\" hover-image=\"strip.png\"/>",
+         typeid(ui::HoverableSlider), false},
+        {"<opengl_knob param=\"p1\" image-nb=\"0\"/>", typeid(ui::OpenGLSlider), false},
         {"<softvumeter/>", typeid(ui::SoftVuMeter), false},
         {"<multibandeq/>", typeid(ui::MultiBandEQ), false},
     };
+    uitest::FixtureFolder(); // the hoverable knob's strips
     Factory factory;
     for (const Case& c : cases)
     {

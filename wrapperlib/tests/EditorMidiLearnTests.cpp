@@ -14,6 +14,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/Slider.h"
+#include "widgets/sliders/OpenGLSlider.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -37,8 +38,8 @@ namespace {
 
 constexpr uint32_t kMidiAssign = 0x80000001u;
 
-// The editor: one panel with the Brightness knob, and the assignment dialog among the shared
-// components.
+// The editor: one panel with the Brightness knob (and a vector knob of the OpenGL pass on the same
+// parameter), and the assignment dialog among the shared components.
 const char* const kGuiFile = R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode>
 	<resolutions>
@@ -50,6 +51,7 @@ const char* const kGuiFile = R"(<?xml version="1.0" encoding="utf-8"?>
 	<components x="0" y="0" w="800" h="500">
 		<smartcomponent title="Panel" x="0" y="0" w="800" h="500" is-resizing="1">
 			<knob title="Brightness Knob" x="100" y="300" w="60" h="60" param="Brightness" image-nb="1" />
+			<opengl_knob title="Brightness Vector Knob" x="300" y="300" w="60" h="60" param="Brightness" image-nb="0" disc_color="ffc8a45a" />
 		</smartcomponent>
 	</components>
 </rootnode>
@@ -191,6 +193,29 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     EXPECT_TRUE(mController->IsMidiLearnActive());
     EXPECT_EQ(static_cast<int32_t>(mBrightness), mController->MIDICCAssignmentParamChanged());
     EXPECT_TRUE(midi.mLabel->isVisible());
+    view->release();
+}
+
+// The vector knob draws from a copy that the message thread publishes: switching learn on and off
+// from the controller reaches that copy at once (the OpenGL pass never reads the knob itself).
+TEST_F(EditorMidiLearn, TheVectorKnobsCopyFollowsTheLearnHighlight)
+{
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(nullptr, view);
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* knob = dynamic_cast<OpenGLSlider*>(builder.FindComponent("Brightness Vector Knob"));
+    ASSERT_NE(nullptr, knob) << builder.GetLastError();
+    EXPECT_FALSE(knob->GetPublishedFrame()->mShowFrame);
+    EXPECT_EQ(0, knob->GetPublishedFrame()->mHighlight.getAlpha());
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    EXPECT_TRUE(knob->GetPublishedFrame()->mShowFrame);
+    EXPECT_NE(0, knob->GetPublishedFrame()->mHighlight.getAlpha());
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
+    mHost.Pump();
+    EXPECT_FALSE(knob->GetPublishedFrame()->mShowFrame);
     view->release();
 }
 

@@ -71,7 +71,6 @@ const std::set<std::string> kNotBuiltYet = {
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
-    "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
     // Envelope and curve editors
     "browsablevelocityeditor",

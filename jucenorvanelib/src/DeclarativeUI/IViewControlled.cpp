@@ -1,4 +1,5 @@
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/MidiHighlightFollower.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -16,13 +17,16 @@ namespace {
 
 const char* const kLocation = "DeclarativeUI/IViewControlled";
 
-void RepaintWidget(const MidiAssignable& inRecord)
-{
-    if (inRecord.mParent)
-        inRecord.mParent->repaint();
-}
-
 } // namespace
+
+void RepaintHighlightedWidget(const MidiAssignable& inRecord)
+{
+    if (!inRecord.mParent)
+        return;
+    if (auto* widget = dynamic_cast<IMidiHighlightFollower*>(inRecord.mParent))
+        widget->MidiHighlightChanged();
+    inRecord.mParent->repaint();
+}
 
 void MidiAssignable::Init(IMidiAssignmentManager* inManager, juce::Component* inParent,
                           IParameterController* inController)
@@ -68,7 +72,7 @@ void SetMidiCCLearnState(MidiAssignable& ioRecord, bool inHighlighted)
     if (!ioRecord.mAssignable && !ioRecord.mMappable)
         return;
     ioRecord.mLearnHighlight = inHighlighted;
-    RepaintWidget(ioRecord);
+    RepaintHighlightedWidget(ioRecord);
 }
 
 void SetMidiCCLabelText(MidiAssignable& ioRecord, int32_t inController, int32_t inChannel)
@@ -87,7 +91,7 @@ void SetMidiCCLabelText(MidiAssignable& ioRecord, int32_t inController, int32_t 
     if (ioRecord.mShowOnWidget)
         if (auto* widget = dynamic_cast<DeclarativeUI::SmartComponent*>(ioRecord.mParent))
             widget->SetDisplayedText(inController == -1 ? std::string("---") : "CC" + std::to_string(inController));
-    RepaintWidget(ioRecord);
+    RepaintHighlightedWidget(ioRecord);
 }
 
 namespace DeclarativeUI {

@@ -2,6 +2,8 @@
 
 #include "widgets/PendingWidget.h"
 #include "widgets/Slider.h"
+#include "widgets/sliders/HoverableSlider.h"
+#include "widgets/sliders/OpenGLSlider.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/SliderViews.h"
 #include "widgets/sliders/Sliders.h"
@@ -12,7 +14,5 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(DoubleSlider)
-NORVANE_PENDING_WIDGET(HoverableSlider)
-NORVANE_PENDING_WIDGET(OpenGLSlider)
 
 } // namespace Norvane::JuceNorvaneLib
