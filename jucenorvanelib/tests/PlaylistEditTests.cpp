@@ -381,6 +381,44 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three"}));
 }
 
+// A number that no playlist has (after a deletion, before the renumbering) deletes nothing: the
+// playlist shown at that position keeps its folder and songs.
+TEST_F(PlaylistEdit, DeletingANumberWithoutAPlaylistRemovesNoFolder)
+{
+    MakePlaylists({{"One"}, {"Two"}, {"Three"}});
+    Playlists().DeletePlaylist(1, true);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#C", "Three"}));
+    const std::string three = SongPath(3);
+
+    Playlists().DeletePlaylist(1, true);
+    EXPECT_TRUE(fs::is_regular_file(three));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#C", "Three"}));
+}
+
+// 130 songs appended to a playlist: it holds 128, no copy is made for the others, and the slot rows
+// of the playlist after it are the same before and after.
+TEST_F(PlaylistEdit, APlaylistStopsAt128SongsAndTheNextKeepsItsRows)
+{
+    MakePlaylists({{}, {"b1"}});
+    const std::string source = AddLibraryPreset("Bank", "Many");
+    const std::string rowsOfB = "SELECT pp.key_id || ':' || pp.preset_key || ':' || pp.idx FROM Preset_Playlists pp "
+                                "INNER JOIN Playlists pl ON pl.key_id = pp.playlist_key WHERE pl.name = 'B' ORDER BY "
+                                "pp.key_id";
+    const std::vector<std::string> before = Query(rowsOfB);
+    ASSERT_EQ(before.size(), 128u);
+
+    Playlists().AppendPresets(std::vector<std::string>(130, source), 0, true);
+    EXPECT_EQ(Playlists().GetPlaylistRow(0).mSongCount, 128);
+    EXPECT_EQ(Names().size(), 1u + 128u + 2u);
+    const std::vector<std::string> slots = Slots("A");
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), "-1"), 0);
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(Folder()) / "A"))
+        copies += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(copies, 128);
+    EXPECT_EQ(Query(rowsOfB), before);
+}
+
 // A renamed song moves to a file of its new name (element of the playlist file and row updated),
 // the old file goes through the background task; its own name keeps the file; unsafe names are
 // refused and change nothing.
