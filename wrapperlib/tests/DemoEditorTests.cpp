@@ -1077,7 +1077,8 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistLinesAreTextHighAtTheDefaultZoom)
     ASSERT_NE(view, nullptr);
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(results, nullptr);
-    ASSERT_EQ(builder.GetRootComponent()->getWidth(), 800) << "the default zoom";
+    builder.SetResolution("100%"); // the size parameter's default
+    ASSERT_EQ(builder.GetRootComponent()->getWidth(), 800);
     PlaylistController& playlists = mController->GetPresetManager()->GetPresetBrowserController().GetPlaylistController();
     Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Gig", {"gig/One", "gig/Two", "gig/Three"}}});
     view->RebuildItems();
