@@ -440,6 +440,34 @@ TEST_F(PlaylistTree, ClicksSelectLoadAndFold)
     EXPECT_TRUE(mView->GetRow(2)->isVisible());
 }
 
+// The current song stays current through edits without being loaded again (its unsaved changes
+// stay); once it is deleted there is no current song.
+TEST_F(PlaylistTree, EditsKeepTheCurrentSongWithoutLoadingItAgain)
+{
+    MakePlaylists({{"a1", "a2"}, {"b1"}});
+    Build();
+    PlaylistTreeRow* song = mView->GetRow(2);
+    mView->onSmartComponentClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f));
+    ASSERT_EQ(Playlists().GetCurrentIndex(), 2);
+    ASSERT_EQ(LoadsStarted(), 1);
+
+    Playlists().InsertPresets({AddLibraryPreset("Lib", "Opening")}, 0, true);
+    RightClick(5).Pick("Duplicate");
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 7u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "Opening", "a1", "a2", "#B", "b1", "b1"}));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 3);
+    EXPECT_TRUE(mView->GetRow(3)->GetToggleState());
+    EXPECT_EQ(LoadsStarted(), 1) << "no edit loads the current song again";
+
+    RightClick(3).Pick("Delete");
+    popuptest::Answer(*mPopup, 0);
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 6u; }));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), -1);
+    for (int32_t line = 0; line < 6; ++line)
+        EXPECT_FALSE(mView->GetRow(line)->GetToggleState()) << line;
+    EXPECT_EQ(LoadsStarted(), 1);
+}
+
 // Line sizes follow the scale (88 and 71 pixels at 1, 132 and 106 at 1.5); a scale that is 0 or
 // not a number counts as 1, and a list without width yet gives finite text positions.
 TEST_F(PlaylistTree, LineSizesStayFiniteBeforeLayout)
