@@ -326,6 +326,30 @@ TEST_F(PlaylistArchive, CarriedPlaylistsTakeFreeNumbersAndClashingPresetsNewName
     EXPECT_EQ(log.Messages("error"), (std::vector<std::string>{"[Import Playlist] Not enough space to import playlist"}));
 }
 
+// An import that fails part way (a song made for another instrument) keeps what came in before the
+// failure: the list shows it and the playlist file holds it, so nothing is lost at the next start.
+TEST_F(PlaylistArchive, APartlyImportedArchiveIsShownAndSaved)
+{
+    MakePlaylists({{"First", {"Grand"}}, {"Second", {"Soft", "Bright"}}});
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#First", "Grand", "#Second", "Soft", "Bright"}));
+    PresetData foreign = MakePreset("Bank", "Bright", 27);
+    foreign.mId.mPlaylistPreset = 1;
+    ASSERT_TRUE(PresetData::WritePresetFile(Playlists().GetEntry(4).mPath, foreign));
+    const fs::path archive = mOut / "Part.tbplaylist";
+    ASSERT_TRUE(Playlists().ExportPlaylistArchive(archive.string()));
+
+    EXPECT_FALSE(Playlists().ImportPlaylistArchive(archive.string()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#First", "Grand", "#Second", "Soft", "Bright", "#First_0", "Grand",
+                                                 "#Second_0", "Soft"}));
+    std::vector<SPlaylistInfo> saved;
+    ASSERT_TRUE(Playlists().ParseFromFile(saved, ""));
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[2].mName, "First_0");
+    EXPECT_EQ(saved[2].mPresets.size(), 1u);
+    EXPECT_EQ(saved[3].mName, "Second_0");
+    EXPECT_EQ(saved[3].mPresets.size(), 1u);
+}
+
 // Moving a playlist renumbers it and those between, down or up; the list and the file follow.
 TEST_F(PlaylistArchive, MovedPlaylistShiftsThoseBetween)
 {

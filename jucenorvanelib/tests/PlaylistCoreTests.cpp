@@ -151,31 +151,72 @@ TEST_F(PlaylistCore, StartupReadsTheFileAndEveryChangeWritesItBack)
     EXPECT_EQ(Listed(), (std::vector<std::string>{"0 Gig:Ballad", "1 Empty:", "2 Encore's:Finale"}));
 }
 
-// A file that cannot be read is the user's work: it stays as it was (a copy in ".bck"), the
-// database keeps its playlists, and neither an edit's save nor shutdown replaces it.
+// A file that cannot be read is the user's work: it stays as it was, the database keeps its
+// playlists, and neither an edit's save nor shutdown replaces it. A file that fails to parse (bad
+// XML, a playlist without "name") is also kept aside in ".bck"; an empty file or one without
+// "rootnode" is reported as not opened.
 TEST_F(PlaylistCore, AFileThatFailsToParseIsNeverReplaced)
 {
-    const std::string damaged[] = {
-        "<?xml version=\"1.0\"?><rootnode><playlist index=\"0\"><preset path=\"x\" index=\"0\"/></playlist></rootnode>",
-        "<?xml version=\"1.0\"?><rootnode><playlist index=\"0\" name=\"Gig\"><preset index=\"0\">",
-    };
-    for (const std::string& text : damaged)
+    struct Case
     {
-        SCOPED_TRACE(text);
+        std::string mText;
+        bool mBackedUp;
+        const char* mLogged;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><rootnode><playlist index=\"0\"><preset path=\"x\" index=\"0\"/></playlist></rootnode>",
+         true, "Attribute (name) required not defined"},
+        {"<?xml version=\"1.0\"?><rootnode><playlist index=\"0\" name=\"Gig\"><preset index=\"0\">", true,
+         "Error on parse playlist file"},
+        {"", false, "Error on opening playlist XML file"},
+        {"<?xml version=\"1.0\"?><playlists><playlist index=\"0\" name=\"Gig\"/></playlists>", false,
+         "Error on opening playlist XML file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mText);
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
-        WriteBytes(mFile, text);
+        WriteBytes(mFile, c.mText);
+        fs::remove(mFile + ".bck");
         PresetTests::LogLines log("init debug\ngui debug\n");
         P().Init();
         EXPECT_FALSE(P().IsStartupDone());
-        EXPECT_EQ(ReadBytes(mFile + ".bck"), text);
+        EXPECT_EQ(fs::exists(mFile + ".bck"), c.mBackedUp);
+        if (c.mBackedUp)
+            EXPECT_EQ(ReadBytes(mFile + ".bck"), c.mText);
         P().SaveToFile(false);
         mBrowser.reset();
-        EXPECT_EQ(ReadBytes(mFile), text);
+        EXPECT_EQ(ReadBytes(mFile), c.mText);
+        bool failed = false;
         bool logged = false;
         for (const auto& entry : log.mEntries)
-            logged = logged || entry.mMessage.find("Failed to parse playlist file.") != std::string::npos;
+        {
+            failed = failed || entry.mMessage.find("Failed to parse playlist file.") != std::string::npos;
+            logged = logged || entry.mMessage.find(c.mLogged) != std::string::npos;
+        }
+        EXPECT_TRUE(failed);
         EXPECT_TRUE(logged);
     }
+}
+
+// The playlist file and the playlists' folders are in the user folder, never beside the module's
+// resources (the bundle is read-only).
+TEST(PlaylistFileLocation, ThePlaylistsLiveInTheUserFolder)
+{
+    PresetTests::TemporaryFolder folder;
+    const fs::path user = fs::path(folder.Path()) / "user";
+    const fs::path bundle = fs::path(folder.Path()) / "Brisquel 2.vst3";
+    fs::create_directories(bundle / "Contents" / "Resources");
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", user.string());
+    Norvane::Resources::GetInstance()->ResetForModulePath((bundle / "Contents" / "x86_64-linux" / "Brisquel 2.so").string());
+    PlaylistController::InitPlaylistFilePath();
+    EXPECT_EQ(PlaylistController::sPlaylistConfFile,
+              (user / "Norvane" / "Brisquel 2" / "User" / "Playlist" / "plugin.concert.xml").string());
+    EXPECT_TRUE(fs::is_directory(user / "Norvane" / "Brisquel 2" / "User" / "Playlist"));
+    for (const auto& entry : fs::recursive_directory_iterator(bundle))
+        EXPECT_TRUE(entry.path() == bundle / "Contents" || entry.path() == bundle / "Contents" / "Resources")
+            << entry.path();
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
 }
 
 // A missing file is made at start-up from an empty database: only "info" with -1.

@@ -381,6 +381,75 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three"}));
 }
 
+// Nothing is deleted without its row: a number that no playlist has (after a deletion, before the
+// renumbering) leaves the playlist shown at that position with its folder and songs, and a song path
+// that no row has leaves its copy folder.
+TEST_F(PlaylistEdit, NothingIsDeletedWithoutItsRow)
+{
+    MakePlaylists({{"One"}, {"Two"}, {"Three"}});
+    Playlists().DeletePlaylist(1, true);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#C", "Three"}));
+    const std::string three = SongPath(3);
+
+    Playlists().DeletePlaylist(1, true);
+    EXPECT_TRUE(fs::is_regular_file(three));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#C", "Three"}));
+
+    const fs::path stray = fs::path(Folder()) / "C" / "00000000ff" / "User" / "Bank" / "Stray";
+    PresetTests::WriteBytes(stray.string(), "stray");
+    Playlists().RemoveSong(stray.string(), 1, true);
+    EXPECT_TRUE(fs::is_regular_file(stray));
+    EXPECT_TRUE(fs::is_regular_file(three));
+}
+
+// 130 songs appended to a playlist: it holds 128, no copy is made for the others, and the slot rows
+// of the playlist after it are the same before and after.
+TEST_F(PlaylistEdit, APlaylistStopsAt128SongsAndTheNextKeepsItsRows)
+{
+    MakePlaylists({{}, {"b1"}});
+    const std::string source = AddLibraryPreset("Bank", "Many");
+    const std::string rowsOfB = "SELECT pp.key_id || ':' || pp.preset_key || ':' || pp.idx FROM Preset_Playlists pp "
+                                "INNER JOIN Playlists pl ON pl.key_id = pp.playlist_key WHERE pl.name = 'B' ORDER BY "
+                                "pp.key_id";
+    const std::vector<std::string> before = Query(rowsOfB);
+    ASSERT_EQ(before.size(), 128u);
+
+    Playlists().AppendPresets(std::vector<std::string>(130, source), 0, true);
+    EXPECT_EQ(Playlists().GetPlaylistRow(0).mSongCount, 128);
+    EXPECT_EQ(Names().size(), 1u + 128u + 2u);
+    const std::vector<std::string> slots = Slots("A");
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), "-1"), 0);
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(Folder()) / "A"))
+        copies += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(copies, 128);
+    EXPECT_EQ(Query(rowsOfB), before);
+}
+
+// Slot rows are found by their playlist and index: with the two playlists' rows interleaved (as two
+// instances creating playlists at once leave them), songs written into one leave the other's rows
+// as they were.
+TEST_F(PlaylistEdit, SlotsOfInterleavedPlaylistsStayApart)
+{
+    MakePlaylists({{}, {"b1"}});
+    Query("UPDATE Preset_Playlists SET key_id = key_id + 100000");
+    Query("UPDATE Preset_Playlists SET key_id = 2 * idx + (SELECT CASE WHEN pl.name = 'A' THEN 1 ELSE 2 END FROM "
+          "Playlists pl WHERE pl.key_id = playlist_key)");
+    const std::string rowsOfB = "SELECT pp.key_id || ':' || pp.preset_key || ':' || pp.idx FROM Preset_Playlists pp "
+                                "INNER JOIN Playlists pl ON pl.key_id = pp.playlist_key WHERE pl.name = 'B' ORDER BY "
+                                "pp.key_id";
+    const std::vector<std::string> before = Query(rowsOfB);
+    ASSERT_EQ(before.size(), 128u);
+
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "One"), AddLibraryPreset("Bank", "Two")}, 0, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Two", "#B", "b1"}));
+    EXPECT_EQ(Query(rowsOfB), before);
+    const std::vector<std::string> slots = Slots("A");
+    ASSERT_EQ(slots.size(), 128u);
+    EXPECT_EQ(slots[1], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(2)}));
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), "-1"), 126);
+}
+
 // A renamed song moves to a file of its new name (element of the playlist file and row updated),
 // the old file goes through the background task; its own name keeps the file; unsafe names are
 // refused and change nothing.

@@ -2,7 +2,9 @@
 // folding and the current song; presets dragged from the result list; the song limit of drops and
 // pastes; sizes when the scale or the width is not usable yet; a playlist renamed in place.
 #include "BrowserTestSupport.h"
+#include "ControlTestSupport.h"
 #include "FactoryTestSupport.h"
+#include "MessagePopupTestSupport.h"
 #include "PlaylistEntries.h"
 #include "PresetManagerTestSupport.h"
 #include "PlaylistTestSupport.h"
@@ -19,6 +21,7 @@
 #include "dialogs/MessagePopup.h"
 #include "widgets/PlaylistComponent.h"
 #include "widgets/TextBox.h"
+#include "JuceText.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,83 @@ protected:
                 row ? juce::Point<int>(10, row->getY() + row->getHeight() * 3 / 4) : juce::Point<int>()};
     }
     int LoadsStarted() const { return static_cast<int>(mManager.mLoaded.size()); }
+
+    // The lines' texts, and the texts they should have for entry names as Names() gives them: a
+    // header shows its playlist's name, a song its number in its playlist (from 1), " - " and its name.
+    std::vector<std::string> LineTexts() const
+    {
+        std::vector<std::string> texts;
+        for (int32_t line = 0; line < static_cast<int32_t>(mView->GetItems().size()); ++line)
+            texts.push_back(mView->GetRow(line)->GetText());
+        return texts;
+    }
+    static std::vector<std::string> Numbered(const std::vector<std::string>& inNames)
+    {
+        std::vector<std::string> texts;
+        int number = 0;
+        for (const std::string& name : inNames)
+        {
+            const bool header = name.rfind('#', 0) == 0;
+            number = header ? 0 : number + 1;
+            texts.push_back(header ? name.substr(1) : std::to_string(number) + " - " + name);
+        }
+        return texts;
+    }
+
+    // The menu a right click on a line shows (the click selects as a right click does), its items
+    // as (id, text, enabled) and what picking one of them does.
+    struct ShownMenu
+    {
+        std::vector<PlaylistComponent::MenuItem> mItems;
+        std::function<void(int)> mChoose;
+
+        bool IsEnabled(const std::string& inText) const
+        {
+            for (const PlaylistComponent::MenuItem& item : mItems)
+                if (item.mText == inText)
+                    return item.mEnabled;
+            ADD_FAILURE() << "no item " << inText;
+            return false;
+        }
+        void Pick(const std::string& inText) const
+        {
+            for (const PlaylistComponent::MenuItem& item : mItems)
+                if (item.mText == inText && item.mEnabled)
+                    return mChoose(item.mId);
+            ADD_FAILURE() << "no enabled item " << inText;
+        }
+    };
+    ShownMenu RightClick(int32_t inLine, bool inCommand = false)
+    {
+        ShownMenu shown;
+        mView->SetMenuLauncher([&shown](const juce::PopupMenu& inMenu, std::function<void(int)> inChosen) {
+            for (juce::PopupMenu::MenuItemIterator it(inMenu); it.next();)
+            {
+                const juce::PopupMenu::Item& item = it.getItem();
+                shown.mItems.push_back({item.itemID, item.text.toStdString(), item.isEnabled});
+            }
+            shown.mChoose = std::move(inChosen);
+        });
+        PlaylistTreeRow* row = mView->GetRow(inLine);
+        EXPECT_NE(row, nullptr) << inLine;
+        if (row)
+        {
+            juce::ModifierKeys mods(juce::ModifierKeys::rightButtonModifier);
+            if (inCommand)
+                mods = mods.withFlags(juce::ModifierKeys::commandModifier);
+            mView->onSmartComponentClicked(row, uitest::EventAt(*row, row->getWidth() - 5.0f, 5.0f, mods));
+        }
+        mView->SetMenuLauncher(nullptr);
+        EXPECT_TRUE(static_cast<bool>(shown.mChoose)) << "no menu on line " << inLine;
+        return shown;
+    }
+    std::vector<std::string> MenuTexts(const ShownMenu& inMenu) const
+    {
+        std::vector<std::string> texts;
+        for (const PlaylistComponent::MenuItem& item : inMenu.mItems)
+            texts.push_back(item.mText);
+        return texts;
+    }
 
     PresetTests::TemporaryFolder mFolder;
     std::optional<ScopedEnv> mProgramData;
@@ -360,6 +440,34 @@ TEST_F(PlaylistTree, ClicksSelectLoadAndFold)
     EXPECT_TRUE(mView->GetRow(2)->isVisible());
 }
 
+// The current song stays current through edits without being loaded again (its unsaved changes
+// stay); once it is deleted there is no current song.
+TEST_F(PlaylistTree, EditsKeepTheCurrentSongWithoutLoadingItAgain)
+{
+    MakePlaylists({{"a1", "a2"}, {"b1"}});
+    Build();
+    PlaylistTreeRow* song = mView->GetRow(2);
+    mView->onSmartComponentClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f));
+    ASSERT_EQ(Playlists().GetCurrentIndex(), 2);
+    ASSERT_EQ(LoadsStarted(), 1);
+
+    Playlists().InsertPresets({AddLibraryPreset("Lib", "Opening")}, 0, true);
+    RightClick(5).Pick("Duplicate");
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 7u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "Opening", "a1", "a2", "#B", "b1", "b1"}));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), 3);
+    EXPECT_TRUE(mView->GetRow(3)->GetToggleState());
+    EXPECT_EQ(LoadsStarted(), 1) << "no edit loads the current song again";
+
+    RightClick(3).Pick("Delete");
+    popuptest::Answer(*mPopup, 0);
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 6u; }));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), -1);
+    for (int32_t line = 0; line < 6; ++line)
+        EXPECT_FALSE(mView->GetRow(line)->GetToggleState()) << line;
+    EXPECT_EQ(LoadsStarted(), 1);
+}
+
 // Line sizes follow the scale (88 and 71 pixels at 1, 132 and 106 at 1.5); a scale that is 0 or
 // not a number counts as 1, and a list without width yet gives finite text positions.
 TEST_F(PlaylistTree, LineSizesStayFiniteBeforeLayout)
@@ -399,9 +507,41 @@ TEST_F(PlaylistTree, LineSizesStayFiniteBeforeLayout)
     }
 }
 
+// The GUI file sets the lines' heights in its unscaled pixels ("playlist-height" for a header,
+// "preset-height" for a song), so that lines can be as high as their text; the header's fold button
+// stays inside the header and left of its text. A value that is no positive number keeps the default.
+TEST_F(PlaylistTree, LineHeightsComeFromTheGuiFile)
+{
+    Norvane::TestSupport::FillPlaylistEntries(Playlists(), {{"A", {"A/a1"}}});
+    struct Case
+    {
+        const char* mAttributes;
+        int mHeaderHeight;
+        int mSongHeight;
+    };
+    for (const Case& c : {Case{"", 88, 71}, Case{"playlist-height='22' preset-height='18'", 22, 18},
+                          Case{"playlist-height='0' preset-height='tall'", 88, 71}})
+    {
+        SCOPED_TRACE(c.mAttributes);
+        uitest::XmlFragment xml(std::string("<playlistcomponent ") + c.mAttributes + " />");
+        DUI::UIBuilderContext context = controltest::MakeContext(nullptr);
+        std::unique_ptr<PlaylistComponent> view(PlaylistComponent::Create(xml.Node(), "Made", context, mBrowser, 1));
+        view->setSize(200, 100);
+        view->RebuildItems();
+        ASSERT_EQ(view->GetItems().size(), 2u);
+        PlaylistTreeRow* header = view->GetRow(0);
+        EXPECT_EQ(header->getHeight(), c.mHeaderHeight);
+        EXPECT_EQ(view->GetRow(1)->getHeight(), c.mSongHeight);
+        const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+        EXPECT_GE(fold.getY(), 0);
+        EXPECT_LE(fold.getBottom(), header->getHeight());
+        EXPECT_LT(static_cast<float>(fold.getCentreX()), header->mTextX * static_cast<float>(header->getWidth()));
+    }
+}
+
 // Rename in place: a double-click opens the header's editor on the playlist's name once the click
 // has returned; Return renames the playlist through the controller after the editor's own handling,
-// and the lines (the editor's among them) are rebuilt afterwards.
+// and the lines (the editor's among them) are rebuilt afterwards. The same for a song's line.
 TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 {
     MakePlaylists({{"a1"}, {"b1"}});
@@ -428,4 +568,186 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
                                                                  static_cast<float>(fold.getCentreY()), {}, 2));
     Settle();
     EXPECT_FALSE(header->IsTextEditorShown());
+
+    // A song line likewise: its editor opens on the song's name, and the song is renamed (its line
+    // rebuilt) only after the editor's Return has returned.
+    PlaylistTreeRow* song = mView->GetRow(3);
+    mView->onSmartComponentDoubleClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f, {}, 2));
+    ASSERT_TRUE(RunUntil([&] { return song->IsTextEditorShown(); }));
+    TextBox* songEditor = song->GetTextEditor();
+    EXPECT_EQ(songEditor->GetEditor().getText().toStdString(), "b1");
+    songEditor->GetEditor().setText("Finale", false);
+    song->textEditorReturnKeyPressed(songEditor->GetEditor());
+    EXPECT_EQ(Names()[3], "b1");
+    ASSERT_TRUE(RunUntil([&] { return Names()[3] == "Finale"; }));
+    EXPECT_EQ(mView->GetRow(3)->GetText(), "1 - Finale");
+}
+
+// Songs dragged within the list move in one drop: down or up inside their playlist, into the next
+// playlist or the one above, several at once in their order (also when one of them already lies
+// where the drop puts the first); the lines are numbered again from 1 in every playlist, and a moved
+// song's copy moves to its new playlist's folder.
+TEST_F(PlaylistTree, DraggedSongsMoveInOneDropAndAreNumberedAgain)
+{
+    struct Case
+    {
+        const char* mWhat;
+        std::set<int32_t> mDragged;
+        int32_t mLine; // dropped on the lower half of that line
+        std::vector<std::string> mNames;
+    };
+    const std::vector<Case> cases = {
+        {"one step down", {1}, 2, {"#A", "S2", "S1", "S3", "S4", "#B", "T1"}},
+        {"one step up", {3}, 1, {"#A", "S1", "S3", "S2", "S4", "#B", "T1"}},
+        {"into the next playlist", {4}, 6, {"#A", "S1", "S2", "S3", "#B", "T1", "S4"}},
+        {"to the top of the playlist above", {6}, 0, {"#A", "T1", "S1", "S2", "S3", "S4", "#B"}},
+        {"two songs apart, across", {1, 3}, 6, {"#A", "S2", "S4", "#B", "T1", "S1", "S3"}},
+        {"two songs apart, the first already in place", {2, 4}, 1, {"#A", "S1", "S2", "S4", "S3", "#B", "T1"}},
+    };
+    Build();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        for (int32_t p = static_cast<int32_t>(Playlists().GetPlaylists().size()); p-- > 0;)
+            Playlists().DeletePlaylist(p, true);
+        MakePlaylists({{"S1", "S2", "S3", "S4"}, {"T1"}});
+        ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "S1", "S2", "S3", "S4", "#B", "T1"}));
+        ASSERT_EQ(LineTexts(), Numbered(Names()));
+
+        mView->SetSelection(c.mDragged);
+        PlaylistTreeRow* source = mView->GetRow(*c.mDragged.begin());
+        const PlaylistTreeRow* target = mView->GetRow(c.mLine);
+        const juce::DragAndDropTarget::SourceDetails drag(juce::var(PlaylistComponent::kDragSongs), source,
+                                                          {10, target->getY() + target->getHeight() * 3 / 4});
+        mView->itemDragMove(drag);
+        EXPECT_TRUE(mView->IsDraggingLineShown());
+        mView->itemDropped(drag);
+        EXPECT_FALSE(mView->IsDraggingLineShown());
+        EXPECT_TRUE(RunUntil([&] { return Names() == c.mNames; })) << ::testing::PrintToString(Names());
+        EXPECT_EQ(LineTexts(), Numbered(c.mNames));
+        const std::string folderB = Playlists().GetPlaylistsFolder() + "/B/";
+        for (int32_t entry = Playlists().GetHeaderEntryIndex(1) + 1;
+             entry < static_cast<int32_t>(Playlists().GetEntries().size()); ++entry)
+        {
+            const std::string path = Playlists().GetEntry(entry).mPath;
+            EXPECT_EQ(path.rfind(folderB, 0), 0u) << path;
+            EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        }
+    }
+}
+
+// The context menu of the lines: Copy, then Paste on a song of another playlist pastes a copy after
+// it; Duplicate copies a song in place and a playlist under a free name; Delete asks first, counting
+// playlists and presets, and removes a playlist once with its songs when one of its songs is
+// selected too.
+TEST_F(PlaylistTree, TheMenuCopiesPastesDuplicatesAndDeletes)
+{
+    MakePlaylists({{"a1", "a2"}, {"b1"}});
+    Build();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "a1", "a2", "#B", "b1"}));
+
+    ShownMenu menu = RightClick(1);
+    EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"Copy", "Paste", "Delete", "Duplicate", "", "Save As Preset"}));
+    EXPECT_FALSE(menu.IsEnabled("Paste")) << "nothing copied yet";
+    menu.Pick("Copy");
+    EXPECT_EQ(mView->GetClipboard(), (std::set<int32_t>{1}));
+
+    menu = RightClick(4);
+    menu.Pick("Paste");
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 6u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "a1", "a2", "#B", "b1", "a1"}));
+    EXPECT_EQ(LineTexts(), Numbered(Names()));
+    EXPECT_NE(Playlists().GetEntry(5).mPath, Playlists().GetEntry(1).mPath);
+    EXPECT_EQ(Playlists().GetEntry(5).mPath.rfind(Playlists().GetPlaylistsFolder() + "/B/", 0), 0u);
+    EXPECT_EQ(mView->GetClipboard(), (std::set<int32_t>{1})) << "the clipboard holds what was pasted";
+
+    RightClick(2).Pick("Duplicate");
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 7u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "a1", "a2", "a2", "#B", "b1", "a1"}));
+    EXPECT_NE(Playlists().GetEntry(2).mPath, Playlists().GetEntry(3).mPath);
+
+    menu = RightClick(4);
+    EXPECT_EQ(MenuTexts(menu).back(), "Export Playlist");
+    menu.Pick("Duplicate");
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 10u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "a1", "a2", "a2", "#B", "b1", "a1", "#B (1)", "b1", "a1"}));
+    EXPECT_EQ(LineTexts(), Numbered(Names()));
+    const std::string duplicated = Playlists().GetPlaylistsFolder() + "/B (1)";
+    EXPECT_TRUE(fs::is_directory(duplicated));
+
+    // The duplicated playlist and one of its songs, and a song of A.
+    RightClick(7);
+    RightClick(8, true);
+    menu = RightClick(1, true);
+    EXPECT_EQ(mView->GetSelection(), (std::set<int32_t>{1, 7, 8}));
+    const std::string removedSong = Playlists().GetEntry(1).mPath;
+    menu.Pick("Delete");
+    EXPECT_EQ(popuptest::Shown(*mPopup), "Delete | Are you sure you want to delete 1 Playlist and 1 Preset ?");
+    EXPECT_EQ(Names().size(), 10u) << "nothing goes before Ok";
+    popuptest::Answer(*mPopup, 0);
+    ASSERT_TRUE(RunUntil([&] { return Names().size() == 6u; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "a2", "a2", "#B", "b1", "a1"}));
+    EXPECT_EQ(LineTexts(), Numbered(Names()));
+    EXPECT_FALSE(fs::exists(duplicated));
+    EXPECT_FALSE(fs::exists(removedSong));
+}
+
+// "Export Playlists" in the menu of two selected playlists writes their archive where the save
+// dialog says; both deleted through the menu, the archive's import brings them back with their songs.
+// A cancelled import changes nothing and leaves no popup open.
+TEST_F(PlaylistTree, PlaylistsExportedByTheMenuComeBackFromTheirArchive)
+{
+    MakePlaylists({{"a1", "a2"}, {"b1"}, {"c1"}});
+    Build();
+    const std::vector<std::string> before = Names();
+    ASSERT_EQ(before, (std::vector<std::string>{"#A", "a1", "a2", "#B", "b1", "#C", "c1"}));
+    const fs::path archive = fs::path(mFolder.Path()) / "out" / "Set.tbplaylist";
+    fs::create_directories(archive.parent_path());
+    struct Asked
+    {
+        std::string mTitle;
+        std::string mPatterns;
+        bool mSave;
+    };
+    std::vector<Asked> asked;
+    juce::File answer(Norvane::ToJuceString(archive.string()));
+    mView->SetFileLauncher([&](const std::string& inTitle, const std::string& inPatterns, bool inSave,
+                               std::function<void(const juce::File&)> inDone) {
+        asked.push_back({inTitle, inPatterns, inSave});
+        inDone(answer);
+    });
+
+    EXPECT_EQ(MenuTexts(RightClick(0)).back(), "Export Playlist");
+    ShownMenu menu = RightClick(3, true);
+    EXPECT_EQ(mView->GetSelection(), (std::set<int32_t>{0, 3}));
+    EXPECT_EQ(MenuTexts(menu).back(), "Export Playlists");
+    menu.Pick("Export Playlists");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].mTitle, "Export Playlists: ");
+    EXPECT_EQ(asked[0].mPatterns, "*.tbplaylist");
+    EXPECT_TRUE(asked[0].mSave);
+    ASSERT_TRUE(fs::is_regular_file(archive));
+
+    RightClick(0);
+    RightClick(3, true).Pick("Delete");
+    EXPECT_EQ(popuptest::Shown(*mPopup), "Delete | Are you sure you want to delete 2 Playlists ?");
+    popuptest::Answer(*mPopup, 0);
+    ASSERT_TRUE(RunUntil([&] { return Names() == std::vector<std::string>{"#C", "c1"}; }));
+    EXPECT_FALSE(fs::exists(Playlists().GetPlaylistsFolder() + "/A"));
+
+    mView->ImportInPlaylists();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].mTitle, "Import");
+    EXPECT_FALSE(asked[1].mSave);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#C", "c1", "#A", "a1", "a2", "#B", "b1"}));
+    EXPECT_EQ(LineTexts(), Numbered(Names()));
+    for (int32_t entry : {3, 4, 6})
+        EXPECT_TRUE(fs::is_regular_file(Playlists().GetEntry(entry).mPath)) << entry;
+    EXPECT_FALSE(mPopup->isVisible());
+
+    mPopup->Open(std::string());
+    answer = juce::File();
+    mView->ImportInPlaylists();
+    EXPECT_FALSE(mPopup->isVisible());
+    EXPECT_EQ(Names().size(), 7u);
 }

@@ -1065,6 +1065,37 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
     EXPECT_TRUE(takesClicks);
 }
 
+// At the default zoom the browser page's playlist lines are as high as a line of text, as the
+// result list's rows are: several songs show in the open panel, not one line filling it.
+TEST_F(DemoEditor, TheBrowserPagesPlaylistLinesAreTextHighAtTheDefaultZoom)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* view = dynamic_cast<PlaylistComponent*>(builder.FindComponent("Playlists Filter"));
+    SmartComponent* panel = builder.FindComponent("Playlists Zoomable");
+    auto* results = dynamic_cast<PresetBrowserResultList*>(builder.FindComponent("PRL Body"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(results, nullptr);
+    builder.SetResolution("100%"); // the size parameter's default
+    ASSERT_EQ(builder.GetRootComponent()->getWidth(), 800);
+    PlaylistController& playlists = mController->GetPresetManager()->GetPresetBrowserController().GetPlaylistController();
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Gig", {"gig/One", "gig/Two", "gig/Three"}}});
+    view->RebuildItems();
+    ASSERT_EQ(view->GetItems().size(), 4u);
+
+    const int header = view->GetRow(0)->getHeight();
+    const int song = view->GetRow(1)->getHeight();
+    const float text = view->GetRow(1)->GetFont().getHeight();
+    EXPECT_GT(text, 4.0f);
+    EXPECT_GE(static_cast<float>(song), text);
+    EXPECT_LE(static_cast<float>(song), 2.5f * text) << "text " << text;
+    EXPECT_GE(header, song);
+    EXPECT_LE(header, results->GetRowHeight() * 5 / 4) << "a result row is " << results->GetRowHeight();
+    EXPECT_GE(panel->getHeight() / song, 4) << "panel " << panel->getHeight() << ", song line " << song;
+    EXPECT_EQ(view->GetRow(1)->getY(), header);
+}
+
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
 // content follows, and the corner sits in the new corner.
 TEST_F(DemoEditorDisplay, TheCornerResizesTheWholeEditorKeepingItsShape)

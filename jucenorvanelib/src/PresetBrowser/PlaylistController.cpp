@@ -190,7 +190,10 @@ void PlaylistController::Reload()
         mPlaylistComponent->RebuildItems();
     if (mLivePanel)
         mLivePanel->Rebuild();
-    SelectEntryByPath(currentPath);
+    // The current song is found again by its path, not loaded again: its unsaved edits stay. A song
+    // that is gone leaves no current entry.
+    if (!currentPath.empty())
+        SetCurrentIndex(FindEntryByPath(currentPath), false, true);
 }
 
 // ---- Lookups ----

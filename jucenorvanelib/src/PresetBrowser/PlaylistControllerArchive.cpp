@@ -372,6 +372,9 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
         catch (const std::runtime_error& e)
         {
             NLOG("internal", kLogError, "Failed to import playlist ", playlist.mName, ": ", e.what());
+            // What came in before the failure stays: shown, and saved with the playlists.
+            Reload();
+            SaveToFile(false);
             return false;
         }
     }

@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kCopyFolderPattern = "%%%%%%%%%%";
 // The folder a playlist's folder passes through while it gets its new name.
 constexpr const char* kRenameFolder = "__TMP__";
+// The slots of a playlist: the most songs it holds.
+constexpr int32_t kSlotsPerPlaylist = 128;
 constexpr int32_t kRemovalAttempts = 10;
 constexpr std::chrono::milliseconds kRemovalPause{250};
 
@@ -334,7 +336,8 @@ void PlaylistController::DeletePlaylist(int32_t inOrdinal, bool inReloadAndSave)
         if (!transaction.Commit())
             throw DatabaseError("The playlist could not be deleted", 1);
     }
-    if (inOrdinal >= 0 && inOrdinal < static_cast<int32_t>(mHeaderIndexes.size()))
+    // Without a row of that number, the playlist shown there is another one: its folder stays.
+    if (row.mKey != 0 && inOrdinal >= 0 && inOrdinal < static_cast<int32_t>(mHeaderIndexes.size()))
     {
         const std::string name = GetHeaderName(inOrdinal);
         // Never the playlists folder itself or anything beside it.
@@ -444,9 +447,18 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
 {
     const std::string playlistKey = QueryPlaylistKey(inOrdinal);
     const std::string folder = PlaylistFolderText(GetHeaderName(inOrdinal));
+    const int32_t header = GetHeaderEntryIndex(inOrdinal);
+    const int32_t next = GetHeaderEntryIndex(inOrdinal + 1);
+    int32_t songs = (next >= 0 ? next : static_cast<int32_t>(mEntries.size())) - header - 1;
     int32_t position = inPosition;
     for (const std::string& path : inPaths)
     {
+        // A full playlist takes no copy that its slots could not hold.
+        if (songs >= kSlotsPerPlaylist)
+        {
+            NLOG("playlist", kLogWarning, "Playlist ", GetHeaderName(inOrdinal), " is full: ", path, " not added");
+            break;
+        }
         const std::string relative = DropInConcert(path, inOrdinal);
         if (relative.empty())
             continue;
@@ -460,6 +472,7 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
         mEntries.insert(mEntries.begin() + position, entry);
         ShiftHeaderIndexes(position, 1);
         ++position;
+        ++songs;
     }
     return position - inPosition;
 }

@@ -104,21 +104,16 @@ void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
         QueryKey("SELECT key_id FROM Preset_Playlists WHERE idx = 0 AND playlist_key = ?", {KeyNumber(playlistKey)});
     if (firstSlot.empty())
         return;
-    const int64_t k0 = KeyNumber(firstSlot);
-    if (k0 == -1)
-        return;
     // Without its header the entry list holds none of this playlist's songs: its slots stay as they are.
     const int32_t header = GetHeaderEntryIndex(inPlaylistIndex);
     if (header < 0)
         return;
 
-    std::string rows;
+    // Each slot row is found by its playlist and its index, never by its key: rows that two
+    // instances created at once need not have consecutive keys.
+    std::string cases;
+    SqlValues values;
     int32_t slot = 0;
-    const auto addRow = [&](const std::string& inPresetKey) {
-        rows += (rows.empty() ? "(" : ",(") + std::to_string(k0 + slot) + "," + inPresetKey + "," +
-                std::to_string(KeyNumber(playlistKey)) + "," + std::to_string(slot) + ")";
-        ++slot;
-    };
     for (size_t i = static_cast<size_t>(header) + 1; i < mEntries.size() && !mEntries[i].mIsHeader; ++i)
     {
         const std::string& path = mEntries[i].mSong.mPath;
@@ -133,15 +128,19 @@ void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
         }
         if (slot == kSlotsPerPlaylist)
         {
-            // The next keys are another playlist's slots.
             NLOG("database", kLogError, "[Playlist] playlist ", inPlaylistIndex, " is full: ", path, " left out");
             break;
         }
-        addRow(std::to_string(KeyNumber(key)));
+        cases += " WHEN ? THEN ?";
+        values.emplace_back(slot);
+        values.emplace_back(KeyNumber(key));
+        ++slot;
     }
-    while (slot < kSlotsPerPlaylist)
-        addRow("-1");
-    Execute("INSERT OR REPLACE INTO Preset_Playlists (key_id, preset_key, playlist_key, idx) VALUES " + rows);
+    values.emplace_back(KeyNumber(playlistKey));
+    Execute(cases.empty() ? "UPDATE Preset_Playlists SET preset_key = -1 WHERE playlist_key = ?"
+                          : "UPDATE Preset_Playlists SET preset_key = CASE idx" + cases +
+                                " ELSE -1 END WHERE playlist_key = ?",
+            values);
     SaveToFile(false);
 }
 
@@ -163,7 +162,10 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
                                 std::distance(relative.begin(), relative.end()) == 2 && *relative.begin() != ".." &&
                                 *relative.begin() != "." && *std::next(relative.begin()) != "..";
     std::error_code error;
-    if (insidePlaylist && fs::is_directory(copyFolder, error))
+    // A song no row names is not this playlist's: its folder stays.
+    if (presetKey.empty())
+        NLOG("internal", kLogWarning, "[Playlist] no song row for ", inPresetPath, ": no file removed");
+    else if (insidePlaylist && fs::is_directory(copyFolder, error))
         fs::remove_all(copyFolder, error);
     else if (!insidePlaylist)
         NLOG("internal", kLogWarning, "[Playlist] song ", inPresetPath, " is not in a playlist folder: no file removed");

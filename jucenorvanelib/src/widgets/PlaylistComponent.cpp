@@ -13,6 +13,7 @@
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ZoomableComponent.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +26,9 @@ namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
 
 namespace {
 
-constexpr float kHeaderHeight = 88.0f;
-constexpr float kSongHeight = 71.0f;
+// A header line of 88 pixels has its fold button centred at x 75 and its text from x 105; both
+// follow the header's height.
+constexpr float kReferenceHeaderHeight = 88.0f;
 constexpr float kHeaderIconFraction = 0.8068182f;
 constexpr float kExpandCentre = 75.0f;
 constexpr float kHeaderTextX = 105.0f;
@@ -195,6 +197,14 @@ PlaylistComponent* PlaylistComponent::Create(rapidxml::xml_node<char>* inNode, c
         view->mItemAttributes = Button::GetIconAttribute(inNode, ioContext);
         view->mHasItemAttributes = true;
     }
+    // A height that does not read as a positive number keeps its default.
+    const auto height = [&](const char* inAttribute, int32_t& ioHeight) {
+        if (const auto* attribute = inNode ? DUI::UIBuilderUtils::GetAttribute(inAttribute, inNode, style) : nullptr)
+            if (const int32_t value = PlaylistLivePanel::LeadingInteger(attribute->value()); value > 0)
+                ioHeight = value;
+    };
+    height("playlist-height", view->mPlaylistHeight);
+    height("preset-height", view->mPresetHeight);
     return view.release();
 }
 
@@ -207,6 +217,16 @@ float PlaylistComponent::ViewScale() const
 {
     const float scale = GetScale();
     return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}
+
+int PlaylistComponent::HeaderLineHeight() const
+{
+    return static_cast<int>(static_cast<float>(mPlaylistHeight) * ViewScale());
+}
+
+int PlaylistComponent::SongLineHeight() const
+{
+    return static_cast<int>(static_cast<float>(mPresetHeight) * ViewScale());
 }
 
 int32_t PlaylistComponent::PlaylistCount() const
@@ -342,7 +362,7 @@ void PlaylistComponent::RebuildItems()
             ++playlist;
             row->mPlaylistNumber = playlist;
             row->mPlaylistName = entry.mPlaylist.mName;
-            row->setSize(getWidth(), static_cast<int>(kHeaderHeight * ViewScale()));
+            row->setSize(getWidth(), HeaderLineHeight());
             if (static_cast<size_t>(playlist) >= mExpanded.size())
                 mExpanded.push_back(true);
             ApplyRowStyle(*row);
@@ -358,7 +378,7 @@ void PlaylistComponent::RebuildItems()
             row->mSongIndex = entry.mSong.mIndex;
             row->mFilePath = entry.mSong.mPath;
             row->mSongName = entry.mSong.mName;
-            row->setSize(getWidth(), static_cast<int>(kSongHeight * ViewScale()));
+            row->setSize(getWidth(), SongLineHeight());
             ApplyRowStyle(*row);
             row->SetText(std::to_string(entry.mSong.mIndex + 1) + " - " + entry.mSong.mName);
         }
@@ -581,16 +601,17 @@ void PlaylistComponent::UpdateRelativeChildBounds()
         const float fontHeight = std::max(1.0f, static_cast<float>(mItemFontHeight) * scale);
         if (row->IsHeader())
         {
-            const int height = static_cast<int>(kHeaderHeight * scale);
+            const int height = HeaderLineHeight();
+            const float header = scale * static_cast<float>(mPlaylistHeight) / kReferenceHeaderHeight;
             row->mIconSize = static_cast<int32_t>(kHeaderIconFraction * static_cast<float>(height));
             row->mExpandButtonX =
-                static_cast<int32_t>(kExpandCentre * scale - 0.5f * static_cast<float>(row->mIconSize));
+                static_cast<int32_t>(kExpandCentre * header - 0.5f * static_cast<float>(row->mIconSize));
             row->setBounds(row->getX(), row->getY(), width, height);
-            row->mTextX = TextXFraction(std::trunc(kHeaderTextX * scale), width);
+            row->mTextX = TextXFraction(std::trunc(kHeaderTextX * header), width);
         }
         else
         {
-            const int height = static_cast<int>(kSongHeight * scale);
+            const int height = SongLineHeight();
             row->mIconSize = height;
             row->setBounds(row->getX(), row->getY(), width, height);
             row->mTextX = TextXFraction(std::trunc(kSongTextXFactor * scale * static_cast<float>(mTextX)), width);

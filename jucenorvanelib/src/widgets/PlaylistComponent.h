@@ -131,6 +131,16 @@ public:
 
     // ---- Editing ----
 
+    // How a menu is shown: JUCE's asynchronous menu at the mouse; the chosen id (0 when dismissed)
+    // goes to the callback. Replaceable (tests pick an item of the menu handed over).
+    using MenuLauncher = std::function<void(const juce::PopupMenu&, std::function<void(int)>)>;
+    void SetMenuLauncher(MenuLauncher inLauncher) { mMenuLauncher = std::move(inLauncher); }
+    // How a file is chosen: JUCE's asynchronous native dialog (title, patterns, save or open); the
+    // chosen file, or no file when cancelled, goes to the callback. Replaceable like the menu.
+    using FileLauncher = std::function<void(const std::string&, const std::string&, bool,
+                                            std::function<void(const juce::File&)>)>;
+    void SetFileLauncher(FileLauncher inLauncher) { mFileLauncher = std::move(inLauncher); }
+
     // The right-click menu of a line (shown asynchronously; the choice runs in its callback).
     void ShowContextMenu(int32_t inRow);
     // The menu's items for a line (id, text, enabled), separators with id 0.
@@ -209,11 +219,18 @@ public:
     bool mHasItemAttributes = false;
     int32_t mItemFontHeight = 0;
     int32_t mTextX = 0;
+    // Heights of a header line and of a song line in unscaled pixels of the GUI file ("playlist-height",
+    // "preset-height"); the lines are these times the view scale.
+    int32_t mPlaylistHeight = 88;
+    int32_t mPresetHeight = 71;
 
 protected:
     PlaylistController* Playlists() const;
     // The view scale used for the lines: the component's scale, 1 when it is not a positive number.
     float ViewScale() const;
+    // The lines' heights in pixels at the view scale.
+    int HeaderLineHeight() const;
+    int SongLineHeight() const;
     // Position (among the controller's playlists) of the playlist that holds an entry; -1 above the
     // first header.
     int32_t PlaylistOfEntry(int32_t inEntry) const;
@@ -230,6 +247,9 @@ protected:
     void ShowDuplicationWarning();
     void ApplyRowStyle(PlaylistTreeRow& ioRow);
     void PlaceDraggingLine(int32_t inY);
+    // Opens the file dialog; the callback runs while this view still exists.
+    void ChooseFile(const std::string& inTitle, const std::string& inPatterns, bool inSave,
+                    std::function<void(PlaylistComponent&, const juce::File&)> inDone);
     void StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEvent& inEvent);
 
     PresetBrowserController* mBrowserController; // not owned
@@ -253,6 +273,8 @@ protected:
     int32_t mScrolledIndex = -1;
     int32_t mRenumberIndicator = 0;
     std::unique_ptr<juce::FileChooser> mFileChooser;
+    MenuLauncher mMenuLauncher;
+    FileLauncher mFileLauncher;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -128,10 +128,14 @@ void PlaylistComponent::ShowContextMenu(int32_t inRow)
             menu.addItem(item.mId, Norvane::ToJuceString(item.mText), item.mEnabled);
     }
     juce::Component::SafePointer<PlaylistComponent> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options(), [self, target](int inChoice) {
+    std::function<void(int)> chosen = [self, target](int inChoice) {
         if (self && inChoice > 0)
             self->Guard("context menu", [&] { self->HandleContextMenuChoice(inChoice, target); });
-    });
+    };
+    if (mMenuLauncher)
+        mMenuLauncher(menu, std::move(chosen));
+    else
+        menu.showMenuAsync(juce::PopupMenu::Options(), std::move(chosen));
 }
 
 void PlaylistComponent::HandleContextMenuChoice(int32_t inId, int32_t inPasteTarget)
@@ -240,9 +244,11 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
         for (const std::string& path : paths)
         {
             const int32_t e = list->FindEntryByPath(path);
-            if (e < 0 || e == j)
+            if (e < 0)
                 continue;
-            list->MoveEntry(e, j);
+            // A song already in its place stays there, and the next one goes after it.
+            if (e != j)
+                list->MoveEntry(e, j);
             if (i < e)
             {
                 ++i;
@@ -466,6 +472,27 @@ void PlaylistComponent::PopupSaveOk(const PresetDataId& inIdentity)
 
 // ---- Export and import ----
 
+void PlaylistComponent::ChooseFile(const std::string& inTitle, const std::string& inPatterns, bool inSave,
+                                   std::function<void(PlaylistComponent&, const juce::File&)> inDone)
+{
+    juce::Component::SafePointer<PlaylistComponent> self(this);
+    std::function<void(const juce::File&)> chosen = [self, done = std::move(inDone)](const juce::File& inFile) {
+        if (self)
+            self->Guard("file chooser", [&] { done(*self, inFile); });
+    };
+    if (mFileLauncher)
+    {
+        mFileLauncher(inTitle, inPatterns, inSave, std::move(chosen));
+        return;
+    }
+    mFileChooser = std::make_unique<juce::FileChooser>(Norvane::ToJuceString(inTitle), juce::File(),
+                                                       Norvane::ToJuceString(inPatterns), true);
+    const int flags = inSave ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                   juce::FileBrowserComponent::warnAboutOverwriting
+                             : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    mFileChooser->launchAsync(flags, [chosen](const juce::FileChooser& inChooser) { chosen(inChooser.getResult()); });
+}
+
 void PlaylistComponent::ExportSelectedPlaylists()
 {
     if (!IsOnlyPlaylistsSelected())
@@ -474,25 +501,15 @@ void PlaylistComponent::ExportSelectedPlaylists()
     for (int32_t entry : mSelection)
         if (const PlaylistTreeRow* row = GetRow(entry))
             names.push_back(PlaylistNameOf(row->mPlaylistNumber));
-    mFileChooser = std::make_unique<juce::FileChooser>(
-        Norvane::ToJuceString("Export " + PlaylistTerm(names.size() > 1) + ": "), juce::File(),
-        Norvane::ToJuceString(std::string("*") + kPlaylistArchiveExtension), true);
-    juce::Component::SafePointer<PlaylistComponent> self(this);
-    mFileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                  juce::FileBrowserComponent::warnAboutOverwriting,
-                              [self, names](const juce::FileChooser& inChooser) {
-                                  if (!self)
-                                      return;
-                                  const juce::File file = inChooser.getResult();
-                                  if (file == juce::File())
-                                      return;
-                                  self->Guard("export playlists", [&] {
-                                      std::string path = file.getFullPathName().toStdString();
-                                      std::replace(path.begin(), path.end(), '\\', '/');
-                                      if (PlaylistController* list = self->Playlists())
-                                          list->ExportPlaylists(path, names);
-                                  });
-                              });
+    ChooseFile("Export " + PlaylistTerm(names.size() > 1) + ": ", std::string("*") + kPlaylistArchiveExtension, true,
+               [names](PlaylistComponent& ioView, const juce::File& inFile) {
+                   if (inFile == juce::File())
+                       return;
+                   std::string path = inFile.getFullPathName().toStdString();
+                   std::replace(path.begin(), path.end(), '\\', '/');
+                   if (PlaylistController* list = ioView.Playlists())
+                       list->ExportPlaylists(path, names);
+               });
 }
 
 void PlaylistComponent::ImportInPlaylists()
@@ -500,24 +517,16 @@ void PlaylistComponent::ImportInPlaylists()
     if (!mBrowserController)
         return;
     // Preset files carry no extension of their own.
-    const std::string pattern = std::string("*;*") + kPlaylistArchiveExtension;
-    mFileChooser = std::make_unique<juce::FileChooser>("Import", juce::File(), Norvane::ToJuceString(pattern), true);
-    juce::Component::SafePointer<PlaylistComponent> self(this);
-    mFileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self](const juce::FileChooser& inChooser) {
-                                  if (!self)
-                                      return;
-                                  const juce::File file = inChooser.getResult();
-                                  self->Guard("import", [&] {
-                                      if (file == juce::File())
-                                      {
-                                          if (self->mMessagePopup)
-                                              self->mMessagePopup->Close(std::string());
-                                          return;
-                                      }
-                                      self->ImportFile(file.getFullPathName().toStdString());
-                                  });
-                              });
+    ChooseFile("Import", std::string("*;*") + kPlaylistArchiveExtension, false,
+               [](PlaylistComponent& ioView, const juce::File& inFile) {
+                   if (inFile == juce::File())
+                   {
+                       if (ioView.mMessagePopup)
+                           ioView.mMessagePopup->Close(std::string());
+                       return;
+                   }
+                   ioView.ImportFile(inFile.getFullPathName().toStdString());
+               });
 }
 
 bool PlaylistComponent::ImportFile(const std::string& inPath)
