@@ -179,12 +179,7 @@ CableManager::CableManager(const std::string& inName, IParameterControllerGenera
 CableManager::~CableManager()
 {
     stopTimer();
-    for (CableInput* input : mInputs)
-        if (input)
-            input->RemoveListener(this);
-    for (CableOutput* output : mOutputs)
-        if (output)
-            output->RemoveListener(this);
+    StopListeningToJacks();
     ExpireSlotConnections();
 }
 
@@ -287,16 +282,30 @@ void CableManager::AddOutputSubMenu(const std::string& inTitle, const std::strin
     mOutputSubMenus.push_back(std::move(menu));
 }
 
-void CableManager::UpdateAfterChildrenLoading()
+void CableManager::StopListeningToJacks()
 {
-    startTimer(kTimerMs);
-    const std::string name = getName().toStdString();
     for (CableInput* input : mInputs)
         if (input)
             input->RemoveListener(this);
     for (CableOutput* output : mOutputs)
         if (output)
             output->RemoveListener(this);
+}
+
+template <typename Jack>
+Jack* CableManager::FindJack(const std::string& inName, const char* inKind)
+{
+    auto* jack = dynamic_cast<Jack*>(GetChildComponent(inName, true));
+    if (!jack)
+        Fail(std::string("Cable Manager - Cable ") + inKind + " not found: " + inName);
+    return jack;
+}
+
+void CableManager::UpdateAfterChildrenLoading()
+{
+    startTimer(kTimerMs);
+    const std::string name = getName().toStdString();
+    StopListeningToJacks();
     mInputs.assign(static_cast<size_t>(mNbInputs), nullptr);
     mOutputs.assign(static_cast<size_t>(mNbOutputs), nullptr);
     mCables.resize(static_cast<size_t>(mNbInputs));
@@ -304,9 +313,7 @@ void CableManager::UpdateAfterChildrenLoading()
     for (int i = 1; i <= mNbInputs; ++i)
     {
         const std::string jackName = name + " In " + std::to_string(i);
-        auto* input = dynamic_cast<CableInput*>(GetChildComponent(jackName, true));
-        if (!input)
-            Fail("Cable Manager - Cable input not found: " + jackName);
+        auto* input = FindJack<CableInput>(jackName, "input");
         const auto found = std::find(mParamIds.begin(), mParamIds.end(), input->mConnectionParamId);
         if (found == mParamIds.end())
             Fail("Cable Manager - Param id for cable input: " + jackName + " not found in the cable manager param list");
@@ -325,9 +332,7 @@ void CableManager::UpdateAfterChildrenLoading()
     for (int j = 1; j <= mNbOutputs; ++j)
     {
         const std::string jackName = name + " Out " + std::to_string(j);
-        auto* output = dynamic_cast<CableOutput*>(GetChildComponent(jackName, true));
-        if (!output)
-            Fail("Cable Manager - Cable output not found: " + jackName);
+        auto* output = FindJack<CableOutput>(jackName, "output");
         const auto found = std::find(items.begin(), items.end(), output->mTarget);
         if (found == items.end())
             Fail("Cable Manager - Target : " + output->mTarget + ", for cable ouput: " + jackName +

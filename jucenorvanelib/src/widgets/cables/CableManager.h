@@ -151,6 +151,10 @@ private:
     std::vector<int> DisplayOrder(const std::string& inDisplayOrder) const;
     void ShowMenu(juce::PopupMenu inMenu, juce::Component& inTarget, std::function<void(int)> inOnResult);
     void ForgetJack(const juce::Component* inComponent);
+    void StopListeningToJacks();
+    // The descendant of that name if it is a jack of that kind; throws otherwise.
+    template <typename Jack>
+    Jack* FindJack(const std::string& inName, const char* inKind);
 
     std::vector<int32_t> mParamIds;
     int mNbInputs = 0;

@@ -47,7 +47,8 @@ StackableCableInput* StackableCableInput::Create(XmlNode* inNode, const std::str
     const ParametersAttributes parameters(inNode, inName, ioContext, "param");
     const std::vector<int32_t> ids = BoundParamIds(parameters);
     if (ids.size() < 2)
-        NTHROW("Attribute (param) of " + inName + " must bind two parameters: the connection and the stack");
+        NTHROW("Attribute (param) required not defined for " + inName +
+               ": a second parameter, the stack, is bound after the connection");
     int none = -1;
     int bypass = -1;
     ReadIndexes(inNode, ioContext, none, bypass);
