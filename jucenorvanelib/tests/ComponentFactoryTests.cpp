@@ -147,7 +147,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "presetmultiloader" || // its number of voices
                      refused == "playlist-workflow-enhancer" || // its open button's name
                      refused == "effect-pedals" || refused == "stomps" || // their slot counts
-                     refused == "stomp-cable") // its two slots
+                     refused == "stomp-cable" || // its two slots
+                     refused == "cablemanager" || refused == "cableoutput" || // its counts, its target
+                     refused == "stackable_cableinput" || refused == "stackable_cableoutput")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release

@@ -78,8 +78,7 @@ const std::set<std::string> kNotBuiltYet = {
     "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
-    "stackable_cableoutput", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
+    "reverb-screen", "joystick", "matrixline", "matrixhighlight",
     "xyparameterpin", "voicemodulator", "histogram",
     "dynalist",
     "vocalfilter", "modulemanager", "multibandeq",

@@ -6,7 +6,9 @@
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/CalveroWaveDrawer.h"
+#include "widgets/cables/CableManager.h"
 #include "widgets/cables/EffectPedals.h"
+#include "widgets/cables/StackableCableJacks.h"
 #include "widgets/cables/Stomps.h"
 #include "widgets/meters/ImageVuMeter.h"
 #include "widgets/meters/GraduationComponent.h"
@@ -25,11 +27,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(CableInput)
-NORVANE_PENDING_WIDGET(CableOutput)
-NORVANE_PENDING_WIDGET(CableManager)
-NORVANE_PENDING_WIDGET(StackableCableInput)
-NORVANE_PENDING_WIDGET(StackableCableOutput)
 NORVANE_PENDING_WIDGET(ReverbScreen)
 NORVANE_PENDING_WIDGET(Joystick)
 NORVANE_PENDING_WIDGET(MatrixLine)
