@@ -594,3 +594,35 @@ TEST_F(PlaylistEdit, UnsafePresetNamesAreNotCopied)
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "It's Late"}));
 }
 
+
+// Edits of a session come back whole in the next instance: two playlists, three drops, a rename, a
+// reorder and a removal, then a new controller reads the same list, and each playlist's 128 slot
+// rows name exactly its own songs in order.
+TEST_F(PlaylistEdit, ASessionsEditsAreWhatTheNextInstanceReads)
+{
+    MakePlaylists({{}, {}});
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "First")}, 0, true);
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Second"), AddLibraryPreset("Bank", "Third")}, 0, true);
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Fourth")}, 1, true);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "First", "Second", "Third", "#B", "Fourth"}));
+    ASSERT_TRUE(Playlists().RenameSong(0, 0, "Opener"));
+    Playlists().MoveEntry(3, 1);
+    Playlists().RemoveSong(SongPath(3), 0, true);
+    const std::vector<std::string> edited{"#A", "Third", "Opener", "#B", "Fourth"};
+    ASSERT_EQ(Names(), edited);
+
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    Playlists().Init();
+    EXPECT_EQ(Names(), edited);
+    const std::vector<std::pair<std::string, std::vector<int32_t>>> songsOf = {{"A", {1, 2}}, {"B", {4}}};
+    for (const auto& [playlist, entries] : songsOf)
+    {
+        SCOPED_TRACE(playlist);
+        const std::vector<std::string> slots = Slots(playlist);
+        ASSERT_EQ(slots.size(), 128u);
+        for (size_t song = 0; song < entries.size(); ++song)
+            EXPECT_EQ(slots[song], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(entries[song])}));
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), "-1"), static_cast<long>(128 - entries.size()));
+    }
+}
