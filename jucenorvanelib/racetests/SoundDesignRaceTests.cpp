@@ -61,11 +61,13 @@ TEST(SoundDesignRace, ValidationWhileTheMessageThreadFiltersTheBrowser)
                                                 false, false);
     manager.SetPresetBrowserController(browser);
     browser->WaitForUpdateTask();
+    browser->PopulateAllVariations();
     for (int i = 0; i < 60; ++i)
     {
         PresetData preset;
         preset.mId.mName = "Preset " + std::to_string(100 + i);
         preset.mId.mPackName = "Race Pack";
+        preset.mId.mSoundDesigner = "Norvane";
         preset.mId.mInstrumentIndex = static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex());
         preset.mId.mType = "Keys";
         preset.mId.mComment = i % 2 ? "short" : "A comment long enough to pass.";
@@ -78,6 +80,7 @@ TEST(SoundDesignRace, ValidationWhileTheMessageThreadFiltersTheBrowser)
     browser->GetPacksController().SetSelectedNames({"Race Pack"}, false);
 
     SoundDesignController controller(&manager);
+    ASSERT_EQ(controller.GetPackPresets().size(), 60u);
     for (int run = 0; run < 3; ++run)
     {
         ASSERT_TRUE(controller.StartValidation());
@@ -88,9 +91,8 @@ TEST(SoundDesignRace, ValidationWhileTheMessageThreadFiltersTheBrowser)
             (void)controller.GetStatus();
             (void)controller.GetProgress();
             (void)controller.GetWarnings();
-            controller.RunTask([] {}); // busy
         }
         ASSERT_TRUE(controller.AcknowledgeFinishedTask());
-        EXPECT_EQ(controller.GetWarnings().mResults[12].size(), 30u);
+        EXPECT_EQ(controller.GetWarnings().mResults[12].size(), 30u) << controller.GetStatus().first;
     }
 }

@@ -18,9 +18,9 @@ namespace {
 
 const char* const kLogCategory = "gui";
 
-// Runs a callback's body; anything it throws is logged.
-template <typename F>
-void Guarded(const char* inWhat, F&& inBody)
+} // namespace
+
+void RunGuarded(const char* inWhat, const std::function<void()>& inBody)
 {
     try
     {
@@ -35,8 +35,6 @@ void Guarded(const char* inWhat, F&& inBody)
         NLOG(kLogCategory, kLogError, "Sound design window: ", inWhat, " failed");
     }
 }
-
-} // namespace
 
 // ---- SDLookAndFeel ----
 
@@ -153,7 +151,7 @@ ComboBoxSoundDesigner::ComboBoxSoundDesigner(SoundDesignController* inController
 
 void ComboBoxSoundDesigner::mouseDown(const juce::MouseEvent&)
 {
-    Guarded("the pack list", [this] {
+    RunGuarded("the pack list", [this] {
         RefreshPackList();
         showPopup();
     });
@@ -214,7 +212,7 @@ void ToolbarSoundDesigner::resized()
 
 void ToolbarSoundDesigner::buttonClicked(juce::Button* inButton)
 {
-    Guarded("the validate button", [this, inButton] {
+    RunGuarded("the validate button", [this, inButton] {
         if (inButton == &mValidateButton && mController->GetTabIndex() == 0)
             mController->StartValidation();
     });
@@ -228,7 +226,7 @@ void ToolbarSoundDesigner::LoadSelectedPack()
 
 void ToolbarSoundDesigner::comboBoxChanged(juce::ComboBox*)
 {
-    Guarded("the pack choice", [this] {
+    RunGuarded("the pack choice", [this] {
         LoadSelectedPack();
         if (mController->GetTabIndex() == 0 || mController->GetTabIndex() == 1)
             mController->StartSelection();
@@ -290,7 +288,7 @@ void BottomInfoBar::buttonClicked(juce::Button* inButton)
 
 void BottomInfoBar::timerCallback()
 {
-    Guarded("the status bar's timer", [this] {
+    RunGuarded("the status bar's timer", [this] {
         const auto [message, kind] = mController->GetStatus();
         mLabel.setText(juce::String::fromUTF8(message.c_str()), juce::dontSendNotification);
         if (kind == SoundDesignController::kError)
@@ -324,7 +322,7 @@ void BottomInfoBar::resized()
 
 void BottomInfoBar::paint(juce::Graphics& g)
 {
-    Guarded("the status bar's paint", [this, &g] {
+    RunGuarded("the status bar's paint", [this, &g] {
         const int w = getWidth();
         const int h = getHeight();
         if (mController->GetTaskState() == SoundDesignController::kRunning)
@@ -369,7 +367,7 @@ Tab::~Tab()
 
 void Tab::currentTabChanged(int, const juce::String& inName)
 {
-    Guarded("the tab change", [this, &inName] {
+    RunGuarded("the tab change", [this, &inName] {
         juce::TextButton& button = mToolbar->GetValidateButton();
         if (inName == "Validation")
         {

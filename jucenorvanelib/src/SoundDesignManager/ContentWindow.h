@@ -15,6 +15,9 @@ class IPresetManager;
 
 namespace SoundDesignManager {
 
+// Runs the body of a JUCE callback of the tool; anything it throws is logged with what was done.
+void RunGuarded(const char* inWhat, const std::function<void()>& inBody);
+
 // Fixed colours of the tool.
 constexpr juce::uint32 kWindowColour = 0xff1b1b20u;
 constexpr juce::uint32 kPageColour = 0xff27272du;

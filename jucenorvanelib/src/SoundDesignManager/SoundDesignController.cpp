@@ -339,6 +339,15 @@ std::string SoundDesignController::GetExportPath()
 
 // ---- Jobs over the pack ----
 
+bool SoundDesignController::StopIfCancelled(const char* inMessage)
+{
+    if (!IsCancelRequested())
+        return false;
+    mProgress.store(1.0);
+    SetStatus(inMessage, kNotice);
+    return true;
+}
+
 bool SoundDesignController::StartValidation()
 {
     PackInput input = CopyPackInput();
@@ -364,12 +373,8 @@ void SoundDesignController::ValidatePack(const PackInput& inInput)
     bool modified = false;
     for (size_t i = 0; i < count; ++i)
     {
-        if (IsCancelRequested())
-        {
-            mProgress.store(1.0);
-            SetStatus("Validation cancelled", kNotice);
+        if (StopIfCancelled("Validation cancelled"))
             return;
-        }
         std::lock_guard<std::mutex> lock(mMutex);
         const std::string& path = inInput.mPaths[i];
         const int32_t index = static_cast<int32_t>(i);
@@ -419,12 +424,8 @@ void SoundDesignController::SelectPackPresets(const PackInput& inInput)
     const size_t count = inInput.mIds.size();
     for (size_t i = 0; i < count; ++i)
     {
-        if (IsCancelRequested())
-        {
-            mProgress.store(1.0);
-            SetStatus("Selection cancelled", kNotice);
+        if (StopIfCancelled("Selection cancelled"))
             return;
-        }
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mSelection.push_back(inInput.mIds[i]);

@@ -143,6 +143,9 @@ private:
     PresetBrowserController& Browser() const;
     void RunJob(const std::function<void()>& inJob);
     std::string SavedFilePath(const PresetDataId& inId) const;
+    // A job's cancel test between two items: when cancelled, the progress is full and the status
+    // says so; true then.
+    bool StopIfCancelled(const char* inMessage);
 
     IPresetManager* mPresetManager; // not owned
     int32_t mInstrumentIndex = 0;

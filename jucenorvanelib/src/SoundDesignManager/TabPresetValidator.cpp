@@ -9,28 +9,6 @@
 
 namespace Norvane::JuceNorvaneLib::SoundDesignManager {
 
-namespace {
-
-const char* const kLogCategory = "gui";
-
-template <typename F>
-void Guarded(const char* inWhat, F&& inBody)
-{
-    try
-    {
-        inBody();
-    }
-    catch (const std::exception& e)
-    {
-        NLOG(kLogCategory, kLogError, "Validation page: ", inWhat, " failed: ", e.what());
-    }
-    catch (...)
-    {
-        NLOG(kLogCategory, kLogError, "Validation page: ", inWhat, " failed");
-    }
-}
-
-} // namespace
 
 // ---- CustomLabelListener ----
 
@@ -42,7 +20,7 @@ CustomLabelListener::CustomLabelListener(GroupPresetToValidate* inGroup, int inR
 
 void CustomLabelListener::mouseDown(const juce::MouseEvent& inEvent)
 {
-    Guarded("a click on a finding", [this, &inEvent] {
+    RunGuarded("a click on a finding", [this, &inEvent] {
         mGroup->GetListBox().selectRowsBasedOnModifierKeys(mRow, inEvent.mods, false);
         if (inEvent.getNumberOfClicks() != 2)
             return;
@@ -114,7 +92,7 @@ bool LinePresetToValidate::Fix()
 void LinePresetToValidate::buttonClicked(juce::Button* inButton)
 {
     if (inButton == &mFixButton)
-        Guarded("a fix", [this] { Fix(); });
+        RunGuarded("a fix", [this] { Fix(); });
 }
 
 // ---- GroupPresetToValidate ----
@@ -236,7 +214,7 @@ int GroupPresetToValidate::FixAll()
 
 void GroupPresetToValidate::buttonClicked(juce::Button* inButton)
 {
-    Guarded("a group button", [this, inButton] {
+    RunGuarded("a group button", [this, inButton] {
         if (inButton == &mToggle)
             ToggleCollapsed();
         else if (inButton == &mFixAllButton)
@@ -271,6 +249,8 @@ TabPresetValidator::TabPresetValidator(SoundDesignController* inController, int 
     }
     mWarningsViewport.setViewedComponent(&mWarningsContainer, false);
     mErrorsViewport.setViewedComponent(&mErrorsContainer, false);
+    mWarningsViewport.setScrollBarsShown(true, false);
+    mErrorsViewport.setScrollBarsShown(true, false);
     mWarningsViewport.setLookAndFeel(&mLookAndFeel);
     mErrorsViewport.setLookAndFeel(&mLookAndFeel);
     setBounds(0, 0, inWidth, inHeight);
@@ -366,7 +346,7 @@ void TabPresetValidator::LayOutList(juce::GroupComponent& ioBox, juce::Viewport&
 
 void TabPresetValidator::resized()
 {
-    Guarded("the layout", [this] {
+    RunGuarded("the layout", [this] {
         const int w = getWidth();
         const int h = getHeight();
         int displayWidth = 0;
