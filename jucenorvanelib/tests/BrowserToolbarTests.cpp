@@ -1155,7 +1155,7 @@ TEST(SoundDesignWindowDisplay, OpensReplacesAndForgetsItsWindow)
     BrowserToolbarPreset::MainMenuLayout layout;
     f->mToolbar->BuildMainMenu(layout);
     using SoundDesignManager::ContentWindow;
-    using SoundDesignManager::ManagerWindow;
+    using SoundDesignManager::SoundDesignerWindow;
 
     f->mToolbar->HandleMainMenuChoice(BrowserToolbarPreset::kSoundDesignWindowId, layout);
     juce::Component::SafePointer<juce::DocumentWindow> first(f->mToolbar->GetSoundDesignWindow());
@@ -1171,7 +1171,7 @@ TEST(SoundDesignWindowDisplay, OpensReplacesAndForgetsItsWindow)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetPresetManager(), &f->mManager);
     EXPECT_EQ(page->GetDisplayWidth(), area.getWidth());
-    EXPECT_EQ(ManagerWindow::BoundsFor(1000, 800), juce::Rectangle<int>(313, 50, 375, 700));
+    EXPECT_EQ(SoundDesignerWindow::BoundsFor(1000, 800), juce::Rectangle<int>(313, 50, 375, 700));
 
     f->mToolbar->HandleMainMenuChoice(BrowserToolbarPreset::kSoundDesignWindowId, layout);
     juce::Component::SafePointer<juce::DocumentWindow> second(f->mToolbar->GetSoundDesignWindow());

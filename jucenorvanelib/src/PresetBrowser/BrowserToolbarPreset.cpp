@@ -906,7 +906,7 @@ void BrowserToolbarPreset::OpenSoundDesignWindow(IPresetManager* inPresetManager
 {
     mSoundDesignWindow.reset();
     juce::Component::SafePointer<BrowserToolbarPreset> self(this);
-    mSoundDesignWindow = std::make_unique<SoundDesignManager::ManagerWindow>(inPresetManager, mStandalone, [self] {
+    mSoundDesignWindow = std::make_unique<SoundDesignManager::SoundDesignerWindow>(inPresetManager, mStandalone, [self] {
         if (self)
             self->mSoundDesignWindow.reset();
     });

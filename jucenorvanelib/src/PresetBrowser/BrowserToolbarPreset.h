@@ -27,7 +27,7 @@ class MessagePopup;
 class PresetBrowserController;
 class PresetSavePopup;
 namespace SoundDesignManager {
-class ManagerWindow;
+class SoundDesignerWindow;
 }
 
 // The preset bar of the editor: the current preset's name on the preset button (a click lists the
@@ -283,7 +283,7 @@ private:
     std::unique_ptr<juce::FileChooser> mChooser;
     PresetPopupMenu mPresetPopupMenu;
     std::map<juce::juce_wchar, std::unique_ptr<juce::DrawableText>> mMenuIcons;
-    std::unique_ptr<SoundDesignManager::ManagerWindow> mSoundDesignWindow;
+    std::unique_ptr<SoundDesignManager::SoundDesignerWindow> mSoundDesignWindow;
 
     DeclarativeUI::SignalVoid mLoadAnyPreset;
     DeclarativeUI::SignalInt mLoadPresetFromPlaylist;

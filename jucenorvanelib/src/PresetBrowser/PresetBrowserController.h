@@ -80,6 +80,9 @@ extern const std::vector<std::string> kTypeNamesBase;
 extern const std::vector<std::string> kCharacteristicNamesBase;
 extern const char* const kLeadingCharacteristic;
 extern const std::vector<int32_t> kBrowserGroupInstrumentKeys;
+// The fixed names of an instrument category: types (true) or characteristics (false); none for
+// categories 0 and 5 and unknown ones.
+const std::vector<std::string>& GetFixedFilterNames(int32_t inCategoryId, bool inTypes);
 // The instrument category ids a list query accepts: 0 (all) to 5.
 constexpr int32_t kMaxInstrumentCategory = 5;
 // Instrument key 50, mode 2 and factory choice 2 mean "no restriction" in the list queries.

@@ -43,8 +43,9 @@ const std::vector<std::string> kOrganCharacteristics = {
     "Additive", "Amp",     "Bright",   "Dark", "Leslie",  "Long Release", "Overdrive",
     "Phase",    "Pop/Rock", "Reverb", "Sequence", "Thin", "Vibrato"};
 
-// The fixed names of a category: types (true) or characteristics (false).
-const std::vector<std::string>& GetFixedNames(int32_t inCategoryId, bool inTypes)
+} // namespace
+
+const std::vector<std::string>& GetFixedFilterNames(int32_t inCategoryId, bool inTypes)
 {
     static const std::vector<std::string> none;
     switch (inCategoryId)
@@ -59,6 +60,13 @@ const std::vector<std::string>& GetFixedNames(int32_t inCategoryId, bool inTypes
     default:
         return none;
     }
+}
+
+namespace {
+
+const std::vector<std::string>& GetFixedNames(int32_t inCategoryId, bool inTypes)
+{
+    return GetFixedFilterNames(inCategoryId, inTypes);
 }
 
 bool IsKnownCategory(int32_t inCategoryId, const char* inList)

@@ -1,0 +1,153 @@
+// The sound design window and its validation page: the findings grouped by kind with their fixes,
+// the status bar's end of a job, the window on the desktop (under Xvfb) with a picture of it.
+#include "SoundDesignManager/ContentWindow.h"
+#include "SoundDesignManager/TabPresetValidator.h"
+#include "SoundDesignTestSupport.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+
+using namespace SoundDesignTests;
+using namespace Norvane::JuceNorvaneLib::SoundDesignManager;
+
+namespace {
+
+// Two presets share the fixable kinds 0, 1, 8 and 12 of "Felt Upright".
+void AddFeltCopy(PackFixture& ioFixture)
+{
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(ioFixture.PresetPath("Factory", kPack, "Felt Upright"), preset, false, false));
+    preset.mId.mName = "Felt Copy";
+    const std::string path = ioFixture.PresetPath("Factory", kPack, "Felt Copy");
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+    ioFixture.mBrowser->AddOrUpdatePreset(preset.mId, path, 1000, true);
+}
+
+GroupPresetToValidate* GroupTitled(TabPresetValidator& inPage, const std::string& inTitle)
+{
+    for (bool errors : {true, false})
+        for (GroupPresetToValidate* group : inPage.GetGroups(errors))
+            if (group->GetTitle().getText().toStdString().rfind(inTitle, 0) == 0)
+                return group;
+    return nullptr;
+}
+
+} // namespace
+
+// The page after a validation: one group per kind with its title and count, "Fix All" only on a
+// fixable kind with several findings, "Fix" only on fixable lines.
+TEST(SoundDesignValidationTab, GroupsByKind)
+{
+    PackFixture f;
+    AddFeltCopy(f);
+    TabPresetValidator page(f.mController.get(), 800, 600);
+    EXPECT_FALSE(page.GetErrorsBox().isVisible());
+    ASSERT_TRUE(f.Validate()); // the acknowledgement notifies the page
+    EXPECT_TRUE(page.GetErrorsBox().isVisible());
+    EXPECT_TRUE(page.GetWarningsBox().isVisible());
+    EXPECT_EQ(page.GetGroups(true).size(), 8u);  // 2 3 4 5 7 8 15 17
+    EXPECT_EQ(page.GetGroups(false).size(), 5u); // 0 1 9 10 12
+
+    GroupPresetToValidate* favourite = GroupTitled(page, "Invalid Favorite for file");
+    ASSERT_NE(favourite, nullptr);
+    EXPECT_EQ(favourite->GetTitle().getText(), "Invalid Favorite for file (2) ");
+    EXPECT_TRUE(favourite->GetFixAllButton().isVisible());
+    GroupPresetToValidate* type = GroupTitled(page, "Invalid Type");
+    ASSERT_NE(type, nullptr);
+    EXPECT_FALSE(type->GetFixAllButton().isVisible());
+    std::unique_ptr<juce::Component> typeLine(type->refreshComponentForRow(0, false, nullptr));
+    EXPECT_FALSE(dynamic_cast<LinePresetToValidate&>(*typeLine).GetFixButton().isVisible());
+    GroupPresetToValidate* names = GroupTitled(page, "[Preset] name should not contain _");
+    ASSERT_NE(names, nullptr);
+    EXPECT_FALSE(names->GetFixAllButton().isVisible()); // one finding
+    std::unique_ptr<juce::Component> nameLine(names->refreshComponentForRow(0, false, nullptr));
+    EXPECT_TRUE(dynamic_cast<LinePresetToValidate&>(*nameLine).GetFixButton().isVisible());
+    EXPECT_EQ(names->refreshComponentForRow(1, false, nullptr), nullptr);
+}
+
+// "Fix All" counts the fixes that succeeded; a single fix that fails says so.
+TEST(SoundDesignValidationTab, FixAllCountsSuccessesAndAFailedFixSaysSo)
+{
+    PackFixture f;
+    AddFeltCopy(f);
+    TabPresetValidator page(f.mController.get(), 800, 600);
+    ASSERT_TRUE(f.Validate());
+
+    GroupPresetToValidate* commentEnd = GroupTitled(page, "Comment shoud finish with '.'");
+    ASSERT_NE(commentEnd, nullptr);
+    std::unique_ptr<juce::Component> line(commentEnd->refreshComponentForRow(0, false, nullptr));
+    EXPECT_FALSE(dynamic_cast<LinePresetToValidate&>(*line).Fix());
+    EXPECT_EQ(f.mController->GetStatus(),
+              std::make_pair(std::string("Could not fix Felt Copy (Comment shoud finish with '.')"), 0));
+    line.reset();
+
+    commentEnd = GroupTitled(page, "Comment shoud finish with '.'");
+    ASSERT_NE(commentEnd, nullptr);
+    EXPECT_EQ(commentEnd->FixAll(), 0);
+    EXPECT_EQ(f.mController->GetStatus(), std::make_pair(std::string("Fixed 0 Presets, 2 could not be fixed"), 0));
+
+    GroupPresetToValidate* favourite = GroupTitled(page, "Invalid Favorite for file");
+    ASSERT_NE(favourite, nullptr);
+    EXPECT_EQ(favourite->FixAll(), 2);
+    EXPECT_EQ(f.mController->GetStatus(), std::make_pair(std::string("Fixed 2 Presets"), 1));
+    EXPECT_EQ(GroupTitled(page, "Invalid Favorite for file"), nullptr); // rebuilt without the kind
+}
+
+// The status bar: "CANCEL" only asks; the timer acknowledges the end of a job and then fades.
+TEST(SoundDesignValidationTab, StatusBarAcknowledgesTheEndOfAJob)
+{
+    PackFixture f;
+    BottomInfoBar bar(f.mController.get());
+    bar.setSize(400, 30);
+    EXPECT_EQ(bar.GetLabel().getText(), "Please select a Pack and press Validate");
+    ASSERT_TRUE(f.mController->StartValidation());
+    EXPECT_TRUE(bar.GetCancelButton().isVisible()); // the start notified the bar
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (f.mController->GetTaskState() != SoundDesignController::kFinished && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    bar.timerCallback();
+    EXPECT_EQ(f.mController->GetTaskState(), SoundDesignController::kIdle);
+    EXPECT_EQ(bar.GetLabel().getText(), juce::String(kPack + " is not valid"));
+    for (int tick = 0; tick < 200; ++tick)
+        bar.timerCallback();
+    EXPECT_FALSE(bar.GetCancelButton().isVisible());
+    EXPECT_EQ(bar.GetFadeLevel(), 1.0f);
+    EXPECT_FALSE(bar.isTimerRunning());
+}
+
+// The window on the desktop: sized from the display's user area, the validate button's text, a
+// validation shown on its page (pictured into out/), and closing it during a validation.
+TEST(SoundDesignWindowDisplay, ValidatesAndClosesDuringAValidation)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    PackFixture f;
+    auto window = std::make_unique<SoundDesignerWindow>(&f.mManager, true, std::function<void()>());
+    const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_EQ(window->getBounds(), SoundDesignerWindow::BoundsFor(area.getWidth(), area.getHeight()));
+    ContentWindow& content = window->GetContent();
+    EXPECT_EQ(content.GetToolbar().GetValidateButton().getButtonText(), "Validate/Refresh");
+    EXPECT_TRUE(content.GetToolbar().GetValidateButton().isVisible());
+    content.GetToolbar().GetPackComboBox().RefreshPackList();
+    EXPECT_EQ(content.GetToolbar().GetPackComboBox().getItemText(0), juce::String(kPack));
+
+    content.GetToolbar().buttonClicked(&content.GetToolbar().GetValidateButton());
+    ASSERT_TRUE(PackFixture::WaitForJob(content.GetController()));
+    content.GetInfoBar().timerCallback();
+    const juce::Image picture = content.createComponentSnapshot(content.getLocalBounds());
+    const juce::File out(juce::String(BRISQUEL_OUT_DIR) + "/sound-design-window.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+    EXPECT_TRUE(picture.isValid());
+
+    // Closing during a validation: the controller cancels, the run stops at its next preset.
+    ASSERT_TRUE(content.GetController().StartValidation());
+    juce::Component::SafePointer<juce::Component> page(&content);
+    window.reset();
+    EXPECT_EQ(page.getComponent(), nullptr);
+}
