@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 CYCLES=${ASAN_CYCLES:-900}
 EDITOR_CYCLES=${ASAN_EDITOR_CYCLES:-30}
-TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|testhost_editor_cycles_|EditorViewStall\.|Cases/MessageThreadCall\.|MessageThreadCallEdges\.|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.|Vst2[A-Za-z]*\.|NKSHostNotifier\.|JuceGuiUsers\.|LoggerOutputViewRace\.|ParamRoles\.|SampleWaveformViewer\.|FilterGrid[A-Za-z]*\.|EditableButtonBox\.|QuickSearch\.|ResultList[A-Za-z]*\.|BrowserPanel[A-Za-z]*\.)'}
+TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|testhost_editor_cycles_|EditorViewStall\.|Cases/MessageThreadCall\.|MessageThreadCallEdges\.|ModuleMessageThread\.|CallGate\.|MessageThreadTimerTest\.|XmlFile\.|PreferencesTest\.|Controller[A-Za-z]*\.|BaseProcessor[A-Za-z]*\.|Component[A-Za-z]*\.|Product[A-Za-z]*\.|TestHost[A-Za-z]*\.|Vst2[A-Za-z]*\.|NKSHostNotifier\.|JuceGuiUsers\.|LoggerOutputViewRace\.|ParamRoles\.|SampleWaveformViewer\.|FilterGrid[A-Za-z]*\.|EditableButtonBox\.|QuickSearch\.|ResultList[A-Za-z]*\.|BrowserPanel[A-Za-z]*\.|TextSlider[A-Za-z]*\.|jucenorvanelib_textslider_under_xvfb)'}
 # Only what the tests below need: no benchmarks, no JUCE host, no fuzz targets.
 TARGETS=(platform_tests basictools_tests wrapperlib_tests jucenorvanelib_tests testhost_tests testhost-instance-cycles brisquel_vst2host_tests
   jucenorvanelib_race_tests)

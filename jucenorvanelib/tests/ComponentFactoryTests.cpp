@@ -197,8 +197,8 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
         // "knob" and "fader" need a bound parameter: SliderTests make them with one.
-        {"<double_knob/>", typeid(ui::DoubleSlider), false},
-        {"<double_fader/>", typeid(ui::DoubleSlider), false},
+        {"<double_knob param=\"p1\"/>", typeid(ui::DoubleSlider), false},
+        {"<double_fader param=\"p1\"/>", typeid(ui::DoubleSlider), false},
         {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},
         {"<opengl_knob/>", typeid(ui::OpenGLSlider), false},
         {"<softvumeter/>", typeid(ui::SoftVuMeter), false},

@@ -29,6 +29,7 @@
 #include "widgets/CircularButton.h"
 #include "widgets/Combobox.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/DoubleSlider.h"
 #include "widgets/MessageManager.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamLabel.h"
@@ -119,16 +120,16 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
-                label = Is<ParamLabel>;
+                label = Is<ParamLabel>, bar = Is<SoftBar>, field = Is<TextSlider>, twin = Is<DoubleSlider>;
     struct Case
     {
         const char* mParam;
         std::vector<Check> mControls; // each is matched by one component bound to the parameter
     };
     const Case cases[] = {
-        {"Volume", {knob, text}},          {"Brightness", {knob, text}},      {"Decay", {knob, text}},
-        {"Release", {knob, text}},         {"Reverb Amount", {knob, text}},   {"Tuning", {knob, text}},
-        {"EQ_Low_Gain", {knob, text}},     {"EQ_Mid_Gain", {knob, text}},     {"EQ_High_Gain", {knob, text}},
+        {"Volume", {knob, text}},          {"Brightness", {knob, text}},      {"Decay", {twin, text}},
+        {"Release", {knob, text, twin}},   {"Reverb Amount", {knob, text}},   {"Tuning", {field}},
+        {"EQ_Low_Gain", {bar, text}},      {"EQ_Mid_Gain", {bar, text}},      {"EQ_High_Gain", {bar, text}},
         {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},

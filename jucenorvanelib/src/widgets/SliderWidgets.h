@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/DoubleSlider.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/Slider.h"
 #include "widgets/sliders/ISlider.h"
@@ -11,7 +12,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(DoubleSlider)
 NORVANE_PENDING_WIDGET(HoverableSlider)
 NORVANE_PENDING_WIDGET(OpenGLSlider)
 
