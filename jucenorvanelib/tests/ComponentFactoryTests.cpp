@@ -155,7 +155,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                     << name << ": " << inError.what();
             else
                 EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
-                            refused == "fader")
+                            refused == "fader" || refused == "double_knob" || refused == "double_fader")
                     << name << ": " << inError.what();
             continue;
         }
@@ -196,9 +196,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {VelocityEditorXml().c_str(), typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
-        // "knob" and "fader" need a bound parameter: SliderTests make them with one.
-        {"<double_knob param=\"p1\"/>", typeid(ui::DoubleSlider), false},
-        {"<double_fader param=\"p1\"/>", typeid(ui::DoubleSlider), false},
+        // "knob", "fader", "double_knob" and "double_fader" need a bound parameter: SliderTests make them with one.
         {"<hoverable_knob/>", typeid(ui::HoverableSlider), false},
         {"<opengl_knob/>", typeid(ui::OpenGLSlider), false},
         {"<softvumeter/>", typeid(ui::SoftVuMeter), false},

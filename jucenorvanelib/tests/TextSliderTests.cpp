@@ -71,7 +71,10 @@ struct TextRig
     void Type(const std::string& inKeys)
     {
         if (!mSlider->IsSelected())
+        {
             mSlider->mouseDown(uitest::EventAt(*mSlider, 10.0f, 10.0f));
+            mSlider->mouseUp(uitest::EventAt(*mSlider, 10.0f, 10.0f));
+        }
         for (char c : inKeys)
         {
             const juce::KeyPress key = c == '\n' ? juce::KeyPress(juce::KeyPress::returnKey)
