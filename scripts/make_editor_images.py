@@ -201,6 +201,15 @@ def pedal_button(on, hover):
     return draw
 
 
+def clip_light(on):
+    """The clip light beside the output meter: a small rounded lamp, red while lit."""
+    def draw(scale):
+        w, h = 30 * scale, 13 * scale
+        face_top, face_bottom = ((236, 96, 72), (196, 52, 40)) if on else ((52, 46, 46), (34, 30, 31))
+        return plate(w, h, 3 * scale, scale, face_top, face_bottom, (255, 150, 120) if on else (92, 88, 80))
+    return draw
+
+
 def level_meter(scale):
     """The output meter's image, uncovered from the bottom up to the level: a ladder of lit
     segments, green up to -12 dB, amber up to -3 dB and red above (on the meter's decibel scale),
@@ -277,7 +286,8 @@ def main():
                            ("key-white-pressed", white_key(True)), ("key-black-released", black_key(False)),
                            ("key-black-pressed", black_key(True)), ("pedal-Off", pedal_button(False, False)),
                            ("pedal-On", pedal_button(True, False)), ("pedal-HoverOff", pedal_button(False, True)),
-                           ("pedal-HoverOn", pedal_button(True, True)), ("meter", level_meter)):
+                           ("pedal-HoverOn", pedal_button(True, True)), ("meter", level_meter),
+                           ("clip-Off", clip_light(False)), ("clip-On", clip_light(True))):
             w, h, pixels = draw(scale)
             write_png(os.path.join(folder, "images", variant, name + ".png"), w, h, pixels)
         # The double knob's strip: frame N is "dual-knob" + N.

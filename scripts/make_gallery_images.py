@@ -5,7 +5,8 @@ class of the GUI XML), drawn with the editor's own image routines.
     python3 scripts/make_gallery_images.py <resources folder>
 
 The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
-knob_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), a switch's four states (switch-Off.png
+knob_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), the organ drawer's nine drawbars
+(drawbars/1.png .. drawbars/9.png), a switch's four states (switch-Off.png
 ...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
 keys/, one image per key state of the image keyboard
 (key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from note 60) with its info.txt,
@@ -92,6 +93,32 @@ def ribbon_indicator():
     return w, h, pixels
 
 
+# The organ drawer's nine drawbars, by their tint: brown, cream or black caps.
+DRAWBAR_CAPS = ("brown", "brown", "cream", "cream", "black", "cream", "black", "black", "cream")
+DRAWBAR_TINTS = {
+    "brown": ((150, 96, 58), (96, 58, 34)),
+    "cream": ((232, 222, 200), (180, 170, 150)),
+    "black": ((70, 70, 76), (24, 24, 28)),
+}
+
+
+def drawbar(cap):
+    """One drawbar of the organ drawer: a chromed rod with its coloured cap at the top."""
+    w, h, cap_h = 14, 60, 16
+    top, bottom = DRAWBAR_TINTS[cap]
+    _, _, head = editor.plate(w, cap_h, 3, 1, top, bottom, (20, 20, 22))
+    pixels = bytearray(w * h * 4)
+    pixels[0:len(head)] = head
+    rod_x0, rod_x1 = 4, w - 4
+    for y in range(cap_h, h):
+        for x in range(rod_x0, rod_x1):
+            shine = 1.0 - abs(x + 0.5 - w / 2.0) / ((rod_x1 - rod_x0) / 2.0)
+            c = editor.mix((96, 96, 102), (210, 210, 216), shine)
+            i = (y * w + x) * 4
+            pixels[i:i + 4] = bytes((c[0], c[1], c[2], 255))
+    return w, h, pixels
+
+
 def octave_keys():
     """(note, x start, x end, black) of the image keyboard's keys, one octave from FIRST_NOTE."""
     keys, white_x = [], 0
@@ -141,6 +168,8 @@ def main():
     write("panel.png", panel())
     write("ribbon-indicator.png", ribbon_indicator())
     write("meter.png", editor.level_meter(1))
+    for number, cap in enumerate(DRAWBAR_CAPS, start=1):
+        write(os.path.join("drawbars", "%d.png" % number), drawbar(cap))
     for state, on, hover in (("Off", False, False), ("On", True, False), ("HoverOff", False, True),
                              ("HoverOn", True, True)):
         write("switch-%s.png" % state, editor.pedal_button(on, hover)(1))

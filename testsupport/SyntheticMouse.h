@@ -33,6 +33,20 @@ public:
             mTarget->mouseUp(Event(inX, inY));
         mTarget = nullptr;
     }
+    // A double click as JUCE delivers it: press, release, press, double click, release.
+    void DoubleClick(int inX, int inY)
+    {
+        Down(inX, inY);
+        Up(inX, inY);
+        if (!Down(inX, inY))
+            return;
+        mClicks = 2;
+        mTarget->mouseDoubleClick(Event(inX, inY));
+        Up(inX, inY);
+        mClicks = 1;
+    }
+    // The keyboard modifiers (Ctrl, Shift, ...) that the following events carry.
+    void SetModifiers(juce::ModifierKeys inModifiers) { mModifiers = inModifiers; }
 
 private:
     juce::Point<float> Local(int inX, int inY) const
@@ -42,13 +56,16 @@ private:
     juce::MouseEvent Event(int inX, int inY) const
     {
         const juce::Point<float> at = Local(inX, inY);
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, mTarget, mTarget, juce::Time(), mDownAt, juce::Time(), 1, at != mDownAt);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mModifiers, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, mTarget, mTarget, juce::Time(), mDownAt, juce::Time(), mClicks,
+                                at != mDownAt);
     }
 
     juce::Component& mRoot;
     juce::Component* mTarget = nullptr;
     juce::Point<float> mDownAt;
+    juce::ModifierKeys mModifiers;
+    int mClicks = 1;
 };
 
 } // namespace testsupport

@@ -163,11 +163,11 @@ TEST(ActionsNode, ErrorsOfThePass)
          "[multi_connect] Missing sources or destinations"},
         {"<multi_connect title=\"m\" signal=\"Fire\" slot=\"Take\"><src name=\"Z\"/><dest name=\"B\"/></multi_connect>",
          "[multi_connect] Connector src (Z) not found on component or listener"},
-        {"<discrete_signal_converter title=\"d\" signal=\"Fire\"/>",
+        {"<discrete_signal_converter title=\"d\" type=\"string\" signal=\"Fire\"/>",
          "[discrete converter] can't have attribute src without attribute signal."},
-        {"<discrete_signal_converter title=\"d\" dest=\"B\"/>",
+        {"<discrete_signal_converter title=\"d\" type=\"string\" dest=\"B\"/>",
          "[discrete converter] can't have attribute dest without attribute slot."},
-        {"<discrete_signal_converter title=\"d\" src=\"A\" signal=\"Nothing\"/>",
+        {"<discrete_signal_converter title=\"d\" type=\"string\" src=\"A\" signal=\"Nothing\"/>",
          "this signal is not registered: Nothing"},
         {"<no_such_action title=\"t\"/>", "Actions - Node not existing no_such_action title = t"},
         {"<Signal_Dispatcher title=\"t\"/>", "Actions - Node not existing Signal_Dispatcher title = t"},
@@ -203,7 +203,7 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
         std::type_index mType;
     };
     const Case cases[] = {
-        {"<signal_dispatcher title=\"t\"/>", typeid(ui::SignalDispatcher)},
+        {"<signal_dispatcher title=\"t\" slot_transfered=\"SignalAllVoid\"/>", typeid(ui::SignalDispatcher)},
         {"<layout title=\"t\"/>", typeid(ui::Layout)},
         {"<tabbed_group title=\"t\"/>", typeid(ui::TabbedGroup)},
         {"<tabbed_group title=\"t\"><default param=\"p1\"/></tabbed_group>", typeid(ui::TabbedGroupControlled)},
@@ -212,7 +212,7 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
          typeid(ui::ResizableTabbedGroupControlled)},
         {"<sliding_tabbed_group title=\"t\"/>", typeid(ui::SlidingTabbedGroupControlled)},
         {"<view_linked_group title=\"t\" mode=\"offset\"/>", typeid(ui::ViewLinkedGroup)},
-        {"<discrete_signal_converter title=\"t\" type=\"2\"/>", typeid(ui::DiscreteSignalConverter)},
+        {"<discrete_signal_converter title=\"t\" type=\"int\"/>", typeid(ui::DiscreteSignalConverter)},
         {"<tuto_action title=\"t\"/>", typeid(ui::TutorialAction)},
     };
     for (const Case& c : cases)
@@ -250,7 +250,7 @@ TEST(ActionsNode, TheBuilderKeepsTheLastTutorialAction)
 TEST(ActionsNode, ADiscreteConverterIsWiredBetweenItsSourceAndItsDestination)
 {
     Actions actions;
-    ASSERT_TRUE(actions.Run("<discrete_signal_converter title=\"d\" type=\"2\" src=\"A\" signal=\"Fire\" "
+    ASSERT_TRUE(actions.Run("<discrete_signal_converter title=\"d\" type=\"int\" src=\"A\" signal=\"Fire\" "
                             "dest=\"B\" slot=\"Take\"/>"));
     auto& converter = dynamic_cast<ui::DiscreteSignalConverter&>(*actions.mBuilder.GetContext().mActions.at("d"));
     EXPECT_EQ(converter.GetType(), 2);
@@ -258,8 +258,8 @@ TEST(ActionsNode, ADiscreteConverterIsWiredBetweenItsSourceAndItsDestination)
     EXPECT_EQ(converter.GetConnections().size(), 1u);
 
     Actions unknownType;
-    EXPECT_EQ(unknownType.Error("<discrete_signal_converter title=\"d\" type=\"7\" dest=\"B\" slot=\"Take\"/>"),
-              "[discrete_signal_converter] Unknown type ");
+    EXPECT_EQ(unknownType.Error("<discrete_signal_converter title=\"d\" type=\"7\" dest=\"B\" slot=\"Take\"/>").substr(0, 42),
+              "[discrete_signal_converter] Unknown type 7");
 }
 
 TEST(BuilderCommands, TheAboutBoxAndTheSearchBarAreFoundByTheirNames)

@@ -7,13 +7,34 @@
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace PresetTests {
+
+// The removal of a renamed song's old file runs at once, on the calling thread, without pauses
+// (counted when a counter is given).
+inline void RunSongRemovalsInline(Norvane::JuceNorvaneLib::PlaylistController& ioPlaylists, int32_t* outPauses = nullptr)
+{
+    ioPlaylists.SetBackgroundRunner(
+        [](std::function<void()> inTask) {
+            inTask();
+            std::promise<void> done;
+            done.set_value();
+            return done.get_future();
+        },
+        [outPauses](std::chrono::milliseconds) {
+            if (outPauses)
+                ++*outPauses;
+        });
+}
 
 // The user folder of a GUI test: JUCE's GUI started, the program-data variable pointing at a fresh
 // folder while it lives, and the resources searched afresh on both ends.

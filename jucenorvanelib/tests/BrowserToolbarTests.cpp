@@ -556,10 +556,11 @@ TEST(SimpleBrowserToolbarMenu, ABankThenAllClearsBothFiltersAndQueriesAgain)
 
 // ---- Saving ----
 
-// Save writes the live values in place for a user preset; a factory preset outside sound-design
-// mode or a preset without a bank is saved through Save As (logged), which without a save popup
-// saves under the user's presets. Each success refreshes the results and emits "SaveDone" once.
-TEST(BrowserToolbarSave, SavesInPlaceOrAsAndRefreshes)
+// Save writes the live values in place for a user preset; a success refreshes the results and
+// emits "SaveDone" once. A factory preset outside sound-design mode, or a preset without a bank,
+// must go through Save As (logged): without a save popup that is refused with a message, and the
+// factory file keeps its bytes.
+TEST(BrowserToolbarSave, SavesInPlaceOrRefusesWhatOnlySaveAsMaySave)
 {
     PresetTests::LogLines log;
     Fixture f;
@@ -581,22 +582,53 @@ TEST(BrowserToolbarSave, SavesInPlaceOrAsAndRefreshes)
     EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"SaveDone"}));
     EXPECT_EQ(playlists.GetCurrentIndex(), -1);
 
-    PresetData factory;
-    factory.mId = f.mBrowser->GetResultRows()[2].mId; // Felt, factory
-    f.mManager.SetCurrent(factory);
-    f.mToolbar->Save(false);
+    const std::string refused =
+        std::string("Save Preset | ") + BrowserToolbarPreset::kSaveAsUnavailableMessage;
+    const std::string feltPath = f.PathOf(kPresets[3]);
+    const std::string feltBytes = PresetTests::ReadBytes(feltPath);
+    const std::vector<std::string> before = PresetTests::FilesBelow(f.mPresets);
+    for (const bool saveAs : {false, true})
+    {
+        PresetData factory;
+        factory.mId = f.mBrowser->GetResultRows()[2].mId; // Felt, factory
+        f.mManager.SetCurrent(factory);
+        f.mManager.mWrapper->mLive[1] = 0.25f;
+        f.mToolbar->Save(saveAs);
+        EXPECT_EQ(popuptest::Shown(*f.mPopup), refused) << saveAs;
+        EXPECT_TRUE(f.mPopup->isVisible());
+        popuptest::Answer(*f.mPopup, 0);
+    }
     const std::vector<std::string> notices = log.Messages("notice");
     EXPECT_NE(std::find(notices.begin(), notices.end(), "can t save factory preset, use save as instead"), notices.end());
-    EXPECT_TRUE(std::filesystem::exists(f.mPresets + "/" + InstrumentIds::kProductFullName + "/User/Factory/Felt"));
-    EXPECT_EQ(recorder.mEvents.size(), 2u);
+    EXPECT_EQ(PresetTests::ReadBytes(feltPath), feltBytes);
+    EXPECT_EQ(PresetTests::FilesBelow(f.mPresets), before);
 
     PresetData nameless;
     nameless.mId = Id("Loose", ProductIndex(), 0, "");
     f.mManager.SetCurrent(nameless);
-    f.mToolbar->Save(true);
+    f.mToolbar->Save(false);
     EXPECT_TRUE(log.Messages("notice").back().rfind(
                     "can t save preset with no name or bank or type, use save as instead p b t ", 0) == 0);
-    EXPECT_EQ(recorder.mEvents.size(), 2u); // nothing to save without a bank
+    EXPECT_EQ(popuptest::Shown(*f.mPopup), refused);
+    EXPECT_EQ(PresetTests::FilesBelow(f.mPresets), before);
+    EXPECT_EQ(recorder.mEvents.size(), 1u);
+}
+
+// A single preset of the slot layout is saved into its first slot: a preset without that slot is
+// not saved at all (no file, no "SaveDone"), and nothing throws out of the save.
+TEST(BrowserToolbarSave, APresetWithoutTheSlotToSaveIsNotSaved)
+{
+    Fixture f;
+    uitest::SignalRecorder recorder({"SaveDone"}, {});
+    recorder.Listen(*f.mToolbar, {"SaveDone"});
+    PresetData single;
+    single.mId = Id("Lonely", static_cast<int32_t>(InstrumentIds::kTonebayIndex), 0, "Bank A");
+    f.mManager.SetCurrent(single);
+    const std::vector<std::string> before = PresetTests::FilesBelow(f.mPresets);
+    EXPECT_NO_THROW(f.mToolbar->Save(false));
+    EXPECT_NO_THROW(f.mToolbar->PopupSaveOk(single.mId));
+    EXPECT_EQ(PresetTests::FilesBelow(f.mPresets), before);
+    EXPECT_TRUE(recorder.mEvents.empty());
 }
 
 // The data saved into a slot or as the whole preset: the identity, the children the instrument
@@ -737,6 +769,92 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
 }
 
+// A bank exported, deleted and imported again comes back under its own name with the values and
+// fields it had.
+TEST(BrowserToolbarExport, ABankExportedDeletedAndImportedComesBackAsItWas)
+{
+    Fixture f;
+    std::vector<PresetData> before;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        PresetData preset;
+        preset.mId = Id(kPresets[i].mName, ProductIndex(), 0, kPresets[i].mBank);
+        preset.mId.mType = kPresets[i].mType;
+        preset.mId.mComment = "take " + std::to_string(i);
+        preset.mFloatMap = {{"Gain", 0.1f * static_cast<float>(i + 1)}};
+        ASSERT_TRUE(PresetData::WritePresetFile(f.PathOf(kPresets[i]), preset));
+        before.push_back(preset);
+    }
+    const juce::File archive(Norvane::ToJuceString(f.mFolder.Path() + "/out/bank.tbp"));
+    ASSERT_TRUE(archive.getParentDirectory().createDirectory());
+    f.mToolbar->ExportBankToFile("Bank A", archive);
+    ASSERT_TRUE(archive.existsAsFile());
+    for (size_t i = 0; i < 3; ++i)
+        f.mBrowser->DeletePresetByPath(f.PathOf(kPresets[i]));
+    f.mBrowser->RefreshResults();
+    ASSERT_EQ(f.RowNames(), (std::vector<std::string>{"Felt", "Glass"}));
+
+    f.mToolbar->ImportFile(archive);
+    EXPECT_EQ(popuptest::Shown(*f.mPopup), "Import | Presets imported successfully.");
+    EXPECT_EQ(f.mBrowser->GetPacksController().GetSelectedNames(), (std::set<std::string>{"Bank A"}));
+    for (const PresetData& original : before)
+    {
+        SCOPED_TRACE(original.mId.mName);
+        PresetData back;
+        ASSERT_TRUE(PresetData::ReadPresetFile(
+            f.mBrowser->GetPresetFilePath(original.mId), back, false, false));
+        EXPECT_EQ(back.mId.mName, original.mId.mName);
+        EXPECT_EQ(back.mId.mPackName, "Bank A");
+        EXPECT_EQ(back.mId.mType, original.mId.mType);
+        EXPECT_EQ(back.mId.mComment, original.mId.mComment);
+        ASSERT_EQ(back.mFloatMap.size(), original.mFloatMap.size());
+        for (const auto& [name, value] : original.mFloatMap)
+            EXPECT_FLOAT_EQ(back.mFloatMap[name], value) << name;
+    }
+}
+
+// An import whose presets cannot all be saved (a name that cannot name a file, a bank whose folder
+// cannot be made) or whose archive is damaged ends with "Error", never with the success message.
+// A bank export with a preset whose file is gone ends with "Error" and writes no archive.
+TEST(BrowserToolbarExport, FailedImportsAndExportsEndWithAnError)
+{
+    Fixture f;
+    const std::string in = f.mFolder.Path() + "/in";
+    const juce::File archive(Norvane::ToJuceString(in + "/bank.tbp"));
+    ASSERT_TRUE(archive.getParentDirectory().createDirectory());
+    f.mToolbar->ExportBankToFile("Bank A", archive);
+    ASSERT_TRUE(archive.existsAsFile());
+    const std::string bytes = PresetTests::ReadBytes(archive.getFullPathName().toStdString());
+
+    const auto presetFile = [&](const std::string& inFile, const std::string& inName, const std::string& inBank) {
+        PresetData preset;
+        preset.mId = Id(inName, ProductIndex(), 0, inBank);
+        preset.mFloatMap = {{"Gain", 0.5f}};
+        EXPECT_TRUE(PresetData::WritePresetFile(in + "/" + inFile, preset));
+        return in + "/" + inFile;
+    };
+    // A file where the bank's folder would go.
+    PresetTests::WriteBytes(f.mPresets + "/" + InstrumentIds::kProductFullName + "/User/Blocked", "a file");
+    const std::string truncated = in + "/truncated.tbp";
+    PresetTests::WriteBytes(truncated, bytes.substr(0, bytes.size() / 2));
+    for (const std::string& path :
+         {presetFile("escape", "../Escape", "Bank Z"), presetFile("blocked", "Walled", "Blocked"), truncated})
+    {
+        SCOPED_TRACE(path);
+        f.mToolbar->ImportFile(juce::File(Norvane::ToJuceString(path)));
+        EXPECT_EQ(popuptest::Shown(*f.mPopup), "Error | An error occured while importing " + path);
+        popuptest::Answer(*f.mPopup, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.mPresets + "/" + InstrumentIds::kProductFullName + "/User/Escape"));
+
+    ASSERT_TRUE(std::filesystem::remove(f.PathOf(kPresets[1]))); // Dark
+    const juce::File second(Norvane::ToJuceString(f.mFolder.Path() + "/out/second.tbp"));
+    ASSERT_TRUE(second.getParentDirectory().createDirectory());
+    f.mToolbar->ExportBankToFile("Bank A", second);
+    EXPECT_EQ(popuptest::Shown(*f.mPopup), "Error | An error occured while exporting the bank.");
+    EXPECT_FALSE(second.exists());
+}
+
 // "Export Playlists" is offered and writes the playlist archive at the chosen path; importing the
 // archive adds its playlist; a playlist archive that cannot be imported (damaged, or gone) ends
 // with the error text naming the file.
@@ -842,8 +960,19 @@ TEST(BrowserToolbarSave, SaveAsGoesThroughTheSavePopup)
     EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"SaveDone"}));
     EXPECT_EQ(f.mManager.GetCurrentPreset().mId.mName, "Mine");
     EXPECT_FALSE(toolbar->GetNextButton()->GetToggleState()); // the popup's close
-    // The toolbar shows the saved preset.
+    // The toolbar shows the saved preset, the results list it, and another instance's controller
+    // over the same database finds it too.
     EXPECT_EQ(toolbar->GetPresetButton()->GetText(), "Mine");
+    const std::vector<std::string> rows = f.RowNames();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Mine"), rows.end());
+    PresetBrowserController other(f.mPresets + "/db.db3", nullptr, {InstrumentIds::kProductFullName}, false, false,
+                                  false);
+    other.PopulateAllVariations();
+    other.RefreshResults();
+    bool seen = false;
+    for (const PresetRow& row : other.GetResultRows())
+        seen = seen || (row.mId.mName == "Mine" && row.mId.mPackName == "My Bank");
+    EXPECT_TRUE(seen);
 }
 
 // ---- Menus on a display ----
@@ -985,7 +1114,8 @@ TEST(PlaylistSaveAsPreset, ASongsCopyIsSavedAsAnOrdinaryPreset)
 {
     Fixture f;
     PlaylistComponent playlist("Playlist", f.mBrowser);
-    playlist.InitAfterAllGUILoaded(&f.mBuilder);
+    // The fixture's GUI has the message popup but no save popup, which the view then names.
+    EXPECT_THROW(playlist.InitAfterAllGUILoaded(&f.mBuilder), std::runtime_error);
     PresetData copy;
     copy.mId = Id("Song Copy", ProductIndex(), 0, "Bank A");
     copy.mId.mPlaylistPreset = 4;

@@ -142,10 +142,19 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
                      refused == "browsercombobox" || // its item type
                      refused == "step-sequencer" || // its step count
-                     refused == "presetmultiloader") // its number of voices
+                     refused == "calvero-wavedrawer" || // its slider images and count
+                     refused == "presetmultiloader" || // its number of voices
+                     refused == "playlist-workflow-enhancer" || // its open button's name
+                     refused == "effect-pedals" || refused == "stomps" || // their slot counts
+                     refused == "stomp-cable") // its two slots
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
-            else if (refused == "pianoroll") // its sequencer parameters
+            else if (refused == "adsrenvelope") // its attack, decay, sustain and release
+                EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
+                    << inError.what();
+            else if (refused == "pianoroll" || // its sequencer parameters
+                     refused == "curve-editor" || refused == "curve-small-view" || // the curve's parameters
+                     refused == "oscilloscope" || refused == "opengl_oscilloscope") // its stream and frequencies
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
                      refused == "presetbrowser" ||

@@ -1,7 +1,10 @@
-// The image drawable (image, rounded clipping, tint) and the point builders of the OpenGL drawing
-// helpers.
+// The image drawable (image, rounded clipping, tint), the line drawable (straight lines, arrows,
+// required points) and the point builders of the OpenGL drawing helpers.
+#include "CException.h"
+#include "GoldenSupport.h"
 #include "UITestSupport.h"
 #include "widgets/DrawableImage.h"
+#include "widgets/DrawableLine.h"
 #include "widgets/OpenGLDrawing.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +80,180 @@ TEST_F(DrawableImageTest, TheImageItsCornersAndItsTint)
     EXPECT_FALSE(missing.GetImagePath().empty());
     EXPECT_TRUE(missing.SetImagePath(""));
     EXPECT_TRUE(missing.GetImagePath().empty());
+}
+
+TEST_F(DrawableImageTest, GoldenRoundedAndTinted)
+{
+    // Two images side by side on a grey panel: rounded corners, then rounded and tinted red.
+    uitest::XmlFragment fragment("<c x=\"0\" y=\"0\" w=\"120\" h=\"60\" bg-color=\"FF303030\"><graphics>"
+                                 "<drawable-image title=\"a\" bg-image=\"bg.png\" x=\"5\" y=\"5\" w=\"50\" h=\"50\""
+                                 " rounded-corners-size=\"12\"/>"
+                                 "<drawable-image title=\"b\" bg-image=\"bg.png\" x=\"65\" y=\"5\" w=\"50\" h=\"50\""
+                                 " rounded-corners-size=\"12\" fg-color=\"80FF0000\"/>"
+                                 "</graphics></c>");
+    DUI::SmartComponent face("golden");
+    DUI::SmartComponent::GetSmartComponentAttribute(fragment.Node(), &face, mContext);
+    uitest::ExpectMatchesGolden(face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f), "drawable_image");
+}
+
+namespace {
+
+class DrawableLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { uitest::EnsureJuceGui(); }
+
+    // A black 200 x 100 component whose graphics hold the lines given.
+    std::unique_ptr<DUI::SmartComponent> Read(const std::string& inLines, int inW = 200, int inH = 100)
+    {
+        uitest::XmlFragment fragment("<c x=\"0\" y=\"0\" w=\"" + std::to_string(inW) + "\" h=\"" +
+                                     std::to_string(inH) + "\" bg-color=\"FF000000\"><graphics>" + inLines +
+                                     "</graphics></c>");
+        auto face = std::make_unique<DUI::SmartComponent>("lines");
+        DUI::SmartComponent::GetSmartComponentAttribute(fragment.Node(), face.get(), mContext);
+        return face;
+    }
+    static std::string Line(const std::string& inAttributes)
+    {
+        return "<line title=\"l\" line-color=\"FFFFFFFF\" " + inAttributes + "/>";
+    }
+    static bool Lit(const juce::Image& inImage, int inX, int inY) { return inImage.getPixelAt(inX, inY).getRed() > 128; }
+
+    DUI::UIBuilderContext mContext;
+};
+
+} // namespace
+
+TEST_F(DrawableLineTest, StraightLinesFillTheirPixelRectangles)
+{
+    const struct
+    {
+        const char* mAttributes;
+        juce::Rectangle<int> mFilled;
+    } cases[] = {
+        {"x1=\"0\" x2=\"200\" y1=\"50\" y2=\"50\" line-thickness=\"3\" straight-line=\"1\"", {0, 49, 200, 3}},
+        {"x1=\"100\" x2=\"100\" y1=\"10\" y2=\"90\" line-thickness=\"2\" straight-line=\"1\"", {99, 10, 2, 80}},
+        // Given from its second end: the same rectangle.
+        {"x1=\"150\" x2=\"50\" y1=\"20\" y2=\"20\" line-thickness=\"1\" straight-line=\"1\"", {50, 20, 100, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto face = Read(Line(c.mAttributes));
+        const juce::Image image = face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f);
+        int outside = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const bool lit = image.getPixelAt(x, y) == juce::Colours::white;
+                if (c.mFilled.contains(x, y))
+                    ASSERT_TRUE(lit) << c.mAttributes << " at " << x << "," << y;
+                else if (image.getPixelAt(x, y) != juce::Colours::black)
+                    ++outside;
+            }
+        EXPECT_EQ(outside, 0) << c.mAttributes << ": pixels touched outside the rectangle";
+    }
+}
+
+TEST_F(DrawableLineTest, ArrowsColoursPathsAndResizes)
+{
+    // A diagonal "straight" line is a path like any other.
+    auto face = Read(Line("x1=\"0\" x2=\"200\" y1=\"0\" y2=\"100\" line-thickness=\"4\" straight-line=\"1\""));
+    juce::Image image = face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(Lit(image, 100, 50));
+    EXPECT_FALSE(Lit(image, 100, 10));
+
+    // The arrowhead needs both its width and its length.
+    const char* const horizontal = "x1=\"10\" x2=\"150\" y1=\"50\" y2=\"50\" line-thickness=\"2\" ";
+    face = Read(Line(std::string(horizontal) + "arrow-width=\"30\" arrow-length=\"20\""));
+    auto& arrow = dynamic_cast<DrawableLine&>(*face->mExtraDrawables.at(0));
+    EXPECT_TRUE(arrow.mArrow);
+    EXPECT_FLOAT_EQ(arrow.mArrowWidth, 30.0f / 200.0f);
+    EXPECT_FLOAT_EQ(arrow.mArrowLength, 20.0f / 100.0f);
+    image = face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(Lit(image, 134, 58)) << "the arrowhead is wider than the line";
+    EXPECT_FALSE(Lit(image, 100, 58));
+    for (const char* half : {"arrow-width=\"30\"", "arrow-length=\"20\""})
+    {
+        face = Read(Line(std::string(horizontal) + half));
+        EXPECT_FALSE(dynamic_cast<DrawableLine&>(*face->mExtraDrawables.at(0)).mArrow) << half;
+        image = face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f);
+        EXPECT_FALSE(Lit(image, 134, 58)) << half;
+    }
+
+    // Without a colour the line is transparent.
+    face = Read("<line title=\"l\" x1=\"0\" x2=\"200\" y1=\"50\" y2=\"50\" line-thickness=\"5\"/>");
+    image = face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(image.getPixelAt(100, 50), juce::Colours::black);
+
+    // The points are fractions of the owner: twice the size, twice the coordinates.
+    face = Read(Line("x1=\"0\" x2=\"200\" y1=\"20\" y2=\"20\" line-thickness=\"2\" straight-line=\"1\""));
+    face->setSize(400, 200);
+    image = face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(Lit(image, 300, 40));
+    EXPECT_FALSE(Lit(image, 300, 20));
+}
+
+TEST_F(DrawableLineTest, RequiredPointsAndAnOwnerWithASize)
+{
+    const struct
+    {
+        std::string mXml;
+        const char* mError;
+    } cases[] = {
+        {Line("x1=\"0\" y1=\"0\" y2=\"5\""), "Attribute (x2) required not defined"},
+        {Line("x1=\"0\" x2=\"1\" y1=\"0\""), "Attribute (y2) required not defined"},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            Read(c.mXml);
+            ADD_FAILURE() << c.mXml << " was accepted";
+        }
+        catch (const Norvane::CException& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.mError), std::string::npos) << e.what();
+        }
+    }
+    // The points may come from the element's style and may be expressions over the owner's size.
+    uitest::XmlFragment style("<s x2=\"PW / 2\" y2=\"PH\"/>");
+    mContext.mPredefinedStyles["half"] = style.Node();
+    const auto face = Read("<line title=\"l\" predefined-style=\"half\" x1=\"0\" y1=\"0\"/>");
+    const auto& line = dynamic_cast<DrawableLine&>(*face->mExtraDrawables.at(0));
+    EXPECT_FLOAT_EQ(line.mX2, 0.5f);
+    EXPECT_FLOAT_EQ(line.mY2, 1.0f);
+
+    // A thickness that is no finite number reads as 0.
+    for (const auto& [text, thickness] : {std::pair<const char*, float>{"2.5", 2.5f}, {"abc", 0.0f}, {"nan", 0.0f}})
+    {
+        const auto lined = Read(Line("x1=\"0\" x2=\"9\" y1=\"0\" y2=\"9\" line-thickness=\"" + std::string(text) + "\""));
+        EXPECT_FLOAT_EQ(dynamic_cast<DrawableLine&>(*lined->mExtraDrawables.at(0)).mThickness, thickness) << text;
+    }
+
+    // A line whose owner has no size yet.
+    DrawableLine loose("loose");
+    uitest::XmlFragment element(Line("x1=\"0\" x2=\"5\" y1=\"0\" y2=\"5\""));
+    try
+    {
+        DrawableLine::GetDrawableLineAttribute(element.Node(), loose, mContext);
+        ADD_FAILURE() << "a line without a size was read";
+    }
+    catch (const Norvane::CException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("Parent Component WIDTH of drawable loose is null"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(DrawableLine::SetRelPoints(loose, 0, 1, 0, 1), Norvane::CException);
+}
+
+TEST_F(DrawableLineTest, GoldenLinesAndArrows)
+{
+    const auto face = Read(Line("x1=\"10\" x2=\"190\" y1=\"15\" y2=\"15\" line-thickness=\"3\" straight-line=\"1\"") +
+                           "<line title=\"d\" line-color=\"FFC8A45A\" x1=\"10\" x2=\"120\" y1=\"30\" y2=\"90\""
+                           " line-thickness=\"2\"/>"
+                           "<line title=\"a\" line-color=\"FF5FB760\" x1=\"130\" x2=\"190\" y1=\"90\" y2=\"40\""
+                           " line-thickness=\"3\" arrow-width=\"16\" arrow-length=\"14\"/>");
+    uitest::ExpectMatchesGolden(face->createComponentSnapshot(face->getLocalBounds(), true, 1.0f), "drawable_line");
 }
 
 TEST(OpenGLDrawingPoints, ArcPoints)

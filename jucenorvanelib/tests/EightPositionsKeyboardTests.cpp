@@ -119,6 +119,13 @@ TEST_F(EightPositionsTest, KeyFolderChecks)
         {"a folder that is not a key before the keys stops the scan",
          [&] { fs::create_directories(keys / "images"); }, "Nb keys in xml (5) is different of nb resources files (0)"},
         {"a key missing", [&] { fs::remove_all(keys / "key_64"); }, "Nb keys in xml (5) is different of nb resources files (4)"},
+        // Positions are 1 to 8: files of other numbers are left out (under ASan, no write outside the tables).
+        {"files of positions 0 and 9",
+         [&] {
+             WritePng(keys / "key_62" / "pos_0_x_22.png", 20, 254, juce::Colours::red);
+             WritePng(keys / "key_62" / "lower_pos_9_x_22.png", 20, 254, juce::Colours::red);
+         },
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -223,6 +230,25 @@ TEST_F(EightPositionsTest, APressOnAHighlightedKeyPlaysNothing)
     EXPECT_EQ(mGenerator.mParams.Take(), (Log{"begin 62", "set 62 0.3937", "end 62"}));
     key->mouseDown(Press(*key, 5, 100));
     EXPECT_TRUE(mGenerator.mParams.Take().empty());
+}
+
+// A keyboard declared without "param" binds no key: the ids after -1 are other parameters', and a
+// press on any key writes nothing.
+TEST_F(EightPositionsTest, WithoutAParameterAPressWritesNothing)
+{
+    WriteKeys();
+    EightPositionsKeyboard keyboard("epk", "keys", -1, 60, 5, &mGenerator, 1.0f, false);
+    keyboard.setSize(64, 254);
+    keyboard.UpdateAfterChildrenLoading();
+    keyboard.InitAsynchronouslyAtTheEnd();
+    mGenerator.mParams.Take();
+    for (int note = 60; note < 65; ++note)
+    {
+        EightPositionsKeyboardKey* key = keyboard.GetUpper(note);
+        keyboard.onSmartComponentClicked(key, Press(*key, 5, 100));
+        keyboard.onSmartComponentMouseUp(key, Press(*key, 5, 100, false));
+    }
+    EXPECT_EQ(mGenerator.mParams.Take(), Log{});
 }
 
 TEST_F(EightPositionsTest, AGlissandoSwitchesOnlyInItsDirection)

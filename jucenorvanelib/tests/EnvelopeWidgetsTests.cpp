@@ -2,6 +2,7 @@
 // writes (limits, precision, locked values, only changed values, inside the point's gestures), the
 // MIDI-learn highlight, sizes of zero, and what they paint where.
 #include "BoundControlTestSupport.h"
+#include "PointEditorTestSupport.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -84,9 +85,7 @@ struct Rig
     template <typename Signature, typename... Args>
     void Slot(const std::string& inName, Args... inArgs)
     {
-        DUI::SignalSlotEntry entry;
-        ASSERT_TRUE(mWidget->GetSlot(inName, entry)) << inName;
-        boost::any_cast<std::function<Signature>>(entry.mValue)(inArgs...);
+        uitest::CallSlot<Signature>(*mWidget, inName, inArgs...);
     }
 
     boundtest::Generator mGenerator;
@@ -139,17 +138,7 @@ TEST(EnvelopeEditor, DragsWriteTheGrabbedPointWithinItsLimitsAndGestures)
         rig.Press(EnvX(c.mPressX), EnvY(c.mPressY), c.mPressMods);
         rig.Drag(EnvX(c.mDragX), EnvY(c.mDragY));
         rig.Release(EnvX(c.mDragX), EnvY(c.mDragY));
-        for (const auto& [id, parameter] : rig.mGenerator.mParameters)
-        {
-            const auto written = c.mWritten.find(id);
-            if (written == c.mWritten.end())
-            {
-                EXPECT_TRUE(parameter.mWrites.empty()) << "p" << id;
-                continue;
-            }
-            ASSERT_FALSE(parameter.mWrites.empty()) << "p" << id;
-            EXPECT_NEAR(parameter.mWrites.back(), written->second, 1e-4f) << "p" << id;
-        }
+        uitest::ExpectLastWrites(rig.mGenerator.mParameters, c.mWritten);
         EXPECT_EQ(rig.mWidget->GetSelectedPoint(), -1);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,7 +77,7 @@ protected:
     DUI::SmartComponent* mChild = nullptr;
 };
 
-TEST_F(RangeSelectorTest, ConstructionAcceptsOnlyOrderedNormalisedValues)
+TEST_F(RangeSelectorTest, ConstructionAcceptsOnlyNormalisedValues)
 {
     struct Case
     {
@@ -88,7 +89,7 @@ TEST_F(RangeSelectorTest, ConstructionAcceptsOnlyOrderedNormalisedValues)
         {0.2f, 0.6f, nullptr},
         {0.5f, 0.5f, nullptr},
         {0.0f, 1.0f, nullptr},
-        {0.7f, 0.3f, "Value param 2 is lower than value param 1"},
+        {0.7f, 0.3f, nullptr}, // a state saved with the start above the stop still builds
         {-0.1f, 0.5f, "Param Value should be normalized -0.100000"},
         {0.2f, 1.5f, "Param Value should be normalized 1.500000"},
     };
@@ -175,6 +176,70 @@ TEST_F(RangeSelectorTest, SplitParametersAreCopiedIntoTheZone)
     params.SetFromOutside(kSplitStop, 0.7f);
     params.SetFromOutside(kSplitStart, 0.1f);
     EXPECT_EQ(params.Take(), (Log{"begin 2", "set 2 0.7000", "end 2", "begin 1", "set 1 0.1000", "end 1"}));
+}
+
+// The selector hears the events of its child and of the keys inside it in their own coordinates: a
+// child at x 10 inside a selector 121 wide, a key at x 30 inside the child. A drag to the selector's
+// x 60 gives (60 - 10) / 100 = 0.5 whichever component the events came from; a child 1 pixel wide
+// gives 0, never NaN.
+TEST_F(RangeSelectorTest, PositionsAreTheSelectorsWhereverTheEventComesFrom)
+{
+    struct Case
+    {
+        const char* mSource;
+        int mChildWidth;
+        const char* mWritten;
+    };
+    const Case cases[] = {
+        {"selector", 101, "set 1 0.5000"}, {"child", 101, "set 1 0.5000"}, {"key", 101, "set 1 0.5000"},
+        {"key", 1, "set 1 0.0000"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mSource) + " child width " + std::to_string(c.mChildWidth));
+        mGenerator.mParams.mValues[kStart] = 0.2f;
+        mGenerator.mParams.mValues[kStop] = 0.6f;
+        RangeSelector selector("rs", &mGenerator, kStart, kStop, -1, -1, {}, juce::Colour());
+        selector.setSize(121, 40);
+        auto* child = new DUI::SmartComponent("rs_Child");
+        selector.addAndMakeVisible(child);
+        child->setBounds(10, 0, c.mChildWidth, 40);
+        selector.RegisterChild(child);
+        juce::Component key;
+        child->addAndMakeVisible(key);
+        key.setBounds(c.mChildWidth > 30 ? 30 : 0, 0, 20, 40);
+        selector.UpdateAfterChildrenLoading();
+        selector.InitAfterAllGUILoaded(nullptr);
+        const std::string source = c.mSource;
+        juce::Component& from = source == "selector" ? static_cast<juce::Component&>(selector)
+                                : source == "child"  ? static_cast<juce::Component&>(*child)
+                                                     : key;
+        const auto local = [&](int inSelectorX) { return from.getLocalPoint(&selector, juce::Point<int>(inSelectorX, 0)).x; };
+        // The start marker lies at the selector's x 0.2 x (width - 1) + 10.
+        const int startX = static_cast<int>(selector.GetMarkerPosition(kStart));
+        selector.mouseDown(Press(from, local(startX), 5));
+        ASSERT_TRUE(selector.IsDragging());
+        selector.mouseDrag(Press(from, local(60), 5));
+        EXPECT_EQ(mGenerator.mParams.Take(), (Log{"begin 1", c.mWritten, "end 1"}));
+        EXPECT_FALSE(std::isnan(mGenerator.mParams.mValues[kStart]));
+        selector.mouseUp(Press(from, local(60), 5, false));
+        child->removeChildComponent(&key);
+    }
+}
+
+// A split parameter changed while a marker is dragged is copied into its end of the zone, and the
+// drag goes on with the marker it held.
+TEST_F(RangeSelectorTest, ASplitChangeDuringADragKeepsTheDraggedMarker)
+{
+    auto selector = Make(0.2f, 0.6f);
+    Params& params = mGenerator.mParams;
+    selector->mouseDown(Press(*mChild, 20, 5));
+    ASSERT_EQ(selector->GetDraggedParamId(), kStart);
+    params.SetFromOutside(kSplitStop, 0.7f);
+    EXPECT_EQ(params.Take(), (Log{"begin 2", "set 2 0.7000", "end 2"}));
+    EXPECT_EQ(selector->GetDraggedParamId(), kStart);
+    selector->mouseDrag(Press(*mChild, 30, 5));
+    EXPECT_EQ(params.Take(), (Log{"begin 1", "set 1 0.3000", "end 1"}));
 }
 
 TEST_F(RangeSelectorTest, AChildOfItsOwnNameIsRequired)
@@ -463,12 +528,47 @@ TEST_F(KeyboardSelectorTest, TheRootMarkerIsDraggedAndSignalled)
     EXPECT_EQ(roots.back(), 255);
     EXPECT_EQ(roots.at(roots.size() - 2), 62);
 
-    // A root outside the keys has no marker: the grown empty rectangle covers the top-left corner.
+    // A root outside the keys has no marker and no hot spot: a press in the top-left corner moves the
+    // zone's first note, not the root.
     auto outside = Make(Attributes(21, 88), 520, 60, 40, 80, 10);
     EXPECT_TRUE(outside->GetRootRect().isEmpty());
     outside->mouseDown(Press(*outside, 3, 3));
-    EXPECT_EQ(outside->GetMode(), KeyboardSelector::kMoveRoot);
-    EXPECT_EQ(outside->GetRootNote(), 21);
+    EXPECT_EQ(outside->GetMode(), KeyboardSelector::kMoveFirst);
+    EXPECT_EQ(outside->GetRootNote(), 10);
+    EXPECT_EQ(outside->GetZoneFirst(), 21);
+}
+
+// The pressed-note parameters are taken as the nb-keys ids from NotePressed on: a block that would
+// run into the zone's or the root's parameters, past the last id, or from internal ids into -1 is
+// refused when the selector is built.
+TEST_F(KeyboardSelectorTest, ThePressedNoteIdsMustBeABlockOfTheirOwn)
+{
+    struct Case
+    {
+        int32_t mNotePressed;
+        bool mAccepted;
+    };
+    const Case cases[] = {
+        {kPressed, true}, {kRoot + 1, true}, {kFirst - 5, false}, {kRoot - 3, false},
+        {std::numeric_limits<int32_t>::max() - 3, false}, {-20, true}, {-5, false},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            KeyboardSelector selector("ks", &mGenerator, {kFirst, kLast, kRoot, c.mNotePressed},
+                                      {"FirstNote", "LastNote", "RootNote", "NotePressed"}, Attributes(60, 12));
+            EXPECT_TRUE(c.mAccepted) << c.mNotePressed;
+        }
+        catch (const Norvane::CException& inError)
+        {
+            EXPECT_FALSE(c.mAccepted) << c.mNotePressed;
+            EXPECT_NE(std::string(inError.what()).find("ks: NotePressed needs 12 consecutive parameters of its own."),
+                      std::string::npos)
+                << inError.what();
+        }
+        mGenerator.mParams.mWidgets.clear();
+    }
 }
 
 TEST_F(KeyboardSelectorTest, RealKeyboardPlaysOneNoteAtATime)

@@ -45,21 +45,21 @@ TEST(ElementHash, KnownNamesAndSignedBytes)
 TEST(PendingClasses, NameByTitleAndLogOncePerClass)
 {
     uitest::EnsureJuceGui();
-    ui::CalveroWaveDrawer first("first");
+    ui::DynaList first("first");
     EXPECT_EQ(first.getName(), "first");
-    EXPECT_STREQ(first.GetPendingClassName(), "CalveroWaveDrawer");
+    EXPECT_STREQ(first.GetPendingClassName(), "DynaList");
     // The first of each class logged; a second one of any class already made does not.
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("CalveroWaveDrawer"));
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("DynaList"));
     ui::DeclarativeUI::TutoFocusComp focus("focus");
     EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("TutoFocusComp"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
     // What was logged can be asked afterwards, by the class name.
-    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("CalveroWaveDrawer"));
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("DynaList"));
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
-    ui::SignalDispatcher dispatcher("dispatch");
-    EXPECT_EQ(dispatcher.GetListenerName(), "dispatch");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("SignalDispatcher"));
+    ui::ModulationManager manager("modulation");
+    EXPECT_EQ(manager.GetListenerName(), "modulation");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModulationManager"));
 }

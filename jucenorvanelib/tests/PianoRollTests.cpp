@@ -160,6 +160,29 @@ TEST_F(PianoRollTest, BlobValuesFromOutsideStayInsideTheGrid)
     EXPECT_TRUE(uitest::Near(image.getPixelAt(55, 5), roll->GetOptions().mSteps));
 }
 
+// The per-row blocks (current steps, in-step positions, loop lengths) take only blocks of one float
+// per row: a longer or shorter one leaves the rows as they were (under ASan, no read past either).
+TEST_F(PianoRollTest, RowBlocksOfAnotherSizeAreIgnored)
+{
+    auto roll = Make(true);
+    const std::vector<float> before[] = {roll->GetCurrentSteps(), roll->GetInStepPositions(), roll->GetTrackLengths()};
+    for (const std::vector<float>& block : {std::vector<float>(64, 2.0f), std::vector<float>(1, 2.0f)})
+        for (int32_t id : {kCurrent, kInStep, kTrack})
+            mGenerator.mParams.SetFromOutside(id, block);
+    EXPECT_EQ(roll->GetCurrentSteps(), before[0]);
+    EXPECT_EQ(roll->GetInStepPositions(), before[1]);
+    EXPECT_EQ(roll->GetTrackLengths(), before[2]);
+    mGenerator.mParams.SetFromOutside(kTrack, std::vector<float>{2, 3, 4, 5});
+    EXPECT_EQ(roll->GetTrackLengths(), (Row{2, 3, 4, 5}));
+}
+
+TEST(PianoRollNames, NoteNamesOfTheLabelTable)
+{
+    const std::pair<int32_t, const char*> cases[] = {{0, "C-2"}, {1, "C#-2"}, {60, "C3"}, {127, "G8"}, {-1, ""}, {128, ""}};
+    for (const auto& [index, name] : cases)
+        EXPECT_EQ(PianoRoll::NoteName(index), name) << index;
+}
+
 TEST_F(PianoRollTest, AnEditorOpenedOnAPatternShowsItAndTheFirstEditKeepsIt)
 {
     auto roll = Make(true);
@@ -410,6 +433,7 @@ TEST_F(PianoRollTest, TheEditedStepSlotsWriteTheSelectedNote)
     // A whole row's param 1; a row outside the grid is ignored.
     roll->SetParam1OfTrack(0.5, 3);
     roll->SetParam1OfTrack(0.5, 4);
+    roll->SetParam1OfTrack(0.5, -1);
     EXPECT_FLOAT_EQ(roll->GetParam1(3, 7), 0.5f);
     EXPECT_EQ(mGenerator.mParams.TakeLog(), (Log{"begin 5", "data 5", "end 5"}));
 }
@@ -478,10 +502,10 @@ TEST_F(PianoRollTest, DrawsGroupsLinesNotesLoopEndsAndPlayback)
         EXPECT_TRUE(uitest::Near(image.getPixelAt(probe.mX, probe.mY), probe.mColour))
             << probe.mWhat << ": " << image.getPixelAt(probe.mX, probe.mY).toDisplayString(true);
 
-    // With the value shown in the note, a value that shows as 0 hides the note.
+    // With the value shown in the note, a note whose value shows as 0 is still drawn.
     options.mShowParamInStep = true;
     roll->SetOptions(options);
-    EXPECT_TRUE(uitest::Near(paint().getPixelAt(25, 5), options.mBgDark));
+    EXPECT_TRUE(uitest::Near(paint().getPixelAt(25, 5), options.mSteps));
     mGenerator.mParams.SetFromOutside(kParam1, std::vector<float>{0, 0, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(uitest::Near(paint().getPixelAt(22, 1), options.mSteps));
 

@@ -2,6 +2,7 @@
 // copies, moved and copied within and across playlists, playlists created, renamed and deleted,
 // songs renamed (the old file removed by the background task) and saved, unsafe names refused.
 #include "BrowserTestSupport.h"
+#include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
@@ -21,6 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A playlist view that keeps the controller's messages instead of showing them.
+class MessageRecordingView : public PlaylistComponent
+{
+public:
+    using PlaylistComponent::PlaylistComponent;
+    void ShowMessage(const std::string& inTitle, const std::string& inText) override
+    {
+        mMessages.emplace_back(inTitle, inText);
+    }
+    std::vector<std::pair<std::string, std::string>> mMessages;
+};
+
 class PlaylistEdit : public ::testing::Test
 {
 protected:
@@ -32,15 +45,7 @@ protected:
         PlaylistController::InitPlaylistFilePath();
         mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
         mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
-        // The removal of a renamed song's old file runs at once, on this thread, without pauses.
-        Playlists().SetBackgroundRunner(
-            [](std::function<void()> inTask) {
-                inTask();
-                std::promise<void> done;
-                done.set_value();
-                return done.get_future();
-            },
-            [this](std::chrono::milliseconds) { ++mPauses; });
+        PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
         // Start-up reads (here: makes) the playlist file; until then the model never rewrites it.
         Playlists().Init();
     }
@@ -58,20 +63,7 @@ protected:
     // A user preset file in the library, with its database row; answers its stored path.
     std::string AddLibraryPreset(const std::string& inBank, const std::string& inName, bool inFactory = false)
     {
-        const fs::path path = fs::path(mFolder.Path()) / "presets" / (inFactory ? "Factory" : "User") / inBank / inName;
-        PresetData preset;
-        preset.mId.mName = inName;
-        preset.mId.mPackName = inBank;
-        preset.mId.mIsFactory = inFactory;
-        preset.mId.mInstrumentIndex = 28;
-        preset.mId.mType = "Piano";
-        preset.mId.mStyles = {"Bright", "Dark"};
-        preset.mFloatMap["Gain"] = 0.25f;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), preset));
-        const std::string stored = NormalizePresetPath(path.string());
-        mBrowser->AddOrUpdatePreset(preset.mId, stored, 0, true);
-        return stored;
+        return playlisttest::AddLibraryPreset(*mBrowser, mFolder.Path(), inBank, inName, inFactory);
     }
 
     std::vector<std::string> Query(const std::string& inSql, const SqlValues& inValues = {})
@@ -97,10 +89,7 @@ protected:
     // Names of the flat list: "#name" for a header, the song's preset name otherwise.
     std::vector<std::string> Names()
     {
-        std::vector<std::string> names;
-        for (const PlaylistEntry& entry : Playlists().GetEntries())
-            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
-        return names;
+        return playlisttest::EntryNames(Playlists());
     }
     // The preset keys of a playlist's 128 slots, in slot order.
     std::vector<std::string> Slots(const std::string& inPlaylist)
@@ -114,17 +103,7 @@ protected:
     // Playlists "A", "B" (and "C"), the given songs appended to each.
     void MakePlaylists(const std::vector<std::vector<std::string>>& inSongs)
     {
-        int32_t ordinal = 0;
-        for (const auto& songs : inSongs)
-        {
-            const std::string name(1, static_cast<char>('A' + ordinal));
-            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
-            std::vector<std::string> paths;
-            for (const std::string& song : songs)
-                paths.push_back(AddLibraryPreset("Bank", song));
-            Playlists().AppendPresets(paths, ordinal, true);
-            ++ordinal;
-        }
+        playlisttest::MakePlaylists(*mBrowser, mFolder.Path(), inSongs);
     }
 
     PresetTests::TemporaryFolder mFolder;
@@ -306,7 +285,7 @@ TEST_F(PlaylistEdit, MoveAcrossPlaylistsMovesTheCopy)
 // of its songs and no others; renaming to the same name changes nothing.
 TEST_F(PlaylistEdit, CreateAndRenamePlaylists)
 {
-    PlaylistComponent view("Playlist", mBrowser.get());
+    MessageRecordingView view("Playlist", mBrowser.get());
     for (const char* refused : {"con", "Lpt9", " Set", "Set.", "../Set", "a/b", ".."})
     {
         Playlists().CreateOrRenamePlaylist(refused, 0, true, false);
@@ -408,7 +387,7 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
 TEST_F(PlaylistEdit, RenameSong)
 {
     MakePlaylists({{"One"}, {"Two", "Three", "Four"}});
-    PlaylistComponent view("Playlist", mBrowser.get());
+    MessageRecordingView view("Playlist", mBrowser.get());
     Playlists().mCurrentIndex = 5;
     const std::string oldPath = SongPath(5);
     ASSERT_TRUE(Playlists().RenameSong(1, 2, "Finale"));
@@ -546,28 +525,3 @@ TEST_F(PlaylistEdit, UnsafePresetNamesAreNotCopied)
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "It's Late"}));
 }
 
-// Presets dropped on the playlist view: before the selected song, at the end of the selected
-// playlist, else at the end of the last one; nothing without a playlist.
-TEST_F(PlaylistEdit, PresetDropOnTheViewAddsSongs)
-{
-    PlaylistComponent view("Playlist", mBrowser.get());
-    const std::string grand = AddLibraryPreset("Bank", "Grand");
-    EXPECT_FALSE(view.AddDroppedPresets({grand}));
-    MakePlaylists({{"One"}, {"Two"}});
-    struct Case
-    {
-        std::set<int32_t> mSelection;
-        std::vector<std::string> mNames;
-    };
-    const std::vector<Case> cases = {
-        {{}, {"#A", "One", "#B", "Two", "Grand"}},
-        {{1}, {"#A", "Grand", "One", "#B", "Two", "Grand"}},
-        {{3}, {"#A", "Grand", "One", "#B", "Two", "Grand", "Grand"}},
-    };
-    for (const Case& c : cases)
-    {
-        view.SetSelection(c.mSelection);
-        EXPECT_TRUE(view.AddDroppedPresets({grand}));
-        EXPECT_EQ(Names(), c.mNames);
-    }
-}

@@ -29,8 +29,25 @@ public:
     {
         return PlaylistComponent::IsRowShowing(inIndex) && mHiddenRows.count(inIndex) == 0;
     }
+    // The editing the shortcuts ask for, recorded.
+    void DeleteCurrentSelection() override { ++mDeleteRequests; }
+    void DuplicateSelection() override { ++mDuplicateRequests; }
+    bool PasteSelection(int32_t inTarget, const std::set<int32_t>& inEntries, bool inCopy, bool inRefill) override
+    {
+        mPasteRequests.push_back({inTarget, inEntries, inCopy && inRefill});
+        return true;
+    }
+    struct PasteRequest
+    {
+        int32_t mAfter;
+        std::set<int32_t> mEntries;
+        bool mCopyAndRefill;
+    };
     bool mShowing = true;
     std::set<int32_t> mHiddenRows;
+    int32_t mDeleteRequests = 0;
+    int32_t mDuplicateRequests = 0;
+    std::vector<PasteRequest> mPasteRequests;
 };
 
 class BrowserPlaylist : public ::testing::Test
@@ -91,11 +108,11 @@ TEST_F(BrowserPlaylist, ShortcutsActOnTheShowingPlaylistView)
     }
     EXPECT_EQ(view.mDeleteRequests, 1);
     EXPECT_EQ(view.mDuplicateRequests, 1);
-    EXPECT_EQ(view.mCopyBuffer, (std::set<int32_t>{1, 2}));
+    EXPECT_EQ(view.GetClipboard(), (std::set<int32_t>{1, 2}));
     ASSERT_EQ(view.mPasteRequests.size(), 1u);
     EXPECT_EQ(view.mPasteRequests[0].mAfter, 5);
     EXPECT_EQ(view.mPasteRequests[0].mEntries, (std::set<int32_t>{1, 2}));
-    EXPECT_TRUE(view.mPasteRequests[0].mFilled);
+    EXPECT_TRUE(view.mPasteRequests[0].mCopyAndRefill);
 
     // A key pressed in the view reaches the controller; a hidden view takes none.
     view.SetSelection({2});

@@ -8,6 +8,7 @@
 #include "MessagePopupTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
+#include "PlaylistEntries.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
 
@@ -358,6 +359,25 @@ TEST_F(InfoViewerTest, DeleteAsksFirstAndDeletesOnlyOnOk)
     EXPECT_EQ(PresetNames(), std::vector<std::string>{"Gamma"});
     EXPECT_FALSE(fs::exists(PathOf("Alpha", "My Bank")));
     EXPECT_FALSE(fs::exists(PathOf("Beta", "My Bank")));
+}
+
+// "Ok" deletes the presets the question counted: a selection changed before the answer, or a
+// playlist song that is current, changes neither which presets go nor the song.
+TEST_F(InfoViewerTest, OkDeletesThePresetsTheQuestionCounted)
+{
+    PlaylistController& playlists = mBrowser->GetPlaylistController();
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Set", {"Set/One", "Set/Two"}}});
+    playlists.mCurrentIndex = 2;
+    Show({"Alpha", "Beta"});
+    mViewer->ConfirmDelete(1);
+    EXPECT_EQ(Shown(), "Delete Presets | Are you sure you want to delete 2 presets ?");
+    Show({"Gamma"});
+    Answer(0);
+    EXPECT_EQ(PresetNames(), std::vector<std::string>{"Gamma"});
+    EXPECT_FALSE(fs::exists(PathOf("Alpha", "My Bank")));
+    EXPECT_FALSE(fs::exists(PathOf("Beta", "My Bank")));
+    EXPECT_TRUE(fs::exists(PathOf("Gamma", "Other Bank")));
+    EXPECT_EQ(playlists.GetCurrentIndex(), 2);
 }
 
 TEST_F(InfoViewerTest, ALoadedFactoryPresetIsReadOnlyOutsideSoundDesign)

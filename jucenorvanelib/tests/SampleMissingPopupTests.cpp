@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -198,6 +201,27 @@ TEST(SampleMissingPopupCreator, TheTopTheBottomAndTheOkButtonAreMandatory)
     }
 }
 
+// A popup loaded at no width takes no ratio from it: the ratios stay finite and a row added later
+// lays out at whole, finite sizes.
+TEST(SampleMissingPopupLayout, APopupLoadedAtNoWidthTakesNoRatioFromIt)
+{
+    DUI::SmartComponent editor((uitest::EnsureJuceGui(), "editor"));
+    editor.setBounds(0, 0, 800, 600);
+    auto* popup = new SampleMissingPopup(SampleMissingPopup::kSampleMissingPopupName, Attributes());
+    popup->setBounds(0, 0, 0, 0);
+    for (const char* name : {"SampleMissingPopup Top", "SampleMissingPopup Bottom"})
+        popup->RegisterChild(new DUI::SmartComponent(name));
+    popup->RegisterChild(new Button("SampleMissingPopup Ok Button", false));
+    editor.RegisterChild(popup);
+    popup->UpdateAfterChildrenLoading();
+    EXPECT_TRUE(std::isfinite(popup->GetRowHeightRatio()));
+    popup->setSize(600, 200);
+    popup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, "/s/A.wav");
+    EXPECT_GE(popup->getHeight(), 0);
+    EXPECT_GE(popup->GetRowButton(0)->getWidth(), 0);
+    EXPECT_TRUE(std::isfinite(popup->GetRowPathBox(0)->getBounds().toFloat().getWidth()));
+}
+
 TEST_F(SampleMissingPopupTest, RowsFollowTheReportsAndThePopupOpensWithTheFirstAndClosesWithTheLast)
 {
     mPopup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, "/s/Old.wav");
@@ -243,6 +267,13 @@ TEST_F(SampleMissingPopupTest, TheManagersReportsReachThePopupUntilTheManagerIsR
     mManager.mLoadCode = ISamplesManager::kSampleNoFile;
     mManager.SetSampleFromPath("/s/Gone.wav", 2, true);
     ASSERT_EQ(mPopup->GetEntries().size(), 1u);
+    EXPECT_TRUE(mPopup->isVisible());
+    // A second missing sample of the manager: two rows, each with its path and button.
+    mManager.SetSampleFromPath("/s/Lost.wav", 1, true);
+    ASSERT_EQ(mPopup->GetEntries().size(), 2u);
+    EXPECT_EQ(mPopup->GetRowPathBox(1)->GetText(), "/s/Lost.wav");
+    EXPECT_NE(mPopup->GetRowButton(1), nullptr);
+    EXPECT_EQ(mPopup->getHeight(), kTop + 2 * 100 + kBottom);
 
     mPopup->RemoveSamplesManager(&mManager);
     EXPECT_TRUE(mPopup->GetEntries().empty());
@@ -315,6 +346,57 @@ TEST_F(SampleMissingPopupTest, ReimportCopiesTheFileIntoTheExpectedFolderMadeFor
     EXPECT_EQ(ReadFile(target), "RIFF-new");
     EXPECT_EQ(ReadFile(chosen), "RIFF-new");
     EXPECT_EQ(mManager.mLoads, std::vector<std::string>{target.string() + " -> 1 checked"});
+}
+
+// The copy is named after the chosen file (a backslash is part of a name here) and replaces the
+// file at its place only once complete: a copy that fails (the chosen entry is a folder; the
+// expected folder is read-only) keeps the file that was there, and the chosen path is used.
+TEST_F(SampleMissingPopupTest, ReimportNamesTheCopyAfterTheChosenFileAndAFailedCopyKeepsTheOldOne)
+{
+    mPopup->SetCopyNoRelocate(true);
+    const fs::path root = mFolder.Path();
+    const fs::path folder = root / "Samples" / "Body";
+    const fs::path chosen = root / "Downloads" / "Take\\2.wav";
+    WriteFile(chosen, "RIFF-new");
+    mPopup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, (folder / "Spruce.wav").string());
+    ClickLocate(0);
+    mDone(chosen);
+    EXPECT_EQ(ReadFile(folder / "Take\\2.wav"), "RIFF-new");
+    EXPECT_FALSE(fs::exists(folder / "2.wav"));
+    EXPECT_EQ(mManager.mLoads, std::vector<std::string>{(folder / "Take\\2.wav").string() + " -> 1 checked"});
+
+    struct Case
+    {
+        const char* mWhat;
+        bool mChosenIsFolder;
+        bool mReadOnlyFolder;
+    };
+    for (const Case& c : {Case{"a folder chosen", true, false}, Case{"a read-only folder", false, true}})
+    {
+        SCOPED_TRACE(c.mWhat);
+        if (c.mReadOnlyFolder && ::geteuid() == 0)
+            continue; // file permissions do not bind the super-user
+        const fs::path old = folder / "Old.wav";
+        WriteFile(old, "RIFF-old");
+        const fs::path source = root / (c.mChosenIsFolder ? "Picked" : "Other") / "Old.wav";
+        if (c.mChosenIsFolder)
+            fs::create_directories(source);
+        else
+            WriteFile(source, "RIFF-other");
+        if (c.mReadOnlyFolder)
+            fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+        mManager.mLoads.clear();
+        mRequests.clear();
+        mPopup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, old.string());
+        ClickLocate(0);
+        mDone(source);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(ReadFile(old), "RIFF-old");
+        EXPECT_EQ(mManager.mLoads, std::vector<std::string>{source.string() + " -> 1 checked"});
+        // No temporary file is left beside it.
+        EXPECT_EQ(PresetTests::FolderEntries(folder.string()).size(), 2u);
+    }
 }
 
 TEST_F(SampleMissingPopupTest, ReimportOfTheFileAlreadyAtItsPlaceInAnotherCaseCopiesNothing)

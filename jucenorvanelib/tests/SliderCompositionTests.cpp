@@ -41,10 +41,10 @@ TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
         {R"(<softbar param="p1" view="textslider"/>)", typeid(UI::SliderComposer<UI::SoftBar>), "NoFeature"},
         {R"(<slider param="p1"/>)", typeid(UI::SliderComposer<UI::ISlider>), "NoFeature"},
         {R"(<softknob param="p1" type="slider"/>)", typeid(UI::SliderComposer<UI::SoftKnob>), "NoFeature"},
-        {R"(<imagetextslider param="p1" type="doublemodfader"/>)", typeid(UI::SliderComposer<UI::ImageTextSlider>),
-         "DoubleModulationFader"},
-        {R"(<slidingknob param="p1" type="magneticfaderswitch"/>)", typeid(UI::SliderComposer<UI::SlidingKnob>),
-         "MagneticFaderSwitch"},
+        {R"(<imagetextslider param="p1" type="doublemodfader"><multiple_params param="p2" title="secondary"/></imagetextslider>)",
+         typeid(UI::SliderComposer<UI::ImageTextSlider>), "DoubleModulationFader"},
+        {R"(<slidingknob param="p1" type="magneticfaderswitch"><zone from="0" to="1" val="0.5"/></slidingknob>)",
+         typeid(UI::SliderComposer<UI::SlidingKnob>), "MagneticFaderSwitch"},
     };
     for (const Case& c : cases)
     {
@@ -55,26 +55,86 @@ TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
     }
 }
 
-// Every type of the table on every view: the features of the row, in its order.
-TEST(SliderFactory, EveryViewTakesEveryType)
+namespace {
+
+// What the features of every type need: a "secondary" and a "constrain-upper" parameter and a zone.
+constexpr const char* kFeatureNeeds =
+    R"(<multiple_params param="p2" title="secondary"/><multiple_params param="p3" title="constrain-upper"/>)"
+    R"(<zone from="0" to="0.5" val="0.25"/>)";
+
+// A slider element of a view and a type with the given children.
+std::string SliderElement(const std::string& inView, const std::string& inType, const std::string& inChildren)
 {
+    // The image knob needs its centre image (a fixture image).
+    const std::string image =
+        inView == "softimageknob" ? (uitest::FixtureFolder(), R"( center-image="hover.png")") : "";
+    return "<" + inView + R"( param="p1" type=")" + inType + "\"" + image + ">" + inChildren + "</" + inView + ">";
+}
+
+} // namespace
+
+// Every view with every type. A bare element is created, or refused with the message of the first
+// feature that lacks what it needs; with those needs given, every pair is created with the row's
+// features in its order, and its "type" entry reads the type.
+TEST(SliderFactory, EveryViewAndTypePair)
+{
+    const std::string secondary = "(s) WithSecondaryParam requires a multiple-param with title \"secondary\" ";
+    const std::string zone = "(s) WithMagnetism: need at least one <zone>.";
+    const std::map<std::string, std::string> bareErrors = {
+        {"double", secondary},
+        {"doublemagnetic", secondary},
+        {"doubleandmod", secondary},
+        {"doublemodfader", secondary},
+        {"magnetic", zone},
+        {"magneticfader", zone},
+        {"magneticmodulation", zone},
+        {"magneticmodulationhighlight", zone},
+        {"magneticswitch", zone},
+        {"magneticfaderswitch", zone},
+        {"constrained",
+         "(s) WithParamConstrainer requires at least a multiple-param with title \"constrain-upper\" or "
+         "\"constrain-lower\""},
+        {"mouseupnotifier", "(s) WithNotifyOnMouseUp requires a multiple-param with title \"secondary\" "},
+    };
     for (const char* view : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
                              "textslider", "imagetextslider"})
         for (const UI::SliderTypeRow& row : UI::GetSliderTypeTable())
         {
-            // The image knob needs its centre image (a fixture image).
-            const std::string image =
-                std::string(view) == "softimageknob" ? (uitest::FixtureFolder(), R"( center-image="hover.png")") : "";
-            Rig rig(std::string("<") + view + R"( param="p1" type=")" + row.mType + "\"" + image + "/>");
+            SCOPED_TRACE(std::string(view) + " '" + row.mType + "'");
+            const auto refusal = bareErrors.find(row.mType);
+            const std::string error = BuildError(SliderElement(view, row.mType, ""));
+            if (refusal == bareErrors.end())
+                EXPECT_EQ(error, "accepted");
+            else
+                EXPECT_EQ(error, refusal->second + "(jucenorvanelib/src/widgets/sliders/SliderFeatures::Line " +
+                                     error.substr(error.rfind(' ') + 1));
+
+            Rig rig(SliderElement(view, row.mType, kFeatureNeeds));
             UI::SliderComposition* composition = CompositionOf(rig);
-            ASSERT_NE(composition, nullptr) << view << " " << row.mType;
+            ASSERT_NE(composition, nullptr);
             EXPECT_EQ(&composition->GetTypeRow(), &row);
             EXPECT_EQ(KindsOf(*composition),
-                      std::vector<UI::SliderFeatureKind>(row.mFeatures.begin(), row.mFeatures.begin() + row.mFeatureCount))
-                << view << " " << row.mType;
+                      std::vector<UI::SliderFeatureKind>(row.mFeatures.begin(), row.mFeatures.begin() + row.mFeatureCount));
             EXPECT_EQ(UI::GetAttributeEntry(rig.mSlider->GetAttributes(), "type").mGetter(*rig.mSlider).ToString(),
                       row.mType);
         }
+}
+
+// A zone given only by the element's predefined style counts; so does one made by a template.
+TEST(SliderFactory, ZonesFromTheStyleOrATemplate)
+{
+    DUI::UIBuilderContext context = MakeContext();
+    uitest::XmlFragment style(R"(<style><zone from="0" to="1" val="0.5"/></style>)");
+    context.mPredefinedStyles["zoned"] = style.Node();
+    Params params;
+    Generator generator(params);
+    for (const char* xml : {R"(<softknob param="p1" type="magnetic" predefined-style="zoned"/>)",
+                            R"(<softknob param="p1" type="magnetic"><for src="I" from="1" to="1"><zone from="0" to="1" val="0.5"/></for></softknob>)"})
+    {
+        uitest::XmlFragment element(xml);
+        std::unique_ptr<DUI::SmartComponent> slider(UI::CreateSlider(nullptr, element.Node(), "s", context, &generator));
+        EXPECT_NE(slider, nullptr) << xml;
+    }
 }
 
 TEST(SliderFactory, UnknownViewsAndTypesStopTheBuild)
@@ -275,15 +335,111 @@ TEST(SliderAttributeTables, FeatureEntriesFollowTheView)
     };
     for (const Presence& p : presences)
     {
-        Rig rig(std::string(R"(<softknob param="p1" type=")") + p.mType + "\"/>");
+        Rig rig(SliderElement("softknob", p.mType, kFeatureNeeds));
         EXPECT_EQ(rig.mSlider->GetAttributes().Find(p.mEntry) != nullptr, p.mPresent) << p.mType << " " << p.mEntry;
     }
 
     // "type" answers the type name; writing it changes nothing.
-    Rig both(R"(<softbar param="p1" type="doubleandmod"/>)");
+    Rig both(SliderElement("softbar", "doubleandmod", kFeatureNeeds));
     const UI::AttributeEntry& type = UI::GetAttributeEntry(both.mSlider->GetAttributes(), "type");
     type.mSetter(*both.mSlider, UI::AttributeValue(std::string("fader")));
     EXPECT_EQ(type.mGetter(*both.mSlider).ToString(), "doubleandmod");
+}
+
+// Each view names its compositions' tables (the image text slider too, over the image slider's
+// entries); a table is one per view and type; the composition's own entries and the entries it
+// registers for single-attribute features.
+TEST(SliderAttributeTables, NamesDefaultsAndFlags)
+{
+    Rig imageText(R"(<imagetextslider param="p1" type="fader"/>)");
+    Rig image(R"(<imageslider param="p1" type="fader"/>)");
+    Rig imageTwice(R"(<imageslider param="p1" type="fader"/>)");
+    const UI::AttributeRegistry& imageTextTable = imageText.mSlider->GetAttributes();
+    EXPECT_EQ(imageTextTable.GetName(), "imagetextslider");
+    EXPECT_EQ(image.mSlider->GetAttributes().GetName(), "imageslider");
+    EXPECT_NE(&imageTextTable, &image.mSlider->GetAttributes());
+    EXPECT_EQ(&imageTwice.mSlider->GetAttributes(), &image.mSlider->GetAttributes());
+    auto& imageTextView = dynamic_cast<UI::ImageSlider&>(*imageText.mSlider);
+    for (const auto& item : imageTextView.UI::ImageSlider::GetAttributes().GetEntries())
+        EXPECT_NE(imageTextTable.Find(item.first), nullptr) << item.first;
+    for (const char* entry : {"fader-size", "show-standard-tooltip", "type"})
+        EXPECT_NE(imageTextTable.Find(entry), nullptr) << entry;
+
+    // A feature without entries adds nothing beyond the composition's own two.
+    Rig magnetic(SliderElement("slider", "magnetic", kFeatureNeeds));
+    EXPECT_EQ(magnetic.mSlider->GetAttributes().GetEntries().size(),
+              magnetic.mSlider->UI::ISlider::GetAttributes().GetEntries().size() + 2);
+
+    const UI::AttributeEntry& type = UI::GetAttributeEntry(magnetic.mSlider->GetAttributes(), "type");
+    EXPECT_EQ(type.mFlags, 3u);
+    EXPECT_EQ(type.mDefaultValue.ToString(), "");
+    const UI::AttributeEntry& standard = UI::GetAttributeEntry(magnetic.mSlider->GetAttributes(), "show-standard-tooltip");
+    EXPECT_EQ(standard.mFlags, 0u);
+    EXPECT_TRUE(standard.mDefaultValue.TruthValue());
+
+    struct Entry
+    {
+        const char* mType;
+        const char* mName;
+        UI::AttributeType mKind;
+        std::string mDefault;
+    };
+    const Entry entries[] = {
+        {"ghostfader", "steps", UI::kAttributeInt, "-1"},
+        {"discretized", "steps", UI::kAttributeInt, "-1"},
+        {"hiddenandvarying", "hidding-color", UI::kAttributeColour, "ff555555"},
+        {"mapped_sensitivity", "bipolar-sensitivity", UI::kAttributeBool, "0"},
+        {"customreset", "custom-reset-value", UI::kAttributeFloat, "0.5"},
+    };
+    for (const Entry& e : entries)
+    {
+        Rig rig(SliderElement("softbar", e.mType, kFeatureNeeds));
+        const UI::AttributeEntry& entry = UI::GetAttributeEntry(rig.mSlider->GetAttributes(), e.mName);
+        EXPECT_EQ(entry.mType, e.mKind) << e.mName;
+        const auto text = [&e](const UI::AttributeValue& inValue) -> std::string {
+            switch (e.mKind)
+            {
+            case UI::kAttributeColour: return inValue.ToColour().toDisplayString(true).toLowerCase().toStdString();
+            case UI::kAttributeBool: return std::to_string(inValue.TruthValue());
+            case UI::kAttributeFloat: return juce::String(inValue.ToDouble(), 1).toStdString();
+            default: return std::to_string(inValue.ToInt());
+            }
+        };
+        EXPECT_EQ(text(entry.mDefaultValue), e.mDefault) << e.mName;
+        // The entry reaches the slider's own feature state, which starts at the default.
+        EXPECT_EQ(text(entry.mGetter(*rig.mSlider)), e.mDefault) << e.mName;
+    }
+
+    // "show-standard-tooltip" takes truth values; a text is refused and changes nothing.
+    auto* composition = CompositionOf(magnetic);
+    struct Write
+    {
+        UI::AttributeValue mValue;
+        bool mShown;
+    };
+    const Write writes[] = {{UI::AttributeValue(false), false}, {UI::AttributeValue(int64_t{5}), true},
+                            {UI::AttributeValue(0.0), false}, {UI::AttributeValue(-0.5), true}};
+    for (std::size_t index = 0; index < std::size(writes); ++index)
+    {
+        standard.mSetter(*magnetic.mSlider, writes[index].mValue);
+        EXPECT_EQ(composition->mShowStandardTooltip, writes[index].mShown) << index;
+    }
+    EXPECT_ANY_THROW(standard.mSetter(*magnetic.mSlider, UI::AttributeValue(std::string("0"))));
+    EXPECT_TRUE(composition->mShowStandardTooltip);
+}
+
+// A table whose build failed is built again by the next request, whole.
+TEST(SliderAttributeTables, AFailedBuildIsBuiltAgain)
+{
+    // A row of its own, alive for the process as the cached tables are.
+    static UI::SliderTypeRow row{"probe", "Probe", 1, {static_cast<UI::SliderFeatureKind>(99)}};
+    Rig any(R"(<slider param="p1"/>)");
+    const UI::AttributeRegistry& view = any.mSlider->UI::ISlider::GetAttributes();
+    EXPECT_ANY_THROW(UI::GetComposedAttributes(view, "slider", row));
+    row.mFeatures[0] = UI::SliderFeatureKind::Fader;
+    const UI::AttributeRegistry& table = UI::GetComposedAttributes(view, "slider", row);
+    EXPECT_NE(table.Find("fader-size"), nullptr);
+    EXPECT_EQ(UI::GetAttributeEntry(table, "type").mGetter(*any.mSlider).ToString(), "probe");
 }
 
 TEST(SliderAttributeTables, TextParsers)
@@ -397,4 +553,195 @@ TEST(SliderHighlight, TheSelectedParameterIsOutlined)
         EXPECT_EQ(image.getPixelAt(1, 20).getAlpha() > 200, selected) << selected;
         EXPECT_TRUE(uitest::Near(image.getPixelAt(20, 20), juce::Colour(0x7f8a2be2u), 3));
     }
+}
+
+// ---- Creation ----
+
+namespace {
+
+// A parameter tooltip manager that tells how many widgets it holds.
+struct CountingTooltipManager : UI::ParamTooltipManager
+{
+    using ParamTooltipManager::ParamTooltipManager;
+    std::size_t Registered() const { return mRegistered.size(); }
+};
+
+} // namespace
+
+// "show-standard-tooltip" comes from the element alone: a style's value is not read, a numeric
+// constant counts, a text other than 0 or 1 stops the creation naming the element's tag.
+TEST(SliderCreation, StandardTooltipFromTheElementOnly)
+{
+    DUI::UIBuilderContext context = MakeContext();
+    uitest::XmlFragment style(R"(<style show-standard-tooltip="0"/>)");
+    context.mPredefinedStyles["quiet"] = style.Node();
+    context.mNumericConstants["OFF"] = 0.2;
+    Params params;
+    Generator generator(params);
+    struct Case
+    {
+        const char* mXml;
+        const char* mResult; // "1", "0" or the start of the error
+    };
+    const Case cases[] = {
+        {R"(<softknob param="p1"/>)", "1"},
+        {R"(<softknob param="p1" show-standard-tooltip="0"/>)", "0"},
+        {R"(<softknob param="p1" predefined-style="quiet"/>)", "1"},
+        {R"(<softknob param="p1" show-standard-tooltip="OFF"/>)", "0"},
+        {R"(<softknob param="p1" show-standard-tooltip="yes"/>)",
+         "Invalid argument for attribute show-standard-tooltip in node softknob: required 0 or 1 instead of : yes("},
+    };
+    for (const Case& c : cases)
+    {
+        uitest::XmlFragment xml(c.mXml);
+        std::string result;
+        try
+        {
+            std::unique_ptr<DUI::SmartComponent> slider(UI::CreateSlider(nullptr, xml.Node(), "s", context, &generator));
+            result = dynamic_cast<UI::SliderComposition&>(*slider).mShowStandardTooltip ? "1" : "0";
+        }
+        catch (const std::exception& e)
+        {
+            result = e.what();
+        }
+        EXPECT_EQ(result.rfind(c.mResult, 0), 0u) << c.mXml << " gave " << result;
+    }
+}
+
+// A creation that fails after the slider registered with the tooltip manager (a view or a feature
+// refusing its attributes) leaves no entry there; the manager then goes without touching it.
+TEST(SliderCreation, AFailedCreationLeavesNoRegistration)
+{
+    DUI::UIBuilderContext context = MakeContext();
+    juce::Component display;
+    auto manager = std::make_unique<CountingTooltipManager>(&display);
+    context.mParamTooltipManager = manager.get();
+    Params params;
+    Generator generator(params);
+
+    uitest::XmlFragment good(R"(<softknob param="p1"/>)");
+    std::unique_ptr<DUI::SmartComponent> kept(UI::CreateSlider(nullptr, good.Node(), "kept", context, &generator));
+    EXPECT_EQ(manager->Registered(), 1u);
+
+    for (const char* xml : {R"(<softknob param="p1" type="double"/>)",
+                            R"(<softknob param="p1" type="magneticfader"/>)",
+                            R"(<softimageknob param="p1"/>)"})
+    {
+        uitest::XmlFragment bad(xml);
+        EXPECT_ANY_THROW(UI::CreateSlider(nullptr, bad.Node(), "s", context, &generator)) << xml;
+        EXPECT_EQ(manager->Registered(), 1u) << xml;
+    }
+    manager.reset();
+}
+
+// The builder's slider test: it takes "slider" and "softbar" by itself and asks for the others.
+TEST(SliderFactory, SliderViewTags)
+{
+    for (const char* tag : {"softknob", "softimageknob", "slidingknob", "imageslider", "textslider", "imagetextslider"})
+        EXPECT_TRUE(UI::IsSliderViewTag(tag)) << tag;
+    for (const char* tag : {"slider", "softbar", "Softknob", "softknob ", "knob", ""})
+        EXPECT_FALSE(UI::IsSliderViewTag(tag)) << tag;
+}
+
+// The dispatch knows the typed compositions only: an empty or "slider" type is the no-feature
+// path's, whatever the view.
+TEST(SliderFactory, TheDispatchLeavesTheNoFeaturePathAlone)
+{
+    DUI::UIBuilderContext context = MakeContext();
+    Params params;
+    Generator generator(params);
+    uitest::XmlFragment xml(R"(<softknob param="p1"/>)");
+    for (const char* type : {"", "slider", "Fader", "fader "})
+        EXPECT_EQ(UI::DispatchSliderView("softknob", type, xml.Node(), "s", nullptr, context, &generator), nullptr)
+            << type;
+    std::unique_ptr<DUI::SmartComponent> fader(
+        UI::DispatchSliderView("softknob", "fader", xml.Node(), "s", nullptr, context, &generator));
+    EXPECT_NE(fader, nullptr);
+}
+
+// The wiring actions find a feature's interface on a component.
+TEST(SliderComposition, FeatureInterfacesOnAComponent)
+{
+    Rig modulation(SliderElement("softknob", "modulationhighlight", kFeatureNeeds));
+    Rig fader(R"(<softknob param="p1" type="fader"/>)");
+    auto* composition = CompositionOf(modulation);
+    EXPECT_EQ(UI::FindSliderFeature<UI::ModulationManagerDest>(modulation.mSlider),
+              composition->FindFeature<UI::WithModulationDisplay>());
+    EXPECT_EQ(UI::FindSliderFeature<UI::Highlightable>(modulation.mSlider),
+              composition->FindFeature<UI::WithHighlightedRegion>());
+    EXPECT_EQ(UI::FindSliderFeature<UI::ModulationManagerDest>(fader.mSlider), nullptr);
+    EXPECT_EQ(UI::FindSliderFeature<UI::Highlightable>(fader.mSlider), nullptr);
+    juce::Component plain;
+    EXPECT_EQ(UI::FindSliderFeature<UI::ModulationManagerDest>(&plain), nullptr);
+    EXPECT_EQ(UI::FindSliderFeature<UI::ModulationManagerDest>(nullptr), nullptr);
+}
+
+// ---- The view slots ----
+
+namespace {
+
+template <typename Signature, typename Argument>
+void CallSlot(UI::ISlider& ioSlider, const std::string& inName, Argument inArgument)
+{
+    DUI::SignalSlotEntry entry;
+    ASSERT_TRUE(ioSlider.GetSlot(inName, entry)) << inName;
+    boost::any_cast<std::function<Signature>>(entry.mValue)(inArgument);
+}
+
+} // namespace
+
+TEST(SliderSlots, IntegerSlots)
+{
+    Rig rig(R"(<softknob param="p1"/>)");
+    auto& knob = dynamic_cast<UI::SoftKnob&>(*rig.mSlider);
+    struct Case
+    {
+        const char* mSlot;
+        int mArgument;
+        std::function<bool()> mHolds;
+    };
+    const Case cases[] = {
+        {"ShowSpanOutline", -1, [&] { return knob.mShowSpanOutline; }},
+        {"ShowSpanOutline", 0, [&] { return !knob.mShowSpanOutline; }},
+        {"Reverse", 1, [&] { return knob.mReverse; }},
+        {"Reverse", -1, [&] { return !knob.mReverse; }},
+        // 0 turns the wheel on and clears the parameter under edit; 2 turns it off and keeps it.
+        {"DisableWheel", 0, [&] { return knob.mUseWheel && knob.mDragParamId == -1 && knob.mWheelPosition == 0.0f; }},
+        {"DisableWheel", 2, [&] { return !knob.mUseWheel && knob.mDragParamId == 7 && knob.mWheelPosition == 0.0f; }},
+    };
+    for (const Case& c : cases)
+    {
+        knob.mDragParamId = 7;
+        knob.mWheelPosition = 0.3f;
+        CallSlot<void(int)>(knob, c.mSlot, c.mArgument);
+        EXPECT_TRUE(c.mHolds()) << c.mSlot << " " << c.mArgument;
+    }
+}
+
+// The colour slots read a hexadecimal ARGB number; what is no such number is transparent white.
+TEST(SliderSlots, ColourTexts)
+{
+    Rig rig(std::string(R"(<softimageknob param="p1" center-image=")") + (uitest::FixtureFolder(), "hover.png") + "\"/>");
+    auto& knob = dynamic_cast<UI::SoftImageKnob&>(*rig.mSlider);
+    struct Case
+    {
+        const char* mText;
+        juce::uint32 mColour;
+    };
+    const Case cases[] = {
+        {"FF00FF00", 0xff00ff00u}, {"00FF00", 0x0000ff00u},     {" 0x80ff0000", 0x80ff0000u},
+        {"green", 0x00ffffffu},    {"#FF00FF00", 0x00ffffffu},  {"1FFFFFFFF", 0x00ffffffu},
+        {"", 0x00ffffffu},         {"12zz", 0x00000012u},
+    };
+    for (const Case& c : cases)
+    {
+        CallSlot<void(const std::string&)>(knob, "SetBorderHoverColor", std::string(c.mText));
+        EXPECT_EQ(knob.mBorderHoverColour.getARGB(), c.mColour) << c.mText;
+        CallSlot<void(const std::string&)>(knob, "SetBgImageColor", std::string(c.mText));
+        EXPECT_EQ(knob.mBgImageColour.getARGB(), c.mColour) << c.mText;
+        CallSlot<void(const std::string&)>(knob, "SetSpanHoverImageColor", std::string(c.mText));
+        EXPECT_EQ(knob.mSpanHoverImageColour.getARGB(), c.mColour) << c.mText;
+    }
+    CallSlot<void(const std::string&)>(knob, "SetSliderTooltip", std::string("Cutoff"));
+    EXPECT_EQ(knob.mSliderTooltip, "Cutoff");
 }

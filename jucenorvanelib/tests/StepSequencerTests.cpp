@@ -146,6 +146,13 @@ TEST_F(StepSequencerTest, TheToolsWriteTheStepsInsideOneGesturePerSlider)
     sequencer->EraseAll();
     EXPECT_EQ(StepValues(), Values(kSteps, 0.5f));
     EXPECT_TRUE(Balanced(mGenerator.mParams.TakeLog()));
+    // Randomize gives every step a value of [0, 1) and closes every gesture it opened.
+    sequencer->Randomize();
+    for (float value : StepValues())
+        EXPECT_TRUE(value >= 0.0f && value < 1.0f) << value;
+    const Log randomized = mGenerator.mParams.TakeLog();
+    EXPECT_FALSE(randomized.empty());
+    EXPECT_TRUE(Balanced(randomized));
 }
 
 TEST_F(StepSequencerTest, CtrlLetsTheStepSlidersDragThemselves)
@@ -252,6 +259,32 @@ TEST_F(StepSequencerTest, DrawsLinksInactiveStepsAxisAndTrail)
     EXPECT_EQ(background.getPixelAt(4, 50).getAlpha(), 255);
     EXPECT_EQ(background.getPixelAt(44, 50).getAlpha(), 153);
     EXPECT_EQ(background.getPixelAt(9, 50).getAlpha(), 0) << "between two sliders";
+}
+
+// Before its sliders are loaded (or with fewer than its steps) the sequencer draws and colours only
+// the sliders there are: a length of 5 over 4 sliders covers none of them.
+TEST_F(StepSequencerTest, ALengthPastTheSlidersThereAreReadsNoFurther)
+{
+    std::vector<int32_t> ids = {kLengthId, kPositionId};
+    for (int32_t i = 0; i < 2 * kSteps; ++i)
+        ids.push_back(i < kSteps ? kFirstLinkId + i : kFirstAccentId + i - kSteps);
+    mGenerator.mParams.AddValue(kLengthId, "Length", 4.0f / 7.0f, kSteps);
+    mGenerator.mParams.AddValue(kPositionId, "Position", 0.9f, kSteps);
+    StepSequencer sequencer("seq", Attributes(), &mGenerator, ids);
+    sequencer.setSize(80, 100);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        auto* slider = new Slider("s" + std::to_string(i), SSliderAttribute{}, &mGenerator, kFirstStepId + i);
+        slider->setBounds(10 * i, 0, 8, 100);
+        sequencer.RegisterChild(slider);
+    }
+    mGenerator.mParams.SetFromOutside(kLengthId, 4.0f / 7.0f);
+    EXPECT_EQ(sequencer.GetLength(), 5);
+    juce::Image image(juce::Image::ARGB, 80, 100, true);
+    juce::Graphics g(image);
+    sequencer.PaintBackground(g);
+    sequencer.PaintForeground(g);
+    EXPECT_EQ(image.getPixelAt(45, 20).getAlpha(), 0) << "nothing drawn right of the last slider";
 }
 
 TEST_F(StepSequencerTest, RefusesTooFewStepsSlidersOrParameters)

@@ -35,8 +35,8 @@ namespace {
 const std::string kDataFolder = std::string(BRISQUEL_TEST_DATA_DIR) + "/loader/";
 const std::string kProductFile = std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/Brisquel 2.xml";
 
-constexpr size_t kNbProductVstParams = 27;      // in the "vst" node of the product's file
-constexpr size_t kNbProductInternalParams = 179; // in its "internal" node (128 keyboard notes, 3 of the body sample, 5 of its markers, 24 of the macros)
+constexpr size_t kNbProductVstParams = 31;      // in the "vst" node of the product's file
+constexpr size_t kNbProductInternalParams = 215; // in its "internal" node (128 keyboard notes, 3 of the body sample, 5 of its markers, 24 of the macros, 3 of the editor's displays of the engine, 17 of the sequencer page, 9 of the velocity response, 7 of the demo editor's read-outs and link)
 constexpr size_t kNbReservedVst = 17;
 constexpr size_t kNbHelpers = 2080;
 constexpr size_t kNbReservedInternal = 46;
@@ -210,7 +210,8 @@ TEST_F(ContentLoaderTest, ProductFileParametersCarryTheirAttributes)
                             "Reverb Type", "Tuning", "Transpose", "Polyphony", "EQ_Low_Gain", "EQ_Mid_Gain",
                             "EQ_High_Gain", "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
                             "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "Piano Model", "Macro1", "Macro2", "Macro3",
-                            "Macro4", "Macro5", "Macro6", "Macro7", "Macro8", "Output Level"));
+                            "Macro4", "Macro5", "Macro6", "Macro7", "Macro8", "Attack", "Sustain", "Key Range Low", "Key Range High",
+                            "Output Level"));
 
     const ParamDescriptor& volume = Named(piano, "Volume");
     EXPECT_EQ(volume.mProcessorParamName, "volume");
@@ -286,7 +287,8 @@ TEST_F(ContentLoaderTest, VstParameterListIsLoggedUpToTheFirstNonAutomatableOne)
                                  "Reverb Type", "Tuning", "Transpose", "Polyphony", "EQ Bass Gain",
                                  "EQ Middle Gain", "EQ Treble Gain", "Sustain Pedal", "Sostenuto Pedal",
                                  "Soft Pedal", "Expression", "Piano Model", "Macro 1", "Macro 2", "Macro 3",
-                                 "Macro 4", "Macro 5", "Macro 6", "Macro 7", "Macro 8"};
+                                 "Macro 4", "Macro 5", "Macro 6", "Macro 7", "Macro 8", "Attack", "Sustain", "Key Range Low",
+                                 "Key Range High"};
     for (size_t i = 0; i < std::size(names); ++i)
         expected += std::to_string(i) + ": " + names[i] + "\n";
     EXPECT_THAT(log.Messages(), Contains(expected));

@@ -33,6 +33,8 @@
 #include "widgets/MessageManager.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamLabel.h"
+#include "widgets/curves/ADSREnvelope.h"
+#include "widgets/curves/VelocityCurveEditor.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
@@ -42,7 +44,23 @@
 #include "widgets/SampleLoader.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/keyboards/KeyboardSelector.h"
+#include "widgets/keyboards/PianoRoll.h"
+#include "widgets/keyboards/StepSequencer.h"
+#include "widgets/Slider.h"
 #include "widgets/meters/ImageVuMeter.h"
+#include "widgets/meters/Oscilloscope.h"
+#include "widgets/meters/StatusBars.h"
+#include "widgets/meters/VuMeter.h"
+#include "widgets/meters/VuMeterClip.h"
+#include "widgets/meters/VuMeterPeakDisplay.h"
+#include "NorvaneProcessor/FeedbackStream.h"
+#include "NorvaneProcessor/InProcessHandles.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
+#include "widgets/playlists/PlaylistWorkflowEnhancer.h"
+#include "widgets/PlaylistComponent.h"
+
+#include "PlaylistEntries.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -120,28 +138,37 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     using Check = std::function<bool(SmartComponent*)>;
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
-                label = Is<ParamLabel>, bar = Is<SoftBar>, field = Is<TextSlider>, twin = Is<DoubleSlider>;
+                label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>, vu = Is<VuMeter>,
+                clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>, keyRange = Is<KeyboardSelector>,
+                bar = Is<SoftBar>, field = Is<TextSlider>, twin = Is<DoubleSlider>;
     struct Case
     {
         const char* mParam;
         std::vector<Check> mControls; // each is matched by one component bound to the parameter
     };
     const Case cases[] = {
-        {"Volume", {knob, text}},          {"Brightness", {knob, text}},      {"Decay", {twin, text}},
-        {"Release", {knob, text, twin}},   {"Reverb Amount", {knob, text}},   {"Tuning", {field}},
+        {"Volume", {knob, text}},          {"Brightness", {knob, text}},
+        {"Decay", {twin, text, envelope, text}}, {"Release", {knob, text, twin, envelope, text}},
+        {"Attack", {envelope, text}},      {"Sustain", {envelope, text}},
+        {"Reverb Amount", {knob, text}},   {"Tuning", {field}},
         {"EQ_Low_Gain", {bar, text}},      {"EQ_Mid_Gain", {bar, text}},      {"EQ_High_Gain", {bar, text}},
         {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},
-        {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text}},
+        {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text, vu, clip, peak}},
+        {"Key Range Low", {keyRange}},     {"Key Range High", {keyRange}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mParam);
         const std::vector<SmartComponent*> bound = BoundTo(c.mParam);
         EXPECT_EQ(bound.size(), c.mControls.size());
+        // A kind listed n times is matched by n components (a control and the envelope page's text).
+        const auto kind = [](const Check& inCheck) { return *inCheck.target<bool (*)(SmartComponent*)>(); };
         for (const Check& control : c.mControls)
-            EXPECT_EQ(std::count_if(bound.begin(), bound.end(), control), 1);
+            EXPECT_EQ(std::count_if(bound.begin(), bound.end(), control),
+                      std::count_if(c.mControls.begin(), c.mControls.end(),
+                                    [&](const Check& inOther) { return kind(inOther) == kind(control); }));
     }
 
     // The keyboard from A0 plays the key parameters; learn is a switch of "MIDI Assign"; the
@@ -149,7 +176,16 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     auto* keyboard = dynamic_cast<SoftKeyboard*>(builder.FindComponent("Keyboard"));
     ASSERT_NE(keyboard, nullptr);
-    EXPECT_EQ(BoundTo("KeyboardNote22", true).size(), 1u);
+    // Each key parameter is played by the keyboard and shown by the velocity response's lines.
+    const std::vector<SmartComponent*> note = BoundTo("KeyboardNote22", true);
+    EXPECT_EQ(note.size(), 2u);
+    EXPECT_EQ(std::count_if(note.begin(), note.end(), Is<Norvane::JuceNorvaneLib::VelocityCurveEditor>), 1);
+    for (const char* response : {"Velocity Points", "Velocity X1", "Velocity Y4"})
+    {
+        const std::vector<SmartComponent*> drawn = BoundTo(response, true);
+        ASSERT_EQ(drawn.size(), 1u) << response;
+        EXPECT_TRUE(Is<Norvane::JuceNorvaneLib::VelocityCurveEditor>(drawn.front())) << response;
+    }
     const std::vector<SmartComponent*> learn = BoundTo("MIDI Assign", true);
     ASSERT_EQ(learn.size(), 1u);
     EXPECT_TRUE(Is<ButtonControlled>(learn.front()));
@@ -169,6 +205,63 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     // Nothing on the panel is a widget still waiting for its body.
     for (const auto& [name, component] : builder.GetContext().mComponents)
         EXPECT_FALSE(Is<PendingWidget>(component)) << name;
+}
+
+// The output tile traces the engine's stream whose handle the audio component offers, until that
+// stream is unregistered; the header's bar shows the body sample's loading as the engine reports it.
+TEST_F(DemoEditor, TheOutputScopeReadsTheOfferedStreamAndTheLoadingBarFollowsTheEngine)
+{
+    using Norvane::WrapperLib::FeedbackStream;
+    using Norvane::WrapperLib::InProcessHandles;
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* scope = dynamic_cast<Oscilloscope*>(builder.FindComponent("Output Scope"));
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(BoundTo("Scope Stream", true).size(), 1u);
+    EXPECT_EQ(BoundTo("Scope Frequencies", true).size(), 1u);
+
+    FeedbackStream stream;
+    stream.SetSampleRate(48000.0f);
+    const uint64_t handle = InProcessHandles::Register(&stream);
+    uint32_t streamId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Scope Stream", streamId));
+    const ValueMessage offer(streamId, &handle, sizeof handle);
+    ASSERT_EQ(mController->notify(offer.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(scope->GetStreamHandle(), handle);
+    EXPECT_EQ(scope->mSampleRate, 48000.0f);
+    EXPECT_TRUE(scope->isTimerRunning());
+    int64_t now = scope->mLastReadTime;
+    scope->mNow = [&now] { return now; };
+    const std::vector<float> block(960, 0.25f);
+    stream.Write(block.data(), block.size());
+    now += 20'000'000;
+    scope->Tick();
+    EXPECT_EQ(scope->mReads, 1u);
+    EXPECT_EQ(scope->mHistory.size(), 960u);
+    InProcessHandles::Unregister(handle);
+    stream.Write(block.data(), block.size());
+    now += 20'000'000;
+    scope->Tick();
+    EXPECT_EQ(scope->mReads, 1u);
+
+    auto* bar = dynamic_cast<IPollingStatusBar*>(builder.FindComponent("Body Sample Progress"));
+    ASSERT_NE(bar, nullptr);
+    uint32_t loadingId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample Loading", loadingId));
+    const float reading = 0.5f;
+    const ValueMessage progress(loadingId, &reading, sizeof reading);
+    ASSERT_EQ(mController->notify(progress.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_TRUE(bar->IsStatusShown());
+    EXPECT_DOUBLE_EQ(bar->mProgress, 0.5);
+    const float done = 1.0f;
+    const ValueMessage finished(loadingId, &done, sizeof done);
+    ASSERT_EQ(mController->notify(finished.Get()), Steinberg::kResultOk);
+    mHost.Pump();
+    ASSERT_TRUE(bar->isTimerRunning(IStatusBar::kHideTimer)) << "hidden a second after the load is done";
+    bar->timerCallback(IStatusBar::kHideTimer);
+    EXPECT_FALSE(bar->IsStatusShown());
 }
 
 // The sample page: the body sample's trims and loop are markers over the waveform, with their
@@ -215,6 +308,89 @@ constexpr uint32_t kMidiAssign = 0x80000001u;
 
 // The message line between the controls and the keyboard: a knob under the mouse shows its name
 // and value there and its value in the bubble beside it; the LEARN switch shows its tooltip text.
+// The keybed's range selector edits the two host parameters of the key range, and shows them when
+// they change elsewhere.
+TEST_F(DemoEditor, TheKeybedsRangeSelectorEditsTheKeyRange)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    auto* selector = dynamic_cast<KeyboardSelector*>(mController->GetUIBuilder(0).FindComponent("Key Range"));
+    ASSERT_NE(selector, nullptr);
+    uint32_t low = 0;
+    uint32_t high = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Key Range Low", low));
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Key Range High", high));
+    // The default range is every key.
+    EXPECT_EQ(selector->GetZoneFirst(), 0);
+    EXPECT_EQ(selector->GetZoneLast(), 127);
+    EXPECT_EQ(mController->getParamNormalized(high), 1.0);
+
+    selector->SetActiveZone(48, 72);
+    mHost.Pump();
+    EXPECT_NEAR(mController->getParamNormalized(low), 48.0 / 127.0, 1e-6);
+    EXPECT_NEAR(mController->getParamNormalized(high), 72.0 / 127.0, 1e-6);
+
+    ASSERT_EQ(mController->setParamNormalized(low, 60.0 / 127.0), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(selector->GetZoneFirst(), 60);
+}
+
+// The sequencer page's piano roll and step sequencer keep their pattern in internal parameters of
+// the instrument: a pattern set there shows in the widgets, and their edits are written back.
+TEST_F(DemoEditor, TheSequencerPageKeepsItsPatternsInTheInstrumentsParameters)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* roll = dynamic_cast<PianoRoll*>(builder.FindComponent("Piano Roll"));
+    auto* sequencer = dynamic_cast<StepSequencer*>(builder.FindComponent("Step Sequencer"));
+    ASSERT_TRUE(roll && sequencer);
+    ASSERT_EQ(roll->GetRowsCount(), 8);
+    ASSERT_EQ(roll->GetStepsCount(), 16);
+    const auto id = [&](const std::string& inName) {
+        bool internal = true;
+        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
+        EXPECT_NE(found, -1) << inName;
+        return static_cast<uint32_t>(found);
+    };
+
+    // A note matrix set in the parameter: a note of two steps at row 3, step 4.
+    std::vector<float> notes(8 * 16, 0.0f);
+    notes[3 * 16 + 4] = 2.0f;
+    ParamValue pattern;
+    pattern.SetData(notes.data(), static_cast<int32_t>(notes.size() * sizeof(float)));
+    ASSERT_TRUE(mController->SetParamFromX(ParamChangeOrigin::kProgram, id("Roll Notes"), pattern));
+    mHost.Pump();
+    EXPECT_EQ(roll->GetNote(3, 4), 2.0f);
+    EXPECT_EQ(roll->FindNoteStart(3, 5), 4);
+
+    // A note added in the roll: at the end of the gesture the whole matrix is written to the parameter.
+    ASSERT_TRUE(roll->AddNote(0, 0));
+    roll->SendData();
+    mHost.Pump();
+    notes[0] = 1.0f;
+    const Norvane::JuceNorvaneLib::ParamDataView written =
+        roll->GetParameterController(id("Roll Notes"))->GetData();
+    ASSERT_EQ(written.mSize, notes.size() * sizeof(float));
+    EXPECT_EQ(std::memcmp(written.mData, notes.data(), written.mSize), 0);
+
+    // The step sequencer's steps are the parameters "SeqStep1" to "SeqStep8", 0.5 by default.
+    Norvane::JuceNorvaneLib::Slider* third = sequencer->GetStepSlider(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_FLOAT_EQ(third->GetParameterController(-1)->GetValue(), 0.5f);
+    ASSERT_TRUE(mController->SetParamFromX(ParamChangeOrigin::kProgram, id("SeqStep3"), ParamValue(0.9f)));
+    mHost.Pump();
+    EXPECT_FLOAT_EQ(third->GetParameterController(-1)->GetValue(), 0.9f);
+    EXPECT_EQ(sequencer->GetLength(), 8);
+    sequencer->EraseAll();
+    mHost.Pump();
+    for (int32_t step = 0; step < 8; ++step)
+    {
+        Norvane::JuceNorvaneLib::Slider* slider = sequencer->GetStepSlider(step);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetEntries().front().mParamId, static_cast<int32_t>(id("SeqStep" + std::to_string(step + 1))));
+        EXPECT_FLOAT_EQ(slider->GetParameterController(-1)->GetValue(), 0.5f) << step;
+    }
+}
+
 TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
@@ -755,6 +931,7 @@ TEST_F(DemoEditorDisplay, TheHeaderOpensEachPageAndItsCloseOrEscapeClosesIt)
     };
     const Case cases[] = {
         {"Sample Page", "Sample Page Open", "Sample Page Close", false},
+        {"Sequencer Page", "Sequencer Page Open", "Sequencer Page Close", false},
         {"Browser Page", "Browser Page Open", "Browser Page Close", false},
         {"Browser Page", "Browser Page Open", "Browser Page Close", true},
     };
@@ -839,6 +1016,55 @@ TEST_F(DemoEditor, TheBrowserPagesLoaderAndDropZoneLoadPresets)
     (*boost::any_cast<DeclarativeUI::Signal<void(const std::string&, int)>*>(signal.mValue))(
         browser.GetPresetFilePath(picks[1]), 0);
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, picks[1].mName);
+}
+
+// The browser page's LIVE button opens the live page, whose panel is the playlist controller's and
+// shows its playlists as it opens.
+TEST_F(DemoEditor, TheLivePageOpensFromTheBrowserPageWithThePlaylists)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* live = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistLivePanel*>(builder.FindComponent("Playlist Live Panel"));
+    SmartComponent* page = builder.FindComponent("Live Page");
+    SmartComponent* open = builder.FindComponent("Playlists Live Open");
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(open, nullptr);
+    PlaylistController& playlists = mController->GetPresetManager()->GetPresetBrowserController().GetPlaylistController();
+    EXPECT_EQ(playlists.GetLivePanel(), live);
+    EXPECT_FALSE(page->isVisible());
+    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Gig", {"gig/One", "gig/Two"}}, {"Encore", {"encore/Three"}}});
+
+    DeclarativeUI::SignalSlotEntry signal;
+    ASSERT_TRUE(open->GetSignal("MouseUpVoid", signal));
+    (*boost::any_cast<DeclarativeUI::SignalVoid*>(signal.mValue))();
+    EXPECT_TRUE(page->isVisible());
+    ASSERT_EQ(live->mPlaylists.size(), 2u);
+    EXPECT_EQ(live->mPlaylists[0]->mRows.size(), 2u);
+    EXPECT_EQ(live->mPlaylists[1]->mRows[0]->GetText(), "1 - Three");
+}
+
+// The browser page's playlists panel sits in the workflow enhancer, which finds the panel's button
+// and view, and hears the result list's drags.
+TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* enhancer =
+        dynamic_cast<Norvane::JuceNorvaneLib::PlaylistWorkflowEnhancer*>(builder.FindComponent("Playlists Workflow"));
+    ASSERT_NE(enhancer, nullptr);
+    EXPECT_EQ(static_cast<juce::Component*>(enhancer->GetPlaylistView()), builder.FindComponent("Playlists Filter"));
+    EXPECT_EQ(static_cast<juce::Component*>(enhancer->GetOpenButton()), builder.FindComponent("Fold Playlists Filter"));
+    SmartComponent* results = builder.FindComponent("PRL Body");
+    ASSERT_NE(results, nullptr);
+    bool takesClicks = true, childrenTakeClicks = true;
+    enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
+    EXPECT_FALSE(takesClicks);
+    DeclarativeUI::SignalSlotEntry signal;
+    ASSERT_TRUE(results->GetSignal("StartDraggingPresetList", signal));
+    (*boost::any_cast<DeclarativeUI::SignalInt*>(signal.mValue))(2);
+    enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
+    EXPECT_TRUE(takesClicks);
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its

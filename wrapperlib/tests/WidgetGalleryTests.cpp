@@ -12,15 +12,26 @@
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "PlaylistEntries.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/ColorSelector.h"
 #include "widgets/IVuMeter.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MessageManager.h"
 #include "widgets/PendingWidget.h"
+#include "widgets/PlaylistComponent.h"
 #include "widgets/SampleFile.h"
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/meters/StatusBars.h"
+#include "widgets/meters/FeedbackTracer.h"
+#include "widgets/meters/Oscilloscope.h"
+#include "NorvaneProcessor/FeedbackStream.h"
+#include "NorvaneProcessor/InProcessHandles.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
+
+#include "PlaylistEntries.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,19 +74,19 @@ const std::set<std::string> kNotBuiltYet = {
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
     // Envelope and curve editors
-    "adsrenvelope", "browsablevelocityeditor",
-    "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser", "curve-editor",
-    "curve-small-view", "notecurveeditor", "multisegment",
+    "browsablevelocityeditor",
+    "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser",
+    "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "calvero-wavedrawer", "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
-    "stackable_cableoutput", "stomps", "stomp-cable", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
-    "xyparameterpin", "voicemodulator", "histogram", "waveformdisplay", "opengl_oscilloscope",
-    "feedbacktracer", "dynalist", "distortion-screen",
-    "vocalfilter", "modulemanager", "oscilloscope", "multibandeq", "effect-pedals",
+    "cableinput", "cableoutput", "cablemanager", "stackable_cableinput",
+    "stackable_cableoutput", "reverb-screen", "joystick", "matrixline", "matrixhighlight",
+    "xyparameterpin", "voicemodulator", "histogram",
+    "dynalist",
+    "vocalfilter", "modulemanager", "multibandeq",
     "param-eq",
     // Playlists and concerts
-    "playlist-workflow-enhancer", "project-save-popup", "playlistcomponent", "liveplaylistpanel", "project-list",
+    "project-save-popup", "project-list",
     "project-panel", "project-draganddrop",
 };
 
@@ -225,6 +236,11 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(inImage, stream)) << inPath;
 }
 
+// The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions.
+const char* const kGalleryCurveParams = R"(
+		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
+		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />)";
+
 class WidgetGallery : public ::testing::Test
 {
 protected:
@@ -232,7 +248,7 @@ protected:
     {
         if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        mFolder.WriteParamFile();
+        mFolder.WriteParamFileWithExtraParams(kGalleryCurveParams);
         // The samples manager of the demo instrument, which the sample loader needs.
         mFolder.WriteProductActionsFile();
         const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
@@ -299,6 +315,51 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     const ValueMessage loadMessage(Norvane::WrapperLib::PlugInsMixer::kCpuParamId, &load, sizeof load);
     ASSERT_EQ(mController->notify(loadMessage.Get()), Steinberg::kResultOk);
     mHost.Pump();
+    // The oscilloscopes show a chord the engine's feedback stream carries (the stream registered as the
+    // audio component registers it; the stream parameter receives its handle), a few ticks along.
+    Norvane::WrapperLib::FeedbackStream scopeStream;
+    scopeStream.SetSampleRate(44100.0f);
+    const uint64_t scopeHandle = Norvane::WrapperLib::InProcessHandles::Register(&scopeStream);
+    for (const char* name : {"oscilloscope", "opengl_oscilloscope"})
+    {
+        auto* scope = dynamic_cast<Norvane::JuceNorvaneLib::Oscilloscope*>(builder.FindComponent(name));
+        ASSERT_NE(scope, nullptr) << name;
+        int64_t now = 0;
+        scope->mNow = [&now] { return now; };
+        scope->mIsDisplayed = [] { return true; };
+        const uint32_t streamId = static_cast<uint32_t>(scope->GetParamIdFromIdx(0));
+        scope->SetParamData(static_cast<int32_t>(streamId), {&scopeHandle, sizeof scopeHandle}, false);
+        scope->UpdateViewFromModel(static_cast<int32_t>(streamId));
+        const float chord[] = {110.0f, 220.0f, 330.0f};
+        scope->SetParamData(scope->GetParamIdFromIdx(1), {chord, sizeof chord}, false);
+        scope->UpdateViewFromModel(scope->GetParamIdFromIdx(1));
+        for (int tick = 0, sample = 0; tick < 4; ++tick)
+        {
+            std::vector<float> block(882);
+            for (float& v : block)
+            {
+                const double t = sample++ / 44100.0;
+                v = static_cast<float>(0.5 * std::sin(2 * M_PI * 110.0 * t) + 0.25 * std::sin(2 * M_PI * 330.0 * t));
+            }
+            scopeStream.Write(block.data(), block.size());
+            now += 20'000'000;
+            scope->Tick();
+        }
+        scope->stopTimer();
+    }
+    Norvane::WrapperLib::InProcessHandles::Unregister(scopeHandle);
+    // The feedback tracer draws a slow wave as the engine's blocks would bring it.
+    {
+        auto* tracer = dynamic_cast<Norvane::JuceNorvaneLib::FeedbackTracer*>(builder.FindComponent("feedbacktracer"));
+        ASSERT_NE(tracer, nullptr);
+        std::vector<float> block(16);
+        for (int b = 0; b < 8; ++b)
+        {
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = 0.5f + 0.4f * static_cast<float>(std::sin(0.05 * static_cast<double>(b * 16 + static_cast<int>(i))));
+            tracer->Append(block);
+        }
+    }
     // The sample waveform shows a generated stereo tone once the body sample's path names it.
     {
         const std::string wave = (mFolder.GetPath() / "gallery tone.wav").string();
@@ -329,6 +390,27 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         for (int tick = 0; tick < 11; ++tick)
             viewer->timerCallback(Norvane::JuceNorvaneLib::SampleWaveformViewer::kAnimationTimer);
         EXPECT_EQ(viewer->GetLength(), 44100.0);
+    }
+    // The curve widgets show a curve and three voices moving along it, as an engine reports them.
+    {
+        std::vector<float> curve(64);
+        for (size_t i = 0; i < curve.size(); ++i)
+        {
+            const float phase = 6.2831853f * static_cast<float>(i) / 63.0f;
+            curve[i] = 0.6f * std::sin(phase) + 0.25f * std::sin(3.0f * phase);
+        }
+        std::vector<float> voices(32 * 8, 0.0f);
+        const float heads[][8] = {{40, 37, 34, 31, 28, 25, 22, 19}, {12, 10, 8, 6, 4, 2, 62, 60}, {56, 55, 54, 53, 52, 51, 50, 49}};
+        for (size_t voice = 0; voice < std::size(heads); ++voice)
+            std::copy(std::begin(heads[voice]), std::end(heads[voice]), voices.begin() + static_cast<std::ptrdiff_t>(voice * 8));
+        for (const auto& [name, data] : {std::pair<const char*, const std::vector<float>*>{"Gallery Curve", &curve},
+                                         {"Gallery Remanence", &voices}})
+        {
+            uint32_t id = 0;
+            ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, name, id)) << name;
+            mController->SetInternalValue(id, static_cast<uint32_t>(data->size() * sizeof(float)), data->data(), 0);
+        }
+        mHost.Pump();
     }
     // The marker overlay shows trims and a loop (switched on) as a preset brings them.
     auto* markers = dynamic_cast<Norvane::JuceNorvaneLib::SampleMarker*>(builder.FindComponent("samplemarker"));
@@ -386,6 +468,17 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     panelList->SetSelection({0}, false);
     dynamic_cast<Norvane::JuceNorvaneLib::PresetBrowserResultListHeader&>(*builder.FindComponent("PRL Header"))
         .SetPresetCount(1, 3);
+    // The playlist tree with two playlists, the second folded, a song current.
+    auto* playlists = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistComponent*>(builder.FindComponent("playlistcomponent"));
+    ASSERT_NE(playlists, nullptr);
+    if (Norvane::JuceNorvaneLib::PlaylistController* model = &playlists->GetBrowserController()->GetPlaylistController())
+    {
+        Norvane::TestSupport::FillPlaylistEntries(*model, {{"Evening", {"Evening/Grand", "Evening/Felt"}},
+                                                           {"Encore", {"Encore/Pad"}}});
+        model->mCurrentIndex = 1;
+        playlists->RebuildItems();
+        playlists->ToggleFold(1);
+    }
     // The editor lays its lines out asynchronously.
     mHost.Pump();
 
@@ -416,6 +509,22 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     saved.mInstrumentIndex = 28;
     saved.mComment = "Soft hammers, close microphones";
     save->Open(saved, nullptr, 0);
+
+    // The live panel with two playlists and a song current; the workflow enhancer's open button on,
+    // as a drag of result rows switches it.
+    auto* live = dynamic_cast<Norvane::JuceNorvaneLib::PlaylistLivePanel*>(builder.FindComponent("liveplaylistpanel"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->GetPlaylistController(), nullptr);
+    Norvane::TestSupport::FillPlaylistEntries(
+        *live->GetPlaylistController(),
+        {{"Friday Gig", {"gig/Concert Grand", "gig/Felt Upright", "gig/Glass Pad"}}, {"Encore", {"encore/Bright Lead"}}});
+    // Built empty, the panel took its parent's width (the family here, a scrolling view in an editor).
+    live->setSize(140, live->getHeight());
+    live->Rebuild();
+    live->GetPlaylistController()->SetCurrentIndex(2, false, true);
+    auto* open = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("PWE Open"));
+    ASSERT_NE(open, nullptr);
+    open->SetToggleState(true);
 
     std::vector<std::string> families;
     const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);

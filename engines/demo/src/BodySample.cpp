@@ -46,6 +46,7 @@ bool BodySampleLoader::Request(const void* inData, uint32_t inSize)
     mEverRequested = true;
     mRequested = path;
     mHasRequest = true;
+    mProgress.store(0.1f, std::memory_order_relaxed);
     if (!mWorker.joinable() && !mStopping)
         mWorker = std::thread([this] { Run(); });
     mWake.notify_one();
@@ -104,6 +105,7 @@ void BodySampleLoader::Run()
         const std::string path = mRequested;
         mHasRequest = false;
         mWorking = true;
+        mProgress.store(0.5f, std::memory_order_relaxed);
         lock.unlock();
 
         BodyImpulse* impulse = Load(path);
@@ -113,6 +115,9 @@ void BodySampleLoader::Run()
         lock.lock();
         mLoadedPath = impulse->mTaps.empty() ? std::string() : path;
         mWorking = false;
+        // A request made meanwhile is still to be read.
+        if (!mHasRequest)
+            mProgress.store(1.0f, std::memory_order_relaxed);
     }
 }
 

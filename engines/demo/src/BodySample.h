@@ -40,6 +40,8 @@ public:
     // read), and whether a request is still being worked on.
     std::string GetLoadedPath() const;
     bool IsBusy() const;
+    // Any thread (never waits): 0 before any request, 0.1 asked for, 0.5 being read, 1 done.
+    float GetProgress() const { return mProgress.load(std::memory_order_relaxed); }
 
     // Audio thread: the impulse in effect for the next block (null: none).
     const BodyImpulse* Acquire();
@@ -64,6 +66,7 @@ private:
     std::atomic<BodyImpulse*> mPending{nullptr}; // worker -> audio thread
     std::atomic<BodyImpulse*> mRetired{nullptr}; // audio thread -> worker
     BodyImpulse* mActive = nullptr;              // audio thread
+    std::atomic<float> mProgress{0.0f};
 };
 
 } // namespace Norvane::DemoEngine

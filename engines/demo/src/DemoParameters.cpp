@@ -26,6 +26,20 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamOutputLevel, "output_level", 0.0f, 0, true},
     {kParamPluginEnabled, "plugin_enabled", 1.0f, 0, false},
     {kParamCpuLoad, "cpu_load", 0.0f, 0, true},
+    {kParamAttack, "attack", 0.0f, 0, false},                    // 1.5 ms: the piano's own onset
+    {kParamSustain, "sustain", 0.0f, 0, false},                  // none: held notes ring out
+    {kParamBodyLoading, "body_loading", 0.0f, 0, true},
+    {kParamKeyRangeLow, "key_range_low", 0.0f, 128, false},   // note 0
+    {kParamKeyRangeHigh, "key_range_high", 1.0f, 128, false}, // note 127
+    {kParamVelocityPoints, "velocity_points", 0.5f, 5, false},   // two points: no change
+    {kParamVelocityX1, "velocity_x1", 0.0f, 0, false},
+    {kParamVelocityY1, "velocity_y1", 0.0f, 0, false},
+    {kParamVelocityX2, "velocity_x2", 1.0f, 0, false},
+    {kParamVelocityY2, "velocity_y2", 1.0f, 0, false},
+    {kParamVelocityX3, "velocity_x3", 1.0f, 0, false},
+    {kParamVelocityY3, "velocity_y3", 1.0f, 0, false},
+    {kParamVelocityX4, "velocity_x4", 1.0f, 0, false},
+    {kParamVelocityY4, "velocity_y4", 1.0f, 0, false},
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }
@@ -40,6 +54,8 @@ float DecaySeconds(float inNorm)
 }
 
 float ReleaseSeconds(float inNorm) { return 0.05f + 4.95f * inNorm * inNorm; }
+
+float AttackSeconds(float inNorm) { return 0.0015f + 1.9985f * inNorm * inNorm; }
 
 float TuningHz(float inNorm) { return 430.0f + 20.0f * inNorm; }
 
@@ -67,6 +83,27 @@ float ApplyVelocityCurve(int inVelocity, int inCurve)
     default:
         return x;
     }
+}
+
+int VelocityResponse::CountOf(float inNorm)
+{
+    return std::clamp(static_cast<int>(std::lround(inNorm * kMaxVelocityPoints)), 2, kMaxVelocityPoints);
+}
+
+float VelocityResponse::Apply(float inVelocity) const
+{
+    const int count = std::clamp(mCount, 2, kMaxVelocityPoints);
+    if (inVelocity <= mX[0])
+        return std::clamp(mY[0], 0.0f, 1.0f);
+    for (int i = 1; i < count; ++i)
+    {
+        if (inVelocity > mX[i])
+            continue;
+        const float span = mX[i] - mX[i - 1];
+        const float y = span > 0.0f ? mY[i - 1] + (inVelocity - mX[i - 1]) * (mY[i] - mY[i - 1]) / span : mY[i];
+        return std::clamp(y, 0.0f, 1.0f);
+    }
+    return std::clamp(mY[count - 1], 0.0f, 1.0f);
 }
 
 } // namespace Norvane::DemoEngine

@@ -29,6 +29,25 @@ enum ParamId : int32_t
     kParamOutputLevel,       // output: peak level of the output, linear, 1 = full scale
     kParamPluginEnabled,     // from 0.5 the piano sounds
     kParamCpuLoad,           // output: share of the block's duration spent rendering
+    // The envelope page's onset and held level.
+    kParamAttack,            // 0.0015 .. 2 s on the X(2) curve: time constant of the onset
+    kParamSustain,           // 0 .. 100 %: level a held note settles at, of its strike level
+    // The body sample's loading, for the editor's progress bar.
+    kParamBodyLoading,       // output: 0 before any, 0.1 asked for, 0.5 being read, 1 done
+    // The key range: notes played below the low key or above the high key are not played.
+    kParamKeyRangeLow,       // 128 values: note 0 .. 127
+    kParamKeyRangeHigh,      // 128 values: note 0 .. 127
+    // The velocity response drawn on the envelope page, applied after the velocity curve: the
+    // number of points (5 values: 0 .. 4, at least 2 used) and each point's input and output, 0 .. 1.
+    kParamVelocityPoints,
+    kParamVelocityX1,
+    kParamVelocityY1,
+    kParamVelocityX2,
+    kParamVelocityY2,
+    kParamVelocityX3,
+    kParamVelocityY3,
+    kParamVelocityX4,
+    kParamVelocityY4,
     kParamEnd
 };
 
@@ -60,6 +79,7 @@ float VolumeDb(float inNorm);
 float Brightness(float inNorm);
 float DecaySeconds(float inNorm);
 float ReleaseSeconds(float inNorm);
+float AttackSeconds(float inNorm);
 float TuningHz(float inNorm);
 float EqGainDb(float inNorm);
 // The index of a discrete value among inValuesNb.
@@ -75,5 +95,19 @@ enum VelocityCurve
 
 // Velocity 1..127 through the curve, to (0, 1].
 float ApplyVelocityCurve(int inVelocity, int inCurve);
+
+// The drawn velocity response: up to kMaxVelocityPoints points sorted by input, joined by lines;
+// flat before the first and after the last. Two points (0, 0) and (1, 1) change nothing.
+constexpr int kMaxVelocityPoints = 4;
+struct VelocityResponse
+{
+    int mCount = 2;
+    float mX[kMaxVelocityPoints] = {0.0f, 1.0f, 1.0f, 1.0f};
+    float mY[kMaxVelocityPoints] = {0.0f, 1.0f, 1.0f, 1.0f};
+
+    // The point count a normalised count parameter stands for, at least 2.
+    static int CountOf(float inNorm);
+    float Apply(float inVelocity) const;
+};
 
 } // namespace Norvane::DemoEngine

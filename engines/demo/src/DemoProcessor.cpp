@@ -199,6 +199,7 @@ bool DemoProcessor::ProcessHostBlock(NorvaneProcessData* ioData)
     ScopedFlushDenormals flushDenormals;
     const auto start = std::chrono::steady_clock::now();
     mSynth->SetBodyImpulse(mBodyLoader.Acquire());
+    mSynth->SetBodyLoading(mBodyLoader.GetProgress());
 
     const int sampleCount = ioData->mSampleCount;
     const DemoSynth::Block block = MakeBlock(ioData, kInterfaceVersion >= 4);
@@ -249,6 +250,7 @@ bool DemoProcessor::ProcessEngineBlock(NorvaneProcessData* ioData, bool inWithSi
     ScopedFlushDenormals flushDenormals;
     const auto start = std::chrono::steady_clock::now();
     mSynth->SetBodyImpulse(mBodyLoader.Acquire());
+    mSynth->SetBodyLoading(mBodyLoader.GetProgress());
 
     const int sampleCount = ioData->mSampleCount;
     const DemoSynth::Block block = MakeBlock(ioData, inWithSidechain);

@@ -80,6 +80,9 @@ bool DemoSynth::GetParameter(int32_t inId, float* outValue) const
     case kParamCpuLoad:
         *outValue = mCpuLoad.load(std::memory_order_relaxed);
         break;
+    case kParamBodyLoading:
+        *outValue = mBodyLoading.load(std::memory_order_relaxed);
+        break;
     default:
         *outValue = mValues[ParamIndex(inId)].load(std::memory_order_relaxed);
         break;
@@ -114,12 +117,31 @@ void DemoSynth::UpdateParameters()
         mNoteSettings.mDecaySeconds = DecaySeconds(value(kParamDecay));
     if (has(kParamRelease))
         mReleaseSeconds = ReleaseSeconds(value(kParamRelease));
+    if (has(kParamAttack))
+        mNoteSettings.mAttackSeconds = AttackSeconds(value(kParamAttack));
+    if (has(kParamSustain))
+        mNoteSettings.mSustainLevel = std::clamp(value(kParamSustain), 0.0f, 1.0f);
     if (has(kParamVelocityCurve))
         mVelocityCurve = DiscreteIndex(value(kParamVelocityCurve), 4);
+    if (has(kParamVelocityPoints))
+        mVelocityResponse.mCount = VelocityResponse::CountOf(value(kParamVelocityPoints));
+    for (int i = 0; i < kMaxVelocityPoints; ++i)
+    {
+        const ParamId x = static_cast<ParamId>(kParamVelocityX1 + 2 * i);
+        const ParamId y = static_cast<ParamId>(kParamVelocityY1 + 2 * i);
+        if (has(x))
+            mVelocityResponse.mX[i] = value(x);
+        if (has(y))
+            mVelocityResponse.mY[i] = value(y);
+    }
     if (has(kParamTuning))
         mNoteSettings.mTuningHz = TuningHz(value(kParamTuning));
     if (has(kParamTranspose))
         mTranspose = DiscreteIndex(value(kParamTranspose), 25) - 12;
+    if (has(kParamKeyRangeLow))
+        mKeyRangeLow = DiscreteIndex(value(kParamKeyRangeLow), 128);
+    if (has(kParamKeyRangeHigh))
+        mKeyRangeHigh = DiscreteIndex(value(kParamKeyRangeHigh), 128);
     if (has(kParamReverbAmount))
         mReverbTarget = value(kParamReverbAmount);
     if (has(kParamReverbType))
@@ -211,6 +233,10 @@ void DemoSynth::NoteOn(int inNote, int inVelocity)
 {
     if (!mEnabled)
         return;
+    // The range is of the keys played, before the transposition; a low key above the high one
+    // leaves no key to play.
+    if (inNote < mKeyRangeLow || inNote > mKeyRangeHigh)
+        return;
     const int key = inNote + mTranspose;
     if (key < 0 || key > 127)
         return;
@@ -223,7 +249,7 @@ void DemoSynth::NoteOn(int inNote, int inVelocity)
     while (CountCountedVoices() >= mPolyphony)
         StealVoice();
     PianoVoice* voice = FindFreeVoice();
-    voice->Start(inNote, key, ApplyVelocityCurve(inVelocity, mVelocityCurve), mNoteSettings, ++mAgeCounter);
+    voice->Start(inNote, key, mVelocityResponse.Apply(ApplyVelocityCurve(inVelocity, mVelocityCurve)), mNoteSettings, ++mAgeCounter);
 }
 
 void DemoSynth::NoteOff(int inNote)
@@ -537,6 +563,7 @@ int DemoSynth::CollectOutputParameters(ParameterPacket* outPackets, int inMaximu
     };
     report(kParamOutputLevel, mOutputLevel.load(std::memory_order_relaxed), mReportedLevel);
     report(kParamCpuLoad, mCpuLoad.load(std::memory_order_relaxed), mReportedLoad);
+    report(kParamBodyLoading, mBodyLoading.load(std::memory_order_relaxed), mReportedBodyLoading);
     return count;
 }
 

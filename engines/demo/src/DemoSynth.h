@@ -54,6 +54,8 @@ public:
     // The body resonance for the next segments (null: none). The impulse must stay valid until
     // another is set.
     void SetBodyImpulse(const BodyImpulse* inImpulse) { mBody = inImpulse; }
+    // The body sample's loading progress, reported as an output parameter.
+    void SetBodyLoading(float inProgress) { mBodyLoading.store(inProgress, std::memory_order_relaxed); }
     // After a process call of inSampleCount samples that took inSeconds: meters and load.
     void FinishBlock(int inSampleCount, double inSeconds);
     // Output parameter packets whose value changed since the last call (at most kParamCount).
@@ -81,6 +83,7 @@ private:
     std::atomic<float> mValues[kParamCount];
     std::atomic<float> mOutputLevel{0.0f};
     std::atomic<float> mCpuLoad{0.0f};
+    std::atomic<float> mBodyLoading{0.0f};
 
     // Audio side.
     float mApplied[kParamCount];
@@ -92,7 +95,10 @@ private:
     uint64_t mAgeCounter = 0;
     int mPolyphony = 64;
     int mTranspose = 0;
+    int mKeyRangeLow = 0;    // played notes from mKeyRangeLow to mKeyRangeHigh sound
+    int mKeyRangeHigh = 127;
     int mVelocityCurve = kVelocityMedium;
+    VelocityResponse mVelocityResponse;
     float mReleaseSeconds = 0.4f;
     NoteSettings mNoteSettings;
     bool mEnabled = true;
@@ -130,6 +136,7 @@ private:
     float mLoad = 0.0f;
     float mReportedLevel = -1.0f;
     float mReportedLoad = -1.0f;
+    float mReportedBodyLoading = 0.0f;
 };
 
 } // namespace Norvane::DemoEngine

@@ -120,11 +120,15 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
             const float phase = p == 0 ? 0.0f : 2.0f * kPi * NextRandom(phaseSeed);
             mRe[k / 4][k % 4] = amp * std::cos(phase);
             mIm[k / 4][k % 4] = amp * std::sin(phase);
+            const float floor = inSettings.mSustainLevel * amp;
+            mSustainFloor[k] = floor * floor;
             SetDecay(k, s == 0 ? 0.5f * t60 : 1.5f * t60);
         }
     }
+    mSustainPending = inSettings.mSustainLevel > 0.0f;
     for (int k = oscillators; k < mGroupCount * 4; ++k)
     {
+        mSustainFloor[k] = 0.0f;
         mCos[k] = 1.0f;
         mSin[k] = 0.0f;
         mT60[k] = 0.0f;
@@ -148,7 +152,7 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
 
     // A short onset so that the scattered phases do not click.
     mAttack = 0.0f;
-    mAttackCoef = 1.0f - std::exp(-1.0f / (0.0015f * mSampleRate));
+    mAttackCoef = 1.0f - std::exp(-1.0f / (std::max(inSettings.mAttackSeconds, 0.0001f) * mSampleRate));
 
     // Bass to the left, treble to the right, at equal power.
     const float pan = std::clamp((key - 64) / 64.0f, -1.0f, 1.0f) * 0.5f;
@@ -227,6 +231,25 @@ void PianoVoice::Render(float* ioLeft, float* ioRight, int inCount)
         ioLeft[i] += mono[i] * mGainLeft;
         ioRight[i] += mono[i] * mGainRight;
     }
+    if (mSustainPending && mState == kHeld)
+        HoldAtSustainLevel();
+}
+
+void PianoVoice::HoldAtSustainLevel()
+{
+    bool pending = false;
+    for (int k = 0; k < mGroupCount * 4; ++k)
+    {
+        if (mSustainFloor[k] <= 0.0f || mT60[k] >= kHeldT60)
+            continue;
+        const float re = mRe[k / 4][k % 4];
+        const float im = mIm[k / 4][k % 4];
+        if (re * re + im * im <= mSustainFloor[k])
+            SetDecay(k, kHeldT60);
+        else
+            pending = true;
+    }
+    mSustainPending = pending;
 }
 
 float PianoVoice::LevelEstimate() const

@@ -15,6 +15,8 @@ struct NoteSettings
     float mDecaySeconds = 8.0f;   // ring time of middle C while held
     float mBrightness = 0.0f;     // -1 .. 1
     bool mSoftPedal = false;
+    float mAttackSeconds = 0.0015f; // time constant of the onset
+    float mSustainLevel = 0.0f;     // share of each partial's strike level it keeps while held; 0: none
 };
 
 // One struck note: two slightly detuned strings, each a sum of decaying inharmonic partials, plus
@@ -69,6 +71,9 @@ public:
     void SetSostenutoHeld(bool inHeld) { mSostenuto = inHeld; }
 
     static constexpr float kSilence = 2.0e-5f; // about -94 dBFS
+    // The decay time of a partial held at its sustain level: long enough to sound steady, short
+    // enough that rounding never makes it grow.
+    static constexpr float kHeldT60 = 600.0f;
     // The longest stretch a voice is known to stay loud without estimating its level again: bounds
     // the rounding of its turning partials.
     static constexpr int kMaxLoudSamples = 4096;
@@ -81,6 +86,8 @@ private:
     // decays faster than mShortestT60, and an estimate can be up to sqrt(2) above the partials'
     // amplitudes (|re| + |im|) plus the hammer noise cut at its floor. A factor 4 covers both.
     int LoudSamplesAfter(float inLevel) const;
+    // While the key is held, stops the decay of every partial that came down to its sustain level.
+    void HoldAtSustainLevel();
 
     Vec4 mRe[kGroups];
     Vec4 mIm[kGroups];
@@ -89,6 +96,10 @@ private:
     float mCos[kMaxOscillators] = {};
     float mSin[kMaxOscillators] = {};
     float mT60[kMaxOscillators] = {}; // current decay time of each oscillator, seconds
+    // The squared amplitude each oscillator stops decaying at while held (0: none), and whether
+    // any oscillator still decays towards its level.
+    float mSustainFloor[kMaxOscillators] = {};
+    bool mSustainPending = false;
     int mGroupCount = 0;
     float mShortestT60 = 0.001f; // of the oscillators and the hammer noise, seconds
     int mLoudSamples = 0;        // samples still known to be loud; negative: estimate again

@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 21); // 20 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 35); // 34 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -201,16 +201,20 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
-                                   "eq_band3_gain", "expression", "output_level", "plugin_enabled", "polyphony",
+    EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
+                                   "eq_band3_gain", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
-                                   "sustain_pedal", "transpose", "tuning", "velocity_curve", "volume"));
+                                   "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "velocity_points",
+                                   "velocity_x1", "velocity_x2", "velocity_x3", "velocity_x4", "velocity_y1",
+                                   "velocity_y2", "velocity_y3", "velocity_y4", "volume"));
     EXPECT_EQ(ids.size(), names.size());
 
     for (const auto& [name, count] : engine.mHost.GetValueCounts())
     {
         const uint32_t expected = name == "velocity_curve" || name == "reverb_type" || name == "polyphony" ? 4u
                                   : name == "transpose"                                                  ? 25u
+                                  : name == "key_range_low" || name == "key_range_high"                  ? 128u
+                                  : name == "velocity_points"                                            ? 5u
                                                                                                          : 0u;
         EXPECT_EQ(count, expected) << name;
     }
@@ -271,7 +275,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(21, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(35, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));
@@ -431,6 +435,41 @@ TEST(DemoEngine, PolyphonyLimitStealsVoices)
     EXPECT_GT(levels[1], -30.0);
 }
 
+// Only the keys played inside the key range sound; the range is of the played key, before the
+// transposition, and a low key above the high one leaves none.
+TEST(DemoEngine, KeyRangeSilencesTheKeysOutsideIt)
+{
+    struct Case
+    {
+        int mLow;
+        int mHigh;
+        int mTranspose; // semitones
+        int mNote;
+        bool mSounds;
+    };
+    const Case cases[] = {
+        {0, 127, 0, 0, true},   {0, 127, 0, 127, true}, {48, 72, 0, 47, false}, {48, 72, 0, 48, true},
+        {48, 72, 0, 72, true},  {48, 72, 0, 73, false}, {60, 60, 0, 60, true},  {60, 60, 0, 61, false},
+        {70, 50, 0, 60, false}, {48, 72, 12, 66, true}, {48, 72, 12, 73, false}, {48, 72, -12, 47, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "range " << c.mLow << ".." << c.mHigh << " transpose " << c.mTranspose
+                                          << " note " << c.mNote);
+        Loaded engine(kMain);
+        ASSERT_TRUE(engine.Start());
+        engine.mHost.Param(0, "key_range_low", c.mLow / 127.0f);
+        engine.mHost.Param(0, "key_range_high", c.mHigh / 127.0f);
+        engine.mHost.Param(0, "transpose", (c.mTranspose + 12) / 24.0f);
+        engine.mHost.NoteOn(At(0.01), c.mNote, 100);
+        ASSERT_TRUE(engine.mHost.Render(At(0.2)));
+        if (c.mSounds)
+            EXPECT_GT(LevelDb(engine.mHost, 0.02, 0.2), -60.0);
+        else
+            EXPECT_LT(LevelDb(engine.mHost, 0.0, 0.2), -200.0);
+    }
+}
+
 TEST(DemoEngine, FallsSilentWithoutDenormals)
 {
     Loaded engine(kMain);
@@ -443,6 +482,64 @@ TEST(DemoEngine, FallsSilentWithoutDenormals)
         for (float x : *channel)
             ASSERT_FALSE(std::fpclassify(x) == FP_SUBNORMAL);
     EXPECT_LT(LevelDb(engine.mHost, 7.9, 8.0), -120.0);
+}
+
+TEST(DemoEngine, AttackSlowsTheOnsetAndSustainHoldsTheHeldNote)
+{
+    // A note held for three seconds, with the given ring time, attack and sustain (normalised; a
+    // negative value leaves the parameter at its default).
+    auto play = [](float inDecay, float inAttack, float inSustain) {
+        auto engine = std::make_unique<Loaded>(kMain);
+        EXPECT_TRUE(engine->Start());
+        if (inDecay >= 0.0f)
+            engine->mHost.Param(0, "decay", inDecay);
+        if (inAttack >= 0.0f)
+            engine->mHost.Param(0, "attack", inAttack);
+        if (inSustain >= 0.0f)
+            engine->mHost.Param(0, "sustain", inSustain);
+        engine->mHost.NoteOn(0, 60, 100);
+        engine->mHost.NoteOff(At(3.0), 60);
+        EXPECT_TRUE(engine->mHost.Render(At(3.5)));
+        return engine;
+    };
+    const auto plain = play(0.0f, -1.0f, -1.0f);
+    const auto held = play(0.0f, -1.0f, 0.5f);
+    const auto prompt = play(-1.0f, -1.0f, -1.0f);
+    const auto slow = play(-1.0f, 0.5f, -1.0f);
+
+    // The defaults are the piano's own: a prompt onset, and a held note that rings out.
+    EXPECT_GT(LevelDb(plain->mHost, 0.0, 0.02), -30.0);
+    EXPECT_LT(LevelDb(plain->mHost, 2.5, 3.0), LevelDb(plain->mHost, 0.0, 0.1) - 40.0);
+    // A half-way attack (about half a second) starts far quieter and still comes up.
+    EXPECT_LT(LevelDb(slow->mHost, 0.0, 0.02), LevelDb(prompt->mHost, 0.0, 0.02) - 15.0);
+    EXPECT_GT(LevelDb(slow->mHost, 0.3, 0.5), LevelDb(slow->mHost, 0.0, 0.02) + 6.0);
+    // Half sustain: the held note settles about 6 dB under its strike and stays there until the
+    // key is let go; then the dampers fall as usual.
+    const double settled = LevelDb(held->mHost, 2.5, 3.0);
+    EXPECT_GT(settled, LevelDb(held->mHost, 0.0, 0.1) - 12.0);
+    EXPECT_NEAR(LevelDb(held->mHost, 1.5, 2.0), settled, 1.0);
+    EXPECT_LT(LevelDb(held->mHost, 3.4, 3.5), settled - 40.0);
+}
+
+TEST(DemoEngine, TheDrawnVelocityResponseReshapesWhatIsPlayed)
+{
+    // Middle C at velocity 100 through a response (normalised point count and coordinates).
+    auto level = [](const std::vector<std::pair<const char*, float>>& inResponse) {
+        Loaded engine(kMain);
+        EXPECT_TRUE(engine.Start());
+        for (const auto& [name, value] : inResponse)
+            engine.mHost.Param(0, name, value);
+        engine.mHost.NoteOn(0, 60, 100);
+        EXPECT_TRUE(engine.mHost.Render(At(0.3)));
+        return LevelDb(engine.mHost, 0.0, 0.3);
+    };
+    const double plain = level({});
+    // Two points, the second lowered to a quarter: far softer.
+    EXPECT_LT(level({{"velocity_y2", 0.25f}}), plain - 10.0);
+    // Three points, full output from half the input on: louder.
+    EXPECT_GT(level({{"velocity_points", 0.75f}, {"velocity_x2", 0.5f}, {"velocity_y2", 1.0f}}), plain + 3.0);
+    // The identity drawn with a third point changes nothing.
+    EXPECT_NEAR(level({{"velocity_points", 0.75f}, {"velocity_x2", 0.5f}, {"velocity_y2", 0.5f}}), plain, 1e-6);
 }
 
 TEST(DemoEngine, BrightnessAndVelocityShapeTheSound)
@@ -526,6 +623,13 @@ TEST(DemoEngine, BodySampleIsReadOffTheAudioThreadAndColoursTheSound)
         body.mHost.mAllocationsInProcess = 0;
         PlayChord(body);
         EXPECT_EQ(body.mHost.mAllocationsInProcess, 0u);
+        // The loading's progress reaches the host as an output parameter: done before the chord.
+        const int32_t loading = body.mHost.ParamId("body_loading");
+        float progress = 0.0f;
+        for (const OutputPacket& packet : body.mHost.mOutputParams)
+            if (packet.mParamId == loading)
+                progress = packet.mValue;
+        EXPECT_EQ(progress, 1.0f);
         double difference = 0.0;
         for (size_t i = 0; i < dry.mHost.mLeft.size(); ++i)
             difference = std::max(difference, double(std::fabs(dry.mHost.mLeft[i] - body.mHost.mLeft[i])));

@@ -6,10 +6,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -84,15 +87,71 @@ void RunMessageLoop(int inMs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(inMs);
 }
 
+// The display's test extension, through which the pointer and the keyboard are worked.
+DisplayPtr OpenTestDisplay(const std::string& inPurpose)
+{
+    DisplayPtr display = OpenDisplay(inPurpose);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor))
+        NTHROW("the display has no test extension to " + inPurpose);
+    return display;
+}
+
+// The key that makes a key symbol, and whether it takes the shift key (its second level, as an
+// upper-case letter or a character above a digit).
+KeyCode KeyFor(Display* inDisplay, KeySym inSymbol, bool& outShift)
+{
+    const KeyCode code = XKeysymToKeycode(inDisplay, inSymbol);
+    if (code == 0)
+    {
+        const char* name = XKeysymToString(inSymbol);
+        NTHROW(std::string("the display's keyboard has no key for ") + (name ? name : "an unnamed symbol"));
+    }
+    outShift = XkbKeycodeToKeysym(inDisplay, code, 0, 0) != inSymbol && XkbKeycodeToKeysym(inDisplay, code, 0, 1) == inSymbol;
+    return code;
+}
+
+// Keys pressed in their order and let go in the other (modifiers first: a chord such as Ctrl+A),
+// each with the shift key when its symbol lies on the key's second level.
+void PressKeys(Display* inDisplay, const std::vector<unsigned long>& inSymbols)
+{
+    std::vector<KeyCode> pressed;
+    for (const unsigned long symbol : inSymbols)
+    {
+        bool shift = false;
+        const KeyCode code = KeyFor(inDisplay, symbol, shift);
+        if (shift)
+        {
+            const KeyCode shiftKey = KeyFor(inDisplay, XK_Shift_L, shift);
+            if (std::find(pressed.begin(), pressed.end(), shiftKey) == pressed.end())
+                pressed.push_back(shiftKey);
+        }
+        pressed.push_back(code);
+    }
+    for (const KeyCode code : pressed)
+        XTestFakeKeyEvent(inDisplay, code, True, CurrentTime);
+    for (auto code = pressed.rbegin(); code != pressed.rend(); ++code)
+        XTestFakeKeyEvent(inDisplay, *code, False, CurrentTime);
+    XFlush(inDisplay);
+}
+
+// Keys as a user's keyboard presses them, each taken up by the editor before the next.
+void PressKeysOnScreen(const std::vector<std::vector<unsigned long>>& inChords)
+{
+    const DisplayPtr display = OpenTestDisplay("press keys on");
+    for (const std::vector<unsigned long>& chord : inChords)
+    {
+        PressKeys(display.get(), chord);
+        RunMessageLoop(40);
+    }
+}
+
 // A drag with the left mouse button from one screen point to another (a click when they are the
 // same), made by the X server's test extension: the window under the pointer gets it as it would
 // get the user's.
 void DragOnScreen(juce::Point<int> inFrom, juce::Point<int> inTo)
 {
-    const DisplayPtr display = OpenDisplay("drag on");
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor))
-        NTHROW("the display has no test extension to drag with");
+    const DisplayPtr display = OpenTestDisplay("drag on");
     const auto moveTo = [&](juce::Point<int> inPoint, int inWaitMs) {
         XTestFakeMotionEvent(display.get(), -1, inPoint.x, inPoint.y, CurrentTime);
         XFlush(display.get());
@@ -117,7 +176,7 @@ void DragOnScreen(juce::Point<int> inFrom, juce::Point<int> inTo)
 } // namespace
 
 EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, const std::string& inPngPath,
-                                       const std::vector<double>& inDrag, int inSettleMs)
+                                       const std::vector<EditorAction>& inActions, int inSettleMs)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor(ioPlugin.createEditorIfNeeded());
     if (!editor)
@@ -140,9 +199,24 @@ EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, cons
     const auto at = [&](double inX, double inY) {
         return area.getPosition() + juce::Point<int>(static_cast<int>(inX * width), static_cast<int>(inY * height));
     };
-    for (size_t k = 0; k + 4 <= inDrag.size(); k += 4)
+    for (const EditorAction& action : inActions)
     {
-        DragOnScreen(at(inDrag[k], inDrag[k + 1]), at(inDrag[k + 2], inDrag[k + 3]));
+        switch (action.mKind)
+        {
+        case EditorAction::Kind::Drag:
+            if (action.mPoints.size() == 4)
+                DragOnScreen(at(action.mPoints[0], action.mPoints[1]), at(action.mPoints[2], action.mPoints[3]));
+            break;
+        case EditorAction::Kind::Text:
+        {
+            std::vector<std::vector<unsigned long>> characters;
+            for (const char character : action.mText)
+                characters.push_back({static_cast<unsigned char>(character)}); // a Latin-1 symbol is its character
+            PressKeysOnScreen(characters);
+            break;
+        }
+        case EditorAction::Kind::Key: PressKeysOnScreen({action.mKeys}); break;
+        }
         // The edit reaches the host, and the editor draws its new state.
         RunMessageLoop(inSettleMs / 2);
     }

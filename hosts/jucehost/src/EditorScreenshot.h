@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostOptions.h"
+
 #include <string>
 #include <vector>
 
@@ -22,11 +24,12 @@ struct EditorScreenshot
 // JUCE's message loop, then writes the screen's pixels under the window to a PNG file and closes
 // the editor. The picture is taken from the X server, so what the plug-in draws in its own window
 // inside the host's is in it. Throws Norvane::CException without a display, without an editor or
-// when the file cannot be written. With inDrag (groups of x0, y0, x1, y1 in fractions of the
-// editor's size), the left mouse button is dragged from the first point to the second of each group
-// in turn before the picture, or clicked where the two points are the same, through the X server's
-// test extension.
+// when the file cannot be written. Before the picture, inActions are made in turn through the X
+// server's test extension as a user's mouse and keyboard make them: drags and clicks of the left
+// button, typed text and keys (which the X server sends where the keyboard's focus is: the editor's
+// window, or the window under the pointer). A character or key the display's keyboard map lacks
+// throws Norvane::CException.
 EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, const std::string& inPngPath,
-                                       const std::vector<double>& inDrag = {}, int inSettleMs = 2000);
+                                       const std::vector<EditorAction>& inActions = {}, int inSettleMs = 2000);
 
 } // namespace Norvane::JuceHost

@@ -2,6 +2,10 @@
 
 #include "CException.h"
 
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -32,13 +36,74 @@ int ParseWhole(const std::string& inOption, const std::string& inText, int inLow
     return static_cast<int>(value);
 }
 
+struct NamedKey
+{
+    const char* mName;
+    unsigned long mSymbol;
+};
+
+// The keys --editor-key names in words; a printable character names its own key.
+constexpr NamedKey kNamedKeys[] = {
+    {"return", XK_Return}, {"tab", XK_Tab},     {"escape", XK_Escape}, {"backspace", XK_BackSpace},
+    {"delete", XK_Delete}, {"space", XK_space}, {"up", XK_Up},         {"down", XK_Down},
+    {"left", XK_Left},     {"right", XK_Right}, {"home", XK_Home},     {"end", XK_End},
+    {"pageup", XK_Page_Up}, {"pagedown", XK_Page_Down}};
+constexpr NamedKey kModifierKeys[] = {{"ctrl", XK_Control_L}, {"shift", XK_Shift_L}, {"alt", XK_Alt_L}};
+
+std::string LowerCase(std::string inText)
+{
+    std::transform(inText.begin(), inText.end(), inText.begin(),
+                   [](unsigned char inChar) { return static_cast<char>(std::tolower(inChar)); });
+    return inText;
+}
+
+bool IsPrintable(char inChar)
+{
+    return inChar >= 0x20 && inChar <= 0x7e;
+}
+
+template <size_t N>
+const NamedKey* FindKey(const NamedKey (&inKeys)[N], const std::string& inName)
+{
+    const std::string name = LowerCase(inName);
+    for (const NamedKey& key : inKeys)
+        if (name == key.mName)
+            return &key;
+    return nullptr;
+}
+
+// "[ctrl+|shift+|alt+]...name": the modifiers' symbols, then the key's.
+std::vector<unsigned long> ParseKey(const std::string& inText)
+{
+    std::vector<unsigned long> keys;
+    std::string rest = inText;
+    for (std::string::size_type plus = rest.find('+', 1); plus != std::string::npos; plus = rest.find('+', 1))
+    {
+        const NamedKey* modifier = FindKey(kModifierKeys, rest.substr(0, plus));
+        if (!modifier)
+            break;
+        keys.push_back(modifier->mSymbol);
+        rest.erase(0, plus + 1);
+    }
+    if (const NamedKey* named = FindKey(kNamedKeys, rest))
+        keys.push_back(named->mSymbol);
+    else if (rest.size() == 1 && IsPrintable(rest[0]) && rest[0] != ' ')
+        keys.push_back(static_cast<unsigned char>(rest[0])); // a Latin-1 key symbol is its character
+    else
+        NTHROW("--editor-key expects a key (a character, return, tab, escape, backspace, delete, space, up, down, "
+               "left, right, home, end, pageup or pagedown) after any of ctrl+, shift+ and alt+, not "" + inText + """);
+    return keys;
+}
+
 } // namespace
 
 std::string HostUsage()
 {
     return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
            "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png] "
-           "[--editor-drag x0,y0,x1,y1]... [--editor-click x,y]...";
+           "[--editor-drag x0,y0,x1,y1]... [--editor-click x,y]... [--editor-type text]... "
+           "[--editor-key [ctrl+|shift+|alt+]name]...\n"
+           "  the editor's gestures and keys are made in their order; keys go to its focused component";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
@@ -102,14 +167,32 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
             }
             if (click)
                 point = {point[0], point[1], point[0], point[1]};
-            options.mEditorDrag.insert(options.mEditorDrag.end(), point.begin(), point.end());
+            EditorAction drag;
+            drag.mPoints = point;
+            options.mEditorActions.push_back(drag);
+        }
+        else if (argument == "--editor-type")
+        {
+            if (value.empty() || !std::all_of(value.begin(), value.end(), IsPrintable))
+                NTHROW("--editor-type expects printable ASCII characters, not \"" + value + "\"");
+            EditorAction text;
+            text.mKind = EditorAction::Kind::Text;
+            text.mText = value;
+            options.mEditorActions.push_back(text);
+        }
+        else if (argument == "--editor-key")
+        {
+            EditorAction key;
+            key.mKind = EditorAction::Kind::Key;
+            key.mKeys = ParseKey(value);
+            options.mEditorActions.push_back(key);
         }
         else
             NTHROW("unknown option " + argument);
     }
-    if (!options.mEditorDrag.empty() && options.mEditorScreenshotPath.empty())
-        NTHROW("--editor-drag and --editor-click need --editor-screenshot: they are made in the editor opened for its "
-               "picture");
+    if (!options.mEditorActions.empty() && options.mEditorScreenshotPath.empty())
+        NTHROW("--editor-drag, --editor-click, --editor-type and --editor-key need --editor-screenshot: they are made in "
+               "the editor opened for its picture");
     if (positional.size() != 3)
         NTHROW("expects a plug-in bundle, a MIDI file and a WAV file, got " + std::to_string(positional.size())
                + " paths");

@@ -5,6 +5,29 @@
 
 namespace Norvane::JuceHost {
 
+// One thing done in the open editor before its picture is taken, in the command line's order.
+struct EditorAction
+{
+    enum class Kind
+    {
+        Drag, // the left mouse button from one point to another; a click where both are the same
+        Text, // characters typed on the keyboard
+        Key   // one key, pressed with the modifiers before it
+    };
+    Kind mKind = Kind::Drag;
+    // Drag: x0, y0, x1, y1, each a fraction of the editor's width or height.
+    std::vector<double> mPoints;
+    // Text: printable ASCII characters.
+    std::string mText;
+    // Key: X key symbols, the modifiers first; pressed in this order and let go in the other.
+    std::vector<unsigned long> mKeys;
+
+    bool operator==(const EditorAction& inOther) const
+    {
+        return mKind == inOther.mKind && mPoints == inOther.mPoints && mText == inOther.mText && mKeys == inOther.mKeys;
+    }
+};
+
 // What brisquel-host is asked to do.
 struct HostOptions
 {
@@ -23,16 +46,15 @@ struct HostOptions
     // Before playing, the plug-in's editor is opened and a picture of it is written to this PNG
     // file (needs a display); empty: no editor.
     std::string mEditorScreenshotPath;
-    // With the editor open, before its picture: mouse gestures with the left button, made in this
-    // order, four values each: a drag from (x0, y0) to (x1, y1), each a fraction of the editor's
-    // width or height, or a click where both points are the same; empty: none.
-    std::vector<double> mEditorDrag;
+    // With the editor open, before its picture: mouse gestures and key presses, made in this order
+    // as a user makes them (the keys go to the editor's focused component); empty: none.
+    std::vector<EditorAction> mEditorActions;
 };
 
 // Reads the command line after the program name:
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
 //   [--list-parameters] [--send-cc] [--editor-screenshot out.png] [--editor-drag x0,y0,x1,y1]...
-//   [--editor-click x,y]...
+//   [--editor-click x,y]... [--editor-type text]... [--editor-key [ctrl+|shift+|alt+]name]...
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 

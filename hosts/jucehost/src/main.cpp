@@ -81,7 +81,7 @@ int Run(const Norvane::JuceHost::HostOptions& inOptions)
     if (!inOptions.mEditorScreenshotPath.empty())
     {
         const JuceHost::EditorScreenshot picture = JuceHost::WriteEditorScreenshot(*plugin, inOptions.mEditorScreenshotPath,
-                                                                                        inOptions.mEditorDrag);
+                                                                                        inOptions.mEditorActions);
         std::printf("editor: %d x %d, written to %s\n", picture.mWidth, picture.mHeight,
                     inOptions.mEditorScreenshotPath.c_str());
         std::fflush(stdout);

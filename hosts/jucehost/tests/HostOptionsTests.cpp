@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <X11/keysym.h>
+
+using Norvane::JuceHost::EditorAction;
 using Norvane::JuceHost::HostOptions;
 using Norvane::JuceHost::ParseHostOptions;
 
@@ -22,15 +29,37 @@ TEST(HostOptionsTest, ReadsPathsAndOptions)
     EXPECT_TRUE(ParseHostOptions({"a.vst3", "b.mid", "--send-cc", "c.wav"}).mSendControllers);
     EXPECT_EQ("", defaults.mEditorScreenshotPath);
     EXPECT_EQ("e.png", ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png"}).mEditorScreenshotPath);
-    EXPECT_TRUE(defaults.mEditorDrag.empty());
-    EXPECT_EQ((std::vector<double>{0.1, 0.25, 1, 0}),
+    EXPECT_TRUE(defaults.mEditorActions.empty());
+    const auto drag = [](std::vector<double> inPoints) {
+        EditorAction action;
+        action.mPoints = std::move(inPoints);
+        return action;
+    };
+    const auto text = [](std::string inText) {
+        EditorAction action;
+        action.mKind = EditorAction::Kind::Text;
+        action.mText = std::move(inText);
+        return action;
+    };
+    const auto key = [](std::vector<unsigned long> inKeys) {
+        EditorAction action;
+        action.mKind = EditorAction::Kind::Key;
+        action.mKeys = std::move(inKeys);
+        return action;
+    };
+    EXPECT_EQ((std::vector<EditorAction>{drag({0.1, 0.25, 1, 0})}),
               ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-drag", "0.1,0.25,1,0", "--editor-screenshot", "e.png"})
-                  .mEditorDrag);
-    // Gestures in their order; a click starts and ends at its point.
-    EXPECT_EQ((std::vector<double>{0.5, 0.1, 0.5, 0.1, 0.1, 0.2, 0.3, 0.4}),
-              ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-click", "0.5,0.1", "--editor-screenshot", "e.png",
-                                "--editor-drag", "0.1,0.2,0.3,0.4"})
-                  .mEditorDrag);
+                  .mEditorActions);
+    // Gestures and keys in their order; a click starts and ends at its point; key names in any
+    // case, a character as itself, modifiers before the key (a "+" key after them too).
+    EXPECT_EQ((std::vector<EditorAction>{drag({0.5, 0.1, 0.5, 0.1}), key({XK_Down}), key({XK_Control_L, 'a'}),
+                                         text("Night Study (2)"), drag({0.1, 0.2, 0.3, 0.4}), key({XK_Return}),
+                                         key({XK_Control_L, XK_Shift_L, '+'}), key({'+'}), key({XK_Alt_L, XK_Page_Down})}),
+              ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-click", "0.5,0.1", "--editor-key", "down",
+                                "--editor-screenshot", "e.png", "--editor-key", "ctrl+a", "--editor-type",
+                                "Night Study (2)", "--editor-drag", "0.1,0.2,0.3,0.4", "--editor-key", "Return",
+                                "--editor-key", "Ctrl+shift++", "--editor-key", "+", "--editor-key", "alt+pagedown"})
+                  .mEditorActions);
 
     const HostOptions set =
         ParseHostOptions({"--rate", "44100", "a.vst3", "--bits", "16", "b.mid", "--block", "64", "c.wav", "--tail", "0.5"});
@@ -70,6 +99,18 @@ TEST(HostOptionsTest, RefusesBadCommandLines)
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-click", "0.1"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-click", "0.1,0.2,0.3"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-click", "0.1,-0.2"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-type", "name"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-key", "return"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-type"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-type", ""},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-type", "line\nbreak"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-type", "caf\xc3\xa9"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", ""},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "enterr"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "ab"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "ctrl+"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "meta+a"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "a+ctrl"},
     };
     for (const std::vector<std::string>& arguments : refused)
     {

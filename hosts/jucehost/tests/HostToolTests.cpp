@@ -3,6 +3,7 @@
 // and under a virtual X server.
 #include "MidiFile.h"
 #include "RunProgram.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,8 @@ bool Exists(const std::string& inPath)
     struct stat info;
     return ::stat(inPath.c_str(), &info) == 0;
 }
+
+struct WavContents;
 
 class HostToolTest : public ::testing::Test
 {
@@ -58,6 +62,21 @@ protected:
         command.insert(command.end(), inArguments.begin(), inArguments.end());
         return testsupport::RunProgram(command, mFolder);
     }
+
+    // Plays the demo MIDI file through the product under Xvfb, over a fresh user folder, after the
+    // clicks (fractions "x,y" of the editor) made in its editor; the editor's picture is written to
+    // <folder>/<inTag>.png. Returns the rendered samples (none after a reported failure).
+    std::vector<float> PlayAfterClicks(const std::string& inTag, const std::vector<std::string>& inClicks) const;
+    // Runs the tool on a virtual X server of its own (for the editor's picture and gestures).
+    testsupport::ProgramRun RunUnderXvfb(const std::vector<std::string>& inArguments) const
+    {
+        return Run(inArguments, {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+    }
+    // Plays the demo through the product under Xvfb, with a program-data folder of the run's own,
+    // after the given gestures in its editor (brisquel-host's --editor-click and --editor-drag);
+    // the editor's picture is copied to out/ under inPicture when that is not empty.
+    WavContents PlayAfterEditorGestures(const std::string& inRun, const std::vector<std::string>& inGestures,
+                                        const std::string& inPicture = "") const;
 
     std::string mFolder;
 };
@@ -101,6 +120,67 @@ double LevelDb(const WavContents& inWav, double inFrom, double inTo)
     const double rms = std::sqrt(sum / static_cast<double>((last - first) * inWav.mChannels));
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }
+
+// Whether two renders differ by more than a tenth of their level (the sum of squared differences
+// against the sum of the louder sample's squares).
+bool RendersDiffer(const std::vector<float>& inA, const std::vector<float>& inB)
+{
+    const size_t n = std::min(inA.size(), inB.size());
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double a = inA[i], b = inB[i];
+        difference += (a - b) * (a - b);
+        level += std::max(a * a, b * b);
+    }
+    return difference > 0.01 * level;
+}
+
+// A point of the editor's layout of 1600 x 1040 as the fractions brisquel-host takes (every
+// resolution scales the layout).
+std::string EditorPoint(double inX, double inY)
+{
+    return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
+}
+
+} // namespace
+
+WavContents HostToolTest::PlayAfterEditorGestures(const std::string& inRun, const std::vector<std::string>& inGestures,
+                                                  const std::string& inPicture) const
+{
+    namespace fs = std::filesystem;
+    const fs::path programData = fs::path(mFolder) / ("pd-" + inRun);
+    const std::string wav = mFolder + "/demo-" + inRun + ".wav";
+    const std::string png = mFolder + "/editor-" + inRun + ".png";
+    std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                          "--editor-screenshot", png};
+    arguments.insert(arguments.end(), inGestures.begin(), inGestures.end());
+    const testsupport::ProgramRun run =
+        Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
+                        "-screen 0 1600x1200x24 -noreset"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (!inPicture.empty())
+    {
+        std::error_code ignored;
+        fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
+        fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / inPicture, fs::copy_options::overwrite_existing, ignored);
+    }
+    return ReadWav(wav);
+}
+
+// The demo played after clicks (fractions "x,y" of the editor) in the editor; the rendered samples.
+std::vector<float> HostToolTest::PlayAfterClicks(const std::string& inTag, const std::vector<std::string>& inClicks) const
+{
+    std::vector<std::string> gestures;
+    for (const std::string& click : inClicks)
+        gestures.insert(gestures.end(), {"--editor-click", click});
+    const WavContents contents = PlayAfterEditorGestures(inTag, gestures);
+    EXPECT_GT(contents.Frames(), 0u);
+    EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / std::max(contents.mRate, 1)), -40.0);
+    return contents.mSamples;
+}
+
+namespace {
 
 } // namespace
 
@@ -283,64 +363,106 @@ void RemoveWritePermission(const std::filesystem::path& inFolder)
     fs::permissions(inFolder, write, fs::perm_options::remove);
 }
 
-} // namespace
+// The product as a package installs it, for a user of it: the bundle installed for all users (cmake
+// --install into <folder>/usr) with no write permission, the user's fresh home with no folder of the
+// plug-in yet, the tool and the demo MIDI file where that user reaches them, and what runs a program
+// as that user with that home (the user "nobody" when the tests run as root, who may write anywhere).
+struct ReadOnlyInstall
+{
+    std::filesystem::path mBundle;
+    std::filesystem::path mHome;
+    std::filesystem::path mTool;
+    std::filesystem::path mMidi;
+    bool mAsNobody = false;
+    // The command's start; the program and its arguments follow.
+    std::vector<std::string> mAsUser;
+};
 
-// As a package installs it: the bundle installed for all users (cmake --install into a prefix),
-// with no write permission, run by an ordinary user whose home holds no folder of the plug-in yet.
-// Both halves initialise, the demo plays, what the plug-in keeps goes to that user's folder, and
-// nothing appears in the bundle.
-TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFolder)
+// Makes the install under inFolder; skips the test without a product bundle, or when running as root
+// with no ordinary user to drop to.
+void MakeReadOnlyInstall(const std::string& inFolder, ReadOnlyInstall& outInstall)
 {
     namespace fs = std::filesystem;
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
-    // Root may write anywhere: the plug-in runs as "nobody" then, as an ordinary user does.
-    const bool asRoot = ::geteuid() == 0;
+    outInstall.mAsNobody = ::geteuid() == 0;
     const std::vector<std::string> dropToNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    if (asRoot)
+    if (outInstall.mAsNobody)
     {
         std::vector<std::string> probe = dropToNobody;
         probe.push_back("true");
-        if (testsupport::RunProgram(probe, mFolder).exitCode != 0)
+        if (testsupport::RunProgram(probe, inFolder).exitCode != 0)
             GTEST_SKIP() << "running as root and setpriv cannot drop to the user nobody: no ordinary user to test with";
     }
 
-    const fs::path prefix = fs::path(mFolder) / "usr";
+    const fs::path prefix = fs::path(inFolder) / "usr";
     const testsupport::ProgramRun install = testsupport::RunProgram(
         {BRISQUEL_CMAKE_COMMAND, "--install", BRISQUEL_BUILD_DIR, "--component", "vst3-system", "--prefix",
          prefix.string()},
-        mFolder);
+        inFolder);
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    const fs::path bundle = prefix / "lib" / "vst3" / "Brisquel 2.vst3";
-    ASSERT_TRUE(fs::is_regular_file(bundle / "Contents" / "x86_64-linux" / "Brisquel 2.so"));
+    outInstall.mBundle = prefix / "lib" / "vst3" / "Brisquel 2.vst3";
+    ASSERT_TRUE(fs::is_regular_file(outInstall.mBundle / "Contents" / "x86_64-linux" / "Brisquel 2.so"));
     // Only what the bundle ships, whatever else lies in the build tree's copy.
     std::vector<std::string> shipped;
-    for (const auto& entry : fs::directory_iterator(bundle / "Contents"))
+    for (const auto& entry : fs::directory_iterator(outInstall.mBundle / "Contents"))
         shipped.push_back(entry.path().filename().string());
     std::sort(shipped.begin(), shipped.end());
-    EXPECT_EQ(shipped, (std::vector<std::string>{"Resources", "x86_64-linux"}));
-    RemoveWritePermission(bundle);
-    const std::vector<std::string> bundleBefore = testsupport::ListTree(bundle);
+    ASSERT_EQ(shipped, (std::vector<std::string>{"Resources", "x86_64-linux"}));
+    RemoveWritePermission(outInstall.mBundle);
 
-    // The user's home, the tool and the MIDI file where that user reaches them.
-    const fs::path home = fs::path(mFolder) / "home";
-    fs::create_directories(home);
-    const fs::path tool = fs::path(mFolder) / "brisquel-host";
-    const fs::path midi = fs::path(mFolder) / "demo.mid";
-    fs::copy_file(BRISQUEL_HOST_TOOL, tool);
-    fs::copy_file(BRISQUEL_DEMO_MIDI, midi);
-    fs::permissions(mFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(midi, fs::perms::others_read, fs::perm_options::add);
-    if (asRoot)
-        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    outInstall.mHome = fs::path(inFolder) / "home";
+    fs::create_directories(outInstall.mHome);
+    outInstall.mTool = fs::path(inFolder) / "brisquel-host";
+    outInstall.mMidi = fs::path(inFolder) / "demo.mid";
+    fs::copy_file(BRISQUEL_HOST_TOOL, outInstall.mTool);
+    fs::copy_file(BRISQUEL_DEMO_MIDI, outInstall.mMidi);
+    fs::permissions(inFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(outInstall.mMidi, fs::perms::others_read, fs::perm_options::add);
+    if (outInstall.mAsNobody)
+        ASSERT_EQ(::chown(outInstall.mHome.c_str(), 65534, 65534), 0);
 
-    std::vector<std::string> command = asRoot ? dropToNobody : std::vector<std::string>{};
-    const fs::path wav = home / "demo.wav";
-    const std::vector<std::string> rest = {"env", "-u", "NORVANE_PROGRAM_DATA", "-u", "XDG_DATA_HOME", "-u",
-                                           "XDG_RUNTIME_DIR", "HOME=" + home.string(), tool.string(),
-                                           bundle.string(), midi.string(), wav.string(), "--tail", "0.5"};
-    command.insert(command.end(), rest.begin(), rest.end());
+    outInstall.mAsUser = outInstall.mAsNobody ? dropToNobody : std::vector<std::string>{};
+    const std::vector<std::string> environment = {"env", "-u", "NORVANE_PROGRAM_DATA", "-u", "XDG_DATA_HOME", "-u",
+                                                  "XDG_RUNTIME_DIR", "HOME=" + outInstall.mHome.string()};
+    outInstall.mAsUser.insert(outInstall.mAsUser.end(), environment.begin(), environment.end());
+}
+
+// The user's folder of the plug-in under a home.
+std::filesystem::path UserFolder(const std::filesystem::path& inHome)
+{
+    return inHome / ".local" / "share" / "Norvane" / "Brisquel 2";
+}
+
+// Every file under a folder, relative to it, with its bytes.
+std::map<std::string, std::string> TreeContents(const std::filesystem::path& inFolder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(inFolder))
+        contents[std::filesystem::relative(entry.path(), inFolder).string()] =
+            entry.is_regular_file() ? testsupport::ReadFile(entry.path()) : std::string();
+    return contents;
+}
+
+} // namespace
+
+// As a package installs it: the bundle installed for all users, with no write permission, run by an
+// ordinary user whose home holds no folder of the plug-in yet. Both halves initialise, the demo
+// plays, what the plug-in keeps goes to that user's folder, and nothing appears in the bundle.
+TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFolder)
+{
+    namespace fs = std::filesystem;
+    ReadOnlyInstall install;
+    MakeReadOnlyInstall(mFolder, install);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::vector<std::string> bundleBefore = testsupport::ListTree(install.mBundle);
+
+    std::vector<std::string> command = install.mAsUser;
+    const fs::path wav = install.mHome / "demo.wav";
+    command.insert(command.end(), {install.mTool.string(), install.mBundle.string(), install.mMidi.string(),
+                                   wav.string(), "--tail", "0.5"});
     const testsupport::ProgramRun run = testsupport::RunProgram(command, mFolder);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("plug-in: \"Brisquel 2\""), std::string::npos) << run.out;
@@ -351,14 +473,61 @@ TEST_F(HostToolTest, PlaysFromAReadOnlySystemWideInstallForAUserWithoutAUserFold
     EXPECT_GT(LevelDb(contents, 0.0, 2.0), -30.0);
 
     // The preferences the controller saves at terminate, in the user's own folder.
-    const fs::path userFolder = home / ".local" / "share" / "Norvane" / "Brisquel 2";
-    const fs::path preferences = userFolder / "tmp" / "plugin.pref.xml";
+    const fs::path preferences = UserFolder(install.mHome) / "tmp" / "plugin.pref.xml";
     EXPECT_TRUE(fs::is_regular_file(preferences)) << run.err;
     struct stat info{};
-    if (asRoot && ::stat(preferences.c_str(), &info) == 0)
+    if (install.mAsNobody && ::stat(preferences.c_str(), &info) == 0)
         EXPECT_EQ(info.st_uid, 65534u);
 
-    EXPECT_EQ(testsupport::ListTree(bundle), bundleBefore);
+    EXPECT_EQ(testsupport::ListTree(install.mBundle), bundleBefore);
+}
+
+// Under Xvfb, on that read-only install, as a user would with the mouse and the keyboard: the preset
+// bar's settings menu opens with a click; Down passes over "Save Preset" (greyed: the loaded preset
+// is a factory one) to "Save Preset As...", Return opens the save popup, which offers the "User" bank
+// with the focus on the name; Ctrl+A and a typed name replace the factory preset's name, and Return
+// saves. The preset file appears in the user's fresh folder under that bank, with the typed name,
+// and the bundle is byte for byte what it was.
+TEST_F(HostToolTest, SaveAsOnThePresetBarWritesUnderTheUserFolderAndNothingIntoTheBundle)
+{
+    namespace fs = std::filesystem;
+    ReadOnlyInstall install;
+    MakeReadOnlyInstall(mFolder, install);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::map<std::string, std::string> bundleBefore = TreeContents(install.mBundle);
+
+    // In the editor's layout of 1600 x 1040: the preset bar at (810, 62) 260 x 44, its settings
+    // button 31 wide from x 229 of the bar.
+    const std::string settings = std::to_string((810.0 + 244) / 1600) + "," + std::to_string(84.0 / 1040);
+    const char* const kName = "Night Study";
+    std::vector<std::string> command = install.mAsUser;
+    command.insert(command.end(),
+                   {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset", install.mTool.string(),
+                    install.mBundle.string(), install.mMidi.string(), (install.mHome / "demo.wav").string(), "--tail",
+                    "0", "--editor-screenshot", (install.mHome / "editor.png").string(), "--editor-click", settings,
+                    "--editor-key", "down", "--editor-key", "return", "--editor-key", "ctrl+a", "--editor-type", kName,
+                    "--editor-key", "return"});
+    const testsupport::ProgramRun run = testsupport::RunProgram(command, mFolder);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::recursive_directory_iterator(install.mHome))
+        if (entry.path().filename().string().rfind(kName, 0) == 0)
+            saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u) << run.out << run.err;
+    const fs::path& file = saved.front();
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    const std::string relative = fs::relative(file, UserFolder(install.mHome)).string();
+    EXPECT_EQ(relative.rfind("..", 0), std::string::npos) << file;
+    EXPECT_NE(relative.find("/User/"), std::string::npos) << file;
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text.rfind("22 serialization::archive 10 ", 0), 0u) << text.substr(0, 80);
+    // The typed name replaced the factory preset's, which the file keeps as its origin.
+    EXPECT_NE(text.find(" 11 Night Study 4 User "), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find(" 18 OriginalPresetName 13 Concert Grand "), std::string::npos) << text.substr(0, 400);
+
+    EXPECT_EQ(TreeContents(install.mBundle), bundleBefore);
 }
 
 namespace {
@@ -571,13 +740,80 @@ TEST_F(HostToolTest, ADragDownOnTheVolumeKnobLowersTheRenderedLevel)
         if (dragged)
             arguments.insert(arguments.end(), {"--editor-drag", volumeDragDown});
         const testsupport::ProgramRun run =
-            Run(arguments, {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+            RunUnderXvfb(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         const WavContents contents = ReadWav(wav);
         ASSERT_GT(contents.Frames(), 0u);
         levels[dragged] = LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate);
     }
     EXPECT_LT(levels[1], levels[0] - 6.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
+}
+
+// Under Xvfb, as a user would: ADSR in the editor's header opens the envelope page, and a drag of
+// the attack handle to the right lengthens the piano's onset, so that the demo plays far softer
+// than with the handle untouched. The page's picture goes to out/envelope-page.png.
+TEST_F(HostToolTest, DraggingTheAttackHandleOfTheEnvelopePageSlowsTheRenderedAttack)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // In the editor's layout: ADSR at (492, 12) 80 x 44 in the header; the envelope at (112, 228),
+    // 900 x 520. At the default attack its handle sits on the envelope's left edge, its centre 32 to
+    // 64 pixels below the top (the handles keep their loading size, 64 pixels).
+    const std::string adsr = EditorPoint(532, 34);
+    const std::string attackDrag = EditorPoint(120, 276) + "," + EditorPoint(342, 276);
+    double levels[2] = {0.0, 0.0};
+    for (int dragged = 0; dragged < 2; ++dragged)
+    {
+        SCOPED_TRACE(dragged ? "dragged" : "untouched");
+        std::vector<std::string> gestures = {"--editor-click", adsr};
+        if (dragged)
+            gestures.insert(gestures.end(), {"--editor-drag", attackDrag});
+        const WavContents contents = PlayAfterEditorGestures(dragged ? "dragged" : "untouched", gestures,
+                                                             dragged ? "envelope-page.png" : "");
+        ASSERT_GT(contents.Frames(), 0u);
+        levels[dragged] = LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate);
+    }
+    EXPECT_LT(levels[1], levels[0] - 3.0) << "untouched " << levels[0] << " dB, dragged " << levels[1] << " dB";
+}
+
+// Under Xvfb, as a user would: the key range's low end, dragged on the keybed's range selector from
+// note 2 to note 60, silences the key played below it, while a key inside the range still sounds;
+// untouched, the default range lets both keys play.
+TEST_F(HostToolTest, KeysOutsideTheKeyRangeSetOnTheKeybedAreSilent)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // The selector in the editor's layout of 1600 x 1040: (40, 846) 1520 x 30, the 75 white keys of
+    // notes 0 to 127 about 20.27 pixels wide each; D (note 2) is the second white key, C4 (note 60)
+    // the 36th.
+    const double whiteKey = 1520.0 / 75.0;
+    const auto keyX = [&](int inWhiteIndex) { return (40.0 + (inWhiteIndex + 0.5) * whiteKey) / 1600.0; };
+    const std::string lowEndToNote60 = std::to_string(keyX(1)) + "," + std::to_string(868.0 / 1040) + "," +
+                                       std::to_string(keyX(35)) + "," + std::to_string(868.0 / 1040);
+    const std::string midi = mFolder + "/range.mid";
+    WriteMidiFile(midi, {{0.0, 0x90, 48, 100}, {0.5, 0x80, 48, 0}, {1.5, 0x90, 72, 100}, {2.0, 0x80, 72, 0}});
+    for (int dragged = 0; dragged < 2; ++dragged)
+    {
+        SCOPED_TRACE(dragged ? "range from note 60" : "default range");
+        const std::string wav = mFolder + "/range" + std::to_string(dragged) + ".wav";
+        const std::string png = mFolder + "/editor" + std::to_string(dragged) + ".png";
+        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, midi, wav, "--tail", "0.5",
+                                              "--editor-screenshot", png};
+        if (dragged)
+            arguments.insert(arguments.end(), {"--editor-drag", lowEndToNote60});
+        const testsupport::ProgramRun run =
+            RunUnderXvfb(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const WavContents contents = ReadWav(wav);
+        ASSERT_GT(contents.Frames(), 0u);
+        const double below = LevelDb(contents, 0.0, 1.4);
+        const double inside = LevelDb(contents, 1.5, 2.0);
+        EXPECT_GT(inside, -50.0);
+        if (dragged)
+            EXPECT_LT(below, -120.0) << "note 48 at " << below << " dB";
+        else
+            EXPECT_GT(below, -50.0);
+    }
 }
 
 // Under Xvfb, as a user would: BROWSE in the editor's header opens the browser page over a fresh
@@ -588,49 +824,102 @@ TEST_F(HostToolTest, APresetClickedOnTheBrowserPageChangesTheRenderedSound)
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
-    namespace fs = std::filesystem;
     // In the editor's layout of 1600 x 1040: BROWSE at (1076, 62) 84 x 44 in the header; the
     // result list's rows, 40 high, start at y 360 below the page's top at 128, names from x 368.
-    const auto fraction = [](double inX, double inY) {
-        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
-    };
-    const std::string browse = fraction(1118, 84);
-    const std::string secondRow = fraction(520, 360 + 40 + 20);
+    const std::string browse = EditorPoint(1118, 84);
+    const std::string secondRow = EditorPoint(520, 360 + 40 + 20);
     std::vector<float> played[2];
     for (int clicked = 0; clicked < 2; ++clicked)
     {
         SCOPED_TRACE(clicked ? "clicked" : "untouched");
-        const fs::path programData = fs::path(mFolder) / ("pd" + std::to_string(clicked));
-        const std::string wav = mFolder + "/demo" + std::to_string(clicked) + ".wav";
-        const std::string png = mFolder + "/browser" + std::to_string(clicked) + ".png";
-        std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
-                                              "--editor-screenshot", png, "--editor-click", browse};
+        std::vector<std::string> gestures = {"--editor-click", browse};
         if (clicked)
-            arguments.insert(arguments.end(), {"--editor-click", secondRow});
-        const testsupport::ProgramRun run =
-            Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + programData.string(), BRISQUEL_XVFB_RUN, "-a", "-s",
-                            "-screen 0 1600x1200x24 -noreset"});
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        const WavContents contents = ReadWav(wav);
+            gestures.insert(gestures.end(), {"--editor-click", secondRow});
+        const WavContents contents = PlayAfterEditorGestures(clicked ? "clicked" : "untouched", gestures,
+                                                             clicked ? "browser-page.png" : "");
         ASSERT_GT(contents.Frames(), 0u);
         EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate), -40.0);
         played[clicked] = contents.mSamples;
-        if (clicked)
-        {
-            std::error_code ignored;
-            fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
-            fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "browser-page.png",
-                          fs::copy_options::overwrite_existing, ignored);
-        }
     }
-    // What separates the two renders is at least a tenth of their level.
-    const size_t n = std::min(played[0].size(), played[1].size());
-    double difference = 0.0, level = 0.0;
-    for (size_t i = 0; i < n; ++i)
+    EXPECT_TRUE(RendersDiffer(played[0], played[1])) << "the clicked preset did not reach the sound";
+}
+
+// Under Xvfb, as a user would: a click on the preset bar's next button in the editor's header steps
+// to the next preset of the browser's results over a fresh user folder; the preset loads once the
+// clicks stop, and what the host then plays differs from the run that left the preset in place.
+TEST_F(HostToolTest, NextOnThePresetBarChangesTheRenderedSound)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // In the editor's layout of 1600 x 1040: the preset bar at (810, 62) 260 x 44, its next button
+    // 28 wide from x 198 of the bar.
+    const std::string next = std::to_string((810.0 + 212) / 1600) + "," + std::to_string(84.0 / 1040);
+    const std::vector<float> untouched = PlayAfterClicks("untouched", {});
+    const std::vector<float> stepped = PlayAfterClicks("next", {next});
+    EXPECT_TRUE(RendersDiffer(untouched, stepped)) << "the next preset did not reach the sound";
+}
+
+// Under Xvfb: a user folder holding two playlists of factory presets (their copies and the playlist
+// file, as the editor writes them); BROWSE opens the browser page and PLAYLISTS unfolds the playlists
+// panel, which shows both playlists with their numbered songs. The picture goes to
+// out/browser-playlists.png.
+TEST_F(HostToolTest, TheBrowserPageShowsThePlaylists)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    const fs::path factory = fs::path(BRISQUEL_DEMO_MIDI).parent_path() / "presets" / "Brisquel 2" / "Factory";
+    const fs::path playlists = fs::path(mFolder) / "pd" / "Norvane" / "Brisquel 2" / "User" / "Playlist";
+    struct Song
     {
-        const double a = played[0][i], b = played[1][i];
-        difference += (a - b) * (a - b);
-        level += std::max(a * a, b * b);
+        const char* mPack;
+        const char* mName;
+    };
+    const std::vector<std::pair<std::string, std::vector<Song>>> sets = {
+        {"Evening Set", {{"Factory", "Concert Grand"}, {"Factory", "Dark Ballad"}, {"Stage", "Warm Keys"}}},
+        {"Jazz Club", {{"Factory", "Honky-Tonk"}, {"Stage", "Tine Stage"}}},
+    };
+    std::string file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
+    int copy = 0;
+    for (size_t index = 0; index < sets.size(); ++index)
+    {
+        file += "<playlist index=\"" + std::to_string(index) + "\" name=\"" + sets[index].first + "\">\n";
+        for (size_t slot = 0; slot < sets[index].second.size(); ++slot)
+        {
+            const Song& song = sets[index].second[slot];
+            char folder[16];
+            std::snprintf(folder, sizeof(folder), "%010x", ++copy);
+            const fs::path relative = fs::path(folder) / "User" / song.mPack / song.mName;
+            fs::create_directories((playlists / sets[index].first / relative).parent_path());
+            fs::copy_file(factory / song.mPack / song.mName, playlists / sets[index].first / relative);
+            file += std::string("<preset name=\"") + song.mName + "\" path=\"" + relative.string() + "\" index=\"" +
+                    std::to_string(slot) + "\"/>\n";
+        }
+        file += "</playlist>\n";
     }
-    EXPECT_GT(difference, 0.01 * level) << "the clicked preset did not reach the sound";
+    file += "<info current_index=\"-1\"/>\n</rootnode>\n";
+    std::ofstream(playlists / "plugin.concert.xml") << file;
+
+    // BROWSE at (1118, 84); PLAYLISTS in the filter column at x 40 to 328, y 780 to 812.
+    const auto fraction = [](double inX, double inY) {
+        return std::to_string(inX / 1600) + "," + std::to_string(inY / 1040);
+    };
+    const std::string wav = mFolder + "/playlists.wav";
+    const std::string png = mFolder + "/playlists.png";
+    const std::vector<std::string> arguments = {BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, wav, "--tail", "0",
+                                                "--editor-screenshot", png, "--editor-click", fraction(1118, 84),
+                                                "--editor-click", fraction(140, 796)};
+    const testsupport::ProgramRun run =
+        Run(arguments, {"env", "NORVANE_PROGRAM_DATA=" + (fs::path(mFolder) / "pd").string(), BRISQUEL_XVFB_RUN, "-a",
+                        "-s", "-screen 0 1600x1200x24 -noreset"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(fs::is_regular_file(png));
+    std::error_code ignored;
+    fs::create_directories(BRISQUEL_PICTURES_DIR, ignored);
+    fs::copy_file(png, fs::path(BRISQUEL_PICTURES_DIR) / "browser-playlists.png", fs::copy_options::overwrite_existing,
+                  ignored);
+    // The playlist file was read, not replaced by an empty one.
+    std::ifstream written(playlists / "plugin.concert.xml");
+    const std::string after((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(after.find("Jazz Club"), std::string::npos) << after;
 }

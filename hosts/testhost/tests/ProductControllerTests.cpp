@@ -222,8 +222,8 @@ TEST(ProductController, OffersTheParametersUnitsAndProgramsOfTheParameterFile)
         ASSERT_EQ(hosted.Initialize(), kResultOk);
         Vst::IEditController* controller = hosted.mController;
 
-        // The file's 19 parameters, the reserved ones and 2,080 MIDI CC helpers.
-        ASSERT_EQ(controller->getParameterCount(), 2124);
+        // The file's 21 parameters, the reserved ones and 2,080 MIDI CC helpers.
+        ASSERT_EQ(controller->getParameterCount(), 2128);
         for (int32 index = 0; index < controller->getParameterCount(); ++index)
         {
             Vst::ParameterInfo info{};

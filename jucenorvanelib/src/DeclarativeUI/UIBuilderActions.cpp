@@ -151,7 +151,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "discrete_signal_converter"_element: return CreateDiscreteConverter(e, t, false);
     case "env_tabbed_group"_element: return EnvelopeTabbedGroup::Create(e, t, x);
     case "envelopepanelmanager"_element: return EnvelopePanelManager::Create(e, t, x);
-    case "exclusive_combobox"_element: return ExclusiveComboboxValue::Create(e, t, x);
+    case "exclusive_combobox"_element: return ExclusiveComboboxValue::Create(e, t, x, generator);
     case "function-generator"_element:
     {
         const ParametersAttributes bound = parameters();
@@ -342,16 +342,14 @@ ISmartComponentListener* UIBuilder::CreateDiscreteConverter(XmlNode* inElement, 
     std::unique_ptr<DiscreteSignalConverter> converter;
     if (inParameter)
     {
-        converter.reset(DiscreteParamConverter::Create(inElement, inTitle));
-        if (!converter)
-            return nullptr;
+        converter.reset(DiscreteParamConverter::Create(inElement, inTitle, mContext));
     }
     else
     {
-        int type = 0;
-        std::vector<std::string> values;
-        DiscreteSignalConverter::GetTypeAndChildrenInfo(inElement, inTitle, mContext, type, values);
-        converter = std::make_unique<DiscreteSignalConverter>(inTitle, type, std::move(values));
+        int32_t type = 0;
+        std::vector<DiscreteChildInfo> table;
+        DiscreteSignalConverter::GetTypeAndChildrenInfo(inElement, inTitle, mContext, type, table);
+        converter = std::make_unique<DiscreteSignalConverter>(inTitle, type, std::move(table));
     }
 
     const bool hasSource = inElement->first_attribute("src") != nullptr;

@@ -221,8 +221,8 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "msegshapedrawer"_element: return MsegShapeDrawer::Create(e, t, x);
     case "msegshapetool"_element: return new MsegShapeTool(t);
     case "msegpresetbrowser"_element: return new MsegPresetBrowser(t, c.mGenerator, c.ReadParameters().mId);
-    case "curve-editor"_element: return new CurveEditor(t, c.mGenerator, c.ReadParameters().mIds);
-    case "curve-small-view"_element: return new CurveSmallView(t, c.mGenerator, c.ReadParameters().mIds);
+    case "curve-editor"_element: return CurveEditor::Create(e, t, x);
+    case "curve-small-view"_element: return CurveSmallView::Create(e, t, x);
     case "envelopeeditor"_element:
         c.mBuildChildren = false;
         return EnvelopeEditor::Create(e, t, x);
@@ -301,11 +301,15 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     }
     case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
     case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);
-    case "oscilloscope"_element: return new Oscilloscope(t, c.mGenerator, c.ReadParameters().mIds);
+    case "oscilloscope"_element: return Oscilloscope::Create(e, t, x);
     case "multibandeq"_element:
         c.mBuildChildren = false;
         return new MultiBandEQ(t, c.mGenerator, c.ReadParameters().mIds);
-    case "effect-pedals"_element: return new EffectPedals(t, c.mGenerator, c.ReadParameters().mIds);
+    case "effect-pedals"_element:
+    {
+        const ParametersAttributes parameters = c.ReadParameters();
+        return new EffectPedals(t, c.mGenerator, parameters.mIds, EffectPedals::GetEffectPedalsAttribute(e, t, x));
+    }
     case "samplewaveformviewer"_element:
     {
         auto viewer = std::make_unique<SampleWaveformViewer>(t, c.mGenerator, c.ReadParameters().mId);
@@ -364,10 +368,10 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "project-save-popup"_element: return ProjectSavePopup::Create(e, t);
     case "playlistcomponent"_element:
         RequireBrowserController(c.mPresets);
-        return new PlaylistComponent(t, &c.mPresets->GetPresetBrowserController(), x.mSlotIndex);
+        return PlaylistComponent::Create(e, t, x, &c.mPresets->GetPresetBrowserController(), 0);
     case "liveplaylistpanel"_element:
         RequireBrowserController(c.mPresets);
-        return new PlaylistLivePanel(t, &c.mPresets->GetPresetBrowserController());
+        return PlaylistLivePanel::Create(e, t, x, &c.mPresets->GetPresetBrowserController());
     case "project-list"_element: return new ProjectList(t, c.mPresets);
     case "project-panel"_element: return new ProjectComponent(t, c.mPresets);
     case "project-draganddrop"_element: return new ProjectDragAndDropHelper(t);
@@ -382,7 +386,7 @@ bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, con
                              const std::string& inTitle)
 {
     outWidget = nullptr;
-    if (!IsSliderViewName(inElementName))
+    if (inElementName != "slider" && inElementName != "softbar" && !IsSliderViewTag(inElementName))
         return false;
     outWidget = Norvane::JuceNorvaneLib::CreateSlider(nullptr, inElement, inTitle, mContext,
                                                        mContext.mGenerator ? mContext.mGenerator : this);

@@ -1005,6 +1005,15 @@ void BrowserToolbarPreset::Save(bool inSaveAs)
         mSavePopup->Open(std::string());
         return;
     }
+    if (saveAsRequired)
+    {
+        // Saving in place would replace a factory file, or a file that is gone, under an identity
+        // only the save popup may give: without it the save is refused.
+        NLOG(kCategory, kLogError, NLOG_LOCATION, "no save popup for a preset that must be saved as another one ",
+             id.ToDebugString());
+        ShowMessage("Save Preset", kSaveAsUnavailableMessage, true);
+        return;
+    }
     id.mTimeLastSave = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     PopupSaveOk(id);
@@ -1063,7 +1072,15 @@ PresetData BrowserToolbarPreset::MakePresetDataToSave(const PresetDataId& inId, 
 
 void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& inId)
 {
-    const PresetData data = MakePresetDataToSave(inId, mManager->GetCurrentPreset(), mSaveFirstSlot,
+    const PresetData& current = mManager->GetCurrentPreset();
+    if (mSaveFirstSlot >= 1 && current.mChildIds.size() < static_cast<size_t>(mSaveFirstSlot))
+    {
+        // The preset has no such child: nothing is saved rather than a slot made up.
+        NLOG(kCategory, kLogError, NLOG_LOCATION, "could not save preset ... no slot ", mSaveFirstSlot, " in ",
+             current.mId.ToDebugString());
+        return;
+    }
+    const PresetData data = MakePresetDataToSave(inId, current, mSaveFirstSlot,
                                                  static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()));
     if (data.mId.mName.empty() || data.mId.mPackName.empty())
         return;
@@ -1210,6 +1227,20 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
         if (!playlists.mPlaylists.empty())
             controller.GetPlaylistController().ImportPlaylists(presets, playlists.mPlaylists);
         mManager->AddPresetsToDataBase(presets, true);
+        // Each preset saved is listed under the identity the import gave it; one that was refused
+        // or could not be written is not.
+        const bool allSaved = std::all_of(presets.begin(), presets.end(), [&](const PresetData& inPreset) {
+            return !controller.GetPresetFilePath(inPreset.mId).empty();
+        });
+        if (!allSaved)
+        {
+            // Some presets may have gone in: the results show them, the message says not all did.
+            const std::string message = "An error occured while importing " + path;
+            NLOG(kCategory, kLogError, NLOG_LOCATION, message, ": a preset could not be saved");
+            controller.filterResultList(true, true);
+            ShowMessage("Error", message, true);
+            return;
+        }
         if (!presets.empty() && mSelectAfterImport)
         {
             std::vector<std::string> banks;
@@ -1285,16 +1316,21 @@ void BrowserToolbarPreset::ExportBankToFile(const std::string& inBank, const juc
     PresetBrowserController& controller = Controller();
     const bool soundDesign = mManager->IsSoundDesignMode();
     std::vector<PresetData> presets;
+    mLastFolder = inFile.getParentDirectory();
     for (const PresetDataId& id :
          controller.QueryPresets(kAnyMode, inBank, soundDesign ? kAnyFactory : 1, "", CurrentBrowserInstrument()))
     {
+        // A bank whose preset cannot be read is not exported without it.
         PresetData preset;
         const std::string path = controller.GetPresetFilePath(id);
-        if (!path.empty() && !PresetData::ReadPresetFile(path, preset, false, false))
-            NLOG(kCategory, kLogError, "Export Bank: could not read ", path);
+        if (path.empty() || !PresetData::ReadPresetFile(path, preset, false, false))
+        {
+            NLOG(kCategory, kLogError, NLOG_LOCATION, "Export Bank: could not read ", id.ToDebugString(), " ", path);
+            ShowMessage("Error", "An error occured while exporting the bank.", true);
+            return;
+        }
         presets.push_back(std::move(preset));
     }
-    mLastFolder = inFile.getParentDirectory();
     if (mManager->ExportPresets(inFile.getFullPathName().toStdString(), presets, SPlaylists()))
         CloseMessage();
     else

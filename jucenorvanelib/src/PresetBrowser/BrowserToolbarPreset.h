@@ -67,6 +67,9 @@ public:
         kFirstBankId = 17,
     };
     static constexpr int kDeleteCurrentId = -1;
+    // Shown when a preset that must be saved under another identity meets a GUI without a save popup.
+    static constexpr const char* kSaveAsUnavailableMessage =
+        "This preset can't be saved in place, and this editor has no Save As dialog.";
 
     // inSlotIndex: the slot of the GUI that holds the toolbar (0 for the main GUI). A null preset
     // manager gives a toolbar that shows nothing and registers no slot.

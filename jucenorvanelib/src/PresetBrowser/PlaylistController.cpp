@@ -2,6 +2,7 @@
 
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/PlaylistComponent.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
 
 #include "CLog.h"
 #include "FileTools.h"
@@ -135,6 +136,8 @@ void PlaylistController::Clear()
     mPlaylists.clear();
     if (mPlaylistComponent)
         mPlaylistComponent->RemoveAllItems();
+    if (mLivePanel)
+        mLivePanel->Clear();
 }
 
 std::vector<PlaylistRow> PlaylistController::QueryPlaylists()
@@ -185,6 +188,8 @@ void PlaylistController::Reload()
     }
     if (mPlaylistComponent)
         mPlaylistComponent->RebuildItems();
+    if (mLivePanel)
+        mLivePanel->Rebuild();
     SelectEntryByPath(currentPath);
 }
 
@@ -195,6 +200,17 @@ PlaylistRow PlaylistController::GetPlaylistRow(int32_t inOrdinal) const
     if (inOrdinal < 0 || inOrdinal >= static_cast<int32_t>(mPlaylists.size()))
         return {std::string(), -1, 0};
     return mPlaylists[static_cast<size_t>(inOrdinal)];
+}
+
+std::vector<SPresetInfo> PlaylistController::GetPlaylistSongs(int32_t inPlaylistIndex) const
+{
+    for (size_t ordinal = 0; ordinal < mPlaylists.size(); ++ordinal)
+    {
+        const int32_t header = GetHeaderEntryIndex(static_cast<int32_t>(ordinal));
+        if (mPlaylists[ordinal].mIndex == inPlaylistIndex && header >= 0)
+            return mEntries[static_cast<size_t>(header)].mPlaylist.mPresets;
+    }
+    return {};
 }
 
 std::string PlaylistController::GetPlaylistName(int32_t inOrdinal) const

@@ -9,6 +9,7 @@
 #include <thread>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,8 @@ public:
     void Reload();
 
     virtual std::vector<PlaylistRow> GetPlaylists() const { return mPlaylists; }
+    // The song records listed with the playlist of that stored number; none when there is no such playlist.
+    std::vector<SPresetInfo> GetPlaylistSongs(int32_t inPlaylistIndex) const;
     PlaylistRow GetPlaylistRow(int32_t inOrdinal) const;
     std::string GetPlaylistName(int32_t inOrdinal) const;
     SPresetInfo GetEntry(int32_t inEntryIndex) const;
@@ -113,6 +116,9 @@ public:
     PlaylistLivePanel* GetLivePanel() const { return mLivePanel; }
     // Whether the playlist view exists and is on screen.
     bool IsViewShowing() const;
+    // Tasks posted by the views hold this weakly: once the controller is gone it expires, and a task
+    // that runs later does nothing.
+    std::weak_ptr<PlaylistController*> GetAliveToken() const { return mAliveToken; }
 
     // ---- Playlist file: location, reading, writing, backup, legacy conversion ----
 
@@ -271,6 +277,7 @@ protected:
     int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
 
     BackgroundRunner mBackgroundRunner;
+    std::shared_ptr<PlaylistController*> mAliveToken = std::make_shared<PlaylistController*>(this);
     Pause mRemovalPause = [](std::chrono::milliseconds inPause) { std::this_thread::sleep_for(inPause); };
 };
 

@@ -3,6 +3,7 @@
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/PlaylistComponent.h"
+#include "widgets/playlists/PlaylistLivePanel.h"
 
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"
@@ -65,6 +66,8 @@ bool PlaylistController::SetCurrentIndex(int32_t inEntryIndex, bool inKeepPrevio
     ScrollViewsToIndex(inEntryIndex);
     if (mPlaylistComponent)
         mPlaylistComponent->SetCurrentEntry(inEntryIndex, true);
+    if (mLivePanel)
+        mLivePanel->SetCurrentIndex(inEntryIndex);
     return true;
 }
 
@@ -84,6 +87,8 @@ void PlaylistController::SetSelectedIndex(int32_t inEntryIndex)
     mSelectedIndex = inEntryIndex < 0 ? -1 : inEntryIndex;
     if (mPlaylistComponent)
         mPlaylistComponent->SetSelectedIndex(mSelectedIndex);
+    if (mLivePanel)
+        mLivePanel->HighlightEntry(mSelectedIndex);
 }
 
 void PlaylistController::ScrollViewsToIndex(int32_t inEntryIndex)
@@ -99,6 +104,8 @@ void PlaylistController::ScrollViewsToIndex(int32_t inEntryIndex)
         return;
     if (mPlaylistComponent)
         mPlaylistComponent->GetItemY(index);
+    if (mLivePanel)
+        mLivePanel->ScrollToIndex(index);
 }
 
 bool PlaylistController::SelectNextSong()

@@ -382,8 +382,7 @@ bool PresetBrowserController::HandleKeyPress(const juce::KeyPress& inKey)
     }
     if (isCtrl('C'))
     {
-        view->mCopyBuffer = view->GetSelection();
-        view->mCopyBufferFilled = true;
+        view->CopySelection();
         return true;
     }
     if (isCtrl('V'))
@@ -391,7 +390,7 @@ bool PresetBrowserController::HandleKeyPress(const juce::KeyPress& inKey)
         const std::set<int32_t>& selection = view->GetSelection();
         if (selection.empty())
             return false;
-        view->PasteSelection(*selection.rbegin(), view->mCopyBuffer, view->mCopyBufferFilled, true);
+        view->PasteSelection(*selection.rbegin(), view->GetClipboard(), true, true);
         return true;
     }
     if (isCtrl('D'))

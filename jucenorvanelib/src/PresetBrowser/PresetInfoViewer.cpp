@@ -791,9 +791,9 @@ void PresetInfoViewer::ConfirmDelete(int inValue)
     juce::Component::SafePointer<PresetInfoViewer> self(this);
     mMessagePopup->SetButton(
         0, "Ok",
-        [self] {
+        [self, keys = mModel->mInfo.mKeys] {
             if (self != nullptr)
-                self->Guard("DeleteSelectedPresets", [&] { self->DeleteSelectedPresets(); });
+                self->Guard("DeleteSelectedPresets", [&] { self->DeleteSelectedPresets(keys); });
             return true;
         },
         true);
@@ -801,23 +801,17 @@ void PresetInfoViewer::ConfirmDelete(int inValue)
     mMessagePopup->Open("");
 }
 
-void PresetInfoViewer::DeleteSelectedPresets()
+void PresetInfoViewer::DeleteSelectedPresets(const std::vector<std::string>& inKeys)
 {
     PresetBrowserController& controller = GetController();
-    if (controller.GetPlaylistController().GetCurrentIndex() != -1)
-    {
-        // Removing a song from its playlist is the playlist view's; the selected presets stay.
-        NLOG("gui", kLogWarning, "PresetInfoViewer: a playlist song is current, no preset deleted");
-        controller.RemoveUnusedEntries(true);
-        return;
-    }
-    const std::vector<std::string> keys = mModel->mInfo.mKeys;
-    for (const std::string& key : keys)
+    for (const std::string& key : inKeys)
         controller.DeletePreset(key, controller.GetPresetPathByKey(key));
     controller.RemoveUnusedEntries(true);
     controller.UpdateSmartFilledControllers(true);
     controller.RefreshResults();
-    controller.SelectRow(0);
+    // A playlist song that is playing stays; otherwise the first row takes the deleted ones' place.
+    if (controller.GetPlaylistController().GetCurrentIndex() == -1)
+        controller.SelectRow(0);
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -67,8 +67,9 @@ public:
     bool SaveInfo();
     // Asks before deleting the selected presets (nothing for 0).
     void ConfirmDelete(int inValue);
-    // The popup's "Ok": deletes the selection (or the current playlist song's preset).
-    void DeleteSelectedPresets();
+    // The popup's "Ok": deletes the presets of the keys the question counted, whatever is selected
+    // or playing (a current playlist song included) by then.
+    void DeleteSelectedPresets(const std::vector<std::string>& inKeys);
     bool HasMultipleSelection() const;
     // Puts a record into the editors; returns true.
     bool ShowInfo(const SelectedPresetInfo& inInfo);

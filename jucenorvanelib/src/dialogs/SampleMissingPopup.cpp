@@ -5,13 +5,16 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "NFont.h"
+#include "Preset/ReplacingFileWriter.h"
 #include "actions/SamplesManagerLife.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -31,6 +34,45 @@ std::string LastComponent(const std::string& inPath)
 {
     const std::size_t at = inPath.find_last_of("/\\");
     return at == std::string::npos ? inPath : inPath.substr(at + 1);
+}
+
+// Copies a file's bytes over another through a temporary file beside the target.
+bool CopyReplacing(const fs::path& inSource, const std::string& inTarget, std::string& outError)
+{
+    std::ifstream source(inSource, std::ios::binary);
+    if (!source)
+    {
+        outError = "the chosen file cannot be read";
+        return false;
+    }
+    ReplacingFileWriter writer(inTarget);
+    if (!writer.Open())
+    {
+        outError = writer.GetError();
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    while (source)
+    {
+        source.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize count = source.gcount();
+        if (count > 0 && !writer.Write(std::string(buffer.data(), static_cast<size_t>(count))))
+        {
+            outError = writer.GetError();
+            return false;
+        }
+    }
+    if (source.bad())
+    {
+        outError = "the chosen file cannot be read";
+        return false;
+    }
+    if (!writer.Finish() || !writer.Commit())
+    {
+        outError = writer.GetError();
+        return false;
+    }
+    return true;
 }
 
 std::string LowerCase(std::string inText)
@@ -338,7 +380,8 @@ void SampleMissingPopup::Locate(uint32_t inSampleId, const std::string& inPath)
 
 std::string SampleMissingPopup::CopyTargetFor(const std::string& inExpectedPath, const std::string& inChosenPath)
 {
-    const std::string name = LastComponent(inChosenPath);
+    // The chosen file's own name: a backslash is a character of a name on this system, not a separator.
+    const std::string name = fs::u8path(inChosenPath).filename().u8string();
     if (name.empty() || name == "." || name == "..")
         return std::string();
     const std::size_t at = inExpectedPath.find_last_of("/\\");
@@ -376,11 +419,12 @@ std::string SampleMissingPopup::CopyIntoExpectedFolder(const std::string& inExpe
     if (!fs::exists(chosenPath, error) || fs::is_symlink(targetStatus) ||
         (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus)))
         return inChosen;
-    if (fs::exists(targetStatus) && !fs::remove(targetPath, error))
-        return inChosen;
-    if (!fs::copy_file(chosenPath, targetPath, fs::copy_options::overwrite_existing, error) || error)
+    // The copy goes to a temporary file renamed over the target once complete: a copy that fails
+    // leaves the file that was there.
+    std::string reason;
+    if (!CopyReplacing(chosenPath, target, reason))
     {
-        NLOG("gui", kLogWarning, "[SAMPLE MISSING] copy to ", target, " failed: ", error.message());
+        NLOG("gui", kLogWarning, "[SAMPLE MISSING] copy to ", target, " failed: ", reason);
         return inChosen;
     }
     return target;

@@ -123,6 +123,12 @@ bool Combobox::IsItemDisabled(int inItemIndex) const
            mDisabledItems[static_cast<std::size_t>(inItemIndex)];
 }
 
+void Combobox::SetItemDisabled(int inItemIndex, bool inDisabled)
+{
+    if (inItemIndex >= 0 && static_cast<std::size_t>(inItemIndex) < mDisabledItems.size())
+        mDisabledItems[static_cast<std::size_t>(inItemIndex)] = inDisabled;
+}
+
 // ---- Attributes ------------------------------------------------------------------------------------
 
 void Combobox::SetComboboxAttributes(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext,

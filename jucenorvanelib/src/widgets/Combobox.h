@@ -85,6 +85,8 @@ public:
     uint64_t GetTopLevelCount() const { return mTopLevelCount; }
     const std::vector<ComboboxSubMenu>& GetSubMenus() const { return mSubMenus; }
     bool IsItemDisabled(int inItemIndex) const;
+    // Sets or clears an item's disabled flag; an item outside the flags is left alone.
+    void SetItemDisabled(int inItemIndex, bool inDisabled);
 
     // The popup as it would be shown now: one entry per top-level position, then per sub-menu.
     struct PopupEntry

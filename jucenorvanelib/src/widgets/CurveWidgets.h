@@ -6,6 +6,9 @@
 #include "widgets/curves/ModulationCurve.h"
 #include "widgets/curves/BasicCurveEditor.h"
 #include "widgets/curves/VelocityCurveEditor.h"
+#include "widgets/curves/CurveEditor.h"
+#include "widgets/curves/CurveSmallView.h"
+#include "widgets/curves/ADSREnvelope.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -13,15 +16,12 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
-NORVANE_PENDING_WIDGET(ADSREnvelope)
 NORVANE_PENDING_WIDGET(TimeRuler)
 NORVANE_PENDING_WIDGET(SyncedTimeRuler)
 NORVANE_PENDING_WIDGET(SyncedTimeRulerControlled)
 NORVANE_PENDING_WIDGET(SyncableTimeRuler)
 NORVANE_PENDING_WIDGET(MsegShapeDrawer)
 NORVANE_PENDING_WIDGET(BrowsableVelocityEditor)
-NORVANE_PENDING_WIDGET(CurveEditor)
-NORVANE_PENDING_WIDGET(CurveSmallView)
 NORVANE_PENDING_WIDGET(NoteCurveEditor)
 NORVANE_PENDING_WIDGET(BasicMultiPointEnvelopEditor)
 NORVANE_PENDING_WIDGET(LoopableMultipointEnvelopEditor)

@@ -5,28 +5,31 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
+#include "widgets/meters/CalveroWaveDrawer.h"
+#include "widgets/cables/EffectPedals.h"
+#include "widgets/cables/Stomps.h"
 #include "widgets/meters/ImageVuMeter.h"
 #include "widgets/meters/GraduationComponent.h"
 #include "widgets/meters/Led.h"
 #include "widgets/meters/LiveClock.h"
+#include "widgets/meters/Oscilloscope.h"
+#include "widgets/meters/FeedbackTracer.h"
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
+#include "widgets/meters/WaveformDisplay.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(CalveroWaveDrawer)
 NORVANE_PENDING_WIDGET(CableInput)
 NORVANE_PENDING_WIDGET(CableOutput)
 NORVANE_PENDING_WIDGET(CableManager)
 NORVANE_PENDING_WIDGET(StackableCableInput)
 NORVANE_PENDING_WIDGET(StackableCableOutput)
-NORVANE_PENDING_WIDGET(Stomps)
-NORVANE_PENDING_WIDGET(StompCable)
 NORVANE_PENDING_WIDGET(ReverbScreen)
 NORVANE_PENDING_WIDGET(Joystick)
 NORVANE_PENDING_WIDGET(MatrixLine)
@@ -34,16 +37,10 @@ NORVANE_PENDING_WIDGET(MatrixHighlight)
 NORVANE_PENDING_WIDGET(XYParameterPin)
 NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
-NORVANE_PENDING_WIDGET(WaveformDisplay)
-NORVANE_PENDING_WIDGET(OpenGLOscilloscope)
-NORVANE_PENDING_WIDGET(FeedbackTracer)
 NORVANE_PENDING_WIDGET(DynaList)
-NORVANE_PENDING_WIDGET(DistortionScreen)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
-NORVANE_PENDING_WIDGET(Oscilloscope)
 NORVANE_PENDING_WIDGET(MultiBandEQ)
-NORVANE_PENDING_WIDGET(EffectPedals)
 NORVANE_PENDING_WIDGET(ParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib

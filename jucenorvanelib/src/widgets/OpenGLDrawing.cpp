@@ -1,5 +1,6 @@
 #include "widgets/OpenGLDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::JuceNorvaneLib {
@@ -87,17 +88,34 @@ void DrawArcBand(int inCount, juce::Point<float> inCentre, float inRadius1, juce
     std::vector<juce::Point<float>> outer;
     AddArcPoints(inner, inCentre, inRadius1, inCount, inStart, inEnd);
     AddArcPoints(outer, inCentre, inRadius2, inCount, inStart, inEnd);
+    DrawGradientBand(inner, outer, inColour1, inColour2);
+}
+
+void DrawGradientBand(const std::vector<juce::Point<float>>& inFirst, const std::vector<juce::Point<float>>& inSecond,
+                      juce::Colour inColour1, juce::Colour inColour2)
+{
+    const std::size_t count = std::min(inFirst.size(), inSecond.size());
+    if (count < 2)
+        return;
     glBegin(GL_QUADS);
-    for (std::size_t i = 0; i + 1 < inner.size(); ++i)
+    for (std::size_t i = 0; i + 1 < count; ++i)
     {
         SetGLColour(inColour1);
-        glVertex2f(inner[i].x, inner[i].y);
-        glVertex2f(inner[i + 1].x, inner[i + 1].y);
+        glVertex2f(inFirst[i].x, inFirst[i].y);
+        glVertex2f(inFirst[i + 1].x, inFirst[i + 1].y);
         SetGLColour(inColour2);
-        glVertex2f(outer[i + 1].x, outer[i + 1].y);
-        glVertex2f(outer[i].x, outer[i].y);
+        glVertex2f(inSecond[i + 1].x, inSecond[i + 1].y);
+        glVertex2f(inSecond[i].x, inSecond[i].y);
     }
     glEnd();
+}
+
+juce::Rectangle<int> GetOpenGLViewArea(juce::Component& inWidget, juce::Component* inRoot)
+{
+    if (!inRoot || !inRoot->isParentOf(&inWidget))
+        return {};
+    const juce::Rectangle<int> area = inRoot->getLocalArea(&inWidget, inWidget.getLocalBounds());
+    return {area.getX(), inRoot->getHeight() - area.getBottom(), area.getWidth(), area.getHeight()};
 }
 
 } // namespace Norvane::JuceNorvaneLib

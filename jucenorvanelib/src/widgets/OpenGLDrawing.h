@@ -25,6 +25,15 @@ void AddArcPoints(std::vector<juce::Point<float>>& ioPoints, juce::Point<float> 
 // edge: four arcs of 16 points and the closing point (x, y + r), 65 points.
 std::vector<juce::Point<float>> BuildRoundedRectPoints(juce::Rectangle<float> inArea, float inRadius);
 
+// Quads between two polylines of equal length (at least two points): inColour1 along the first,
+// inColour2 along the second.
+void DrawGradientBand(const std::vector<juce::Point<float>>& inFirst, const std::vector<juce::Point<float>>& inSecond,
+                      juce::Colour inColour1, juce::Colour inColour2);
+
+// The area of a widget in the view's root, origin at the bottom-left (the OpenGL viewport's way);
+// empty without a root or when the widget is not inside it. Message thread.
+juce::Rectangle<int> GetOpenGLViewArea(juce::Component& inWidget, juce::Component* inRoot);
+
 // A band between two concentric arcs, inColour1 along the arc of inRadius1 and inColour2 along the
 // arc of inRadius2; nothing when inStart >= inEnd.
 void DrawArcBand(int inCount, juce::Point<float> inCentre, float inRadius1, juce::Colour inColour1, float inRadius2,

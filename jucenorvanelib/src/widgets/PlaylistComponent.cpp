@@ -1,166 +1,828 @@
+// The playlist tree: its lines, their look and layout, selection, folding and the current song.
+// The editing (menu, clipboard, drag and drop, import, export) is in PlaylistComponentEdit.cpp.
 #include "widgets/PlaylistComponent.h"
 
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "Preset/IPresetManager.h"
-#include "PresetBrowser/DropPresetComponent.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Params/InstrumentIds.h"
+#include "NColour.h"
+#include "NFont.h"
+#include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
+#include "widgets/ZoomableComponent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace Norvane::JuceNorvaneLib {
 
-PlaylistComponent::PlaylistComponent(const std::string& inTitle, PresetBrowserController* inController,
-                                     int32_t /*inSlot*/)
-    : PendingWidget(inTitle, "PlaylistComponent"), mController(inController)
+namespace DUI = DeclarativeUI;
+namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
+
+namespace {
+
+constexpr float kHeaderHeight = 88.0f;
+constexpr float kSongHeight = 71.0f;
+constexpr float kHeaderIconFraction = 0.8068182f;
+constexpr float kExpandCentre = 75.0f;
+constexpr float kHeaderTextX = 105.0f;
+constexpr float kSongTextXFactor = 1.6f;
+constexpr float kSongTextAlpha = 0.6f;
+const char* const kExpandCollapsed = "\xEF\x83\x9A"; // U+F0DA
+const char* const kExpandUnfolded = "\xEF\x83\x97";  // U+F0D7
+const char* const kHeaderHint = "Drag & Drop presets from the presets list";
+
+bool IsMultiInstrumentHost()
 {
-    if (mController)
-        mController->GetPlaylistController().SetPlaylistView(this);
+    return InstrumentIds::GetCurrentInstrumentIndex() == InstrumentIds::kTonebayIndex;
+}
+
+juce::Colour WithAlphaFactor(juce::Colour inColour, float inFactor)
+{
+    const float alpha = std::min(255.0f, std::round(static_cast<float>(inColour.getAlpha()) * inFactor));
+    return inColour.withAlpha(static_cast<juce::uint8>(alpha));
+}
+
+// A fraction of a width for an x in pixels; the pixels themselves while the width is below 1.
+float TextXFraction(float inPixels, int inWidth)
+{
+    return inWidth >= 1 ? inPixels / static_cast<float>(inWidth) : inPixels;
+}
+
+// The icon font of the fold glyphs; the default font where the icon font is missing.
+juce::Font GlyphFont()
+{
+    try
+    {
+        return NFont::GetInstance()->GetFont("fontawesome-webfont.ttf");
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("gui", kLogWarning, "Playlist fold glyphs: ", exception.what());
+        return juce::Font(20.0f);
+    }
+}
+
+} // namespace
+
+// ---- One line ----
+
+PlaylistTreeRow::PlaylistTreeRow(const std::string& inName, bool inHeader, PlaylistComponent& inOwner)
+    : EditableButton(inName, !inHeader), mIsHeader(inHeader), mOwner(inOwner)
+{
+    mToggle = !inHeader;
+    SetInputRestrictions(inHeader ? 30 : 32, kAllowedNameCharacters);
+    if (inHeader)
+    {
+        mExpand = std::make_unique<Button>(inName + " expand", false);
+        mExpand->setInterceptsMouseClicks(false, false);
+        mExpand->SetFont(GlyphFont().withHeight(20.0f));
+        mExpand->mJustification = juce::Justification::centred;
+        mExpand->SetText(kExpandUnfolded);
+        addAndMakeVisible(mExpand.get());
+    }
+}
+
+PlaylistTreeRow::~PlaylistTreeRow() = default;
+
+void PlaylistTreeRow::SetExpanded(bool inExpanded)
+{
+    if (!mExpand)
+        return;
+    mExpand->SetText(inExpanded ? kExpandUnfolded : kExpandCollapsed);
+    mExpand->repaint();
+}
+
+bool PlaylistTreeRow::IsInExpandButton(juce::Point<int> inPosition) const
+{
+    return mExpand && mExpand->getBounds().contains(inPosition);
+}
+
+void PlaylistTreeRow::mouseUp(const juce::MouseEvent& inEvent)
+{
+    // The tree decides what a click does: no toggle of its own, no rename on a single click.
+    SmartComponent::mouseUp(inEvent);
+}
+
+void PlaylistTreeRow::mouseDrag(const juce::MouseEvent& inEvent)
+{
+    SmartComponent::mouseDrag(inEvent);
+}
+
+void PlaylistTreeRow::textEditorReturnKeyPressed(juce::TextEditor& inEditor)
+{
+    const std::string text = inEditor.getText().toStdString();
+    EditableButton::textEditorReturnKeyPressed(inEditor);
+    Guard("rename", [&] {
+        if (mIsHeader)
+            mOwner.PlaylistButtonTextValidated(mPlaylistNumber, text);
+        else
+            mOwner.SongTextValidated(*this, text);
+    });
+}
+
+void PlaylistTreeRow::UpdateRelativeChildBounds()
+{
+    EditableButton::UpdateRelativeChildBounds();
+    if (!mExpand)
+        return;
+    const int size = std::max(0, mIconSize);
+    mExpand->setBounds(mExpandButtonX, (getHeight() - size) / 2, size, size);
+    const float height = std::max(1.0f, static_cast<float>(size) * 0.6f);
+    mExpand->SetFont(mExpand->GetFont().withHeight(height));
+}
+
+// ---- The tree ----
+
+PlaylistComponent::PlaylistComponent(const std::string& inName, PresetBrowserController* inController,
+                                     int32_t inSkipInit)
+    : SCList(inName, true), mBrowserController(inController), mSkipInit(static_cast<uint32_t>(inSkipInit)),
+      mDraggingLine(inName + "_DraggingLine")
+{
+    mDraggingLine.mBgColour = juce::Colour(0xffc8a45au);
+    mDraggingLine.setInterceptsMouseClicks(false, false);
+    addChildComponent(mDraggingLine);
+    RegisterSignal("ShowOrHideRenumberPlaylists", &mSigShowOrHideRenumber);
+    RegisterSignal("SelectionChanged", &mSigSelectionChanged);
+    RegisterSignal("ItemDropped", &mSigItemDropped);
+    RegisterSignal("PlaylistAdded", &mSigPlaylistAdded);
+    RegisterSlot<void()>("RenumberPlaylists", [this] { Guard("RenumberPlaylists", [&] { ConfirmResetIndexes(); }); });
+    RegisterSlot<void()>("CreateNewPlaylist", [this] { Guard("CreateNewPlaylist", [&] { CreateNewPlaylist(); }); });
+    RegisterSlot<void()>("DeleteCurrent", [this] { Guard("DeleteCurrent", [&] { DeleteCurrentSelection(); }); });
+    if (mBrowserController)
+        mBrowserController->GetPlaylistController().SetPlaylistView(this);
     setWantsKeyboardFocus(true);
 }
 
 PlaylistComponent::~PlaylistComponent()
 {
-    if (mController && mController->GetPlaylistController().GetPlaylistView() == this)
-        mController->GetPlaylistController().SetPlaylistView(nullptr);
+    if (mFileChooser)
+        mFileChooser.reset();
+    if (mBrowserController && mBrowserController->GetPlaylistController().GetPlaylistView() == this)
+        mBrowserController->GetPlaylistController().SetPlaylistView(nullptr);
+    SCList::RemoveAllItems();
+}
+
+PlaylistComponent* PlaylistComponent::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
+                                             DUI::UIBuilderContext& ioContext, PresetBrowserController* inController,
+                                             int32_t inSkipInit)
+{
+    auto view = std::make_unique<PlaylistComponent>(inName, inController, inSkipInit);
+    rapidxml::xml_node<char>* style = DUI::UIBuilderUtils::GetPredefinedStyleNode(
+        inNode ? inNode->first_attribute("predefined-style") : nullptr, ioContext.mPredefinedStyles,
+        ioContext.mStringConstants);
+    const auto colour = [&](const char* inAttribute, juce::Colour& outColour) {
+        rapidxml::xml_attribute<char>* attribute = inNode ? inNode->first_attribute(inAttribute) : nullptr;
+        if (!attribute && style)
+            attribute = style->first_attribute(inAttribute);
+        if (attribute)
+        {
+            outColour = NColour::GetColourFromAttribute(attribute, ioContext);
+            return true;
+        }
+        return false;
+    };
+    colour("hover-color", view->mHighlightColour);
+    colour("text-color-active", view->mTextColourActive);
+    colour("separator-color", view->mSeparatorColour);
+    colour("dragging-line-color", view->mDraggingLine.mBgColour);
+    if (inNode)
+    {
+        view->mItemAttributes = Button::GetIconAttribute(inNode, ioContext);
+        view->mHasItemAttributes = true;
+    }
+    return view.release();
+}
+
+PlaylistController* PlaylistComponent::Playlists() const
+{
+    return mBrowserController ? &mBrowserController->GetPlaylistController() : nullptr;
+}
+
+float PlaylistComponent::ViewScale() const
+{
+    const float scale = GetScale();
+    return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}
+
+int32_t PlaylistComponent::PlaylistCount() const
+{
+    const PlaylistController* playlists = Playlists();
+    return playlists ? static_cast<int32_t>(playlists->mHeaderIndexes.size()) : 0;
+}
+
+int32_t PlaylistComponent::PlaylistOfEntry(int32_t inEntry) const
+{
+    const PlaylistController* playlists = Playlists();
+    if (!playlists || inEntry < 0)
+        return -1;
+    int32_t found = -1;
+    for (size_t p = 0; p < playlists->mHeaderIndexes.size(); ++p)
+        if (playlists->mHeaderIndexes[p] <= inEntry)
+            found = static_cast<int32_t>(p);
+    return found;
+}
+
+int32_t PlaylistComponent::HeaderRowOf(int32_t inPlaylist) const
+{
+    const PlaylistController* playlists = Playlists();
+    return playlists ? playlists->GetHeaderEntryIndex(inPlaylist) : -1;
+}
+
+int32_t PlaylistComponent::SongCountOf(int32_t inPlaylist) const
+{
+    const PlaylistController* playlists = Playlists();
+    if (!playlists || inPlaylist < 0 || inPlaylist >= static_cast<int32_t>(playlists->mPlaylists.size()))
+        return 0;
+    return playlists->mPlaylists[static_cast<size_t>(inPlaylist)].mSongCount;
+}
+
+std::string PlaylistComponent::PlaylistNameOf(int32_t inPlaylist) const
+{
+    const PlaylistController* playlists = Playlists();
+    if (!playlists || inPlaylist < 0 || inPlaylist >= static_cast<int32_t>(playlists->mPlaylists.size()))
+        return std::string();
+    return playlists->mPlaylists[static_cast<size_t>(inPlaylist)].mName;
+}
+
+bool PlaylistComponent::IsHeaderEntry(int32_t inEntry) const
+{
+    const PlaylistTreeRow* row = GetRow(inEntry);
+    return row && row->IsHeader();
+}
+
+PlaylistTreeRow* PlaylistComponent::GetRow(int32_t inIndex) const
+{
+    if (inIndex < 0 || static_cast<size_t>(inIndex) >= mItems.size())
+        return nullptr;
+    return dynamic_cast<PlaylistTreeRow*>(mItems[static_cast<size_t>(inIndex)].mComponent);
 }
 
 bool PlaylistComponent::IsRowShowing(int32_t inIndex) const
 {
-    return mController && IsViewShowing() && inIndex >= 0 &&
-           inIndex < static_cast<int32_t>(mController->GetPlaylistController().GetEntries().size());
+    if (!Playlists() || !IsViewShowing() || inIndex < 0 ||
+        inIndex >= static_cast<int32_t>(Playlists()->GetEntries().size()))
+        return false;
+    // Before the lines are built every entry counts as shown.
+    const PlaylistTreeRow* row = GetRow(inIndex);
+    return !row || row->isVisible();
 }
 
-bool PlaylistComponent::keyPressed(const juce::KeyPress& inKey)
+void PlaylistComponent::Post(const char* inWhat, std::function<void(PlaylistComponent&)> inWork)
 {
-    try
-    {
-        return mController && mController->HandleKeyPress(inKey);
-    }
-    catch (const std::exception& exception)
-    {
-        NLOG("gui", kLogError, "PlaylistComponent key press failed: ", exception.what());
-    }
-    catch (...)
-    {
-        NLOG("gui", kLogError, "PlaylistComponent key press failed");
-    }
-    return false;
-}
-
-void PlaylistComponent::InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder)
-{
-    DeclarativeUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
-    if (!root)
-        return;
-    mSavePopup = dynamic_cast<PresetSavePopup*>(root->GetChildComponent(PresetSavePopup::kPresetSavePopupName, true));
-    mMessagePopup = dynamic_cast<MessagePopup*>(root->GetChildComponent(MessagePopup::kMessagePopupName, true));
-}
-
-void PlaylistComponent::SaveSelectedAsPreset()
-{
-    if (mSelection.empty() || !mController)
-        return;
-    const int32_t entry = *mSelection.begin();
-    const PlaylistController& playlists = mController->GetPlaylistController();
-    if (entry >= static_cast<int32_t>(playlists.mEntries.size()) || playlists.mEntries[static_cast<size_t>(entry)].mIsHeader)
-        return;
     juce::Component::SafePointer<PlaylistComponent> self(this);
-    juce::MessageManager::callAsync([self, entry] {
+    juce::MessageManager::callAsync([self, inWhat, work = std::move(inWork)] {
         if (self)
-            self->Guard("save as preset", [&] { self->SaveEntryAsPreset(entry); });
+            self->Guard(inWhat, [&] { work(*self); });
     });
 }
 
-void PlaylistComponent::SaveEntryAsPreset(int32_t inEntry)
+void PlaylistComponent::SetSelection(std::set<int32_t> inIndices)
 {
-    if (!mController)
-        return;
-    mPresetToSave = PresetData();
-    PlaylistController& playlists = mController->GetPlaylistController();
-    IPresetManager* manager = mController->GetPresetManager();
-    if (inEntry == playlists.GetCurrentIndex() && manager)
-        mPresetToSave = manager->GetCurrentPresetData();
-    else
-        PresetData::ReadPresetFile(playlists.GetEntry(inEntry).mPath, mPresetToSave, true, false);
+    mSelection = std::move(inIndices);
+    UpdateItemStates();
+}
 
-    if (!mPresetToSave.mId.mName.empty() && !mPresetToSave.mId.mPackName.empty())
+// ---- Building the lines ----
+
+void PlaylistComponent::RemoveAllItems()
+{
+    SCList::RemoveAllItems();
+    mSelection.clear();
+    mSelectionAnchor = -1;
+    mClipboard.clear();
+    mCurrentIndex = -1;
+}
+
+void PlaylistComponent::ApplyRowStyle(PlaylistTreeRow& ioRow)
+{
+    const float scale = ViewScale();
+    ioRow.mJustification = juce::Justification::centredLeft;
+    ioRow.mBgColour = mBgColour;
+    if (mHasItemAttributes && mItemAttributes.mIsIcon)
     {
-        if (mSavePopup)
+        ButtonIconAttributes attributes = mItemAttributes;
+        attributes.mFont = attributes.mFont.withPointHeight(std::max(1.0f, static_cast<float>(mItemFontHeight) * scale));
+        ioRow.mResizeFont = true;
+        ioRow.SetButtonAttributes(attributes);
+    }
+    ioRow.mIconSize = ioRow.getHeight() / 3;
+    ioRow.SetFont(GetComponentEffectiveFont().withPointHeight(std::max(1.0f, static_cast<float>(mItemFontHeight) * scale)));
+    const juce::Colour text = WithAlphaFactor(mTextColour, ioRow.IsHeader() ? 1.0f : kSongTextAlpha);
+    ioRow.SetStateColours(text, text, text);
+    ioRow.SetTextColour(text);
+    ioRow.SetStateBackgrounds(mHighlightColour, mBgColour);
+    ioRow.mHoverColour = mHighlightColour;
+    ioRow.setRepaintsOnMouseActivity(mHighlightColour.getAlpha() != 0);
+    ioRow.SetToggleState(false);
+    if (Button* expand = ioRow.GetExpandButton())
+        expand->SetTextColour(mTextColour);
+}
+
+void PlaylistComponent::RebuildItems()
+{
+    PlaylistController* playlists = Playlists();
+    if (!playlists)
+        return;
+    RemoveAllItems();
+    mSigSelectionChanged(0);
+    const std::vector<PlaylistEntry> entries = playlists->GetEntries();
+    const std::string prefix = getName().toStdString() + "_Item_";
+    int32_t playlist = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const PlaylistEntry& entry = entries[i];
+        auto row = std::make_unique<PlaylistTreeRow>(prefix + std::to_string(i), entry.mIsHeader, *this);
+        if (entry.mIsHeader)
         {
-            mSavePopup->Open(mPresetToSave.mId, this, 0);
-            mSavePopup->Open(std::string());
+            ++playlist;
+            row->mPlaylistNumber = playlist;
+            row->mPlaylistName = entry.mPlaylist.mName;
+            row->setSize(getWidth(), static_cast<int>(kHeaderHeight * ViewScale()));
+            if (static_cast<size_t>(playlist) >= mExpanded.size())
+                mExpanded.push_back(true);
+            ApplyRowStyle(*row);
+            const PlaylistRow record = playlists->GetPlaylistRow(playlist);
+            if (IsMultiInstrumentHost())
+                row->SetText("Song " + std::to_string(record.mIndex + 1) + " - " + record.mName);
+            else
+                row->SetText(record.mName);
         }
+        else
+        {
+            row->mPlaylistNumber = playlist;
+            row->mSongIndex = entry.mSong.mIndex;
+            row->mFilePath = entry.mSong.mPath;
+            row->mSongName = entry.mSong.mName;
+            row->setSize(getWidth(), static_cast<int>(kSongHeight * ViewScale()));
+            ApplyRowStyle(*row);
+            row->SetText(std::to_string(entry.mSong.mIndex + 1) + " - " + entry.mSong.mName);
+        }
+        AddItem(row.release());
     }
-    else if (mMessagePopup)
+    mDraggingLine.toFront(false);
+    SetCurrentItem(playlists->GetCurrentIndex(), true);
+    UpdateItemStates();
+    UpdateRenumberIndicator();
+    UpdateRelativeChildBounds();
+    for (int32_t p = 0; p < PlaylistCount(); ++p)
+        ApplyFold(p);
+    repaint();
+}
+
+void PlaylistComponent::UpdateItemStates()
+{
+    for (size_t i = 0; i < mItems.size(); ++i)
     {
-        mMessagePopup->Reset();
-        mMessagePopup->SetTitle("Error");
-        mMessagePopup->SetMessage("An error occured while reading preset file.");
-        mMessagePopup->Open(std::string());
+        auto* row = dynamic_cast<PlaylistTreeRow*>(mItems[i].mComponent);
+        if (!row)
+            continue;
+        const int32_t index = static_cast<int32_t>(i);
+        const bool highlighted = index == mDropTargetHeader || mSelection.count(index) != 0;
+        const juce::Colour background = highlighted ? mHighlightColour : mBgColour;
+        row->SetStateBackgrounds(background, background);
+        row->repaint();
     }
 }
 
-void PlaylistComponent::PopupSaveOk(const PresetDataId& inIdentity)
+// ---- Current song ----
+
+void PlaylistComponent::ClearCurrentItem()
 {
-    IPresetManager* manager = mController ? mController->GetPresetManager() : nullptr;
-    if (!manager)
+    if (PlaylistTreeRow* current = GetRow(mCurrentIndex); current && !current->IsHeader())
+    {
+        current->SetToggleState(false);
+        current->mToggleAfterReturn = false;
+        current->repaint();
+    }
+    for (size_t i = 0; i < mItems.size(); ++i)
+        if (auto* row = dynamic_cast<PlaylistTreeRow*>(mItems[i].mComponent))
+        {
+            const juce::Colour text = WithAlphaFactor(mTextColour, row->IsHeader() ? 1.0f : kSongTextAlpha);
+            row->SetStateColours(text, text, text);
+            row->SetTextColour(text);
+            if (Button* expand = row->GetExpandButton())
+                expand->SetTextColour(mTextColour);
+        }
+    mCurrentIndex = -1;
+    mSelectionAnchor = mSelectionAnchor; // the tree's own selection stays
+    repaint();
+}
+
+void PlaylistComponent::SetCurrentItem(int inIndex, bool /*inNotify*/)
+{
+    PlaylistController* playlists = Playlists();
+    if (inIndex == -1 || !playlists)
+    {
+        ClearCurrentItem();
         return;
-    mPresetToSave.mId = inIdentity;
-    mPresetToSave.mId.mIsFactory = false;
-    mPresetToSave.mId.mPlaylistPreset = 0;
-    if (!manager->SavePresetFileAndUpdatePresetList(mPresetToSave, 0, false))
-        NLOG("playlist", kLogError, "could not save preset ", inIdentity.ToDebugString());
+    }
+    PlaylistTreeRow* row = GetRow(inIndex);
+    if (!row)
+        return;
+    if (!row->IsHeader())
+    {
+        ClearCurrentItem();
+        mCurrentIndex = inIndex;
+        row->SetToggleState(true);
+        row->mToggleAfterReturn = true;
+        row->SetStateColours(mTextColourActive, mTextColourActive, mTextColourActive);
+        row->SetTextColour(mTextColourActive);
+        row->repaint();
+        if (!IsExpanded(row->mPlaylistNumber))
+            ToggleFold(row->mPlaylistNumber);
+    }
+    const int32_t currentPlaylist = PlaylistOfEntry(mCurrentIndex);
+    for (int32_t p = 0; p < PlaylistCount(); ++p)
+        if (PlaylistTreeRow* header = GetRow(HeaderRowOf(p)))
+        {
+            const juce::Colour text = p == currentPlaylist && mCurrentIndex >= 0 ? mTextColourActive : mTextColour;
+            header->SetStateColours(text, text, text);
+            header->SetTextColour(text);
+            if (Button* expand = header->GetExpandButton())
+                expand->SetTextColour(text);
+        }
+    repaint();
 }
 
-bool PlaylistComponent::isInterestedInDragSource(const SourceDetails& inDetails)
+void PlaylistComponent::SelectEntry(int32_t inIndex)
 {
-    return mController != nullptr && inDetails.description.toString() == PresetBrowserResultList::kRowDragDescription &&
-           dynamic_cast<const PresetBrowserResultList*>(inDetails.sourceComponent.get()) != nullptr;
+    mSelectedEntry = inIndex;
+    mSelection.clear();
+    mSelectionAnchor = inIndex;
+    mSigSelectionChanged(0);
+    if (inIndex != -1)
+    {
+        mSelection.insert(inIndex);
+        mSigSelectionChanged(1);
+        ScrollToItem(inIndex);
+        const int32_t playlist = PlaylistOfEntry(inIndex);
+        if (playlist >= 0 && !IsExpanded(playlist))
+            ToggleFold(playlist);
+    }
+    UpdateItemStates();
 }
 
-void PlaylistComponent::itemDropped(const SourceDetails& inDetails)
+void PlaylistComponent::ScrollToItem(int32_t inIndex)
 {
-    try
-    {
-        if (!isInterestedInDragSource(inDetails))
-            return;
-        const auto* list = dynamic_cast<const PresetBrowserResultList*>(inDetails.sourceComponent.get());
-        const std::vector<PresetRow>& results = mController->GetResultRows();
-        std::vector<std::string> paths;
-        for (int32_t row : DropPresetComponent::DraggedRows(*list))
-            if (row >= 0 && static_cast<size_t>(row) < results.size())
-                paths.push_back(mController->GetPresetFilePath(results[static_cast<size_t>(row)].mId));
-        AddDroppedPresets(paths);
-    }
-    catch (const std::exception& exception)
-    {
-        NLOG("gui", kLogError, "PlaylistComponent drop failed: ", exception.what());
-    }
-    catch (...)
-    {
-        NLOG("gui", kLogError, "PlaylistComponent drop failed");
-    }
+    mScrolledIndex = inIndex;
+    const PlaylistTreeRow* row = GetRow(inIndex);
+    if (!row || !mZoomable)
+        return;
+    juce::Viewport& viewport = mZoomable->GetViewport();
+    const int top = row->getY();
+    const int bottom = row->getBottom();
+    const int viewY = viewport.getViewPositionY();
+    if (top >= viewY && bottom <= viewY + viewport.getViewHeight())
+        return;
+    viewport.setViewPosition(0, std::max(0, top + row->getHeight() / 2 - mZoomable->getHeight() / 2));
 }
 
-bool PlaylistComponent::AddDroppedPresets(const std::vector<std::string>& inPaths)
+int32_t PlaylistComponent::GetItemY(int32_t inIndex)
 {
-    if (!mController || inPaths.empty())
+    ScrollToItem(inIndex);
+    const PlaylistTreeRow* row = GetRow(inIndex);
+    return row ? row->getY() : 0;
+}
+
+void PlaylistComponent::ShowMessage(const std::string& inTitle, const std::string& inText)
+{
+    NLOG("playlist", kLogNotice, inTitle, ": ", inText);
+    if (!mMessagePopup)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle(inTitle);
+    mMessagePopup->SetMessage(inText);
+    mMessagePopup->Open(std::string());
+}
+
+void PlaylistComponent::EnableFoldPlaylistsFilter()
+{
+    if (mFoldButton)
+        mFoldButton->setEnabled(true);
+}
+
+// ---- Folding ----
+
+bool PlaylistComponent::IsExpanded(int32_t inPlaylist) const
+{
+    return inPlaylist >= 0 && static_cast<size_t>(inPlaylist) < mExpanded.size() &&
+           mExpanded[static_cast<size_t>(inPlaylist)];
+}
+
+bool PlaylistComponent::ToggleFold(int32_t inPlaylist)
+{
+    if (inPlaylist < 0 || static_cast<size_t>(inPlaylist) >= mExpanded.size() || !Playlists())
         return false;
-    PlaylistController& playlists = mController->GetPlaylistController();
-    const int32_t entries = static_cast<int32_t>(playlists.GetEntries().size());
-    const int32_t selected = mSelection.empty() ? -1 : *mSelection.begin();
-    const bool onSong = selected >= 0 && selected < entries && !playlists.GetEntries()[static_cast<size_t>(selected)].mIsHeader;
-    const int32_t playlist = selected >= 0 && selected < entries ? playlists.GetPlaylistIndexOfEntry(selected)
-                                                                 : static_cast<int32_t>(playlists.GetPlaylists().size()) - 1;
-    if (playlists.GetNextSongPosition(playlist) < 0)
-        return false;
-    if (onSong)
-        playlists.InsertPresets(inPaths, selected, true);
-    else
-        playlists.AppendPresets(inPaths, playlist, true);
+    mExpanded[static_cast<size_t>(inPlaylist)] = !mExpanded[static_cast<size_t>(inPlaylist)];
+    ApplyFold(inPlaylist);
     return true;
+}
+
+bool PlaylistComponent::ApplyFold(int32_t inPlaylist)
+{
+    if (!Playlists() || inPlaylist < 0 || inPlaylist >= PlaylistCount())
+        return false;
+    const int32_t header = HeaderRowOf(inPlaylist);
+    const int32_t end = inPlaylist + 1 < PlaylistCount() ? HeaderRowOf(inPlaylist + 1)
+                                                         : static_cast<int32_t>(mItems.size());
+    const bool expanded = IsExpanded(inPlaylist);
+    for (int32_t i = header + 1; i < end; ++i)
+        if (PlaylistTreeRow* row = GetRow(i))
+            row->setVisible(expanded);
+    if (PlaylistTreeRow* row = GetRow(header))
+        row->SetExpanded(expanded);
+    UpdateRelativeChildBounds();
+    repaint();
+    return true;
+}
+
+void PlaylistComponent::UpdateRenumberIndicator()
+{
+    int32_t indicator = 0;
+    if (const PlaylistController* playlists = Playlists(); playlists && isVisible())
+        for (size_t p = 0; p < playlists->mPlaylists.size(); ++p)
+            if (playlists->mPlaylists[p].mIndex != static_cast<int32_t>(p))
+            {
+                indicator = 1;
+                break;
+            }
+    mRenumberIndicator = indicator;
+    mSigShowOrHideRenumber(indicator);
+}
+
+void PlaylistComponent::visibilityChanged()
+{
+    SCList::visibilityChanged();
+    Guard("visibilityChanged", [&] { UpdateRenumberIndicator(); });
+}
+
+// ---- Layout and drawing ----
+
+void PlaylistComponent::UpdateAfterChildrenLoading()
+{
+    SCList::UpdateAfterChildrenLoading();
+    mItemFontHeight = static_cast<int32_t>(GetComponentEffectiveFont().getHeightInPoints());
+}
+
+void PlaylistComponent::UpdateRelativeChildBounds()
+{
+    const float scale = ViewScale();
+    const int width = getWidth();
+    for (const SCListItem& item : mItems)
+    {
+        auto* row = dynamic_cast<PlaylistTreeRow*>(item.mComponent);
+        if (!row)
+            continue;
+        const float fontHeight = std::max(1.0f, static_cast<float>(mItemFontHeight) * scale);
+        if (row->IsHeader())
+        {
+            const int height = static_cast<int>(kHeaderHeight * scale);
+            row->mIconSize = static_cast<int32_t>(kHeaderIconFraction * static_cast<float>(height));
+            row->mExpandButtonX =
+                static_cast<int32_t>(kExpandCentre * scale - 0.5f * static_cast<float>(row->mIconSize));
+            row->setBounds(row->getX(), row->getY(), width, height);
+            row->mTextX = TextXFraction(std::trunc(kHeaderTextX * scale), width);
+        }
+        else
+        {
+            const int height = static_cast<int>(kSongHeight * scale);
+            row->mIconSize = height;
+            row->setBounds(row->getX(), row->getY(), width, height);
+            row->mTextX = TextXFraction(std::trunc(kSongTextXFactor * scale * static_cast<float>(mTextX)), width);
+        }
+        // The text runs from its x to the right edge.
+        row->mTextY = 0.0f;
+        row->mTextH = 1.0f;
+        row->mTextW = width >= 1 ? std::max(0.0f, 1.0f - row->mTextX) : 0.0f;
+        row->SetFont(row->GetFont().withPointHeight(fontHeight));
+        row->UpdateRelativeChildBounds();
+        row->repaint();
+    }
+    if (!mItems.empty())
+        ReorganizeToFit(0);
+    repaint();
+}
+
+void PlaylistComponent::PaintForeground(juce::Graphics& g)
+{
+    SCList::PaintForeground(g);
+    Guard("PaintForeground", [&] {
+        const int scale = static_cast<int>(ViewScale());
+        const int thickness = scale < 2 ? 1 : scale;
+        g.setColour(mSeparatorColour);
+        for (const SCListItem& item : mItems)
+            if (item.mComponent && item.mComponent->isVisible())
+                g.fillRect(0, item.mComponent->getBottom() - thickness, getWidth(), thickness);
+    });
+}
+
+// ---- After the whole GUI is built ----
+
+void PlaylistComponent::InitAfterAllGUILoaded(DUI::UIBuilder* inBuilder)
+{
+    DUI::SmartComponent::InitAfterAllGUILoaded(inBuilder);
+    if (mSkipInit != 0)
+        return;
+    mFitOnChildResize = false;
+    mAllowMultipleSelection = false;
+    setVisible(true);
+    mActiveColour = mHoverColour;
+    mHasActiveColour = mHoverColour.getARGB() != 0;
+    mHighlightColour = mHoverColour;
+    mTextX = static_cast<int32_t>((mRelX + NDrawable::mTextX) * static_cast<float>(getWidth()));
+
+    DUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
+    const auto find = [&](const char* inName) { return root ? root->GetChildComponent(inName, true) : nullptr; };
+    mMessagePopup = dynamic_cast<MessagePopup*>(find(MessagePopup::kMessagePopupName));
+    if (!mMessagePopup)
+        throw std::runtime_error(std::string("Mandatory component ") + MessagePopup::kMessagePopupName + " not found");
+    mSavePopup = dynamic_cast<PresetSavePopup*>(find(PresetSavePopup::kPresetSavePopupName));
+    if (!mSavePopup)
+        throw std::runtime_error("Mandatory component preset save popup not found");
+    mZoomable = dynamic_cast<ZoomableComponent*>(find("Playlists Zoomable"));
+    if (!mZoomable)
+        throw std::runtime_error("Mandatory component Playlist Zoomable not found");
+    mFoldButton = dynamic_cast<Button*>(find("Fold Playlists Filter"));
+    if (!mFoldButton)
+        throw std::runtime_error("Mandatory component Fold Playlists Filter not found");
+    if (!Playlists() || !Playlists()->IsStartupDone())
+        mFoldButton->setEnabled(false);
+    mFoldButton->SetToggleState(false);
+    mZoomable->setVisible(false);
+    // The lines of the playlists the controller already holds.
+    RebuildItems();
+}
+
+// ---- Clicks ----
+
+void PlaylistComponent::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent)
+{
+    auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    const int32_t index = row ? IndexOfItem(row) : -1;
+    if (index < 0)
+        return;
+    const juce::ModifierKeys mods = inEvent.mods;
+    const bool shift = mods.isShiftDown();
+    const bool command = mods.isCommandDown();
+    const bool right = mods.isRightButtonDown() || mods.isPopupMenu();
+    const bool onExpand = row->IsHeader() && row->IsInExpandButton(inEvent.getEventRelativeTo(row).getPosition());
+
+    bool removed = false;
+    if (!onExpand)
+    {
+        if (shift && mSelectionAnchor >= 0)
+        {
+            if (!command)
+                mSelection.clear();
+            for (int32_t i = std::min(mSelectionAnchor, index); i <= std::max(mSelectionAnchor, index); ++i)
+                mSelection.insert(i);
+        }
+        else if (command)
+        {
+            if (mSelection.count(index) == 0 || right)
+                mSelection.insert(index);
+            else
+            {
+                mSelection.erase(index);
+                removed = !right;
+            }
+        }
+        else
+        {
+            if (!(right && mSelection.count(index) != 0))
+                mSelection.clear();
+            mSelection.insert(index);
+        }
+        mSigSelectionChanged(static_cast<int>(mSelection.size()));
+        mSelectionAnchor = removed ? -1 : index;
+        UpdateItemStates();
+    }
+
+    if (right)
+        ShowContextMenu(index);
+    else if (!shift && !command && !row->IsHeader() && index != mCurrentIndex)
+    {
+        // The line's entry, looked up in the controller's list: the song on that line loads.
+        if (PlaylistController* playlists = Playlists())
+            playlists->SetCurrentIndex(index, false, false);
+    }
+    else if (onExpand)
+        ToggleFold(row->mPlaylistNumber);
+}
+
+void PlaylistComponent::onSmartComponentDoubleClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent)
+{
+    auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    const int32_t index = row ? IndexOfItem(row) : -1;
+    if (index < 0)
+        return;
+    const juce::Point<int> position = inEvent.getEventRelativeTo(row).getPosition();
+    Post("rename", [index, position](PlaylistComponent& ioView) { ioView.StartRename(index, position); });
+}
+
+void PlaylistComponent::StartRename(int32_t inRow, juce::Point<int> inPosition)
+{
+    PlaylistTreeRow* row = GetRow(inRow);
+    if (!row)
+        return;
+    if (row->IsHeader())
+    {
+        if (row->IsInExpandButton(inPosition))
+            return;
+        row->mEditable = true;
+        row->ShowTextEditor();
+        if (TextBox* editor = row->GetTextEditor())
+        {
+            editor->SetEditMode(true);
+            editor->SetText(row->mPlaylistName);
+            editor->GetEditor().selectAll();
+        }
+        return;
+    }
+    row->ShowTextEditor();
+    if (TextBox* editor = row->GetTextEditor())
+    {
+        editor->SetText(row->mSongName);
+        editor->GetEditor().selectAll();
+    }
+}
+
+void PlaylistComponent::PlaylistButtonTextValidated(int32_t inPlaylist, const std::string& inText)
+{
+    if (inPlaylist < 0 || !Playlists())
+        return;
+    const PlaylistRow record = Playlists()->GetPlaylistRow(inPlaylist);
+    if (inText == record.mName)
+        return;
+    NLOG("gui", kLogNotice, "Update Playlist ", inText, " in index ", record.mIndex);
+    // The line whose editor reported this goes with the rebuild: the rename runs afterwards, by name.
+    const std::string oldName = record.mName;
+    Post("rename playlist", [inText, oldName, inPlaylist](PlaylistComponent& ioView) {
+        PlaylistController* playlists = ioView.Playlists();
+        if (!playlists)
+            return;
+        int32_t position = -1;
+        for (size_t p = 0; p < playlists->mPlaylists.size(); ++p)
+            if (playlists->mPlaylists[p].mName == oldName)
+                position = static_cast<int32_t>(p);
+        if (position < 0)
+            position = inPlaylist;
+        playlists->CreateOrRenamePlaylist(inText, position, true, false);
+        ioView.mSigPlaylistAdded();
+    });
+}
+
+void PlaylistComponent::SongTextValidated(const PlaylistTreeRow& inRow, const std::string& inText)
+{
+    if (inText.empty() || inText == inRow.mSongName)
+        return;
+    const std::string path = inRow.mFilePath;
+    Post("rename song", [path, inText](PlaylistComponent& ioView) {
+        PlaylistController* playlists = ioView.Playlists();
+        const int32_t entry = playlists ? playlists->FindEntryByPath(path) : -1;
+        if (entry < 0)
+            return;
+        playlists->RenameSong(ioView.PlaylistOfEntry(entry), playlists->GetEntries()[static_cast<size_t>(entry)].mSong.mIndex,
+                              inText);
+    });
+}
+
+void PlaylistComponent::CreateNewPlaylist()
+{
+    PlaylistController* playlists = Playlists();
+    if (!playlists)
+        return;
+    playlists->AddUntitledPlaylist();
+    const int32_t last = static_cast<int32_t>(mItems.size()) - 1;
+    ScrollToItem(last);
+    mSelection = {last};
+    mSelectionAnchor = last;
+    UpdateItemStates();
+    mSigSelectionChanged(static_cast<int>(mSelection.size()));
+    Post("new playlist rename", [](PlaylistComponent& ioView) {
+        const int32_t row = static_cast<int32_t>(ioView.mItems.size()) - 1;
+        if (ioView.IsHeaderEntry(row))
+            ioView.StartRename(row, {-1, -1});
+    });
+}
+
+void PlaylistComponent::onSmartComponentMouseEnter(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
+{
+    const auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    if (row && row->IsHeader() && mSignalNewTooltipMessage)
+        (*mSignalNewTooltipMessage)(kHeaderHint);
+}
+
+void PlaylistComponent::onSmartComponentMouseExit(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
+{
+    const auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    if (row && row->IsHeader() && mSignalNewTooltipMessage)
+        (*mSignalNewTooltipMessage)(std::string());
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -2,9 +2,15 @@
 
 #include "Preset/PresetData.h"
 #include "Preset/SavePopupListener.h"
-#include "widgets/PendingWidget.h"
+#include "PresetBrowser/EditableButton.h"
+#include "widgets/SCList.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,116 +21,238 @@ namespace Norvane::JuceNorvaneLib {
 class MessagePopup;
 class PresetBrowserController;
 class PlaylistController;
+class PresetBrowserResultList;
 class PresetSavePopup;
+class ZoomableComponent;
+class PlaylistComponent;
 
-// The playlist view of the preset browser: its entries are those of the browser's playlist
-// controller, which knows it as its view while it exists. Its own drawing and editing are not
-// built yet: the editing operations keep what they were asked. The browser's keyboard shortcuts
-// for playlists reach the browser controller through its key handling.
-class PlaylistComponent : public PendingWidget, public SavePopupListener, public juce::DragAndDropTarget
+// One line of the playlist tree: a playlist's header (name, fold button) or one of its songs
+// (number and name; its on state marks the current song). Its texts are edited in place by a
+// double-click; clicks and drags go to the tree, which the line has as listener.
+class PlaylistTreeRow : public EditableButton
 {
 public:
-    PlaylistComponent(const std::string& inTitle, PresetBrowserController* inController, int32_t inSlot = 0);
-    ~PlaylistComponent() override;
+    PlaylistTreeRow(const std::string& inName, bool inHeader, PlaylistComponent& inOwner);
+    ~PlaylistTreeRow() override;
 
-    // Whether the view is on screen, and whether an entry's row shows in it (the view has no
-    // scrolling of its own yet: every entry of the list shows while the view does).
-    virtual bool IsViewShowing() const { return isShowing(); }
-    virtual bool IsRowShowing(int32_t inIndex) const;
+    bool IsHeader() const { return mIsHeader; }
+    // The fold button of a header (null for a song).
+    Button* GetExpandButton() const { return mExpand.get(); }
+    void SetExpanded(bool inExpanded);
+    // Whether a point of the line lies on its fold button.
+    bool IsInExpandButton(juce::Point<int> inPosition) const;
 
-    // The selected entries (indices of the controller's flat list).
-    const std::set<int32_t>& GetSelection() const { return mSelection; }
-    void SetSelection(std::set<int32_t> inIndices) { mSelection = std::move(inIndices); }
-    // The copy buffer of Ctrl+C: a set of entry indices and its filled mark.
-    std::set<int32_t> mCopyBuffer;
-    bool mCopyBufferFilled = false;
+    void mouseUp(const juce::MouseEvent& inEvent) override;
+    void mouseDrag(const juce::MouseEvent& inEvent) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& inEditor) override;
+    void UpdateRelativeChildBounds() override;
 
-    // Asks for confirmation and deletes the selected songs or playlists.
-    virtual void DeleteCurrentSelection() { ++mDeleteRequests; }
-    // Pastes the copied entries after an entry.
-    virtual void PasteSelection(int32_t inAfter, const std::set<int32_t>& inEntries, bool inFilled, bool /*inCopy*/)
-    {
-        mPasteRequests.push_back({inAfter, inEntries, inFilled});
-    }
-    // Duplicates the selected songs or playlists.
-    virtual void DuplicateSelection() { ++mDuplicateRequests; }
-    struct PasteRequest
-    {
-        int32_t mAfter;
-        std::set<int32_t> mEntries;
-        bool mFilled;
-    };
-    int32_t mDeleteRequests = 0;
-    int32_t mDuplicateRequests = 0;
-    std::vector<PasteRequest> mPasteRequests;
-
-    // Scrolls the view so that the entry shows (-1: nothing).
-    virtual void ScrollToIndex(int32_t inIndex) { mScrolledIndex = inIndex; }
-    int32_t GetScrolledIndex() const { return mScrolledIndex; }
-
-    // What the playlist controller tells its view. The items are the controller's entries; the view
-    // keeps the marks until it draws them.
-    virtual void RemoveAllItems() { mSelection.clear(); }
-    virtual void RebuildItems() { ++mRebuilds; }
-    virtual void SetCurrentEntry(int32_t inIndex, bool /*inScroll*/) { mCurrentEntry = inIndex; }
-    // Marks the entry selected (-1 clears).
-    virtual void SetSelectedIndex(int32_t inIndex)
-    {
-        SetSelection(inIndex >= 0 ? std::set<int32_t>{inIndex} : std::set<int32_t>{});
-    }
-    // Scrolls to the entry; answers the entry's top in the view.
-    virtual int32_t GetItemY(int32_t inIndex)
-    {
-        ScrollToIndex(inIndex);
-        return 0;
-    }
-    // The view's message popup with an "Ok" button.
-    virtual void ShowMessage(const std::string& inTitle, const std::string& inText)
-    {
-        mMessages.emplace_back(inTitle, inText);
-    }
-    // The "Fold Playlists Filter" button stays disabled until the controller has started.
-    virtual void EnableFoldPlaylistsFilter() { mFoldEnabled = true; }
-    int32_t mRebuilds = 0;
-    int32_t mCurrentEntry = -1;
-    bool mFoldEnabled = false;
-    std::vector<std::pair<std::string, std::string>> mMessages;
-
-    bool keyPressed(const juce::KeyPress& inKey) override;
-
-    // Finds the save popup and the message popup of the GUI (either may be absent).
-    void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
-    // Saves the first selected song's preset as an ordinary preset: posts SaveEntryAsPreset, which
-    // opens the save popup for it (nothing when the first selected entry is no song).
-    virtual void SaveSelectedAsPreset();
-    // The posted step: the current song's edited preset, or the song's playlist copy read from its
-    // file, goes into the save popup; a preset without a name or bank is an error.
-    void SaveEntryAsPreset(int32_t inEntry);
-    // The save popup's confirmation: the preset is saved under that identity as a user preset that
-    // is no playlist copy.
-    void PopupSaveOk(const PresetDataId& inIdentity) override;
-    const PresetData& GetPresetToSave() const { return mPresetToSave; }
-
-    // Presets dragged from the browser's result list ("ROW_PRESET_DRAG") become songs (AddDroppedPresets).
-    bool isInterestedInDragSource(const SourceDetails& inDetails) override;
-    void itemDropped(const SourceDetails& inDetails) override;
-    // Adds preset files as songs: before the selected song, at the end of the selected playlist, else at
-    // the end of the last playlist. False when there is no such playlist or it is full.
-    bool AddDroppedPresets(const std::vector<std::string>& inPaths);
-
-    template <typename... Inputs>
-    static PlaylistComponent* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new PlaylistComponent(inTitle, nullptr);
-    }
+    int32_t mPlaylistNumber = -1;  // position of the playlist among the controller's playlists
+    std::string mPlaylistName;     // header
+    int32_t mSongIndex = -1;       // song: its slot in the playlist
+    std::string mFilePath;         // song: the preset copy's path
+    std::string mSongName;         // song
+    int32_t mIconSize = 0;
+    int32_t mExpandButtonX = 0;
 
 private:
-    PresetBrowserController* mController; // not owned
-    PresetSavePopup* mSavePopup = nullptr;   // not owned
-    MessagePopup* mMessagePopup = nullptr;   // not owned
-    PresetData mPresetToSave;
+    const bool mIsHeader;
+    PlaylistComponent& mOwner;
+    std::unique_ptr<Button> mExpand;
+};
+
+// The playlists panel of the preset browser: every playlist of the browser's playlist controller
+// as a header line followed by a line per song, foldable per playlist, with its own multiple
+// selection, the current song marked, in-place renames, a context menu (copy, paste, delete,
+// duplicate, save as preset, export), import, and drag and drop of songs, playlists and of rows
+// of the browser's result list. It never edits the playlists itself: every change goes to the
+// playlist controller, which rebuilds the lines afterwards (RebuildItems). Edits started by a
+// menu, a popup button or a drop are posted and run once that event has returned; they carry
+// paths and names, never lines, and look the entries up again when they run. Message thread only.
+class PlaylistComponent : public SCList, public SavePopupListener, public juce::DragAndDropTarget
+{
+public:
+    static constexpr int32_t kMaxSongsPerPlaylist = 128;
+    static constexpr const char* kDragSongs = "DRAG_PRESETS";
+    static constexpr const char* kDragPlaylists = "DRAG_PLAYLIST";
+    static constexpr const char* kWarnDuplicationPreference = "Pref_WarnAboutPresetDuplication";
+
+    PlaylistComponent(const std::string& inName, PresetBrowserController* inController, int32_t inSkipInit = 0);
+    ~PlaylistComponent() override;
+
+    // The creator of "playlistcomponent": colours and the lines' button attributes.
+    static PlaylistComponent* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
+                                     DeclarativeUI::UIBuilderContext& ioContext,
+                                     PresetBrowserController* inController, int32_t inSkipInit);
+
+    // ---- What the playlist controller and the browser ask of the view ----
+
+    // Whether the view is on screen, and whether an entry's line shows in it (not folded away).
+    virtual bool IsViewShowing() const { return isShowing(); }
+    virtual bool IsRowShowing(int32_t inIndex) const;
+    // Drops every line, the selection and the clipboard.
+    void RemoveAllItems();
+    // Rebuilds every line from the controller's entries.
+    virtual void RebuildItems();
+    // The controller's current entry changed.
+    void SetCurrentEntry(int32_t inIndex, bool /*inScroll*/) { SetCurrentItem(inIndex, true); }
+    // The controller selected an entry (-1: none).
+    void SetSelectedIndex(int32_t inIndex) { SelectEntry(inIndex); }
+    // Scrolls the entry into view; answers the line's top (0 when there is none).
+    int32_t GetItemY(int32_t inIndex);
+    // The message popup with an "Ok" button (the controller's refusals).
+    virtual void ShowMessage(const std::string& inTitle, const std::string& inText);
+    // The fold button of the panel works once the controller has read its playlists.
+    virtual void EnableFoldPlaylistsFilter();
+
+    void SetCurrentItem(int inIndex, bool inNotify) override;
+    void ClearCurrentItem();
+    void SelectEntry(int32_t inIndex);
+    void ScrollToItem(int32_t inIndex);
+    int32_t GetScrolledIndex() const { return mScrolledIndex; }
+    PlaylistTreeRow* GetRow(int32_t inIndex) const;
+    PresetBrowserController* GetBrowserController() const { return mBrowserController; }
+    // The line of the entry the controller selected last; null when none.
+    PlaylistTreeRow* GetSelectedItem() const { return GetRow(mSelectedEntry); }
+
+    // ---- Selection, folding ----
+
+    const std::set<int32_t>& GetSelection() const { return mSelection; }
+    void SetSelection(std::set<int32_t> inIndices);
+    int32_t GetSelectionAnchor() const { return mSelectionAnchor; }
+    const std::set<int32_t>& GetClipboard() const { return mClipboard; }
+    bool IsExpanded(int32_t inPlaylist) const;
+    bool ToggleFold(int32_t inPlaylist);
+    bool ApplyFold(int32_t inPlaylist);
+    void UpdateItemStates();
+    // "ShowOrHideRenumberPlaylists": 1 while a playlist's number differs from its position.
+    void UpdateRenumberIndicator();
+    int32_t GetRenumberIndicator() const { return mRenumberIndicator; }
+
+    // ---- Editing ----
+
+    // The right-click menu of a line (shown asynchronously; the choice runs in its callback).
+    void ShowContextMenu(int32_t inRow);
+    // The menu's items for a line (id, text, enabled), separators with id 0.
+    struct MenuItem
+    {
+        int32_t mId;
+        std::string mText;
+        bool mEnabled;
+    };
+    std::vector<MenuItem> BuildContextMenu(int32_t inRow);
+    void HandleContextMenuChoice(int32_t inId, int32_t inPasteTarget);
+    void CopySelection() { mClipboard = mSelection; }
+    // Copies (inCopy) or moves the entries after entry inTarget; refused (false) when a playlist
+    // would hold more than 128 songs. The work is posted.
+    virtual bool PasteSelection(int32_t inTarget, const std::set<int32_t>& inEntries, bool inCopy, bool inRefill);
+    virtual void DuplicateSelection();
+    virtual void DeleteCurrentSelection();
+    void ConfirmResetIndexes();
+    virtual void SaveSelectedAsPreset();
+    // The posted step of SaveSelectedAsPreset: the song at that entry goes into the save popup.
+    void SaveEntryAsPreset(int32_t inEntry);
+    void PopupSaveOk(const PresetDataId& inIdentity) override;
+    const PresetData& GetPresetToSave() const { return mPresetToSave; }
+    void ExportSelectedPlaylists();
+    void ImportInPlaylists();
+    // The import of a chosen file (a playlist archive or a preset file); false on an error.
+    bool ImportFile(const std::string& inPath);
+    bool IsSingleSongSelected() const;
+    bool IsOnlyPlaylistsSelected() const;
+    // A header line's rename was confirmed; a song line's rename likewise.
+    virtual void PlaylistButtonTextValidated(int32_t inPlaylist, const std::string& inText);
+    void SongTextValidated(const PlaylistTreeRow& inRow, const std::string& inText);
+    // Opens the rename editor of a line (posted by a double-click).
+    void StartRename(int32_t inRow, juce::Point<int> inPosition);
+    // The slot "CreateNewPlaylist".
+    void CreateNewPlaylist();
+
+    // ---- Drag and drop ----
+
+    // The entry after which a drop at a point of the list goes; -1 above the first line.
+    int32_t ItemIndexAtPosition(juce::Point<int> inPosition) const;
+    // The entry after which entries dropped at a point go; -2 when the drop is not allowed.
+    int32_t ComputeDropIndex(juce::Point<int> inPosition, const std::set<int32_t>& inEntries, bool inCopy) const;
+    // Presets dragged from the result list dropped at a point: they become songs of the playlist
+    // there. False when nothing was added.
+    bool DropPresets(juce::Point<int> inPosition, const std::vector<std::string>& inPaths);
+    int32_t GetDropTargetHeader() const { return mDropTargetHeader; }
+    bool IsDraggingLineShown() const { return mDraggingLine.isVisible(); }
+
+    bool isInterestedInDragSource(const SourceDetails& inDetails) override;
+    void itemDragEnter(const SourceDetails&) override {}
+    void itemDragMove(const SourceDetails& inDetails) override;
+    void itemDragExit(const SourceDetails& inDetails) override;
+    void itemDropped(const SourceDetails& inDetails) override;
+    bool shouldDrawDragImageWhenOver() override { return true; }
+
+    // ---- Component ----
+
+    bool keyPressed(const juce::KeyPress& inKey) override;
+    void visibilityChanged() override;
+    void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
+    void UpdateAfterChildrenLoading() override;
+    void UpdateRelativeChildBounds() override;
+    void PaintForeground(juce::Graphics& g) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* inComponent,
+                                       const juce::MouseEvent& inEvent) override;
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&) override;
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&) override;
+    void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+
+    juce::Colour mHighlightColour{0x00000000u};
+    juce::Colour mTextColourActive{0x00000000u};
+    juce::Colour mSeparatorColour{0x00000000u};
+    ButtonIconAttributes mItemAttributes;
+    bool mHasItemAttributes = false;
+    int32_t mItemFontHeight = 0;
+    int32_t mTextX = 0;
+
+protected:
+    PlaylistController* Playlists() const;
+    // The view scale used for the lines: the component's scale, 1 when it is not a positive number.
+    float ViewScale() const;
+    // Position (among the controller's playlists) of the playlist that holds an entry; -1 above the
+    // first header.
+    int32_t PlaylistOfEntry(int32_t inEntry) const;
+    int32_t HeaderRowOf(int32_t inPlaylist) const;
+    int32_t PlaylistCount() const;
+    int32_t SongCountOf(int32_t inPlaylist) const;
+    std::string PlaylistNameOf(int32_t inPlaylist) const;
+    bool IsHeaderEntry(int32_t inEntry) const;
+    // Runs work later on the message thread while this view still exists.
+    void Post(const char* inWhat, std::function<void(PlaylistComponent&)> inWork);
+    // The preset paths of the rows a result list drags (rows outside the result or without a name
+    // or bank are left out).
+    std::vector<std::string> DraggedPresetPaths(const PresetBrowserResultList& inList) const;
+    void ShowDuplicationWarning();
+    void ApplyRowStyle(PlaylistTreeRow& ioRow);
+    void PlaceDraggingLine(int32_t inY);
+    void StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEvent& inEvent);
+
+    PresetBrowserController* mBrowserController; // not owned
+    uint32_t mSkipInit = 0;
+    int32_t mDropTargetHeader = -1;
     std::set<int32_t> mSelection;
+    int32_t mSelectionAnchor = -1;
+    std::set<int32_t> mClipboard;
+    DeclarativeUI::SmartComponent mDraggingLine;
+    MessagePopup* mMessagePopup = nullptr;   // not owned
+    PresetSavePopup* mSavePopup = nullptr;   // not owned
+    PresetData mPresetToSave;
+    ZoomableComponent* mZoomable = nullptr; // not owned
+    Button* mFoldButton = nullptr;           // not owned
+    DeclarativeUI::SignalInt mSigShowOrHideRenumber;
+    DeclarativeUI::SignalInt mSigSelectionChanged;
+    DeclarativeUI::SignalVoid mSigItemDropped;
+    DeclarativeUI::SignalVoid mSigPlaylistAdded;
+    std::vector<bool> mExpanded;
+    int32_t mSelectedEntry = -1;
     int32_t mScrolledIndex = -1;
+    int32_t mRenumberIndicator = 0;
+    std::unique_ptr<juce::FileChooser> mFileChooser;
 };
 
 } // namespace Norvane::JuceNorvaneLib

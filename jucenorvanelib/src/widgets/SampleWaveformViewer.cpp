@@ -467,12 +467,7 @@ void SampleWaveformViewer::Publish()
     frame->mGlowColour = mGlowColour;
     DeclarativeUI::ViewRenderState* state = GetRenderState();
     frame->mLineScale = state && state->mScale > 0.0f ? state->mScale : 1.0f;
-    juce::Component* root = state ? state->mRootComponent : nullptr;
-    if (root && root->isParentOf(this))
-    {
-        const juce::Rectangle<int> area = root->getLocalArea(this, getLocalBounds());
-        frame->mViewArea = {area.getX(), root->getHeight() - area.getBottom(), area.getWidth(), area.getHeight()};
-    }
+    frame->mViewArea = GetOpenGLViewArea(*this, state ? state->mRootComponent : nullptr);
     std::lock_guard<std::mutex> lock(mFrameMutex);
     mFrame = std::move(frame);
 }

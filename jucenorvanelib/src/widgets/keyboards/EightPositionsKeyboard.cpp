@@ -159,6 +159,9 @@ void EightPositionsKeyboardKey::SendVelocity(uint32_t inVelocity)
 {
     const float value = static_cast<float>(inVelocity) * IKeyboard::kVelocityStep;
     IParameterController* controller = GetParameterController(-1);
+    // A keyboard declared without a parameter plays nothing.
+    if (controller == nullptr || controller->GetParamId() == -1)
+        return;
     NLOG("gui_event", kLogNotice, "EightPositionsKeyboard key clicked, param:", controller->GetName(),
          " velocity:", value);
     if (controller->GetValue() == value)
@@ -312,7 +315,8 @@ void EightPositionsKeyboard::CreateKeys()
     int32_t k = 0;
     for (auto& [note, info] : mKeys)
     {
-        const int32_t id = mParamBaseId + k;
+        // Without a parameter every key stays unbound (the ids after -1 belong to other parameters).
+        const int32_t id = mParamBaseId == -1 ? -1 : mParamBaseId + k;
         ++k;
         const auto n = static_cast<int32_t>(note);
         std::unique_ptr<EightPositionsKeyboardKey> lower;

@@ -10,6 +10,7 @@
 #include "xml_tools.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <memory>
 
@@ -192,9 +193,20 @@ KeyboardSelector::KeyboardSelector(const std::string& inName, IParameterControll
     {
         if (GetRoleControllerIndex(kNotePressed) + 1 != inParamIds.size())
             NTHROW(inName + ": NotePressed must be the last parameter.");
+        // The pressed-note parameters are the nb-keys ids from NotePressed on: they must stay ids of
+        // the same kind (host or internal, never -1) and leave the zone and root parameters apart.
         std::vector<int32_t> others;
         for (int32_t k = 1; k < mNbKeys; ++k)
-            others.push_back(notePressed + k);
+        {
+            const int64_t id = static_cast<int64_t>(notePressed) + k;
+            const bool sameKind = notePressed < 0 ? id < -1 : id <= std::numeric_limits<int32_t>::max();
+            const auto id32 = static_cast<int32_t>(id);
+            if (!sameKind || id32 == GetRoleParamId(kFirstNote) || id32 == GetRoleParamId(kLastNote) ||
+                id32 == GetRoleParamId(kRootNote))
+                NTHROW(inName + ": NotePressed needs " + std::to_string(mNbKeys) +
+                       " consecutive parameters of its own.");
+            others.push_back(id32);
+        }
         if (!others.empty())
             Init(others);
     }
@@ -466,7 +478,7 @@ void KeyboardSelector::HandleMouse(const juce::MouseEvent& inEvent, bool inDragg
     {
         // A root or zone drag keeps its mode.
     }
-    else if (!inDragging && GetRoleParamId(kRootNote) != -1 && mRootRect.expanded(5).contains(inEvent.x, inEvent.y))
+    else if (!inDragging && RootRectApplies() && mRootRect.expanded(5).contains(inEvent.x, inEvent.y))
         mMode = kMoveRoot;
     else if (n < mZoneFirst)
         mMode = kMoveFirst;

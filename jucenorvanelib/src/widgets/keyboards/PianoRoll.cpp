@@ -924,8 +924,7 @@ void PianoRoll::PaintBackground(juce::Graphics& g)
                 {
                     const auto plain = static_cast<long long>(
                         std::llround(Bounded(mapping.NormalizedToPlain(Bounded(param1, 0.0f, 1.0f)), -1e9f, 1e9f)));
-                    if (plain == 0)
-                        continue;
+                    // A value shown as 0 is still a note: it is drawn with its label.
                     label = std::to_string(plain);
                 }
                 if (IsBound(kParam2))

@@ -99,9 +99,10 @@ RangeSelector::RangeSelector(const std::string& inName, IParameterControllerGene
         mMarkerImages.resize(2);
     const float start = ValueOf(GetParamIdFromIdx(0));
     const float stop = ValueOf(GetParamIdFromIdx(1));
+    // A start above the stop (a state saved that way) is shown as it is; the next drag orders it.
     if (!(stop >= start))
-        NTHROW("Value param " + std::to_string(GetParamIdFromIdx(1)) + " is lower than value param " +
-               std::to_string(GetParamIdFromIdx(0)));
+        NLOG("gui", kLogWarning, "Range selector ", inName, ": value param ", GetParamIdFromIdx(1),
+             " is lower than value param ", GetParamIdFromIdx(0));
     for (const float value : {start, stop})
         if (!(value >= 0.0f) || value > 1.0f)
             NTHROW("Param Value should be normalized " + SixDecimals(value));
@@ -187,14 +188,16 @@ void RangeSelector::PaintForeground(juce::Graphics& g)
     }
 }
 
+// The selector also hears the mouse events of its child and of the keys inside it: positions are
+// taken in the selector's own coordinates, wherever the event came from.
 void RangeSelector::mouseDown(const juce::MouseEvent& inEvent)
 {
-    Guard("mouseDown", [&] { HandleMouseDown(inEvent); });
+    Guard("mouseDown", [&] { HandleMouseDown(inEvent.getEventRelativeTo(this)); });
 }
 
 void RangeSelector::mouseDrag(const juce::MouseEvent& inEvent)
 {
-    Guard("mouseDrag", [&] { HandleMouseDrag(inEvent); });
+    Guard("mouseDrag", [&] { HandleMouseDrag(inEvent.getEventRelativeTo(this)); });
 }
 
 void RangeSelector::mouseUp(const juce::MouseEvent&)
@@ -253,6 +256,9 @@ void RangeSelector::SetDraggedValue(float inValue)
 
 void RangeSelector::UpdateViewFromModel(int32_t inParamId)
 {
+    // A split parameter's value is copied into its end of the zone; a drag under way keeps the
+    // marker it holds.
+    const int32_t dragged = mDraggedParamId;
     if (inParamId != -1 && inParamId == mSplitStopId)
     {
         mDraggedParamId = GetParamIdFromIdx(1);
@@ -263,6 +269,7 @@ void RangeSelector::UpdateViewFromModel(int32_t inParamId)
         mDraggedParamId = GetParamIdFromIdx(0);
         SetDraggedValue(ValueOf(inParamId));
     }
+    mDraggedParamId = dragged;
     repaint();
 }
 

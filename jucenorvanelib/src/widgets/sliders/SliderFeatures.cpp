@@ -1,6 +1,7 @@
 #include "widgets/sliders/SliderFeatures.h"
 
 #include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "widgets/sliders/Sliders.h"
 
 #include <typeinfo>
@@ -90,6 +91,12 @@ void SetParser(AttributeRegistry& ioTable, const std::string& inName,
 
 } // namespace
 
+void ThrowSliderFeatureError(const std::string& inComponentName, const std::string& inText, int inLine)
+{
+    throw CException("(" + inComponentName + ") " + inText, "jucenorvanelib/src/widgets/sliders/SliderFeatures",
+                     inLine);
+}
+
 int FaderBase::ParseFaderShape(const std::string& inText, const std::string& inContext)
 {
     if (inText == "rectangle")
@@ -133,6 +140,14 @@ bool WithGhost::SetGhostValue(int, float inValue)
 void WithGhost::RegisterAttributes(AttributeRegistry& t)
 {
     AddColour<GhostBase>(t, "ghost-color", &GhostBase::mGhostColour, juce::Colour(0x3fffffffu));
+}
+
+void WithSecondaryParam::Init(rapidxml::xml_node<char>*, const std::string& inComponentName,
+                              DeclarativeUI::UIBuilderContext&, const DeclarativeUI::ParametersAttributes& inParams)
+{
+    if (inParams.FindParamName("secondary") == -1)
+        ThrowSliderFeatureError(inComponentName, "WithSecondaryParam requires a multiple-param with title \"secondary\" ",
+                                __LINE__);
 }
 
 void WithSecondaryParam::RegisterAttributes(AttributeRegistry& t)
@@ -179,11 +194,34 @@ void WithModulationDisplay::SetHasModulation(bool inOn)
     mSlider.repaint();
 }
 
+void WithMagnetism::Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+                         DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes&)
+{
+    int zones = 0;
+    const auto count = [&zones](rapidxml::xml_node<char>*) { ++zones; };
+    DeclarativeUI::UIBuilderUtils::BuildExpandedChildren(inElement, ioContext, "zone", count, 0);
+    if (rapidxml::xml_node<char>* style = DeclarativeUI::UIBuilderUtils::GetPredefinedStyleNode(
+            inElement->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants))
+        DeclarativeUI::UIBuilderUtils::BuildExpandedChildren(style, ioContext, "zone", count, 0);
+    if (zones == 0)
+        ThrowSliderFeatureError(inComponentName, "WithMagnetism: need at least one <zone>.", __LINE__);
+}
+
 void WithVaryingColor::RegisterAttributes(AttributeRegistry& t)
 {
     AddFloat<VaryingColorBase>(t, "min-alpha", &VaryingColorBase::mMinAlpha, 0.5f);
     AddFloat<VaryingColorBase>(t, "max-alpha", &VaryingColorBase::mMaxAlpha, 1.0f);
     AddFloat<VaryingColorBase>(t, "alpha-origin", &VaryingColorBase::mAlphaOrigin, 0.5f);
+}
+
+void WithParamConstrainer::Init(rapidxml::xml_node<char>*, const std::string& inComponentName,
+                                DeclarativeUI::UIBuilderContext&, const DeclarativeUI::ParametersAttributes& inParams)
+{
+    if (inParams.FindParamName("constrain-upper") == -1 && inParams.FindParamName("constrain-lower") == -1)
+        ThrowSliderFeatureError(inComponentName,
+                                "WithParamConstrainer requires at least a multiple-param with title "
+                                "\"constrain-upper\" or \"constrain-lower\"",
+                                __LINE__);
 }
 
 void WithParamConstrainer::RegisterAttributes(AttributeRegistry& ioTable, const std::string& inName,
@@ -214,6 +252,14 @@ void WithHighlightedRegion::RemoveHighlight()
     mRegionFrom = -1.0f;
     mRegionTo = -1.0f;
     mSlider.repaint();
+}
+
+void WithNotifyOnMouseUp::Init(rapidxml::xml_node<char>*, const std::string& inComponentName,
+                               DeclarativeUI::UIBuilderContext&, const DeclarativeUI::ParametersAttributes& inParams)
+{
+    if (inParams.FindParamName("secondary") == -1)
+        ThrowSliderFeatureError(inComponentName,
+                                "WithNotifyOnMouseUp requires a multiple-param with title \"secondary\" ", __LINE__);
 }
 
 std::unique_ptr<SliderFeature> CreateSliderFeature(SliderFeatureKind inKind, ISlider& inSlider)
@@ -257,7 +303,23 @@ void RegisterSliderFeatureAttributes(SliderFeatureKind inKind, AttributeRegistry
         break;
     case SliderFeatureKind::Switch: WithSwitch::RegisterAttributes(ioTable); break;
     case SliderFeatureKind::HighlightedRegion: WithHighlightedRegion::RegisterAttributes(ioTable); break;
-    default: break;
+    case SliderFeatureKind::HideOnDefaultValue:
+        AddColour<HideOnDefaultValueBase>(ioTable, "hidding-color", &HideOnDefaultValueBase::mHidingColour,
+                                          juce::Colour(0xff555555u));
+        break;
+    case SliderFeatureKind::MappedSensitivity:
+        AddBool<MappedSensitivityBase>(ioTable, "bipolar-sensitivity", &MappedSensitivityBase::mBipolarSensitivity,
+                                       false);
+        break;
+    case SliderFeatureKind::CustomResetValue:
+        AddFloat<CustomResetValueBase>(ioTable, "custom-reset-value", &CustomResetValueBase::mCustomResetValue, 0.5f);
+        break;
+    case SliderFeatureKind::Discretization:
+        AddInt<DiscretizationBase>(ioTable, "steps", &DiscretizationBase::mSteps, -1);
+        break;
+    case SliderFeatureKind::Magnetism:
+    case SliderFeatureKind::NotifyOnMouseUp: break;
+    default: NTHROW("unknown slider feature " + std::to_string(static_cast<int>(inKind)));
     }
 }
 

@@ -16,6 +16,10 @@ namespace Norvane::JuceNorvaneLib {
 
 struct ParamTooltipEntry;
 
+// Throws the creation error of a feature: "(" + component name + ") " + the feature's text,
+// located in the slider features at the given line.
+[[noreturn]] void ThrowSliderFeatureError(const std::string& inComponentName, const std::string& inText, int inLine);
+
 // The features that a slider type adds to a view, in the order of their declaration.
 enum class SliderFeatureKind : int
 {
@@ -161,6 +165,7 @@ class HideOnDefaultValueBase
 {
 public:
     virtual ~HideOnDefaultValueBase() = default;
+    juce::Colour mHidingColour{0xff555555u};
 };
 
 class VaryingColorBase
@@ -176,6 +181,7 @@ class MappedSensitivityBase
 {
 public:
     virtual ~MappedSensitivityBase() = default;
+    bool mBipolarSensitivity = false;
 };
 
 class ParamConstrainerBase
@@ -190,6 +196,7 @@ class CustomResetValueBase
 {
 public:
     virtual ~CustomResetValueBase() = default;
+    float mCustomResetValue = 0.5f;
 };
 
 class SwitchBase
@@ -208,6 +215,8 @@ class DiscretizationBase
 {
 public:
     virtual ~DiscretizationBase() = default;
+    // -1: not discretised.
+    int mSteps = -1;
 };
 
 class HighlightedRegionBase
@@ -271,6 +280,9 @@ class WithSecondaryParam : public SliderFeature, public SecondaryParamBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::SecondaryParam; }
+    // Needs a parameter titled "secondary".
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
 };
 
@@ -302,6 +314,9 @@ class WithMagnetism : public SliderFeature, public MagnetismBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::Magnetism; }
+    // Needs at least one "zone" child, on the element or on its predefined style.
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
 };
 
 class WithHideOnDefaultValue : public SliderFeature, public HideOnDefaultValueBase
@@ -331,6 +346,9 @@ class WithParamConstrainer : public SliderFeature, public ParamConstrainerBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::ParamConstrainer; }
+    // Needs a parameter titled "constrain-upper" or "constrain-lower".
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
     // One float entry reaching a field of the constrainer's state.
     static void RegisterAttributes(AttributeRegistry& ioTable, const std::string& inName,
                                    float ParamConstrainerBase::*inField, float inDefault);
@@ -378,6 +396,9 @@ class WithNotifyOnMouseUp : public SliderFeature, public NotifyOnMouseUpBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::NotifyOnMouseUp; }
+    // Needs a parameter titled "secondary".
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
 };
 
 // A new feature of that kind for the slider.

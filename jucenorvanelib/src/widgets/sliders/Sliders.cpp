@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "xml_tools.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include <map>
@@ -150,33 +151,45 @@ bool SliderComposition::FeaturesSetGhostValue(int inParamId, float inValue)
     return false;
 }
 
-const AttributeRegistry& SliderComposition::ComposedAttributes(const AttributeRegistry& inViewTable) const
+const AttributeRegistry& SliderComposition::ComposedAttributes(const AttributeRegistry& inViewTable,
+                                                              const char* inViewName) const
 {
-    // One table per view table and type, built on first use and kept for the process.
+    return GetComposedAttributes(inViewTable, inViewName, mRow);
+}
+
+const AttributeRegistry& GetComposedAttributes(const AttributeRegistry& inViewTable, const char* inViewName,
+                                               const SliderTypeRow& inRow)
+{
+    // One table per view and type, kept for the process. ImageSlider and ImageTextSlider share a
+    // view table, so the view's name is part of the key.
     static std::mutex guard;
-    static std::map<std::pair<const AttributeRegistry*, const SliderTypeRow*>, std::unique_ptr<AttributeRegistry>>
-        tables;
+    static std::map<std::pair<std::string, const SliderTypeRow*>, std::unique_ptr<AttributeRegistry>> tables;
     const std::lock_guard<std::mutex> lock(guard);
-    std::unique_ptr<AttributeRegistry>& table = tables[{&inViewTable, &mRow}];
-    if (!table)
-    {
-        table = std::make_unique<AttributeRegistry>(inViewTable.Derive(inViewTable.GetName()));
-        table->Set("show-standard-tooltip",
-                   {kAttributeBool, true,
-                    [](const AttributesHolder& h) {
-                        return AttributeValue(dynamic_cast<const SliderComposition&>(h).mShowStandardTooltip);
-                    },
-                    [](AttributesHolder& h, const AttributeValue& v) {
-                        dynamic_cast<SliderComposition&>(h).mShowStandardTooltip = v.TruthValue();
-                    },
-                    {}, 0});
-        const std::string type = mRow.mType;
-        table->Set("type", {kAttributeString, type, [type](const AttributesHolder&) { return AttributeValue(type); },
-                            [](AttributesHolder&, const AttributeValue&) {}, {}, kAttributeNotCopied});
-        for (std::size_t index = 0; index < mRow.mFeatureCount; ++index)
-            RegisterSliderFeatureAttributes(mRow.mFeatures[index], *table);
-    }
-    return *table;
+    const std::pair<std::string, const SliderTypeRow*> key{inViewName, &inRow};
+    const auto found = tables.find(key);
+    if (found != tables.end())
+        return *found->second;
+
+    // Built aside and kept only once complete.
+    auto table = std::make_unique<AttributeRegistry>(inViewTable.Derive(inViewName));
+    table->Set("show-standard-tooltip",
+               {kAttributeBool, true,
+                [](const AttributesHolder& h) {
+                    return AttributeValue(dynamic_cast<const SliderComposition&>(h).mShowStandardTooltip);
+                },
+                [](AttributesHolder& h, const AttributeValue& v) {
+                    const bool on = v.TruthValue();
+                    dynamic_cast<SliderComposition&>(h).mShowStandardTooltip = on;
+                },
+                {}, 0});
+    // "type" is fixed by the class (flag 1) and never copied to another component.
+    constexpr uint32_t kTypeEntryFlags = 1u | kAttributeNotCopied;
+    const std::string type = inRow.mType;
+    table->Set("type", {kAttributeString, std::string(), [type](const AttributesHolder&) { return AttributeValue(type); },
+                        [](AttributesHolder&, const AttributeValue&) {}, {}, kTypeEntryFlags});
+    for (std::size_t index = 0; index < inRow.mFeatureCount; ++index)
+        RegisterSliderFeatureAttributes(inRow.mFeatures[index], *table);
+    return *tables.emplace(key, std::move(table)).first->second;
 }
 
 // ---- The composer ----
@@ -213,11 +226,10 @@ SliderComposer<View>* SliderComposer<View>::Create(rapidxml::xml_node<char>* inE
     auto slider = std::make_unique<SliderComposer<View>>(inComponentName, inRow, record,
                                                          inGenerator ? inGenerator : ioContext.mGenerator, ids);
     slider->mViewName = inViewName;
-    const UIBuilderUtils::XmlNode* style = UIBuilderUtils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
-                                                                  ioContext.mPredefinedStyles,
-                                                                  ioContext.mStringConstants);
-    slider->mShowStandardTooltip =
-        UIBuilderUtils::GetBoolAttribute("show-standard-tooltip", inElement, style, true, ioContext);
+    // Read from the element only, never from its predefined style.
+    if (const auto* standardTooltip = inElement->first_attribute("show-standard-tooltip"))
+        slider->mShowStandardTooltip = xml_tools::GetBoolAttributeWithConstants(
+            standardTooltip, std::string(inElement->name(), inElement->name_size()), ioContext.mNumericConstants);
     InitFromParametersAttributes(inElement, inComponentName, ioContext, params, slider.get(), false);
     slider->InitMidiAssignables(ioContext.mMidiAssignmentManager, slider.get());
     RegisterParamTooltip(slider.get(), slider.get(), ioContext.mParamTooltipManager, params);
@@ -283,10 +295,34 @@ void SliderComposer<View>::SetGhostValue(int32_t inParamId, float inValue)
         ISlider::SetGhostValue(inParamId, inValue);
 }
 
+namespace {
+
+// The element name of each view, which names its compositions' attribute tables.
+template <class View>
+constexpr const char* kViewElementName = nullptr;
+template <>
+constexpr const char* kViewElementName<ISlider> = "slider";
+template <>
+constexpr const char* kViewElementName<SoftBar> = "softbar";
+template <>
+constexpr const char* kViewElementName<SoftKnob> = "softknob";
+template <>
+constexpr const char* kViewElementName<SoftImageKnob> = "softimageknob";
+template <>
+constexpr const char* kViewElementName<SlidingKnob> = "slidingknob";
+template <>
+constexpr const char* kViewElementName<ImageSlider> = "imageslider";
+template <>
+constexpr const char* kViewElementName<TextSlider> = "textslider";
+template <>
+constexpr const char* kViewElementName<ImageTextSlider> = "imagetextslider";
+
+} // namespace
+
 template <class View>
 const AttributeRegistry& SliderComposer<View>::GetAttributes() const
 {
-    return ComposedAttributes(View::GetAttributes());
+    return ComposedAttributes(View::GetAttributes(), kViewElementName<View>);
 }
 
 template class SliderComposer<ISlider>;
@@ -343,9 +379,9 @@ const SliderViewRow* FindSliderView(const std::string& inViewName)
 
 } // namespace
 
-bool IsSliderViewName(const std::string& inElementName)
+bool IsSliderViewTag(const std::string& inTagName)
 {
-    return FindSliderView(inElementName) != nullptr;
+    return inTagName != "slider" && inTagName != "softbar" && FindSliderView(inTagName) != nullptr;
 }
 
 SmartComponent* DispatchSliderView(const std::string& inViewName, const std::string& inType,
@@ -355,7 +391,8 @@ SmartComponent* DispatchSliderView(const std::string& inViewName, const std::str
 {
     const SliderViewRow* view = FindSliderView(inViewName);
     const SliderTypeRow* type = FindSliderType(inType);
-    if (!view || !type)
+    // The feature-less composition has a path of its own.
+    if (!view || !type || type == &GetSliderTypeTable().front())
         return nullptr;
     return view->mCreate(inElement, inComponentName, *type, inViewName, inParent, ioContext, inGenerator);
 }

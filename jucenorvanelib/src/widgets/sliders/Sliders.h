@@ -72,7 +72,7 @@ protected:
     void ComposeTooltip(std::vector<ParamTooltipEntry>& ioEntries);
     bool FeaturesSetGhostValue(int inParamId, float inValue);
     // The composed attribute table of this view and type (built once per pair).
-    const AttributeRegistry& ComposedAttributes(const AttributeRegistry& inViewTable) const;
+    const AttributeRegistry& ComposedAttributes(const AttributeRegistry& inViewTable, const char* inViewName) const;
 
     ISlider& mSlider;
     const SliderTypeRow& mRow;
@@ -106,10 +106,30 @@ public:
     const AttributeRegistry& GetAttributes() const override;
 };
 
+// The attribute table of the compositions of a view and a type: a copy of the view's table named
+// after the view's element name, then "show-standard-tooltip", "type" and the features' entries in
+// the row's order. Built once per view name and row, on first use from any thread; a build that
+// throws leaves nothing behind, and the next call builds again.
+const AttributeRegistry& GetComposedAttributes(const AttributeRegistry& inViewTable, const char* inViewName,
+                                               const SliderTypeRow& inRow);
+
+// The feature of class T (a feature, its state or an interface such as ModulationManagerDest or
+// Highlightable) that a component offers: the first such feature of a slider composition, else
+// the component itself when it is a T; null otherwise.
+template <class T>
+T* FindSliderFeature(juce::Component* inComponent)
+{
+    if (auto* composition = dynamic_cast<SliderComposition*>(inComponent))
+        if (T* feature = composition->FindFeature<T>())
+            return feature;
+    return dynamic_cast<T*>(inComponent);
+}
+
 // ---- The factory ----
 
-// Whether the element name is one of the eight slider views.
-bool IsSliderViewName(const std::string& inElementName);
+// Whether the GUI builder takes an element of this tag for a slider beyond the tags "slider" and
+// "softbar", which it tests itself: the six other view names.
+bool IsSliderViewTag(const std::string& inTagName);
 
 // The slider of an element whose name is a slider view: the view from the element name (or
 // "view" on a "slider" element), the features from "type". Throws CException for an unknown view

@@ -1,0 +1,232 @@
+// The oscilloscope on a real engine feedback stream: the display period from the frequency list
+// (also frequencies above the rate, infinite ones and lists that change size), the trigger, narrow
+// widths, the stream going away under the running timer, and the OpenGL variant's published copy.
+#include "OscilloscopeTestSupport.h"
+#include "UITestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+using namespace Norvane::JuceNorvaneLib;
+using namespace scopetest;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+constexpr double kPi = 3.14159265358979323846;
+
+// Writes one tick's worth (20 ms) of a signal into the stream, continuing from sample ioNext.
+void WriteTick(FeedbackStream& ioStream, const std::function<float(int64_t)>& inSignal, int64_t& ioNext,
+               int inCount = 882)
+{
+    std::vector<float> block(static_cast<size_t>(inCount));
+    for (float& sample : block)
+        sample = inSignal(ioNext++);
+    ioStream.Write(block.data(), block.size());
+}
+
+std::function<float(int64_t)> Sine(double inFrequency, double inOffset, double inAmplitude)
+{
+    return [=](int64_t i) {
+        return static_cast<float>(inOffset + inAmplitude * std::sin(2.0 * kPi * inFrequency * static_cast<double>(i) / kRate + 1.0));
+    };
+}
+
+// Ticks of 20 ms, each after the stream received what the engine wrote meanwhile.
+void PlayTicks(Scope& ioScope, FeedbackStream& ioStream, const std::function<float(int64_t)>& inSignal, int inTicks)
+{
+    int64_t next = 0;
+    for (int tick = 0; tick < inTicks; ++tick)
+    {
+        WriteTick(ioStream, inSignal, next);
+        ioScope.Tick();
+    }
+}
+
+class OscilloscopeTest : public ::testing::Test
+{
+protected:
+    OscilloscopeTest() { uitest::EnsureJuceGui(); }
+    DataGenerator mGenerator;
+};
+
+} // namespace
+
+TEST_F(OscilloscopeTest, ThePeriodFollowsTheFrequencyListAndNeverReachesZeroSamples)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* mName;
+        std::vector<float> mFrequencies;
+        int32_t mSamples;
+        float mSeconds;
+    } cases[] = {
+        {"one note", {100.0f}, 441, 0.01f},
+        {"an octave: 1/200 divides 1/100", {100.0f, 200.0f}, 441, 0.01f},
+        // Two entries where the list was made for one: the second one must count too.
+        {"a list longer than at construction", {200.0f, 100.0f}, 441, 0.01f},
+        {"no positive entry keeps 20 ms", {0.0f, -5.0f}, 882, 0.02f},
+        {"an empty list keeps 20 ms", {}, 882, 0.02f},
+        {"a long period is cut to 80 ms", {10.0f}, 3528, 0.08f},
+        {"above the rate: one sample", {50000.0f}, 1, 0.00002f},
+        {"an infinite frequency is ignored", {inf}, 882, 0.02f},
+        {"not a number is ignored", {std::numeric_limits<float>::quiet_NaN(), 100.0f}, 441, 0.01f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        RegisteredStream stream(kRate);
+        Scope scope(mGenerator);
+        scope.Attach(stream.mHandle);
+        scope.SetFrequencies(c.mFrequencies);
+        PlayTicks(scope, stream.mStream, Sine(100.0, 0.0, 0.5), 12);
+        EXPECT_EQ(scope.mWidget->mFrequencies.size(), c.mFrequencies.size());
+        EXPECT_EQ(scope.mWidget->mPeriodSamples, c.mSamples);
+        EXPECT_NEAR(scope.mWidget->mPeriodSeconds, c.mSeconds, 1e-7f);
+        EXPECT_GT(scope.mWidget->mRepaints, 0u) << "the ticks went as far as the drawing";
+        for (float v : scope.mWidget->mDisplay)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(OscilloscopeTest, TheTriggerIsTheLevelCrossingInTheMiddleOfTheRange)
+{
+    const struct
+    {
+        const char* mName;
+        std::function<float(int64_t)> mSignal;
+        float mThreshold;
+        bool mRising;
+    } cases[] = {
+        {"0.2 to 0.8: the rising 0.5", Sine(100.0, 0.5, 0.3), 0.5f, true},
+        {"-0.8 to -0.2: the falling -0.5", Sine(100.0, -0.5, 0.3), -0.5f, false},
+        {"around zero: the rising 0", Sine(100.0, 0.0, 0.7), 0.0f, true},
+        {"quiet: the rising 0", Sine(100.0, 0.0, 0.0009), 0.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        RegisteredStream stream(kRate);
+        Scope scope(mGenerator);
+        scope.Attach(stream.mHandle);
+        scope.SetFrequencies({100.0f});
+        PlayTicks(scope, stream.mStream, c.mSignal, 3);
+        const std::vector<float>& h = scope.mWidget->mHistory;
+        const float t = scope.mWidget->mTriggerPosition;
+        ASSERT_GT(t, 0.0f);
+        const size_t i = static_cast<size_t>(t);
+        ASSERT_LT(i + 1, h.size());
+        if (c.mRising)
+            EXPECT_TRUE(h[i] < c.mThreshold && c.mThreshold <= h[i + 1]) << h[i] << " " << h[i + 1];
+        else
+            EXPECT_TRUE(h[i] > c.mThreshold && c.mThreshold >= h[i + 1]) << h[i] << " " << h[i + 1];
+        const float between = h[i] + (t - static_cast<float>(i)) * (h[i + 1] - h[i]);
+        EXPECT_NEAR(between, c.mThreshold, 1e-4f);
+    }
+
+    // Without a crossing the period starts at the oldest sample.
+    Scope flat(mGenerator);
+    flat.mWidget->mHistory.assign(2000, 0.3f);
+    EXPECT_EQ(flat.mWidget->FindTrigger(), 0.0f);
+}
+
+TEST_F(OscilloscopeTest, NarrowWidgetsDrawWithoutDividingByZero)
+{
+    for (int width : {0, 1, 2, 10, 14, 15, 200})
+    {
+        SCOPED_TRACE(width);
+        for (bool openGL : {false, true})
+        {
+            RegisteredStream stream(kRate);
+            Scope scope(mGenerator, openGL, width);
+            scope.Attach(stream.mHandle);
+            scope.SetFrequencies({50000.0f});
+            PlayTicks(scope, stream.mStream, Sine(440.0, 0.0, 0.8), 4);
+            EXPECT_EQ(scope.mWidget->mDisplay.size(), static_cast<size_t>(width));
+            juce::Image image(juce::Image::ARGB, std::max(width, 1), 100, true);
+            juce::Graphics g(image);
+            scope.mWidget->paint(g);
+        }
+
+        // The glow's polylines: each band pairs two lines of equal length, all finite.
+        OpenGLOscilloscope::Frame frame;
+        frame.mWidth = width;
+        frame.mHeight = 100;
+        frame.mDisplay.assign(static_cast<size_t>(width), 0.25f);
+        const OpenGLOscilloscope::Geometry geometry = OpenGLOscilloscope::BuildGeometry(frame);
+        EXPECT_EQ(geometry.mWave.size(), width < 1 ? 0u : static_cast<size_t>(std::max(1, width - 1)));
+        EXPECT_EQ(geometry.mBandAbove.size(), geometry.mWave.size());
+        EXPECT_EQ(geometry.mUpperEdge.size(), geometry.mWave.size());
+        EXPECT_EQ(geometry.mEnvelopeTop.size(), geometry.mEnvelopeCentre.size());
+        EXPECT_EQ(geometry.mEnvelopeBottom.size(), geometry.mEnvelopeCentre.size());
+        for (const auto* line : {&geometry.mWave, &geometry.mUpperEdge, &geometry.mEnvelopeTop, &geometry.mEnvelopeCentre})
+            for (const auto& point : *line)
+                ASSERT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
+    }
+}
+
+TEST_F(OscilloscopeTest, AnUnregisteredStreamIsNoLongerReadAndANewOneIsTakenUp)
+{
+    auto stream = std::make_unique<RegisteredStream>(kRate);
+    Scope scope(mGenerator);
+    scope.Attach(stream->mHandle);
+    int64_t next = 0;
+    WriteTick(stream->mStream, Sine(100.0, 0.0, 0.5), next);
+    scope.Tick();
+    ASSERT_EQ(scope.mWidget->mReads, 1u);
+    const size_t before = scope.mWidget->mHistory.size();
+    ASSERT_GT(before, 0u);
+
+    // The owner unregisters the stream (the engine is reloaded, the component terminates) while the
+    // widget's timer still runs, then destroys it.
+    stream->Unregister();
+    WriteTick(stream->mStream, Sine(100.0, 0.0, 0.5), next);
+    scope.Tick();
+    EXPECT_EQ(scope.mWidget->mReads, 1u) << "an unregistered stream was read";
+    stream.reset();
+    scope.Tick();
+    scope.Tick();
+    EXPECT_EQ(scope.mWidget->mReads, 1u);
+    EXPECT_LE(scope.mWidget->mHistory.size(), before);
+
+    // The reloaded engine's stream arrives under a new handle.
+    RegisteredStream reloaded(48000.0f);
+    scope.Attach(reloaded.mHandle);
+    EXPECT_EQ(scope.mWidget->mSampleRate, 48000.0f);
+    WriteTick(reloaded.mStream, Sine(100.0, 0.0, 0.5), next, 960);
+    scope.Tick();
+    EXPECT_EQ(scope.mWidget->mReads, 2u);
+
+    // A handle that resolves to nothing (forged, stale) is never read either.
+    scope.Attach(reloaded.mHandle + 1000);
+    scope.Tick();
+    EXPECT_EQ(scope.mWidget->mReads, 2u);
+}
+
+TEST_F(OscilloscopeTest, TheOpenGLVariantPublishesACopyOfTheDisplay)
+{
+    RegisteredStream stream(kRate);
+    Scope scope(mGenerator, true, 120);
+    auto& widget = static_cast<OpenGLOscilloscope&>(*scope.mWidget);
+    ASSERT_TRUE(widget.UsesOpenGL());
+    ASSERT_NE(widget.GetPublishedFrame(), nullptr) << "the layout publishes a first frame";
+    scope.Attach(stream.mHandle);
+    scope.SetFrequencies({100.0f});
+    PlayTicks(scope, stream.mStream, Sine(100.0, 0.0, 0.5), 3);
+    const std::shared_ptr<const OpenGLOscilloscope::Frame> frame = widget.GetPublishedFrame();
+    ASSERT_EQ(frame->mWidth, 120);
+    EXPECT_EQ(frame->mDisplay, widget.mDisplay);
+    EXPECT_NE(frame->mDisplay, std::vector<float>(120, 0.0f));
+
+    // Later changes of the widget do not reach a frame the OpenGL pass may be drawing.
+    const std::vector<float> drawn = frame->mDisplay;
+    widget.setBounds(0, 0, 60, 100);
+    EXPECT_EQ(frame->mDisplay, drawn);
+    EXPECT_EQ(widget.GetPublishedFrame()->mWidth, 60);
+    EXPECT_EQ(widget.GetPublishedFrame()->mDisplay.size(), 60u);
+}
