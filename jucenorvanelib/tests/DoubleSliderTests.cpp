@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace ui = Norvane::JuceNorvaneLib;
 using knobtest::KnobController;
@@ -100,7 +101,7 @@ TEST(DoubleSlider, DragRangesWithAndWithoutCtrl)
     }
 }
 
-TEST(DoubleSlider, DoubleClickResetsBothUnlessDisabled)
+TEST(DoubleSlider, DoubleClickResetsBothUnlessDisabledOrLearning)
 {
     DoubleRig rig;
     rig.mSlider->mouseDoubleClick(EventAt(*rig.mSlider, 50.0f, 100.0f, kLeft, 2));
@@ -109,11 +110,19 @@ TEST(DoubleSlider, DoubleClickResetsBothUnlessDisabled)
     EXPECT_EQ(rig.Second().mBegins, 1);
     EXPECT_EQ(rig.Second().mEnds, 1);
 
-    DoubleRig disabled;
-    disabled.mSlider->setEnabled(false);
-    disabled.mSlider->mouseDoubleClick(EventAt(*disabled.mSlider, 50.0f, 100.0f, kLeft, 2));
-    EXPECT_EQ(disabled.First().mValue, 0.5f);
-    EXPECT_EQ(disabled.Second().mValue, 0.5f);
+    // Disabled, or showing the MIDI-learn highlight: the click changes nothing.
+    for (const char* refusal : {"disabled", "learn highlight"})
+    {
+        DoubleRig refused;
+        if (std::string(refusal) == "disabled")
+            refused.mSlider->setEnabled(false);
+        else
+            refused.mSlider->GetEntries().front().mMidi.mLearnShown = true;
+        refused.mSlider->mouseDoubleClick(EventAt(*refused.mSlider, 50.0f, 100.0f, kLeft, 2));
+        EXPECT_EQ(refused.First().mValue, 0.5f) << refusal;
+        EXPECT_EQ(refused.Second().mValue, 0.5f) << refusal;
+        EXPECT_EQ(refused.First().mBegins + refused.Second().mBegins, 0) << refusal;
+    }
 }
 
 TEST(DoubleSlider, AFailingSwitchStaysInsideTheMouseCallback)

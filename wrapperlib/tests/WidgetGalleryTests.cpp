@@ -70,7 +70,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Controls, windows and dialogs
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     // Sliders: the views not drawn yet and the older slider's derived widgets
-    "slider", "imageslider", "imagetextslider",
+    "slider",
     "hoverable_knob", "opengl_knob",
     // Keyboards and sequencers
     // Envelope and curve editors

@@ -15,15 +15,7 @@ DoubleSlider* DoubleSlider::Create(rapidxml::xml_node<char>* inElement, const st
     const DeclarativeUI::ParametersAttributes parameters(inElement, inName, ioContext, "param");
     const SSliderAttribute attributes = Slider::InitFromXml(inElement, ioContext);
     auto slider = std::make_unique<DoubleSlider>(inName, attributes, ioContext.mGenerator, parameters.mId);
-    if (!attributes.mImage.empty())
-    {
-        const bool strip = attributes.mImageNb >= 2;
-        const bool loaded =
-            strip ? slider->AddImageStrip("image", attributes.mImage) : slider->AddImage("image", attributes.mImage, false);
-        if (!loaded)
-            NTHROW((strip ? "Can't find image strip " : "Can't find image ") + attributes.mImage + " for double slider " +
-                   inName);
-    }
+    slider->LoadImage(attributes, "double slider");
     slider->SetSizeFromImage("image");
     DeclarativeUI::InitFromParametersAttributes(inElement, inName, ioContext, parameters, slider.get(), false);
     slider->InitMidiAssignables(inMidi, slider.get());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -1634,6 +1635,347 @@ void TextSlider::mouseMagnify(const juce::MouseEvent& inEvent, float inScale)
         return;
     if (juce::Component* parent = getParentComponent())
         parent->mouseMagnify(inEvent.getEventRelativeTo(parent), inScale);
+}
+
+// ---- ImageSlider -------------------------------------------------------------------------------
+
+namespace {
+
+// A whole decimal integer: an optional sign, then digits only.
+bool IsWholeInteger(const std::string& inText)
+{
+    if (inText.empty())
+        return false;
+    std::size_t start = inText[0] == '-' || inText[0] == '+' ? 1 : 0;
+    if (start == inText.size())
+        return false;
+    return std::all_of(inText.begin() + static_cast<std::ptrdiff_t>(start), inText.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A frame count given as an attribute: a non-negative integer up to the largest int.
+int ReadFrameCount(const AttributeReader& inReader, const char* inName)
+{
+    const auto [found, value] = Utils::GetOptionalDoubleAttribute(inName, inReader.mNode, inReader.mStyle,
+                                                                  inReader.mContext);
+    if (!found)
+        return 0;
+    if (!(value >= 0.0) || value > static_cast<double>(std::numeric_limits<int>::max()))
+        NTHROW(std::string("Value of ") + inName + " out of range for slider " + inReader.mName);
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+ImageSlider::ImageSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                         DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                         const std::vector<int32_t>& inParamIds)
+    : ISlider(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+const AttributeRegistry& ImageSlider::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = ISlider::GetAttributes().Derive("imageslider");
+        t.AddIntAttribute<ImageSlider>("image-nb", &ImageSlider::mImageNb, 1)
+            .AddIntAttribute<ImageSlider>("marker-image-nb", &ImageSlider::mMarkerImageNb, 0)
+            .AddIntAttribute<ImageSlider>("marker-x", &ImageSlider::mMarkerX, 0)
+            .AddIntAttribute<ImageSlider>("marker-y", &ImageSlider::mMarkerY, 0)
+            .AddIntAttribute<ImageSlider>("marker-w", &ImageSlider::mMarkerW, 0)
+            .AddIntAttribute<ImageSlider>("marker-h", &ImageSlider::mMarkerH, 0);
+        return t;
+    }();
+    return table;
+}
+
+int ImageSlider::FrameForValue(float inValue, int inFrameCount)
+{
+    if (inFrameCount < 1)
+        return 1;
+    const double value = std::isfinite(inValue) ? static_cast<double>(inValue) : 0.0;
+    const double scaled = std::clamp(static_cast<double>(inFrameCount) * value, 0.0,
+                                     static_cast<double>(inFrameCount - 1));
+    return static_cast<int>(scaled) + 1;
+}
+
+int ImageSlider::FrameCountFromPath(const std::string& inPath, const std::string& inAttributeName,
+                                    const std::string& inComponentName)
+{
+    const std::size_t slash = inPath.find_last_of('/');
+    const std::size_t dot = inPath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? inPath.substr(0, dot) : inPath;
+    const std::size_t underscore = stem.rfind('_');
+    const std::string tail = underscore == std::string::npos ? stem : stem.substr(underscore + 1);
+    if (!IsWholeInteger(tail))
+        NTHROW(inComponentName + ": Attribute (" + inAttributeName + ") required not defined");
+    // More than ten significant digits are out of the int range (and of what stoll reads).
+    const std::size_t significant = tail.find_first_not_of("+-0");
+    const bool tooLong = significant != std::string::npos && tail.size() - significant > 10;
+    const long long count = tooLong ? std::numeric_limits<long long>::max() : std::stoll(tail);
+    if (count > std::numeric_limits<int>::max() || count < std::numeric_limits<int>::min())
+        NTHROW("Value of " + inAttributeName + " out of range for slider " + inComponentName);
+    return static_cast<int>(count);
+}
+
+void ImageSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    const std::string image =
+        Utils::GetRequiredStringAttribute("image", a.mNode, a.mStyle, ioContext.mStringConstants, std::string());
+    mImageNb = a.Has("image-nb") ? ReadFrameCount(a, "image-nb") : FrameCountFromPath(image, "image-nb", a.mName);
+    if (!AddImageStrip("image", image))
+        NTHROW("Can't find image strip " + image + " for slider " + a.mName);
+    SetSizeFromImage("image");
+
+    if (const std::string hover = a.Text("hover-image"); !hover.empty())
+    {
+        if (!AddImageStrip("hover-image", hover))
+            NTHROW("Can't find (hover) image strip " + hover + " for slider " + a.mName);
+        mHasHoverStrip = true;
+    }
+    if (const std::string marker = a.Text("marker-image"); !marker.empty())
+    {
+        mMarkerImageNb = a.Has("marker-image-nb") ? ReadFrameCount(a, "marker-image-nb")
+                                                   : FrameCountFromPath(marker, "marker-image-nb", a.mName);
+        if (!AddImageStrip("marker-image", marker))
+            NTHROW("Can't find marker image strip " + marker + " for slider " + a.mName);
+        mMarkerX = a.Int("marker-x", 0);
+        mMarkerY = a.Int("marker-y", 0);
+        int width = 0;
+        int height = 0;
+        GetImageStripFrameSize("marker-image", 1, width, height);
+        mMarkerW = a.Int("marker-w", width);
+        mMarkerH = a.Int("marker-h", height);
+    }
+}
+
+void ImageSlider::SetSizeFromImage(const std::string& inKey)
+{
+    int width = 0;
+    int height = 0;
+    const bool found = mImageNb < 2 ? (GetImageSize(inKey, width, height) || GetImageStripFrameSize(inKey, 1, width, height))
+                                    : GetImageStripFrameSize("image", 1, width, height);
+    if (!found)
+        return;
+    setBounds(getX(), getY(), getWidth() > 0 ? getWidth() : width, getHeight() > 0 ? getHeight() : height);
+}
+
+int ImageSlider::ComputeFrame()
+{
+    return FrameForValue(GetParamValueNormalized(GetParamIdFromIdx(mParamIdxToPaint)), mImageNb);
+}
+
+void ImageSlider::UpdateViewFromModel(int32_t inParamId)
+{
+    ISlider::UpdateViewFromModel(inParamId);
+    if (inParamId != GetParamIdFromIdx(mParamIdxToPaint))
+        return;
+    if (mImageNb == 0)
+    {
+        mCurrentFrame = 1;
+        repaint();
+        return;
+    }
+    if (const int frame = ComputeFrame(); frame != mCurrentFrame)
+    {
+        mCurrentFrame = frame;
+        repaint();
+    }
+}
+
+void ImageSlider::SetParamIdxToPaint(int inIndex)
+{
+    ISlider::SetParamIdxToPaint(inIndex);
+    if (const int frame = ComputeFrame(); frame != mCurrentFrame)
+    {
+        mCurrentFrame = frame;
+        repaint();
+    }
+}
+
+void ImageSlider::mouseEnter(const juce::MouseEvent& inEvent)
+{
+    mHovered = true;
+    ISlider::mouseEnter(inEvent);
+}
+
+void ImageSlider::mouseExit(const juce::MouseEvent& inEvent)
+{
+    mHovered = false;
+    SmartComponent::mouseExit(inEvent);
+}
+
+bool ImageSlider::hitTest(int inX, int inY)
+{
+    if (mAlphaHitTestDisabled)
+        return true;
+    const juce::Image image = GetImage("image", static_cast<uint32_t>(std::max(1, mCurrentFrame)));
+    if (!image.isValid() || getWidth() <= 0 || getHeight() <= 0)
+        return true;
+    const int px = static_cast<int>(static_cast<double>(image.getWidth()) / getWidth() * inX);
+    const int py = static_cast<int>(static_cast<double>(image.getHeight()) / getHeight() * inY);
+    if (px < 0 || py < 0 || px >= image.getWidth() || py >= image.getHeight())
+        return false;
+    return image.getPixelAt(px, py).getAlpha() > 63;
+}
+
+void ImageSlider::DrawFrame(juce::Graphics& g, const juce::Image& inImage, int inX, int inY, int inW, int inH,
+                            juce::Colour inHighlight)
+{
+    if (!inImage.isValid())
+        return;
+    const juce::Rectangle<float> area(static_cast<float>(inX), static_cast<float>(inY), static_cast<float>(inW),
+                                      static_cast<float>(inH));
+    g.drawImage(inImage, area, juce::RectanglePlacement::stretchToFit, false);
+    auto silhouette = [&](juce::Colour inColour) {
+        g.setColour(inColour);
+        g.drawImage(inImage, area, juce::RectanglePlacement::stretchToFit, true);
+    };
+    if (inHighlight.getAlpha() != 0)
+        silhouette(inHighlight);
+    if (isEnabled() && isMouseOver(true) && mHoverColour.getAlpha() != 0)
+        silhouette(mHoverColour);
+    if (mForegroundColour.getAlpha() != 0)
+        silhouette(mForegroundColour);
+    if (!isEnabled() && mDisableColour.getAlpha() != 0)
+        silhouette(mDisableColour);
+}
+
+void ImageSlider::PaintBackground(juce::Graphics& g)
+{
+    if (mImageNb <= 0)
+        return;
+    g.setColour(juce::Colours::white);
+    const char* key = mHasHoverStrip && mHovered ? "hover-image" : "image";
+    juce::Colour highlight(0x00ffffffu);
+    if (MidiAssignable* midi = GetPaintedMidiAssignable())
+        highlight = GetSliderHighlightColour(*midi);
+    DrawFrame(g, GetImage(key, static_cast<uint32_t>(std::max(1, mCurrentFrame))), 0, 0, getWidth(), getHeight(),
+              highlight);
+}
+
+juce::Rectangle<int> ImageSlider::GetMarkerBounds() const
+{
+    // Before the first layout the load height is 0: the marker keeps its loaded size.
+    const double scale = mHeightAtLoad > 0 ? static_cast<double>(getHeight()) / mHeightAtLoad : 1.0;
+    return {static_cast<int>(mMarkerX * scale), static_cast<int>(mMarkerY * scale), static_cast<int>(mMarkerW * scale),
+            static_cast<int>(mMarkerH * scale)};
+}
+
+void ImageSlider::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour,
+                                     juce::Colour inSecondColour, int)
+{
+    if (mMarkerImageNb <= 0)
+        return;
+    g.setColour(inColour);
+    const juce::Rectangle<int> area = GetMarkerBounds();
+    DrawFrame(g, GetImage("marker-image", static_cast<uint32_t>(FrameForValue(inValue, mMarkerImageNb))), area.getX(),
+              area.getY(), area.getWidth(), area.getHeight(), inSecondColour);
+}
+
+void ImageSlider::RepaintValueRange(float, float)
+{
+    repaint(GetMarkerBounds());
+}
+
+// ---- ImageTextSlider ---------------------------------------------------------------------------
+
+ImageTextSlider::ImageTextSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                                 DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                                 const std::vector<int32_t>& inParamIds)
+    : ImageSlider(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+void ImageTextSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    const std::string image =
+        Utils::GetRequiredStringAttribute("image", a.mNode, a.mStyle, ioContext.mStringConstants, std::string());
+    if (!AddImageStrip("image", image))
+        NTHROW("Can't find image strip " + image + " for slider " + a.mName);
+}
+
+void ImageTextSlider::UpdateAfterChildrenLoading()
+{
+    ImageSlider::UpdateAfterChildrenLoading();
+    setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    int width = 0;
+    int height = 0;
+    // A component of no height yet keeps the ratio: no division by zero.
+    if (getHeight() > 0 && GetImageStripFrameSize("image", kBlankGlyph, width, height))
+        mGlyphHeightRatio = static_cast<float>(height) / static_cast<float>(getHeight());
+}
+
+void ImageTextSlider::enablementChanged()
+{
+    setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    SmartComponent::enablementChanged();
+}
+
+void ImageTextSlider::UpdateViewFromModel(int32_t inParamId)
+{
+    ISlider::UpdateViewFromModel(inParamId);
+    if (inParamId == GetParamIdFromIdx(mParamIdxToPaint))
+        repaint();
+}
+
+std::array<int, 3> ImageTextSlider::GlyphsForText(const std::string& inText)
+{
+    if (inText.empty())
+        return {kBlankGlyph, kBlankGlyph, kBlankGlyph};
+    if (inText[0] == '0')
+        return {kBlankGlyph, kMinusGlyph, kBlankGlyph};
+    const bool negative = inText[0] == '-';
+    const int left = negative ? kMinusGlyph : kBlankGlyph;
+    const std::size_t p = negative ? 1 : 0;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Only a digit picks a digit glyph; any other character shows blank.
+    auto glyph = [&](std::size_t inIndex) {
+        return inIndex < inText.size() && isDigit(inText[inIndex]) ? inText[inIndex] - '0' : kBlankGlyph;
+    };
+    std::size_t digits = 0;
+    while (p + digits < inText.size() && isDigit(inText[p + digits]))
+        ++digits;
+    // More digits than the display holds: the largest number it shows, never the first two digits.
+    if (digits > 2)
+        return {left, 9, 9};
+    if (p + 1 < inText.size())
+        return {left, glyph(p), glyph(p + 1)};
+    return {left, 0, glyph(p)};
+}
+
+void ImageTextSlider::PaintBackground(juce::Graphics& g)
+{
+    IParameterController* controller = GetParameterController(GetParamIdFromIdx(mParamIdxToPaint));
+    if (!controller || !controller->IsDiscrete())
+        return;
+    const std::vector<std::string> items = controller->GetTextArray();
+    const int index = controller->GetDiscreteIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size() || items[static_cast<std::size_t>(index)].empty())
+        return;
+    const std::array<int, 3> glyphs = GlyphsForText(items[static_cast<std::size_t>(index)]);
+
+    const int w = getWidth();
+    const int h = getHeight();
+    const int m = static_cast<int>(static_cast<float>(h) * mGlyphHeightRatio);
+    const int f = static_cast<int>(static_cast<float>(w) * 0.07499999f);
+    const int right = static_cast<int>(static_cast<float>(w) * 0.85f);
+    const int y = (h - m) / 2;
+    g.setColour(juce::Colours::white);
+    for (std::size_t slot = 0; slot < glyphs.size(); ++slot)
+    {
+        const juce::Image image = GetImage("image", static_cast<uint32_t>(glyphs[slot]));
+        if (!image.isValid() || image.getHeight() <= 0)
+            continue;
+        const int o = static_cast<int>(static_cast<double>(m) * image.getWidth() / image.getHeight());
+        const int x = slot == 0 ? f : (slot == 1 ? f + (right - o) / 2 : right + f - o);
+        g.drawImage(image, juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(y), static_cast<float>(o),
+                                                  static_cast<float>(m)),
+                    juce::RectanglePlacement::stretchToFit, false);
+    }
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -2,11 +2,12 @@
 
 #include "widgets/sliders/ISlider.h"
 
+#include <array>
 #include <map>
 #include <memory>
 
-// The slider views. A view not drawn yet is an ISlider under its final name: it draws nothing
-// but binds its parameters and reacts to the mouse like every slider.
+// The slider views: each draws a slider of the composition (binding, values and mouse are
+// ISlider's).
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -214,10 +215,58 @@ public:
 // A "thumb-position" text as its number; throws CException, naming the component, on another text.
 int ThumbPositionFromText(const std::string& inText, const std::string& inComponentName);
 
+// A film strip: the slider shows the frame of its "image" strip that the value picks (frames
+// numbered from 1), with optional tints, a strip shown instead while hovered ("hover-image", same
+// frame numbers) and a marker strip for secondary values ("marker-image").
 class ImageSlider : public ISlider
 {
 public:
-    using ISlider::ISlider;
+    ImageSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds);
+
+    void mouseEnter(const juce::MouseEvent& inEvent) override;
+    void mouseExit(const juce::MouseEvent& inEvent) override;
+    bool hitTest(int inX, int inY) override;
+    void PaintBackground(juce::Graphics& g) override;
+    void SetSizeFromImage(const std::string& inKey) override;
+    void SetParamIdxToPaint(int inIndex) override;
+    void DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour, juce::Colour inSecondColour,
+                            int inParamId) override;
+    void RepaintValueRange(float inA, float inB) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    void UpdateViewFromModel(int32_t inParamId) override;
+    const AttributeRegistry& GetAttributes() const override;
+
+    // The frame (1 ... inFrameCount) of a value: the value's share of the frames, truncated; 1 when
+    // there are no frames.
+    static int FrameForValue(float inValue, int inFrameCount);
+    // The frame count a strip path gives: the number after the last "_" of the path without its
+    // extension. Throws CException naming the component and the attribute when there is none.
+    static int FrameCountFromPath(const std::string& inPath, const std::string& inAttributeName,
+                                  const std::string& inComponentName);
+
+    int GetCurrentFrame() const { return mCurrentFrame; }
+    // Where the marker strip draws at the current size.
+    juce::Rectangle<int> GetMarkerBounds() const;
+
+    int mImageNb = 1;
+    int mMarkerImageNb = 0;
+    int mMarkerX = 0;
+    int mMarkerY = 0;
+    int mMarkerW = 0;
+    int mMarkerH = 0;
+
+protected:
+    // Draws an image scaled into the rectangle, then its silhouette in each tint that applies.
+    void DrawFrame(juce::Graphics& g, const juce::Image& inImage, int inX, int inY, int inW, int inH,
+                   juce::Colour inHighlight);
+
+    int mCurrentFrame = 0;
+    bool mHasHoverStrip = false;
+    bool mHovered = false;
+
+private:
+    int ComputeFrame();
 };
 
 // A value field: the parameter's value as text (mapped value with its unit, an item name, a fixed
@@ -300,10 +349,30 @@ private:
     bool mListeningToDesktop = false;
 };
 
+// The current item text of a discrete parameter in three glyphs of the strip "image": glyphs 0-9
+// are the digits, 10 the minus sign (also the middle glyph of a zero) and 11 a blank. A text
+// whose number has more than two digits shows as the largest two-digit number of its sign (clamped,
+// never cut to other digits); a character that is not a digit shows as a blank.
 class ImageTextSlider : public ImageSlider
 {
 public:
-    using ImageSlider::ImageSlider;
+    static constexpr int kMinusGlyph = 10;
+    static constexpr int kBlankGlyph = 11;
+
+    ImageTextSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                    DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                    const std::vector<int32_t>& inParamIds);
+
+    void enablementChanged() override;
+    void UpdateAfterChildrenLoading() override;
+    void PaintBackground(juce::Graphics& g) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    void UpdateViewFromModel(int32_t inParamId) override;
+
+    // The left, middle and right glyph numbers (each 0 ... 11) showing an item text.
+    static std::array<int, 3> GlyphsForText(const std::string& inText);
+
+    float mGlyphHeightRatio = 1.0f;
 };
 
 } // namespace Norvane::JuceNorvaneLib
