@@ -17,7 +17,8 @@ DoubleSlider* DoubleSlider::Create(rapidxml::xml_node<char>* inElement, const st
     auto slider = std::make_unique<DoubleSlider>(inName, attributes, ioContext.mGenerator, parameters.mId);
     slider->LoadImage(attributes, "double slider");
     slider->SetSizeFromImage("image");
-    DeclarativeUI::InitFromParametersAttributes(inElement, inName, ioContext, parameters, slider.get(), false);
+    // Both parameters of the list are bound: the second is the one a right or Shift gesture edits.
+    DeclarativeUI::InitFromParametersAttributes(inElement, inName, ioContext, parameters, slider.get(), true);
     slider->InitMidiAssignables(inMidi, slider.get());
     if (attributes.mDiscreteValueOffset != 0)
         for (const auto& entry : slider->GetEntries())
