@@ -2,6 +2,7 @@
 // both, and its refusal of a switch that cannot work.
 #include "CException.h"
 #include "KnobTestSupport.h"
+#include "SliderTestSupport.h"
 #include "widgets/DoubleSlider.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,26 @@ TEST(DoubleSlider, AFailingSwitchStaysInsideTheMouseCallback)
     EXPECT_EQ(rig.First().mValue, 0.5f);
     rig.Second().mThrow = false;
     EXPECT_EQ(rig.mSlider->GetParameterController(-1), rig.mSlider->GetEntries().front().mController.get());
+}
+
+// Made from the GUI XML, the knob binds both parameters of its list: a right-drag edits the second.
+TEST(DoubleSlider, TheElementBindsBothParametersOfItsList)
+{
+    slidertest::Params params;
+    slidertest::Generator generator(params);
+    ui::DeclarativeUI::UIBuilderContext context = slidertest::MakeContext();
+    context.mGenerator = &generator;
+    params.mModels[1].mValue = 0.5f;
+    params.mModels[2].mValue = 0.5f;
+    uitest::XmlFragment xml(R"(<double_knob style="kVerticalFader"><multiple_params param="p1"/><multiple_params param="p2"/></double_knob>)");
+    std::unique_ptr<ui::DoubleSlider> slider(ui::DoubleSlider::Create(xml.Node(), "d", nullptr, context));
+    ASSERT_EQ(slider->GetEntries().size(), 2u);
+    EXPECT_EQ(slider->GetEntries().at(1).mParamId, 2);
+    slider->setSize(100, 200);
+    slider->UpdateAfterChildrenLoading();
+    slider->mouseDown(EventAt(*slider, 50.0f, 100.0f, kRight));
+    slider->mouseDrag(EventAt(*slider, 50.0f, 75.0f, kRight));
+    slider->mouseUp(EventAt(*slider, 50.0f, 75.0f, kRight));
+    EXPECT_GT(params.mModels[2].mValue, 0.5f);
+    EXPECT_EQ(params.mModels[1].mValue, 0.5f);
 }
