@@ -233,6 +233,47 @@ def level_meter(scale):
     return w, h, pixels
 
 
+DUAL_KNOB_FRAMES = 32
+
+
+def dual_knob(frame):
+    """One frame (1 .. DUAL_KNOB_FRAMES) of the double knob's strip: a dark dish with a gold value
+    arc over 300 degrees (0 at the top) and a light pointer at the value."""
+    value = (frame - 1) / float(DUAL_KNOB_FRAMES - 1)
+
+    def draw(scale):
+        size = 56 * scale
+        c = size / 2.0
+        outer = c - 0.5
+        inner = c * 0.78
+        dish = c * 0.66
+        end = -150 + 300 * value
+        pixels = bytearray(size * size * 4)
+        for y in range(size):
+            for x in range(size):
+                dx, dy = x + 0.5 - c, y + 0.5 - c
+                d = math.hypot(dx, dy)
+                angle = math.degrees(math.atan2(dx, -dy))
+                colour, alpha = (0, 0, 0), 0.0
+                if inner - 0.5 < d < outer and abs(angle) <= 150:
+                    colour = GOLD if angle <= end else (52, 52, 58)
+                    alpha = min(1.0, outer - d, d - inner + 0.5)
+                if d < dish + 0.5:
+                    colour = mix((70, 70, 76), (24, 24, 28), min(1.0, max(0.0, (dy / dish + 1) / 2)))
+                    alpha = min(1.0, dish + 0.5 - d)
+                    # The pointer: a light line from the middle of the dish towards the value.
+                    a = math.radians(end)
+                    along = dx * math.sin(a) - dy * math.cos(a)
+                    across = abs(dx * math.cos(a) + dy * math.sin(a))
+                    if dish * 0.35 < along < dish - scale and across < 1.2 * scale:
+                        colour = (232, 220, 192)
+                if alpha > 0:
+                    i = (y * size + x) * 4
+                    pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], int(round(255 * alpha))))
+        return size, size, pixels
+    return draw
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "product",
@@ -249,6 +290,10 @@ def main():
                            ("clip-Off", clip_light(False)), ("clip-On", clip_light(True))):
             w, h, pixels = draw(scale)
             write_png(os.path.join(folder, "images", variant, name + ".png"), w, h, pixels)
+        # The double knob's strip: frame N is "dual-knob" + N.
+        for frame in range(1, DUAL_KNOB_FRAMES + 1):
+            w, h, pixels = dual_knob(frame)(scale)
+            write_png(os.path.join(folder, "images", variant, "dual-knob%d.png" % frame), w, h, pixels)
 
 
 if __name__ == "__main__":

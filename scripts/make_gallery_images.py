@@ -6,7 +6,10 @@ class of the GUI XML), drawn with the editor's own image routines.
 
 The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
 knob_32.png) and its twice larger hover strip (knob-hover_1.png .. knob-hover_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), the organ drawer's nine drawbars
-(drawbars/1.png .. drawbars/9.png), a switch's four states (switch-Off.png
+(drawbars/1.png .. drawbars/9.png),
+a film-strip fader of 64 frames whose count the image slider reads from the name (fader_641.png ..
+fader_6464.png, the path fader_64.png), the image text slider's glyphs (digits0.png .. digits11.png:
+the digits, a minus sign and a blank), a switch's four states (switch-Off.png
 ...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
 keys/, one image per key state of the image keyboard
 (key_<up|down>_<note>_bounds_<x start>_<x end>.png, one octave from note 60) with its info.txt,
@@ -70,6 +73,51 @@ def knob_cap():
             i = (y * size + x) * 4
             pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], int(round(255 * alpha))))
     return size, size, pixels
+
+
+FADER_FRAMES = 64
+# Seven segments of a glyph: (x0, y0, x1, y1) in a 16 x 28 cell.
+SEGMENTS = {
+    "a": (3, 1, 13, 4), "b": (12, 3, 15, 14), "c": (12, 14, 15, 25), "d": (3, 24, 13, 27),
+    "e": (1, 14, 4, 25), "f": (1, 3, 4, 14), "g": (3, 12, 13, 16),
+}
+DIGIT_SEGMENTS = ["abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"]
+
+
+def fader_frame(frame, count):
+    """Frame `frame` (1-based) of the film-strip fader: a slot with a gold cap at the value
+    (frame - 1) / (count - 1), from the bottom."""
+    w, h = 24, 80
+    cap_h = 10
+    top = int(round((h - cap_h) * (1 - (frame - 1) / (count - 1))))
+    pixels = bytearray(w * h * 4)
+    for y in range(h):
+        for x in range(w):
+            i = (y * w + x) * 4
+            if top <= y < top + cap_h and 2 <= x < w - 2:
+                edge = y in (top, top + cap_h - 1) or x in (2, w - 3)
+                colour = (150, 146, 138) if edge else editor.GOLD
+                pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], 255))
+            elif 10 <= x < 14 and 2 <= y < h - 2:
+                lit = y >= top + cap_h // 2
+                colour = (120, 100, 60) if lit else (20, 20, 23)
+                pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], 255))
+    return w, h, pixels
+
+
+def glyph(number):
+    """Glyph `number` of the image text slider: the digits 0-9 in seven segments, 10 a minus sign,
+    11 a blank of the same size."""
+    w, h = 16, 28
+    segments = DIGIT_SEGMENTS[number] if number < 10 else ("g" if number == 10 else "")
+    pixels = bytearray(w * h * 4)
+    for name in segments:
+        x0, y0, x1, y1 = SEGMENTS[name]
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                i = (y * w + x) * 4
+                pixels[i:i + 4] = bytes((editor.GOLD[0], editor.GOLD[1], editor.GOLD[2], 255))
+    return w, h, pixels
 
 
 def fader_cap():
@@ -165,6 +213,10 @@ def main():
         # The hover-growing knob's larger strip, frame for frame.
         write("knob-hover_%d.png" % frame, knob_frame(frame, KNOB_FRAMES, 2))
     write("knob-base.png", editor.knob_base(1))
+    for frame in range(1, FADER_FRAMES + 1):
+        write("fader_%d%d.png" % (FADER_FRAMES, frame), fader_frame(frame, FADER_FRAMES))
+    for number in range(12):
+        write("digits%d.png" % number, glyph(number))
     write("knob-cap.png", knob_cap())
     write("fader-cap.png", fader_cap())
     write("panel.png", panel())

@@ -55,6 +55,7 @@ public:
     int32_t GetDiscreteIndex() override;
     float GetDefaultValue() override;
     Norvane::MappingTools::Mapping GetMapping() override { return mDescriptor.mMapping; }
+    std::string GetUnit() override { return mDescriptor.mUnit; }
     int32_t GetEngineParamId() override { return mDescriptor.mProcessorParamId; }
     std::string GetName() override { return mDescriptor.mName; }
     std::string GetDisplayName() override;

@@ -167,7 +167,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                     << name << ": " << inError.what();
             else
                 EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
-                            refused == "fader" || refused == "hoverable_knob" || refused == "opengl_knob")
+                            refused == "fader" || refused == "double_knob" || refused == "double_fader" ||
+                            refused == "hoverable_knob" || refused == "opengl_knob")
                     << name << ": " << inError.what();
             continue;
         }
@@ -208,9 +209,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {VelocityEditorXml().c_str(), typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
-        // "knob" and "fader" need a bound parameter: SliderTests make them with one.
-        {"<double_knob/>", typeid(ui::DoubleSlider), false},
-        {"<double_fader/>", typeid(ui::DoubleSlider), false},
+        // "knob", "fader", "double_knob" and "double_fader" need a bound parameter: SliderTests make them with one.
         {"<hoverable_knob param=\"p1\" image=\"strip.png\" image-nb=\"3\" hover-image=\"strip.png\"/>",
          typeid(ui::HoverableSlider), false},
         {"<opengl_knob param=\"p1\" image-nb=\"0\"/>", typeid(ui::OpenGLSlider), false},

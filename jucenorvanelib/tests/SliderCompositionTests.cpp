@@ -29,6 +29,7 @@ std::vector<UI::SliderFeatureKind> KindsOf(const UI::SliderComposition& inCompos
 
 TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
 {
+    uitest::FixtureFolder(); // the image text slider's strip
     struct Case
     {
         const char* mXml;
@@ -41,7 +42,7 @@ TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
         {R"(<softbar param="p1" view="textslider"/>)", typeid(UI::SliderComposer<UI::SoftBar>), "NoFeature"},
         {R"(<slider param="p1"/>)", typeid(UI::SliderComposer<UI::ISlider>), "NoFeature"},
         {R"(<softknob param="p1" type="slider"/>)", typeid(UI::SliderComposer<UI::SoftKnob>), "NoFeature"},
-        {R"(<imagetextslider param="p1" type="doublemodfader"><multiple_params param="p2" title="secondary"/></imagetextslider>)",
+        {R"(<imagetextslider param="p1" type="doublemodfader" image="strip.png"><multiple_params param="p2" title="secondary"/></imagetextslider>)",
          typeid(UI::SliderComposer<UI::ImageTextSlider>), "DoubleModulationFader"},
         {R"(<slidingknob param="p1" type="magneticfaderswitch"><zone from="0" to="1" val="0.5"/></slidingknob>)",
          typeid(UI::SliderComposer<UI::SlidingKnob>), "MagneticFaderSwitch"},
@@ -65,9 +66,12 @@ constexpr const char* kFeatureNeeds =
 // A slider element of a view and a type with the given children.
 std::string SliderElement(const std::string& inView, const std::string& inType, const std::string& inChildren)
 {
-    // The image knob needs its centre image (a fixture image).
-    const std::string image =
-        inView == "softimageknob" ? (uitest::FixtureFolder(), R"( center-image="hover.png")") : "";
+    // The image knob needs its centre image, the image strip views their strip (fixture images).
+    uitest::FixtureFolder();
+    const std::string image = inView == "softimageknob" ? R"( center-image="hover.png")"
+                              : inView == "imageslider" || inView == "imagetextslider"
+                                  ? R"( image="strip.png" image-nb="3")"
+                                  : "";
     return "<" + inView + R"( param="p1" type=")" + inType + "\"" + image + ">" + inChildren + "</" + inView + ">";
 }
 
@@ -351,9 +355,10 @@ TEST(SliderAttributeTables, FeatureEntriesFollowTheView)
 // registers for single-attribute features.
 TEST(SliderAttributeTables, NamesDefaultsAndFlags)
 {
-    Rig imageText(R"(<imagetextslider param="p1" type="fader"/>)");
-    Rig image(R"(<imageslider param="p1" type="fader"/>)");
-    Rig imageTwice(R"(<imageslider param="p1" type="fader"/>)");
+    uitest::FixtureFolder();
+    Rig imageText(R"(<imagetextslider param="p1" type="fader" image="strip.png"/>)");
+    Rig image(R"(<imageslider param="p1" type="fader" image="strip.png" image-nb="3"/>)");
+    Rig imageTwice(R"(<imageslider param="p1" type="fader" image="strip.png" image-nb="3"/>)");
     const UI::AttributeRegistry& imageTextTable = imageText.mSlider->GetAttributes();
     EXPECT_EQ(imageTextTable.GetName(), "imagetextslider");
     EXPECT_EQ(image.mSlider->GetAttributes().GetName(), "imageslider");

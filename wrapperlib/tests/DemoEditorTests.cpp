@@ -29,6 +29,7 @@
 #include "widgets/CircularButton.h"
 #include "widgets/Combobox.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/DoubleSlider.h"
 #include "widgets/MessageManager.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamLabel.h"
@@ -138,7 +139,8 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     const Check knob = Is<SoftKnob>, text = Is<ParamTextDisplay>, combo = Is<Combobox>, button = Is<ButtonControlled>,
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
                 label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>, vu = Is<VuMeter>,
-                clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>, keyRange = Is<KeyboardSelector>;
+                clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>, keyRange = Is<KeyboardSelector>,
+                bar = Is<SoftBar>, field = Is<TextSlider>, twin = Is<DoubleSlider>;
     struct Case
     {
         const char* mParam;
@@ -146,10 +148,10 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
     };
     const Case cases[] = {
         {"Volume", {knob, text}},          {"Brightness", {knob, text}},
-        {"Decay", {knob, text, envelope, text}}, {"Release", {knob, text, envelope, text}},
+        {"Decay", {twin, text, envelope, text}}, {"Release", {knob, text, twin, envelope, text}},
         {"Attack", {envelope, text}},      {"Sustain", {envelope, text}},
-        {"Reverb Amount", {knob, text}},   {"Tuning", {knob, text}},
-        {"EQ_Low_Gain", {knob, text}},     {"EQ_Mid_Gain", {knob, text}},     {"EQ_High_Gain", {knob, text}},
+        {"Reverb Amount", {knob, text}},   {"Tuning", {field}},
+        {"EQ_Low_Gain", {bar, text}},      {"EQ_Mid_Gain", {bar, text}},      {"EQ_High_Gain", {bar, text}},
         {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},

@@ -70,7 +70,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Controls, windows and dialogs
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     // Sliders: the views not drawn yet and the older slider's derived widgets
-    "slider", "softbar", "imageslider", "textslider", "imagetextslider", "double_knob", "double_fader",
+    "slider",
     // Keyboards and sequencers
     // Envelope and curve editors
     "browsablevelocityeditor",

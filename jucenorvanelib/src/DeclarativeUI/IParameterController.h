@@ -52,6 +52,8 @@ public:
     virtual bool IsAutomatable() = 0;
     // The value mapping (normalised <-> displayed value); the plain 0..1 range when it has none.
     virtual Norvane::MappingTools::Mapping GetMapping() { return {}; }
+    // The unit shown after the value (empty when none).
+    virtual std::string GetUnit() { return {}; }
 
     // An edit gesture.
     virtual bool BeginEdit() = 0;

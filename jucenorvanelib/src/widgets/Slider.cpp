@@ -218,20 +218,24 @@ Slider::~Slider()
         mTextEditor->removeListener(this);
 }
 
+void Slider::LoadImage(const SSliderAttribute& inAttributes, const std::string& inWhat)
+{
+    if (inAttributes.mImage.empty())
+        return;
+    const bool strip = inAttributes.mImageNb >= 2;
+    const bool loaded = strip ? AddImageStrip("image", inAttributes.mImage) : AddImage("image", inAttributes.mImage, false);
+    if (!loaded)
+        NTHROW((strip ? "Can't find image strip " : "Can't find image ") + inAttributes.mImage + " for " + inWhat + " " +
+               getName().toStdString());
+}
+
 Slider* Slider::Create(rapidxml::xml_node<char>* inElement, const std::string& inName, IMidiAssignmentManager* inMidi,
                        UIBuilderContext& ioContext)
 {
     const DeclarativeUI::ParametersAttributes parameters(inElement, inName, ioContext, "param");
     const SSliderAttribute attributes = InitFromXml(inElement, ioContext);
     auto slider = std::make_unique<Slider>(inName, attributes, ioContext.mGenerator, parameters.mId);
-    if (!attributes.mImage.empty())
-    {
-        const bool strip = attributes.mImageNb >= 2;
-        const bool loaded =
-            strip ? slider->AddImageStrip("image", attributes.mImage) : slider->AddImage("image", attributes.mImage, false);
-        if (!loaded)
-            NTHROW((strip ? "Can't find image strip " : "Can't find image ") + attributes.mImage + " for slider " + inName);
-    }
+    slider->LoadImage(attributes, "slider");
     const auto* style = Utils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
                                                       ioContext.mPredefinedStyles, ioContext.mStringConstants);
     const auto* focusedBg = Utils::GetAttribute("focused-bg-color", inElement, style);

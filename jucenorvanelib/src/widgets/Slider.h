@@ -90,6 +90,9 @@ public:
     // The attribute record of an element (its predefined style as fallback).
     static SSliderAttribute InitFromXml(rapidxml::xml_node<char>* inElement,
                                         DeclarativeUI::UIBuilderContext& ioContext);
+    // Loads the record's "image" (a strip from two frames on); throws CException naming the
+    // widget (inWhat, e.g. "slider") when it cannot be found.
+    void LoadImage(const SSliderAttribute& inAttributes, const std::string& inWhat);
 
     // Writes a slider value (quantised, reversed back) to the notified parameters.
     virtual void SetParamValueNormalized(float& ioValue);

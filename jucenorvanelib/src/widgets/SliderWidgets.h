@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/DoubleSlider.h"
 #include "widgets/PendingWidget.h"
 #include "widgets/Slider.h"
 #include "widgets/sliders/HoverableSlider.h"
@@ -13,6 +14,5 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(DoubleSlider)
 
 } // namespace Norvane::JuceNorvaneLib

@@ -5,9 +5,14 @@
 #include "NColour.h"
 #include "NDrawable.h"
 #include "NLookAndFeel.h"
+#include "math/ArithmeticExpression.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -821,6 +826,1156 @@ void SoftImageKnob::DrawCenter(juce::Graphics& g, bool inHovered, bool)
         }
     }
     DrawCenterValue(g, highlight);
+}
+
+// ---- SlidingKnob -------------------------------------------------------------------------------
+
+int ThumbPositionFromText(const std::string& inText, const std::string& inComponentName)
+{
+    static const std::pair<const char*, int> kNames[] = {{"standard", SlidingKnob::kThumbStandard},
+                                                         {"centered", SlidingKnob::kThumbCentered},
+                                                         {"left", SlidingKnob::kThumbLeft},
+                                                         {"right", SlidingKnob::kThumbRight}};
+    for (const auto& [name, number] : kNames)
+        if (inText == name)
+            return number;
+    NTHROW(inComponentName + ": thumb-position unknown: '" + inText + "'.");
+}
+
+SlidingKnob::SlidingKnob(const std::string& inName, const ISliderAttribute& inAttributes,
+                         DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                         const std::vector<int32_t>& inParamIds)
+    : SoftKnob(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+const AttributeRegistry& SlidingKnob::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = SoftKnob::GetAttributes().Derive("slidingknob");
+        t.AddFloatAttribute<SlidingKnob>("thumb-angle", &SlidingKnob::mThumbAngle, 0.15707964f)
+            .AddIntAttribute<SlidingKnob>("thumb-position", &SlidingKnob::mThumbPosition, kThumbStandard);
+        return t;
+    }();
+    return table;
+}
+
+void SlidingKnob::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    SoftKnob::InitFromXml(inNode, ioContext);
+    const std::string name = getName().toStdString();
+    if (mBipolar)
+        NTHROW(name + ": SlidingKnob can't be bipolar.");
+    const AttributeReader a = ReaderFor(inNode, ioContext, name);
+    mThumbAngle = a.Float("thumb-angle", mThumbAngle);
+    const std::string position = a.Has("thumb-position") ? a.Text("thumb-position") : std::string("standard");
+    mThumbPosition = ThumbPositionFromText(position, name);
+}
+
+std::pair<float, float> SlidingKnob::GetThumbSpan(float inValue) const
+{
+    // The ring spans 2 x "angle" radians for the values 0..1; a knob of no angle has no thumb.
+    const float t = mAngle > 0.0f ? 0.5f / mAngle * mThumbAngle : 0.0f;
+    switch (mThumbPosition)
+    {
+    case kThumbCentered: return {inValue - t / 2.0f, t};
+    case kThumbLeft: return {inValue - t, t};
+    case kThumbRight: return {inValue, t};
+    default: return {inValue - t * inValue, t};
+    }
+}
+
+void SlidingKnob::PaintBackground(juce::Graphics& g)
+{
+    const float v = GetPaintValue();
+    DrawArc(g, 0.0f, 1.0f, mBgColour, 1.0f, mRingThickness, true, 1.0f, 0.0f, true);
+    const auto [start, width] = GetThumbSpan(v);
+    DrawArc(g, start, width, mForegroundColour, 1.0f, mRingThickness, true, 1.0f, 0.0f, true);
+    if (const MidiAssignable* midi = GetPaintedMidiAssignable())
+    {
+        const juce::Colour wash = GetSliderHighlightColour(*midi);
+        if (wash.getAlpha() != 0)
+            DrawArc(g, 0.0f, 1.0f, wash, 1.0f, mRingThickness, true, 1.0f, 0.0f, true);
+    }
+}
+
+// ---- SoftBar -----------------------------------------------------------------------------------
+
+SoftBar::SoftBar(const std::string& inName, const ISliderAttribute& inAttributes,
+                 DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds)
+    : ISlider(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+const AttributeRegistry& SoftBar::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = ISlider::GetAttributes().Derive("softbar");
+        t.AddFloatAttribute<SoftBar>("inner-width", &SoftBar::mInnerWidth, 1.0f)
+            .AddFloatAttribute<SoftBar>("inner-height", &SoftBar::mInnerHeight, 1.0f)
+            .AddBoolAttribute<SoftBar>("bipolar", &SoftBar::mBipolar, false)
+            .AddColourAttribute<SoftBar>("center-color", &SoftBar::mCenterColour, kNoColour)
+            .AddBoolAttribute<SoftBar>("inner-center", &SoftBar::mInnerCenter, false)
+            .AddBoolAttribute<SoftBar>("full-position", &SoftBar::mFullPosition, true)
+            .AddFloatAttribute<SoftBar>("span-thickness", &SoftBar::mSpanThickness, 1.0f)
+            .AddColourAttribute<SoftBar>("border-hover-color", &SoftBar::mBorderHoverColour, kNoColour);
+        return t;
+    }();
+    return table;
+}
+
+void SoftBar::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    Slots::RegisterSlot("SetBorderHoverColor", std::function<void(const std::string&)>([this](const std::string& inText) {
+                     mBorderHoverColour = HexStringToColour(inText);
+                     repaint();
+                 }));
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    auto readSize = [&](const char* inInner, const char* inMargin, float& ioMember) {
+        const int inner = std::max(0, a.Int(inInner, 0));
+        const int margin = std::max(0, a.Int(inMargin, 0));
+        if (inner != 0 && margin != 0)
+            NTHROW(std::string("Can't have both ") + inInner + " and " + inMargin + " for slider " + a.mName);
+        if (inner != 0)
+            ioMember = static_cast<float>(inner);
+        else if (margin != 0)
+            ioMember = -static_cast<float>(margin);
+    };
+    readSize("inner-width", "margin-width", mInnerWidth);
+    readSize("inner-height", "margin-height", mInnerHeight);
+    mSpanThickness = a.Float("span-thickness", mSpanThickness);
+    mBipolar = a.Bool("bipolar", false);
+    mFullPosition = a.Bool("full-position", true);
+    mInnerCenter = a.Bool("inner-center", false);
+    mCenterColour = a.Colour("center-color", mCenterColour);
+    mBorderHoverColour = a.Colour("border-hover-color", mBorderHoverColour);
+}
+
+void SoftBar::UpdateAfterChildrenLoading()
+{
+    ISlider::UpdateAfterChildrenLoading();
+    Slots::RegisterSlot("SetCenterColor", std::function<void(const std::string&)>([this](const std::string& inText) {
+                     mCenterColour = HexStringToColour(inText);
+                     repaint();
+                 }));
+    ResolveBarSize();
+}
+
+void SoftBar::ResolveBarSize()
+{
+    auto resolve = [](float& ioMember, int inSize) {
+        // A size of 0 (before layout) leaves the pixels for later: no division by zero.
+        if (inSize <= 0)
+            return;
+        const float size = static_cast<float>(inSize);
+        if (ioMember < 0.0f)
+            ioMember = std::max(size + ioMember, 0.0f) / size; // a margin wider than the bar leaves no bar
+        else if (ioMember > 1.0f)
+            ioMember /= size;
+    };
+    resolve(mInnerWidth, getWidth());
+    resolve(mInnerHeight, getHeight());
+}
+
+juce::Rectangle<float> SoftBar::GetBarRect() const
+{
+    // Sizes not yet resolved count as the full size.
+    auto fraction = [](float inMember) { return inMember < 0.0f || inMember > 1.0f ? 1.0f : inMember; };
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float bw = fraction(mInnerWidth) * w;
+    const float bh = fraction(mInnerHeight) * h;
+    const float x0 = mInnerWidth == 1.0f ? 0.0f : (w - bw) / 2.0f;
+    const float y0 = mInnerHeight == 1.0f ? 0.0f : (h - bh) / 2.0f;
+    return {x0, y0, bw, bh};
+}
+
+juce::Rectangle<float> SoftBar::GetValueRect(float inValue) const
+{
+    const float v = std::clamp(inValue, 0.0f, 1.0f);
+    const juce::Rectangle<float> bar = GetBarRect();
+    if (mHorizontal)
+        return {bar.getX() + v * bar.getWidth(), bar.getY(), 1.0f, bar.getHeight()};
+    return {bar.getX(), bar.getY() + (1.0f - v) * bar.getHeight(), bar.getWidth(), 1.0f};
+}
+
+juce::Rectangle<float> SoftBar::GetValueBounds(float inValue, int inSize)
+{
+    if (mFullPosition)
+        return ISlider::GetValueBounds(inValue, inSize);
+    const juce::Rectangle<float> bar = GetBarRect();
+    const float size = static_cast<float>(inSize);
+    if (mHorizontal == 1)
+        return {bar.getX() + (bar.getWidth() - size) * inValue, bar.getY(), size, bar.getHeight()};
+    if (mHorizontal == 0)
+        return {bar.getX(), bar.getY() + (bar.getHeight() - size) * (1.0f - inValue), bar.getWidth(), size};
+    return {};
+}
+
+void SoftBar::PaintBackground(juce::Graphics& g)
+{
+    ResolveBarSize();
+    const float v = GetParamValueNormalized(GetParamIdFromIdx(mParamIdxToPaint));
+    const juce::Rectangle<float> bar = GetBarRect();
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float x0 = bar.getX();
+    const float y0 = bar.getY();
+    const float bw = bar.getWidth();
+    const float bh = bar.getHeight();
+
+    g.setColour(mBgColour);
+    g.fillRect(bar);
+    const bool hovered = IsHovered() || mDraggedSinceDown;
+
+    if (mForegroundGradient)
+    {
+        const juce::Point<float> end = mHorizontal ? juce::Point<float>(x0 + bw * v, y0)
+                                                   : juce::Point<float>(x0, y0 + bh - bh * v);
+        const juce::Point<float> start = mHorizontal ? juce::Point<float>(x0, y0) : juce::Point<float>(x0, y0 + bh);
+        juce::ColourGradient gradient(mForegroundColour, end, kNoColour, start, false);
+        if (mGradientSize > 0.0f && mGradientSize < 1.0f)
+        {
+            const double power = std::min(1.0 / static_cast<double>(mGradientSize), 8.0);
+            for (int i = 1; i <= 9; ++i)
+            {
+                const double alpha = std::clamp(std::pow(0.1 * i, power), 0.0, 1.0);
+                gradient.addColour(1.0 - 0.1 * i,
+                                   mForegroundColour.withAlpha(static_cast<juce::uint8>(alpha * 255.996)));
+            }
+        }
+        g.setGradientFill(gradient);
+    }
+    else
+        g.setColour(mForegroundColour);
+
+    juce::Rectangle<float> value;
+    if (mHorizontal)
+    {
+        if (!mBipolar)
+            value = {x0, y0, bw * v, bh};
+        else
+        {
+            const float width = std::abs(v - 0.5f) * bw;
+            value = {v > 0.5f ? w / 2.0f : w / 2.0f - width, y0, width, bh};
+        }
+    }
+    else if (!mBipolar)
+        value = {x0, y0 + bh - bh * v, bw, bh * v};
+    else
+    {
+        const float height = std::abs(v - 0.5f) * bh;
+        value = {x0, v > 0.5f ? h / 2.0f - height : h / 2.0f, bw, height};
+    }
+    g.fillRect(value);
+
+    g.setColour(mCenterColour);
+    if (mHorizontal)
+        g.fillRect(mInnerCenter ? juce::Rectangle<float>(w / 2.0f - 0.5f, y0, 1.0f, bh)
+                                : juce::Rectangle<float>(w / 2.0f - 0.5f, 0.0f, 1.0f, h));
+    else
+        g.fillRect(mInnerCenter ? juce::Rectangle<float>(x0, h / 2.0f - 0.5f, bw, 1.0f)
+                                : juce::Rectangle<float>(0.0f, h / 2.0f - 0.5f, w, 1.0f));
+
+    if (mBorder)
+    {
+        const juce::Colour outline = hovered && IsSet(mBorderHoverColour) ? mBorderHoverColour : mBorderColour;
+        DrawBorder(g, outline, std::max(GetEffectiveBorderThickness(), 0.1f), bar.getSmallestIntegerContainer());
+    }
+
+    if (MidiAssignable* midi = GetPaintedMidiAssignable(); midi && PaintSliderHighlight(*midi, g))
+        g.fillRect(bar);
+    if (!isEnabled() && IsSet(mDisableColour))
+    {
+        g.setColour(mDisableColour);
+        g.fillRect(bar);
+    }
+}
+
+void SoftBar::FillBand(juce::Graphics& g, float inStart, float inLength, float inThickness, juce::Colour inColour)
+{
+    float start = inStart;
+    float length = inLength;
+    if (length < 0.0f)
+    {
+        start += length;
+        length = -length;
+    }
+    const juce::Rectangle<float> bar = GetBarRect();
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float bw = bar.getWidth();
+    const float bh = bar.getHeight();
+    g.setColour(inColour);
+    if (mHorizontal)
+    {
+        auto at = [&](float inValue) { return (w - bw) / 2.0f + std::clamp(bw * inValue, 0.0f, bw); };
+        const float thickness = bh * inThickness;
+        g.fillRect(juce::Rectangle<float>::leftTopRightBottom(at(start), (h - thickness) / 2.0f, at(start + length),
+                                                              (h + thickness) / 2.0f));
+    }
+    else
+    {
+        auto at = [&](float inValue) { return (h - bh) / 2.0f + std::clamp(bh * (1.0f - inValue), 0.0f, bh); };
+        const float thickness = bw * inThickness;
+        g.fillRect(juce::Rectangle<float>::leftTopRightBottom((w - thickness) / 2.0f, at(start + length),
+                                                              (w + thickness) / 2.0f, at(start)));
+    }
+}
+
+void SoftBar::DrawValueRange(juce::Graphics& g, float inStart, float inLength, juce::Colour inColour,
+                             juce::Colour inSecondColour, bool inBothWays)
+{
+    if (inLength == 0.0f)
+    {
+        DrawSecondaryValue(g, inStart, inColour, inSecondColour, -1);
+        return;
+    }
+    const juce::Colour colour = inColour.overlaidWith(inSecondColour);
+    FillBand(g, inStart, inLength, mSpanThickness, colour);
+    if (inBothWays)
+        FillBand(g, inStart - inLength, inLength, mSpanThickness * 0.5f, colour);
+}
+
+void SoftBar::DrawHighlightedRegion(juce::Graphics& g, float inFrom, float inTo, juce::Colour inColour,
+                                    juce::Colour inSecondColour, HighlightFlags)
+{
+    if (inFrom > inTo)
+        return;
+    const float border = GetEffectiveBorderThickness();
+    const float thickness = border == 0.0f ? 1.0f : border;
+    juce::Colour colour = inColour.overlaidWith(inSecondColour);
+    if (!isEnabled())
+        colour = colour.overlaidWith(mDisableColour);
+    const juce::Rectangle<float> bar = GetBarRect();
+    const float bw = bar.getWidth();
+    const float bh = bar.getHeight();
+    const float x = (static_cast<float>(getWidth()) - bw) / 2.0f;
+    const float y = (static_cast<float>(getHeight()) - bh) / 2.0f;
+    g.setColour(colour);
+    if (mHorizontal)
+    {
+        const float left = x + std::clamp(bw * inFrom, 0.0f, bw);
+        const float right = x + std::clamp(bw * inTo, 0.0f, bw);
+        g.drawRect(juce::Rectangle<float>(left, y, right - left, bh), thickness);
+    }
+    else
+    {
+        const float top = y + std::clamp(bh * (1.0f - inTo), 0.0f, bh);
+        const float bottom = y + std::clamp(bh * (1.0f - inFrom), 0.0f, bh);
+        g.drawRect(juce::Rectangle<float>(x, top, bw, bottom - top), thickness);
+    }
+}
+
+void SoftBar::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour, juce::Colour inSecondColour,
+                                 int)
+{
+    g.setColour(inColour.overlaidWith(inSecondColour));
+    g.fillRect(GetValueRect(inValue));
+}
+
+void SoftBar::RepaintValueRange(float inA, float inB)
+{
+    repaint(GetValueRect(inA).getSmallestIntegerContainer().expanded(1));
+    repaint(GetValueRect(inB).getSmallestIntegerContainer().expanded(1));
+}
+
+// ---- TextSlider --------------------------------------------------------------------------------
+
+TextSlider::TextSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                       DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                       const std::vector<int32_t>& inParamIds)
+    : ISlider(inName, inAttributes, inGenerator, inParamIds)
+{
+    // A value field shows its value itself: no value pop-up unless the element asks for one.
+    mTooltipPopup = false;
+}
+
+TextSlider::~TextSlider()
+{
+    // The desktop is shared by every slider of the process: it must not keep calling a slider
+    // destroyed while selected.
+    if (mListeningToDesktop)
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    if (mEditor)
+        mEditor->removeListener(this);
+}
+
+const AttributeRegistry& TextSlider::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = ISlider::GetAttributes().Derive("textslider");
+        t.AddBoolAttribute<TextSlider>("display-mapping", &TextSlider::mDisplayMapping, true)
+            .AddBoolAttribute<TextSlider>("display-unit", &TextSlider::mDisplayUnit, false)
+            .AddIntAttribute<TextSlider>("precision-displayed", &TextSlider::mPrecisionDisplayed, 3)
+            .AddBoolAttribute<TextSlider>("adapt-precision", &TextSlider::mAdaptPrecision, false)
+            .AddFloatAttribute<TextSlider>("span-height", &TextSlider::mSpanHeight, 0.2f)
+            .AddBoolAttribute<TextSlider>("value-marker", &TextSlider::mValueMarker, false);
+        return t;
+    }();
+    return table;
+}
+
+void TextSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    mDisplayMapping = a.Bool("display-mapping", mDisplayMapping);
+    if (mDisplayMapping)
+    {
+        mDisplayUnit = a.Bool("display-unit", mDisplayUnit);
+        mAdaptPrecision = a.Bool("adapt-precision", mAdaptPrecision);
+    }
+    mPrecisionDisplayed = std::max(0, a.Int("precision-displayed", 3));
+    for (auto* attribute = inNode->first_attribute("text-for-value"); attribute;
+         attribute = attribute->next_attribute("text-for-value"))
+    {
+        const std::string text(attribute->value(), attribute->value_size());
+        const std::size_t separator = text.find(';');
+        if (separator == std::string::npos)
+            NTHROW(std::string("text-for-value") + " attribute malformed in " + a.mName +
+                   ". Should be 'value_in_float;text'.");
+        const auto key = static_cast<float>(
+            Norvane::ArithmeticExpression::evaluate(text.substr(0, separator), ioContext.GetConstantsAndVariables()));
+        mTextForValue[key] = text.substr(separator + 1);
+    }
+    mSpanHeight = a.Float("span-height", mSpanHeight);
+    mValueMarker = a.Bool("value-marker", false);
+}
+
+void TextSlider::UpdateAfterChildrenLoading()
+{
+    ISlider::UpdateAfterChildrenLoading();
+    Slots::RegisterSlot("DisplayMapping", std::function<void(int)>([this](int inValue) {
+                     mDisplayMapping = inValue != 0;
+                     UpdateViewFromModel(GetParamIdFromIdx(mParamIdxToPaint));
+                 }));
+    setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+
+    if (mEditor)
+        mEditor->removeListener(this);
+    mEditor = std::make_unique<juce::TextEditor>();
+    if (!mEditor)
+        NTHROW("Unable to create text editor for textslider : " + getName().toStdString());
+    mEditor->addListener(this);
+    addChildComponent(mEditor.get(), -1);
+    mEditor->setInputRestrictions(6, kTypedCharacters);
+    mEditor->setColour(juce::TextEditor::backgroundColourId, kNoColour);
+    for (int id : {static_cast<int>(juce::TextEditor::textColourId), static_cast<int>(juce::TextEditor::highlightColourId),
+                   static_cast<int>(juce::CaretComponent::caretColourId), static_cast<int>(juce::TextEditor::outlineColourId),
+                   static_cast<int>(juce::TextEditor::focusedOutlineColourId)})
+        mEditor->setColour(id, mTextColour);
+    mEditor->setColour(juce::TextEditor::highlightedTextColourId, mBgColour);
+    mEditor->setFont(GetEffectiveFont());
+    SetEditing(false);
+
+    AnalyseItems();
+    if (mValueMarker)
+    {
+        const float half = static_cast<float>((getHeight() + 1) / 2);
+        const float stored = mRelH * static_cast<float>(getHeight());
+        mTextH = stored >= 1.0f ? half / stored : half;
+    }
+}
+
+void TextSlider::AnalyseItems()
+{
+    mItemsAreNumbers = false;
+    mItemOrder = 0;
+    IParameterController* controller = GetParameterController(GetParamIdFromIdx(mParamIdxToPaint));
+    if (!controller || !controller->IsDiscrete())
+        return;
+    const std::vector<std::string> items = controller->GetTextArray();
+    const std::size_t count =
+        std::min(items.size(), static_cast<std::size_t>(std::max(0, controller->GetNbDiscreteValues())));
+    if (count == 0)
+        return;
+    mItemsAreNumbers = true;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const juce::String item(items[i]);
+        if (!item.equalsIgnoreCase(item.retainCharacters(kTypedCharacters)))
+            mItemsAreNumbers = false;
+    }
+    if (!mItemsAreNumbers)
+        return;
+    bool increasing = true;
+    bool decreasing = true;
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        const double previous = juce::String(items[i - 1]).getDoubleValue();
+        const double current = juce::String(items[i]).getDoubleValue();
+        increasing = increasing && current > previous;
+        decreasing = decreasing && current < previous;
+    }
+    mItemOrder = increasing ? 1 : (decreasing ? 2 : 0);
+}
+
+void TextSlider::SetParamIdxToPaint(int inIndex)
+{
+    ISlider::SetParamIdxToPaint(inIndex);
+    AnalyseItems();
+    UpdateViewFromModel(GetParamIdFromIdx(inIndex));
+}
+
+std::string TextSlider::RawValueText(float inValue) const
+{
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << std::setprecision(mPrecisionDisplayed) << inValue;
+    return stream.str();
+}
+
+std::string TextSlider::GetDisplayedValueText(int inParamId, float inValue)
+{
+    if (!mDisplayMapping)
+        return RawValueText(inValue);
+    if (const auto found = mTextForValue.find(inValue); found != mTextForValue.end())
+        return found->second;
+    IParameterController* controller = GetParameterController(inParamId);
+    std::string text;
+    if (controller->IsDiscrete())
+    {
+        const std::vector<std::string> items = controller->GetTextArray();
+        const auto index = static_cast<std::size_t>(std::max(0, controller->GetDiscreteIndex()));
+        text = index < items.size() ? items[index] : std::string();
+    }
+    else
+        text = GetValueText(inParamId);
+    if (mDisplayUnit)
+        if (const std::string unit = controller->GetUnit(); !unit.empty())
+            text += " " + unit;
+    return text;
+}
+
+void TextSlider::UpdateViewFromModel(int32_t inParamId)
+{
+    ISlider::UpdateViewFromModel(inParamId);
+    if (inParamId != GetParamIdFromIdx(mParamIdxToPaint))
+        return;
+    SetDisplayedText(GetDisplayedValueText(inParamId, GetParamValueNormalized(inParamId)));
+    repaint();
+}
+
+void TextSlider::PaintBackground(juce::Graphics& g)
+{
+    SmartComponent::PaintBackground(g);
+    const float w = static_cast<float>(getWidth());
+    const float a = static_cast<float>(mValueMarker ? (getHeight() + 1) / 2 : getHeight());
+    if (mSelected && !mEditing && mCornerSize == 0.0f)
+    {
+        const float f = a * 0.15f;
+        juce::Path brackets;
+        auto corner = [&](juce::Point<float> p0, juce::Point<float> p1, juce::Point<float> p2) {
+            brackets.startNewSubPath(p0);
+            brackets.lineTo(p1);
+            brackets.lineTo(p2);
+        };
+        corner({0.0f, f}, {0.0f, 0.0f}, {f, 0.0f});
+        corner({w - f, 0.0f}, {w, 0.0f}, {w, f});
+        corner({w, a - f}, {w, a}, {w - f, a});
+        corner({f, a}, {0.0f, a}, {0.0f, a - f});
+        g.setColour(mTextColour);
+        g.strokePath(brackets, juce::PathStrokeType(1.0f));
+    }
+    if (MidiAssignable* midi = GetPaintedMidiAssignable(); midi && PaintSliderHighlight(*midi, g))
+        g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, w, a));
+    if (!isEnabled() && mDisableColour.getAlpha() != 0)
+    {
+        g.setColour(mDisableColour);
+        g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, w, a));
+    }
+}
+
+void TextSlider::DrawValueRange(juce::Graphics& g, float, float inLength, juce::Colour inColour,
+                                juce::Colour inSecondColour, bool inBothWays)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float e = w / 2.0f;
+    const float d = (e - 1.0f) * inLength;
+    const float height = h * mSpanHeight;
+    g.setColour(inColour.overlaidWith(inSecondColour));
+    g.fillRect(juce::Rectangle<float>(d >= 0.0f ? e : e + d, h - height - 1.0f, std::abs(d), height));
+    if (inBothWays)
+        g.fillRect(juce::Rectangle<float>(-d >= 0.0f ? e : e - d, h - height / 2.0f - 1.0f, std::abs(d), height / 2.0f));
+}
+
+void TextSlider::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour,
+                                    juce::Colour inSecondColour, int inParamId)
+{
+    if (!mValueMarker)
+        return;
+    const std::string text =
+        mDisplayMapping && inParamId != -1 ? GetDisplayedValueText(inParamId, inValue) : RawValueText(inValue);
+    g.setFont(GetEffectiveFont());
+    g.setColour(inColour.overlaidWith(inSecondColour));
+    const int h = getHeight();
+    g.drawText(text, juce::Rectangle<int>(0, h / 2, getWidth(), h / 2), juce::Justification(mJustification), true);
+}
+
+// ---- Selection and typed entry ----
+
+bool TextSlider::HandleFeatureMouseEvent(int inKind, const juce::MouseEvent&, int&)
+{
+    if (inKind != kMouseDownHook)
+        return false;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (mSelected && focused && (focused == this || isParentOf(focused)))
+        return false;
+    if (mEditor)
+        mEditor->clear();
+    setWantsKeyboardFocus(true);
+    grabKeyboardFocus();
+    mSelected = true;
+    if (!mListeningToDesktop)
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener(this);
+        mListeningToDesktop = true;
+    }
+    repaint();
+    return false;
+}
+
+bool TextSlider::keyPressed(const juce::KeyPress& inKey)
+{
+    bool handled = false;
+    Guard("keyPressed", [&] {
+        if (!mSelected || mEditing || !mEditor)
+            return;
+        const juce::juce_wchar character = inKey.getTextCharacter();
+        const bool typed = character != 0 && juce::String(kTypedCharacters).containsChar(character);
+        const bool plainReturn = inKey.getKeyCode() == juce::KeyPress::returnKey &&
+                                 !inKey.getModifiers().isAnyModifierKeyDown();
+        if (typed || inKey.getKeyCode() == juce::KeyPress::escapeKey || plainReturn)
+        {
+            handled = mEditor->keyPressed(inKey);
+            return;
+        }
+        SetEditing(false);
+    });
+    return handled;
+}
+
+void TextSlider::textEditorTextChanged(juce::TextEditor&)
+{
+    Guard("textEditorTextChanged", [&] {
+        if (!mSelected || mEditing || !mEditor)
+            return;
+        mEditor->setBounds(GetTextBox());
+        const juce::Font font = GetEffectiveFont();
+        mEditor->applyFontToAllText(font.withHeight(std::min(static_cast<float>(mEditor->getHeight() + 2), font.getHeight())));
+        SetEditing(true);
+    });
+}
+
+void TextSlider::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    Guard("textEditorReturnKeyPressed", [&] {
+        if (mEditing)
+            ApplyTypedText();
+    });
+}
+
+void TextSlider::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    Guard("textEditorEscapeKeyPressed", [&] { SetEditing(false); });
+}
+
+void TextSlider::textEditorFocusLost(juce::TextEditor&)
+{
+    Guard("textEditorFocusLost", [&] { SetEditing(false); });
+}
+
+void TextSlider::ApplyTypedText()
+{
+    const int id = GetParamIdFromIdx(mParamIdxToPaint);
+    IParameterController* controller = GetParameterController(id);
+    const auto x = static_cast<float>(mEditor->getText().getDoubleValue());
+    auto write = [&](float inValue) { InOwnGesture([&] { SetValueNormalized(inValue); }); };
+    if (!controller->IsDiscrete())
+    {
+        const Norvane::MappingTools::Mapping& mapping = mHasMapping ? mMapping : controller->GetMapping();
+        write(mapping.PlainToNormalized(x));
+    }
+    else
+    {
+        const int count = controller->GetNbDiscreteValues();
+        auto indexValue = [count](int inIndex) {
+            return count <= 1 ? 0.0f : static_cast<float>(inIndex) / static_cast<float>(count - 1);
+        };
+        if (mItemsAreNumbers)
+        {
+            const std::vector<std::string> items = controller->GetTextArray();
+            const int n = std::min(count, static_cast<int>(items.size()));
+            auto number = [&](int i) { return static_cast<float>(juce::String(items.at(static_cast<std::size_t>(i))).getDoubleValue()); };
+            int found = -1;
+            if (mItemOrder == 1 || mItemOrder == 2)
+            {
+                int low = 0;
+                int high = n;
+                while (low < high)
+                {
+                    const int middle = (low + high) / 2;
+                    const bool before = mItemOrder == 1 ? number(middle) < x : number(middle) > x;
+                    if (before)
+                        low = middle + 1;
+                    else
+                        high = middle;
+                }
+                found = std::min(low, n - 1);
+            }
+            else
+                for (int i = 0; i < n && found < 0; ++i)
+                    if (number(i) == x)
+                        found = i;
+            if (found < 0)
+                return; // no item has that number: the editor stays open
+            write(indexValue(found));
+        }
+        else
+            write(indexValue(std::max(0, static_cast<int>(x))));
+    }
+    SetEditing(false);
+}
+
+void TextSlider::SetEditing(bool inOn)
+{
+    mEditing = inOn;
+    mTextDisplay = !inOn;
+    if (mEditor)
+    {
+        mEditor->setWantsKeyboardFocus(inOn);
+        mEditor->setVisible(inOn);
+        mEditor->setInterceptsMouseClicks(inOn, inOn);
+        mEditor->setCaretVisible(inOn);
+    }
+    if (inOn)
+    {
+        setWantsKeyboardFocus(false);
+        if (mEditor)
+            mEditor->grabKeyboardFocus();
+    }
+    else
+    {
+        if (mEditor)
+            mEditor->clear();
+        if (mListeningToDesktop)
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener(this);
+            mListeningToDesktop = false;
+        }
+        mSelected = false;
+    }
+    repaint();
+}
+
+void TextSlider::enablementChanged()
+{
+    setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    SmartComponent::enablementChanged();
+}
+
+void TextSlider::mouseMove(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseMove(inEvent);
+}
+
+void TextSlider::mouseEnter(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseEnter(inEvent);
+}
+
+void TextSlider::mouseExit(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseExit(inEvent);
+}
+
+void TextSlider::mouseDown(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+    {
+        ISlider::mouseDown(inEvent);
+        return;
+    }
+    // A click anywhere else (reported while selected) ends the selection.
+    if (inEvent.originalComponent != mEditor.get())
+        Guard("mouseDown", [&] { SetEditing(false); });
+}
+
+void TextSlider::mouseDrag(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseDrag(inEvent);
+}
+
+void TextSlider::mouseUp(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseUp(inEvent);
+}
+
+void TextSlider::mouseDoubleClick(const juce::MouseEvent& inEvent)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseDoubleClick(inEvent);
+}
+
+void TextSlider::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelDetails& inWheel)
+{
+    if (IsOwnEvent(inEvent))
+        ISlider::mouseWheelMove(inEvent, inWheel);
+}
+
+void TextSlider::mouseMagnify(const juce::MouseEvent& inEvent, float inScale)
+{
+    if (!IsOwnEvent(inEvent))
+        return;
+    if (juce::Component* parent = getParentComponent())
+        parent->mouseMagnify(inEvent.getEventRelativeTo(parent), inScale);
+}
+
+// ---- ImageSlider -------------------------------------------------------------------------------
+
+namespace {
+
+// A whole decimal integer: an optional sign, then digits only.
+bool IsWholeInteger(const std::string& inText)
+{
+    if (inText.empty())
+        return false;
+    std::size_t start = inText[0] == '-' || inText[0] == '+' ? 1 : 0;
+    if (start == inText.size())
+        return false;
+    return std::all_of(inText.begin() + static_cast<std::ptrdiff_t>(start), inText.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A frame count given as an attribute: a non-negative integer up to the largest int.
+int ReadFrameCount(const AttributeReader& inReader, const char* inName)
+{
+    const auto [found, value] = Utils::GetOptionalDoubleAttribute(inName, inReader.mNode, inReader.mStyle,
+                                                                  inReader.mContext);
+    if (!found)
+        return 0;
+    if (!(value >= 0.0) || value > static_cast<double>(std::numeric_limits<int>::max()))
+        NTHROW(std::string("Value of ") + inName + " out of range for slider " + inReader.mName);
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+ImageSlider::ImageSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                         DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                         const std::vector<int32_t>& inParamIds)
+    : ISlider(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+const AttributeRegistry& ImageSlider::GetAttributes() const
+{
+    static const AttributeRegistry table = [this] {
+        AttributeRegistry t = ISlider::GetAttributes().Derive("imageslider");
+        t.AddIntAttribute<ImageSlider>("image-nb", &ImageSlider::mImageNb, 1)
+            .AddIntAttribute<ImageSlider>("marker-image-nb", &ImageSlider::mMarkerImageNb, 0)
+            .AddIntAttribute<ImageSlider>("marker-x", &ImageSlider::mMarkerX, 0)
+            .AddIntAttribute<ImageSlider>("marker-y", &ImageSlider::mMarkerY, 0)
+            .AddIntAttribute<ImageSlider>("marker-w", &ImageSlider::mMarkerW, 0)
+            .AddIntAttribute<ImageSlider>("marker-h", &ImageSlider::mMarkerH, 0);
+        return t;
+    }();
+    return table;
+}
+
+int ImageSlider::FrameForValue(float inValue, int inFrameCount)
+{
+    if (inFrameCount < 1)
+        return 1;
+    const double value = std::isfinite(inValue) ? static_cast<double>(inValue) : 0.0;
+    const double scaled = std::clamp(static_cast<double>(inFrameCount) * value, 0.0,
+                                     static_cast<double>(inFrameCount - 1));
+    return static_cast<int>(scaled) + 1;
+}
+
+int ImageSlider::FrameCountFromPath(const std::string& inPath, const std::string& inAttributeName,
+                                    const std::string& inComponentName)
+{
+    const std::size_t slash = inPath.find_last_of('/');
+    const std::size_t dot = inPath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? inPath.substr(0, dot) : inPath;
+    const std::size_t underscore = stem.rfind('_');
+    const std::string tail = underscore == std::string::npos ? stem : stem.substr(underscore + 1);
+    if (!IsWholeInteger(tail))
+        NTHROW(inComponentName + ": Attribute (" + inAttributeName + ") required not defined");
+    // More than ten significant digits are out of the int range (and of what stoll reads).
+    const std::size_t significant = tail.find_first_not_of("+-0");
+    const bool tooLong = significant != std::string::npos && tail.size() - significant > 10;
+    const long long count = tooLong ? std::numeric_limits<long long>::max() : std::stoll(tail);
+    if (count > std::numeric_limits<int>::max() || count < std::numeric_limits<int>::min())
+        NTHROW("Value of " + inAttributeName + " out of range for slider " + inComponentName);
+    return static_cast<int>(count);
+}
+
+void ImageSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    const std::string image =
+        Utils::GetRequiredStringAttribute("image", a.mNode, a.mStyle, ioContext.mStringConstants, std::string());
+    mImageNb = a.Has("image-nb") ? ReadFrameCount(a, "image-nb") : FrameCountFromPath(image, "image-nb", a.mName);
+    if (!AddImageStrip("image", image))
+        NTHROW("Can't find image strip " + image + " for slider " + a.mName);
+    SetSizeFromImage("image");
+
+    if (const std::string hover = a.Text("hover-image"); !hover.empty())
+    {
+        if (!AddImageStrip("hover-image", hover))
+            NTHROW("Can't find (hover) image strip " + hover + " for slider " + a.mName);
+        mHasHoverStrip = true;
+    }
+    if (const std::string marker = a.Text("marker-image"); !marker.empty())
+    {
+        mMarkerImageNb = a.Has("marker-image-nb") ? ReadFrameCount(a, "marker-image-nb")
+                                                   : FrameCountFromPath(marker, "marker-image-nb", a.mName);
+        if (!AddImageStrip("marker-image", marker))
+            NTHROW("Can't find marker image strip " + marker + " for slider " + a.mName);
+        mMarkerX = a.Int("marker-x", 0);
+        mMarkerY = a.Int("marker-y", 0);
+        int width = 0;
+        int height = 0;
+        GetImageStripFrameSize("marker-image", 1, width, height);
+        mMarkerW = a.Int("marker-w", width);
+        mMarkerH = a.Int("marker-h", height);
+    }
+}
+
+void ImageSlider::SetSizeFromImage(const std::string& inKey)
+{
+    int width = 0;
+    int height = 0;
+    const bool found = mImageNb < 2 ? (GetImageSize(inKey, width, height) || GetImageStripFrameSize(inKey, 1, width, height))
+                                    : GetImageStripFrameSize("image", 1, width, height);
+    if (!found)
+        return;
+    setBounds(getX(), getY(), getWidth() > 0 ? getWidth() : width, getHeight() > 0 ? getHeight() : height);
+}
+
+int ImageSlider::ComputeFrame()
+{
+    return FrameForValue(GetParamValueNormalized(GetParamIdFromIdx(mParamIdxToPaint)), mImageNb);
+}
+
+void ImageSlider::UpdateViewFromModel(int32_t inParamId)
+{
+    ISlider::UpdateViewFromModel(inParamId);
+    if (inParamId != GetParamIdFromIdx(mParamIdxToPaint))
+        return;
+    if (mImageNb == 0)
+    {
+        mCurrentFrame = 1;
+        repaint();
+        return;
+    }
+    if (const int frame = ComputeFrame(); frame != mCurrentFrame)
+    {
+        mCurrentFrame = frame;
+        repaint();
+    }
+}
+
+void ImageSlider::SetParamIdxToPaint(int inIndex)
+{
+    ISlider::SetParamIdxToPaint(inIndex);
+    if (const int frame = ComputeFrame(); frame != mCurrentFrame)
+    {
+        mCurrentFrame = frame;
+        repaint();
+    }
+}
+
+void ImageSlider::mouseEnter(const juce::MouseEvent& inEvent)
+{
+    mHovered = true;
+    ISlider::mouseEnter(inEvent);
+}
+
+void ImageSlider::mouseExit(const juce::MouseEvent& inEvent)
+{
+    mHovered = false;
+    SmartComponent::mouseExit(inEvent);
+}
+
+bool ImageSlider::hitTest(int inX, int inY)
+{
+    if (mAlphaHitTestDisabled)
+        return true;
+    const juce::Image image = GetImage("image", static_cast<uint32_t>(std::max(1, mCurrentFrame)));
+    if (!image.isValid() || getWidth() <= 0 || getHeight() <= 0)
+        return true;
+    const int px = static_cast<int>(static_cast<double>(image.getWidth()) / getWidth() * inX);
+    const int py = static_cast<int>(static_cast<double>(image.getHeight()) / getHeight() * inY);
+    if (px < 0 || py < 0 || px >= image.getWidth() || py >= image.getHeight())
+        return false;
+    return image.getPixelAt(px, py).getAlpha() > 63;
+}
+
+void ImageSlider::DrawFrame(juce::Graphics& g, const juce::Image& inImage, int inX, int inY, int inW, int inH,
+                            juce::Colour inHighlight)
+{
+    if (!inImage.isValid())
+        return;
+    const juce::Rectangle<float> area(static_cast<float>(inX), static_cast<float>(inY), static_cast<float>(inW),
+                                      static_cast<float>(inH));
+    g.drawImage(inImage, area, juce::RectanglePlacement::stretchToFit, false);
+    auto silhouette = [&](juce::Colour inColour) {
+        g.setColour(inColour);
+        g.drawImage(inImage, area, juce::RectanglePlacement::stretchToFit, true);
+    };
+    if (inHighlight.getAlpha() != 0)
+        silhouette(inHighlight);
+    if (isEnabled() && isMouseOver(true) && mHoverColour.getAlpha() != 0)
+        silhouette(mHoverColour);
+    if (mForegroundColour.getAlpha() != 0)
+        silhouette(mForegroundColour);
+    if (!isEnabled() && mDisableColour.getAlpha() != 0)
+        silhouette(mDisableColour);
+}
+
+void ImageSlider::PaintBackground(juce::Graphics& g)
+{
+    if (mImageNb <= 0)
+        return;
+    g.setColour(juce::Colours::white);
+    const char* key = mHasHoverStrip && mHovered ? "hover-image" : "image";
+    juce::Colour highlight(0x00ffffffu);
+    if (MidiAssignable* midi = GetPaintedMidiAssignable())
+        highlight = GetSliderHighlightColour(*midi);
+    DrawFrame(g, GetImage(key, static_cast<uint32_t>(std::max(1, mCurrentFrame))), 0, 0, getWidth(), getHeight(),
+              highlight);
+}
+
+juce::Rectangle<int> ImageSlider::GetMarkerBounds() const
+{
+    // Before the first layout the load height is 0: the marker keeps its loaded size.
+    const double scale = mHeightAtLoad > 0 ? static_cast<double>(getHeight()) / mHeightAtLoad : 1.0;
+    return {static_cast<int>(mMarkerX * scale), static_cast<int>(mMarkerY * scale), static_cast<int>(mMarkerW * scale),
+            static_cast<int>(mMarkerH * scale)};
+}
+
+void ImageSlider::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour,
+                                     juce::Colour inSecondColour, int)
+{
+    if (mMarkerImageNb <= 0)
+        return;
+    g.setColour(inColour);
+    const juce::Rectangle<int> area = GetMarkerBounds();
+    DrawFrame(g, GetImage("marker-image", static_cast<uint32_t>(FrameForValue(inValue, mMarkerImageNb))), area.getX(),
+              area.getY(), area.getWidth(), area.getHeight(), inSecondColour);
+}
+
+void ImageSlider::RepaintValueRange(float, float)
+{
+    repaint(GetMarkerBounds());
+}
+
+// ---- ImageTextSlider ---------------------------------------------------------------------------
+
+ImageTextSlider::ImageTextSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                                 DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                                 const std::vector<int32_t>& inParamIds)
+    : ImageSlider(inName, inAttributes, inGenerator, inParamIds)
+{
+}
+
+void ImageTextSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
+{
+    const AttributeReader a = ReaderFor(inNode, ioContext, getName().toStdString());
+    const std::string image =
+        Utils::GetRequiredStringAttribute("image", a.mNode, a.mStyle, ioContext.mStringConstants, std::string());
+    if (!AddImageStrip("image", image))
+        NTHROW("Can't find image strip " + image + " for slider " + a.mName);
+}
+
+void ImageTextSlider::UpdateAfterChildrenLoading()
+{
+    ImageSlider::UpdateAfterChildrenLoading();
+    setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    int width = 0;
+    int height = 0;
+    // A component of no height yet keeps the ratio: no division by zero.
+    if (getHeight() > 0 && GetImageStripFrameSize("image", kBlankGlyph, width, height))
+        mGlyphHeightRatio = static_cast<float>(height) / static_cast<float>(getHeight());
+}
+
+void ImageTextSlider::enablementChanged()
+{
+    setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    SmartComponent::enablementChanged();
+}
+
+void ImageTextSlider::UpdateViewFromModel(int32_t inParamId)
+{
+    ISlider::UpdateViewFromModel(inParamId);
+    if (inParamId == GetParamIdFromIdx(mParamIdxToPaint))
+        repaint();
+}
+
+std::array<int, 3> ImageTextSlider::GlyphsForText(const std::string& inText)
+{
+    if (inText.empty())
+        return {kBlankGlyph, kBlankGlyph, kBlankGlyph};
+    if (inText[0] == '0')
+        return {kBlankGlyph, kMinusGlyph, kBlankGlyph};
+    const bool negative = inText[0] == '-';
+    const int left = negative ? kMinusGlyph : kBlankGlyph;
+    const std::size_t p = negative ? 1 : 0;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Only a digit picks a digit glyph; any other character shows blank.
+    auto glyph = [&](std::size_t inIndex) {
+        return inIndex < inText.size() && isDigit(inText[inIndex]) ? inText[inIndex] - '0' : kBlankGlyph;
+    };
+    std::size_t digits = 0;
+    while (p + digits < inText.size() && isDigit(inText[p + digits]))
+        ++digits;
+    // More digits than the display holds: the largest number it shows, never the first two digits.
+    if (digits > 2)
+        return {left, 9, 9};
+    if (p + 1 < inText.size())
+        return {left, glyph(p), glyph(p + 1)};
+    return {left, 0, glyph(p)};
+}
+
+void ImageTextSlider::PaintBackground(juce::Graphics& g)
+{
+    IParameterController* controller = GetParameterController(GetParamIdFromIdx(mParamIdxToPaint));
+    if (!controller || !controller->IsDiscrete())
+        return;
+    const std::vector<std::string> items = controller->GetTextArray();
+    const int index = controller->GetDiscreteIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size() || items[static_cast<std::size_t>(index)].empty())
+        return;
+    const std::array<int, 3> glyphs = GlyphsForText(items[static_cast<std::size_t>(index)]);
+
+    const int w = getWidth();
+    const int h = getHeight();
+    const int m = static_cast<int>(static_cast<float>(h) * mGlyphHeightRatio);
+    const int f = static_cast<int>(static_cast<float>(w) * 0.07499999f);
+    const int right = static_cast<int>(static_cast<float>(w) * 0.85f);
+    const int y = (h - m) / 2;
+    g.setColour(juce::Colours::white);
+    for (std::size_t slot = 0; slot < glyphs.size(); ++slot)
+    {
+        const juce::Image image = GetImage("image", static_cast<uint32_t>(glyphs[slot]));
+        if (!image.isValid() || image.getHeight() <= 0)
+            continue;
+        const int o = static_cast<int>(static_cast<double>(m) * image.getWidth() / image.getHeight());
+        const int x = slot == 0 ? f : (slot == 1 ? f + (right - o) / 2 : right + f - o);
+        g.drawImage(image, juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(y), static_cast<float>(o),
+                                                  static_cast<float>(m)),
+                    juce::RectanglePlacement::stretchToFit, false);
+    }
 }
 
 } // namespace Norvane::JuceNorvaneLib

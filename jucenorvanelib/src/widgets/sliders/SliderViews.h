@@ -2,15 +2,60 @@
 
 #include "widgets/sliders/ISlider.h"
 
-// The slider views. A view not drawn yet is an ISlider under its final name: it draws nothing
-// but binds its parameters and reacts to the mouse like every slider.
+#include <array>
+#include <map>
+#include <memory>
+
+// The slider views: each draws a slider of the composition (binding, values and mouse are
+// ISlider's).
 
 namespace Norvane::JuceNorvaneLib {
 
+// The flat linear slider: a bar rectangle filled from one end (or from the middle when bipolar)
+// with an optional centre line, outline, hover outline and disabled overlay. Horizontal bars grow
+// to the right, vertical ones upwards.
+//
+// The bar's width and height are fractions of the component's; "inner-width" and "margin-width"
+// (and their height twins) are read as pixels and turned into fractions once the size is known.
 class SoftBar : public ISlider
 {
 public:
-    using ISlider::ISlider;
+    SoftBar(const std::string& inName, const ISliderAttribute& inAttributes,
+            DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds);
+
+    void UpdateAfterChildrenLoading() override;
+    void PaintBackground(juce::Graphics& g) override;
+    juce::Rectangle<float> GetValueBounds(float inValue, int inSize) override;
+    void DrawValueRange(juce::Graphics& g, float inStart, float inLength, juce::Colour inColour,
+                        juce::Colour inSecondColour, bool inBothWays) override;
+    void DrawHighlightedRegion(juce::Graphics& g, float inFrom, float inTo, juce::Colour inColour,
+                               juce::Colour inSecondColour, HighlightFlags inFlags) override;
+    void DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour, juce::Colour inSecondColour,
+                            int inParamId) override;
+    void RepaintValueRange(float inA, float inB) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    const AttributeRegistry& GetAttributes() const override;
+
+    // The bar rectangle in component pixels.
+    juce::Rectangle<float> GetBarRect() const;
+    // The 1-pixel line across the bar at a value.
+    juce::Rectangle<float> GetValueRect(float inValue) const;
+
+    // Fractions of the component size once loaded; before, a pixel count above 1 or a negative
+    // margin.
+    float mInnerWidth = 1.0f;
+    float mInnerHeight = 1.0f;
+    float mSpanThickness = 1.0f;
+    bool mBipolar = false;
+    bool mFullPosition = true;
+    bool mInnerCenter = false;
+    juce::Colour mCenterColour{0x00ffffffu};
+    juce::Colour mBorderHoverColour{0x00ffffffu};
+
+private:
+    // Turns pixel sizes and margins into fractions of the current size (a size of 0 waits).
+    void ResolveBarSize();
+    void FillBand(juce::Graphics& g, float inStart, float inLength, float inThickness, juce::Colour inColour);
 };
 
 // The vector-drawn rotary knob: a ring of pie segments with the value arc, an optional centre
@@ -139,28 +184,195 @@ public:
     int mCenterImageH = -1;
 };
 
+// A rotary knob whose value is a short thumb moving along the ring instead of a growing arc. It
+// keeps the soft knob's geometry, ranges and hover zones; it draws no centre, border or image.
 class SlidingKnob : public SoftKnob
 {
 public:
-    using SoftKnob::SoftKnob;
+    // Where the thumb sits relative to the value ("thumb-position").
+    enum ThumbPosition : int
+    {
+        kThumbStandard = 0, // inside the range: touching the start at 0 and the end at 1
+        kThumbCentered = 1,
+        kThumbLeft = 2,     // ends at the value
+        kThumbRight = 3,    // starts at the value
+    };
+
+    SlidingKnob(const std::string& inName, const ISliderAttribute& inAttributes,
+                DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds);
+
+    void PaintBackground(juce::Graphics& g) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    const AttributeRegistry& GetAttributes() const override;
+
+    // The thumb's start and width in value units at a value.
+    std::pair<float, float> GetThumbSpan(float inValue) const;
+
+    float mThumbAngle = 0.15707964f;
+    int mThumbPosition = kThumbStandard;
 };
 
+// A "thumb-position" text as its number; throws CException, naming the component, on another text.
+int ThumbPositionFromText(const std::string& inText, const std::string& inComponentName);
+
+// A film strip: the slider shows the frame of its "image" strip that the value picks (frames
+// numbered from 1), with optional tints, a strip shown instead while hovered ("hover-image", same
+// frame numbers) and a marker strip for secondary values ("marker-image").
 class ImageSlider : public ISlider
 {
 public:
-    using ISlider::ISlider;
+    ImageSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds);
+
+    void mouseEnter(const juce::MouseEvent& inEvent) override;
+    void mouseExit(const juce::MouseEvent& inEvent) override;
+    bool hitTest(int inX, int inY) override;
+    void PaintBackground(juce::Graphics& g) override;
+    void SetSizeFromImage(const std::string& inKey) override;
+    void SetParamIdxToPaint(int inIndex) override;
+    void DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour, juce::Colour inSecondColour,
+                            int inParamId) override;
+    void RepaintValueRange(float inA, float inB) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    void UpdateViewFromModel(int32_t inParamId) override;
+    const AttributeRegistry& GetAttributes() const override;
+
+    // The frame (1 ... inFrameCount) of a value: the value's share of the frames, truncated; 1 when
+    // there are no frames.
+    static int FrameForValue(float inValue, int inFrameCount);
+    // The frame count a strip path gives: the number after the last "_" of the path without its
+    // extension. Throws CException naming the component and the attribute when there is none.
+    static int FrameCountFromPath(const std::string& inPath, const std::string& inAttributeName,
+                                  const std::string& inComponentName);
+
+    int GetCurrentFrame() const { return mCurrentFrame; }
+    // Where the marker strip draws at the current size.
+    juce::Rectangle<int> GetMarkerBounds() const;
+
+    int mImageNb = 1;
+    int mMarkerImageNb = 0;
+    int mMarkerX = 0;
+    int mMarkerY = 0;
+    int mMarkerW = 0;
+    int mMarkerH = 0;
+
+protected:
+    // Draws an image scaled into the rectangle, then its silhouette in each tint that applies.
+    void DrawFrame(juce::Graphics& g, const juce::Image& inImage, int inX, int inY, int inW, int inH,
+                   juce::Colour inHighlight);
+
+    int mCurrentFrame = 0;
+    bool mHasHoverStrip = false;
+    bool mHovered = false;
+
+private:
+    int ComputeFrame();
 };
 
-class TextSlider : public ISlider
+// A value field: the parameter's value as text (mapped value with its unit, an item name, a fixed
+// text for an exact value, or the raw normalised value) that drags like a slider. A click selects
+// it (corner brackets); typing a digit, sign or point then opens an editor over the text, Return
+// applies the number, Escape, a click elsewhere or focus loss cancel.
+//
+// While selected the slider listens to every mouse event of the desktop, to notice clicks
+// elsewhere; it stops listening when deselected or destroyed.
+class TextSlider : public ISlider, public juce::TextEditor::Listener
 {
 public:
-    using ISlider::ISlider;
+    // The characters a typed value may contain.
+    static constexpr const char* kTypedCharacters = "-0.123456789";
+
+    TextSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+               DeclarativeUI::IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds);
+    ~TextSlider() override;
+
+    void mouseMove(const juce::MouseEvent& inEvent) override;
+    void mouseEnter(const juce::MouseEvent& inEvent) override;
+    void mouseExit(const juce::MouseEvent& inEvent) override;
+    void mouseDown(const juce::MouseEvent& inEvent) override;
+    void mouseDrag(const juce::MouseEvent& inEvent) override;
+    void mouseUp(const juce::MouseEvent& inEvent) override;
+    void mouseDoubleClick(const juce::MouseEvent& inEvent) override;
+    void mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelDetails& inWheel) override;
+    void mouseMagnify(const juce::MouseEvent& inEvent, float inScale) override;
+    void enablementChanged() override;
+    bool keyPressed(const juce::KeyPress& inKey) override;
+    void UpdateAfterChildrenLoading() override;
+    void PaintBackground(juce::Graphics& g) override;
+    void SetParamIdxToPaint(int inIndex) override;
+    void DrawValueRange(juce::Graphics& g, float inStart, float inLength, juce::Colour inColour,
+                        juce::Colour inSecondColour, bool inBothWays) override;
+    void DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colour inColour, juce::Colour inSecondColour,
+                            int inParamId) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    bool HandleFeatureMouseEvent(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    void UpdateViewFromModel(int32_t inParamId) override;
+    const AttributeRegistry& GetAttributes() const override;
+
+    void textEditorTextChanged(juce::TextEditor& inEditor) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& inEditor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& inEditor) override;
+    void textEditorFocusLost(juce::TextEditor& inEditor) override;
+
+    // Opens or closes the editor; closing also deselects the slider.
+    void SetEditing(bool inOn);
+    // The text shown for a parameter at a normalised value (seen through "reverse").
+    std::string GetDisplayedValueText(int inParamId, float inValue);
+    // A raw value with "precision-displayed" significant digits.
+    std::string RawValueText(float inValue) const;
+
+    bool IsSelected() const { return mSelected; }
+    bool IsEditing() const { return mEditing; }
+    juce::TextEditor* GetEditor() const { return mEditor.get(); }
+
+    bool mDisplayMapping = true;
+    bool mDisplayUnit = false;
+    bool mAdaptPrecision = false;
+    int mPrecisionDisplayed = 3;
+    float mSpanHeight = 0.2f;
+    bool mValueMarker = false;
+    std::map<float, std::string> mTextForValue;
+    // The painted parameter's item texts: all numbers, and their order (0 none, 1 increasing,
+    // 2 decreasing).
+    bool mItemsAreNumbers = false;
+    int mItemOrder = 0;
+
+private:
+    void AnalyseItems();
+    void ApplyTypedText();
+    // Whether the event started on this slider (events of other components reach it while selected).
+    bool IsOwnEvent(const juce::MouseEvent& inEvent) const { return inEvent.originalComponent == this; }
+
+    std::unique_ptr<juce::TextEditor> mEditor;
+    bool mSelected = false;
+    bool mEditing = false;
+    bool mListeningToDesktop = false;
 };
 
+// The current item text of a discrete parameter in three glyphs of the strip "image": glyphs 0-9
+// are the digits, 10 the minus sign (also the middle glyph of a zero) and 11 a blank. A text
+// whose number has more than two digits shows as the largest two-digit number of its sign (clamped,
+// never cut to other digits); a character that is not a digit shows as a blank.
 class ImageTextSlider : public ImageSlider
 {
 public:
-    using ImageSlider::ImageSlider;
+    static constexpr int kMinusGlyph = 10;
+    static constexpr int kBlankGlyph = 11;
+
+    ImageTextSlider(const std::string& inName, const ISliderAttribute& inAttributes,
+                    DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                    const std::vector<int32_t>& inParamIds);
+
+    void enablementChanged() override;
+    void UpdateAfterChildrenLoading() override;
+    void PaintBackground(juce::Graphics& g) override;
+    void InitFromXml(rapidxml::xml_node<char>* inNode, DeclarativeUI::UIBuilderContext& ioContext) override;
+    void UpdateViewFromModel(int32_t inParamId) override;
+
+    // The left, middle and right glyph numbers (each 0 ... 11) showing an item text.
+    static std::array<int, 3> GlyphsForText(const std::string& inText);
+
+    float mGlyphHeightRatio = 1.0f;
 };
 
 } // namespace Norvane::JuceNorvaneLib
