@@ -198,6 +198,11 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> inChange)
     if (mBusy || IsWithin(mLastReplayTime, now, kQuietAfterReplayNs) ||
         IsWithin(mLastClearTime, now, kQuietAfterClearNs) || !mEnabled)
         return;
+    // An observer may end an open transaction here, so that this change starts a step of its own.
+    const std::vector<ChangeObserver*> observers = mChangeObservers;
+    for (ChangeObserver* observer : observers)
+        if (std::find(mChangeObservers.begin(), mChangeObservers.end(), observer) != mChangeObservers.end())
+            observer->OnUndoChangeComing();
     const bool inMergeWindow = now - mLastChangeTime < kMergeWindowNs;
     mLastChangeTime = now;
 
@@ -221,6 +226,18 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> inChange)
     mGestureAwaitingChange = false;
     RemoveEmptyTransactions();
     NotifyListeners();
+}
+
+void UndoSystem::AddChangeObserver(ChangeObserver* inObserver)
+{
+    if (inObserver && std::find(mChangeObservers.begin(), mChangeObservers.end(), inObserver) == mChangeObservers.end())
+        mChangeObservers.push_back(inObserver);
+}
+
+void UndoSystem::RemoveChangeObserver(ChangeObserver* inObserver)
+{
+    mChangeObservers.erase(std::remove(mChangeObservers.begin(), mChangeObservers.end(), inObserver),
+                           mChangeObservers.end());
 }
 
 void UndoSystem::RemoveEmptyTransactions()
