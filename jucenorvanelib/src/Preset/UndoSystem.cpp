@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "Preset/PresetUndoableChange.h"
+#include "Preset/UndoChangeObserver.h"
 #include "juce/MessageThreadTimer.h"
 
 #include <algorithm>
@@ -198,10 +199,10 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> inChange)
     if (mBusy || IsWithin(mLastReplayTime, now, kQuietAfterReplayNs) ||
         IsWithin(mLastClearTime, now, kQuietAfterClearNs) || !mEnabled)
         return;
-    // An observer may end an open transaction here, so that this change starts a step of its own.
-    const std::vector<ChangeObserver*> observers = mChangeObservers;
-    for (ChangeObserver* observer : observers)
-        if (std::find(mChangeObservers.begin(), mChangeObservers.end(), observer) != mChangeObservers.end())
+    // A listener may end an open transaction here, so that this change starts a step of its own.
+    const std::vector<Listener*> listeners(mListeners.begin(), mListeners.end());
+    for (Listener* listener : listeners)
+        if (auto* observer = dynamic_cast<UndoChangeObserver*>(listener); observer && mListeners.count(listener))
             observer->OnUndoChangeComing();
     const bool inMergeWindow = now - mLastChangeTime < kMergeWindowNs;
     mLastChangeTime = now;
@@ -226,18 +227,6 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> inChange)
     mGestureAwaitingChange = false;
     RemoveEmptyTransactions();
     NotifyListeners();
-}
-
-void UndoSystem::AddChangeObserver(ChangeObserver* inObserver)
-{
-    if (inObserver && std::find(mChangeObservers.begin(), mChangeObservers.end(), inObserver) == mChangeObservers.end())
-        mChangeObservers.push_back(inObserver);
-}
-
-void UndoSystem::RemoveChangeObserver(ChangeObserver* inObserver)
-{
-    mChangeObservers.erase(std::remove(mChangeObservers.begin(), mChangeObservers.end(), inObserver),
-                           mChangeObservers.end());
 }
 
 void UndoSystem::RemoveEmptyTransactions()

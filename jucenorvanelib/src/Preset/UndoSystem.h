@@ -104,17 +104,6 @@ public:
     // Records a change (or drops it while replaying, just after a replay or a clear, or while
     // recording is off).
     void AddChange(std::unique_ptr<UndoableChange> inChange);
-
-    // Told before a change is recorded (after the checks that may drop it), while the history can
-    // still be told to start a new step for it.
-    class ChangeObserver
-    {
-    public:
-        virtual ~ChangeObserver() = default;
-        virtual void OnUndoChangeComing() = 0;
-    };
-    void AddChangeObserver(ChangeObserver* inObserver);
-    void RemoveChangeObserver(ChangeObserver* inObserver);
     void RemoveEmptyTransactions();
     int64_t Now() const { return mClock(); }
     // Tests drive the time themselves.
@@ -169,7 +158,6 @@ private:
     uint32_t mClearCount = 0;
     std::vector<std::unique_ptr<UndoTransaction>> mClearedDuringChange;
     std::unique_ptr<Norvane::Platform::MessageThreadTimer> mRetryTimer;
-    std::vector<ChangeObserver*> mChangeObservers;
 };
 
 } // namespace Norvane::JuceNorvaneLib

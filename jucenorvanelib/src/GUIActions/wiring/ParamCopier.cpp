@@ -271,9 +271,7 @@ void ParamCopier::PasteFirst()
         mTransactionUndo = undo;
         mOpenedAt = mClock();
         sStepOwner = this;
-        // Only the plug-in's own history tells of the edits to come.
-        if (auto* history = dynamic_cast<UndoSystem*>(undo))
-            history->AddChangeObserver(this);
+        undo->AddListener(this);
         startTimer(kStaleCheckIntervalMs);
     }
     Paste();
@@ -294,8 +292,8 @@ void ParamCopier::PasteLast()
 void ParamCopier::ReleaseStep()
 {
     stopTimer();
-    if (auto* history = dynamic_cast<UndoSystem*>(mTransactionUndo))
-        history->RemoveChangeObserver(this);
+    if (mTransactionUndo)
+        mTransactionUndo->RemoveListener(this);
     mTransactionUndo = nullptr;
     mOpenedAt = -1;
     if (sStepOwner == this)

@@ -6,7 +6,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "Preset/IPresetManager.h"
-#include "Preset/UndoSystem.h"
+#include "Preset/UndoChangeObserver.h"
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
@@ -29,7 +29,8 @@ class ParamCopier : public DeclarativeUI::IViewControlled,
                     public DeclarativeUI::ISmartComponentListener,
                     public DeclarativeUI::Signals,
                     public DeclarativeUI::Slots,
-                    private UndoSystem::ChangeObserver,
+                    public IPresetManager::IUndoSystem::Listener,
+                    public UndoChangeObserver,
                     private juce::Timer
 {
 public:
@@ -86,6 +87,7 @@ private:
     void CloseTransaction();
     void ReleaseStep();
 
+    void OnUndoSystemChanged() override {}
     void OnUndoChangeComing() override;
     void timerCallback() override;
 
