@@ -1305,3 +1305,53 @@ TEST_F(ComputerKeyboardDisplay, AWavDroppedOnTheSamplePageChangesTheSoundAndShow
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 }
+
+// COPY keeps the three EQ gains and PASTE writes them back as one undo step; a PASTE before any
+// COPY writes nothing.
+TEST_F(DemoEditor, TheEqGainsAreCopiedAndPastedBackAsOneUndoStep)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    auto& builder = mController->GetUIBuilder(0);
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    uint32_t gains[3] = {0, 0, 0};
+    const char* const names[3] = {"EQ_Low_Gain", "EQ_Mid_Gain", "EQ_High_Gain"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, names[i], gains[i])) << names[i];
+    const auto set = [&](std::vector<double> inValues) {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(mController->setParamNormalized(gains[i], inValues[static_cast<size_t>(i)]), Steinberg::kResultOk);
+        mHost.Pump();
+    };
+    const auto values = [&] {
+        std::vector<double> current;
+        for (uint32_t id : gains)
+            current.push_back(std::round(mController->getParamNormalized(id) * 1000.0) / 1000.0);
+        return current;
+    };
+    const auto press = [&](const char* inButton) {
+        SmartComponent* button = builder.FindComponent(inButton);
+        ASSERT_NE(button, nullptr) << inButton;
+        DeclarativeUI::SignalSlotEntry signal;
+        ASSERT_TRUE(button->GetSignal("MouseUpVoid", signal));
+        (*boost::any_cast<DeclarativeUI::SignalVoid*>(signal.mValue))();
+        mHost.Pump();
+        *now += 1'000'000'000;
+    };
+
+    set({0.25, 0.5, 0.75});
+    const int32_t steps = history.GetNbTransactions();
+    press("EQ Paste Button");
+    EXPECT_EQ(values(), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_EQ(history.GetNbTransactions(), steps);
+
+    press("EQ Copy Button");
+    set({0.125, 0.875, 0.0});
+    const int32_t before = history.GetNbTransactions();
+    press("EQ Paste Button");
+    EXPECT_EQ(values(), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_FALSE(history.IsInTransaction());
+    ASSERT_EQ(history.GetNbTransactions(), before + 1);
+    EXPECT_EQ(history.GetTransactionName(before + 1), "Paste EQ Gains");
+}

@@ -9,6 +9,9 @@
 #include "GUIActions/wiring/ComponentEventActions.h"
 #include "GUIActions/wiring/ExclusiveComboboxValue.h"
 #include "GUIActions/wiring/SignalDispatcher.h"
+#include "GUIActions/wiring/ParamCopier.h"
+#include "GUIActions/wiring/Positionners.h"
+#include "GUIActions/wiring/GroupVoiceManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +23,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_ACTION(Positionner)
-NORVANE_PENDING_ACTION(RelativePositionner)
-NORVANE_PENDING_ACTION(ParamCopier)
 NORVANE_PENDING_ACTION(ModulationManager)
 NORVANE_PENDING_ACTION(LocalPresetManager)
 NORVANE_PENDING_ACTION(ParamBlockSelector)
@@ -38,7 +38,6 @@ NORVANE_PENDING_ACTION(MsegPanelManager)
 NORVANE_PENDING_ACTION(UnisonPolyConstrainer)
 NORVANE_PENDING_ACTION(ABComparison)
 NORVANE_PENDING_ACTION(ClickAndDragSelector)
-NORVANE_PENDING_ACTION(GroupVoiceManager)
 NORVANE_PENDING_ACTION(ComponentFlasher)
 NORVANE_PENDING_ACTION(MixerChannel)
 

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "Preset/PresetUndoableChange.h"
+#include "Preset/UndoChangeObserver.h"
 #include "juce/MessageThreadTimer.h"
 
 #include <algorithm>
@@ -198,6 +199,11 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> inChange)
     if (mBusy || IsWithin(mLastReplayTime, now, kQuietAfterReplayNs) ||
         IsWithin(mLastClearTime, now, kQuietAfterClearNs) || !mEnabled)
         return;
+    // A listener may end an open transaction here, so that this change starts a step of its own.
+    const std::vector<Listener*> listeners(mListeners.begin(), mListeners.end());
+    for (Listener* listener : listeners)
+        if (auto* observer = dynamic_cast<UndoChangeObserver*>(listener); observer && mListeners.count(listener))
+            observer->OnUndoChangeComing();
     const bool inMergeWindow = now - mLastChangeTime < kMergeWindowNs;
     mLastChangeTime = now;
 
