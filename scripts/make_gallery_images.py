@@ -5,7 +5,7 @@ class of the GUI XML), drawn with the editor's own image routines.
     python3 scripts/make_gallery_images.py <resources folder>
 
 The images go to images/gallery/ below the folder: a knob strip of 32 frames (knob_1.png ..
-knob_32.png) and its twice larger hover strip (knob-hover_1.png .. knob-hover_32.png), a knob backplate and centre, a fader cap, the level meter's image (meter.png), the organ drawer's nine drawbars
+knob_32.png) and its twice larger hover strip (knob-hover_1.png .. knob-hover_32.png), a knob backplate and centre, a fader cap, the pedal board's cable pictures (pedal-cables/), the level meter's image (meter.png), the organ drawer's nine drawbars
 (drawbars/1.png .. drawbars/9.png),
 a film-strip fader of 64 frames whose count the image slider reads from the name (fader_641.png ..
 fader_6464.png, the path fader_64.png), the image text slider's glyphs (digits0.png .. digits11.png:
@@ -199,6 +199,27 @@ def eight_position_layers(pressed, left_black, left_white, white_h, black_h):
     return (w, h, upper), (w, h, lower)
 
 
+def pedal_cable(w, h, sag, colour):
+    """A patch cable between two pedals as the pedal board shows it: a rope of 3 pixels hanging
+    `sag` pixels between plugs at both ends of a w x h picture."""
+    pixels = bytearray(w * h * 4)
+    top = 3.0
+    for x in range(w):
+        t = (x + 0.5) / w
+        centre = top + sag * 4 * t * (1 - t)
+        for y in range(h):
+            cover = min(1.0, max(0.0, 2.0 - abs(y + 0.5 - centre)))
+            plug = (x < 4 or x >= w - 4) and y < 8
+            if plug:
+                cover, shade = 1.0, (150, 146, 138)
+            else:
+                shade = colour
+            if cover > 0:
+                i = (y * w + x) * 4
+                pixels[i:i + 4] = bytes((shade[0], shade[1], shade[2], int(round(255 * cover))))
+    return w, h, pixels
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder", help="the resources folder that receives images/gallery/")
@@ -221,6 +242,16 @@ def main():
     write("fader-cap.png", fader_cap())
     write("panel.png", panel())
     write("ribbon-indicator.png", ribbon_indicator())
+    # The pedal board's cable pictures for two slots: in, out and direct out per slot, the link that
+    # spans one slot, and the two pictures of a board without effects.
+    cables = os.path.join("pedal-cables", "%s.png")
+    write(cables % "in1", pedal_cable(16, 14, 6, editor.GOLD))
+    for slot in (1, 2):
+        write(cables % ("out%d" % slot), pedal_cable(24, 14, 6, (200, 80, 70)))
+        write(cables % ("direct%d" % slot), pedal_cable(24, 14, 6, (112, 144, 192)))
+    write(cables % "link1", pedal_cable(40, 14, 8, editor.GOLD))
+    write(cables % "nostomp", pedal_cable(30, 14, 6, (200, 80, 70)))
+    write(cables % "nostomp-direct", pedal_cable(30, 14, 6, (112, 144, 192)))
     write("meter.png", editor.level_meter(1))
     for number, cap in enumerate(DRAWBAR_CAPS, start=1):
         write(os.path.join("drawbars", "%d.png" % number), drawbar(cap))
