@@ -411,6 +411,9 @@ TEST(ParamEQBuild, BindingsAndAttributesItRefuses)
         if (outcome == "runtime_error")
             EXPECT_EQ(message.rfind("mNumGridLines must be greater than 0. ", 0), 0u) << message;
     }
+    // Made directly, a short list is refused too.
+    const std::vector<int32_t> seventeen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    EXPECT_THROW(ParamEQ("eq", ParamEQAttributes{}, &generator, seventeen), Norvane::CException);
     uitest::XmlFragment styled(xml(18, "draw-grid=\"true\" point-size=\"14px\" color=\"0xFF102030\""));
     std::unique_ptr<ParamEQ> eq(ParamEQ::Create(styled.Node(), "eq", context));
     EXPECT_EQ(eq->GetPointSize(), 14);
