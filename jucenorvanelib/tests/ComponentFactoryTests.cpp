@@ -33,6 +33,18 @@ std::type_index TypeOf(const DUI::SmartComponent& inWidget)
 
 // Every element name of the factory's table reaches a widget of its own, never the fallbacks.
 // A velocity curve editor with its 128 activity parameters, its point count and two points.
+// A parametric EQ bound to its 18 band parameters.
+const std::string& ParamEqXml()
+{
+    static const std::string xml = [] {
+        std::string text = "<param-eq>";
+        for (int i = 0; i < 18; ++i)
+            text += "<multiple_params param=\"p1\"/>";
+        return text + "</param-eq>";
+    }();
+    return xml;
+}
+
 const std::string& VelocityEditorXml()
 {
     static const std::string xml = [] {
@@ -155,6 +167,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release
                 EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
                     << inError.what();
+            else if (refused == "param-eq") // its 18 band parameters
+                EXPECT_NE(std::string(inError.what()).find("it needs 18"), std::string::npos) << inError.what();
             else if (refused == "pianoroll" || // its sequencer parameters
                      refused == "curve-editor" || refused == "curve-small-view" || // the curve's parameters
                      refused == "oscilloscope" || refused == "opengl_oscilloscope") // its stream and frequencies
@@ -205,7 +219,7 @@ TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
         {"<statusbar param=\"p1\"/>", typeid(ui::StatusBarControlled<ui::StatusBar>), true},
         {"<progressbar/>", typeid(ui::ProgressBar), true},
         {"<progressbar param=\"p2\"/>", typeid(ui::StatusBarControlled<ui::ProgressBar>), true},
-        {"<param-eq/>", typeid(ui::ParamEQ), true},
+        {ParamEqXml().c_str(), typeid(ui::ParamEQ), true},
         {VelocityEditorXml().c_str(), typeid(ui::VelocityCurveEditor), true},
         {"<smartsearchbar/>", typeid(ui::SmartSearchBar), true},
         // Widgets that read their own children.
@@ -314,7 +328,7 @@ TEST(ComponentFactory, TheFirstGenerationInstrumentsSlotViewsKeepTheirOlderWidge
     {
         Factory factory(c.mSlot);
         factory.mBuilder.SetSlotName(c.mSlotName);
-        EXPECT_EQ(TypeOf(*factory.Make("<param-eq/>")), c.mEq) << c.mSlot << " " << c.mSlotName;
+        EXPECT_EQ(TypeOf(*factory.Make(ParamEqXml())), c.mEq) << c.mSlot << " " << c.mSlotName;
         EXPECT_EQ(TypeOf(*factory.Make(VelocityEditorXml())), c.mVelocity) << c.mSlot << " " << c.mSlotName;
         bool children = true;
         const auto popup = factory.Make("<preset-save-popup/>", children);

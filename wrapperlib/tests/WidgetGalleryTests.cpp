@@ -82,7 +82,6 @@ const std::set<std::string> kNotBuiltYet = {
     "xyparameterpin", "voicemodulator", "histogram",
     "dynalist",
     "vocalfilter", "modulemanager", "multibandeq",
-    "param-eq",
     // Playlists and concerts
     "project-save-popup", "project-list",
     "project-panel", "project-draganddrop",

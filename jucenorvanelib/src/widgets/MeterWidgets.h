@@ -21,6 +21,7 @@
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
 #include "widgets/meters/WaveformDisplay.h"
+#include "widgets/eq/ParamEQ.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -38,6 +39,5 @@ NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
 NORVANE_PENDING_WIDGET(MultiBandEQ)
-NORVANE_PENDING_WIDGET(ParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib
