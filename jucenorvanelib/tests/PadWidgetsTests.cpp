@@ -5,6 +5,7 @@
 #include "UITestSupport.h"
 #include "widgets/pads/Matrix.h"
 #include "widgets/pads/ReverbScreen.h"
+#include "widgets/pads/VoiceModulator.h"
 #include "widgets/pads/XYParameterPin.h"
 
 #include <gtest/gtest.h>
@@ -329,5 +330,79 @@ TEST_F(PadTest, MatrixHighlightFollowsTheColumnAndRowUnderTheMouse)
         rows[0]->mouseMove(uitest::EventAt(*rows[0], 25.0f, 5.0f));
         EXPECT_EQ(highlight->mShownColumn, 1) << "the nearest column within half a step";
         EXPECT_EQ(highlight->mShownRowY, 10);
+    }
+}
+
+namespace {
+
+// Voice lights as if on screen, with n plain children.
+struct Lights : VoiceModulator
+{
+    using VoiceModulator::VoiceModulator;
+    bool IsShownOnScreen() const override { return true; }
+    void AddChildren(int inCount)
+    {
+        for (int i = 0; i < inCount; ++i)
+        {
+            auto* child = new DUI::SmartComponent("Voice " + std::to_string(i));
+            child->mForegroundColour = juce::Colours::grey;
+            RegisterChild(child);
+        }
+        UpdateAfterChildrenLoading();
+    }
+};
+
+} // namespace
+
+TEST_F(PadTest, VoiceLightsInMultiModeFollowTheirOwnParameters)
+{
+    // The list is not in id order: a child is its parameter's place in the list.
+    Lights lights("Voices", &mGenerator, {5, 2, 9}, true, juce::Colours::red);
+    lights.AddChildren(3);
+    struct Step
+    {
+        int32_t mId;
+        float mValue;
+        std::vector<bool> mLit;
+        bool mTimer;
+    };
+    const Step steps[] = {
+        {9, 1.0f, {false, false, true}, true},  // the third parameter lights the third child
+        {2, 1.0f, {false, true, true}, true},   // the second lights the second, now the current one
+        {2, 0.0f, {false, true, true}, true},   // the current child stays lit until the timer
+        {9, 0.0f, {false, true, false}, true},  // a lit child that is not the current one goes dark at once
+        {5, 1.0f, {true, true, false}, true},
+    };
+    for (const Step& step : steps)
+    {
+        Set(lights, step.mId, step.mValue);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(lights.IsLit(i), step.mLit[static_cast<size_t>(i)]) << "p" << step.mId << "=" << step.mValue << " child " << i;
+        EXPECT_EQ(lights.isTimerRunning(), step.mTimer);
+    }
+    EXPECT_EQ(lights.mCurrent, 0);
+    lights.timerCallback();
+    EXPECT_FALSE(lights.isTimerRunning());
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(lights.IsLit(i));
+}
+
+TEST_F(PadTest, VoiceLightsInSingleModePickTheRoundedChildAndSurviveNoChildren)
+{
+    Lights lights("Voices", &mGenerator, {1}, false, juce::Colours::red);
+    lights.AddChildren(8);
+    Set(lights, 1, 0.5f);
+    EXPECT_EQ(lights.mCurrent, 4) << "round(3.5) = 4";
+    EXPECT_TRUE(lights.IsLit(4));
+    Set(lights, 1, 1.0f);
+    EXPECT_FALSE(lights.IsLit(4)) << "one child at a time";
+    EXPECT_TRUE(lights.IsLit(7));
+
+    for (bool multi : {false, true})
+    {
+        Lights empty("Voices", &mGenerator, {1, 2}, multi, juce::Colours::red);
+        empty.AddChildren(0);
+        Set(empty, 1, 1.0f);
+        EXPECT_EQ(empty.mCurrent, -1) << "nothing to light, nothing divided";
     }
 }

@@ -23,6 +23,7 @@
 #include "widgets/meters/WaveformDisplay.h"
 #include "widgets/pads/Matrix.h"
 #include "widgets/pads/ReverbScreen.h"
+#include "widgets/pads/VoiceModulator.h"
 #include "widgets/pads/XYParameterPin.h"
 
 // Meters, panels, routing and EQ views.
@@ -31,7 +32,6 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(Joystick)
-NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
