@@ -78,8 +78,8 @@ const std::set<std::string> kNotBuiltYet = {
     "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "reverb-screen", "joystick", "matrixline", "matrixhighlight",
-    "xyparameterpin", "voicemodulator", "histogram",
+    "joystick",
+    "voicemodulator", "histogram",
     "dynalist",
     "vocalfilter", "modulemanager", "multibandeq",
     // Playlists and concerts

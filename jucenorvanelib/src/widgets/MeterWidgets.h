@@ -22,18 +22,17 @@
 #include "widgets/meters/VuMeterPeakDisplay.h"
 #include "widgets/meters/WaveformDisplay.h"
 #include "widgets/eq/ParamEQ.h"
+#include "widgets/pads/Matrix.h"
+#include "widgets/pads/ReverbScreen.h"
+#include "widgets/pads/VoiceModulator.h"
+#include "widgets/pads/XYParameterPin.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(ReverbScreen)
 NORVANE_PENDING_WIDGET(Joystick)
-NORVANE_PENDING_WIDGET(MatrixLine)
-NORVANE_PENDING_WIDGET(MatrixHighlight)
-NORVANE_PENDING_WIDGET(XYParameterPin)
-NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "DeclarativeUI/UIBuilderContext.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+// The parameters a pad-like widget binds, read from its binding attributes: the list when the
+// element gives one, else its default parameter. An element that binds nothing gets one unbound
+// entry (its widget shows nothing); one that binds fewer than inMinimum throws CException.
+std::vector<int32_t> ReadBoundParamIds(rapidxml::xml_node<char>* inNode, const std::string& inName,
+                                       DeclarativeUI::UIBuilderContext& ioContext, const char* inClassName,
+                                       std::size_t inMinimum);
+
+} // namespace Norvane::JuceNorvaneLib
