@@ -78,8 +78,8 @@ const std::set<std::string> kNotBuiltYet = {
     "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "reverb-screen", "joystick", "matrixline", "matrixhighlight",
-    "xyparameterpin", "voicemodulator", "histogram",
+    "reverb-screen", "matrixline", "matrixhighlight",
+    "xyparameterpin", "voicemodulator",
     "dynalist",
     "vocalfilter", "modulemanager", "multibandeq",
     "param-eq",

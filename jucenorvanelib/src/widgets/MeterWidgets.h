@@ -21,6 +21,8 @@
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
 #include "widgets/meters/WaveformDisplay.h"
+#include "widgets/eq/Histogram.h"
+#include "widgets/eq/Joystick.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -28,12 +30,10 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(ReverbScreen)
-NORVANE_PENDING_WIDGET(Joystick)
 NORVANE_PENDING_WIDGET(MatrixLine)
 NORVANE_PENDING_WIDGET(MatrixHighlight)
 NORVANE_PENDING_WIDGET(XYParameterPin)
 NORVANE_PENDING_WIDGET(VoiceModulator)
-NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
