@@ -23,6 +23,7 @@
 #include "widgets/meters/WaveformDisplay.h"
 #include "widgets/eq/Histogram.h"
 #include "widgets/eq/Joystick.h"
+#include "widgets/eq/MultiBandEQ.h"
 
 // Meters, panels, routing and EQ views.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -37,7 +38,6 @@ NORVANE_PENDING_WIDGET(VoiceModulator)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
-NORVANE_PENDING_WIDGET(MultiBandEQ)
 NORVANE_PENDING_WIDGET(ParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib

@@ -169,13 +169,15 @@ void Histogram::SetBar(int32_t inBar, float inValue)
         const int32_t d = controller->GetNbDiscreteValues();
         const int32_t f = std::clamp(static_cast<int32_t>(static_cast<float>(d) * inValue), 0, d - 1);
         p = d == 1 ? 0.0f : static_cast<float>((f + d / 2 + d % 2) % d) / static_cast<float>(d - 1);
-        SetParamValue(id, p, true);
+        if (controller->GetValue() != p)
+            SetParamValue(id, p, true);
     }
     else
     {
         if (mShift != 0.0f)
             p = std::fmod(mShift + inValue, 1.0f);
-        SetParamValue(id, p, false);
+        if (controller->GetValue() != p)
+            SetParamValue(id, p, false);
     }
     mValues[static_cast<std::size_t>(inBar)] = mShift != 0.0f ? DisplayFromParameter(inBar, p) : p;
 }
@@ -373,6 +375,10 @@ void Histogram::mouseMove(const juce::MouseEvent& inEvent)
 void Histogram::mouseDown(const juce::MouseEvent& inEvent)
 {
     Guard("mouseDown", [&] {
+        // A press while a bar's parameter shows its MIDI-learn highlight edits nothing.
+        for (const ParamControllerEntry& entry : GetEntries())
+            if (entry.mMidi.mLearnShown || entry.mMidi.mMapAssignShown || entry.mMidi.mMacroAssignShown)
+                return;
         mPressed = true;
         LocateBar(inEvent.position.x, inEvent.position.y, mPressBar, mPressValue);
         for (int32_t id : mParamIds)

@@ -294,6 +294,7 @@ void Joystick::mouseDown(const juce::MouseEvent& inEvent)
             return;
         GetParameterController(mParamIds[0])->BeginEdit();
         GetParameterController(mParamIds[1])->BeginEdit();
+        mGestureOpen = true;
         GetParameterController(mParamIds[inEvent.mods.isShiftDown() ? 1 : 0])
             ->NotifyMouseDown(inEvent.mods.isRightButtonDown());
         if (InMidiLearn())
@@ -316,8 +317,10 @@ void Joystick::mouseDrag(const juce::MouseEvent& inEvent)
         TransformPoint(dx, dy);
         const float x = std::clamp(mPressX + dx / sensitivity, 0.0f, 1.0f);
         const float y = std::clamp(mPressY + dy / sensitivity, 0.0f, 1.0f);
-        SetParamValue(mParamIds[0], x, true);
-        SetParamValue(mParamIds[1], y, true);
+        if (ValueX() != x)
+            SetParamValue(mParamIds[0], x, true);
+        if (ValueY() != y)
+            SetParamValue(mParamIds[1], y, true);
         std::ostringstream logX;
         logX << "Joystick::MouseDrag mGuiOldValueNormalizedX=" << mPressX << " - mParamFloatValue=" << ValueX()
              << "\n[LOG] ## sensitivity = " << sensitivity << "\n[LOG] ## mouseDiffX = " << dx / sensitivity
@@ -335,8 +338,9 @@ void Joystick::mouseDrag(const juce::MouseEvent& inEvent)
 void Joystick::mouseUp(const juce::MouseEvent& inEvent)
 {
     Guard("mouseUp", [&] {
-        if (!isEnabled())
+        if (!isEnabled() || !mGestureOpen)
             return;
+        mGestureOpen = false;
         GetParameterController(mParamIds[0])->EndEdit();
         GetParameterController(mParamIds[1])->EndEdit();
         SmartComponent::mouseUp(inEvent);
@@ -350,14 +354,20 @@ void Joystick::mouseDoubleClick(const juce::MouseEvent& inEvent)
         IParameterController* y = GetParameterController(mParamIds[1]);
         if (InMidiLearn() || !x->IsResetable() || !y->IsResetable())
             return;
+        // With Ctrl the values stay; without, the stick returns to the centre.
         if (inEvent.mods.isCtrlDown())
-        {
-            SetParamValue(mParamIds[0], x->GetValue(), false);
-            SetParamValue(mParamIds[1], y->GetValue(), false);
             return;
+        const bool ownGesture = !mGestureOpen;
+        for (IParameterController* controller : {x, y})
+        {
+            if (controller->GetValue() == 0.5f)
+                continue;
+            if (ownGesture)
+                controller->BeginEdit();
+            SetParamValue(controller->GetParamId(), 0.5f, true);
+            if (ownGesture)
+                controller->EndEdit();
         }
-        SetParamValue(mParamIds[0], 0.5f, true);
-        SetParamValue(mParamIds[1], 0.5f, true);
     });
 }
 

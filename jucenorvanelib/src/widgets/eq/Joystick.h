@@ -82,6 +82,7 @@ private:
     MappingTools::Mapping mMappingX;
     MappingTools::Mapping mMappingY;
     bool mRotate = false;
+    bool mGestureOpen = false;
 };
 
 } // namespace Norvane::JuceNorvaneLib
