@@ -81,7 +81,7 @@ const std::set<std::string> kNotBuiltYet = {
     "reverb-screen", "matrixline", "matrixhighlight",
     "xyparameterpin", "voicemodulator",
     "dynalist",
-    "vocalfilter", "modulemanager", "multibandeq",
+    "vocalfilter", "modulemanager",
     "param-eq",
     // Playlists and concerts
     "project-save-popup", "project-list",
