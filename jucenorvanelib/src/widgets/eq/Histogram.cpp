@@ -103,6 +103,9 @@ Histogram::Histogram(const std::string& inName, IParameterControllerGenerator* i
     mTargets.assign(count, mBaseline);
     mRestricted.assign(count, false);
     SetRestriction(0);
+    // The bars show their parameters from the start, not from their first change.
+    for (int32_t id : mParamIds)
+        UpdateViewFromModel(id);
 
     CreateBuiltInSignal(mSignalAnimationTriggered, "AnimationTriggered");
     Slots::RegisterSlot("SwitchTool", std::function<void(int)>([this](int inTool) { mTool = inTool; }));
