@@ -8,7 +8,8 @@ The images go to images/gallery/ below the folder: a knob strip of 32 frames (kn
 knob_32.png) and its twice larger hover strip (knob-hover_1.png .. knob-hover_32.png), a knob backplate and centre, a fader cap, the pedal board's cable pictures (pedal-cables/), the level meter's image (meter.png), the organ drawer's nine drawbars
 (drawbars/1.png .. drawbars/9.png),
 a film-strip fader of 64 frames whose count the image slider reads from the name (fader_641.png ..
-fader_6464.png, the path fader_64.png), the image text slider's glyphs (digits0.png .. digits11.png:
+fader_6464.png, the path fader_64.png), the joystick's 5 x 5 grid of 25 frames (joystick_251.png ..
+joystick_2525.png, the path joystick_25.png), the image text slider's glyphs (digits0.png .. digits11.png:
 the digits, a minus sign and a blank), a switch's four states (switch-Off.png
 ...), a panel, the ribbon's indicator, the four key images of the drawn keyboard and, under
 keys/, one image per key state of the image keyboard
@@ -220,6 +221,37 @@ def pedal_cable(w, h, sag, colour):
     return w, h, pixels
 
 
+JOYSTICK_SIDE = 5
+
+
+def joystick_frame(frame, side):
+    """Frame `frame` (1-based) of the joystick strip, a side x side grid of stick positions read
+    row by row from the top left: a dark well with a gold knob where the stick leans."""
+    w = h = 60
+    column, row = (frame - 1) % side, (frame - 1) // side
+    kx, ky = (column + 0.5) * w / side, (row + 0.5) * h / side
+    c = w / 2.0
+    pixels = bytearray(w * h * 4)
+    for y in range(h):
+        for x in range(w):
+            px, py = x + 0.5, y + 0.5
+            colour, alpha = (34, 34, 40), 255
+            if math.hypot(px - c, py - c) > c - 1:
+                colour, alpha = (0, 0, 0), 0
+            # The shaft from the centre to the knob.
+            dx, dy = kx - c, ky - c
+            length = math.hypot(dx, dy)
+            if length > 0:
+                t = max(0.0, min(1.0, ((px - c) * dx + (py - c) * dy) / (length * length)))
+                if math.hypot(px - c - t * dx, py - c - t * dy) < 2.5:
+                    colour, alpha = (150, 146, 136), 255
+            if math.hypot(px - kx, py - ky) < 7:
+                colour, alpha = editor.GOLD, 255
+            i = (y * w + x) * 4
+            pixels[i:i + 4] = bytes((colour[0], colour[1], colour[2], alpha))
+    return w, h, pixels
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder", help="the resources folder that receives images/gallery/")
@@ -234,6 +266,9 @@ def main():
         # The hover-growing knob's larger strip, frame for frame.
         write("knob-hover_%d.png" % frame, knob_frame(frame, KNOB_FRAMES, 2))
     write("knob-base.png", editor.knob_base(1))
+    frames = JOYSTICK_SIDE * JOYSTICK_SIDE
+    for frame in range(1, frames + 1):
+        write("joystick_%d%d.png" % (frames, frame), joystick_frame(frame, JOYSTICK_SIDE))
     for frame in range(1, FADER_FRAMES + 1):
         write("fader_%d%d.png" % (FADER_FRAMES, frame), fader_frame(frame, FADER_FRAMES))
     for number in range(12):

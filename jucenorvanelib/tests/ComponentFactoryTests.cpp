@@ -164,6 +164,12 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "stackable_cableinput" || refused == "stackable_cableoutput")
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "joystick") // its X and Y parameters
+                EXPECT_NE(std::string(inError.what()).find("two parameters (X and Y) must be bound"), std::string::npos)
+                    << inError.what();
+            else if (refused == "histogram") // one parameter per bar
+                EXPECT_NE(std::string(inError.what()).find("The number of bars is different"), std::string::npos)
+                    << inError.what();
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release
                 EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
                     << inError.what();

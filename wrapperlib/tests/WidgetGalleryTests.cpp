@@ -78,10 +78,9 @@ const std::set<std::string> kNotBuiltYet = {
     "notecurveeditor", "multisegment",
     "loopablemultisegment",
     // Meters, panels, routing and EQ
-    "joystick",
-    "voicemodulator", "histogram",
+    "voicemodulator",
     "dynalist",
-    "vocalfilter", "modulemanager", "multibandeq",
+    "vocalfilter", "modulemanager",
     // Playlists and concerts
     "project-save-popup", "project-list",
     "project-panel", "project-draganddrop",

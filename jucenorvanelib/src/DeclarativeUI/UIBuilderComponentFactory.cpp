@@ -304,7 +304,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "oscilloscope"_element: return Oscilloscope::Create(e, t, x);
     case "multibandeq"_element:
         c.mBuildChildren = false;
-        return new MultiBandEQ(t, c.mGenerator, c.ReadParameters().mIds);
+        return MultiBandEQ::Create(e, t, x);
     case "effect-pedals"_element:
     {
         const ParametersAttributes parameters = c.ReadParameters();

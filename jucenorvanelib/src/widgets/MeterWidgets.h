@@ -21,6 +21,9 @@
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
 #include "widgets/meters/WaveformDisplay.h"
+#include "widgets/eq/Histogram.h"
+#include "widgets/eq/Joystick.h"
+#include "widgets/eq/MultiBandEQ.h"
 #include "widgets/eq/ParamEQ.h"
 #include "widgets/pads/Matrix.h"
 #include "widgets/pads/ReverbScreen.h"
@@ -32,11 +35,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(Joystick)
-NORVANE_PENDING_WIDGET(Histogram)
 NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
-NORVANE_PENDING_WIDGET(MultiBandEQ)
 
 } // namespace Norvane::JuceNorvaneLib
