@@ -318,6 +318,10 @@ void CableManager::UpdateAfterChildrenLoading()
         if (found == mParamIds.end())
             Fail("Cable Manager - Param id for cable input: " + jackName + " not found in the cable manager param list");
         const size_t k = static_cast<size_t>(found - mParamIds.begin());
+        // A jack that another one replaces in the list is no longer listened to: nothing would
+        // stop listening to it when the panel goes.
+        if (mInputs[k] && mInputs[k] != input)
+            mInputs[k]->RemoveListener(this);
         mInputs[k] = input;
         input->AddListener(this);
         mCables[k] = std::make_unique<Cable>("Cable Input " + std::to_string(i), input->getX(), input->getY(),
@@ -342,6 +346,8 @@ void CableManager::UpdateAfterChildrenLoading()
         if (index >= mOutputs.size())
             Fail("Cable Manager - Target : " + output->mTarget + ", for cable ouput: " + jackName + " is item " +
                  std::to_string(index) + ", beyond nb-outputs " + std::to_string(mNbOutputs));
+        if (mOutputs[index] && mOutputs[index] != output)
+            mOutputs[index]->RemoveListener(this);
         mOutputs[index] = output;
         output->AddListener(this);
     }
