@@ -6,6 +6,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Midi/MidiAssignmentRecord.h"
+#include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
 #include "Params/ValueText.h"
@@ -371,6 +372,13 @@ void JucedGuiParamController::SetValue(float inValue, bool inNotify)
     mManager.SetParamFromX(mOrigin, static_cast<uint32_t>(mParamId), ParamValue(inValue));
     if (inNotify)
         NotifyEdited();
+}
+
+void JucedGuiParamController::SetValueNotUserEdit(float inValue)
+{
+    // The program's origin: the other widgets of the parameter hear of it, the host and the engine
+    // get the value, and neither the undo history nor the preset's modified mark records it.
+    mManager.SetParamFromX(ParamChangeOrigin::kProgram, static_cast<uint32_t>(mParamId), ParamValue(inValue));
 }
 
 void JucedGuiParamController::NotifyEdited()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/INonUserEditWriter.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "Params/IParamListener.h"
 #include "Params/IParamManager.h"
@@ -32,7 +33,9 @@ struct ParamControllerEntry;
 // While the mapping pages pick destinations (map-assign mode or a macro's assign index), a widget
 // whose parameter is the selection's destination, or a single-destination mappable that drives the
 // MIDI-learn target, is highlighted.
-class JucedGuiParamController : public IParameterController, public WrapperLib::IParamListener
+class JucedGuiParamController : public IParameterController,
+                                public INonUserEditWriter,
+                                public WrapperLib::IParamListener
 {
 public:
     JucedGuiParamController(WrapperLib::IParamManager& inManager, int32_t inParamId,
@@ -74,6 +77,7 @@ public:
     void NotifyMouseDown(bool inRightButton) override;
     bool IsResetable() override { return mDescriptor.mResetable; }
     void SetValue(float inValue, bool inNotify) override;
+    void SetValueNotUserEdit(float inValue) override;
     void SetData(ParamDataView inData, bool inNotify) override;
 
     void ParamChangedNotification(uint32_t inParamId, const WrapperLib::ParamValue* inValue, uint32_t inOrigin) override;

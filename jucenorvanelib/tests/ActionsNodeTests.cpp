@@ -6,6 +6,7 @@
 #include "GUIActions/LayoutActions.h"
 #include "GUIActions/WiringActions.h"
 #include "LogCapture.h"
+#include "MessagePopupTestSupport.h"
 #include "widgets/BrowserWidgets.h"
 #include "widgets/ControlWidgets.h"
 
@@ -73,6 +74,12 @@ struct Actions : Factory
     {
         for (auto& wire : mWires)
             wire->mFire(inValue);
+    }
+
+    // The message popup that the tutorial action needs.
+    void AddMessagePopup()
+    {
+        mBuilder.GetContext().mComponents["MessagePopup"] = popuptest::AddMessagePopup(mRoot);
     }
 
     std::vector<std::unique_ptr<Wire>> mWires;
@@ -218,6 +225,8 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
     for (const Case& c : cases)
     {
         Actions actions;
+        if (std::string(c.mXml).find("tuto_action") != std::string::npos)
+            actions.AddMessagePopup();
         ASSERT_TRUE(actions.Run(c.mXml)) << c.mXml;
         const auto& registered = actions.mBuilder.GetContext().mActions;
         ASSERT_EQ(registered.count("t"), 1u) << c.mXml;
@@ -242,6 +251,7 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
 TEST(ActionsNode, TheBuilderKeepsTheLastTutorialAction)
 {
     Actions actions;
+    actions.AddMessagePopup();
     EXPECT_TRUE(actions.mBuilder.GetTutorialNames().empty());
     ASSERT_TRUE(actions.Run("<tuto_action title=\"one\"/><tuto_action title=\"two\"/>"));
     EXPECT_EQ(actions.mBuilder.mTutorialAction, actions.mBuilder.GetContext().mActions.at("two").get());

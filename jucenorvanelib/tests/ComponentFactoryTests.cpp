@@ -154,6 +154,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "presetbrowserresultlistheader" ||
                      refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
                      refused == "browsercombobox" || // its item type
+                     refused == "dynalist" || // its template's name
                      refused == "step-sequencer" || // its step count
                      refused == "calvero-wavedrawer" || // its slider images and count
                      refused == "presetmultiloader" || // its number of voices

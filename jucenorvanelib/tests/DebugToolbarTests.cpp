@@ -95,7 +95,7 @@ TEST(DebugToolbar, TheMoverKnowsThePressedComponentUntilItGoes)
     auto picked = std::make_unique<SmartComponent>("picked");
     picked->setBounds(0, 0, 10, 10);
     picked->AddListener(toolbar.GetComponentTracker());
-    picked->mouseDown(uitest::EventAt(*picked, 1, 1));
+    picked->mouseDown(uitest::EventAt(*picked, 1, 1, juce::ModifierKeys::altModifier));
     EXPECT_EQ(toolbar.GetCurrentComponent(), picked.get());
     picked.reset();
     EXPECT_EQ(toolbar.GetCurrentComponent(), nullptr);

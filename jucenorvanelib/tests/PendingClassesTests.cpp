@@ -1,5 +1,4 @@
 #include "DeclarativeUI/ElementHash.h"
-#include "DeclarativeUI/TutoFocusComp.h"
 #include "GUIActions/LayoutActions.h"
 #include "GUIActions/WiringActions.h"
 #include "UITestSupport.h"
@@ -45,17 +44,17 @@ TEST(ElementHash, KnownNamesAndSignedBytes)
 TEST(PendingClasses, NameByTitleAndLogOncePerClass)
 {
     uitest::EnsureJuceGui();
-    ui::DynaList first("first");
+    ui::VocalFilterComponentXY first("first");
     EXPECT_EQ(first.getName(), "first");
-    EXPECT_STREQ(first.GetPendingClassName(), "DynaList");
+    EXPECT_STREQ(first.GetPendingClassName(), "VocalFilterComponentXY");
     // The first of each class logged; a second one of any class already made does not.
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("DynaList"));
-    ui::DeclarativeUI::TutoFocusComp focus("focus");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("TutoFocusComp"));
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("VocalFilterComponentXY"));
+    ui::ModuleManager second("second");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModuleManager"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
     // What was logged can be asked afterwards, by the class name.
-    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("DynaList"));
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("VocalFilterComponentXY"));
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 

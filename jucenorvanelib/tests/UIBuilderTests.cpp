@@ -646,11 +646,22 @@ namespace {
 class FakeTutorials : public TutorialAction
 {
 public:
-    FakeTutorials() : TutorialAction("TutorialAction") { mTutorialNames = {"Intro", "Knobs"}; }
+    FakeTutorials() : TutorialAction("TutorialAction") {}
+    std::vector<std::string> GetTutorialNames() const override { return {"Intro", "Knobs"}; }
+    static std::vector<Step> Steps(std::initializer_list<const char*> inFocus)
+    {
+        std::vector<Step> steps;
+        for (const char* focus : inFocus)
+        {
+            steps.emplace_back();
+            steps.back().mFocus = focus;
+        }
+        return steps;
+    }
     void StartTutorial(int inIndex) override
     {
-        mShown.push_back("start " + mTutorialNames[static_cast<size_t>(inIndex)]);
-        mSteps = inIndex == 0 ? std::vector<Step>{{"a"}, {"b"}} : std::vector<Step>{{"c"}, {"missing"}, {"d"}};
+        mShown.push_back("start " + GetTutorialNames()[static_cast<size_t>(inIndex)]);
+        mSteps = inIndex == 0 ? Steps({"a", "b"}) : Steps({"c", "missing", "d"});
         mNext = 0;
     }
     void ShowStep() override

@@ -208,7 +208,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     }
     case "tuto_action"_element:
     {
-        TutorialAction* tutorial = TutorialAction::Create(e, t, x, mPresetManager);
+        TutorialAction* tutorial = TutorialAction::Create(e, t, x, mPresetManager, generator);
         mTutorialAction = tutorial;
         return tutorial;
     }

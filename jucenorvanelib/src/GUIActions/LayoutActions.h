@@ -1,7 +1,10 @@
 #pragma once
 
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "GUIActions/FunctionGenerator.h"
+#include "GUIActions/KnobMover.h"
 #include "GUIActions/PendingAction.h"
+#include "GUIActions/TutorialAction.h"
 
 #include <string>
 #include <vector>
@@ -31,62 +34,6 @@ public:
     {
     }
     NORVANE_PENDING_ATTRIBUTES(GetLayoutAttribute)
-};
-
-class FunctionGenerator : public PendingAction
-{
-public:
-    template <typename... Inputs>
-    explicit FunctionGenerator(const std::string& inTitle, Inputs&&...) : PendingAction(inTitle, "FunctionGenerator")
-    {
-    }
-    NORVANE_PENDING_ATTRIBUTES(GetFunctionGeneratorAttribute)
-};
-
-class KnobMover : public PendingAction
-{
-public:
-    template <typename... Inputs>
-    explicit KnobMover(const std::string& inTitle, Inputs&&...) : PendingAction(inTitle, "KnobMover")
-    {
-    }
-    NORVANE_PENDING_ATTRIBUTES(GetKnobMoverAttribute)
-    template <typename... Inputs>
-    void GetComponents(Inputs&&...)
-    {
-    }
-};
-
-// The tutorials of the editor.
-class TutorialAction : public PendingAction
-{
-public:
-    template <typename... Inputs>
-    explicit TutorialAction(const std::string& inTitle, Inputs&&...) : PendingAction(inTitle, "TutorialAction")
-    {
-    }
-    template <typename... Inputs>
-    static TutorialAction* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)
-    {
-        return new TutorialAction(inTitle);
-    }
-    // One step of a tutorial.
-    struct Step
-    {
-        std::string mFocus;
-    };
-
-    // The tutorials' names, in order.
-    virtual std::vector<std::string> GetTutorialNames() const { return mTutorialNames; }
-    // Starts the tutorial of that index: its steps become the working steps, the first is shown.
-    virtual void StartTutorial(int /*inIndex*/) {}
-    // Shows the next step of the working steps.
-    virtual void ShowStep() {}
-    // The running tutorial's steps; empty while none runs.
-    virtual std::vector<Step> GetWorkingSteps() const { return {}; }
-
-protected:
-    std::vector<std::string> mTutorialNames;
 };
 
 // Pages switched by toggle buttons. Least body: it keeps its tabs and shows the active page.

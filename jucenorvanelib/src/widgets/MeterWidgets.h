@@ -6,6 +6,7 @@
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
 #include "widgets/meters/CalveroWaveDrawer.h"
+#include "widgets/meters/DynaList.h"
 #include "widgets/cables/CableManager.h"
 #include "widgets/cables/EffectPedals.h"
 #include "widgets/cables/StackableCableJacks.h"
@@ -35,7 +36,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(DynaList)
 NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
 NORVANE_PENDING_WIDGET(ModuleManager)
 
