@@ -19,7 +19,7 @@ using ui::DynaList;
 namespace {
 
 const char* const kList = R"(<rootnode><components>
-  <dynalist title="List" x="10" y="10" w="200" h="1" padding="4" template-comp="row" initial-nb-elem="5">
+  <dynalist title="List" x="10" y="10" w="200" h="200" padding="4" template-comp="row" initial-nb-elem="5">
     <signals><connect src="row" signal="MouseDownVoid" dest="label" slot="OpenComponentVoid"/></signals>
     <smartcomponent title="row" x="0" y="0" w="200" h="20">
       <label title="label" x="5" y="2" w="100" h="16" text="Row"/>
@@ -148,7 +148,7 @@ TEST(DynaList, AMissingTemplateOrAnAbsurdInitialCountFailsTheBuild)
     };
     for (const auto& entry : cases)
     {
-        Built built(std::string(R"(<rootnode><components><dynalist title="List" x="0" y="0" w="100" h="1" )") +
+        Built built(std::string(R"(<rootnode><components><dynalist title="List" x="0" y="0" w="100" h="100" )") +
                     entry.mAttributes +
                     R"(><smartcomponent title="row" x="0" y="0" w="100" h="20"/></dynalist></components></rootnode>)");
         EXPECT_FALSE(built.mBuilt) << entry.mAttributes;

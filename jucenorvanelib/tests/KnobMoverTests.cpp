@@ -69,7 +69,7 @@ std::string MoverError(const std::string& inXml)
     catch (const Norvane::CException& inError)
     {
         const std::string text = inError.what();
-        return text.substr(0, text.find("(jucenorvanelib"));
+        return text.substr(0, text.rfind("(")); // without the thrower's location
     }
     return "no error";
 }

@@ -129,7 +129,8 @@ public:
         mControllers.emplace(inParamId, controller.get());
         return controller;
     }
-    float Value(int32_t inParamId) { return mControllers.at(inParamId)->mValue; }
+    // The first controller of the parameter: the one the tutorial writes through.
+    float Value(int32_t inParamId) { return mControllers.find(inParamId)->second->mValue; }
     std::multimap<int32_t, bindingtest::StubController*> mControllers;
 };
 
@@ -224,7 +225,7 @@ TEST(TutorialFiles, SetsBelongToTheNextScreenAndSkippedElementsChangeNothing)
     EXPECT_EQ(tour.mAction->GetTutorialNames(),
               (std::vector<std::string>{"Intro", "Params", "Broken", "Sends", "Absent"}));
     const TutorialAction::Tutorial& intro = tour.mAction->GetTutorials()[0];
-    EXPECT_EQ(intro.mPath, (tour.mFolder / "tutorials/intro.xml").string());
+    EXPECT_EQ(std::filesystem::path(intro.mPath).lexically_normal(), tour.mFolder / "tutorials/intro.xml");
     EXPECT_EQ(intro.mPresetPath, "Factory/Intro");
     ASSERT_EQ(intro.mSteps.size(), 2u);
 
@@ -472,10 +473,13 @@ TEST(TutorialOverlay, ZonesAreComputedOnTheMessageThreadAndDrawnFromACopy)
                 ++reads;
         }
     });
-    for (int round = 0; round < 200; ++round)
+    // Recomputed until the drawer has read at least once (it may start late on a loaded machine).
+    for (int round = 0; round < 200 || reads.load() == 0; ++round)
     {
         overlay.SetZones(round % 2 ? one : nullptr, {two}, round % 3 == 0, round % 2 == 0);
         overlay.UpdateFocusRegion();
+        if (round >= 200)
+            std::this_thread::yield();
     }
     stop = true;
     drawer.join();
@@ -484,7 +488,7 @@ TEST(TutorialOverlay, ZonesAreComputedOnTheMessageThreadAndDrawnFromACopy)
 
 TEST(TutorialOverlay, TheShadeIsPaintedAroundTheFocusedComponent)
 {
-    Tour tour;
+    Tour tour(0.0f); // no first-start question over the picture
     ASSERT_TRUE(tour.mBuilt) << tour.mBuilder->GetLastError();
     tour.mAction->StartTutorial(0);
     const juce::Image image = tour.mRoot.createComponentSnapshot(tour.mRoot.getLocalBounds(), true, 1.0f);

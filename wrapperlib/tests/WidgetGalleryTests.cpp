@@ -66,7 +66,7 @@ namespace {
 // does not log that it is not built yet).
 const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
-    "tuto_focus_component", "highlightcontainer", "highlight_overlay", "highlightmenu",
+    "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     // Sliders: the views not drawn yet and the older slider's derived widgets
@@ -79,7 +79,6 @@ const std::set<std::string> kNotBuiltYet = {
     "loopablemultisegment",
     // Meters, panels, routing and EQ
     "voicemodulator",
-    "dynalist",
     "vocalfilter", "modulemanager",
     // Playlists and concerts
     "project-save-popup", "project-list",

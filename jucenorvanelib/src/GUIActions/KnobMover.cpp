@@ -243,6 +243,7 @@ void KnobMover::onSmartComponentDeleted(SmartComponent* inComponent)
 {
     if (inComponent != mOverlay)
         return;
+    inComponent->RemoveListener(this);
     stopTimer();
     mFakeSliders.clear();
     mFakeComponents.clear();
