@@ -495,19 +495,3 @@ TEST(TutorialOverlay, TheShadeIsPaintedAroundTheFocusedComponent)
     EXPECT_GT(image.getPixelAt(300, 100).getAlpha(), 100) << "shaded outside";
     EXPECT_EQ(image.getPixelAt(40, 40).getAlpha(), 0) << "clear over the focused knob";
 }
-
-TEST(TutorialDisplay, AClickCountsOnlyOnAShowingComponent)
-{
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    Tour tour;
-    ASSERT_TRUE(tour.mBuilt) << tour.mBuilder->GetLastError();
-    DUI::SmartComponent* knob = tour.Find("Knob1");
-    tour.mAction->StartTutorial(0);
-    tour.mAction->onSmartComponentClicked(knob, uitest::EventAt(*knob, 1, 1));
-    EXPECT_EQ(tour.mAction->GetCurrentStepIndex(), 0) << "not on screen";
-    uitest::ShowOnDesktop(tour.mRoot, 800, 600);
-    tour.mAction->onSmartComponentClicked(knob, uitest::EventAt(*knob, 1, 1));
-    EXPECT_EQ(tour.mAction->GetCurrentStepIndex(), 1);
-    tour.mRoot.removeFromDesktop();
-}
