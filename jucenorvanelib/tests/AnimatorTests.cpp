@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -139,4 +140,164 @@ TEST(ComponentAnimator, TheLayoutMoveSkipsHiddenItemsAndLogsEachVisibleOne)
     DUI::UIBuilderContext context;
     uitest::XmlFragment bad("<component-animator title=\"m\"><item/></component-animator>");
     EXPECT_THROW(ui::ComponentAnimator::Create(bad.Node(), "m", context), Norvane::CException);
+}
+
+namespace {
+
+// A root "R" (200 x 100) with the child "S" driven by parameters p1 (Disable) and p2 (Position).
+struct Steps
+{
+    explicit Steps(const std::string& inSteps, const std::string& inAttributes = "")
+        : mRoot((uitest::EnsureJuceGui(), "R"))
+    {
+        mRoot.setBounds(0, 0, 200, 100);
+        mS = AddChild(mRoot, "S", 20, 10);
+        mContext.mComponents["R"] = &mRoot;
+        mContext.mComponents["S"] = mS;
+        mContext.mStrict = false;
+        mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
+            return inName.size() == 2 && inName[0] == 'p' ? inName[1] - '0' : -1;
+        };
+        uitest::XmlFragment xml("<ms-component-animator title=\"m\" component=\"R\" " + inAttributes +
+                                "><multiple_params param=\"p1\" title=\"Disable\"/>"
+                                "<multiple_params param=\"p2\" title=\"Position\"/>"
+                                "<smartcomponent title=\"S\" init-step=\"0\">" + inSteps + "</smartcomponent>"
+                                "</ms-component-animator>");
+        mAnimator.reset(ui::MultipleStepComponentAnimator::Create(xml.Node(), "m", mContext, &mGenerator));
+        mAnimator->SetClock(mClock.Function());
+        for (auto& entry : mAnimator->GetEntries())
+            mParams[entry.mParamId] = static_cast<layouttest::EchoController*>(entry.mController.get());
+        mParams[2]->mValue = 0.2f;
+        mLog.Listen(*mAnimator, "mscompanim_direction", true);
+        mLog.Listen(*mAnimator, "mscompanim_ended", false);
+        mAnimator->InitAfterAllGUILoaded(nullptr);
+    }
+    void Set(int32_t inId, float inValue)
+    {
+        mParams[inId]->mValue = inValue;
+        mAnimator->UpdateViewFromModel(inId);
+    }
+    void Frame(int inMs)
+    {
+        mClock.AdvanceMs(inMs);
+        mAnimator->timerCallback();
+    }
+
+    DUI::SmartComponent mRoot;
+    DUI::SmartComponent* mS;
+    DUI::UIBuilderContext mContext;
+    layouttest::EchoGenerator mGenerator;
+    layouttest::ManualClock mClock;
+    std::map<int32_t, layouttest::EchoController*> mParams;
+    layouttest::SignalLog mLog;
+    std::unique_ptr<ui::MultipleStepComponentAnimator> mAnimator;
+};
+
+const std::string kOneStep = "<step time-ms=\"400\" initial-pos-x=\"0\" initial-width=\"0.1\" initial-height=\"0.1\" "
+                             "final-pos-x=\"0.5\" final-width=\"0.1\" final-height=\"0.1\" draw-as-image=\"0\"/>";
+
+} // namespace
+
+TEST(AnimatorMultipleStep, ThePositionParameterPlaysTheStepsAndTurnsThemBack)
+{
+    Steps steps(kOneStep);
+    EXPECT_EQ(steps.mS->getBounds(), juce::Rectangle<int>(0, 0, 20, 10)) << "the end state of 0.2, without moving";
+    steps.mLog.mEvents.clear();
+    steps.Set(2, 0.7f);
+    EXPECT_EQ(steps.mLog.mEvents, std::vector<std::string>{"mscompanim_direction 1"});
+    steps.Frame(200);
+    EXPECT_EQ(steps.mS->getX(), 50);
+    steps.Set(2, 0.9f); // same direction: nothing new
+    EXPECT_EQ(steps.mLog.mEvents.size(), 1u);
+    steps.Set(2, 0.3f);
+    EXPECT_EQ(steps.mS->getX(), 50) << "turned back from where it was";
+    steps.Frame(100);
+    EXPECT_EQ(steps.mS->getX(), 25);
+    steps.Frame(100);
+    EXPECT_EQ(steps.mS->getX(), 0);
+    EXPECT_FALSE(steps.mAnimator->GetStates().empty());
+    steps.Frame(1);
+    EXPECT_TRUE(steps.mAnimator->GetStates().empty());
+    EXPECT_EQ(steps.mLog.mEvents.back(), "mscompanim_ended");
+
+    // "animate" with 5 plays forward.
+    layouttest::CallSlot<void(int)>(*steps.mAnimator, "animate", 5);
+    steps.Frame(401);
+    EXPECT_EQ(steps.mS->getX(), 100);
+}
+
+TEST(AnimatorMultipleStep, DisabledItJumpsToTheEnd)
+{
+    Steps steps(kOneStep);
+    steps.Set(1, 1.0f);
+    EXPECT_TRUE(steps.mAnimator->IsDisabled());
+    steps.mLog.mEvents.clear();
+    steps.Set(2, 0.8f);
+    EXPECT_EQ(steps.mS->getBounds(), juce::Rectangle<int>(100, 0, 20, 10));
+    EXPECT_EQ(steps.mLog.mEvents, (std::vector<std::string>{"mscompanim_direction 1", "mscompanim_ended"}));
+    EXPECT_TRUE(steps.mAnimator->GetStates().empty());
+}
+
+TEST(AnimatorMultipleStep, OneWayAndZeroTimeSteps)
+{
+    Steps oneWay(kOneStep, "is-one-way=\"1\"");
+    oneWay.mS->setTopLeftPosition(60, 0);
+    layouttest::CallSlot<void(int)>(*oneWay.mAnimator, "animate", 0);
+    oneWay.Frame(500);
+    EXPECT_EQ(oneWay.mS->getX(), 60);
+    EXPECT_EQ(oneWay.mLog.mEvents.back(), "mscompanim_direction 0");
+
+    // A step of no time lands at once at its end, a pause step keeps the place; nothing divides by zero.
+    Steps instant("<step time-ms=\"0\" initial-width=\"0.1\" initial-height=\"0.1\" final-pos-x=\"0.25\" "
+                  "final-pos-y=\"0.5\" final-width=\"0.1\" final-height=\"0.1\" draw-as-image=\"0\"/>"
+                  "<step time-ms=\"-5\" initial-pos-x=\"0.25\" initial-pos-y=\"0.5\" final-pos-x=\"0.25\" "
+                  "final-pos-y=\"0.5\" final-width=\"0.1\" final-height=\"0.1\" draw-as-image=\"0\"/>");
+    layouttest::CallSlot<void()>(*instant.mAnimator, "animateVoid");
+    instant.Frame(0);
+    EXPECT_EQ(instant.mS->getBounds(), juce::Rectangle<int>(50, 50, 20, 10));
+    EXPECT_TRUE(instant.mAnimator->GetStates().empty());
+    EXPECT_EQ(ui::MultipleStepComponentAnimator::Interpolate(0.0, 0.0f, 10, 30, ui::kEasingLinear), 30);
+    EXPECT_EQ(ui::MultipleStepComponentAnimator::Interpolate(300.0, 200.0f, 30, 10, ui::kEasingLinear), 10);
+}
+
+TEST(AnimatorFrames, AHideAnimationFadesTheComponentOutBeforeHidingIt)
+{
+    uitest::EnsureJuceGui();
+    DUI::SmartComponent root("root");
+    auto* panel = AddChild(root, "Panel", 50, 50);
+    DUI::UIBuilderContext context;
+    uitest::XmlFragment xml("<animation title=\"fade\" component=\"Panel\" time-ms=\"400\" nb-step=\"5\" type=\"hide\" "
+                            "alpha-fading=\"1\" trig-even-on-first-time=\"1\"/>");
+    std::unique_ptr<ui::Animation> fade(ui::Animation::Create(xml.Node(), "fade", context, panel));
+    layouttest::SignalLog log;
+    log.Listen(*fade, "AnimationStarted", false);
+    log.Listen(*fade, "AnimationLastStep", false);
+    log.Listen(*fade, "AnimationEnded", false);
+    panel->setVisible(false);
+    EXPECT_TRUE(panel->isVisible()) << "the fade hides it";
+    EXPECT_FLOAT_EQ(panel->getAlpha(), 1.0f);
+    for (int frame = 1; frame < 5; ++frame)
+    {
+        fade->timerCallback();
+        EXPECT_NEAR(panel->getAlpha(), 1.0f - 0.25f * static_cast<float>(frame), 0.01f);
+    }
+    EXPECT_TRUE(panel->isVisible());
+    fade->timerCallback();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(log.mEvents, (std::vector<std::string>{"AnimationStarted", "AnimationLastStep", "AnimationEnded"}));
+
+    // Without "trig-even-on-first-time" the first change is immediate; fewer than 2 frames is refused.
+    panel->setVisible(true);
+    uitest::XmlFragment plain("<animation title=\"plain\" time-ms=\"400\" nb-step=\"5\" type=\"hide\" alpha-fading=\"1\"/>");
+    fade.reset(ui::Animation::Create(plain.Node(), "plain", context, panel));
+    panel->setVisible(false);
+    EXPECT_FALSE(panel->isVisible());
+    for (const char* steps : {"0", "1", "-3"})
+    {
+        uitest::XmlFragment bad("<animation title=\"bad\" time-ms=\"400\" nb-step=\"" + std::string(steps) +
+                                "\" type=\"show\"/>");
+        EXPECT_THROW(ui::Animation::Create(bad.Node(), "bad", context, panel), Norvane::CException) << steps;
+    }
+    uitest::XmlFragment wrongType("<animation title=\"bad\" time-ms=\"400\" nb-step=\"3\" type=\"on\"/>");
+    EXPECT_THROW(ui::Animation::Create(wrongType.Node(), "bad", context, panel), Norvane::CException);
 }

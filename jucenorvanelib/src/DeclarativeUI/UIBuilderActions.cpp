@@ -183,7 +183,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "multicomponentlistener"_element: return MultiComponentListener::Create(e, t, x);
     case "multienvautozoom"_element: return MultiEnvAutoZoom::Create(e, t, x);
     case "ms-component-animator"_element:
-    case "multistep-component-animator"_element: return MultipleStepComponentAnimator::Create(e, t, x);
+    case "multistep-component-animator"_element: return MultipleStepComponentAnimator::Create(e, t, x, generator);
     case "param_block_modifier"_element: return ParamBlockModifier::Create(e, t, x);
     case "param_block_selector"_element: return ParamBlockSelector::Create(e, t, x);
     case "param_copier"_element: return ParamCopier::Create(e, t, x);

@@ -3,8 +3,10 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "GUIActions/PendingAction.h"
 #include "GUIActions/layout/AnimatedLayout.h"
+#include "GUIActions/layout/Animation.h"
 #include "GUIActions/layout/Easing.h"
 #include "GUIActions/layout/Layout.h"
+#include "GUIActions/layout/MultipleStepComponentAnimator.h"
 #include "GUIActions/layout/TabbedGroup.h"
 
 #include <string>
@@ -22,8 +24,6 @@ class SmartComponent;
 class UIBuilder;
 } // namespace DeclarativeUI
 
-NORVANE_PENDING_ACTION(MultipleStepComponentAnimator)
-NORVANE_PENDING_ACTION(Animation)
 
 class FunctionGenerator : public PendingAction
 {
