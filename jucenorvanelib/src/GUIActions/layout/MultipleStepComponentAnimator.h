@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SignalsSlots.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "GUIActions/layout/AnimatedLayout.h"
