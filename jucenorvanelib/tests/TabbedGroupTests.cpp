@@ -242,6 +242,10 @@ TEST(TabbedGroupControlled, TheParameterMustHaveOneItemPerTab)
     tabs.Fill(group);
     EXPECT_EQ(ErrorOf([&] { group.CheckConsistency(); }),
               "There is not as many parameter id as buttons in the tabbed group 'bound'. comp: 3 param: 4");
+    // Outside strict checks a value beyond the tabs reaches the group: nothing changes, nothing throws.
+    generator.mLast->mValue = 1.0f;
+    EXPECT_NO_THROW(group.UpdateViewFromModel(7));
+    EXPECT_EQ(tabs.Open(), "100");
     generator.mItems = 3;
     ui::TabbedGroupControlled single("single", &generator, 7);
     single.AddTab(tabs.mButtons[0], tabs.mPages[0], nullptr);

@@ -366,10 +366,19 @@ void TabbedGroupControlled::SetActivePage(int, bool)
         UpdateViewFromModel(GetParamIdFromIdx(0));
 }
 
+bool TabbedGroupControlled::HasPage(int inIndex) const
+{
+    const size_t count = GetTabs().size();
+    return count == 1 || (inIndex >= 0 && static_cast<size_t>(inIndex) < count);
+}
+
 void TabbedGroupControlled::UpdateViewFromModel(int32_t)
 {
-    if (!IsFrozen())
-        TabbedGroup::SetActivePage(GetIndexFromParameter(), false);
+    // A parameter change is no place to throw: a value beyond the tabs (or a group whose pages
+    // are gone) changes nothing.
+    const int index = GetIndexFromParameter();
+    if (!IsFrozen() && HasPage(index))
+        TabbedGroup::SetActivePage(index, false);
 }
 
 void TabbedGroupControlled::OnButtonChanged(SmartComponent* inComponent)
@@ -545,7 +554,7 @@ void ResizableTabbedGroupControlled::onSmartComponentDeleted(SmartComponent* inC
 void ResizableTabbedGroupControlled::UpdateViewFromModel(int32_t)
 {
     const int index = GetIndexFromParameter();
-    if (!IsFrozen())
+    if (!IsFrozen() && HasPage(index))
         TabbedGroup::SetActivePage(index, false);
     const auto& tabs = GetTabs();
     if (tabs.size() == 1)

@@ -110,6 +110,8 @@ public:
 
 protected:
     bool IsFrozen() const { return mInitialised && mNoChangeAfterInit; }
+    // Whether a page switch to that index is defined (one-tab groups take any index).
+    bool HasPage(int inIndex) const;
     IParameterController* Controller();
     void WriteValue(float inValue);
 
