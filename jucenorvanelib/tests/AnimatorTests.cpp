@@ -301,3 +301,27 @@ TEST(AnimatorFrames, AHideAnimationFadesTheComponentOutBeforeHidingIt)
     uitest::XmlFragment wrongType("<animation title=\"bad\" time-ms=\"400\" nb-step=\"3\" type=\"on\"/>");
     EXPECT_THROW(ui::Animation::Create(wrongType.Node(), "bad", context, panel), Norvane::CException);
 }
+
+TEST(AnimatorFrames, WithTrigOnSignalAHideWaitsForTheSlotAndAShowGoesAtOnce)
+{
+    uitest::EnsureJuceGui();
+    DUI::SmartComponent root("root");
+    auto* panel = AddChild(root, "Panel", 50, 50);
+    DUI::UIBuilderContext context;
+    uitest::XmlFragment xml("<animation title=\"wait\" time-ms=\"100\" nb-step=\"2\" type=\"hide\" alpha-fading=\"1\" "
+                            "trig-on-signal=\"1\"/>");
+    std::unique_ptr<ui::Animation> wait(ui::Animation::Create(xml.Node(), "wait", context, panel));
+    panel->setVisible(false); // the first change is not animated
+    EXPECT_FALSE(panel->isVisible());
+    panel->setVisible(true);
+    EXPECT_TRUE(panel->isVisible());
+    panel->setVisible(false);
+    EXPECT_TRUE(panel->isVisible()) << "waits for the signal";
+    CallSlot<void()>(*wait, "TrigAnimation");
+    EXPECT_EQ(wait->GetCurrentStep(), 1);
+    wait->timerCallback();
+    EXPECT_NEAR(panel->getAlpha(), 0.0f, 0.01f);
+    wait->timerCallback();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(wait->GetCurrentStep(), -1);
+}
