@@ -100,7 +100,8 @@ TEST(ComponentAnimator, AnItemTogglesBetweenItsPointsAndTurnsAroundMidMove)
 {
     Moving<ui::ComponentAnimator> animator(
         "component-animator", "<smartcomponent title=\"A\" time-ms=\"400\" nb-step=\"8\" initial-pos-x=\"0\" "
-                              "initial-pos-y=\"0\" final-pos-x=\"0.5\" final-pos-y=\"0.5\"/>");
+                              "initial-pos-y=\"0\" final-pos-x=\"0.5\" final-pos-y=\"0.5\"/>"
+                              "<smartcomponent title=\"B\"/><smartcomponent title=\"C\"/>");
     auto* a = animator.mItems[0];
     a->setBounds(0, 0, 20, 20);
     CallSlot<void()>(*animator.mLayout, "animate");

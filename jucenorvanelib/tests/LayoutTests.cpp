@@ -173,7 +173,7 @@ TEST(Layout, ABadElementFailsTheBuild)
     };
     for (const Case& c : cases)
         EXPECT_EQ(row.Error(c.mAttributes, c.mItems), c.mError) << c.mItems;
-    EXPECT_EQ(row.Error("", "<group/><smartcomponent title=\"A\" force-update=\"1\"/>"), "no error");
+    EXPECT_EQ(row.Error("", "<smartcomponent title=\"A\" force-update=\"1\"/>"), "no error");
 
     // A tabbed group tied to a layout must have one page per item, in order.
     auto* other = row.Add("B", 10, 10);
