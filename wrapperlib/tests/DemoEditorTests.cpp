@@ -7,6 +7,7 @@
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "GUIActions/LayoutActions.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -1354,4 +1355,51 @@ TEST_F(DemoEditor, TheEqGainsAreCopiedAndPastedBackAsOneUndoStep)
     EXPECT_FALSE(history.IsInTransaction());
     ASSERT_EQ(history.GetNbTransactions(), before + 1);
     EXPECT_EQ(history.GetTransactionName(before + 1), "Paste EQ Gains");
+}
+
+// NOISE in the header opens the second page (pedal and key noises, their tiles side by side) and
+// writes the internal page parameter; PLAY brings the play controls back. The picture of the second
+// page goes beside the editor's.
+TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* controls = builder.FindComponent("Controls");
+    SmartComponent* noise = builder.FindComponent("Noise Page");
+    SmartComponent* noiseTab = builder.FindComponent("Noise Page Tab");
+    SmartComponent* playTab = builder.FindComponent("Play Page Tab");
+    ASSERT_TRUE(controls && noise && noiseTab && playTab);
+    auto* pages = dynamic_cast<Norvane::JuceNorvaneLib::TabbedGroupControlled*>(
+        builder.GetContext().FindAction("Editor Pages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_FALSE(noise->isVisible());
+
+    Click(*noiseTab);
+    EXPECT_FALSE(controls->isVisible());
+    EXPECT_TRUE(noise->isVisible());
+    EXPECT_EQ(pages->GetIndexFromParameter(), 1);
+    // The layout keeps the tiles of a row side by side, the gaps between them.
+    SmartComponent* link = builder.FindComponent("Link Pedal Noises Tile");
+    SmartComponent* press = builder.FindComponent("Pedal Press Noise Tile");
+    SmartComponent* release = builder.FindComponent("Pedal Release Noise Tile");
+    ASSERT_TRUE(link && press && release);
+    EXPECT_EQ(link->getX(), 0);
+    EXPECT_GT(press->getX(), link->getRight());
+    EXPECT_GT(release->getX(), press->getRight());
+    EXPECT_EQ(press->getY(), link->getY());
+
+    SmartComponent* view = builder.GetRootComponent();
+    const juce::Image picture = view->createComponentSnapshot(view->getLocalBounds(), true, 1.0f);
+    const juce::File out = juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("editor-page2.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+
+    Click(*playTab);
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_FALSE(noise->isVisible());
+    EXPECT_EQ(pages->GetIndexFromParameter(), 0);
 }

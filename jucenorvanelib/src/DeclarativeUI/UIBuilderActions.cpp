@@ -182,7 +182,8 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "msegpanelmanager"_element: return MsegPanelManager::Create(e, t, x);
     case "multicomponentlistener"_element: return MultiComponentListener::Create(e, t, x);
     case "multienvautozoom"_element: return MultiEnvAutoZoom::Create(e, t, x);
-    case "multistep-component-animator"_element: return MultipleStepComponentAnimator::Create(e, t, x);
+    case "ms-component-animator"_element:
+    case "multistep-component-animator"_element: return MultipleStepComponentAnimator::Create(e, t, x, generator);
     case "param_block_modifier"_element: return ParamBlockModifier::Create(e, t, x);
     case "param_block_selector"_element: return ParamBlockSelector::Create(e, t, x);
     case "param_copier"_element: return ParamCopier::Create(e, t, x);
@@ -214,7 +215,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     }
     case "sliding_tabbed_group"_element:
     {
-        std::unique_ptr<SlidingTabbedGroupControlled> group(SlidingTabbedGroupControlled::Create(e, t, x));
+        std::unique_ptr<SlidingTabbedGroupControlled> group(SlidingTabbedGroupControlled::Create(e, t, x, generator));
         AddTabsToGroup(group.get(), e, t);
         return group.release();
     }
@@ -224,7 +225,6 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
         const bool resizable = inElementName == "resizable_tabbed_group";
         XmlNode* defaultChild = FirstChild(e, "default");
         std::unique_ptr<TabbedGroup> group;
-        bool plainResizable = false;
         if (defaultChild && defaultChild->first_attribute("param"))
         {
             const ParametersAttributes bound(defaultChild, t, x, "param");
@@ -234,15 +234,13 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
                 group = std::make_unique<TabbedGroupControlled>(t, generator, bound.mId);
         }
         else if (resizable)
-        {
             group = std::make_unique<ResizableTabbedGroup>(t);
-            plainResizable = true;
-        }
         else
             group = std::make_unique<TabbedGroup>(t);
         group->InitFromXml(e, t, x);
-        if (plainResizable)
-            static_cast<ResizableTabbedGroup*>(group.get())->InitResizableFromXml(e, this);
+        // Both resizable kinds take their base component from the element.
+        if (auto* resizableGroup = dynamic_cast<ResizableTabbedGroupBase*>(group.get()))
+            resizableGroup->InitResizableFromXml(e, this);
         AddTabsToGroup(group.get(), e, t);
         return group.release();
     }
@@ -436,7 +434,7 @@ void UIBuilder::AddTabsToGroup(ISmartComponentListener* inAction, XmlNode* inEle
             group->SetActivePage(ReadInteger(defaultChild, "idx", -1, mContext), false);
     }
     if ((mFlags & kFlagStrict) != 0)
-        group->CheckParameterItems();
+        group->CheckConsistency();
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI
