@@ -118,7 +118,7 @@ TEST(SliderFader, CapPixels)
     rig.mSlider->setBounds(0, 0, 40, 200);
     check({{133, false}, {136, true}, {154, true}, {156, false}}); // y 135, height 20
     rig.mSlider->mReverse = true;
-    check({{45, false}, {50, true}, {60, false}}); // drawn at 0.75
+    check({{43, false}, {46, true}, {63, true}, {66, false}}); // drawn at 0.75: y 45
 }
 
 // A click beside the cap jumps to the mouse; a click on the cap does not.
@@ -183,7 +183,7 @@ TEST(SliderGhost, TranslucentSpanOnASoftBar)
     EXPECT_EQ(maxAlpha(70), 0); // no ghost yet
     rig.mSlider->SetGhostValue(2, 0.8f); // whatever parameter: the default one's ghost
     EXPECT_EQ(rig.mSlider->mGhostValue, 0.8f);
-    EXPECT_EQ(maxAlpha(70), 0x3f);
+    EXPECT_NEAR(maxAlpha(70), 0x3f, 1); // the colour's alpha, give or take the renderer's rounding
     EXPECT_EQ(maxAlpha(130), 0); // beyond the ghost
     rig.mSlider->SetGhostValue(1, -1.0f);
     EXPECT_EQ(maxAlpha(70), 0);

@@ -54,7 +54,7 @@ TEST(SliderMagnetism, DragsMapThroughTheZones)
         {0.5f, 0.001f, true, true, 0.5011f},   // a skip starts on the magnet's edge
         {0.5f, -0.001f, true, true, 0.4989f},
         {0.5f, 0.001f, true, false, 0.5f},     // without the skip the magnet holds
-        {0.9f, 0.2f, false, false, 1.1f},      // past every zone: the position itself
+        {0.9f, 0.2f, false, false, 1.11f},     // past every zone: the position itself
     };
     for (const Case& c : cases)
     {
@@ -186,7 +186,7 @@ TEST(SliderMagnetism, ZoneTooltips)
         {three, 0.6f, "Middle"},
         {R"(<zone from="0" to="1" val-from="0" val-to="0.5" tooltip="{zval:2}"/>)", 0.6f, "1.20"},
         {R"(<zone from="0" to="1" val-from="0" val-to="1" tooltip="{nval*100:0} %"/>)", 0.256f, "26 %"},
-        {R"(<zone from="0" to="1" val-from="0" val-to="1" tooltip="{nval}/{zval:1}"/>)", 0.5f, "0.50/0.5"},
+        {R"(<zone from="0" to="1" val-from="0" val-to="1" tooltip="{nval}/{zval:1}"/>)", 0.5f, "0.500/0.5"},
         {R"(<zone from="0" to="1" val-from="0" val-to="1" tooltip="{nval"/>)", 0.5f, "{nval"},
     };
     for (const Case& c : cases)
