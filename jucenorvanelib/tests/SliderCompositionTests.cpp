@@ -38,13 +38,13 @@ TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
     };
     const Case cases[] = {
         {R"(<softknob param="p1"/>)", typeid(UI::SliderComposer<UI::SoftKnob>), "NoFeature"},
-        {R"(<slider param="p1" view="textslider" type="fader"/>)", typeid(UI::SliderComposer<UI::TextSlider>), "Fader"},
+        {R"(<slider param="p1" view="textslider" type="fader" fader-size="8"/>)", typeid(UI::SliderComposer<UI::TextSlider>), "Fader"},
         {R"(<softbar param="p1" view="textslider"/>)", typeid(UI::SliderComposer<UI::SoftBar>), "NoFeature"},
         {R"(<slider param="p1"/>)", typeid(UI::SliderComposer<UI::ISlider>), "NoFeature"},
         {R"(<softknob param="p1" type="slider"/>)", typeid(UI::SliderComposer<UI::SoftKnob>), "NoFeature"},
-        {R"(<imagetextslider param="p1" type="doublemodfader" image="strip.png"><multiple_params param="p2" title="secondary"/></imagetextslider>)",
+        {R"(<imagetextslider param="p1" type="doublemodfader" image="strip.png" fader-size="8"><multiple_params param="p2" title="secondary"/><multiple_params param="p3" title="mod-amount"/></imagetextslider>)",
          typeid(UI::SliderComposer<UI::ImageTextSlider>), "DoubleModulationFader"},
-        {R"(<slidingknob param="p1" type="magneticfaderswitch"><zone from="0" to="1" val="0.5"/></slidingknob>)",
+        {R"(<slidingknob param="p1" type="magneticfaderswitch" fader-size="8"><zone from="0" to="1" val="0.5"/></slidingknob>)",
          typeid(UI::SliderComposer<UI::SlidingKnob>), "MagneticFaderSwitch"},
     };
     for (const Case& c : cases)
@@ -58,9 +58,11 @@ TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
 
 namespace {
 
-// What the features of every type need: a "secondary" and a "constrain-upper" parameter and a zone.
+// What the features of every type need: a "secondary", a "constrain-upper" and a "mod-amount"
+// parameter and a zone (the fader's size is an attribute of every element).
 constexpr const char* kFeatureNeeds =
     R"(<multiple_params param="p2" title="secondary"/><multiple_params param="p3" title="constrain-upper"/>)"
+    R"(<multiple_params param="p4" title="mod-amount"/>)"
     R"(<zone from="0" to="0.5" val="0.25"/>)";
 
 // A slider element of a view and a type with the given children.
@@ -72,7 +74,8 @@ std::string SliderElement(const std::string& inView, const std::string& inType, 
                               : inView == "imageslider" || inView == "imagetextslider"
                                   ? R"( image="strip.png" image-nb="3")"
                                   : "";
-    return "<" + inView + R"( param="p1" type=")" + inType + "\"" + image + ">" + inChildren + "</" + inView + ">";
+    return "<" + inView + R"( param="p1" fader-size="8" type=")" + inType + "\"" + image + ">" + inChildren + "</" +
+           inView + ">";
 }
 
 } // namespace
@@ -84,11 +87,15 @@ TEST(SliderFactory, EveryViewAndTypePair)
 {
     const std::string secondary = "(s) WithSecondaryParam requires a multiple-param with title \"secondary\" ";
     const std::string zone = "(s) WithMagnetism: need at least one <zone>.";
+    const std::string amount = "(s) : WithModulationDisplay requires a multiple-param with title \"mod-amount\" ";
     const std::map<std::string, std::string> bareErrors = {
         {"double", secondary},
         {"doublemagnetic", secondary},
-        {"doubleandmod", secondary},
-        {"doublemodfader", secondary},
+        {"doubleandmod", amount},
+        {"doublemodfader", amount},
+        {"modulation", amount},
+        {"modfader", amount},
+        {"modulationhighlight", amount},
         {"magnetic", zone},
         {"magneticfader", zone},
         {"magneticmodulation", zone},
@@ -174,7 +181,7 @@ TEST(SliderFactory, TypeFromAStyleAndTheRecordOfUsedComponents)
         const char* mTag;
     };
     for (const Case c : {Case{R"(<softknob param="p1" predefined-style="knobs"/>)", "Ghost"},
-                         Case{R"(<softknob param="p1" predefined-style="knobs" type="fader"/>)", "Fader"}})
+                         Case{R"(<softknob param="p1" predefined-style="knobs" type="fader" fader-size="8"/>)", "Fader"}})
     {
         uitest::XmlFragment xml(c.mXml);
         std::unique_ptr<DUI::SmartComponent> slider(UI::CreateSlider(nullptr, xml.Node(), "s", context, &generator));
@@ -310,7 +317,7 @@ TEST(SliderComposition, PaintAndTooltip)
 
 TEST(SliderAttributeTables, FeatureEntriesFollowTheView)
 {
-    Rig fader(R"(<softbar param="p1" type="fader"/>)");
+    Rig fader(R"(<softbar param="p1" type="fader" fader-size="8"/>)");
     const UI::AttributeRegistry& table = fader.mSlider->GetAttributes();
     EXPECT_TRUE(UI::GetAttributeEntry(table, "jump-to-mouse").mDefaultValue.TruthValue());
     EXPECT_DOUBLE_EQ(UI::GetAttributeEntry(table, "fader-glow-size").mDefaultValue.ToDouble(), 17.0);
@@ -356,9 +363,9 @@ TEST(SliderAttributeTables, FeatureEntriesFollowTheView)
 TEST(SliderAttributeTables, NamesDefaultsAndFlags)
 {
     uitest::FixtureFolder();
-    Rig imageText(R"(<imagetextslider param="p1" type="fader" image="strip.png"/>)");
-    Rig image(R"(<imageslider param="p1" type="fader" image="strip.png" image-nb="3"/>)");
-    Rig imageTwice(R"(<imageslider param="p1" type="fader" image="strip.png" image-nb="3"/>)");
+    Rig imageText(R"(<imagetextslider param="p1" type="fader" image="strip.png" fader-size="8"/>)");
+    Rig image(R"(<imageslider param="p1" type="fader" image="strip.png" image-nb="3" fader-size="8"/>)");
+    Rig imageTwice(R"(<imageslider param="p1" type="fader" image="strip.png" image-nb="3" fader-size="8"/>)");
     const UI::AttributeRegistry& imageTextTable = imageText.mSlider->GetAttributes();
     EXPECT_EQ(imageTextTable.GetName(), "imagetextslider");
     EXPECT_EQ(image.mSlider->GetAttributes().GetName(), "imageslider");
@@ -449,7 +456,7 @@ TEST(SliderAttributeTables, AFailedBuildIsBuiltAgain)
 
 TEST(SliderAttributeTables, TextParsers)
 {
-    Rig rig(R"(<softknob param="p1" type="modfader"/>)");
+    Rig rig(R"(<softknob param="p1" type="modfader" fader-size="8"><multiple_params param="p2" title="mod-amount"/></softknob>)");
     const UI::AttributeRegistry& table = rig.mSlider->GetAttributes();
     struct Case
     {
@@ -655,7 +662,7 @@ TEST(SliderFactory, TheDispatchLeavesTheNoFeaturePathAlone)
     DUI::UIBuilderContext context = MakeContext();
     Params params;
     Generator generator(params);
-    uitest::XmlFragment xml(R"(<softknob param="p1"/>)");
+    uitest::XmlFragment xml(R"(<softknob param="p1" fader-size="8"/>)");
     for (const char* type : {"", "slider", "Fader", "fader "})
         EXPECT_EQ(UI::DispatchSliderView("softknob", type, xml.Node(), "s", nullptr, context, &generator), nullptr)
             << type;
@@ -668,7 +675,7 @@ TEST(SliderFactory, TheDispatchLeavesTheNoFeaturePathAlone)
 TEST(SliderComposition, FeatureInterfacesOnAComponent)
 {
     Rig modulation(SliderElement("softknob", "modulationhighlight", kFeatureNeeds));
-    Rig fader(R"(<softknob param="p1" type="fader"/>)");
+    Rig fader(R"(<softknob param="p1" type="fader" fader-size="8"/>)");
     auto* composition = CompositionOf(modulation);
     EXPECT_EQ(UI::FindSliderFeature<UI::ModulationManagerDest>(modulation.mSlider),
               composition->FindFeature<UI::WithModulationDisplay>());

@@ -35,6 +35,9 @@ struct ParamModel
     // GetNbDiscreteValues throws.
     bool mThrowOnItems = false;
     Norvane::MappingTools::Mapping mMapping;
+    // A data parameter's bytes (the engine's feedback blocks).
+    bool mIsData = false;
+    std::vector<unsigned char> mData;
 };
 
 // Every parameter's model and the values written, with the edit gestures, in order.
@@ -45,6 +48,8 @@ struct Params
     int mBegins = 0;
     int mEnds = 0;
     int mPresses = 0;
+    // "begin <id>", "set <id>", "end <id>" in order.
+    std::vector<std::string> mGestureLog;
 };
 
 class RecordingController : public bindingtest::StubController
@@ -71,13 +76,28 @@ public:
     std::string GetValueString() override { return juce::String(Model().mValue, 2).toStdString(); }
     Norvane::MappingTools::Mapping GetMapping() override { return Model().mMapping; }
     bool IsResetable() override { return Model().mResetable; }
-    bool BeginEdit() override { return ++mParams.mBegins, true; }
-    bool EndEdit() override { return ++mParams.mEnds, true; }
+    bool BeginEdit() override
+    {
+        mParams.mGestureLog.push_back("begin " + std::to_string(mParamId));
+        return ++mParams.mBegins, true;
+    }
+    bool EndEdit() override
+    {
+        mParams.mGestureLog.push_back("end " + std::to_string(mParamId));
+        return ++mParams.mEnds, true;
+    }
+    bool IsData() override { return Model().mIsData; }
+    UI::ParamDataView GetData() override
+    {
+        const std::vector<unsigned char>& data = Model().mData;
+        return {data.empty() ? nullptr : data.data(), static_cast<uint32_t>(data.size())};
+    }
     void NotifyMouseDown(bool) override { ++mParams.mPresses; }
     void SetValue(float inValue, bool inNotify) override
     {
         Model().mValue = inValue;
         mParams.mWrites.push_back(inValue);
+        mParams.mGestureLog.push_back("set " + std::to_string(mParamId));
         if (inNotify && mOwner)
             mOwner->UpdateViewFromModel(mParamId);
     }
@@ -114,11 +134,14 @@ inline DUI::UIBuilderContext MakeContext()
 // A slider built by the factory from an element, over recording controllers, with its size.
 struct Rig
 {
-    explicit Rig(const std::string& inXml, int inWidth = 50, int inHeight = 200, ParamModel inModel = {})
+    explicit Rig(const std::string& inXml, int inWidth = 50, int inHeight = 200, ParamModel inModel = {},
+                 const std::map<int32_t, ParamModel>& inOtherModels = {})
         : mContext(MakeContext()), mGenerator(mParams)
     {
         mParams.mModels[1] = inModel;
         mParams.mModels[2] = inModel;
+        for (const auto& [id, model] : inOtherModels)
+            mParams.mModels[id] = model;
         uitest::XmlFragment xml(inXml);
         mComponent.reset(UI::CreateSlider(nullptr, xml.Node(), "s", mContext, &mGenerator));
         mSlider = dynamic_cast<UI::ISlider*>(mComponent.get());

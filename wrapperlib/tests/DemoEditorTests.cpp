@@ -148,7 +148,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         std::vector<Check> mControls; // each is matched by one component bound to the parameter
     };
     const Case cases[] = {
-        {"Volume", {knob, text}},          {"Brightness", {knob, text}},
+        {"Volume", {bar, text}},           {"Brightness", {knob, text}},
         {"Decay", {twin, text, envelope, text}}, {"Release", {knob, text, twin, envelope, text}},
         {"Attack", {envelope, text}},      {"Sustain", {envelope, text}},
         {"Reverb Amount", {knob, text}},   {"Tuning", {field}},

@@ -27,6 +27,7 @@
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/FeedbackTracer.h"
 #include "widgets/meters/Oscilloscope.h"
+#include "widgets/sliders/Sliders.h"
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
@@ -343,6 +344,17 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         scope->stopTimer();
     }
     Norvane::WrapperLib::InProcessHandles::Unregister(scopeHandle);
+    // The ghost span shows where a learned controller stands before it picks the value up; the
+    // modulation amount shows while the modulation manager edits a source.
+    {
+        auto* ghost = dynamic_cast<Norvane::JuceNorvaneLib::ISlider*>(builder.FindComponent("softbar ghostfader"));
+        ASSERT_NE(ghost, nullptr);
+        ghost->SetGhostValue(-1, 0.85f);
+        auto* modulation = Norvane::JuceNorvaneLib::FindSliderFeature<Norvane::JuceNorvaneLib::ModulationManagerDest>(
+            builder.FindComponent("softknob modulation"));
+        ASSERT_NE(modulation, nullptr);
+        modulation->SetModulationEditMode(true);
+    }
     // The feedback tracer draws a slow wave as the engine's blocks would bring it.
     {
         auto* tracer = dynamic_cast<Norvane::JuceNorvaneLib::FeedbackTracer*>(builder.FindComponent("feedbacktracer"));

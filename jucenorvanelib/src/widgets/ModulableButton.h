@@ -46,12 +46,9 @@ public:
     void UpdateViewFromModel(int32_t inParamId) override;
     void FillTooltip(std::vector<ParamTooltipEntry>& outEntries) override;
 
-    int GetModulationAmountParamIndex() override { return kModAmountIndex; }
-    int GetSecondModulationParamIndex() override { return -1; }
-    int GetDestinationIndex() override { return -1; }
-    void SelectFeedbackSource(int /*inIndex*/) override {}
-    float GetModulationNumber() override { return 0.0f; }
-    void SetHasModulation(bool inOn) override { SetModulationMode(inOn); }
+    int GetModAmountParamIdx() override { return kModAmountIndex; }
+    float GetNeutralAmount() override { return 0.0f; }
+    void SetModulationEditMode(bool inOn) override { SetModulationMode(inOn); }
 
     juce::Colour mModColour{0xffe88723u};
 

@@ -385,6 +385,12 @@ float ISlider::RoundToPrecision(float inNormalized, const Mapping& inMapping, bo
 
 float ISlider::SetParamValueNormalized(float inValue, int inParamId, const Mapping& inMapping, bool inFinePrecision)
 {
+    // A value that is not a number never reaches the parameter: the value stays as it is.
+    if (!std::isfinite(inValue))
+    {
+        NLOG("gui", kLogError, getName().toStdString(), ": refused a write of a value that is not a number");
+        return GetParamValueNormalized(inParamId);
+    }
     float x = mReverse ? 1.0f - inValue : inValue;
     IParameterController* controller = GetParameterController(inParamId);
     const int32_t items = controller->GetNbDiscreteValues();

@@ -130,24 +130,9 @@ void WithFader::RegisterAttributes(AttributeRegistry& t)
     AddBool<FaderBase>(t, "fader-with-text", &FaderBase::mFaderWithText, false);
 }
 
-bool WithGhost::SetGhostValue(int, float inValue)
-{
-    mSlider.mGhostValue = inValue;
-    mSlider.repaint();
-    return true;
-}
-
 void WithGhost::RegisterAttributes(AttributeRegistry& t)
 {
     AddColour<GhostBase>(t, "ghost-color", &GhostBase::mGhostColour, juce::Colour(0x3fffffffu));
-}
-
-void WithSecondaryParam::Init(rapidxml::xml_node<char>*, const std::string& inComponentName,
-                              DeclarativeUI::UIBuilderContext&, const DeclarativeUI::ParametersAttributes& inParams)
-{
-    if (inParams.FindParamName("secondary") == -1)
-        ThrowSliderFeatureError(inComponentName, "WithSecondaryParam requires a multiple-param with title \"secondary\" ",
-                                __LINE__);
 }
 
 void WithSecondaryParam::RegisterAttributes(AttributeRegistry& t)
@@ -163,12 +148,15 @@ void WithFeedback::RegisterAttributes(AttributeRegistry& t)
     AddBool<FeedbackBase>(t, "feedback-hide-main-param", &FeedbackBase::mFeedbackHideMainParam, false);
     AddColour<FeedbackBase>(t, "feedback-color", &FeedbackBase::mFeedbackColour, juce::Colour(0xffff0000u));
     AddBool<FeedbackBase>(t, "feedback-reverse", &FeedbackBase::mFeedbackReverse, false);
-    AddUnsigned<FeedbackBase>(t, "feedback-history-size", &FeedbackBase::mFeedbackHistorySize, 0u);
+    AddStateEntry<FeedbackBase, uint64_t, unsigned>(t, "feedback-history-size", kAttributeUnsigned,
+                                                     &FeedbackBase::mFeedbackHistorySize, 0u, &ReadUnsigned);
     AddUnsigned<FeedbackBase>(t, "feedback-smooth-window", &FeedbackBase::mFeedbackSmoothWindow, 0u);
     AddInt<FeedbackBase>(t, "feedback-data-type", &FeedbackBase::mFeedbackDataType, 0);
     SetParser(t, "feedback-data-type", &FeedbackBase::ParseFeedbackDataType);
-    AddUnsigned<FeedbackBase>(t, "feedback-data-offset", &FeedbackBase::mFeedbackDataOffset, 0u);
-    AddUnsigned<FeedbackBase>(t, "feedback-data-size", &FeedbackBase::mFeedbackDataSize, 0u);
+    AddStateEntry<FeedbackBase, uint64_t, unsigned>(t, "feedback-data-offset", kAttributeUnsigned,
+                                                     &FeedbackBase::mFeedbackDataOffset, 0u, &ReadUnsigned);
+    AddStateEntry<FeedbackBase, uint64_t, unsigned>(t, "feedback-data-size", kAttributeUnsigned,
+                                                     &FeedbackBase::mFeedbackDataSize, 0u, &ReadUnsigned);
 }
 
 void WithModulationDisplay::RegisterAttributes(AttributeRegistry& t)
@@ -186,25 +174,6 @@ void WithModulationDisplay::RegisterAttributes(AttributeRegistry& t)
     AddFloat<M>(t, "mod-dead-zone", &M::mModDeadZone, 0.075f);
     AddBool<M>(t, "show-empty-amount", &M::mShowEmptyAmount, false);
     AddBool<M>(t, "use-dest-index-as-feedback-offset", &M::mUseDestIndexAsFeedbackOffset, false);
-}
-
-void WithModulationDisplay::SetHasModulation(bool inOn)
-{
-    mHasModulation = inOn;
-    mSlider.repaint();
-}
-
-void WithMagnetism::Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
-                         DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes&)
-{
-    int zones = 0;
-    const auto count = [&zones](rapidxml::xml_node<char>*) { ++zones; };
-    DeclarativeUI::UIBuilderUtils::BuildExpandedChildren(inElement, ioContext, "zone", count, 0);
-    if (rapidxml::xml_node<char>* style = DeclarativeUI::UIBuilderUtils::GetPredefinedStyleNode(
-            inElement->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants))
-        DeclarativeUI::UIBuilderUtils::BuildExpandedChildren(style, ioContext, "zone", count, 0);
-    if (zones == 0)
-        ThrowSliderFeatureError(inComponentName, "WithMagnetism: need at least one <zone>.", __LINE__);
 }
 
 void WithVaryingColor::RegisterAttributes(AttributeRegistry& t)

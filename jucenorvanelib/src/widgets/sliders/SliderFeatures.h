@@ -8,7 +8,9 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,26 @@ public:
     bool mShowBothParams = false;
     juce::Colour mSecondaryColour{0xffffffffu};
     bool mHideSecondaryTooltip = false;
+    // Index of the parameter titled "secondary" in the slider's list.
+    int mSecondaryIndex = 0;
+    // A Shift or right-button gesture works on the secondary parameter (mouse-down to mouse-up).
+    bool mSecondaryActive = false;
+    // The secondary value last drawn (mirrored like the view's values); -1 none.
+    float mLastSecondaryValue = -1.0f;
+};
+
+// What the feedback hands to the views: the smallest and largest kept sample, the mean (the value
+// shown in single-value mode; -1 = not computed) and where the extremes lie in the history (0..1,
+// the newest sample at 1).
+struct FeedbackStats
+{
+    float mMin = 0.0f;
+    float mMax = 0.0f;
+    float mMean = 0.0f;
+    float mMinPosition = 0.0f;
+    float mMaxPosition = 0.0f;
+
+    bool SameBits(const FeedbackStats& inOther) const;
 };
 
 class FeedbackBase
@@ -131,11 +153,31 @@ public:
     bool mFeedbackHideMainParam = false;
     juce::Colour mFeedbackColour{0xffff0000u};
     bool mFeedbackReverse = false;
-    unsigned mFeedbackHistorySize = 0;
+    // Largest number of samples kept; 0 selects single-value mode.
+    uint64_t mFeedbackHistorySize = 0;
+    // Newest samples the mean is taken over; 0 = all.
     unsigned mFeedbackSmoothWindow = 0;
     int mFeedbackDataType = 0;
-    unsigned mFeedbackDataOffset = 0;
-    unsigned mFeedbackDataSize = 0;
+    // Byte offset and byte count of this widget's samples in the data block (size 0: to the end).
+    uint64_t mFeedbackDataOffset = 0;
+    uint64_t mFeedbackDataSize = 0;
+    // The offset in use: the configured one moved by the modulation destination's slice.
+    uint64_t mCurrentDataOffset = 0;
+    // The feedback is shown; follows the "assigned" parameter when there is one.
+    bool mAssigned = true;
+    int mFeedbackParamIdx = -1;
+    int mAssignedParamIdx = -1;
+    FeedbackStats mFeedbackStats;
+    // The kept samples, oldest first.
+    std::vector<float> mHistory;
+
+    // The samples of one update: the slice at the offset when the block holds it whole, else the
+    // whole block; nothing from a null block. Never reads outside [data, data + size).
+    static std::vector<float>& ReadSamples(const void* inData, uint64_t inSize, uint64_t inOffset,
+                                           uint64_t inSliceSize, int inDataType, std::vector<float>& outSamples);
+    // The statistics of a history of size inHistorySize (not mirrored).
+    static FeedbackStats ComputeStats(const std::vector<float>& inHistory, uint64_t inHistorySize,
+                                      unsigned inSmoothWindow);
 };
 
 class ModulationDisplayBase
@@ -153,12 +195,43 @@ public:
     float mModDeadZone = 0.075f;
     bool mShowEmptyAmount = false;
     bool mUseDestIndexAsFeedbackOffset = false;
+    int mModAmountParamIdx = 0;
+    int mModActivatedParamIdx = 0;
+    bool mModulationEditMode = false;
+    bool mAmountBipolar = false;
+    // "HasModulation": 1 while the edited source modulates this slider.
+    std::unique_ptr<DeclarativeUI::SignalInt> mHasModulationSignal;
+
+    // The dead-zone filter of an amount drag, given the base value h (mirrored).
+    static DraggedValue FilterAmountDrag(float inStart, float inDelta, float inBase, float inDeadZone);
 };
 
 class MagnetismBase
 {
 public:
     virtual ~MagnetismBase() = default;
+
+    // A stretch of drag travel joined to the values the slider takes there.
+    struct Zone
+    {
+        float mFrom = 0.0f;
+        float mTo = 0.0f;
+        float mValFrom = 0.0f;
+        float mValTo = 0.0f;
+        bool mSkipAtDragStart = false;
+        std::string mTooltip;
+    };
+
+    // The zone of a value: the first that contains it, else the nearest; null for no zones.
+    const Zone* FindZone(float inValue) const;
+    // The value a drag from inValue by inChange reaches through the zones (not clamped), and
+    // whether the drag re-anchors.
+    DraggedValue MapThroughZones(float inValue, float inChange, bool inValueWrap) const;
+
+    std::vector<Zone> mZones;
+    bool mDragAtStart = false;
+    bool mDragLeavingStart = false;
+    float mDragStartValue = -1.0f;
 };
 
 class HideOnDefaultValueBase
@@ -233,17 +306,23 @@ public:
     virtual ~NotifyOnMouseUpBase() = default;
 };
 
-// The modulation manager's access to a modulation display.
+// The modulation manager's access to a modulation destination.
 class ModulationManagerDest
 {
 public:
     virtual ~ModulationManagerDest() = default;
-    virtual int GetModulationAmountParamIndex() = 0;
-    virtual int GetSecondModulationParamIndex() { return -1; }
-    virtual int GetDestinationIndex() { return -1; }
-    virtual void SelectFeedbackSource(int /*inIndex*/) {}
-    virtual float GetModulationNumber() = 0;
-    virtual void SetHasModulation(bool inOn) = 0;
+    // Index, in the widget's parameter list, of the entry the manager points at the amount.
+    virtual int GetModAmountParamIdx() = 0;
+    // Index of the activation entry; -1 none.
+    virtual int GetModActivatedParamIdx() { return -1; }
+    // Index of the feedback's "assigned" entry; -1 none.
+    virtual int GetAssignedParamIdx() { return -1; }
+    // The destination's index among the manager's destinations.
+    virtual void SetDestIndex(uint64_t /*inIndex*/) {}
+    // The amount value that means no modulation.
+    virtual float GetNeutralAmount() = 0;
+    // On while the manager shows a source's assignments.
+    virtual void SetModulationEditMode(bool inOn) = 0;
 };
 
 // What drives the highlighted region of a slider.
@@ -258,23 +337,44 @@ public:
 
 // ---- The features ----
 
+// A cap drawn at the value; a mouse-down outside the cap moves the value to the mouse.
 class WithFader : public SliderFeature, public FaderBase
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::Fader; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
+    // The jump to the mouse; never consumes.
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    float GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId) override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
+
+    // The cap rectangle of a displayed value, in component coordinates.
+    juce::Rectangle<float> GetCapBounds(float inDisplayedValue) const;
+    // Current height over the height at load (1 before the GUI finished loading).
+    float GetScale() const;
+
+private:
+    void DrawFaderShape(juce::Graphics& g, juce::Rectangle<float> inCap, juce::Colour inColour,
+                        const MidiAssignable* inMidi);
 };
 
+// A translucent span from the value to the ghost value that the MIDI pick-up delivers.
 class WithGhost : public SliderFeature, public GhostBase
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::Ghost; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
     bool SetGhostValue(int inParamId, float inValue) override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
 };
 
+// A second parameter, dragged with Shift or the right button.
 class WithSecondaryParam : public SliderFeature, public SecondaryParamBase
 {
 public:
@@ -283,32 +383,62 @@ public:
     // Needs a parameter titled "secondary".
     void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
               DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    float GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId) override;
+    void UpdateFromModel(int inParamId) override;
+    void FillTooltip(std::vector<ParamTooltipEntry>& ioEntries) override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
 };
 
+// A value the engine reports back, single or as a history with its statistics. Drawn by the
+// modulation display.
 class WithFeedback : public SliderFeature, public FeedbackBase
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::Feedback; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void UpdateFromModel(int inParamId) override { UpdateFeedback(inParamId); }
+    void UpdateFeedback(int inParamId);
     static void RegisterAttributes(AttributeRegistry& ioTable);
 };
 
+// The engine feedback and the modulation amount of the source the modulation manager edits.
 class WithModulationDisplay : public WithFeedback, public ModulationDisplayBase, public ModulationManagerDest
 {
 public:
     using WithFeedback::WithFeedback;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::ModulationDisplay; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    float GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId) override;
+    DraggedValue FilterDraggedValue(float inBase, float inChange, int inParamId) override;
+    void UpdateFromModel(int inParamId) override;
+    void FillTooltip(std::vector<ParamTooltipEntry>& ioEntries) override;
     // Registers the feedback entries, then its own.
     static void RegisterAttributes(AttributeRegistry& ioTable);
 
-    int GetModulationAmountParamIndex() override { return 1; }
-    float GetModulationNumber() override { return 0.5f; }
-    void SetHasModulation(bool inOn) override;
+    int GetModAmountParamIdx() override { return mModAmountParamIdx; }
+    int GetModActivatedParamIdx() override { return mModActivatedParamIdx; }
+    int GetAssignedParamIdx() override { return mAssignedParamIdx; }
+    void SetDestIndex(uint64_t inIndex) override;
+    float GetNeutralAmount() override { return 0.5f; }
+    void SetModulationEditMode(bool inOn) override;
 
-    bool mHasModulation = false;
+    // The amount shown: (2v - 1), negated with "mod-reverse".
+    float GetAmount();
+
+private:
+    void SetColourSlot(juce::Colour& ioColour, const std::string& inText);
+    // The last sample of the current data block, or -1 when it has none.
+    float LastSampleOfBlock(int inFeedbackId);
 };
 
+// Magnetic zones: a drag maps through the zones' travel, so values stick or follow ramps.
 class WithMagnetism : public SliderFeature, public MagnetismBase
 {
 public:
@@ -317,6 +447,21 @@ public:
     // Needs at least one "zone" child, on the element or on its predefined style.
     void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
               DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    DraggedValue FilterDraggedValue(float inBase, float inChange, int inParamId) override;
+    void FillTooltip(std::vector<ParamTooltipEntry>& ioEntries) override;
+
+    // The zone tooltip with its placeholders replaced; false when an expression fails.
+    static bool ExpandZoneTooltip(const std::string& inText, const std::map<std::string, double>& inVariables,
+                                  std::string& outText);
+
+private:
+    void ParseZone(rapidxml::xml_node<char>* inZone, const std::string& inComponentName,
+                   DeclarativeUI::UIBuilderContext& ioContext);
+
+    std::string mComponentName;
+    // Zone tooltips whose failure was logged already (by text).
+    std::set<std::string> mLoggedFailures;
 };
 
 class WithHideOnDefaultValue : public SliderFeature, public HideOnDefaultValueBase
