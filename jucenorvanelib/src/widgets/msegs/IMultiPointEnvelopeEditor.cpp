@@ -306,6 +306,9 @@ void IMultiPointEnvelopeEditor::RebuildPoints(bool inPushConstrainedLast)
         ApplyPointLook(*point);
         addChildComponent(point.get());
         mPoints.push_back(std::move(point));
+        // The stored amounts show from the start, not only after their next change.
+        mPointRandomX[u] = GetRandomXFromModel(i);
+        mPointRandomY[u] = GetRandomYFromModel(i);
         if (mShowRandomMarkers)
         {
             auto marker = std::make_unique<RandomnessMarker>("RandMarker " + std::to_string(i), i, juce::Point<int>(0, 0));
