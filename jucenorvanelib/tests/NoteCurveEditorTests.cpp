@@ -86,7 +86,8 @@ struct NoteCurveRig
         mGenerator.mParameters[kCurveId].mData.assign(inCurveSize, 0);
         std::memcpy(mGenerator.mParameters[kCurveId].mData.data(), &inStored, std::min<uint32_t>(inCurveSize, 384));
         mGenerator.mParameters[kProcessorId].mData.assign(inProcessorSize, 0);
-        std::string xml = "<notecurveeditor segment-color=\"FF30C0FF\" max-points=\"32\" " + inAttributes + ">";
+        const std::string maxPoints = inAttributes.find("max-points") == std::string::npos ? "max-points=\"32\" " : "";
+        std::string xml = "<notecurveeditor segment-color=\"FF30C0FF\" " + maxPoints + inAttributes + ">";
         for (int id = 1; id <= inIds; ++id)
             xml += "<multiple_params param=\"p" + std::to_string(id) + "\" title=\"n" + std::to_string(id) + "\"/>";
         xml += "</notecurveeditor>";
@@ -163,6 +164,13 @@ TEST(NoteCurveEditor, StoredPointCountsOfAnySizeLoadWithinTwoAndTheArrays)
         EXPECT_EQ(intact, count >= 2);
         EXPECT_GE(rig.mWidget->GetNbPoints(), 2);
         EXPECT_LE(rig.mWidget->GetNbPoints(), 32);
+        for (int i = 0; i < rig.mWidget->GetNbPoints(); ++i)
+        {
+            EXPECT_GE(rig.mWidget->GetPointX(i), 0.0f);
+            EXPECT_LE(rig.mWidget->GetPointX(i), 1.0f);
+            EXPECT_GE(rig.mWidget->GetPointY(i), 0.0f);
+            EXPECT_LE(rig.mWidget->GetPointY(i), 1.0f);
+        }
         rig.mWidget->PushPointsFrom(0); // writes the block back from the arrays
     }
     // A block shorter than the curve is refused, the curve kept.

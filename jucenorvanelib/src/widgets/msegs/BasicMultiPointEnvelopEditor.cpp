@@ -651,7 +651,7 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t inParamId)
         else if (mConstrainedLastPoint && e == last)
             v = 1.0f;
         else
-            v = std::clamp(v, mPointX[static_cast<size_t>(e - 1)], e == last ? 1.0f : mPointX[static_cast<size_t>(e + 1)]);
+            v = std::min(std::max(v, mPointX[static_cast<size_t>(e - 1)]), e == last ? 1.0f : mPointX[static_cast<size_t>(e + 1)]);
         mPointX[static_cast<size_t>(e)] = v;
         if (v != value)
             PushEditedX();

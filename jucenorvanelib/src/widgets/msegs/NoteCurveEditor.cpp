@@ -111,14 +111,15 @@ int NoteCurveEditor::GetNbPointsFromModel()
     return StoredCount();
 }
 
+// A stored block is outside input: positions are kept within the editor, not-a-number taken as 0.
 float NoteCurveEditor::GetPointXFromModel(int inIndex)
 {
-    return inIndex >= 0 && inIndex < kMaxBlockPoints ? mCurveBlock.mX[inIndex] : 0.0f;
+    return inIndex >= 0 && inIndex < kMaxBlockPoints ? Clamp01(mCurveBlock.mX[inIndex]) : 0.0f;
 }
 
 float NoteCurveEditor::GetPointYFromModel(int inIndex)
 {
-    return inIndex >= 0 && inIndex < kMaxBlockPoints ? mCurveBlock.mY[inIndex] : 0.0f;
+    return inIndex >= 0 && inIndex < kMaxBlockPoints ? Clamp01(mCurveBlock.mY[inIndex]) : 0.0f;
 }
 
 float NoteCurveEditor::GetSegmentTensionFromModel(int inIndex)
@@ -126,7 +127,8 @@ float NoteCurveEditor::GetSegmentTensionFromModel(int inIndex)
     const float m = mMaxTension;
     if (inIndex < 0 || inIndex >= kMaxBlockPoints - 1 || 2.0f * m == 0.0f)
         return 0.0f;
-    return (mCurveBlock.mBend[inIndex] + m) / (2.0f * m);
+    const float bend = mCurveBlock.mBend[inIndex];
+    return (std::isfinite(bend) ? std::clamp(bend, -m, m) + m : m) / (2.0f * m);
 }
 
 float NoteCurveEditor::XFromPixel(int inPx, int)
