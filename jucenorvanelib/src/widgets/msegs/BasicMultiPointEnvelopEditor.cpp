@@ -114,8 +114,7 @@ void BasicMultiPointEnvelopEditor::InitFromXML(const ParametersAttributes& inAtt
     const int32_t count = static_cast<int32_t>(GetEntries().size());
     for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t id = GetParamIdFromIdx(i);
-        IParameterController* controller = id >= 0 ? GetParameterController(id) : nullptr;
+        IParameterController* controller = GetEntries()[static_cast<size_t>(i)].mController.get();
         if (controller == nullptr)
             continue;
         const std::string name = controller->GetName();
@@ -197,29 +196,31 @@ void BasicMultiPointEnvelopEditor::BuildParamIndexLists()
 
 // ---- Parameter access --------------------------------------------------------------------------
 
+// Parameter ids may be negative (internal parameters carry bit 31): a slot is bound when its list
+// index holds a controller.
+bool BasicMultiPointEnvelopEditor::IsBoundIdx(int32_t inIndex) const
+{
+    return inIndex >= 0 && static_cast<size_t>(inIndex) < GetEntries().size() &&
+           GetEntries()[static_cast<size_t>(inIndex)].mController != nullptr;
+}
+
 int32_t BasicMultiPointEnvelopEditor::IdOf(int32_t inIndex) const
 {
-    if (inIndex < 0 || static_cast<size_t>(inIndex) >= GetEntries().size())
-        return -1;
-    return GetEntries()[static_cast<size_t>(inIndex)].mController ? GetEntries()[static_cast<size_t>(inIndex)].mParamId : -1;
+    return IsBoundIdx(inIndex) ? GetEntries()[static_cast<size_t>(inIndex)].mParamId : -1;
 }
 
 float BasicMultiPointEnvelopEditor::ValueOf(int32_t inIndex)
 {
-    const int32_t id = IdOf(inIndex);
-    return id >= 0 ? GetParameterController(id)->GetValue() : 0.0f;
+    return IsBoundIdx(inIndex) ? GetEntries()[static_cast<size_t>(inIndex)].mController->GetValue() : 0.0f;
 }
 
 int32_t BasicMultiPointEnvelopEditor::DiscreteOf(int32_t inIndex)
 {
-    const int32_t id = IdOf(inIndex);
-    return id >= 0 ? GetParameterController(id)->GetDiscreteIndex() : 0;
+    return IsBoundIdx(inIndex) ? GetEntries()[static_cast<size_t>(inIndex)].mController->GetDiscreteIndex() : 0;
 }
 
 void BasicMultiPointEnvelopEditor::WriteId(int32_t inParamId, float inValue)
 {
-    if (inParamId < 0)
-        return;
     IParameterController* controller = GetParameterController(inParamId);
     controller->BeginEdit();
     SetParamValue(inParamId, inValue, false);
@@ -228,7 +229,8 @@ void BasicMultiPointEnvelopEditor::WriteId(int32_t inParamId, float inValue)
 
 void BasicMultiPointEnvelopEditor::Write(int32_t inIndex, float inValue)
 {
-    WriteId(IdOf(inIndex), inValue);
+    if (IsBoundIdx(inIndex))
+        WriteId(IdOf(inIndex), inValue);
 }
 
 bool BasicMultiPointEnvelopEditor::IsShowing() const
@@ -242,7 +244,7 @@ bool BasicMultiPointEnvelopEditor::IsShowing() const
 
 float BasicMultiPointEnvelopEditor::GetXFromParam(int32_t inParamId)
 {
-    return inParamId >= 0 ? GetParameterController(inParamId)->GetValue() : 0.0f;
+    return GetParameterController(inParamId)->GetValue();
 }
 
 float BasicMultiPointEnvelopEditor::GetYFromParam(int32_t inParamId)
@@ -438,9 +440,9 @@ void BasicMultiPointEnvelopEditor::OnPointRemoved(int inIndex)
 
 void BasicMultiPointEnvelopEditor::PushEditedPointIndex()
 {
-    const int32_t id = IdOf(mEditedPointParamIdx);
-    if (id < 0)
+    if (!IsBoundIdx(mEditedPointParamIdx))
         return;
+    const int32_t id = IdOf(mEditedPointParamIdx);
     const int32_t n = GetParameterController(id)->GetNbDiscreteValues();
     WriteId(id, n <= 1 ? 0.0f : static_cast<float>(mActivePointIndex) / static_cast<float>(n - 1));
     Emit(mSignalDiscreteParameterValueChanged, mActivePointIndex);
@@ -617,10 +619,10 @@ void BasicMultiPointEnvelopEditor::SendLastPtPosition()
 
 void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t inParamId)
 {
-    if (inParamId < 0 || mPoints.empty())
+    if (mPoints.empty())
         return;
     const int last = mNbPoints - 1;
-    const auto is = [&](int32_t inIndex) { return inIndex >= 0 && IdOf(inIndex) == inParamId; };
+    const auto is = [&](int32_t inIndex) { return IsBoundIdx(inIndex) && IdOf(inIndex) == inParamId; };
     if (is(mNbPointsParamIdx))
     {
         SetNbPoints(GetNbPointsFromModel());
@@ -748,8 +750,8 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t inParamId)
                 return;
             const size_t u = static_cast<size_t>(i);
             const bool isY = (k % 2) == 1;
-            mPointX[u] = GetXFromParam(IdOf(mPointParamIdx[2 * u]));
-            mPointY[u] = GetYFromParam(IdOf(mPointParamIdx[2 * u + 1]));
+            mPointX[u] = IsBoundIdx(mPointParamIdx[2 * u]) ? GetXFromParam(IdOf(mPointParamIdx[2 * u])) : mPointX[u];
+            mPointY[u] = IsBoundIdx(mPointParamIdx[2 * u + 1]) ? GetYFromParam(IdOf(mPointParamIdx[2 * u + 1])) : mPointY[u];
             if (mZeroLastY && i == last && mPointY[u] != 0.0f)
             {
                 mPointY[u] = 0.0f;
@@ -770,9 +772,9 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t inParamId)
             EmitPointMoved(i);
             if (i == mActivePointIndex)
             {
-                if (!isY && mEditedXParamIdx >= 0 && mPointX[u] != ValueOf(mEditedXParamIdx))
+                if (!isY && IsBoundIdx(mEditedXParamIdx) && mPointX[u] != ValueOf(mEditedXParamIdx))
                     PushEditedX();
-                if (isY && mEditedYParamIdx >= 0 && mPointY[u] != ValueOf(mEditedYParamIdx))
+                if (isY && IsBoundIdx(mEditedYParamIdx) && mPointY[u] != ValueOf(mEditedYParamIdx))
                     PushEditedY();
             }
             repaint();

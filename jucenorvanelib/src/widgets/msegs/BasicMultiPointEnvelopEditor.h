@@ -102,7 +102,8 @@ public:
 protected:
     bool CreateSlotOnDemand(const std::string& inName) override;
     bool CreateSignalOnDemand(const std::string& inName) override;
-    // The parameter id of a list index, -1 when unbound or outside the list.
+    // Whether a list index holds a bound parameter; its id (meaningful only when bound).
+    bool IsBoundIdx(int32_t inIndex) const;
     int32_t IdOf(int32_t inIndex) const;
     float ValueOf(int32_t inIndex);
     int32_t DiscreteOf(int32_t inIndex);

@@ -77,28 +77,31 @@ void LoopableMultipointEnvelopEditor::InitFromXML(const ParametersAttributes& in
                                                   rapidxml::xml_node<char>* inNode, UIBuilderContext& ioContext)
 {
     BasicMultiPointEnvelopEditor::InitFromXML(inAttributes, inNode, ioContext);
+    bool found[3] = {false, false, false};
     for (const ParamControllerEntry& entry : GetEntries())
     {
         if (!entry.mController)
             continue;
         const std::string name = entry.mController->GetName();
         if (name.find("Sustain Point") != std::string::npos)
-            mSustainParamId = entry.mParamId;
+            mSustainParamId = entry.mParamId, found[1] = true;
         else if (name.find("Loop Start") != std::string::npos)
-            mLoopStartParamId = entry.mParamId;
+            mLoopStartParamId = entry.mParamId, found[0] = true;
         else if (name.find("Display Sust Point") != std::string::npos)
-            mDisplaySustainParamId = entry.mParamId;
+            mDisplaySustainParamId = entry.mParamId, found[2] = true;
     }
     // The three roles decide where the loop is and how it shows: a GUI without one of them is wrong.
-    const auto require = [&](int32_t inId, const char* inRole) {
-        if (inId < 0)
+    // (Parameter ids may be negative: internal parameters carry bit 31.)
+    const auto require = [&](bool inFound, const char* inRole) {
+        if (!inFound)
             throw CException(std::string("Loopable MSEG : no \"") + inRole + "\" parameter bound (" + getName().toStdString() +
                                  ")",
                              "jucenorvanelib/src/widgets/LoopableMultipointEnvelopEditor", __LINE__);
     };
-    require(mSustainParamId, "Sustain Point");
-    require(mLoopStartParamId, "Loop Start");
-    require(mDisplaySustainParamId, "Display Sust Point");
+    require(found[1], "Sustain Point");
+    require(found[0], "Loop Start");
+    require(found[2], "Display Sust Point");
+    mLoopRolesBound = true;
     namespace Utils = UIBuilderUtils;
     Utils::XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                           ioContext.mPredefinedStyles, ioContext.mStringConstants);
@@ -166,8 +169,11 @@ void LoopableMultipointEnvelopEditor::resized()
 
 void LoopableMultipointEnvelopEditor::UpdateViewFromModel(int32_t inParamId)
 {
-    if (inParamId < 0)
+    if (!mLoopRolesBound)
+    {
+        BasicMultiPointEnvelopEditor::UpdateViewFromModel(inParamId);
         return;
+    }
     if (inParamId == mSustainParamId)
     {
         LoopEndChanged();
@@ -211,7 +217,7 @@ void LoopableMultipointEnvelopEditor::UpdateViewFromModel(int32_t inParamId)
 
 void LoopableMultipointEnvelopEditor::LoopEndChanged()
 {
-    if (mSustainParamId < 0)
+    if (!mLoopRolesBound)
         return;
     const int d = GetParameterController(mSustainParamId)->GetDiscreteIndex();
     const int n = mNbPoints;

@@ -71,6 +71,7 @@ private:
     int mDraggedPin = -1;
     float mPinHeightRatio = 0.1f;
     float mPinAspect = 0.1f;
+    bool mLoopRolesBound = false;
     int32_t mLoopStartParamId = -1;
     int32_t mSustainParamId = -1;
     int32_t mDisplaySustainParamId = -1;

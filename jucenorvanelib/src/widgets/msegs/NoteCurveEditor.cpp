@@ -265,7 +265,7 @@ void NoteCurveEditor::OnPointDragged(DraggablePoint* inPoint, int inIndex, juce:
 
 void NoteCurveEditor::UpdateViewFromModel(int32_t inParamId)
 {
-    if (inParamId < 0)
+    if (mNoteParamIds.empty())
         return;
     if (inParamId == mCurveParamId)
     {
