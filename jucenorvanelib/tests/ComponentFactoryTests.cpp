@@ -162,7 +162,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "effect-pedals" || refused == "stomps" || // their slot counts
                      refused == "stomp-cable" || // its two slots
                      refused == "cablemanager" || refused == "cableoutput" || // its counts, its target
-                     refused == "stackable_cableinput" || refused == "stackable_cableoutput")
+                     refused == "stackable_cableinput" || refused == "stackable_cableoutput" ||
+                     refused == "msegshapedrawer") // its editor, tool and grid
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
             else if (refused == "joystick") // its X and Y parameters
@@ -174,11 +175,16 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release
                 EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
                     << inError.what();
+            else if (refused == "timeruler" || refused == "syncedtimeruler") // the time span or band height
+                EXPECT_NE(std::string(inError.what()).find("Time Ruler - undefined "), std::string::npos)
+                    << name << ": " << inError.what();
             else if (refused == "param-eq") // its 18 band parameters
                 EXPECT_NE(std::string(inError.what()).find("it needs 18"), std::string::npos) << inError.what();
             else if (refused == "pianoroll" || // its sequencer parameters
                      refused == "curve-editor" || refused == "curve-small-view" || // the curve's parameters
-                     refused == "oscilloscope" || refused == "opengl_oscilloscope") // its stream and frequencies
+                     refused == "oscilloscope" || refused == "opengl_oscilloscope" || // its stream and frequencies
+                     refused == "multisegment" || refused == "loopablemultisegment" || // the point parameters
+                     refused == "notecurveeditor") // the note and curve parameters
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
                      refused == "presetbrowser" ||

@@ -75,9 +75,6 @@ const std::set<std::string> kNotBuiltYet = {
     // Keyboards and sequencers
     // Envelope and curve editors
     "browsablevelocityeditor",
-    "timeruler", "syncedtimeruler", "msegshapedrawer", "msegshapetool", "msegpresetbrowser",
-    "notecurveeditor", "multisegment",
-    "loopablemultisegment",
     // Meters, panels, routing and EQ
     "voicemodulator",
     "vocalfilter", "modulemanager",
@@ -232,10 +229,33 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(inImage, stream)) << inPath;
 }
 
-// The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions.
+// The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions;
+// the MSEG editors' five points, tensions, count, phase and loop; the note curve's two blocks.
 const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
-		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />)";
+		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />
+		<param name="Gallery Mseg X0" transmittedtoprocessor="0" defaultvalnorm="0" />
+		<param name="Gallery Mseg Y0" transmittedtoprocessor="0" defaultvalnorm="0.1" />
+		<param name="Gallery Mseg X1" transmittedtoprocessor="0" defaultvalnorm="0.2" />
+		<param name="Gallery Mseg Y1" transmittedtoprocessor="0" defaultvalnorm="0.9" />
+		<param name="Gallery Mseg X2" transmittedtoprocessor="0" defaultvalnorm="0.45" />
+		<param name="Gallery Mseg Y2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mseg X3" transmittedtoprocessor="0" defaultvalnorm="0.7" />
+		<param name="Gallery Mseg Y3" transmittedtoprocessor="0" defaultvalnorm="0.7" />
+		<param name="Gallery Mseg X4" transmittedtoprocessor="0" defaultvalnorm="1" />
+		<param name="Gallery Mseg Y4" transmittedtoprocessor="0" defaultvalnorm="0.1" />
+		<param name="Gallery Mseg T0" transmittedtoprocessor="0" defaultvalnorm="0.8" />
+		<param name="Gallery Mseg T1" transmittedtoprocessor="0" defaultvalnorm="0.3" />
+		<param name="Gallery Mseg T2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mseg T3" transmittedtoprocessor="0" defaultvalnorm="0.2" />
+		<param name="EnvelopLastActivePointIndex" transmittedtoprocessor="0" default_item="4"><item from="0" to="4" /></param>
+		<param name="Gallery Mseg Feedback Current Phase" transmittedtoprocessor="0" default_item="2"><item from="0" to="4" /></param>
+		<param name="Gallery Mseg Current Phase Position" transmittedtoprocessor="0" defaultvalnorm="0.4" />
+		<param name="Gallery Mseg Loop Start" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
+		<param name="Gallery Mseg Sustain Point" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
+		<param name="Gallery Mseg Display Sust Point" transmittedtoprocessor="0" default_item="1"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
+		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />)";
 
 class WidgetGallery : public ::testing::Test
 {

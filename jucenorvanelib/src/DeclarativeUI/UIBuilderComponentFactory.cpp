@@ -229,10 +229,9 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "modulation-curve"_element:
         c.mBuildChildren = false;
         return ModulationCurve::Create(e, t, x);
-    case "notecurveeditor"_element: return new NoteCurveEditor(t, c.mGenerator, c.ReadParameters().mIds);
-    case "multisegment"_element: return new BasicMultiPointEnvelopEditor(t, c.mGenerator, c.ReadParameters().mIds);
-    case "loopablemultisegment"_element:
-        return new LoopableMultipointEnvelopEditor(t, c.mGenerator, c.ReadParameters().mIds);
+    case "notecurveeditor"_element: return NoteCurveEditor::Create(e, t, x);
+    case "multisegment"_element: return BasicMultiPointEnvelopEditor::Create(e, t, x);
+    case "loopablemultisegment"_element: return LoopableMultipointEnvelopEditor::Create(e, t, x);
 
     // ---- Meters, panels, routing and EQ ----
     case "led"_element: return Led::Create(e, t, x);

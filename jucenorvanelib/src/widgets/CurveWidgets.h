@@ -9,6 +9,12 @@
 #include "widgets/curves/CurveEditor.h"
 #include "widgets/curves/CurveSmallView.h"
 #include "widgets/curves/ADSREnvelope.h"
+#include "widgets/msegs/BasicMultiPointEnvelopEditor.h"
+#include "widgets/msegs/LoopableMultipointEnvelopEditor.h"
+#include "widgets/msegs/MsegPresetBrowser.h"
+#include "widgets/msegs/MsegShapeDrawer.h"
+#include "widgets/msegs/NoteCurveEditor.h"
+#include "widgets/timeruler/TimeRuler.h"
 
 // Envelope and curve editors.
 // Each is a least body under its final name until its own drawing and behaviour are built.
@@ -16,17 +22,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
-NORVANE_PENDING_WIDGET(TimeRuler)
-NORVANE_PENDING_WIDGET(SyncedTimeRuler)
-NORVANE_PENDING_WIDGET(SyncedTimeRulerControlled)
-NORVANE_PENDING_WIDGET(SyncableTimeRuler)
-NORVANE_PENDING_WIDGET(MsegShapeDrawer)
 NORVANE_PENDING_WIDGET(BrowsableVelocityEditor)
-NORVANE_PENDING_WIDGET(NoteCurveEditor)
-NORVANE_PENDING_WIDGET(BasicMultiPointEnvelopEditor)
-NORVANE_PENDING_WIDGET(LoopableMultipointEnvelopEditor)
-NORVANE_PENDING_WIDGET(MsegShapeTool)
-NORVANE_PENDING_WIDGET(MsegPresetBrowser)
 NORVANE_PENDING_WIDGET(DeprecatedParamEQ)
 
 } // namespace Norvane::JuceNorvaneLib
