@@ -173,6 +173,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "adsrenvelope") // its attack, decay, sustain and release
                 EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
                     << inError.what();
+            else if (refused == "modulemanager") // its slots
+                EXPECT_NE(std::string(inError.what()).find("must contain at least two modules"), std::string::npos)
+                    << inError.what();
             else if (refused == "param-eq") // its 18 band parameters
                 EXPECT_NE(std::string(inError.what()).find("it needs 18"), std::string::npos) << inError.what();
             else if (refused == "pianoroll" || // its sequencer parameters

@@ -201,8 +201,9 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
-                                   "eq_band3_gain", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
+    EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_freq", "eq_band1_gain",
+                                   "eq_band1_q", "eq_band2_freq", "eq_band2_gain", "eq_band2_q", "eq_band3_freq",
+                                   "eq_band3_gain", "eq_band3_q", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
                                    "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "velocity_points",
                                    "velocity_x1", "velocity_x2", "velocity_x3", "velocity_x4", "velocity_y1",
