@@ -500,6 +500,10 @@ TEST_F(PadTest, ThePadStartsOnceFromItsCentreAndResetsThePinsInside)
     pad.ResetAllParams(false);
     for (int32_t id = 1; id <= 4; ++id)
         EXPECT_FLOAT_EQ(mGenerator.mParameters[id].mValue, 0.0f) << "p" << id;
+
+    uitest::XmlFragment single("<vocalfilter param=\"p1\"/>");
+    EXPECT_THROW(delete VocalFilterComponentXY::Create(single.Node(), "Pad", mContext), Norvane::CException)
+        << "two parameters are needed";
 }
 
 namespace {

@@ -1375,8 +1375,8 @@ protected:
     // A left-button drag through the window, from the middle of inHandle to inTarget (a point of inOwner).
     void Drag(juce::Component& inHandle, juce::Component& inOwner, juce::Point<int> inTarget)
     {
-        const juce::Point<float> from = mWindow->getLocalPoint(&inHandle, inHandle.getLocalBounds().getCentre()).toFloat();
-        const juce::Point<float> to = mWindow->getLocalPoint(&inOwner, inTarget).toFloat();
+        const juce::Point<float> from = mWindow->getLocalPoint(&inHandle, inHandle.getLocalBounds().getCentre().toFloat());
+        const juce::Point<float> to = mWindow->getLocalPoint(&inOwner, inTarget.toFloat());
         const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
         const float pressure = juce::MouseInputSource::defaultPressure;
         const float orientation = juce::MouseInputSource::defaultOrientation;

@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 35); // 34 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 41); // 40 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -276,7 +276,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(35, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(41, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));

@@ -138,7 +138,7 @@ void VocalFilterComponentXY::UpdateRelativeChildBounds()
         const int h = static_cast<int>(getHeight() * entry.mFraction[3] + 0.5);
         entry.mChild->setSize(w, h);
     }
-    RefreshFromParams();
+    repaint();
 }
 
 void VocalFilterComponentXY::ResetAllParams(bool inNotify)
