@@ -80,7 +80,6 @@ const std::set<std::string> kNotBuiltYet = {
     // Meters, panels, routing and EQ
     "voicemodulator",
     "dynalist",
-    "vocalfilter", "modulemanager",
     // Playlists and concerts
     "project-save-popup", "project-list",
     "project-panel", "project-draganddrop",
