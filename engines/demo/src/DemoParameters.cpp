@@ -72,13 +72,6 @@ float EqFrequencyHz(float inNorm) { return 20.0f * std::pow(1000.0f, std::clamp(
 
 float EqQ(float inNorm) { return 0.25f * std::pow(64.0f, std::clamp(inNorm, 0.0f, 1.0f)); }
 
-float EqFrequencyNorm(float inHertz)
-{
-    return std::clamp(std::log(std::max(inHertz, 1e-6f) / 20.0f) / std::log(1000.0f), 0.0f, 1.0f);
-}
-
-float EqQNorm(float inQ) { return std::clamp(std::log(std::max(inQ, 1e-6f) / 0.25f) / std::log(64.0f), 0.0f, 1.0f); }
-
 int DiscreteIndex(float inNorm, uint32_t inValuesNb)
 {
     if (inValuesNb < 2)

@@ -92,9 +92,6 @@ float TuningHz(float inNorm);
 float EqGainDb(float inNorm);
 float EqFrequencyHz(float inNorm);
 float EqQ(float inNorm);
-// The normalised values of a band frequency and of a width (the inverses of the two above).
-float EqFrequencyNorm(float inHertz);
-float EqQNorm(float inQ);
 // The index of a discrete value among inValuesNb.
 int DiscreteIndex(float inNorm, uint32_t inValuesNb);
 
