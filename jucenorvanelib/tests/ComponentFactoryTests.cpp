@@ -178,6 +178,9 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
             else if (refused == "timeruler" || refused == "syncedtimeruler") // the time span or band height
                 EXPECT_NE(std::string(inError.what()).find("Time Ruler - undefined "), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "modulemanager") // its slots
+                EXPECT_NE(std::string(inError.what()).find("must contain at least two modules"), std::string::npos)
+                    << inError.what();
             else if (refused == "param-eq") // its 18 band parameters
                 EXPECT_NE(std::string(inError.what()).find("it needs 18"), std::string::npos) << inError.what();
             else if (refused == "pianoroll" || // its sequencer parameters

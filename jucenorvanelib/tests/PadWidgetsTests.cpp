@@ -1,10 +1,14 @@
 // Pads and routing views: the reverb box, the XY pin, the routing matrix, the voice lights and the
-// module slots.
+// module slots, the round XY pad.
 #include "BoundControlTestSupport.h"
 #include "CException.h"
+#include "DeclarativeUI/TooltipManager.h"
+#include "LogCapture.h"
 #include "UITestSupport.h"
 #include "widgets/pads/Matrix.h"
+#include "widgets/pads/ModuleManager.h"
 #include "widgets/pads/ReverbScreen.h"
+#include "widgets/pads/VocalFilterComponentXY.h"
 #include "widgets/pads/VoiceModulator.h"
 #include "widgets/pads/XYParameterPin.h"
 
@@ -86,6 +90,14 @@ TEST_F(PadTest, TheReverbBoxFillsAtHalfTheFillValueAndReadsBothParameters)
     const juce::Colour inside = uitest::Probe(*screen, 10, 50);
     EXPECT_NEAR(inside.getAlpha(), 127, 1);
     EXPECT_EQ(inside.getRed(), 0);
+
+    // With a status bar the room's values show there while the mouse is over it.
+    juce::Component line;
+    ParamTooltipManager tooltips(&line);
+    mContext.mParamTooltipManager = &tooltips;
+    std::unique_ptr<ReverbScreen> shown(ReverbScreen::Create(xml.Node(), "Room", mContext));
+    EXPECT_TRUE(tooltips.IsRegistered(shown.get()));
+    mContext.mParamTooltipManager = nullptr;
 
     uitest::XmlFragment single("<reverb-screen param=\"p1\"/>");
     EXPECT_THROW(delete ReverbScreen::Create(single.Node(), "Room", mContext), Norvane::CException)
@@ -404,5 +416,201 @@ TEST_F(PadTest, VoiceLightsInSingleModePickTheRoundedChildAndSurviveNoChildren)
         empty.AddChildren(0);
         Set(empty, 1, 1.0f);
         EXPECT_EQ(empty.mCurrent, -1) << "nothing to light, nothing divided";
+    }
+}
+
+namespace {
+
+// A round pad as if on screen.
+struct ShownPad : VocalFilterComponentXY
+{
+    using VocalFilterComponentXY::VocalFilterComponentXY;
+    bool IsShownOnScreen() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(PadTest, ThePadKeepsItsHandleInsideTheDiscAndWritesFiniteValues)
+{
+    struct Case
+    {
+        int mW, mH;
+        float mMouseX, mMouseY;
+        float mX, mY; // the parameters written; NaN: nothing written
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        {100, 100, 60.0f, 40.0f, 0.6f, 0.6f},          // inside: where the mouse is, y counted upwards
+        {100, 100, 150.0f, 50.0f, 1.0f, 0.5f},         // outside to the right: on the rim
+        {100, 100, 150.0f, 150.0f, 0.853553f, 0.146447f}, // outside on the diagonal: on the rim, same direction
+        {200, 50, 100.0f, 60.0f, 0.5f, 0.0f},          // a wide pad: the rim passes the short side, kept inside
+        {1, 100, 5.0f, 0.0f, 0.948188f, 0.549799f},    // a width of 1: finite
+        {0, 0, 5.0f, 5.0f, none, none},                // before layout: nothing written
+    };
+    for (const Case& c : cases)
+    {
+        mGenerator.mParameters[1] = boundtest::Parameter();
+        mGenerator.mParameters[2] = boundtest::Parameter();
+        ShownPad pad("Pad", &mGenerator, {1, 2});
+        pad.setSize(c.mW, c.mH);
+        pad.DragTo(c.mMouseX, c.mMouseY);
+        const float x = mGenerator.mParameters[1].mValue;
+        const float y = mGenerator.mParameters[2].mValue;
+        if (std::isnan(c.mX))
+        {
+            EXPECT_TRUE(mGenerator.mParameters[1].mWrites.empty()) << c.mW << "x" << c.mH;
+            continue;
+        }
+        EXPECT_NEAR(x, c.mX, 1e-4) << c.mW << "x" << c.mH << " at " << c.mMouseX << "," << c.mMouseY;
+        EXPECT_NEAR(y, c.mY, 1e-4) << c.mW << "x" << c.mH << " at " << c.mMouseX << "," << c.mMouseY;
+        EXPECT_FLOAT_EQ(pad.mX, x) << "the view follows what was written";
+        EXPECT_FLOAT_EQ(pad.mY, 1.0f - y);
+        EXPECT_TRUE(std::isfinite(pad.HandleCentre().x) && std::isfinite(pad.HandleCentre().y));
+    }
+}
+
+TEST_F(PadTest, ThePadStartsOnceFromItsCentreAndResetsThePinsInside)
+{
+    ShownPad pad("Pad", &mGenerator, {1, 2});
+    pad.setSize(120, 120);
+    DUI::SignalSlotEntry slot;
+    EXPECT_TRUE(pad.GetSlot("initcurrentxy", slot));
+    pad.InitCurrentXY();
+    EXPECT_FLOAT_EQ(mGenerator.mParameters[1].mValue, 0.6f);
+    EXPECT_FLOAT_EQ(mGenerator.mParameters[2].mValue, 0.4f);
+    EXPECT_EQ(mGenerator.mParameters[1].mGestures, (std::vector<std::string>{"begin", "end"}));
+    pad.InitCurrentXY(); // now at (0.6, 0.6): nothing more
+    EXPECT_EQ(mGenerator.mParameters[1].mWrites.size(), 1u);
+
+    // The handle is drawn where the values put it, in the foreground colour.
+    pad.mForegroundColour = juce::Colours::red;
+    Set(pad, 1, 1.0f);
+    Set(pad, 2, 1.0f);
+    const juce::Point<float> handle = pad.HandleCentre();
+    EXPECT_EQ(handle, juce::Point<float>(108.0f, 12.0f)) << "top-right, inset by half the handle";
+    EXPECT_GT(uitest::Probe(pad, 108, 12).getRed(), 150);
+
+    // A pin inside the pad is reset with it.
+    uitest::XmlFragment xml("<xyparameterpin><multiple_params param=\"p3\"/><multiple_params param=\"p4\"/></xyparameterpin>");
+    XYParameterPin* pin = XYParameterPin::Create(xml.Node(), "Pin", mContext);
+    pad.addAndMakeVisible(pin);
+    pad.RegisterChild(pin);
+    mGenerator.mParameters[3].mValue = 0.7f;
+    mGenerator.mParameters[4].mValue = 0.2f;
+    pad.ResetAllParams(false);
+    for (int32_t id = 1; id <= 4; ++id)
+        EXPECT_FLOAT_EQ(mGenerator.mParameters[id].mValue, 0.0f) << "p" << id;
+
+    uitest::XmlFragment single("<vocalfilter param=\"p1\"/>");
+    EXPECT_THROW(delete VocalFilterComponentXY::Create(single.Node(), "Pad", mContext), Norvane::CException)
+        << "two parameters are needed";
+}
+
+namespace {
+
+// A module manager of 200 × 50 over slot parameters of `inItems` items that first choose
+// `inChosen`, with `inModules` modules of 100 × 50; what "ModuleChanged" says is recorded.
+struct Modules
+{
+    Modules(boundtest::Generator& ioGenerator, std::vector<int32_t> inSlots, int inModules, int inItems, int32_t inEmpty,
+            std::vector<int32_t> inChosen)
+        : mGenerator(ioGenerator)
+    {
+        for (std::size_t slot = 0; slot < inSlots.size(); ++slot)
+        {
+            boundtest::Parameter& parameter = mGenerator.mParameters[inSlots[slot]];
+            parameter = boundtest::Parameter();
+            parameter.mItems.assign(static_cast<std::size_t>(inItems), "m");
+            parameter.mValue = static_cast<float>(inChosen[slot]) / static_cast<float>(inItems - 1);
+        }
+        mManager = std::make_unique<ModuleManager>("Slots", &mGenerator, inSlots, inEmpty);
+        mManager->setBounds(0, 0, 200, 50);
+        DUI::SignalSlotEntry entry;
+        if (mManager->GetSignal("ModuleChanged", entry))
+            boost::any_cast<DUI::Signal<void(int, int)>*>(entry.mValue)->connect([this](int inModule, int inShown) {
+                mChanges.emplace_back(inModule, inShown);
+            });
+        for (int i = 0; i < inModules; ++i)
+        {
+            auto* module = new DUI::SmartComponent("Module " + std::to_string(i));
+            module->setBounds(0, 0, 100, 50);
+            mManager->addAndMakeVisible(module);
+            mManager->RegisterChild(module);
+        }
+        mManager->UpdateAfterChildrenLoading();
+    }
+    // Selects item inItem in a slot's parameter, as the host would.
+    void Choose(int32_t inId, int32_t inItem)
+    {
+        const auto items = static_cast<float>(mGenerator.mParameters[inId].mItems.size());
+        mGenerator.mParameters[inId].mValue = static_cast<float>(inItem) / (items - 1.0f);
+        mManager->UpdateViewFromModel(inId);
+    }
+    bool Shown(int32_t inModule) const { return mManager->GetModule(inModule)->isVisible(); }
+
+    boundtest::Generator& mGenerator;
+    std::unique_ptr<ModuleManager> mManager;
+    std::vector<std::pair<int, int>> mChanges;
+};
+
+} // namespace
+
+TEST_F(PadTest, ModuleSlotsHoldEachModuleOnceAndLayItOutInSlotOrder)
+{
+    // The binding is not in id order: a slot is its parameter's place in the binding.
+    Modules modules(mGenerator, {5, 2}, 2, 3, 2, {0, 1}); // slot 0 holds A, slot 1 B
+    EXPECT_EQ(modules.mManager->GetSlots(), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(modules.Shown(0) && modules.Shown(1));
+    EXPECT_EQ(modules.mManager->GetModule(1)->getX(), 100) << "B in the second column";
+
+    modules.mChanges.clear();
+    modules.Choose(2, 0); // A into slot 1, which held B
+    EXPECT_FLOAT_EQ(mGenerator.mParameters[5].mValue, 1.0f) << "slot 0 emptied: item 2 of 3";
+    EXPECT_EQ(mGenerator.mParameters[5].mGestures, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_FALSE(modules.Shown(1));
+    EXPECT_TRUE(modules.Shown(0));
+    EXPECT_EQ(modules.mManager->GetModule(0)->getX(), 100);
+    EXPECT_EQ(modules.mChanges, (std::vector<std::pair<int, int>>{{1, 0}, {0, 1}}));
+
+    // The emptied slot takes B: A stays where it is.
+    modules.Choose(5, 1);
+    EXPECT_TRUE(modules.Shown(0)) << "A was no longer in slot 0";
+    EXPECT_TRUE(modules.Shown(1));
+    EXPECT_EQ(modules.mManager->GetModule(1)->getX(), 0);
+    EXPECT_EQ(modules.mManager->GetSlots(), (std::vector<int32_t>{1, 0}));
+
+    // An item that names no module is refused and logged.
+    Modules wide(mGenerator, {7, 8}, 2, 6, 2, {0, 1});
+    LogCapture log("parameters error\n");
+    wide.Choose(7, 4);
+    EXPECT_TRUE(HasMessage(log, "Module Manager - Incorrect index value"));
+    EXPECT_EQ(wide.mManager->GetSlots(), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(wide.Shown(0) && wide.Shown(1));
+
+    EXPECT_THROW(ModuleManager("Slots", &mGenerator, {5}, 0), Norvane::CException) << "one slot";
+}
+
+TEST_F(PadTest, EmptyingASlotWritesAValueItsParameterCanStore)
+{
+    struct Case
+    {
+        int mModules, mItems;
+        int32_t mEmpty;
+    };
+    const Case cases[] = {
+        {1, 2, 1}, // one module, empty index = module count
+        {2, 3, 2}, // empty index = module count
+        {3, 4, 0}, // the first item means empty
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t module = c.mEmpty == 0 ? 1 : 0;
+        Modules modules(mGenerator, {5, 6}, c.mModules, c.mItems, c.mEmpty, {module, c.mEmpty});
+        modules.Choose(6, module); // the module moves to slot 1: slot 0 is emptied
+        const float written = mGenerator.mParameters[5].mValue;
+        EXPECT_GE(written, 0.0f) << c.mModules << " modules";
+        EXPECT_LE(written, 1.0f) << c.mModules << " modules";
+        EXPECT_EQ(modules.mManager->GetEntries()[0].mController->GetDiscreteIndex(), c.mEmpty)
+            << "reads back as the empty index, " << c.mModules << " modules";
     }
 }

@@ -35,7 +35,7 @@ namespace {
 const std::string kDataFolder = std::string(BRISQUEL_TEST_DATA_DIR) + "/loader/";
 const std::string kProductFile = std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/Brisquel 2.xml";
 
-constexpr size_t kNbProductVstParams = 31;      // in the "vst" node of the product's file
+constexpr size_t kNbProductVstParams = 37;      // in the "vst" node of the product's file
 constexpr size_t kNbProductInternalParams = 217; // in its "internal" node (128 keyboard notes, 3 of the body sample, 5 of its markers, 24 of the macros, 3 of the editor's displays of the engine, 17 of the sequencer page, 9 of the velocity response, 9 of the demo editor's read-outs, link, EQ copy and page)
 constexpr size_t kNbReservedVst = 17;
 constexpr size_t kNbHelpers = 2080;
@@ -211,6 +211,7 @@ TEST_F(ContentLoaderTest, ProductFileParametersCarryTheirAttributes)
                             "EQ_High_Gain", "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
                             "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "Piano Model", "Macro1", "Macro2", "Macro3",
                             "Macro4", "Macro5", "Macro6", "Macro7", "Macro8", "Attack", "Sustain", "Key Range Low", "Key Range High",
+                            "EQ_Low_Freq", "EQ_Low_Q", "EQ_Mid_Freq", "EQ_Mid_Q", "EQ_High_Freq", "EQ_High_Q",
                             "Output Level"));
 
     const ParamDescriptor& volume = Named(piano, "Volume");
@@ -288,7 +289,8 @@ TEST_F(ContentLoaderTest, VstParameterListIsLoggedUpToTheFirstNonAutomatableOne)
                                  "EQ Middle Gain", "EQ Treble Gain", "Sustain Pedal", "Sostenuto Pedal",
                                  "Soft Pedal", "Expression", "Piano Model", "Macro 1", "Macro 2", "Macro 3",
                                  "Macro 4", "Macro 5", "Macro 6", "Macro 7", "Macro 8", "Attack", "Sustain", "Key Range Low",
-                                 "Key Range High"};
+                                 "Key Range High", "EQ Bass Freq", "EQ Bass Q", "EQ Middle Freq", "EQ Middle Q",
+                                 "EQ Treble Freq", "EQ Treble Q"};
     for (size_t i = 0; i < std::size(names); ++i)
         expected += std::to_string(i) + ": " + names[i] + "\n";
     EXPECT_THAT(log.Messages(), Contains(expected));

@@ -73,7 +73,7 @@ TEST_F(ControllerParameters, HostParametersAreThoseTheParameterFileDeclares)
     Initialize();
     const InstrumentParamDesc& descriptors = Descriptors();
     ASSERT_EQ(mController->getParameterCount(), static_cast<int32>(descriptors.mVstParamDescriptors.size()));
-    EXPECT_EQ(mController->getParameterCount(), 2128);
+    EXPECT_EQ(mController->getParameterCount(), 2134);
     for (int32 index = 0; index < mController->getParameterCount(); ++index)
     {
         const ParamDescriptor& descriptor = descriptors.mVstParamDescriptors[static_cast<size_t>(index)];
@@ -192,7 +192,7 @@ TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBit
     for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 263u, 3u * 60000u, 0x7FFFFFFFu})
         EXPECT_EQ(mController->GetParameter(missing), nullptr) << missing;
     EXPECT_GE(FindInOrder(log.mMessages, {"Error on read parameters "})[0], 0);
-    EXPECT_NE(log.mMessages.back().find("[LOG] ## parameters.getParameterCount() = 2128"), std::string::npos);
+    EXPECT_NE(log.mMessages.back().find("[LOG] ## parameters.getParameterCount() = 2134"), std::string::npos);
     EXPECT_EQ(mController->GetVstParam(0x80000001u), nullptr);
     EXPECT_NE(mController->GetVstParam(0), nullptr);
 }
@@ -435,7 +435,7 @@ TEST_F(ControllerParameters, InspectionAndRefreshOfASlot)
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2128u + 263u);
+    ASSERT_EQ(lines.size(), 2134u + 263u);
     EXPECT_EQ(lines[0], "[VST] Volume");
-    EXPECT_EQ(lines[2128], "[Internal] PluginEnabled");
+    EXPECT_EQ(lines[2134], "[Internal] PluginEnabled");
 }

@@ -36,6 +36,9 @@
 #include "widgets/ParamLabel.h"
 #include "widgets/curves/ADSREnvelope.h"
 #include "widgets/curves/VelocityCurveEditor.h"
+#include "widgets/eq/MultiBandEQ.h"
+#include "widgets/pads/ReverbScreen.h"
+#include "widgets/pads/XYParameterPin.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PendingWidget.h"
@@ -82,6 +85,7 @@
 #include <cstring>
 #include <memory>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,19 +145,24 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
                 meter = Is<ImageVuMeter>, circular = Is<CircularButton>,
                 label = Is<ParamLabel>, envelope = Is<Norvane::JuceNorvaneLib::ADSREnvelope>, vu = Is<VuMeter>,
                 clip = Is<VuMeterClip>, peak = Is<VuMeterPeakDisplay>, keyRange = Is<KeyboardSelector>,
-                bar = Is<SoftBar>, field = Is<TextSlider>, twin = Is<DoubleSlider>;
+                bar = Is<SoftBar>, field = Is<TextSlider>, twin = Is<DoubleSlider>,
+                room = Is<Norvane::JuceNorvaneLib::ReverbScreen>, pin = Is<Norvane::JuceNorvaneLib::XYParameterPin>;
     struct Case
     {
         const char* mParam;
         std::vector<Check> mControls; // each is matched by one component bound to the parameter
     };
     const Case cases[] = {
-        {"Volume", {bar, text}},           {"Brightness", {knob, text}},
-        {"Decay", {twin, text, envelope, text}}, {"Release", {knob, text, twin, envelope, text}},
+        {"Volume", {bar, text}},           {"Brightness", {knob, text, pin, text}},
+        {"Decay", {twin, text, envelope, text, pin, text}}, {"Release", {knob, text, twin, envelope, text}},
         {"Attack", {envelope, text}},      {"Sustain", {envelope, text}},
-        {"Reverb Amount", {knob, text}},   {"Tuning", {field}},
-        {"EQ_Low_Gain", {bar, text}},      {"EQ_Mid_Gain", {bar, text}},      {"EQ_High_Gain", {bar, text}},
-        {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},   {"Reverb Type", {combo, circular}},
+        {"Reverb Amount", {knob, text, room, text}}, {"Tuning", {field}},
+        // The EQ page's values; its curve binds the bands itself (checked with the page).
+        {"EQ_Low_Gain", {bar, text, text}}, {"EQ_Mid_Gain", {bar, text, text}}, {"EQ_High_Gain", {bar, text, text}},
+        {"EQ_Low_Freq", {text}},           {"EQ_Mid_Freq", {text}},           {"EQ_High_Freq", {text}},
+        {"EQ_Low_Q", {text}},              {"EQ_Mid_Q", {text}},              {"EQ_High_Q", {text}},
+        {"VST3_CtrlExpression", {knob, text}}, {"Velocity Curve", {combo}},
+        {"Reverb Type", {combo, circular, room, text}},
         {"Transpose", {combo, label}},     {"Polyphony", {combo}},            {"Piano Model", {combo}},
         {"VST3_CtrlSustainOnOff", {button}}, {"VST3_CtrlSustenutoOnOff", {button}},
         {"VST3_CtrlSoftPedalOnOff", {button}}, {"Output Level", {meter, text, vu, clip, peak}},
@@ -1402,4 +1411,166 @@ TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsB
     EXPECT_TRUE(controls->isVisible());
     EXPECT_FALSE(noise->isVisible());
     EXPECT_EQ(pages->GetIndexFromParameter(), 0);
+}
+
+namespace {
+
+// The EQ page of the shipped editor in front of two audio components: what the controller's edits
+// do to the sound, compared with a component that did not get them.
+class EqPageDisplay : public ComputerKeyboardDisplay
+{
+protected:
+    // A left-button drag through the window, from the middle of inHandle to inTarget (a point of inOwner).
+    void Drag(juce::Component& inHandle, juce::Component& inOwner, juce::Point<int> inTarget)
+    {
+        const juce::Point<float> from = mWindow->getLocalPoint(&inHandle, inHandle.getLocalBounds().getCentre().toFloat());
+        const juce::Point<float> to = mWindow->getLocalPoint(&inOwner, inTarget.toFloat());
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const float pressure = juce::MouseInputSource::defaultPressure;
+        const float orientation = juce::MouseInputSource::defaultOrientation;
+        const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+        juce::int64 time = juce::Time::currentTimeMillis();
+        mPeer->handleMouseEvent(mouse, from, {}, pressure, orientation, time);
+        mPeer->handleMouseEvent(mouse, from, left, pressure, orientation, time += 10);
+        for (int step = 1; step <= 8; ++step)
+            mPeer->handleMouseEvent(mouse, from + (to - from) * (static_cast<float>(step) / 8.0f), left, pressure,
+                                    orientation, time += 10);
+        mPeer->handleMouseEvent(mouse, to, {}, pressure, orientation, time += 10);
+        mHost.Pump();
+    }
+
+    // The values the controller sent its host since the last call, the last one of each parameter.
+    std::map<uint32_t, double> TakeEdits()
+    {
+        std::map<uint32_t, double> values;
+        for (const auto& edit : EditsOfKind(mHost.Handler(), Norvane::TestHost::ComponentHandler::Kind::PerformEdit))
+            values[edit.mId] = edit.mValue;
+        mHost.Handler().Clear();
+        return values;
+    }
+
+    // Both components play the same two notes for a second; their left channels.
+    std::pair<std::vector<float>, std::vector<float>> Play(const std::map<uint32_t, double>& inPlayed,
+                                                           const std::map<uint32_t, double>& inReference)
+    {
+        std::vector<float> played, reference;
+        ComponentTests::HostBlock playedBlock;
+        ComponentTests::HostBlock referenceBlock;
+        for (const auto& [id, value] : inPlayed)
+            playedBlock.AddPoint(id, 0, value);
+        for (const auto& [id, value] : inReference)
+            referenceBlock.AddPoint(id, 0, value);
+        for (int block = 0; played.size() < 48000; ++block)
+        {
+            for (ComponentTests::HostBlock* b : {&playedBlock, &referenceBlock})
+                if (block == 1)
+                    for (int16_t note : {kLowNote, kHighNote})
+                        b->AddNoteOn(0, note, 0.7f);
+            EXPECT_EQ(Steinberg::kResultOk, mPlayed->Process(playedBlock));
+            EXPECT_EQ(Steinberg::kResultOk, mReference->Process(referenceBlock));
+            played.insert(played.end(), playedBlock.mLeft.begin(), playedBlock.mLeft.end());
+            reference.insert(reference.end(), referenceBlock.mLeft.begin(), referenceBlock.mLeft.end());
+            playedBlock.Clear();
+            referenceBlock.Clear();
+        }
+        return {played, reference};
+    }
+
+    // The energy of a Hann-windowed signal within 40 Hz of inHertz (Goertzel every 2 Hz).
+    static double BandEnergy(const std::vector<float>& inSignal, double inHertz)
+    {
+        const double pi = juce::MathConstants<double>::pi;
+        const auto n = static_cast<double>(inSignal.size());
+        double energy = 0.0;
+        for (double f = inHertz - 40.0; f <= inHertz + 40.0; f += 2.0)
+        {
+            const double coefficient = 2.0 * std::cos(2.0 * pi * f / 48000.0);
+            double s1 = 0.0, s2 = 0.0;
+            for (size_t i = 0; i < inSignal.size(); ++i)
+            {
+                const double window = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / n);
+                const double s0 = window * inSignal[i] + coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            energy += s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        }
+        return energy;
+    }
+
+    // The curve's level of a band in dB at the column nearest inHertz.
+    static double CurveDb(Norvane::JuceNorvaneLib::MultiBandEQ& inCurve, std::size_t inBand, double inHertz)
+    {
+        const std::vector<float>& columns = inCurve.GetColumnFrequencies();
+        std::size_t nearest = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (std::abs(std::log(columns[c] / inHertz)) < std::abs(std::log(columns[nearest] / inHertz)))
+                nearest = c;
+        return 20.0 * std::log10(inCurve.GetBand(inBand).GetMagnitudes()[nearest]);
+    }
+
+    static constexpr int16_t kLowNote = 71;   // B4, 494 Hz
+    static constexpr int16_t kHighNote = 107; // B7, 3951 Hz
+};
+
+} // namespace
+
+// Dragging the middle band's handle on the EQ page from 500 Hz to 4 kHz (at +12 dB) moves the boost
+// of the rendered sound where the curve moves it: up by about 10 dB at the high note's fundamental,
+// down by as much at the low note's. The page's picture goes to out/eq-page.png.
+TEST_F(EqPageDisplay, MovingTheMiddleBandsHandleMovesTheBoostWhereTheCurveSays)
+{
+    using Norvane::JuceNorvaneLib::MultiBandEQ;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("EQ Page Open");
+    SmartComponent* panel = builder.FindComponent("EQ Page Panel");
+    auto* curve = dynamic_cast<MultiBandEQ*>(builder.FindComponent("EQ Curve"));
+    ASSERT_TRUE(open && panel && curve);
+    Click(*open);
+    ASSERT_TRUE(panel->isShowing());
+    ASSERT_EQ(curve->GetBandCount(), 3u);
+    EXPECT_EQ(curve->GetBand(1).GetFreqId(), static_cast<int32_t>(IdOf("EQ_Mid_Freq")));
+    EXPECT_EQ(curve->GetBand(1).GetQId(), static_cast<int32_t>(IdOf("EQ_Mid_Q")));
+    EXPECT_NEAR(curve->GetBand(1).GetFrequency(), 1200.0f, 1.0f) << "the band reads its default";
+    mHost.Handler().Clear();
+
+    const int w = curve->getWidth();
+    const int h = curve->getHeight();
+    const auto column = [&](float inHertz) {
+        return static_cast<int>(std::lround((w - 1) * curve->GetFrequencyAxis().PlainToNormalized(inHertz)));
+    };
+    const int row = static_cast<int>(std::lround((1.0 - (12.0 + 15.0) / 30.0) * (h - 1))); // +12 dB
+    Drag(curve->GetHandle(1), *curve, {column(500.0f), row});
+    const std::map<uint32_t, double> atFiveHundred = TakeEdits();
+    ASSERT_EQ(atFiveHundred.count(IdOf("EQ_Mid_Freq")), 1u) << "the drag wrote the band's frequency";
+    EXPECT_NEAR(curve->GetBand(1).GetFrequency(), 500.0f, 10.0f);
+    EXPECT_NEAR(curve->GetBand(1).GetGain(), 12.0f, 0.3f);
+    const double lowBefore = CurveDb(*curve, 1, 494.0);
+    const double highBefore = CurveDb(*curve, 1, 3951.0);
+
+    Drag(curve->GetHandle(1), *curve, {column(4000.0f), row});
+    std::map<uint32_t, double> atFourThousand = atFiveHundred;
+    for (const auto& [id, value] : TakeEdits())
+        atFourThousand[id] = value;
+    EXPECT_NEAR(curve->GetBand(1).GetFrequency(), 4000.0f, 60.0f);
+    const double lowAfter = CurveDb(*curve, 1, 494.0);
+    const double highAfter = CurveDb(*curve, 1, 3951.0);
+    ASSERT_GT(highAfter - highBefore, 8.0) << "the curve itself moved the boost";
+
+    // The same notes on a component at 500 Hz and on one at 4 kHz.
+    const auto [played, reference] = Play(atFourThousand, atFiveHundred);
+    const auto ratioDb = [&](double inHertz) {
+        return 10.0 * std::log10(BandEnergy(played, inHertz) / BandEnergy(reference, inHertz));
+    };
+    EXPECT_NEAR(ratioDb(3951.0), highAfter - highBefore, 2.5);
+    EXPECT_NEAR(ratioDb(494.0), lowAfter - lowBefore, 2.5);
+
+    const juce::Image picture = panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f);
+    const juce::File out = juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("eq-page.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 }

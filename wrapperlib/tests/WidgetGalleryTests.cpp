@@ -77,7 +77,6 @@ const std::set<std::string> kNotBuiltYet = {
     "browsablevelocityeditor",
     // Meters, panels, routing and EQ
     "voicemodulator",
-    "vocalfilter", "modulemanager",
     // Playlists and concerts
     "project-save-popup", "project-list",
     "project-panel", "project-draganddrop",

@@ -40,6 +40,12 @@ const ParamSpec kParamSpecs[kParamCount] = {
     {kParamVelocityY3, "velocity_y3", 1.0f, 0, false},
     {kParamVelocityX4, "velocity_x4", 1.0f, 0, false},
     {kParamVelocityY4, "velocity_y4", 1.0f, 0, false},
+    {kParamEqLowFreq, "eq_band1_freq", 0.34713090f, 0, false},   // 220 Hz
+    {kParamEqLowQ, "eq_band1_q", 0.25f, 0, false},        // 0.7071
+    {kParamEqMidFreq, "eq_band2_freq", 0.59271708f, 0, false},  // 1200 Hz
+    {kParamEqMidQ, "eq_band2_q", 0.24757114f, 0, false},        // 0.7
+    {kParamEqHighFreq, "eq_band3_freq", 0.78406084f, 0, false}, // 4500 Hz
+    {kParamEqHighQ, "eq_band3_q", 0.25f, 0, false},       // 0.7071
 };
 
 float VolumeDb(float inNorm) { return -60.0f + 66.0f * inNorm; }
@@ -60,6 +66,11 @@ float AttackSeconds(float inNorm) { return 0.0015f + 1.9985f * inNorm * inNorm; 
 float TuningHz(float inNorm) { return 430.0f + 20.0f * inNorm; }
 
 float EqGainDb(float inNorm) { return -12.0f + 24.0f * inNorm; }
+
+// Exp(k) over min .. max with k = ln(max / min) is min x (max / min)^value: a logarithmic axis.
+float EqFrequencyHz(float inNorm) { return 20.0f * std::pow(1000.0f, std::clamp(inNorm, 0.0f, 1.0f)); }
+
+float EqQ(float inNorm) { return 0.25f * std::pow(64.0f, std::clamp(inNorm, 0.0f, 1.0f)); }
 
 int DiscreteIndex(float inNorm, uint32_t inValuesNb)
 {

@@ -48,6 +48,14 @@ enum ParamId : int32_t
     kParamVelocityY3,
     kParamVelocityX4,
     kParamVelocityY4,
+    // The equaliser's band frequencies (20 .. 20000 Hz on the Exp(ln 1000) curve: 20 x 1000^value)
+    // and widths (0.25 .. 16 on the Exp(ln 64) curve: 0.25 x 64^value), band by band.
+    kParamEqLowFreq,
+    kParamEqLowQ,
+    kParamEqMidFreq,
+    kParamEqMidQ,
+    kParamEqHighFreq,
+    kParamEqHighQ,
     kParamEnd
 };
 
@@ -82,6 +90,8 @@ float ReleaseSeconds(float inNorm);
 float AttackSeconds(float inNorm);
 float TuningHz(float inNorm);
 float EqGainDb(float inNorm);
+float EqFrequencyHz(float inNorm);
+float EqQ(float inNorm);
 // The index of a discrete value among inValuesNb.
 int DiscreteIndex(float inNorm, uint32_t inValuesNb);
 

@@ -157,6 +157,13 @@ void DemoSynth::UpdateParameters()
     if (has(kParamEqLowGain) || has(kParamEqMidGain) || has(kParamEqHighGain))
         mEqualizer.SetGains(EqGainDb(value(kParamEqLowGain)), EqGainDb(value(kParamEqMidGain)),
                             EqGainDb(value(kParamEqHighGain)));
+    for (int band = 0; band < Equalizer::kNbBands; ++band)
+    {
+        const ParamId frequency = static_cast<ParamId>(kParamEqLowFreq + 2 * band);
+        const ParamId q = static_cast<ParamId>(kParamEqLowQ + 2 * band);
+        if (has(frequency) || has(q))
+            mEqualizer.SetBand(band, EqFrequencyHz(value(frequency)), EqQ(value(q)));
+    }
     if (has(kParamPolyphony))
     {
         mPolyphony = 32 * (DiscreteIndex(value(kParamPolyphony), 4) + 1);

@@ -163,6 +163,17 @@ void Equalizer::SetGains(float inLowDb, float inMidDb, float inHighDb)
     UpdateCoefficients();
 }
 
+void Equalizer::SetBand(int inBand, float inHertz, float inQ)
+{
+    if (inBand < 0 || inBand >= kNbBands)
+        return;
+    if (inHertz == mFrequencies[inBand] && inQ == mQs[inBand])
+        return;
+    mFrequencies[inBand] = inHertz;
+    mQs[inBand] = inQ;
+    UpdateCoefficients();
+}
+
 void Equalizer::Clear()
 {
     for (auto& band : mBands)
@@ -174,10 +185,10 @@ void Equalizer::Clear()
 
 void Equalizer::UpdateCoefficients()
 {
-    const float frequencies[3] = {220.0f, 1200.0f, 4500.0f};
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < kNbBands; ++b)
     {
-        const float f0 = std::min(frequencies[b], 0.45f * mSampleRate);
+        const float f0 = std::clamp(mFrequencies[b], 1.0f, 0.45f * mSampleRate);
+        const float q = std::max(mQs[b], 0.01f);
         const float a = std::pow(10.0f, mGainsDb[b] / 40.0f);
         const float w0 = 2.0f * kPi * f0 / mSampleRate;
         const float cosw = std::cos(w0);
@@ -185,7 +196,7 @@ void Equalizer::UpdateCoefficients()
         float b0, b1, b2, a0, a1, a2;
         if (b == 1)
         {
-            const float alpha = sinw / (2.0f * 0.7f);
+            const float alpha = sinw / (2.0f * q);
             b0 = 1.0f + alpha * a;
             b1 = -2.0f * cosw;
             b2 = 1.0f - alpha * a;
@@ -195,8 +206,7 @@ void Equalizer::UpdateCoefficients()
         }
         else
         {
-            // Shelves with slope 1.
-            const float alpha = sinw / 2.0f * std::sqrt(2.0f);
+            const float alpha = sinw / (2.0f * q);
             const float twoSqrtAAlpha = 2.0f * std::sqrt(a) * alpha;
             if (b == 0)
             {

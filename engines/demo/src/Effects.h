@@ -56,12 +56,18 @@ private:
     float mDamp = 0.25f;
 };
 
-// Three bands: a low shelf, a mid peak and a high shelf, each -12 .. +12 dB.
+// Three bands: a low shelf, a mid peak and a high shelf, each -12 .. +12 dB at its own frequency
+// and width. Each band is the bilinear transform (with the frequency prewarped) of the analog
+// shelf or peak prototype whose magnitude the editor's multi-band curve draws.
 class Equalizer
 {
 public:
+    static constexpr int kNbBands = 3;
+
     void SetSampleRate(float inSampleRate);
     void SetGains(float inLowDb, float inMidDb, float inHighDb);
+    // A band's frequency in hertz and its width (Q).
+    void SetBand(int inBand, float inHertz, float inQ);
     void Clear();
     void Process(float* ioLeft, float* ioRight, int inCount);
 
@@ -78,6 +84,8 @@ private:
     Biquad mBands[3];
     float mSampleRate = 44100.0f;
     float mGainsDb[3] = {0.0f, 0.0f, 0.0f};
+    float mFrequencies[3] = {220.0f, 1200.0f, 4500.0f};
+    float mQs[3] = {0.70710678f, 0.7f, 0.70710678f};
 };
 
 } // namespace Norvane::DemoEngine

@@ -108,7 +108,7 @@ TEST_P(EngineVariants, AnswersItsInterfaceVersionAndPlaysANote)
 
     // What the host reads of the info at this version.
     const ProcessorInfo& info = *processor->GetInfo();
-    EXPECT_EQ(info.mParameterNumber, 35); // 34 values and the body sample
+    EXPECT_EQ(info.mParameterNumber, 41); // 40 values and the body sample
     EXPECT_EQ(info.mOutputChannels, 2u);
     EXPECT_EQ(info.mInputChannels, variant.mInputs);
     if (variant.mVersion >= 2)
@@ -201,8 +201,9 @@ TEST(DemoEngine, DescribesTheParametersOfTheInstrumentFile)
         names.push_back(name);
         ids.insert(id);
     }
-    EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_gain", "eq_band2_gain",
-                                   "eq_band3_gain", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
+    EXPECT_THAT(names, ElementsAre("attack", "body_loading", "body_sample", "brightness", "cpu_load", "decay", "eq_band1_freq", "eq_band1_gain",
+                                   "eq_band1_q", "eq_band2_freq", "eq_band2_gain", "eq_band2_q", "eq_band3_freq",
+                                   "eq_band3_gain", "eq_band3_q", "expression", "key_range_high", "key_range_low", "output_level", "plugin_enabled", "polyphony",
                                    "release", "reverb_amount", "reverb_type", "soft_pedal", "sostenuto_pedal",
                                    "sustain", "sustain_pedal", "transpose", "tuning", "velocity_curve", "velocity_points",
                                    "velocity_x1", "velocity_x2", "velocity_x3", "velocity_x4", "velocity_y1",
@@ -275,7 +276,7 @@ TEST(DemoEngine, RefusesBadValuesAndCallsOutOfOrder)
     EXPECT_FALSE(processor.GetParameterData(volume, bytes, &size));
     int32_t id = 0;
     Norvane::Processor::ParamInfo info;
-    EXPECT_FALSE(processor.GetParameterInfo(35, &id, &info));
+    EXPECT_FALSE(processor.GetParameterInfo(41, &id, &info));
     EXPECT_FALSE(processor.GetParameterInfo(0, nullptr, &info));
     size = 8;
     EXPECT_TRUE(processor.GetState(bytes, &size));

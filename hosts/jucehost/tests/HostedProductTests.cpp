@@ -51,7 +51,8 @@ std::unique_ptr<juce::ScopedJuceInitialiser_GUI> HostedProductTest::sJuce;
 const char* const kUserParameterNames[] = {"Volume",       "Tone",           "Decay",         "Release",
                                            "Velocity Curve", "Reverb Amount", "Reverb Type",   "Tuning",
                                            "Transpose",    "Polyphony",      "EQ Bass Gain", "EQ Middle Gain",
-                                           "EQ Treble Gain"};
+                                           "EQ Treble Gain", "EQ Bass Freq",   "EQ Bass Q",      "EQ Middle Freq",
+                                           "EQ Middle Q",  "EQ Treble Freq", "EQ Treble Q"};
 
 } // namespace
 

@@ -223,7 +223,7 @@ TEST(ProductController, OffersTheParametersUnitsAndProgramsOfTheParameterFile)
         Vst::IEditController* controller = hosted.mController;
 
         // The file's 21 parameters, the reserved ones and 2,080 MIDI CC helpers.
-        ASSERT_EQ(controller->getParameterCount(), 2128);
+        ASSERT_EQ(controller->getParameterCount(), 2134);
         for (int32 index = 0; index < controller->getParameterCount(); ++index)
         {
             Vst::ParameterInfo info{};

@@ -298,8 +298,8 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         meter->InitFromXml(e, x);
         return meter.release();
     }
-    case "vocalfilter"_element: return new VocalFilterComponentXY(t, c.mGenerator, c.ReadParameters().mIds);
-    case "modulemanager"_element: return new ModuleManager(t, c.mGenerator, c.ReadParameters().mIds);
+    case "vocalfilter"_element: return VocalFilterComponentXY::Create(e, t, x);
+    case "modulemanager"_element: return ModuleManager::Create(e, t, x);
     case "oscilloscope"_element: return Oscilloscope::Create(e, t, x);
     case "multibandeq"_element:
         c.mBuildChildren = false;

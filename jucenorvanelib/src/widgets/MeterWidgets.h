@@ -27,7 +27,9 @@
 #include "widgets/eq/MultiBandEQ.h"
 #include "widgets/eq/ParamEQ.h"
 #include "widgets/pads/Matrix.h"
+#include "widgets/pads/ModuleManager.h"
 #include "widgets/pads/ReverbScreen.h"
+#include "widgets/pads/VocalFilterComponentXY.h"
 #include "widgets/pads/VoiceModulator.h"
 #include "widgets/pads/XYParameterPin.h"
 
@@ -36,7 +38,5 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_WIDGET(VocalFilterComponentXY)
-NORVANE_PENDING_WIDGET(ModuleManager)
 
 } // namespace Norvane::JuceNorvaneLib

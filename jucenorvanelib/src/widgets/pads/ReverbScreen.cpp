@@ -1,5 +1,6 @@
 #include "widgets/pads/ReverbScreen.h"
 
+#include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "widgets/pads/PadBinding.h"
@@ -49,7 +50,8 @@ ReverbScreen::~ReverbScreen()
 ReverbScreen* ReverbScreen::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                    UIBuilderContext& ioContext)
 {
-    const std::vector<int32_t> ids = ReadBoundParamIds(inNode, inName, ioContext, "ReverbScreen", 2);
+    ParametersAttributes parameters;
+    const std::vector<int32_t> ids = ReadBoundParamIds(inNode, inName, ioContext, "ReverbScreen", 2, &parameters);
     const UIBuilderUtils::XmlNode* style = UIBuilderUtils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                                   ioContext.mPredefinedStyles,
                                                                   ioContext.mStringConstants);
@@ -58,6 +60,8 @@ ReverbScreen* ReverbScreen::Create(rapidxml::xml_node<char>* inNode, const std::
     screen->mClickOnMouseDown = true;
     screen->ReadValues();
     screen->repaint();
+    // The status bar shows the room's values while the mouse is over it.
+    RegisterParamTooltip(screen.get(), screen.get(), ioContext.mParamTooltipManager, parameters);
     return screen.release();
 }
 
