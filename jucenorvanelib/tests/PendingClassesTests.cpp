@@ -44,17 +44,17 @@ TEST(ElementHash, KnownNamesAndSignedBytes)
 TEST(PendingClasses, NameByTitleAndLogOncePerClass)
 {
     uitest::EnsureJuceGui();
-    ui::VocalFilterComponentXY first("first");
+    ui::HighlightContainer first("first");
     EXPECT_EQ(first.getName(), "first");
-    EXPECT_STREQ(first.GetPendingClassName(), "VocalFilterComponentXY");
+    EXPECT_STREQ(first.GetPendingClassName(), "HighlightContainer");
     // The first of each class logged; a second one of any class already made does not.
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("VocalFilterComponentXY"));
-    ui::ModuleManager second("second");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModuleManager"));
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("HighlightContainer"));
+    ui::HighlightOverlay second("second");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("HighlightOverlay"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
     // What was logged can be asked afterwards, by the class name.
-    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("VocalFilterComponentXY"));
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("HighlightContainer"));
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
