@@ -302,17 +302,16 @@ bool SoundDesignController::StartSetInstrument(const std::string& inInstrumentKe
     return RunTask([this, input = std::move(input), index] { SetInstrumentId(input, static_cast<int32_t>(index)); });
 }
 
-void SoundDesignController::SetInstrumentId(const PackInput& inInstrumentInput, int32_t inInstrumentIndex)
+void SoundDesignController::SetInstrumentId(const PackInput& inInput, int32_t inInstrumentIndex)
 {
     const std::string name = InstrumentNameOf(inInstrumentIndex);
-    const fs::path root = fs::u8path(inInstrumentInput.mPresetsFolder);
+    const fs::path root = fs::u8path(inInput.mPresetsFolder);
     RewritePresets(
-        inInstrumentInput, true,
+        inInput, true,
         [&](PresetData& ioPreset, std::string& ioPath) {
             ioPreset.mId.mInstrumentIndex = inInstrumentIndex;
             // Same place below the instrument's folder: the first folder below the presets folder
             // becomes the new instrument's.
-            std::error_code error;
             const fs::path relative = fs::u8path(ioPath).lexically_relative(root);
             if (relative.empty() || *relative.begin() == "..")
                 return false;

@@ -170,6 +170,9 @@ void TypeaheadEditor::UpdateSuggestions()
         ClosePopup();
         return;
     }
+    // The window goes below the field on the screen: nothing to show while the field is not there.
+    if (!isShowing())
+        return;
     if (!mPopup)
         OpenPopup();
     const juce::Rectangle<int> screen = getScreenBounds();
