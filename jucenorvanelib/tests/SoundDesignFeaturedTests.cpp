@@ -215,5 +215,16 @@ TEST(SoundDesignFeatured, TheShippedListImports)
     for (const std::string& name : Names(list.GetPresetList()))
         names.insert(name);
     EXPECT_FALSE(names.count("Preset Not Found"));
-    EXPECT_EQ(list.GetPresetList().size(), 9u);
+    // One preset per item of the file, in the file's order.
+    std::ifstream stream(presets + "/Brisquel 2/presets.featured.xml");
+    std::vector<std::string> items;
+    const std::string attribute = "path=\"";
+    for (std::string line; std::getline(stream, line);)
+        if (const size_t at = line.find(attribute); at != std::string::npos)
+        {
+            const std::string path = line.substr(at + attribute.size(), line.find('"', at + attribute.size()) - at - attribute.size());
+            items.push_back(path.substr(path.rfind('/') + 1));
+        }
+    ASSERT_GE(items.size(), 9u);
+    EXPECT_EQ(Names(list.GetPresetList()), items);
 }

@@ -148,15 +148,16 @@ TEST(SoundDesignBatchEdits, CollisionAndUnknownInstrumentAreRefused)
 {
     PackFixture f;
     AddPreset(f, "Clean GrandX");
-    const std::string kept = ReadText(f.PresetPath("Factory", kPack, "Clean GrandX"));
+    const std::string kept = ReadText(f.PresetPath("Factory", kPack, "Clean Grand"));
     ASSERT_TRUE(f.mController->StartAffix(false, true, "X"));
     ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
     const auto [message, kind] = f.mController->GetStatus();
     EXPECT_EQ(kind, SoundDesignController::kError);
     EXPECT_NE(message.find("already exists"), std::string::npos) << message;
-    // "Clean Grand" was refused; "Clean GrandX" moved on to "Clean GrandXX" with its own content.
-    EXPECT_TRUE(fs::exists(f.PresetPath("Factory", kPack, "Clean Grand")));
-    EXPECT_EQ(ReadText(f.PresetPath("Factory", kPack, "Clean GrandXX")).size(), kept.size());
+    // "Clean Grand" was refused and kept as it was; "Clean GrandX" moved on to "Clean GrandXX".
+    EXPECT_EQ(ReadText(f.PresetPath("Factory", kPack, "Clean Grand")), kept);
+    EXPECT_TRUE(fs::exists(f.PresetPath("Factory", kPack, "Clean GrandXX")));
+    EXPECT_FALSE(fs::exists(f.PresetPath("Factory", kPack, "Clean GrandX")));
     EXPECT_EQ(DatabaseNames(f), FileNames(f));
     EXPECT_TRUE(DatabaseNames(f).count("Clean Grand"));
 

@@ -36,7 +36,7 @@ TEST(SoundDesignUtilities, OperatorBoxDecidesTheJob)
     EXPECT_EQ(page.GetParameterButton().getButtonText(), "GET");
     page.GetOperatorBox().setSelectedId(7, juce::sendNotificationSync);
     EXPECT_EQ(page.GetParameterButton().getButtonText(), "SET");
-    page.GetValueField().setText("any text longer than ten");
+    page.GetValueField().insertTextAtCaret("any text longer than ten");
     EXPECT_EQ(page.GetValueField().getText(), "any text longer than ten");
 
     page.GetOperatorBox().setSelectedId(2, juce::sendNotificationSync); // ">="
@@ -60,11 +60,15 @@ TEST(SoundDesignUtilities, ParameterFieldFiltersAndWarnsOnce)
     PackFixture f;
     TypeaheadEditor field(f.mController.get());
     field.SetParameterNames({"Cutoff", "Volume", "Filter CUT", "Attack", "Execute"});
+    // The field tells of its changes asynchronously: the filter is run here as that message would.
     field.GetField().setText("CuT");
+    field.UpdateSuggestions();
     EXPECT_EQ(field.GetSuggestions(), (std::vector<std::string>{"Cutoff", "Filter CUT", "Execute"}));
     field.GetField().setText("");
+    field.UpdateSuggestions();
     EXPECT_EQ(field.GetSuggestions().size(), 5u);
     field.GetField().setText("zzz");
+    field.UpdateSuggestions();
     EXPECT_TRUE(field.GetSuggestions().empty());
 
     TypeaheadEditor unchecked(f.mController.get());
