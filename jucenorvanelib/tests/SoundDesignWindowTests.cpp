@@ -1,6 +1,7 @@
 // The sound design window and its validation page: the findings grouped by kind with their fixes,
 // the status bar's end of a job, the window on the desktop (under Xvfb) with a picture of it.
 #include "SoundDesignManager/ContentWindow.h"
+#include "SoundDesignManager/FeaturedLists.h"
 #include "SoundDesignManager/TabPresetValidator.h"
 #include "SoundDesignTestSupport.h"
 
@@ -144,6 +145,39 @@ TEST(SoundDesignWindowDisplay, ValidatesAndClosesDuringAValidation)
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
     EXPECT_TRUE(picture.isValid());
+
+    // The other pages, each pictured: the featured page with the pack's selection and two presets
+    // dropped on its featured list, the utilities page and the export page.
+    Tab& tab = content.GetTab();
+    tab.setCurrentTabIndex(1);
+    ASSERT_TRUE(content.GetController().StartSelection());
+    ASSERT_TRUE(PackFixture::WaitForJob(content.GetController()));
+    auto* organize = dynamic_cast<TabOrganize*>(tab.getTabContentComponent(1));
+    ASSERT_NE(organize, nullptr);
+    ASSERT_EQ(organize->GetSourceList().GetPresets()->size(), 8u);
+    for (int row : {0, 4})
+    {
+        DraggableListBoxItem item(organize->GetSourceList(), *organize->GetSourceList().GetPresets(), row);
+        organize->GetFeatured().GetList().itemDropped(
+            juce::DragAndDropTarget::SourceDetails(DraggableListBoxItem::kDragDescription, &item, {10, 1000}));
+    }
+    organize->GetFeatured().GetInfosButton().triggerClick();
+    const std::pair<int, const char*> pages[] = {
+        {1, "sound-design-featured.png"}, {2, "sound-design-utilities.png"}, {4, "sound-design-export.png"}};
+    for (const auto& [index, name] : pages)
+    {
+        tab.setCurrentTabIndex(index);
+        for (int i = 0; i < 20; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        const juce::Image page = content.createComponentSnapshot(content.getLocalBounds());
+        const juce::File file(juce::String(BRISQUEL_OUT_DIR) + "/" + name);
+        file.deleteFile();
+        juce::FileOutputStream pageStream(file);
+        ASSERT_TRUE(pageStream.openedOk());
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(page, pageStream));
+    }
+    EXPECT_EQ(organize->GetFeatured().GetPresetList().size(), 2u);
+    EXPECT_TRUE(organize->GetFeatured().GetInfo().isVisible());
 
     // Closing during a validation: the controller cancels, the run stops at its next preset.
     ASSERT_TRUE(content.GetController().StartValidation());

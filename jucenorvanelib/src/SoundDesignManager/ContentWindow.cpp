@@ -2,7 +2,9 @@
 
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "SoundDesignManager/FeaturedLists.h"
 #include "SoundDesignManager/TabPresetValidator.h"
+#include "SoundDesignManager/UtilityTabs.h"
 
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
@@ -343,20 +345,15 @@ void BottomInfoBar::paint(juce::Graphics& g)
 
 // ---- Pages and tabs ----
 
-void PlainPage::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(kPageColour));
-}
-
 Tab::Tab(SoundDesignController* inController, ToolbarSoundDesigner* inToolbar, int inWidth, int inHeight)
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtLeft), mController(inController), mToolbar(inToolbar)
 {
     const juce::Colour colour(kPageColour);
     addTab("Validation", colour, new TabPresetValidator(inController, inWidth - kTabBarDepth, inHeight), true);
-    addTab("Featured", colour, new TabOrganize(), true);
-    addTab("Utilities", colour, new TabUtils(), true);
-    addTab("Leveling", colour, new TabLeveling(), true);
-    addTab("Export", colour, new TabExport(), true);
+    addTab("Featured", colour, new TabOrganize(inController), true);
+    addTab("Utilities", colour, new TabUtils(inController), true);
+    addTab("Leveling", colour, new TabLeveling(inController), true);
+    addTab("Export", colour, new TabExport(inController), true);
     setTabBarDepth(kTabBarDepth);
 }
 

@@ -105,25 +105,6 @@ private:
     SDLookAndFeel mLookAndFeel;
 };
 
-// The pages that are not built yet: they show the page colour.
-class PlainPage : public juce::Component
-{
-public:
-    void paint(juce::Graphics& g) override;
-};
-class TabOrganize : public PlainPage
-{
-};
-class TabUtils : public PlainPage
-{
-};
-class TabLeveling : public PlainPage
-{
-};
-class TabExport : public PlainPage
-{
-};
-
 // The five pages, tab buttons on the left. The tab's name decides the controller's tab index and
 // whether the toolbar's validate button shows.
 class Tab : public juce::TabbedComponent

@@ -6,6 +6,7 @@
 #include "SoundDesignManager/RuleSets.h"
 
 #include "CLog.h"
+#include "Resources.h"
 #include "FileTools.h"
 #include "Params/InstrumentIds.h"
 
@@ -129,6 +130,15 @@ SoundDesignController::~SoundDesignController()
     mTaskState.store(kCancelRequested);
     if (mWorker.joinable())
         mWorker.join();
+    // What the stopped job has written to disk reaches the database too.
+    try
+    {
+        RunPostedWork();
+    }
+    catch (const std::exception& e)
+    {
+        NLOG(kLogCategory, kLogError, "The end of a sound design task failed: ", e.what());
+    }
 }
 
 void SoundDesignController::NotifyObservers()
@@ -186,6 +196,15 @@ bool SoundDesignController::AcknowledgeFinishedTask()
 {
     if (mTaskState.load() != kFinished)
         return false;
+    try
+    {
+        RunPostedWork();
+    }
+    catch (const std::exception& e)
+    {
+        NLOG(kLogCategory, kLogError, "The end of a sound design task failed: ", e.what());
+        SetStatus(std::string("Task failed: ") + e.what(), kError);
+    }
     NotifyObservers();
     mTaskState.store(kIdle);
     return true;
@@ -330,8 +349,11 @@ std::string SoundDesignController::GetExportPath()
         mExportPath = path;
     else
     {
-        SetStatus("Can't set export path ! Desktop by default", kError);
-        GetKnownFolderPath(KnownFolder::Desktop, path);
+        // Exports go under the user folder unless the user chose another folder.
+        path = Norvane::Resources::GetInstance()->MakeUserFolder("Exports");
+        if (path.empty())
+            GetKnownFolderPath(KnownFolder::Desktop, path);
+        SetStatus("Can't set export path ! " + path + " by default", kError);
         mExportPath = path;
     }
     return mExportPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Preset/PresetImportExport.h"
 #include "SoundDesignManager/ValidationResults.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
 class PresetBrowserController;
+struct FileToExport;
 
 namespace SoundDesignManager {
 
@@ -23,6 +25,14 @@ namespace SoundDesignManager {
 std::string TitleCase(const std::string& inText);
 // Whether every such word begins with a capital letter "A" to "Z".
 bool IsTitleCased(const std::string& inText);
+// "AAA -> Aaa": in each word (split at blanks and underscores) the capitals after the first become
+// lower case; other characters stay.
+std::string CapitalizeName(const std::string& inName);
+// The name with the affix added at, or removed from, its start (prefix) or end; an affix that is not
+// at that end of the name leaves it unchanged.
+std::string ApplyAffix(const std::string& inName, bool inPrefix, bool inAdd, const std::string& inAffix);
+// The whole text reads as one float (no leading blank, nothing after it).
+bool IsNumber(const std::string& inText);
 
 // A view of the sound design window that refreshes when the controller tells it to. The tab index
 // says which page is on show (0 "Validation", 1 "Featured", 2 "Utilities", 3 "Export").
@@ -69,6 +79,22 @@ public:
         std::string mPackName;
         std::vector<PresetDataId> mIds;
         std::vector<std::string> mPaths;
+        // Copied for the jobs that need them: the presets folder and the export folder.
+        std::string mPresetsFolder;
+        std::string mExportPath;
+        // The pack archive only: each preset's sample files (read on the message thread), by index.
+        std::vector<std::vector<FileToExport>> mFiles;
+        bool mTwoPartPack = false;
+    };
+    // Comparison codes of the parameter search.
+    enum Comparison : int
+    {
+        kEqual = 0,
+        kLessOrEqual = 1,
+        kGreaterOrEqual = 2,
+        kLess = 3,
+        kGreater = 4,
+        kNotEqual = 5,
     };
 
     explicit SoundDesignController(IPresetManager* inPresetManager);
@@ -125,6 +151,40 @@ public:
     void SelectPackPresets(const PackInput& inInput);
     std::vector<PresetDataId> GetSelection() const;
 
+    // ---- Batch edits, parameter jobs and exports ----
+    // Message thread: the widget values are taken here, the pack copied, and the job started; false
+    // when it was refused (busy, or an input that cannot work, with the status saying why).
+    bool StartAffix(bool inPrefix, bool inAdd, const std::string& inAffix);
+    bool StartCapitalize();
+    bool StartSetInstrument(const std::string& inInstrumentKey);
+    bool StartFindByParameter(int inSlot, const std::string& inName, int inComparison, float inValue);
+    bool StartSetParameter(int inSlot, const std::string& inName, const std::string& inValue);
+    bool StartExportArchive();
+    bool StartExportCsv();
+    bool StartExportComments();
+    // Worker: the jobs themselves. Preset files are written from the worker (each new file before
+    // the old one goes); the database rows and the browser's result list follow on the message
+    // thread (RunPostedWork).
+    void SetAffix(const PackInput& inInput, bool inPrefix, bool inAdd, const std::string& inAffix);
+    void CapitalizeNames(const PackInput& inInput);
+    void SetInstrumentId(const PackInput& inInput, int32_t inInstrumentIndex);
+    void FindPresetsByParameter(const PackInput& inInput, int inSlot, const std::string& inName, int inComparison,
+                                float inValue);
+    void SetParameterInAllPresets(const PackInput& inInput, int inSlot, const std::string& inName,
+                                  const std::string& inValue);
+    void ExportPackArchive(const PackInput& inInput);
+    void ExportCsv(const PackInput& inInput);
+    void ExportComments(const PackInput& inInput);
+    // The export folder chosen by the user: stored as the preference, and the status says so.
+    void SetExportPath(const std::string& inPath);
+    // The pack's name as the file names of the exports use it ("Result List" when none is chosen).
+    static std::string PackFileName(const std::string& inPackName);
+    // The parameter's key in a preset: "_Slot" n "_" name for a two-part pack.
+    static std::string ParameterKey(bool inTwoPartPack, int inSlot, const std::string& inName);
+    // Runs, on the message thread, what the finished job left for it. AcknowledgeFinishedTask and
+    // the destructor (after the join) call it.
+    void RunPostedWork();
+
     // ---- Findings ----
     // Copies taken under the results mutex.
     ValidationResults GetErrors() const;
@@ -146,6 +206,15 @@ private:
     // A job's cancel test between two items: when cancelled, the progress is full and the status
     // says so; true then.
     bool StopIfCancelled(const char* inMessage);
+    // The worker leaves work for the message thread.
+    void Post(std::function<void()> inWork);
+    // Message thread: the pack for a job over all instruments' presets of the pack (the exports'
+    // catalogue), or over the pack as the other jobs see it.
+    PackInput CopyCatalogueInput();
+    // Worker: reads, edits and rewrites every preset of the input; the database follows.
+    void RewritePresets(const PackInput& inInput, bool inCancellable,
+                        const std::function<bool(PresetData&, std::string&)>& inEdit,
+                        const std::function<void(const PresetData&)>& inOnRewritten);
 
     IPresetManager* mPresetManager; // not owned
     int32_t mInstrumentIndex = 0;
@@ -164,6 +233,7 @@ private:
     std::atomic<double> mProgress{0.0};
     std::string mExportPath;
     int mTabIndex = 0;
+    std::vector<std::function<void()>> mPosted; // under mMutex
 };
 
 } // namespace SoundDesignManager
