@@ -717,18 +717,19 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
     }
 }
 
-// Under Xvfb, a drag on the demo editor's "Volume" knob, made with the X server's test extension as
-// a user's mouse would make it, turns the piano down: the edit goes from the editor through the
-// host to the engine, and what the host then plays is quieter than without the drag.
-TEST_F(HostToolTest, ADragDownOnTheVolumeKnobLowersTheRenderedLevel)
+// Under Xvfb, a press and drag on the demo editor's "Volume" bar, made with the X server's test
+// extension as a user's mouse would make it, turns the piano down: the edit goes from the editor
+// through the host to the engine, and what the host then plays is quieter than without the drag.
+TEST_F(HostToolTest, ADragOnTheVolumeBarLowersTheRenderedLevel)
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
     namespace fs = std::filesystem;
-    // The knob's ring at its top, in the editor's layout of 1600 x 1040 (every resolution scales
-    // it): the knob's centre is at (168, 260), its ring 27 to 39 pixels out.
-    const std::string volumeDragDown = std::to_string(168.0 / 1600) + "," + std::to_string(226.0 / 1040) + "," +
-                                       std::to_string(168.0 / 1600) + "," + std::to_string(626.0 / 1040);
+    // In the editor's layout of 1600 x 1040 (every resolution scales it) the bar spans x 72 to 264
+    // at y 246 to 286. The press near its left end moves the fader's cap there at once; the drag
+    // takes it further left, still on the bar.
+    const std::string volumeDragDown = std::to_string(100.0 / 1600) + "," + std::to_string(266.0 / 1040) + "," +
+                                       std::to_string(84.0 / 1600) + "," + std::to_string(266.0 / 1040);
     double levels[2] = {0.0, 0.0};
     for (int dragged = 0; dragged < 2; ++dragged)
     {
