@@ -62,6 +62,15 @@ bool IsConfigNameValid(const std::string& inName, std::size_t inMaxLength, std::
     return true;
 }
 
+uint8_t AlphaByte(float inAlpha)
+{
+    if (!(inAlpha > 0.0f))
+        return 0;
+    if (inAlpha >= 1.0f)
+        return 255;
+    return static_cast<uint8_t>(static_cast<int>(inAlpha * 255.996f));
+}
+
 bool IsIntegerString(const std::string& inText)
 {
     if (inText.empty())

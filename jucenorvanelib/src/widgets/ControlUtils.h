@@ -23,6 +23,9 @@ bool IsIntegerString(const std::string& inText);
 // The name of the user-preset folder: "User".
 std::u16string GetUserFolderName();
 
+// An opacity of 0..1 as a colour's alpha byte: 0 at or below 0 (and for NaN), 255 at or above 1.
+uint8_t AlphaByte(float inAlpha);
+
 namespace DeclarativeUI::UIBuilderUtils {
 
 // The required "nb-keys" attribute (element, then its style; expressions allowed) as a byte of at

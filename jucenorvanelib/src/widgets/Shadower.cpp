@@ -1,6 +1,7 @@
 #include "widgets/Shadower.h"
 
 #include "CException.h"
+#include "widgets/ControlUtils.h"
 #include "widgets/DecorationAttributes.h"
 
 #include <cfloat>
@@ -65,11 +66,7 @@ void Shadower::onSmartComponentToggled(DeclarativeUI::SmartComponent* inComponen
 
 juce::uint8 Shadower::AlphaByte(float inAlpha)
 {
-    if (inAlpha <= 0.0f)
-        return 0;
-    if (inAlpha >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8>(inAlpha * 255.996f);
+    return Norvane::JuceNorvaneLib::AlphaByte(inAlpha);
 }
 
 juce::DropShadow Shadower::GetShadow() const

@@ -197,12 +197,8 @@ AnimatedLayout* AnimatedLayout::Create(rapidxml::xml_node<char>* inElement, cons
     return layout.release();
 }
 
-void AnimatedLayout::ResizeLayout(SmartComponent* inComponent)
+void MovingLayout::PlaceItems(const std::function<void(SmartComponent*, int, int, int, int)>& inPlace)
 {
-    if (!mComponent || !inComponent)
-        return;
-    const bool wasResizing = mResizing;
-    mResizing = true;
     const int main = mHorizontal ? GetLayoutWidth() : GetLayoutHeight();
     if (mHorizontal)
         mComponent->NDrawable::SetSize(main, mComponent->getHeight());
@@ -230,9 +226,9 @@ void AnimatedLayout::ResizeLayout(SmartComponent* inComponent)
     {
         SmartComponent* child = item.mComponent;
         if (mHorizontal)
-            SetChildBounds(child, position, child->getY(), child->getWidth(), child->getHeight());
+            inPlace(child, position, child->getY(), child->getWidth(), child->getHeight());
         else
-            SetChildBounds(child, child->getX(), position, child->getWidth(), child->getHeight());
+            inPlace(child, child->getX(), position, child->getWidth(), child->getHeight());
         if (IsItemVisible(item))
         {
             position += MainLength(child);
@@ -241,6 +237,17 @@ void AnimatedLayout::ResizeLayout(SmartComponent* inComponent)
         }
     }
     ApplyPendingSizeWhenIdle();
+}
+
+void AnimatedLayout::ResizeLayout(SmartComponent* inComponent)
+{
+    if (!mComponent || !inComponent)
+        return;
+    const bool wasResizing = mResizing;
+    mResizing = true;
+    PlaceItems([this](SmartComponent* inChild, int inX, int inY, int inWidth, int inHeight) {
+        SetChildBounds(inChild, inX, inY, inWidth, inHeight);
+    });
     mResizing = wasResizing;
 }
 
@@ -330,44 +337,9 @@ void ComponentAnimator::AnimateLayout()
 {
     if (!mComponent)
         return;
-    const int main = mHorizontal ? GetLayoutWidth() : GetLayoutHeight();
-    if (mHorizontal)
-        mComponent->NDrawable::SetSize(main, mComponent->getHeight());
-    else
-        mComponent->NDrawable::SetSize(mComponent->getWidth(), main);
-    int toolbarOffset = 0;
-    for (const LayoutItem& item : mItems)
-    {
-        SmartComponent* child = item.mComponent;
-        if (mHorizontal)
-            mComponent->UpdateChildRelativeBounds(child, toolbarOffset, child->getY(), child->getWidth(),
-                                                  child->getHeight());
-        else
-            mComponent->UpdateChildRelativeBounds(child, child->getX(), toolbarOffset, child->getWidth(),
-                                                  child->getHeight());
-        if (IsItemVisible(item) && child->getName() == "toolbarfile")
-            toolbarOffset += MainLength(child);
-    }
-    if (mHorizontal)
-        SetLayoutSize(main, mComponent->getHeight());
-    else
-        SetLayoutSize(mComponent->getWidth(), main);
-    int position = 0;
-    for (const LayoutItem& item : mItems)
-    {
-        SmartComponent* child = item.mComponent;
-        if (mHorizontal)
-            MoveComponent(child, position, child->getY(), child->getWidth(), child->getHeight());
-        else
-            MoveComponent(child, child->getX(), position, child->getWidth(), child->getHeight());
-        if (IsItemVisible(item))
-        {
-            position += MainLength(child);
-            NLOG("gui", kLogError, NLOG_LOCATION, mHorizontal ? "update width of layout " : "update height of layout ",
-                 position, " by adding component ", child->getName().toStdString());
-        }
-    }
-    ApplyPendingSizeWhenIdle();
+    PlaceItems([this](SmartComponent* inChild, int inX, int inY, int inWidth, int inHeight) {
+        MoveComponent(inChild, inX, inY, inWidth, inHeight);
+    });
 }
 
 void ComponentAnimator::MoveComponent(SmartComponent* inComponent, int inX, int inY, int inWidth, int inHeight)

@@ -56,6 +56,9 @@ protected:
     void ApplyPendingSize();
     // Applies a pending shrink at once when no move is left to carry it.
     void ApplyPendingSizeWhenIdle();
+    // Gives the container the row's length and every item its place along the row, one after
+    // another, through inPlace (at once or gliding).
+    void PlaceItems(const std::function<void(DeclarativeUI::SmartComponent*, int, int, int, int)>& inPlace);
 
     int mDuration = 500;
     int mStepCount = 10;

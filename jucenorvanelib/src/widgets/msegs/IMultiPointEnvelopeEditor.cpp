@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
 #include "NLookAndFeel.h"
+#include "widgets/ControlUtils.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -18,15 +19,6 @@ using namespace DeclarativeUI;
 
 namespace {
 constexpr const char* kLocation = "jucenorvanelib/src/widgets/msegs/IMultiPointEnvelopeEditor";
-
-juce::uint8 AlphaByte(float inAlpha)
-{
-    if (!(inAlpha > 0.0f))
-        return 0;
-    if (inAlpha >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8>(static_cast<int>(inAlpha * 255.996f));
-}
 } // namespace
 
 // ---- Segment handle ----------------------------------------------------------------------------
@@ -996,5 +988,4 @@ void IMultiPointEnvelopeEditor::mouseUp(const juce::MouseEvent& inEvent)
         mAddedPointIndex = -1;
     });
 }
-
 } // namespace Norvane::JuceNorvaneLib

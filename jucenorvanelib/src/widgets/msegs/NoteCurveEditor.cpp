@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "widgets/ControlUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +16,6 @@ using namespace DeclarativeUI;
 
 namespace {
 constexpr const char* kLocation = "jucenorvanelib/src/widgets/NoteCurveEditor";
-
-juce::uint8 AlphaByte(float inAlpha)
-{
-    if (!(inAlpha > 0.0f))
-        return 0;
-    if (inAlpha >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8>(static_cast<int>(inAlpha * 255.996f));
-}
 } // namespace
 
 NoteCurveEditor::NoteCurveEditor(const std::string& inName, IParameterControllerGenerator* inGenerator,
@@ -355,5 +347,4 @@ void NoteCurveEditor::PaintBackground(juce::Graphics& g)
     }
     PaintEnvelope(g);
 }
-
 } // namespace Norvane::JuceNorvaneLib

@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "widgets/ControlUtils.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -29,15 +30,6 @@ int64_t FloorDiv(int64_t inA, int64_t inB)
 int64_t FloorMod(int64_t inA, int64_t inB)
 {
     return inA - FloorDiv(inA, inB) * inB;
-}
-
-juce::uint8 AlphaByte(float inAlpha)
-{
-    if (!(inAlpha > 0.0f))
-        return 0;
-    if (inAlpha >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8>(static_cast<int>(inAlpha * 255.996f));
 }
 } // namespace
 
@@ -782,5 +774,4 @@ void SyncableTimeRuler::PaintBackground(juce::Graphics& g)
     else
         TimeRuler::PaintBackground(g);
 }
-
 } // namespace Norvane::JuceNorvaneLib
