@@ -30,6 +30,7 @@
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
+#include "Project/ProjectViews.h"
 
 #include "PlaylistEntries.h"
 
@@ -81,9 +82,6 @@ const std::set<std::string> kNotBuiltYet = {
     "voicemodulator",
     "dynalist",
     "vocalfilter", "modulemanager",
-    // Playlists and concerts
-    "project-save-popup", "project-list",
-    "project-panel", "project-draganddrop",
 };
 
 // One widget of the gallery: its element name, its title and its family.
@@ -518,6 +516,16 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     live->setSize(140, live->getHeight());
     live->Rebuild();
     live->GetPlaylistController()->SetCurrentIndex(2, false, true);
+    // The concerts: two saved, the second current and changed since.
+    auto* concertList = dynamic_cast<Norvane::JuceNorvaneLib::ProjectList*>(builder.FindComponent("Project List"));
+    ASSERT_NE(concertList, nullptr);
+    if (Norvane::JuceNorvaneLib::ProjectManager* concerts = concertList->GetManager())
+    {
+        concerts->SaveProject("Spring Tour");
+        concerts->SaveProject("Jazz Club");
+        concerts->SetModified(true);
+        concertList->Refresh();
+    }
     auto* open = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("PWE Open"));
     ASSERT_NE(open, nullptr);
     open->SetToggleState(true);
