@@ -246,7 +246,7 @@ TEST_F(ConcertManager, NamesFollowTheListFileAndAHandPlacedArchiveComesLast)
     EXPECT_FALSE(Concerts().IsProjectNameFree("alpha"));
     EXPECT_TRUE(Concerts().IsProjectNameFree("Gamma"));
     // Names that are no plain file name are refused.
-    for (const std::string name : {"", ".", "..", "a/b", "a\\b", std::string("a\0b", 3)})
+    for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", std::string("a\0b", 3)})
         EXPECT_FALSE(Concerts().SaveProject(name)) << name;
     EXPECT_FALSE(fs::exists(Projects().parent_path() / "b.tbconcert"));
 }
