@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -181,23 +182,40 @@ TEST_F(ConcertManager, AFailedSaveKeepsTheOldArchive)
     ASSERT_TRUE(Concerts().SaveProject("Spring"));
     const fs::path archive = Concerts().GetProjectFilePath("Spring");
     const std::string before = ReadBytes(archive);
+    const fs::path gig = fs::path(Playlists().GetPlaylistsFolder()) / "Gig";
 
-    // A large song makes the new archive outgrow the file size limit set for the save.
-    WriteBytes(fs::path(Playlists().GetPlaylistsFolder()) / "Gig" / "big.bin", std::string(256 * 1024, 'x'));
-    struct rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 128 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const bool saved = Concerts().SaveProject("Spring");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // Writes are limited to 128 KiB during the save. Four incompressible files below the limit copy
+    // well but make the archive outgrow it; one file above the limit cannot even be copied.
+    std::mt19937 random(7);
+    std::string noise(48 * 1024, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+        {{"a.bin", noise}, {"b.bin", noise + "b"}, {"c.bin", noise + "c"}, {"d.bin", noise + "d"}},
+        {{"big.bin", std::string(256 * 1024, 'x')}},
+    };
+    for (const auto& files : cases)
+    {
+        for (const auto& [name, bytes] : files)
+            WriteBytes(gig / name, bytes);
+        struct rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = 128 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const bool saved = Concerts().SaveProject("Spring");
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
 
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadBytes(archive), before);
-    for (const fs::directory_entry& entry : fs::directory_iterator(Projects()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_FALSE(saved) << files.front().first;
+        EXPECT_EQ(ReadBytes(archive), before) << files.front().first;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Projects()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_FALSE(fs::exists(Projects() / "tmp")) << files.front().first;
+        for (const auto& [name, bytes] : files)
+            fs::remove(gig / name);
+    }
 }
 
 TEST_F(ConcertManager, HostileArchivesWriteNothingOutsideAndKeepThePlaylists)

@@ -138,7 +138,8 @@ TEST_F(ConcertViews, TheListButtonNamesTheConcertShortenedAndMarkedWhenChanged)
 {
     Button* button = mPanel->GetListButton();
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->GetText(), ProjectManager::kNoProjectLabel);
+    // Nothing is saved yet: the changes count as unsaved.
+    EXPECT_EQ(button->GetText(), std::string(ProjectManager::kNoProjectLabel) + "*");
     ASSERT_TRUE(Concerts()->SaveProject("Twenty Three Characters"));
     EXPECT_EQ(button->GetText(), "Twenty Three Charac...");
     Concerts()->SetModified(true);

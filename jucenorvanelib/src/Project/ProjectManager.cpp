@@ -493,10 +493,12 @@ bool ProjectManager::SaveProject(const std::string& inName)
         for (IProjectResource* resource : mResources)
             resource->CopyProjectFolder(staging);
     }
-    catch (...)
+    catch (const std::exception& e)
     {
+        // An archive without the playlists would replace a good one: the old archive stays.
+        NLOG(kCategory, kLogError, "Cannot save project ", inName, ": ", e.what());
         CleanTempFolder();
-        throw;
+        return false;
     }
     const std::string entry = inName + kExtension;
     const bool written = CompressFolder(entry, staging, std::string());
@@ -611,19 +613,29 @@ bool ProjectManager::LoadStep(const std::string& inName)
         NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive holds no concert");
         return false;
     }
+    // An archive that does not give back every resource is not loaded: the concert is not made current.
+    bool restored = true;
     for (IProjectResource* resource : mResources)
     {
         try
         {
-            resource->RestoreProjectFolder((top / U8(resource->GetPath()).filename()).u8string());
+            restored = resource->RestoreProjectFolder((top / U8(resource->GetPath()).filename()).u8string()) &&
+                       restored;
         }
         catch (const std::out_of_range&)
         {
             NLOG(kCategory, kLogWarning, "Error in project openning: ", resource->GetFileName(),
                  " not found in archive.");
+            restored = false;
         }
     }
     std::error_code error;
+    if (!restored)
+    {
+        fs::remove_all(unpack, error);
+        NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive is incomplete");
+        return false;
+    }
     fs::remove_all(unpack, error);
     if (error)
         NLOG(kCategory, kLogWarning, "Cannot remove folder ", unpack.u8string(), ": Unknown Error");
