@@ -423,6 +423,9 @@ TEST_F(ConcertManager, TheBundledDemoIsCopiedIntoTheUserFolderAndListedOnFirstUs
     const fs::path bundled = fs::path(mFolder.Path()) / "bundle" / "Demo Concert.tbconcert";
     WriteZip(bundled, {{"Demo Concert.tbconcert/", ""}, {"Demo Concert.tbconcert/Playlist/", ""}});
     const std::string bytes = ReadBytes(bundled);
+    // The concert list has already made the (empty) projects folder.
+    EXPECT_TRUE(Concerts().GetProjectNames().empty());
+    ASSERT_TRUE(fs::is_directory(Projects()));
     Concerts().InstallFactoryDemo(bundled.string());
     EXPECT_EQ(ReadBytes(Concerts().GetFactoryDemoPath()), bytes);
     EXPECT_EQ(Concerts().GetProjectNames(), (std::vector<std::string>{"Demo Concert"}));

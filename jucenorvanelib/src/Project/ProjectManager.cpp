@@ -788,8 +788,9 @@ void ProjectManager::InstallFactoryDemo(const std::string& inBundledDemoPath)
     std::error_code error;
     if (inBundledDemoPath.empty() || !fs::is_regular_file(U8(inBundledDemoPath), error) || ExistsNoFollow(factory))
         return;
-    // A user folder without concerts yet starts with the demo among them.
-    const bool firstUse = !ExistsNoFollow(U8(GetProjectsFolder()));
+    // A user folder without concerts yet starts with the demo among them. The projects folder may
+    // already be there (the concert list makes it); the list file is not before a concert is kept.
+    const bool firstUse = !ExistsNoFollow(U8(GetProjectsFolder()) / kInfoFile);
     fs::create_directories(factory.parent_path(), error);
     if (!error)
         fs::copy_file(U8(inBundledDemoPath), factory, fs::copy_options::none, error);

@@ -15,6 +15,7 @@
 #include "widgets/TextBox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <stdexcept>
 
@@ -221,7 +222,7 @@ void ProjectItemComponent::resized()
     DUI::SmartComponent::resized();
     const float scale = GetScale();
     juce::Font font = GetFont();
-    font.setHeight(std::max(1.0f, std::round(20.0f * scale)));
+    font.setHeight(std::max(1.0f, std::round(20.0f * scale * mTextScale)));
     SetFont(font);
 }
 
@@ -256,6 +257,8 @@ ProjectList* ProjectList::Create(rapidxml::xml_node<char>* inNode, const std::st
     list->mTextHoverColour = NColour::GetColourAttribute("text-hover-color", inNode, style, list->mTextHoverColour, ioContext);
     list->mTextActiveColour =
         NColour::GetColourAttribute("text-active-color", inNode, style, list->mTextActiveColour, ioContext);
+    if (const auto* rowHeight = inNode->first_attribute("row-height"))
+        list->mRowHeight = std::max(1, std::atoi(rowHeight->value()));
     return list.release();
 }
 
@@ -284,10 +287,11 @@ void ProjectList::Refresh()
     RemoveAllItems();
     ClearSelection();
     const std::vector<std::string> names = mManager->GetProjectNames();
-    const int rowHeight = static_cast<int>(static_cast<float>(kRowHeight) * GetScale());
+    const int rowHeight = static_cast<int>(static_cast<float>(mRowHeight) * GetScale());
     for (size_t i = 0; i < names.size(); ++i)
     {
         auto* row = new ProjectItemComponent(names[i], mTextColour, mTextActiveColour, mTextHoverColour);
+        row->SetTextScale(static_cast<float>(mRowHeight) / static_cast<float>(kRowHeight));
         AddItem(row);
         row->setSize(getWidth(), rowHeight);
         row->SetText("Concert " + std::to_string(i + 1) + " - " + names[i]);
@@ -323,7 +327,7 @@ bool ProjectList::SelectProject(const std::string& inName)
 void ProjectList::resized()
 {
     SCList::resized();
-    const int rowHeight = static_cast<int>(static_cast<float>(kRowHeight) * GetScale());
+    const int rowHeight = static_cast<int>(static_cast<float>(mRowHeight) * GetScale());
     for (int i = 0; i < static_cast<int>(GetItemCount()); ++i)
         if (DUI::SmartComponent* row = GetItem(i))
             row->setSize(std::max(0, getWidth() - 1), rowHeight);

@@ -90,6 +90,8 @@ public:
     void SetActive(bool inActive);
     bool IsActive() const { return mActiveFlag; }
     const std::string& GetProjectName() const { return mProjectName; }
+    // The text grows with the list's row height (the default row gives the default text size).
+    void SetTextScale(float inTextScale) { mTextScale = inTextScale; }
     void mouseEnter(const juce::MouseEvent& inEvent) override;
     void mouseExit(const juce::MouseEvent& inEvent) override;
     void resized() override;
@@ -101,6 +103,7 @@ private:
     juce::Colour mActive;
     juce::Colour mHover;
     bool mActiveFlag = false;
+    float mTextScale = 1.0f;
 };
 
 // The list of saved concerts, in the order of the list file; the current one marked. A click loads
@@ -113,7 +116,8 @@ public:
 
     ProjectList(const std::string& inName, IPresetManager* inPresets);
     ~ProjectList() override;
-    // "project-list": "separator-color", "text-hover-color", "text-active-color".
+    // "project-list": "separator-color", "text-hover-color", "text-active-color", "row-height" (before
+    // scaling, 96 when absent).
     static ProjectList* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                DeclarativeUI::UIBuilderContext& ioContext, IPresetManager* inPresets);
 
@@ -147,6 +151,7 @@ private:
     std::string mCurrentName;
     ProjectManager* mManager = nullptr;
     MessagePopup* mMessagePopup = nullptr;
+    int mRowHeight = kRowHeight;
     DeclarativeUI::SignalVoid mSigOpenPlaylistView;
     DeclarativeUI::SignalVoid mSigClosePlaylistView;
     DeclarativeUI::SignalVoid mSigGoOnStage;
