@@ -190,7 +190,7 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "notecurveeditor") // the note and curve parameters
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
-                     refused == "presetbrowser" ||
+                     refused == "presetbrowser" || refused == "project-list" || refused == "project-panel" ||
                      refused == "preset-viewer")
                 EXPECT_NE(std::string(inError.what()).find("The preset Browser Controller hasn't been created yet"),
                           std::string::npos)

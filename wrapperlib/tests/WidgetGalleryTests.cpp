@@ -31,6 +31,7 @@
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
+#include "Project/ProjectViews.h"
 
 #include "PlaylistEntries.h"
 
@@ -77,9 +78,6 @@ const std::set<std::string> kNotBuiltYet = {
     "browsablevelocityeditor",
     // Meters, panels, routing and EQ
     "voicemodulator",
-    // Playlists and concerts
-    "project-save-popup", "project-list",
-    "project-panel", "project-draganddrop",
 };
 
 // One widget of the gallery: its element name, its title and its family.
@@ -548,6 +546,16 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     live->setSize(140, live->getHeight());
     live->Rebuild();
     live->GetPlaylistController()->SetCurrentIndex(2, false, true);
+    // The concerts: two saved, the second current and changed since.
+    auto* concertList = dynamic_cast<Norvane::JuceNorvaneLib::ProjectList*>(builder.FindComponent("Project List"));
+    ASSERT_NE(concertList, nullptr);
+    if (Norvane::JuceNorvaneLib::ProjectManager* concerts = concertList->GetManager())
+    {
+        concerts->SaveProject("Spring Tour");
+        concerts->SaveProject("Jazz Club");
+        concerts->SetModified(true);
+        concertList->Refresh();
+    }
     auto* open = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("PWE Open"));
     ASSERT_NE(open, nullptr);
     open->SetToggleState(true);

@@ -364,14 +364,14 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
 
     // ---- Playlists and concerts ----
     case "playlist-workflow-enhancer"_element: return PlaylistWorkflowEnhancer::Create(e, t, x);
-    case "project-save-popup"_element: return ProjectSavePopup::Create(e, t);
+    case "project-save-popup"_element: return ProjectSavePopup::Create(e, t, x);
     case "playlistcomponent"_element:
         RequireBrowserController(c.mPresets);
         return PlaylistComponent::Create(e, t, x, &c.mPresets->GetPresetBrowserController(), 0);
     case "liveplaylistpanel"_element:
         RequireBrowserController(c.mPresets);
         return PlaylistLivePanel::Create(e, t, x, &c.mPresets->GetPresetBrowserController());
-    case "project-list"_element: return new ProjectList(t, c.mPresets);
+    case "project-list"_element: return ProjectList::Create(e, t, x, c.mPresets);
     case "project-panel"_element: return new ProjectComponent(t, c.mPresets);
     case "project-draganddrop"_element: return new ProjectDragAndDropHelper(t);
 

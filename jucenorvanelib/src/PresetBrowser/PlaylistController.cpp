@@ -1,4 +1,5 @@
 #include "PresetBrowser/PlaylistController.h"
+#include "Project/ProjectManager.h"
 
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/PlaylistComponent.h"
@@ -194,6 +195,8 @@ void PlaylistController::Reload()
     // that is gone leaves no current entry.
     if (!currentPath.empty())
         SetCurrentIndex(FindEntryByPath(currentPath), false, true);
+    if (ProjectManager* concerts = mBrowserController ? mBrowserController->GetProjectManager() : nullptr)
+        concerts->SetModified(true);
 }
 
 // ---- Lookups ----

@@ -136,6 +136,11 @@ public:
     int32_t ConvertLegacyPlaylists(const std::vector<SPlaylistInfo>& inPlaylists);
     void BackupPlaylistFile();
     void ClearPlaylistsInDB();
+    // Reads the playlist file (put back by a concert load) into the database and the views; false
+    // (logged) when it cannot be read, the database then as it was.
+    bool ReloadFromFile();
+    // A new concert: no playlists in the database and the file; the file before is kept as backup.
+    void StartWithNoPlaylists();
 
     // ---- Song slots: rewriting slots, removing songs, renumbering, positions ----
 

@@ -11,6 +11,7 @@
 #include "Preset/ReplacingFileWriter.h"
 #include "PresetBrowser/CopyFolder.h"
 #include "PresetBrowser/Database.h"
+#include "PresetBrowser/FolderArchive.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "ZipFile.h"
 #include "xml_tools.h"
@@ -61,6 +62,25 @@ void RemoveAllIfExists(const fs::path& inPath)
         NLOG("playlist", kLogWarning, "Could not remove ", inPath.string(), ": ", error.message());
 }
 
+// Writes the staging folder as the archive (its top folder named like the archive file), then
+// removes the staging folder.
+// False when the archive could not be written.
+bool ZipStagingFolder(const fs::path& inStaging, const std::string& inArchivePath)
+{
+    zip::ZipFile zip;
+    AddFolderToZip(zip, inStaging, fs::path(inArchivePath).filename().string());
+    std::ostringstream bytes;
+    zip.Write(bytes);
+    std::string error;
+    const bool written = ReplaceFileContent(inArchivePath, bytes.str(), error);
+    if (!written)
+        NLOG("playlist", kLogError, "Could not write the playlist archive ", inArchivePath, ": ", error);
+    RemoveAllIfExists(inStaging);
+    return written;
+}
+
+} // namespace
+
 // Adds a folder and, below it, everything it holds (folders first by name order, links left out).
 void AddFolderToZip(zip::ZipFile& ioZip, const fs::path& inFolder, const std::string& inEntryName)
 {
@@ -85,26 +105,9 @@ void AddFolderToZip(zip::ZipFile& ioZip, const fs::path& inFolder, const std::st
     }
 }
 
-// Writes the staging folder as the archive (its top folder named like the archive file), then
-// removes the staging folder.
-// False when the archive could not be written.
-bool ZipStagingFolder(const fs::path& inStaging, const std::string& inArchivePath)
-{
-    zip::ZipFile zip;
-    AddFolderToZip(zip, inStaging, fs::path(inArchivePath).filename().string());
-    std::ostringstream bytes;
-    zip.Write(bytes);
-    std::string error;
-    const bool written = ReplaceFileContent(inArchivePath, bytes.str(), error);
-    if (!written)
-        NLOG("playlist", kLogError, "Could not write the playlist archive ", inArchivePath, ": ", error);
-    RemoveAllIfExists(inStaging);
-    return written;
-}
-
 // The content of an entry: stored as it is, or inflated; std::runtime_error when it is neither,
 // or when the result does not match the recorded size and checksum.
-std::string EntryContent(const zip::ZipDirectoryEntry& inEntry, const std::string& inData)
+static std::string EntryContent(const zip::ZipDirectoryEntry& inEntry, const std::string& inData)
 {
     std::string content;
     if (inEntry.mCompressionMethod == kStored)
@@ -179,8 +182,6 @@ void UnpackArchive(const std::string& inArchivePath, const fs::path& inFolder)
             throw std::runtime_error("cannot write " + checked.string() + ": " + error);
     }
 }
-
-} // namespace
 
 void CopyFolder(const fs::path& inSource, const fs::path& inDestination)
 {

@@ -1,5 +1,6 @@
 #include "PresetBrowser/PlaylistController.h"
 
+#include "Project/ProjectManager.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/PlaylistComponent.h"
@@ -30,6 +31,7 @@ namespace {
 
 const char* const kPlaylistFileName = "plugin.concert.xml";
 const char* const kLegacyFileName = "plugin.playlist.xml";
+const char* const kLegacyConcertName = "Tonebay 3 Playlists";
 
 std::mutex sConfFileMutex;
 
@@ -180,10 +182,16 @@ void PlaylistController::Init()
     ++mInitCount;
     if (sPlaylistConfFile.empty())
         InitPlaylistFilePath();
+    ProjectManager* concerts = mBrowserController ? mBrowserController->GetProjectManager() : nullptr;
     if (!Exists(sPlaylistConfFile))
     {
         ClearPlaylistsInDB();
-        SaveToFile(false);
+        // The playlists come back from the current concert's archive before the file is written.
+        const std::string current = concerts ? concerts->ReadCurrentProjectName() : std::string();
+        if (!current.empty() && concerts->LoadProject(current, true, true) && Exists(sPlaylistConfFile))
+            mFileRead = true;
+        else
+            SaveToFile(false);
     }
     std::vector<SPlaylistInfo> playlists;
     if (!ParseFromFile(playlists, std::string()))
@@ -201,9 +209,44 @@ void PlaylistController::Init()
     }
     mFileRead = true;
     RefreshViews();
+    if (!mStartupDone && concerts)
+        concerts->SetModified(concerts->CheckModified());
     mStartupDone = true;
     if (mPlaylistComponent)
         mPlaylistComponent->EnableFoldPlaylistsFilter();
+}
+
+bool PlaylistController::ReloadFromFile()
+{
+    if (sPlaylistConfFile.empty())
+        InitPlaylistFilePath();
+    std::vector<SPlaylistInfo> playlists;
+    if (!Exists(sPlaylistConfFile) || !ParseFromFile(playlists, std::string()))
+    {
+        NLOG("init", kLogError, "Failed to parse playlist file.");
+        return false;
+    }
+    ClearPlaylistsInDB();
+    if (!LoadFromFileIntoDB(playlists))
+    {
+        NLOG("init", kLogError, "Failed to insert playlist file into DB.");
+        return false;
+    }
+    mFileRead = true;
+    RefreshViews();
+    return true;
+}
+
+void PlaylistController::StartWithNoPlaylists()
+{
+    if (sPlaylistConfFile.empty())
+        InitPlaylistFilePath();
+    if (Exists(sPlaylistConfFile))
+        BackupPlaylistFile();
+    ClearPlaylistsInDB();
+    mFileRead = true;
+    SaveToFile(false);
+    Reload();
 }
 
 bool PlaylistController::LoadLegacyPlaylists()
@@ -231,6 +274,10 @@ bool PlaylistController::LoadLegacyPlaylists()
         }
         if (converted == 0)
             return false;
+        // The converted playlists become a concert of their own when none is current.
+        ProjectManager* concerts = mBrowserController ? mBrowserController->GetProjectManager() : nullptr;
+        if (concerts && concerts->GetCurrentProjectName().empty() && concerts->IsProjectNameFree(kLegacyConcertName))
+            concerts->SaveProject(kLegacyConcertName);
     }
     Reload();
     return true;

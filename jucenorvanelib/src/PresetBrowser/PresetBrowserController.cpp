@@ -2,6 +2,8 @@
 
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/InstrumentVariations.h"
+#include "Project/PlaylistProjectResource.h"
+#include "Project/ProjectManager.h"
 #include "juce/MessageThreadTimer.h"
 
 #include "Params/InstrumentIds.h"
@@ -37,6 +39,13 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
     , mCurrentInstrumentIndex(static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()))
     , mInBrowserGroup(InstrumentIds::IsCurrentInstrumentInBrowserGroup())
 {
+    const std::string user = Norvane::Resources::GetInstance()->GetUserFolder();
+    if (!user.empty())
+    {
+        mPlaylistResource = std::make_unique<PlaylistProjectResource>(mPlaylistController);
+        mProjectManager = std::make_unique<ProjectManager>(user + "/User", &mPlaylistController);
+        mProjectManager->AddResource(mPlaylistResource.get());
+    }
     InstallInstrumentVariations();
     if (inFlag2 && mModel.GetDatabase().IsUsable())
         MigrateFavorites();

@@ -34,6 +34,8 @@ class KeyPress;
 namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
+class ProjectManager;
+class PlaylistProjectResource;
 class PresetBrowserView;
 class BrowserToolbarPresetView;
 
@@ -116,6 +118,9 @@ public:
     bool GetBrowserFlag(int inIndex) const;
 
     PlaylistController& GetPlaylistController() { return mPlaylistController; }
+    // The concerts of this browser, rooted in the user folder's "User"; null while the user folder
+    // is not known.
+    virtual ProjectManager* GetProjectManager() { return mProjectManager.get(); }
 
     // Whether the hardware browse controls walk the filter list rather than the preset list.
     bool IsBrowsingFilters() const { return mBrowsingFilters; }
@@ -636,6 +641,9 @@ private:
     FilterCharacteristicsController mCharacteristicsController;
     SmartFilledController mVariationsController;
     PlaylistController mPlaylistController;
+    // The concerts and the playlists as they keep them (destroyed before the playlist controller).
+    std::unique_ptr<PlaylistProjectResource> mPlaylistResource;
+    std::unique_ptr<ProjectManager> mProjectManager;
     FilterTagsController mTagsController;
 
     // Search and sort.

@@ -6,6 +6,8 @@
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetLoader.h"
+#include "Project/ProjectManager.h"
+#include "Resources.h"
 
 #include "Params/InstrumentIds.h"
 
@@ -388,6 +390,15 @@ void PresetBrowserController::InitPlaylistAndProjects()
         if (!mPlaylistController.LoadLegacyPlaylists())
             OnLegacyPlaylistMissing();
         mPresetManager->SetGuiValue(kLegacyPlaylistValue, 1.0f);
+    }
+    if (mProjectManager && !mPlaylistController.IsStartupDone())
+    {
+        const std::string resources = Norvane::Resources::GetInstance()->GetResourcesFolder();
+        if (!resources.empty())
+            mProjectManager->InstallFactoryDemo(
+                (std::filesystem::u8path(resources) / "concerts" / "Demo Concert.tbconcert").u8string());
+        if (mProjectManager->GetCurrentProjectName().empty())
+            mProjectManager->ResumeCurrentProject();
     }
     mPlaylistController.Init();
 }

@@ -1,0 +1,811 @@
+#include "Project/ProjectManager.h"
+
+#include "CLog.h"
+#include "Preset/PresetSampleFiles.h"
+#include "Preset/ReplacingFileWriter.h"
+#include "PresetBrowser/CopyFolder.h"
+#include "PresetBrowser/FolderArchive.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "ZipFile.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCategory = "internal";
+constexpr const char* kProjectsFolder = "projects";
+constexpr const char* kInfoFile = "project_info.xml";
+constexpr const char* kTempFolder = "tmp";
+constexpr const char* kUnpackFolder = "tmp_loadproject";
+constexpr const char* kReservedFolder = "reserved";
+
+fs::path U8(const std::string& inPath)
+{
+    return fs::u8path(inPath);
+}
+
+bool ExistsNoFollow(const fs::path& inPath)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(inPath, error));
+}
+
+std::string Now()
+{
+    return std::to_string(static_cast<long long>(std::time(nullptr)));
+}
+
+std::string Lower(std::string inText)
+{
+    std::transform(inText.begin(), inText.end(), inText.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return inText;
+}
+
+// The element's attribute, "" when absent.
+std::string AttributeOf(const xml_tools::Node* inNode, const char* inName)
+{
+    const xml_tools::Attribute* attribute = inNode->first_attribute(inName);
+    return attribute ? std::string(attribute->value(), attribute->value_size()) : std::string();
+}
+
+// The name of a directory entry whose extension is exactly the archive's, less that extension.
+bool ProjectNameOf(const fs::path& inEntry, std::string& outName)
+{
+    const std::string extension = ProjectManager::kExtension;
+    const std::string last = inEntry.filename().u8string();
+    if (inEntry.extension().u8string() != extension || last.size() <= extension.size())
+        return false;
+    outName = last.substr(0, last.size() - extension.size());
+    return true;
+}
+
+// Entry name -> content of an archive; empty when it cannot be read.
+std::map<std::string, std::string> ArchiveContent(const std::string& inPath)
+{
+    std::ifstream stream(U8(inPath), std::ios::binary);
+    if (!stream)
+        return {};
+    try
+    {
+        zip::ZipFile zip;
+        zip.Read(stream);
+        return zip.GetData();
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
+} // namespace
+
+// ---- Resources ----
+
+void IProjectResource::CopyProjectFolder(const std::string& inDestinationFolder)
+{
+    PrepareForCopy(inDestinationFolder);
+    const fs::path source = U8(GetPath());
+    const fs::path destination = U8(inDestinationFolder);
+    std::error_code error;
+    if (!fs::exists(source, error) || !fs::exists(destination, error))
+    {
+        NLOG(kCategory, kLogWarning, "Cannot save project: Cannot copy ", source.generic_u8string());
+        return;
+    }
+    if (fs::is_directory(source, error))
+        CopyFolder(source, destination / source.filename());
+    else
+        fs::copy_file(source, destination / U8(GetFileName()), fs::copy_options::overwrite_existing, error);
+    if (error)
+        NLOG(kCategory, kLogWarning, "Cannot save project: Cannot copy ", source.generic_u8string(), " - ",
+             error.message());
+}
+
+bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
+{
+    const fs::path target = U8(GetPath());
+    const fs::path source = U8(inSourcePath);
+    std::error_code error;
+    // The resource stays as it is unless the archive holds its replacement.
+    if (!ExistsNoFollow(source))
+    {
+        NLOG(kCategory, kLogWarning, "Error while restoring project file. The project is corupted.");
+        return false;
+    }
+    if (fs::is_directory(fs::symlink_status(source, error)))
+    {
+        // The copy is made whole beside the resource first; only then does the resource go.
+        const fs::path staged = target.parent_path() / U8(target.filename().u8string() + ".restore");
+        try
+        {
+            if (ExistsNoFollow(staged))
+                fs::remove_all(staged);
+            CopyFolder(source, staged);
+            if (ExistsNoFollow(target))
+                fs::remove_all(target);
+            fs::rename(staged, target);
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            fs::remove_all(staged, error);
+            NLOG(kCategory, kLogWarning, "Error while restoring project file: ", e.what());
+            return false;
+        }
+    }
+    if (fs::is_directory(fs::symlink_status(target, error)))
+    {
+        NLOG(kCategory, kLogWarning, "Error while restoring project file: ", target.u8string(),
+             " is a folder, the archive holds a file");
+        return false;
+    }
+    // A file: copied beside the target, then renamed over it.
+    const fs::path staged = target.parent_path() / U8(target.filename().u8string() + ".restore");
+    fs::create_directories(target.parent_path(), error);
+    error.clear();
+    fs::copy_file(source, staged, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(staged, target, error);
+    if (error)
+    {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        NLOG(kCategory, kLogWarning, "Error while restoring project file: ", error.message());
+        return false;
+    }
+    return true;
+}
+
+// ---- Manager ----
+
+ProjectManager::ProjectManager(std::string inRootFolder, PlaylistController* inPlaylists)
+    : mRootFolder(std::move(inRootFolder))
+    , mPlaylists(inPlaylists)
+{
+}
+
+void ProjectManager::RemoveResource(IProjectResource* inResource)
+{
+    mResources.erase(std::remove(mResources.begin(), mResources.end(), inResource), mResources.end());
+}
+
+bool ProjectManager::IsSafeProjectName(const std::string& inName)
+{
+    return !inName.empty() && inName != "." && inName != ".." &&
+           inName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string ProjectManager::GetProjectsFolder() const
+{
+    return (U8(mRootFolder) / kProjectsFolder).generic_u8string();
+}
+
+std::string ProjectManager::GetTempFolder() const
+{
+    return (U8(GetProjectsFolder()) / kTempFolder).generic_u8string();
+}
+
+std::string ProjectManager::GetProjectFilePath(const std::string& inName) const
+{
+    return (U8(GetProjectsFolder()) / U8(inName + kExtension)).u8string();
+}
+
+std::string ProjectManager::GetFactoryDemoPath() const
+{
+    return (U8(GetProjectsFolder()) / kReservedFolder / U8(std::string(kDemoName) + kExtension)).u8string();
+}
+
+std::string ProjectManager::GetSetAsideDemoPath() const
+{
+    return (U8(GetProjectsFolder()) / kReservedFolder / U8(std::string(kDemoName) + "_tmp" + kExtension)).u8string();
+}
+
+std::vector<std::string> ProjectManager::GetProjectNames()
+{
+    std::vector<std::string> names;
+    const fs::path folder = U8(GetProjectsFolder());
+    try
+    {
+        std::error_code error;
+        const fs::file_status status = fs::status(folder, error);
+        if (error || !fs::exists(status))
+        {
+            NLOG(kCategory, kLogWarning, "Project folder does not exist, a new one will be created : ",
+                 folder.generic_u8string());
+            fs::create_directory(folder);
+            return names;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            std::string name;
+            if (ProjectNameOf(entry.path(), name))
+                names.push_back(name);
+        }
+        const std::vector<ProjectInfoEntry> entries = ReadProjectInfo();
+        size_t position = 0;
+        for (const ProjectInfoEntry& entry : entries)
+        {
+            if (position >= names.size())
+                break;
+            const auto found = std::find(names.begin() + static_cast<std::ptrdiff_t>(position), names.end(), entry.name);
+            if (found != names.end())
+                std::iter_swap(found, names.begin() + static_cast<std::ptrdiff_t>(position++));
+        }
+        std::vector<ProjectInfoEntry> updated = entries;
+        bool appended = false;
+        for (const std::string& name : names)
+            if (std::none_of(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == name; }))
+            {
+                updated.push_back({name, std::string()});
+                appended = true;
+            }
+        if (appended)
+            WriteProjectInfo(updated);
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        NLOG(kCategory, kLogError, "Failed to find/create project directory: ", e.what());
+    }
+    return names;
+}
+
+bool ProjectManager::IsProjectNameFree(const std::string& inName)
+{
+    const std::string candidate = Lower(inName);
+    for (const std::string& name : GetProjectNames())
+        if (Lower(name) == candidate)
+            return false;
+    return true;
+}
+
+std::vector<ProjectInfoEntry> ProjectManager::ReadProjectInfo()
+{
+    std::vector<ProjectInfoEntry> entries;
+    xml_tools::Document document;
+    std::string buffer;
+    const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
+    if (!ExistsNoFollow(U8(path)) || !xml_tools::LoadFile(path, &document, buffer))
+        return entries;
+    const xml_tools::Node* root = document.first_node("rootnode");
+    if (!root)
+        return entries;
+    for (const xml_tools::Node* node = root->first_node("project"); node; node = node->next_sibling("project"))
+    {
+        ProjectInfoEntry entry{AttributeOf(node, "name"), AttributeOf(node, "date")};
+        if (!entry.name.empty() && !entry.date.empty())
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool ProjectManager::WriteProjectInfo(const std::vector<ProjectInfoEntry>& inEntries)
+{
+    xml_tools::Document document;
+    xml_tools::Node* root = xml_tools::CreateDocument(&document);
+    if (!root)
+        return false;
+    for (const ProjectInfoEntry& entry : inEntries)
+        xml_tools::CreateNodeWithAttributes(&document, "project", root, "name", entry.name, "date", entry.date);
+    xml_tools::Node* current = xml_tools::CreateNode(&document, "current", root);
+    xml_tools::AppendAttribute(current, "name", mCurrentProjectName);
+    std::error_code error;
+    fs::create_directories(U8(GetProjectsFolder()), error);
+    // Written whole to a temporary file, then renamed over the list file.
+    return xml_tools::SaveFile((U8(GetProjectsFolder()) / kInfoFile).u8string(), &document);
+}
+
+std::string ProjectManager::ReadCurrentProjectName()
+{
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
+        if (!ExistsNoFollow(U8(path)) || !xml_tools::LoadFile(path, &document, buffer))
+            return {};
+        const xml_tools::Node* root = document.first_node("rootnode");
+        const xml_tools::Node* current = root ? root->first_node("current") : nullptr;
+        return current ? AttributeOf(current, "name") : std::string();
+    }
+    catch (...)
+    {
+        NLOG(kCategory, kLogError, "Cannot parse project_info.xml file. File is corupted.");
+        return {};
+    }
+}
+
+void ProjectManager::UpdateProjectInfo(bool inTouchCurrentDate)
+{
+    std::vector<ProjectInfoEntry> entries;
+    bool found = false;
+    xml_tools::Document document;
+    std::string buffer;
+    const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
+    if (ExistsNoFollow(U8(path)) && xml_tools::LoadFile(path, &document, buffer))
+        if (const xml_tools::Node* root = document.first_node("rootnode"))
+            for (const xml_tools::Node* node = root->first_node("project"); node; node = node->next_sibling("project"))
+            {
+                ProjectInfoEntry entry{AttributeOf(node, "name"), AttributeOf(node, "date")};
+                if (entry.name == mCurrentProjectName)
+                {
+                    found = true;
+                    if (inTouchCurrentDate)
+                        entry.date = Now();
+                }
+                if (!entry.name.empty() && !entry.date.empty())
+                    entries.push_back(std::move(entry));
+            }
+    if (!found && !mCurrentProjectName.empty())
+        entries.push_back({mCurrentProjectName, Now()});
+    WriteProjectInfo(entries);
+}
+
+void ProjectManager::AddProjectInfoEntry(const std::string& inName)
+{
+    std::vector<ProjectInfoEntry> entries = ReadProjectInfo();
+    entries.push_back({inName, Now()});
+    WriteProjectInfo(entries);
+}
+
+bool ProjectManager::RemoveProjectInfoEntry(const std::string& inName)
+{
+    std::vector<ProjectInfoEntry> entries = ReadProjectInfo();
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == inName; });
+    if (found == entries.end())
+        return false;
+    entries.erase(found);
+    WriteProjectInfo(entries);
+    return true;
+}
+
+std::string ProjectManager::CreateTempFolder()
+{
+    const fs::path folder = U8(GetTempFolder());
+    try
+    {
+        fs::create_directories(folder.parent_path());
+        // One attempt to clear a staging folder left behind; one that cannot be removed stops here.
+        if (ExistsNoFollow(folder))
+            fs::remove_all(folder);
+        fs::create_directory(folder);
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        NLOG(kCategory, kLogError, "Cannot create temporary directory to save project files: ", e.what());
+        throw;
+    }
+    return folder.generic_u8string();
+}
+
+void ProjectManager::CleanTempFolder()
+{
+    std::error_code error;
+    const fs::path folder = U8(GetTempFolder());
+    if (ExistsNoFollow(folder))
+        fs::remove_all(folder, error);
+    if (error)
+        NLOG(kCategory, kLogError, "Cannot clean temporary project folder: ", error.message());
+}
+
+bool ProjectManager::CompressFolder(const std::string& inEntryName, const std::string& inSourceFolder,
+                                    std::string inArchiveFileName)
+{
+    if (inArchiveFileName.empty())
+        inArchiveFileName = inEntryName;
+    const fs::path source = U8(inSourceFolder);
+    const fs::path archive = source.parent_path() / U8(inArchiveFileName);
+    try
+    {
+        zip::ZipFile zip;
+        AddFolderToZip(zip, source, inEntryName);
+        std::ostringstream bytes;
+        zip.Write(bytes);
+        std::string error;
+        if (!ReplaceFileContent(archive.u8string(), bytes.str(), error))
+        {
+            NLOG(kCategory, kLogError, "Cannot write the concert archive ", archive.generic_u8string(), ": ", error);
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        NLOG(kCategory, kLogError, "Cannot write the concert archive ", archive.generic_u8string(), ": ", e.what());
+        return false;
+    }
+}
+
+std::string ProjectManager::ComputeFileMD5(const std::string& inPath)
+{
+    std::ifstream stream(U8(inPath), std::ios::binary);
+    std::istringstream nothing;
+    return stream ? WrapperLib::ComputeMD5Hex(stream) : WrapperLib::ComputeMD5Hex(nothing);
+}
+
+void ProjectManager::TellViews(const std::string& inName)
+{
+    if (mProjectComponent)
+        mProjectComponent->UpdateProjectName(inName);
+    if (mProjectList)
+        mProjectList->SetCurrentProject(inName);
+}
+
+void ProjectManager::SetModified(bool inModified)
+{
+    if (inModified == mModified)
+        return;
+    mModified = inModified;
+    TellViews(mCurrentProjectName);
+}
+
+bool ProjectManager::CheckModified()
+{
+    const std::string archive = GetProjectFilePath(mCurrentProjectName);
+    if (mCurrentProjectName.empty() || !ExistsNoFollow(U8(archive)))
+        return true;
+    const std::string staging = CreateTempFolder();
+    for (IProjectResource* resource : mResources)
+        resource->CopyProjectFolder(staging);
+    const std::string entry = mCurrentProjectName + kExtension;
+    const bool built = CompressFolder(entry, staging, entry + ".tmp");
+    CleanTempFolder();
+    const std::string rebuilt = archive + ".tmp";
+    if (!built)
+        return true;
+    // The archive records when each entry was added: the contents are compared, not the bytes.
+    const bool differs = ArchiveContent(rebuilt) != ArchiveContent(archive);
+    fs::remove(U8(rebuilt));
+    return differs;
+}
+
+bool ProjectManager::IsSaveQuestionDue()
+{
+    return mProjectComponent && !mCurrentProjectName.empty() && mModified && GetProjectNames().size() > 1 &&
+           !IsProjectNameFree(mCurrentProjectName);
+}
+
+bool ProjectManager::SaveProject(const std::string& inName)
+{
+    if (!IsSafeProjectName(inName))
+    {
+        NLOG(kCategory, kLogError, "Refused concert name \"", inName, "\"");
+        return false;
+    }
+    const std::string staging = CreateTempFolder();
+    mCurrentProjectName = inName;
+    TellViews(inName);
+    try
+    {
+        for (IProjectResource* resource : mResources)
+            resource->CopyProjectFolder(staging);
+    }
+    catch (const std::exception& e)
+    {
+        // An archive without the playlists would replace a good one: the old archive stays.
+        NLOG(kCategory, kLogError, "Cannot save project ", inName, ": ", e.what());
+        CleanTempFolder();
+        return false;
+    }
+    const std::string entry = inName + kExtension;
+    const bool written = CompressFolder(entry, staging, std::string());
+    CleanTempFolder();
+    if (!written)
+        return false;
+    UpdateProjectInfo(true);
+    NLOG(kCategory, kLogNotice, "Project ", inName, " successfully saved");
+    if (mProjectList)
+        mProjectList->Refresh();
+    if (mModified)
+    {
+        mModified = false;
+        TellViews(inName);
+    }
+    return true;
+}
+
+bool ProjectManager::NewProject(const std::string& inName)
+{
+    if (IsSaveQuestionDue())
+        mProjectComponent->AskToSave("Do you want to save changes on Concert " + mCurrentProjectName +
+                                         " before creating a new one ?",
+                                     [this, inName] { NewProjectStep(inName); });
+    else
+        NewProjectStep(inName);
+    if (mProjectList)
+        mProjectList->Refresh();
+    return true;
+}
+
+void ProjectManager::NewProjectStep(const std::string& inName)
+{
+    mCurrentProjectName = inName;
+    UpdateProjectInfo(false);
+    for (IProjectResource* resource : mResources)
+        resource->OnNewProject();
+    TellViews(inName);
+    if (!mCurrentProjectName.empty())
+        SaveProject(mCurrentProjectName);
+    if (mPlaylists)
+        mPlaylists->AddUntitledPlaylist();
+    if (!mCurrentProjectName.empty())
+        SaveProject(mCurrentProjectName);
+    if (mProjectList)
+        mProjectList->EmitOpenPlaylistView();
+}
+
+bool ProjectManager::LoadProject(const std::string& inName, bool inForceReload, bool inSkipSavePrompt)
+{
+    if (inName.empty() || (inName == mCurrentProjectName && !inForceReload))
+        return false;
+    if (!inSkipSavePrompt && IsSaveQuestionDue())
+    {
+        mProjectComponent->AskToSave("Do you want to save changes on Concert " + mCurrentProjectName +
+                                         " before closing it ?",
+                                     [this, inName] { LoadStep(inName); });
+        return true;
+    }
+    return LoadStep(inName);
+}
+
+bool ProjectManager::LoadStep(const std::string& inName)
+{
+    const std::string archive = GetProjectFilePath(inName);
+    if (!IsSafeProjectName(inName) || !ExistsNoFollow(U8(archive)))
+    {
+        NLOG(kCategory, kLogError, "Impossible to load project ", inName, ". File not found: ", archive);
+        return false;
+    }
+    const fs::path unpack = U8(archive).parent_path() / kUnpackFolder;
+    try
+    {
+        if (ExistsNoFollow(unpack))
+            fs::remove_all(unpack);
+        fs::create_directories(unpack);
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        NLOG(kCategory, kLogWarning, "Cannot remove folder ", unpack.u8string(), ": ", e.what());
+    }
+    try
+    {
+        UnpackArchive(archive, unpack);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": ", e.what());
+        return false;
+    }
+    const fs::path top = unpack / U8(inName + kExtension);
+    try
+    {
+        std::vector<fs::path> others;
+        for (const fs::directory_entry& entry : fs::directory_iterator(unpack))
+            if (entry.path().extension() == kExtension && entry.path().filename() != top.filename())
+                others.push_back(entry.path());
+        for (const fs::path& other : others)
+        {
+            if (ExistsNoFollow(top))
+                fs::remove_all(top);
+            fs::rename(other, top);
+        }
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        NLOG(kCategory, kLogWarning, "Cannot rename imported project folder: ", e.what());
+        return false;
+    }
+    if (!fs::is_directory(top))
+    {
+        NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive holds no concert");
+        return false;
+    }
+    // An archive that does not give back every resource is not loaded: the concert is not made current.
+    bool restored = true;
+    for (IProjectResource* resource : mResources)
+    {
+        try
+        {
+            restored = resource->RestoreProjectFolder((top / U8(resource->GetPath()).filename()).u8string()) &&
+                       restored;
+        }
+        catch (const std::out_of_range&)
+        {
+            NLOG(kCategory, kLogWarning, "Error in project openning: ", resource->GetFileName(),
+                 " not found in archive.");
+            restored = false;
+        }
+    }
+    std::error_code error;
+    if (!restored)
+    {
+        fs::remove_all(unpack, error);
+        NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive is incomplete");
+        return false;
+    }
+    fs::remove_all(unpack, error);
+    if (error)
+        NLOG(kCategory, kLogWarning, "Cannot remove folder ", unpack.u8string(), ": Unknown Error");
+    mCurrentProjectName = inName;
+    TellViews(inName);
+    UpdateProjectInfo(false);
+    for (IProjectResource* resource : mResources)
+        resource->OnProjectLoaded();
+    NLOG(kCategory, kLogNotice, "Project ", inName, " successfully loaded");
+    if (mProjectList)
+    {
+        mProjectList->Refresh();
+        mProjectList->EmitOpenPlaylistView();
+    }
+    if (mModified)
+    {
+        mModified = false;
+        TellViews(inName);
+    }
+    return true;
+}
+
+// ---- Import, export, delete, the demo concert ----
+
+bool ProjectManager::ImportProject(const std::string& inPath)
+{
+    const fs::path source = U8(inPath);
+    std::string base;
+    if (!ProjectNameOf(source, base) || !IsSafeProjectName(base))
+        return false;
+    std::string candidate = base;
+    for (int n = 1; !IsProjectNameFree(candidate); ++n)
+        candidate = base + " (" + std::to_string(n) + ")";
+    std::error_code error;
+    fs::copy_file(source, U8(GetProjectFilePath(candidate)), fs::copy_options::overwrite_existing, error);
+    if (error)
+    {
+        NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ":",
+             error.message());
+        return false;
+    }
+    AddProjectInfoEntry(candidate);
+    return true;
+}
+
+bool ProjectManager::ExportProject(const std::string& inName, const std::string& inDestination)
+{
+    if (mProjectComponent && mModified && ReadCurrentProjectName() == inName)
+    {
+        mProjectComponent->AskToSave("Do you want to save the current Concert before exporting ?",
+                                     [this, inName, inDestination] { ExportStep(inName, inDestination); });
+        return true;
+    }
+    ExportStep(inName, inDestination);
+    return true;
+}
+
+bool ProjectManager::ExportStep(const std::string& inName, const std::string& inDestination)
+{
+    const fs::path archive = U8(GetProjectFilePath(inName));
+    const fs::path destination = U8(inDestination);
+    if (!IsSafeProjectName(inName) || !fs::is_regular_file(archive) || !fs::is_directory(destination.parent_path()))
+        return false;
+    std::ifstream stream(archive, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    std::string error;
+    // The destination is replaced only once the copy is complete.
+    if (!stream || !ReplaceFileContent(destination.u8string(), bytes.str(), error))
+    {
+        NLOG(kCategory, kLogWarning, "Cannot export project ", inName, " to ", inDestination, ": ", error);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectManager::DeleteProject(const std::string& inName)
+{
+    const fs::path archive = U8(GetProjectFilePath(inName));
+    if (!IsSafeProjectName(inName) || !ExistsNoFollow(archive))
+        return false;
+    std::error_code error;
+    fs::remove_all(archive, error);
+    if (error)
+    {
+        NLOG(kCategory, kLogError, "Cannot delete project ", inName, ": ", error.message());
+        return false;
+    }
+    // Only the deleted concert stops being current: after a rename the new name stays.
+    if (inName == mCurrentProjectName)
+        mCurrentProjectName.clear();
+    if (!RemoveProjectInfoEntry(inName))
+        UpdateProjectInfo(false);
+    if (mProjectList)
+        mProjectList->Refresh();
+    return true;
+}
+
+bool ProjectManager::LoadDemoProject()
+{
+    const fs::path factory = U8(GetFactoryDemoPath());
+    if (!fs::is_regular_file(factory))
+        return false;
+    const fs::path user = U8(GetProjectFilePath(kDemoName));
+    const fs::path setAside = U8(GetSetAsideDemoPath());
+    // While the factory demo is loaded, the user's own demo is already set aside: it stays there,
+    // and the concert to come back to stays the one before the first demo load.
+    const bool alreadyLoaded = mDemoLoaded || ExistsNoFollow(setAside);
+    if (!alreadyLoaded)
+    {
+        mNameBeforeDemo = mCurrentProjectName;
+        if (ExistsNoFollow(user))
+            fs::rename(user, setAside);
+    }
+    else if (ExistsNoFollow(user))
+        fs::remove_all(user);
+    fs::copy_file(factory, user, fs::copy_options::none);
+    mDemoLoaded = true;
+    const bool result = LoadProject(kDemoName, true, true);
+    if (mProjectComponent && mPlaylists)
+        mPlaylists->SetCurrentIndex(1, false, false);
+    GetProjectNames();
+    return result;
+}
+
+void ProjectManager::RestoreUserDemoProject()
+{
+    if (mProjectList)
+        mProjectList->EmitClosePlaylistView();
+    DeleteProject(kDemoName);
+    const fs::path setAside = U8(GetSetAsideDemoPath());
+    if (ExistsNoFollow(setAside))
+        fs::rename(setAside, U8(GetProjectFilePath(kDemoName)));
+    mDemoLoaded = false;
+    const std::vector<std::string> names = GetProjectNames();
+    if (!mNameBeforeDemo.empty() && std::find(names.begin(), names.end(), mNameBeforeDemo) != names.end())
+        LoadProject(mNameBeforeDemo, true, true);
+}
+
+void ProjectManager::ResumeCurrentProject()
+{
+    const std::string name = ReadCurrentProjectName();
+    if (IsSafeProjectName(name) && ExistsNoFollow(U8(GetProjectFilePath(name))))
+        mCurrentProjectName = name;
+}
+
+void ProjectManager::InstallFactoryDemo(const std::string& inBundledDemoPath)
+{
+    const fs::path factory = U8(GetFactoryDemoPath());
+    std::error_code error;
+    if (inBundledDemoPath.empty() || !fs::is_regular_file(U8(inBundledDemoPath), error) || ExistsNoFollow(factory))
+        return;
+    // A user folder without concerts yet starts with the demo among them. The projects folder may
+    // already be there (the concert list makes it); the list file is not before a concert is kept.
+    const bool firstUse = !ExistsNoFollow(U8(GetProjectsFolder()) / kInfoFile);
+    fs::create_directories(factory.parent_path(), error);
+    if (!error)
+        fs::copy_file(U8(inBundledDemoPath), factory, fs::copy_options::none, error);
+    if (error)
+    {
+        NLOG(kCategory, kLogWarning, "Cannot install the demo concert: ", error.message());
+        return;
+    }
+    const fs::path userDemo = U8(GetProjectFilePath(kDemoName));
+    if (firstUse && !ExistsNoFollow(userDemo) && fs::copy_file(factory, userDemo, fs::copy_options::none, error))
+    {
+        AddProjectInfoEntry(kDemoName);
+        if (mProjectList)
+            mProjectList->Refresh();
+    }
+}
+
+} // namespace Norvane::JuceNorvaneLib

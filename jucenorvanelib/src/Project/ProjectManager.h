@@ -1,0 +1,162 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class PlaylistController;
+
+// A file or folder whose content a concert keeps. Saving copies it into the staging folder (a file
+// under GetFileName, a folder under its own name); loading puts the archived copy back.
+class IProjectResource
+{
+public:
+    virtual ~IProjectResource() = default;
+    // After a concert was loaded and made current.
+    virtual void OnProjectLoaded() = 0;
+    // When a new concert is made, before its first save.
+    virtual void OnNewProject() = 0;
+    // Just before the resource is copied into the staging folder: bring the file up to date.
+    virtual void PrepareForCopy(const std::string& inDestinationFolder) = 0;
+    // The resource's file or folder (UTF-8).
+    virtual std::string GetPath() const = 0;
+    // The name under which a file resource is archived.
+    virtual std::string GetFileName() const = 0;
+
+    // Copies the resource into the folder (problems are logged; CopyFolder's errors reach the caller).
+    void CopyProjectFolder(const std::string& inDestinationFolder);
+    // Puts the archived copy at inSourcePath in place of the resource. The resource is replaced only
+    // once the copy is known to exist and has been copied whole beside it; false (logged) otherwise,
+    // with the resource as it was.
+    bool RestoreProjectFolder(const std::string& inSourcePath);
+};
+
+// The current-concert view the manager tells of name and modified-flag changes, and asks before
+// discarding unsaved changes.
+class IProjectPanelView
+{
+public:
+    virtual ~IProjectPanelView() = default;
+    virtual void UpdateProjectName(const std::string& inName) = 0;
+    // Asks whether to save first; runs the continuation once answered (after saving on "Yes").
+    virtual void AskToSave(const std::string& inMessage, std::function<void()> inContinuation) = 0;
+};
+
+// The concert list view.
+class IProjectListView
+{
+public:
+    virtual ~IProjectListView() = default;
+    virtual void Refresh() = 0;
+    virtual void SetCurrentProject(const std::string& inName) = 0;
+    virtual void EmitOpenPlaylistView() = 0;
+    virtual void EmitClosePlaylistView() = 0;
+};
+
+// One concert of the list file: its name and the time of its last save (decimal seconds since 1970).
+struct ProjectInfoEntry
+{
+    std::string name;
+    std::string date;
+};
+
+// The concerts: each one zip archive "<name>.tbconcert" in the projects folder holding a copy of
+// every registered resource; "project_info.xml" keeps their order, dates and the current concert.
+// Message thread only.
+class ProjectManager
+{
+public:
+    static constexpr const char* kExtension = ".tbconcert";
+    static constexpr const char* kDemoName = "Demo Concert";
+    static constexpr const char* kNoProjectLabel = "New Concert (unsaved)";
+
+    // inRootFolder holds the projects folder; the playlist controller (may be null) gets the new
+    // concert's untitled playlist and the demo's first song.
+    explicit ProjectManager(std::string inRootFolder, PlaylistController* inPlaylists = nullptr);
+    ProjectManager(const ProjectManager&) = delete;
+    ProjectManager& operator=(const ProjectManager&) = delete;
+
+    // Views attach themselves and detach (null) when they go.
+    void SetProjectComponent(IProjectPanelView* inView) { mProjectComponent = inView; }
+    void SetProjectList(IProjectListView* inList) { mProjectList = inList; }
+    IProjectPanelView* GetProjectComponent() const { return mProjectComponent; }
+    IProjectListView* GetProjectList() const { return mProjectList; }
+    // Resources are not owned; they are archived in the order registered.
+    void AddResource(IProjectResource* inResource) { mResources.push_back(inResource); }
+    void RemoveResource(IProjectResource* inResource);
+
+    // ---- Names and the list file ----
+    std::vector<std::string> GetProjectNames();
+    bool IsProjectNameFree(const std::string& inName);
+    std::string GetCurrentProjectName() const { return mCurrentProjectName; }
+    std::string ReadCurrentProjectName();
+    std::string GetProjectsFolder() const;
+    std::string GetTempFolder() const;
+    std::string GetProjectFilePath(const std::string& inName) const;
+    std::string GetFactoryDemoPath() const;
+    std::string GetSetAsideDemoPath() const;
+    std::string CreateTempFolder();
+    void CleanTempFolder();
+    std::vector<ProjectInfoEntry> ReadProjectInfo();
+    bool WriteProjectInfo(const std::vector<ProjectInfoEntry>& inEntries);
+    void UpdateProjectInfo(bool inTouchCurrentDate);
+    void AddProjectInfoEntry(const std::string& inName);
+    bool RemoveProjectInfoEntry(const std::string& inName);
+
+    // Whether a concert name can be a file name of the projects folder: one component, no NUL, not
+    // "." or "..".
+    static bool IsSafeProjectName(const std::string& inName);
+
+    // Zips the folder's content under inEntryName into "<parent of folder>/<archive name>" (the
+    // entry name when empty), through a temporary file renamed over the target: a failure leaves an
+    // existing archive as it was. False (logged) when it could not be written.
+    static bool CompressFolder(const std::string& inEntryName, const std::string& inSourceFolder,
+                               std::string inArchiveFileName);
+    static std::string ComputeFileMD5(const std::string& inPath);
+
+    // ---- State ----
+    bool IsModified() const { return mModified; }
+    void SetModified(bool inModified);
+    bool CheckModified();
+
+    // ---- Operations ----
+    bool NewProject(const std::string& inName);
+    // False when the name is not a safe file name or the archive could not be written.
+    bool SaveProject(const std::string& inName);
+    // False for an empty name, for the current one without inForceReload, and when the load ran and
+    // failed; true once loaded or while the save question is pending.
+    bool LoadProject(const std::string& inName, bool inForceReload, bool inSkipSavePrompt);
+    bool ImportProject(const std::string& inPath);
+    bool ExportProject(const std::string& inName, const std::string& inDestination);
+    bool DeleteProject(const std::string& inName);
+    bool LoadDemoProject();
+    void RestoreUserDemoProject();
+    bool IsDemoLoaded() const { return mDemoLoaded; }
+    const std::string& GetNameBeforeDemo() const { return mNameBeforeDemo; }
+
+    // At start-up: the concert the list file names current becomes current again when its archive exists.
+    void ResumeCurrentProject();
+    // Copies the bundle's factory demo archive into the "reserved" folder when it is not there yet.
+    void InstallFactoryDemo(const std::string& inBundledDemoPath);
+
+private:
+    void NewProjectStep(const std::string& inName);
+    bool LoadStep(const std::string& inName);
+    bool ExportStep(const std::string& inName, const std::string& inDestination);
+    void TellViews(const std::string& inName);
+    bool IsSaveQuestionDue();
+
+    IProjectPanelView* mProjectComponent = nullptr;
+    IProjectListView* mProjectList = nullptr;
+    bool mModified = false;
+    std::vector<IProjectResource*> mResources;
+    std::string mCurrentProjectName;
+    std::string mNameBeforeDemo;
+    std::string mRootFolder;
+    PlaylistController* mPlaylists = nullptr;
+    bool mDemoLoaded = false;
+};
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,442 @@
+// Concerts over a real preset database and user folder: saving and loading the playlists, failed
+// and hostile archives, the list file, import, export, delete, rename and the demo concert.
+#include "BrowserTestSupport.h"
+#include "PresetTestSupport.h"
+
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Project/ProjectManager.h"
+#include "ZipFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/resource.h>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& inPath)
+{
+    std::ifstream stream(inPath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& inPath, const std::string& inBytes)
+{
+    fs::create_directories(inPath.parent_path());
+    std::ofstream(inPath, std::ios::binary) << inBytes;
+}
+
+void WriteZip(const fs::path& inArchive, const std::vector<std::pair<std::string, std::string>>& inEntries)
+{
+    Norvane::zip::ZipFile zip;
+    for (const auto& [name, content] : inEntries)
+    {
+        std::istringstream stream(content);
+        ASSERT_TRUE(zip.AddFile(name, stream)) << name;
+    }
+    fs::create_directories(inArchive.parent_path());
+    std::ofstream out(inArchive, std::ios::binary);
+    zip.Write(out);
+}
+
+// Records what the manager tells the views; answers every save question with the given choice.
+struct FakeViews : IProjectPanelView, IProjectListView
+{
+    void UpdateProjectName(const std::string& inName) override { mShownName = inName; }
+    void AskToSave(const std::string& inMessage, std::function<void()> inContinuation) override
+    {
+        mQuestions.push_back(inMessage);
+        mPending = std::move(inContinuation);
+    }
+    void Refresh() override { ++mRefreshes; }
+    void SetCurrentProject(const std::string& inName) override { mListCurrent = inName; }
+    void EmitOpenPlaylistView() override {}
+    void EmitClosePlaylistView() override {}
+
+    std::string mShownName;
+    std::string mListCurrent;
+    std::vector<std::string> mQuestions;
+    std::function<void()> mPending;
+    int mRefreshes = 0;
+};
+
+class ConcertManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
+        Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
+        mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+        PlaylistController::InitPlaylistFilePath();
+        Playlists().Init();
+    }
+    void TearDown() override
+    {
+        mBrowser.reset();
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+
+    PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
+    ProjectManager& Concerts() { return *mBrowser->GetProjectManager(); }
+    fs::path PlaylistFile() { return fs::path(Playlists().GetPlaylistsFolder()) / "plugin.concert.xml"; }
+    fs::path Projects() { return fs::path(Concerts().GetProjectsFolder()); }
+
+    // Playlists with songs: each song a preset copy in its own folder below the playlist's folder.
+    void MakePlaylists(const std::vector<std::pair<std::string, std::vector<std::string>>>& inPlaylists)
+    {
+        for (const auto& [name, songs] : inPlaylists)
+        {
+            const int32_t ordinal = static_cast<int32_t>(Playlists().GetPlaylists().size());
+            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
+            std::vector<std::string> copies;
+            for (const std::string& song : songs)
+            {
+                PresetData copy;
+                copy.mId.mName = song;
+                copy.mId.mPackName = "Bank";
+                copy.mId.mInstrumentIndex = 28;
+                copy.mId.mType = "Piano";
+                copy.mId.mPlaylistPreset = 1;
+                const fs::path path = fs::path(Playlists().GetPlaylistsFolder()) / name /
+                                      ("00000000" + std::to_string(10 + copies.size())) / song;
+                fs::create_directories(path.parent_path());
+                EXPECT_TRUE(PresetData::WritePresetFile(path.string(), copy));
+                copies.push_back(path.string());
+            }
+            Playlists().PlacePresets(copies, ordinal, 0, true);
+        }
+    }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+        return names;
+    }
+
+    PresetTests::TemporaryFolder mFolder;
+    std::optional<ScopedEnv> mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+};
+
+TEST_F(ConcertManager, SaveThenLoadBringsBackThePlaylistsAndTheirFileByteForByte)
+{
+    MakePlaylists({{"Gig", {"Intro", "Ballad"}}, {"Encore", {"Finale"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    const std::string saved = ReadBytes(PlaylistFile());
+    const std::vector<std::string> savedNames = Names();
+    EXPECT_FALSE(Concerts().IsModified());
+    EXPECT_EQ(Concerts().ReadCurrentProjectName(), "Spring");
+    EXPECT_FALSE(Concerts().CheckModified());
+
+    Playlists().DeletePlaylist(0, true);
+    MakePlaylists({{"Other", {"Noise"}}});
+    EXPECT_TRUE(Concerts().IsModified());
+    EXPECT_TRUE(Concerts().CheckModified());
+
+    ASSERT_TRUE(Concerts().LoadProject("Spring", true, true));
+    EXPECT_EQ(ReadBytes(PlaylistFile()), saved);
+    EXPECT_EQ(Names(), savedNames);
+    EXPECT_TRUE(fs::exists(fs::path(Playlists().GetPlaylistsFolder()) / "Gig" / "0000000010" / "Intro"));
+    EXPECT_FALSE(fs::exists(fs::path(Playlists().GetPlaylistsFolder()) / "Other"));
+    EXPECT_FALSE(Concerts().IsModified());
+    // Nothing of the work folders stays behind.
+    EXPECT_FALSE(fs::exists(Projects() / "tmp"));
+    EXPECT_FALSE(fs::exists(Projects() / "tmp_loadproject"));
+}
+
+TEST_F(ConcertManager, StartUpLoadsTheCurrentConcertWhenThePlaylistFileIsMissing)
+{
+    MakePlaylists({{"Gig", {"Intro", "Ballad"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    const std::vector<std::string> savedNames = Names();
+    mBrowser.reset();
+    fs::remove_all(fs::path(PlaylistController::sPlaylistConfFile).parent_path());
+
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    mBrowser->InitPlaylistAndProjects();
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "Spring");
+    EXPECT_EQ(Names(), savedNames);
+    EXPECT_TRUE(fs::exists(PlaylistFile()));
+    EXPECT_FALSE(Concerts().IsModified());
+}
+
+TEST_F(ConcertManager, AFailedSaveKeepsTheOldArchive)
+{
+    MakePlaylists({{"Gig", {"Intro"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    const fs::path archive = Concerts().GetProjectFilePath("Spring");
+    const std::string before = ReadBytes(archive);
+    const fs::path gig = fs::path(Playlists().GetPlaylistsFolder()) / "Gig";
+
+    // Writes are limited to 128 KiB during the save. Four incompressible files below the limit copy
+    // well but make the archive outgrow it; one file above the limit cannot even be copied.
+    std::mt19937 random(7);
+    std::string noise(48 * 1024, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+        {{"a.bin", noise}, {"b.bin", noise + "b"}, {"c.bin", noise + "c"}, {"d.bin", noise + "d"}},
+        {{"big.bin", std::string(256 * 1024, 'x')}},
+    };
+    for (const auto& files : cases)
+    {
+        for (const auto& [name, bytes] : files)
+            WriteBytes(gig / name, bytes);
+        struct rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = 128 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const bool saved = Concerts().SaveProject("Spring");
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_FALSE(saved) << files.front().first;
+        EXPECT_EQ(ReadBytes(archive), before) << files.front().first;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Projects()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_FALSE(fs::exists(Projects() / "tmp")) << files.front().first;
+        for (const auto& [name, bytes] : files)
+            fs::remove(gig / name);
+    }
+}
+
+TEST_F(ConcertManager, HostileArchivesWriteNothingOutsideAndKeepThePlaylists)
+{
+    MakePlaylists({{"Gig", {"Intro"}}});
+    const std::string file = ReadBytes(PlaylistFile());
+    const fs::path outside = fs::path(mFolder.Path()) / "escaped.txt";
+    WriteZip(Projects() / "Evil.tbconcert", {{"Evil.tbconcert/", ""},
+                                             {"Evil.tbconcert/../../../../escaped.txt", "x"},
+                                             {"../escaped.txt", "x"},
+                                             {outside.string(), "x"}});
+    EXPECT_FALSE(Concerts().LoadProject("Evil", false, true)) << "an archive without the playlists";
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(Projects().parent_path() / "escaped.txt"));
+    // The playlists folder is replaced only by one the archive holds.
+    EXPECT_EQ(ReadBytes(PlaylistFile()), file);
+
+    WriteBytes(Projects() / "Garbage.tbconcert", "not a zip at all");
+    EXPECT_FALSE(Concerts().LoadProject("Garbage", false, true));
+    EXPECT_FALSE(Concerts().LoadProject("Missing", false, true));
+    EXPECT_EQ(ReadBytes(PlaylistFile()), file);
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "");
+}
+
+TEST_F(ConcertManager, AnArchiveSavedUnderAnotherNameLoadsUnderItsFileName)
+{
+    MakePlaylists({{"Gig", {"Intro"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    fs::copy_file(Concerts().GetProjectFilePath("Spring"), fs::path(mFolder.Path()) / "Shared.tbconcert");
+    Playlists().DeletePlaylist(0, true);
+    ASSERT_TRUE(Concerts().ImportProject((fs::path(mFolder.Path()) / "Shared.tbconcert").string()));
+    ASSERT_TRUE(Concerts().LoadProject("Shared", false, true));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Gig", "Intro"}));
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "Shared");
+}
+
+TEST_F(ConcertManager, NamesFollowTheListFileAndAHandPlacedArchiveComesLast)
+{
+    EXPECT_TRUE(Concerts().GetProjectNames().empty());
+    EXPECT_TRUE(fs::is_directory(Projects()));
+    ASSERT_TRUE(Concerts().SaveProject("Beta"));
+    ASSERT_TRUE(Concerts().SaveProject("Alpha"));
+    WriteZip(Projects() / "Hand.tbconcert", {{"Hand.tbconcert/", ""}});
+    WriteBytes(Projects() / "upper.TBCONCERT", "x");
+    EXPECT_EQ(Concerts().GetProjectNames(), (std::vector<std::string>{"Beta", "Alpha", "Hand"}));
+    EXPECT_FALSE(Concerts().IsProjectNameFree("alpha"));
+    EXPECT_TRUE(Concerts().IsProjectNameFree("Gamma"));
+    // Names that are no plain file name are refused.
+    for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", std::string("a\0b", 3)})
+        EXPECT_FALSE(Concerts().SaveProject(name)) << name;
+    EXPECT_FALSE(fs::exists(Projects().parent_path() / "b.tbconcert"));
+}
+
+TEST_F(ConcertManager, ImportTakesTheFirstFreeName)
+{
+    ASSERT_TRUE(Concerts().SaveProject("Live"));
+    ASSERT_TRUE(Concerts().SaveProject("Live (1)"));
+    const fs::path source = fs::path(mFolder.Path()) / "in" / "live.tbconcert";
+    WriteZip(source, {{"live.tbconcert/", ""}});
+    struct Case
+    {
+        std::string path;
+        bool result;
+        std::string added;
+    };
+    const Case cases[] = {
+        {source.string(), true, "live (2)"},
+        {(fs::path(mFolder.Path()) / "in" / "x.TBCONCERT").string(), false, ""},
+        {(fs::path(mFolder.Path()) / "in" / "x.tbplaylist").string(), false, ""},
+        {(fs::path(mFolder.Path()) / "in" / "gone.tbconcert").string(), false, ""},
+    };
+    WriteBytes(fs::path(mFolder.Path()) / "in" / "x.TBCONCERT", "x");
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> before = Concerts().GetProjectNames();
+        EXPECT_EQ(Concerts().ImportProject(c.path), c.result) << c.path;
+        std::vector<std::string> after = Concerts().GetProjectNames();
+        if (c.added.empty())
+            EXPECT_EQ(after, before) << c.path;
+        else
+            EXPECT_EQ(after.back(), c.added) << c.path;
+    }
+}
+
+TEST_F(ConcertManager, ExportCopiesTheSavedArchiveAndAsksOnlyForTheModifiedCurrentConcert)
+{
+    FakeViews views;
+    Concerts().SetProjectComponent(&views);
+    Concerts().SetProjectList(&views);
+    ASSERT_TRUE(Concerts().SaveProject("Other"));
+    ASSERT_TRUE(Concerts().SaveProject("Live"));
+    Concerts().SetModified(true);
+    const fs::path out = fs::path(mFolder.Path()) / "out";
+    fs::create_directories(out);
+
+    EXPECT_TRUE(Concerts().ExportProject("Other", (out / "a.tbconcert").string()));
+    EXPECT_TRUE(views.mQuestions.empty());
+    EXPECT_EQ(ReadBytes(out / "a.tbconcert"), ReadBytes(Concerts().GetProjectFilePath("Other")));
+
+    EXPECT_TRUE(Concerts().ExportProject("Live", (out / "b.tbconcert").string()));
+    ASSERT_EQ(views.mQuestions.size(), 1u);
+    EXPECT_EQ(views.mQuestions[0], "Do you want to save the current Concert before exporting ?");
+    EXPECT_FALSE(fs::exists(out / "b.tbconcert"));
+    views.mPending();
+    EXPECT_TRUE(fs::exists(out / "b.tbconcert"));
+
+    // A missing folder or concert exports nothing.
+    EXPECT_TRUE(Concerts().ExportProject("Other", (out / "no" / "c.tbconcert").string()));
+    EXPECT_FALSE(fs::exists(out / "no"));
+    Concerts().SetProjectComponent(nullptr);
+    Concerts().SetProjectList(nullptr);
+}
+
+TEST_F(ConcertManager, DeleteAndRenameKeepTheRightConcertCurrent)
+{
+    ASSERT_TRUE(Concerts().SaveProject("Other"));
+    ASSERT_TRUE(Concerts().SaveProject("Old"));
+    const std::string listBefore = ReadBytes(Projects() / "project_info.xml");
+    EXPECT_FALSE(Concerts().DeleteProject("Nowhere"));
+    EXPECT_EQ(ReadBytes(Projects() / "project_info.xml"), listBefore);
+
+    // A rename: saved under the new name, then the old one deleted.
+    ASSERT_TRUE(Concerts().SaveProject("New"));
+    ASSERT_TRUE(Concerts().DeleteProject("Old"));
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "New");
+    EXPECT_EQ(Concerts().ReadCurrentProjectName(), "New");
+    EXPECT_EQ(Concerts().GetProjectNames(), (std::vector<std::string>{"Other", "New"}));
+
+    // Deleting the current concert leaves none current.
+    ASSERT_TRUE(Concerts().DeleteProject("New"));
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "");
+    EXPECT_EQ(Concerts().ReadCurrentProjectName(), "");
+}
+
+TEST_F(ConcertManager, LoadAsksBeforeDiscardingChangesAndReportsTheOutcome)
+{
+    FakeViews views;
+    Concerts().SetProjectComponent(&views);
+    MakePlaylists({{"Gig", {"Intro"}}});
+    ASSERT_TRUE(Concerts().SaveProject("A"));
+    ASSERT_TRUE(Concerts().SaveProject("B"));
+    MakePlaylists({{"More", {"Song"}}});
+    ASSERT_TRUE(Concerts().IsModified());
+
+    EXPECT_FALSE(Concerts().LoadProject("B", false, false)) << "the current one without a forced reload";
+    EXPECT_TRUE(Concerts().LoadProject("A", false, false)) << "pending on the question";
+    ASSERT_EQ(views.mQuestions.size(), 1u);
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "B");
+    views.mPending();
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "A");
+    EXPECT_EQ(views.mShownName, "A");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Gig", "Intro"}));
+    Concerts().SetProjectComponent(nullptr);
+}
+
+TEST_F(ConcertManager, TheDemoConcertNeverLosesTheUsersOwnDemo)
+{
+    WriteZip(Concerts().GetFactoryDemoPath(), {{"Demo Concert.tbconcert/", ""},
+                                               {"Demo Concert.tbconcert/Playlist/", ""}});
+    MakePlaylists({{"Gig", {"Intro"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Demo Concert"));
+    const std::string userDemo = ReadBytes(Concerts().GetProjectFilePath("Demo Concert"));
+    ASSERT_TRUE(Concerts().SaveProject("Mine"));
+
+    ASSERT_TRUE(Concerts().LoadDemoProject());
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "Demo Concert");
+    EXPECT_EQ(Concerts().GetNameBeforeDemo(), "Mine");
+    ASSERT_TRUE(Concerts().LoadDemoProject());
+    EXPECT_EQ(ReadBytes(Concerts().GetSetAsideDemoPath()), userDemo);
+    EXPECT_EQ(Concerts().GetNameBeforeDemo(), "Mine");
+
+    Concerts().RestoreUserDemoProject();
+    EXPECT_EQ(ReadBytes(Concerts().GetProjectFilePath("Demo Concert")), userDemo);
+    EXPECT_FALSE(fs::exists(Concerts().GetSetAsideDemoPath()));
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "Mine");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Gig", "Intro"}));
+}
+
+TEST_F(ConcertManager, NoFactoryDemoChangesNothing)
+{
+    ASSERT_TRUE(Concerts().SaveProject("Mine"));
+    EXPECT_FALSE(Concerts().LoadDemoProject());
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "Mine");
+    EXPECT_EQ(Concerts().GetNameBeforeDemo(), "");
+}
+
+TEST_F(ConcertManager, ANewConcertStartsWithOneUntitledPlaylist)
+{
+    MakePlaylists({{"Gig", {"Intro"}}});
+    ASSERT_TRUE(Concerts().NewProject("Fresh"));
+    EXPECT_EQ(Concerts().GetCurrentProjectName(), "Fresh");
+    ASSERT_EQ(Playlists().GetPlaylists().size(), 1u);
+    EXPECT_EQ(Playlists().GetPlaylists()[0].mName.rfind("Untitled", 0), 0u);
+    EXPECT_TRUE(fs::exists(Concerts().GetProjectFilePath("Fresh")));
+    // The playlist file before it is kept as backup.
+    EXPECT_TRUE(fs::exists(PlaylistFile().string() + ".bck"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConcertManager, TheBundledDemoIsCopiedIntoTheUserFolderAndListedOnFirstUseOnly)
+{
+    const fs::path bundled = fs::path(mFolder.Path()) / "bundle" / "Demo Concert.tbconcert";
+    WriteZip(bundled, {{"Demo Concert.tbconcert/", ""}, {"Demo Concert.tbconcert/Playlist/", ""}});
+    const std::string bytes = ReadBytes(bundled);
+    // The concert list has already made the (empty) projects folder.
+    EXPECT_TRUE(Concerts().GetProjectNames().empty());
+    ASSERT_TRUE(fs::is_directory(Projects()));
+    Concerts().InstallFactoryDemo(bundled.string());
+    EXPECT_EQ(ReadBytes(Concerts().GetFactoryDemoPath()), bytes);
+    EXPECT_EQ(Concerts().GetProjectNames(), (std::vector<std::string>{"Demo Concert"}));
+
+    // A demo the user deleted does not come back.
+    ASSERT_TRUE(Concerts().DeleteProject("Demo Concert"));
+    fs::remove(Concerts().GetFactoryDemoPath());
+    Concerts().InstallFactoryDemo(bundled.string());
+    EXPECT_TRUE(fs::exists(Concerts().GetFactoryDemoPath()));
+    EXPECT_TRUE(Concerts().GetProjectNames().empty());
+    EXPECT_EQ(ReadBytes(bundled), bytes);
+}
+
+} // namespace

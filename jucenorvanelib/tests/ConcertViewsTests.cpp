@@ -1,0 +1,237 @@
+// The concert views built from a GUI file over a real preset database and user folder: the list's
+// rows and current concert, a click loading a concert after the click, the panel's label, the name
+// checks of a new concert, rename, and the name popup's answers.
+#include "BrowserTestSupport.h"
+#include "ControlTestSupport.h"
+#include "FactoryTestSupport.h"
+#include "PresetManagerTestSupport.h"
+#include "PresetTestSupport.h"
+#include "UITestSupport.h"
+
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Project/ProjectViews.h"
+#include "Resources.h"
+#include "ScopedEnv.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kGui = R"(<rootnode><components>
+  <project-panel title="Project Main Panel" x="0" y="0" w="300" h="40">
+    <button title="Open Project List" x="0" y="0" w="200" h="40" />
+    <smartcomponent title="Save Current Project Shadower" x="200" y="0" w="10" h="10" hide="1" />
+    <button title="Current Concert Menu Button" x="220" y="0" w="40" h="40" />
+  </project-panel>
+  <project-list title="Project List" x="0" y="50" w="300" h="200" text-color="ffe8dcc0"
+    text-active-color="ffc8a45a" text-hover-color="ffffffff" separator-color="ff5c5850" />
+  <project-draganddrop title="Concert Drop" x="0" y="260" w="100" h="40" />
+  <smartcomponent title="DragnDrop message container" x="0" y="300" w="100" h="20" hide="1" />
+  <project-save-popup title="ProjectSavePopup" x="100" y="100" w="300" h="200" hide="1">
+    <button title="Project Save Title" x="0" y="0" w="300" h="20" text="CONCERT" />
+    <textbox title="Project Save Name Editor" x="0" y="30" w="300" h="30" editable="1" />
+    <button title="Project Save Button Cancel" x="0" y="100" w="80" h="20" />
+    <button title="Project Save Button Ok" x="100" y="100" w="80" h="20" />
+  </project-save-popup>
+  <message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">
+    <button title="MessagePopup Title" x="0" y="0" w="300" h="20" />
+    <smartcomponent title="MessagePopup Message" x="0" y="30" w="300" h="40" />
+    <button title="MessagePopup Buttons 1" x="200" y="160" w="80" h="20" />
+    <button title="MessagePopup Buttons 2" x="100" y="160" w="80" h="20" />
+  </message-popup>
+</components></rootnode>)";
+
+class ConcertViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", mFolder.Path());
+        Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/module/Brisquel 2.so");
+        PlaylistController::InitPlaylistFilePath();
+        fs::create_directories(mFolder.Path() + "/presets");
+        mBrowser = new PresetBrowserController(mFolder.Path() + "/presets/db.db3", &mManager,
+                                               std::vector<std::string>{"Brisquel 2"}, false, false, false);
+        mManager.SetPresetBrowserController(mBrowser);
+        mBrowser->GetPlaylistController().Init();
+        ASSERT_NE(Concerts(), nullptr);
+
+        const std::string path = mFolder.Path() + "/concert_gui.xml";
+        std::ofstream(path) << kGui;
+        mRoot = std::make_unique<DUI::SmartComponent>("root");
+        mRoot->setSize(800, 600);
+        mBuilder = std::make_unique<factorytest::TestBuilder>(mRoot.get(), 0, &mManager);
+        ASSERT_TRUE(mBuilder->BuildUI(path, "", false)) << mBuilder->GetLastError();
+        mPanel = dynamic_cast<ProjectComponent*>(mBuilder->FindComponent("Project Main Panel"));
+        mList = dynamic_cast<ProjectList*>(mBuilder->FindComponent("Project List"));
+        mNamePopup = dynamic_cast<ProjectSavePopup*>(mBuilder->FindComponent("ProjectSavePopup"));
+        mPopup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+        ASSERT_TRUE(mPanel && mList && mNamePopup && mPopup);
+        EXPECT_EQ(Concerts()->GetProjectComponent(), mPanel);
+        EXPECT_EQ(Concerts()->GetProjectList(), mList);
+    }
+    void TearDown() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+        mManager.SetPresetBrowserController(nullptr);
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+
+    ProjectManager* Concerts() { return mBrowser->GetProjectManager(); }
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < static_cast<int>(mList->GetItemCount()); ++i)
+            rows.push_back(mList->GetRow(i)->GetText() + (mList->GetRow(i)->IsActive() ? " *" : ""));
+        return rows;
+    }
+    std::string Shown() { return mPopup->isVisible() ? mPopup->GetMessage()->GetText() : std::string(); }
+
+    PresetTests::TemporaryFolder mFolder;
+    std::optional<ScopedEnv> mProgramData;
+    PresetManagerTests::TestManager mManager;
+    PresetBrowserController* mBrowser = nullptr;
+    std::unique_ptr<DUI::SmartComponent> mRoot;
+    std::unique_ptr<factorytest::TestBuilder> mBuilder;
+    ProjectComponent* mPanel = nullptr;
+    ProjectList* mList = nullptr;
+    ProjectSavePopup* mNamePopup = nullptr;
+    MessagePopup* mPopup = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConcertViews, RowsFollowTheListFileAndMarkTheCurrentConcert)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Alpha", "Concert 2 - Beta *"}));
+    mList->SetCurrentProject("");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Alpha", "Concert 2 - Beta"}));
+
+    // A click on another row loads it once the click is over; the current row loads nothing.
+    mList->SetCurrentProject("Beta");
+    mList->OnRowClicked("Alpha", 0);
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Alpha");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Alpha *", "Concert 2 - Beta"}));
+}
+
+TEST_F(ConcertViews, TheListButtonNamesTheConcertShortenedAndMarkedWhenChanged)
+{
+    Button* button = mPanel->GetListButton();
+    ASSERT_NE(button, nullptr);
+    // Nothing is saved yet: the changes count as unsaved.
+    EXPECT_EQ(button->GetText(), std::string(ProjectManager::kNoProjectLabel) + "*");
+    ASSERT_TRUE(Concerts()->SaveProject("Twenty Three Characters"));
+    EXPECT_EQ(button->GetText(), "Twenty Three Charac...");
+    Concerts()->SetModified(true);
+    EXPECT_EQ(button->GetText(), "Twenty Three Charac...*");
+    ASSERT_TRUE(Concerts()->SaveProject("Short"));
+    EXPECT_EQ(button->GetText(), "Short");
+}
+
+TEST_F(ConcertViews, NewConcertNamesAreCheckedBeforeAnythingIsWritten)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Taken"));
+    struct Case
+    {
+        std::string name;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"CON", "This concert name is not allowed."},     {"com3", "This concert name is not allowed."},
+        {"", "This concert name is not allowed."},        {"Ends.", "This concert name is not allowed."},
+        {"a/b", "This concert name is not allowed."},     {"..", "This concert name is not allowed."},
+        {"taken", "This concert name already exists."},   {"Fresh", ""},
+    };
+    for (const Case& c : cases)
+    {
+        mPopup->setVisible(false);
+        const std::vector<std::string> before = Concerts()->GetProjectNames();
+        mPanel->NewProjectAction(c.name);
+        EXPECT_EQ(Shown(), c.refusal) << c.name;
+        if (!c.refusal.empty())
+            EXPECT_EQ(Concerts()->GetProjectNames(), before) << c.name;
+    }
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Fresh");
+}
+
+TEST_F(ConcertViews, RenameSavesUnderTheNewNameKeepsItCurrentAndDropsTheOld)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Other"));
+    ASSERT_TRUE(Concerts()->SaveProject("Old"));
+    mPanel->RenameAction("Other", "Old");
+    EXPECT_EQ(Shown(), "This concert name already exists.");
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Old");
+
+    mPopup->setVisible(false);
+    mPanel->RenameAction("New", "Old");
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "New");
+    EXPECT_EQ(Concerts()->ReadCurrentProjectName(), "New");
+    EXPECT_EQ(Concerts()->GetProjectNames(), (std::vector<std::string>{"Other", "New"}));
+    EXPECT_EQ(mPanel->GetListButton()->GetText(), "New");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Other", "Concert 2 - New *"}));
+}
+
+TEST_F(ConcertViews, TheNamePopupAnswersOnceAndOnlyWhenConfirmed)
+{
+    int answers = 0;
+    std::string answered;
+    const auto show = [&] {
+        mNamePopup->SetTexts("Proposed", "");
+        mNamePopup->Show([&](const std::string& inName) { ++answers, answered = inName; }, std::string());
+    };
+    EXPECT_EQ(mNamePopup->GetTitle()->GetText(), "CONCERT");
+    mNamePopup->SetTexts("x", "Rename Concert");
+    EXPECT_EQ(mNamePopup->GetTitle()->GetText(), "Rename Concert");
+
+    show();
+    EXPECT_EQ(mNamePopup->GetTitle()->GetText(), "CONCERT") << "an empty title brings back the GUI's";
+    mNamePopup->onSmartComponentTextEdited(mNamePopup->GetNameEditor(), false);
+    EXPECT_EQ(answers, 0);
+    EXPECT_FALSE(mNamePopup->isVisible());
+
+    show();
+    mNamePopup->onSmartComponentClicked(mNamePopup->GetCancelButton(), juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0, mRoot.get(), mRoot.get(), {}, {}, {}, 1, false));
+    EXPECT_EQ(answers, 0);
+
+    show();
+    mNamePopup->onSmartComponentTextEdited(mNamePopup->GetNameEditor(), true);
+    // The editor losing the focus as the popup closes does not answer again.
+    mNamePopup->onSmartComponentTextEdited(mNamePopup->GetNameEditor(), true);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answered, "Proposed");
+}
+
+TEST_F(ConcertViews, TheDropAreaShowsItsMessageOnlyWhileADragIsOverIt)
+{
+    auto* drop = dynamic_cast<ProjectDragAndDropHelper*>(mBuilder->FindComponent("Concert Drop"));
+    ASSERT_NE(drop, nullptr);
+    ASSERT_NE(drop->GetMessageContainer(), nullptr);
+    const juce::DragAndDropTarget::SourceDetails details{juce::var("x"), nullptr, {1, 1}};
+    EXPECT_TRUE(drop->isInterestedInDragSource(details));
+    drop->itemDragEnter(details);
+    EXPECT_TRUE(drop->GetMessageContainer()->isVisible());
+    drop->itemDropped(details);
+    EXPECT_FALSE(drop->GetMessageContainer()->isVisible());
+}
