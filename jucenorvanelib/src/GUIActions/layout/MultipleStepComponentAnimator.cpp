@@ -357,9 +357,11 @@ void MultipleStepComponentAnimator::timerCallback()
             state.mLastFrameTime = now;
             if (state.mFrom.mX != state.mTo.mX || state.mFrom.mY != state.mTo.mY)
             {
-                const auto at = [&](float inFrom, float inTo) {
-                    return Interpolate(state.mElapsedMs, state.mTimeMs, static_cast<int>(inFrom),
-                                       static_cast<int>(inTo), state.mEasing);
+                // A named reference: a lambda may not capture a structured binding in C++17.
+                const auto& moving = state;
+                const auto at = [&moving](float inFrom, float inTo) {
+                    return Interpolate(moving.mElapsedMs, moving.mTimeMs, static_cast<int>(inFrom),
+                                       static_cast<int>(inTo), moving.mEasing);
                 };
                 PlacePixels(component, at(state.mFrom.mX, state.mTo.mX), at(state.mFrom.mY, state.mTo.mY),
                             at(state.mFrom.mWidth, state.mTo.mWidth), at(state.mFrom.mHeight, state.mTo.mHeight));
