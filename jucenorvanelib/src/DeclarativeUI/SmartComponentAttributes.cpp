@@ -6,6 +6,7 @@
 #include "NColour.h"
 #include "NorvaneImageManager.h"
 #include "math/ArithmeticExpression.h"
+#include "widgets/ControlUtils.h"
 #include "widgets/DrawableImage.h"
 #include "widgets/DrawableLine.h"
 #include "xml_tools.h"
@@ -35,20 +36,6 @@ std::string Number(double inValue)
 [[noreturn]] void Fail(const std::string& inMessage, int inLine)
 {
     throw CException(inMessage, __FILE__, inLine);
-}
-
-std::vector<std::string> Split(const std::string& inText, char inSeparator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true)
-    {
-        const std::size_t end = inText.find(inSeparator, start);
-        parts.push_back(inText.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
 }
 
 SmartComponent& Smart(AttributesHolder& inHolder)
@@ -438,7 +425,7 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
     // 17. Excluded region.
     if (const XmlAttribute* value = attribute("excluded-region"))
     {
-        const std::vector<std::string> parts = Split(constants(value), ',');
+        const std::vector<std::string> parts = SplitAt(constants(value), ',');
         if (parts.size() != 4)
             Fail("Excluded region must explicit x, y, w & h coordinates for component " + name, __LINE__);
         const double ew = std::atof(parts[2].c_str());
@@ -551,7 +538,7 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
     const std::string popup = UIBuilderUtils::GetStringAttribute("popup-position", inNode, style, std::string(), ioContext.mStringConstants);
     if (!popup.empty())
     {
-        const std::vector<std::string> parts = Split(popup, ',');
+        const std::vector<std::string> parts = SplitAt(popup, ',');
         if (parts.size() != 2)
             Fail("Poupup position must be defined as a string \"x,y\" for component " + name, __LINE__);
         for (int i = 0; i < 2; ++i)

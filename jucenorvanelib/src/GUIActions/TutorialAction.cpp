@@ -11,6 +11,7 @@
 #include "dialogs/MessagePopup.h"
 #include "math/ArithmeticExpression.h"
 #include "widgets/Button.h"
+#include "widgets/ControlUtils.h"
 #include "xml_tools.h"
 
 #include <boost/any.hpp>
@@ -59,20 +60,6 @@ std::string Required(const XmlNode* inElement, const char* inName, const std::st
     const XmlAttribute* attribute = inElement->first_attribute(inName);
     xml_tools::CheckRequiredAttribute(attribute, kLocation, __LINE__, inName, inContext);
     return Text(attribute);
-}
-
-std::vector<std::string> Split(const std::string& inText, char inSeparator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true)
-    {
-        const std::size_t end = inText.find(inSeparator, start);
-        parts.push_back(inText.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
 }
 
 bool Skipped(const XmlNode* inElement, const UIBuilderContext& inContext)
@@ -549,7 +536,7 @@ void TutorialAction::ShowStepUnguarded()
     {
         std::vector<SmartComponent*> components;
         bool dim = true;
-        for (const std::string& name : Split(step.mListeners, ';'))
+        for (const std::string& name : SplitAt(step.mListeners, ';'))
             if (SmartComponent* component = mContext ? mContext->FindComponent(name) : nullptr)
             {
                 components.push_back(component);
@@ -577,7 +564,7 @@ void TutorialAction::ShowStepUnguarded()
             parent->UpdateChildRelativeBounds(bubble, x, y, bubble->getWidth(), bubble->getHeight());
     }
     if (!step.mListeners.empty())
-        for (const std::string& name : Split(step.mListeners, ';'))
+        for (const std::string& name : SplitAt(step.mListeners, ';'))
             if (SmartComponent* component = mContext ? mContext->FindComponent(name) : nullptr)
                 Listen(component);
     if (mOverlay && mOverlay->GetTextBox())
@@ -720,7 +707,7 @@ bool TutorialAction::SendSignalToSlot(const SignalSend& inSend)
     else
         throw CException("'" + inSend.mDest + "' not found in components and actions.", kLocation, __LINE__);
 
-    const std::vector<std::string> parts = Split(inSend.mValue, '|');
+    const std::vector<std::string> parts = SplitAt(inSend.mValue, '|');
     DeclarativeUI::SignalSlotEntry slot;
     if (!receiver->GetSlot(inSend.mSlot, slot))
         throw CException("this slot is not registered: " + inSend.mSlot, kLocation, __LINE__);

@@ -1,6 +1,7 @@
 #include "widgets/Combobox.h"
 
 #include "widgets/BoundController.h"
+#include "widgets/ControlUtils.h"
 #include "widgets/sliders/ISlider.h"
 
 #include "CException.h"
@@ -32,20 +33,6 @@ template <typename... Pieces>
     std::ostringstream text;
     (text << ... << inPieces);
     NTHROW(text.str());
-}
-
-std::vector<std::string> Split(const std::string& inText, char inSeparator)
-{
-    std::vector<std::string> tokens;
-    std::string::size_type start = 0;
-    while (true)
-    {
-        const std::string::size_type end = inText.find(inSeparator, start);
-        tokens.push_back(inText.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return tokens;
-        start = end + 1;
-    }
 }
 
 // A decimal integer; anything else stops the build.
@@ -164,9 +151,9 @@ void Combobox::SetComboboxAttributes(rapidxml::xml_node<char>* inNode, UIBuilder
     if (order)
         SetDisplayOrder(::ApplyStringConstants(order->value(), ioContext.mStringConstants));
     if (excluded)
-        SetExcludedElements(Split(::ApplyStringConstants(excluded->value(), ioContext.mStringConstants), ','));
+        SetExcludedElements(SplitAt(::ApplyStringConstants(excluded->value(), ioContext.mStringConstants), ','));
     if (XmlAttribute* disabled = UIBuilderUtils::GetAttribute("disable-elements", inNode, style))
-        SetDisabledElements(Split(::ApplyStringConstants(disabled->value(), ioContext.mStringConstants), ','));
+        SetDisabledElements(SplitAt(::ApplyStringConstants(disabled->value(), ioContext.mStringConstants), ','));
     for (XmlNode* child = inNode->first_node("submenu"); child; child = child->next_sibling("submenu"))
     {
         XmlAttribute* title = child->first_attribute("title");
@@ -220,7 +207,7 @@ void Combobox::ResetDisplayOrder()
 
 void Combobox::SetDisplayOrder(const std::string& inText)
 {
-    const std::vector<std::string> tokens = Split(inText, '_');
+    const std::vector<std::string> tokens = SplitAt(inText, '_');
     if (tokens.size() > static_cast<std::size_t>(ItemCount()))
         Fail("display-order ", inText, " attribute on component ", GetName(),
                " not well formed (idxVstX_idxVstY_...)");
@@ -253,7 +240,7 @@ void Combobox::SetDisplayOrder(const std::vector<int>& inItems)
 void Combobox::AddSubMenu(const std::string& inTitle, const std::string& inText)
 {
     const int count = ItemCount();
-    const std::vector<std::string> tokens = Split(inText, '_');
+    const std::vector<std::string> tokens = SplitAt(inText, '_');
     if (tokens.size() > static_cast<std::size_t>(count))
         Fail("display-order ", inText, " attribute on component ", GetName(),
                " not well formed (idxVstX_idxVstY_...)");
