@@ -77,7 +77,6 @@ const std::set<std::string> kNotBuiltYet = {
     // Envelope and curve editors
     "browsablevelocityeditor",
     // Meters, panels, routing and EQ
-    "voicemodulator",
 };
 
 // One widget of the gallery: its element name, its title and its family.
