@@ -601,31 +601,31 @@ TEST(ModulationManagerCreate, ReadsMembersAndStyles)
                   .substr(0, 60));
 }
 
-// A group slot calls the named slot of the group's src buttons, then dests, then misc members; a
-// combined signal carries the Or of its members' signals.
+// A group slot calls the named slot of the group's src buttons, dests and misc members; a combined
+// signal carries the Or of its members' signals.
 TEST(ModulationManagerCreate, GroupSlotsAndCombinedSignals)
 {
     Matrix m;
-    m.mMisc->SetToggleState(false);
     ui::ModulationManager& manager = m.Build("", true, R"(<misc title="Misc" group="1"/>
-        <slot title="SwitchGroup1" transfer-to-group="1" slot="ChangeToggleState" type="int"/>
+        <slot title="NameGroup1" transfer-to-group="1" slot="SetTextInactive" type="string"/>
         <signal title="AnyOn" from-group="1" signal="ToggleStateChanged" type="int" combine="Or"/>)");
     DUI::SignalSlotEntry slot;
-    ASSERT_TRUE(manager.GetSlot("SwitchGroup1", slot));
-    boost::any_cast<std::function<void(int)>>(slot.mValue)(1);
-    EXPECT_TRUE(m.mSrcs[0]->GetToggleState());
-    EXPECT_FALSE(m.mSrcs[1]->GetToggleState()); // group 2
-    EXPECT_TRUE(m.mSrcs[2]->GetToggleState());
-    EXPECT_TRUE(m.mMisc->GetToggleState());
+    ASSERT_TRUE(manager.GetSlot("NameGroup1", slot));
+    boost::any_cast<std::function<void(const std::string&)>>(slot.mValue)("grouped");
+    EXPECT_EQ(m.mSrcs[0]->GetText(), "grouped");
+    EXPECT_NE(m.mSrcs[1]->GetText(), "grouped"); // group 2
+    EXPECT_EQ(m.mSrcs[2]->GetText(), "grouped");
+    EXPECT_EQ(m.mMisc->GetText(), "grouped");
 
     std::vector<int> any;
     m.Listen("AnyOn", any);
-    boost::any_cast<std::function<void(int)>>(slot.mValue)(0);
     m.mMisc->SetToggleState(true);
     ASSERT_FALSE(any.empty());
     EXPECT_EQ(any.back(), 1);
     m.mMisc->SetToggleState(false);
     EXPECT_EQ(any.back(), 0);
+    m.Select(kSrcParam, 3, 4); // Src 3 switches on
+    EXPECT_EQ(any.back(), 1);
 }
 
 namespace {

@@ -325,6 +325,30 @@ ModulationManager::ModulationManager(const std::string& inTitle, ModulationManag
                    " discrete values. It should have " + std::to_string(mNbDests + 1) +
                    " values. (counting the value 0 for no dest)");
     }
+    DUI::Signals::RegisterSignal("FocusedSrc", &mFocusedSrc);
+    DUI::Signals::RegisterSignal("HoveredDest", &mHoveredDestSignal);
+    if (mSignalAssignedToDst)
+        DUI::Signals::RegisterSignal("SrcAssignedToCurrentDst", &mSrcAssignedToCurrentDst);
+    DUI::Slots::RegisterSlot<void()>("NotifyFocusedSrc", std::function<void()>([this] {
+                             mFocusedSrc(static_cast<int>((mHoveredSrc != -1 ? mHoveredSrc : mCurrentSrc) + 1));
+                         }));
+    DUI::Slots::RegisterSlot<void()>("UnselectModSrc", std::function<void()>([this] { SetSelection(kCurrentSrc, 0.0f); }));
+    DUI::Slots::RegisterSlot<void(int, float)>("SrcAmountChanged", std::function<void(int, float)>([this](int inId, float inValue) {
+                                       OnSrcAmountChanged(inId, inValue);
+                                   }));
+    const auto sidechainChange = [this](int32_t inFirst) {
+        return std::function<void(int, float)>([this, inFirst](int inId, float) {
+            const int64_t pairs = static_cast<int64_t>(mNbDests * mNbSrcs);
+            if (inFirst == -1 || mNbSrcs == 0 || inId < inFirst || int64_t{inId} - inFirst >= pairs)
+                return;
+            const int64_t dest = (int64_t{inId} - inFirst) / static_cast<int64_t>(mNbSrcs);
+            if (mSignalAssignedToDst && dest == mCurrentDest)
+                NotifySrcsAssignedToDest(dest, NeutralOf(dest));
+        });
+    };
+    DUI::Slots::RegisterSlot<void(int, float)>("SrcSCAmountChanged", sidechainChange(mFirstSidechainAmountParam));
+    DUI::Slots::RegisterSlot<void(int, float)>("SrcSCChanged", sidechainChange(mFirstSidechainParam));
+
     for (const ModulationSrc& src : mSrcs)
     {
         if (src.mButton && src.mButton->GetParamIdFromIdx(0) != mCurrentSrcParam)
@@ -354,30 +378,6 @@ ModulationManager::ModulationManager(const std::string& inTitle, ModulationManag
                     NTHROW(inTitle + ": dest " + std::to_string(dest.mIndex) + ": 'select' component " +
                            button->getName().toStdString() +
                            " should be a buttoncontrolled connected to the current-mod-dest param.");
-
-    DUI::Signals::RegisterSignal("FocusedSrc", &mFocusedSrc);
-    DUI::Signals::RegisterSignal("HoveredDest", &mHoveredDestSignal);
-    if (mSignalAssignedToDst)
-        DUI::Signals::RegisterSignal("SrcAssignedToCurrentDst", &mSrcAssignedToCurrentDst);
-    DUI::Slots::RegisterSlot<void()>("NotifyFocusedSrc", std::function<void()>([this] {
-                             mFocusedSrc(static_cast<int>((mHoveredSrc != -1 ? mHoveredSrc : mCurrentSrc) + 1));
-                         }));
-    DUI::Slots::RegisterSlot<void()>("UnselectModSrc", std::function<void()>([this] { SetSelection(kCurrentSrc, 0.0f); }));
-    DUI::Slots::RegisterSlot<void(int, float)>("SrcAmountChanged", std::function<void(int, float)>([this](int inId, float inValue) {
-                                       OnSrcAmountChanged(inId, inValue);
-                                   }));
-    const auto sidechainChange = [this](int32_t inFirst) {
-        return std::function<void(int, float)>([this, inFirst](int inId, float) {
-            const int64_t pairs = static_cast<int64_t>(mNbDests * mNbSrcs);
-            if (inFirst == -1 || mNbSrcs == 0 || inId < inFirst || int64_t{inId} - inFirst >= pairs)
-                return;
-            const int64_t dest = (int64_t{inId} - inFirst) / static_cast<int64_t>(mNbSrcs);
-            if (mSignalAssignedToDst && dest == mCurrentDest)
-                NotifySrcsAssignedToDest(dest, NeutralOf(dest));
-        });
-    };
-    DUI::Slots::RegisterSlot<void(int, float)>("SrcSCAmountChanged", sidechainChange(mFirstSidechainAmountParam));
-    DUI::Slots::RegisterSlot<void(int, float)>("SrcSCChanged", sidechainChange(mFirstSidechainParam));
 
     // Every component met is listened to, so that a destroyed one is dropped; what the mouse does
     // over one is acted on only where the description asks for it.
