@@ -124,7 +124,8 @@ struct Matrix
         }
         for (int s = 1; s <= 3; ++s)
         {
-            mSrcs.push_back(std::make_unique<ui::ButtonControlled>("Src " + std::to_string(s), true, &mBank, kSrcParam));
+            const std::string name = "Src " + std::to_string(s);
+            mSrcs.push_back(std::make_unique<ui::ButtonControlled>(name, true, &mBank, kSrcParam));
             Add(*mSrcs.back());
             uitest::XmlFragment knob("<softknob param=\"p" + std::to_string(200 + s) + "\"/>");
             mAmounts.emplace_back(
@@ -145,7 +146,10 @@ struct Matrix
         mMisc = std::make_unique<ui::ButtonControlled>("Misc", true, &mBank, 30);
         Add(*mMisc);
     }
-    void Add(DUI::SmartComponent& inComponent) { mContext.mComponents[inComponent.getName().toStdString()] = &inComponent; }
+    void Add(DUI::SmartComponent& inComponent)
+    {
+        mContext.mComponents[inComponent.getName().toStdString()] = &inComponent;
+    }
 
     ui::ModulationManager& Build(const std::string& inAttributes = "", bool inAllRoles = true,
                                  const std::string& inChildren = "")
@@ -168,9 +172,13 @@ struct Matrix
     {
         DUI::SignalSlotEntry entry;
         ASSERT_TRUE(mManager->GetSignal(inName, entry)) << inName;
-        boost::any_cast<DUI::SignalInt*>(entry.mValue)->connect([&outValues](int inValue) { outValues.push_back(inValue); });
+        boost::any_cast<DUI::SignalInt*>(entry.mValue)->connect(
+            [&outValues](int inValue) { outValues.push_back(inValue); });
     }
-    ui::ModulationManagerDest& DestOf(int inIndex) { return *ui::FindSliderFeature<ui::ModulationManagerDest>(mDests[inIndex].get()); }
+    ui::ModulationManagerDest& DestOf(int inIndex)
+    {
+        return *ui::FindSliderFeature<ui::ModulationManagerDest>(mDests[static_cast<std::size_t>(inIndex)].get());
+    }
     // The parameter the dest knob's amount entry shows, and whether it shows the modulation.
     int32_t DestAmountId(int inIndex)
     {
@@ -184,15 +192,21 @@ struct Matrix
     }
     int32_t AmountViewId(int inIndex)
     {
-        return dynamic_cast<DUI::IViewControlled*>(mAmounts[static_cast<std::size_t>(inIndex)].get())->GetParamIdFromIdx(0);
+        auto* view = dynamic_cast<DUI::IViewControlled*>(mAmounts[static_cast<std::size_t>(inIndex)].get());
+        return view->GetParamIdFromIdx(0);
     }
     // The text colour of a source button (all are off while a destination is focused).
     juce::Colour SrcColour(int inIndex) { return mSrcs[static_cast<std::size_t>(inIndex)]->mTextColour; }
-    void Select(int32_t inParam, int inItem, int inItems) { mBank.Change(inParam, static_cast<float>(inItem) / static_cast<float>(inItems - 1)); }
+    // Item k of n written from outside (the host, a preset).
+    void Select(int32_t inParam, int inItem, int inItems)
+    {
+        mBank.Change(inParam, static_cast<float>(inItem) / static_cast<float>(inItems - 1));
+    }
     float Value(int32_t inId) { return mBank.mParams[inId].mValue; }
     void RightClick(DUI::SmartComponent& inComponent)
     {
-        mManager->onSmartComponentClicked(&inComponent, uitest::EventAt(inComponent, 1, 1, juce::ModifierKeys::rightButtonModifier));
+        mManager->onSmartComponentClicked(&inComponent,
+                                          uitest::EventAt(inComponent, 1, 1, juce::ModifierKeys::rightButtonModifier));
     }
 
     GestureBank mBank;
@@ -586,7 +600,8 @@ TEST(ModulationManagerCreate, ReadsMembersAndStyles)
     m.mContext.mPredefinedStyles["matrix style"] = styles.first_node();
     const std::string roles = R"(<multiple_params param="p100" title="first-amount"/>
         <multiple_params param="p20" title="current-mod-src"/><src/><src/><src/>)";
-    uitest::XmlFragment styled("<modulationmanager predefined-style=\"matrix style\">" + roles + "</modulationmanager>");
+    const std::string open = "<modulationmanager predefined-style=\"matrix style\">";
+    uitest::XmlFragment styled(open + roles + "</modulationmanager>");
     manager.reset(ui::ModulationManager::Create(styled.Node(), "matrix", m.mContext, &m.mBank));
     ASSERT_EQ(manager->mDests.size(), 1u);
     EXPECT_EQ(manager->mDests[0].mComponent, m.mDests[2].get());
@@ -634,7 +649,8 @@ namespace {
 class BankBuilder : public DUI::UIBuilder
 {
 public:
-    BankBuilder(DUI::SmartComponent* inRoot, GestureBank& ioBank) : UIBuilder(nullptr, nullptr, inRoot, 0), mBank(ioBank)
+    BankBuilder(DUI::SmartComponent* inRoot, GestureBank& ioBank)
+        : UIBuilder(nullptr, nullptr, inRoot, 0), mBank(ioBank)
     {
         mContext.mStrict = true;
         mContext.mParamNameToId = &ParamNumber;

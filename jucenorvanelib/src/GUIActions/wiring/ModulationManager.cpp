@@ -330,12 +330,13 @@ ModulationManager::ModulationManager(const std::string& inTitle, ModulationManag
     if (mSignalAssignedToDst)
         DUI::Signals::RegisterSignal("SrcAssignedToCurrentDst", &mSrcAssignedToCurrentDst);
     DUI::Slots::RegisterSlot<void()>("NotifyFocusedSrc", std::function<void()>([this] {
-                             mFocusedSrc(static_cast<int>((mHoveredSrc != -1 ? mHoveredSrc : mCurrentSrc) + 1));
-                         }));
-    DUI::Slots::RegisterSlot<void()>("UnselectModSrc", std::function<void()>([this] { SetSelection(kCurrentSrc, 0.0f); }));
-    DUI::Slots::RegisterSlot<void(int, float)>("SrcAmountChanged", std::function<void(int, float)>([this](int inId, float inValue) {
-                                       OnSrcAmountChanged(inId, inValue);
-                                   }));
+        mFocusedSrc(static_cast<int>((mHoveredSrc != -1 ? mHoveredSrc : mCurrentSrc) + 1));
+    }));
+    DUI::Slots::RegisterSlot<void()>("UnselectModSrc",
+                                     std::function<void()>([this] { SetSelection(kCurrentSrc, 0.0f); }));
+    DUI::Slots::RegisterSlot<void(int, float)>(
+        "SrcAmountChanged",
+        std::function<void(int, float)>([this](int inId, float inValue) { OnSrcAmountChanged(inId, inValue); }));
     const auto sidechainChange = [this](int32_t inFirst) {
         return std::function<void(int, float)>([this, inFirst](int inId, float) {
             const int64_t pairs = static_cast<int64_t>(mNbDests * mNbSrcs);
@@ -359,7 +360,8 @@ ModulationManager::ModulationManager(const std::string& inTitle, ModulationManag
             auto* component = inView ? inView->GetComponent() : nullptr;
             if (!inView)
                 return;
-            if (!component || !DUI::SignalConnector(component, this).Connect("ParameterValueChangedWithParamId", inSlot))
+            if (!component ||
+                !DUI::SignalConnector(component, this).Connect("ParameterValueChangedWithParamId", inSlot))
                 NTHROW(inError);
         };
         connect(src.mAmountView, "SrcAmountChanged",
@@ -897,9 +899,8 @@ void ModulationManager::Detach(DUI::SmartComponent* inComponent)
 {
     // Every reference goes: the entry of a destroyed widget, a destroyed select component, a
     // destroyed source button or view.
-    mDests.erase(std::remove_if(mDests.begin(), mDests.end(),
-                                [inComponent](const ModulationDest& inDest) { return inDest.mComponent == inComponent; }),
-                 mDests.end());
+    const auto isGone = [inComponent](const auto& inEntry) { return inEntry.mComponent == inComponent; };
+    mDests.erase(std::remove_if(mDests.begin(), mDests.end(), isGone), mDests.end());
     for (ModulationDest& dest : mDests)
         if (dest.mSelect == inComponent)
             dest.mSelect = nullptr;
@@ -919,9 +920,7 @@ void ModulationManager::Detach(DUI::SmartComponent* inComponent)
                 src.mViewComponents[i] = nullptr;
             }
     }
-    mMiscs.erase(std::remove_if(mMiscs.begin(), mMiscs.end(),
-                                [inComponent](const ModulationMisc& inMisc) { return inMisc.mComponent == inComponent; }),
-                 mMiscs.end());
+    mMiscs.erase(std::remove_if(mMiscs.begin(), mMiscs.end(), isGone), mMiscs.end());
 }
 
 // ---- Group wiring ----
@@ -949,8 +948,8 @@ void ModulationManager::AddGroupSlot(const std::string& inTitle, const std::vect
                                      const std::string& inSlotName, const std::string& inType)
 {
     const std::string mode = inType == "void" ? "SignalAllVoid" : inType == "int" ? "SignalAllInt" : "SignalAllString";
-    auto dispatcher =
-        std::make_unique<SignalDispatcher>(GetListenerName() + "_internal_dispatcher", mode, 0, std::vector<std::string>{});
+    auto dispatcher = std::make_unique<SignalDispatcher>(GetListenerName() + "_internal_dispatcher", mode, 0,
+                                                         std::vector<std::string>{});
     for (DUI::SmartComponent* member : GroupMembers(inGroups))
         dispatcher->AddTarget(member, member->getName().toStdString(), inSlotName);
     dispatcher->GenerateSlots();
