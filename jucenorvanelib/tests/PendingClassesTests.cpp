@@ -58,7 +58,7 @@ TEST(PendingClasses, NameByTitleAndLogOncePerClass)
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
-    ui::ModulationManager manager("modulation");
+    ui::ModMatrixManager manager("modulation");
     EXPECT_EQ(manager.GetListenerName(), "modulation");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModulationManager"));
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModMatrixManager"));
 }

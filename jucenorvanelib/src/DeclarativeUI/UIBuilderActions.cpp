@@ -176,7 +176,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
         return new MixerChannel(t, generator, bound.mIds);
     }
     case "modmatrixmanager"_element: return ModMatrixManager::Create(e, t, x);
-    case "modulationmanager"_element: return ModulationManager::Create(e, t, x);
+    case "modulationmanager"_element: return ModulationManager::Create(e, t, x, generator);
     case "mouse_dispatcher"_element: return MouseDispatcher::Create(e, t, x);
     case "mouseboundsscroll"_element: return MouseBoundsScroll::Create(e, t, x);
     case "msegpanelmanager"_element: return MsegPanelManager::Create(e, t, x);

@@ -12,6 +12,7 @@
 #include "GUIActions/wiring/ParamCopier.h"
 #include "GUIActions/wiring/Positionners.h"
 #include "GUIActions/wiring/GroupVoiceManager.h"
+#include "GUIActions/wiring/ModulationManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_ACTION(ModulationManager)
 NORVANE_PENDING_ACTION(LocalPresetManager)
 NORVANE_PENDING_ACTION(ParamBlockSelector)
 NORVANE_PENDING_ACTION(ParamBlockModifier)
