@@ -1,6 +1,7 @@
 // Discretisation, mapped drag sensitivity, hide-on-default and varying colour, the parameter
 // constrainer and the custom reset value, through sliders made by the factory.
 #include "SliderTestSupport.h"
+#include "widgets/sliders/SliderViews.h"
 
 #include <boost/any.hpp>
 #include <gtest/gtest.h>
@@ -185,6 +186,14 @@ TEST(SliderDiscretization, AttributeEntries)
     EXPECT_TRUE(FeatureOf<UI::WithMappedSensitivity>(mapped).mBipolarSensitivity);
     bipolar.mSetter(*mapped.mSlider, UI::AttributeValue(0.0));
     EXPECT_FALSE(FeatureOf<UI::WithMappedSensitivity>(mapped).mBipolarSensitivity);
+
+    // A constrained bar's table: the bar's entries, the composition's two and the two margins.
+    Rig constrained(R"(<softbar param="p1" type="constrained"><multiple_params param="p3" title="constrain-lower"/></softbar>)");
+    const UI::AttributeRegistry& table = constrained.mSlider->GetAttributes();
+    auto& bar = dynamic_cast<UI::SoftBar&>(*constrained.mSlider);
+    EXPECT_EQ(table.GetEntries().size(), bar.UI::SoftBar::GetAttributes().GetEntries().size() + 4);
+    for (const char* name : {"show-standard-tooltip", "type", "constrain-upper-margin", "constrain-lower-margin"})
+        EXPECT_NE(table.Find(name), nullptr) << name;
 
     Rig reset(R"(<slider param="p1" type="customreset"/>)");
     const UI::AttributeEntry& custom = UI::GetAttributeEntry(reset.mSlider->GetAttributes(), "custom-reset-value");

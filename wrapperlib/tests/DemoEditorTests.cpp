@@ -352,6 +352,9 @@ TEST_F(DemoEditor, TheTuningBarsDoubleClickSetsTheConcertPitch)
                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, bar, bar,
                                 juce::Time(), at, juce::Time(), inClicks, false);
     };
+    auto* reset = FindSliderFeature<WithCustomResetValue>(bar);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FLOAT_EQ(reset->mCustomResetValue, 0.6f);
     bar->mouseDown(event(1));
     bar->mouseDoubleClick(event(2));
     bar->mouseUp(event(2));
