@@ -66,6 +66,7 @@
 
 #include "PlaylistEntries.h"
 #include "widgets/sliders/SliderViews.h"
+#include "widgets/sliders/Sliders.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -156,7 +157,7 @@ TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
         {"Volume", {bar, text}},           {"Brightness", {knob, text, pin, text}},
         {"Decay", {twin, text, envelope, text, pin, text}}, {"Release", {knob, text, twin, envelope, text}},
         {"Attack", {envelope, text}},      {"Sustain", {envelope, text}},
-        {"Reverb Amount", {knob, text, room, text}}, {"Tuning", {field}},
+        {"Reverb Amount", {knob, text, room, text}}, {"Tuning", {field, bar}},
         // The EQ page's values; its curve binds the bands itself (checked with the page).
         {"EQ_Low_Gain", {bar, text, text}}, {"EQ_Mid_Gain", {bar, text, text}}, {"EQ_High_Gain", {bar, text, text}},
         {"EQ_Low_Freq", {text}},           {"EQ_Mid_Freq", {text}},           {"EQ_High_Freq", {text}},
@@ -281,16 +282,33 @@ TEST_F(DemoEditor, TheSamplePageBindsTheMarkersAndTheirValues)
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     using Check = std::function<bool(SmartComponent*)>;
     const Check markers = Is<SampleMarker>, text = Is<ParamTextDisplay>, button = Is<ButtonControlled>;
-    const std::pair<const char*, Check> cases[] = {
-        {"Sample Start", text}, {"Sample End", text}, {"Loop Start", text}, {"Loop End", text}, {"Loop Active", button}};
-    for (const auto& [param, control] : cases)
+    const Check bar = Is<SoftBar>;
+    struct Case
     {
-        SCOPED_TRACE(param);
-        const std::vector<SmartComponent*> bound = BoundTo(param, true);
-        EXPECT_EQ(bound.size(), 2u);
+        const char* mParam;
+        Check mControl;
+        int mBars; // the loop's bars: each end's own and its partner's
+    };
+    const Case cases[] = {{"Sample Start", text, 0}, {"Sample End", text, 0}, {"Loop Start", text, 2},
+                          {"Loop End", text, 2},     {"Loop Active", button, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mParam);
+        const std::vector<SmartComponent*> bound = BoundTo(c.mParam, true);
+        EXPECT_EQ(bound.size(), 2u + static_cast<std::size_t>(c.mBars));
         EXPECT_EQ(std::count_if(bound.begin(), bound.end(), markers), 1);
-        EXPECT_EQ(std::count_if(bound.begin(), bound.end(), control), 1);
+        EXPECT_EQ(std::count_if(bound.begin(), bound.end(), c.mControl), 1);
+        EXPECT_EQ(std::count_if(bound.begin(), bound.end(), bar), c.mBars);
     }
+    // The loop's bars keep a gap of 1 % from each other from the start: the start's bar stops
+    // below the end at 100 %.
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* loopStart = FindSliderFeature<WithParamConstrainer>(builder.FindComponent("Loop Start Control"));
+    auto* loopEnd = FindSliderFeature<WithParamConstrainer>(builder.FindComponent("Loop End Control"));
+    ASSERT_NE(loopStart, nullptr);
+    ASSERT_NE(loopEnd, nullptr);
+    EXPECT_FLOAT_EQ(loopStart->mUpperBound, 0.99f);
+    EXPECT_FLOAT_EQ(loopEnd->mLowerBound, 0.01f);
     auto* overlay = dynamic_cast<SampleMarker*>(mController->GetUIBuilder(0).FindComponent("Sample Markers"));
     ASSERT_NE(overlay, nullptr);
     // A new instance: the whole sample, the loop over it and off.
@@ -318,6 +336,32 @@ constexpr uint32_t kMidiAssign = 0x80000001u;
 
 // The message line between the controls and the keyboard: a knob under the mouse shows its name
 // and value there and its value in the bubble beside it; the LEARN switch shows its tooltip text.
+// The tuning's bar resets to the concert pitch, 442 Hz, on a double-click; its field keeps the
+// standard pitch's detent.
+TEST_F(DemoEditor, TheTuningBarsDoubleClickSetsTheConcertPitch)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    auto* bar = dynamic_cast<SoftBar*>(mController->GetUIBuilder(0).FindComponent("Tuning Bar"));
+    ASSERT_NE(bar, nullptr);
+    uint32_t tuning = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Tuning", tuning));
+    EXPECT_NEAR(mController->getParamNormalized(tuning), 0.5, 1e-6);
+    const juce::Point<float> at(bar->getWidth() / 2.0f, bar->getHeight() / 2.0f);
+    const auto event = [&](int inClicks) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, bar, bar,
+                                juce::Time(), at, juce::Time(), inClicks, false);
+    };
+    auto* reset = FindSliderFeature<WithCustomResetValue>(bar);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FLOAT_EQ(reset->mCustomResetValue, 0.6f);
+    bar->mouseDown(event(1));
+    bar->mouseDoubleClick(event(2));
+    bar->mouseUp(event(2));
+    mHost.Pump();
+    EXPECT_NEAR(mController->getParamNormalized(tuning), 0.6, 1e-6);
+}
+
 // The keybed's range selector edits the two host parameters of the key range, and shows them when
 // they change elsewhere.
 TEST_F(DemoEditor, TheKeybedsRangeSelectorEditsTheKeyRange)

@@ -183,16 +183,6 @@ void WithVaryingColor::RegisterAttributes(AttributeRegistry& t)
     AddFloat<VaryingColorBase>(t, "alpha-origin", &VaryingColorBase::mAlphaOrigin, 0.5f);
 }
 
-void WithParamConstrainer::Init(rapidxml::xml_node<char>*, const std::string& inComponentName,
-                                DeclarativeUI::UIBuilderContext&, const DeclarativeUI::ParametersAttributes& inParams)
-{
-    if (inParams.FindParamName("constrain-upper") == -1 && inParams.FindParamName("constrain-lower") == -1)
-        ThrowSliderFeatureError(inComponentName,
-                                "WithParamConstrainer requires at least a multiple-param with title "
-                                "\"constrain-upper\" or \"constrain-lower\"",
-                                __LINE__);
-}
-
 void WithParamConstrainer::RegisterAttributes(AttributeRegistry& ioTable, const std::string& inName,
                                               float ParamConstrainerBase::*inField, float inDefault)
 {

@@ -248,6 +248,8 @@ public:
     float mMinAlpha = 0.5f;
     float mMaxAlpha = 1.0f;
     float mAlphaOrigin = 0.5f;
+    // Distance from the origin at which the alpha reaches its maximum; set when the slider is built.
+    float mAlphaRange = 1.0f;
 };
 
 class MappedSensitivityBase
@@ -255,6 +257,8 @@ class MappedSensitivityBase
 public:
     virtual ~MappedSensitivityBase() = default;
     bool mBipolarSensitivity = false;
+    // Slider position (0..1) to change per pixel: min to max sensitivity along the chosen curve.
+    Norvane::MappingTools::Mapping mSensitivityMapping;
 };
 
 class ParamConstrainerBase
@@ -263,6 +267,12 @@ public:
     virtual ~ParamConstrainerBase() = default;
     float mConstrainUpperMargin = 0.0f;
     float mConstrainLowerMargin = 0.0f;
+    // Indices of the partners in the slider's parameter list; -1 none.
+    int mUpperParamIdx = -1;
+    int mLowerParamIdx = -1;
+    // The bounds in the slider's displayed scale.
+    float mUpperBound = 1.0f;
+    float mLowerBound = 0.0f;
 };
 
 class CustomResetValueBase
@@ -270,6 +280,7 @@ class CustomResetValueBase
 public:
     virtual ~CustomResetValueBase() = default;
     float mCustomResetValue = 0.5f;
+    bool mUseCustomReset = true;
 };
 
 class SwitchBase
@@ -464,26 +475,43 @@ private:
     std::set<std::string> mLoggedFailures;
 };
 
+// Covers the slider with a plain colour while its parameter sits on its default and nobody works on it.
 class WithHideOnDefaultValue : public SliderFeature, public HideOnDefaultValueBase
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::HideOnDefaultValue; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
+    // Whether the cover is due now: the painted parameter on its default, no button down on the
+    // slider and no focus inside it.
+    bool IsHidden();
 };
 
+// The background's alpha follows the distance of the value from an origin position.
 class WithVaryingColor : public SliderFeature, public VaryingColorBase
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::VaryingColor; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void UpdateFromModel(int inParamId) override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
+    // The alpha (0..1) at a slider position; never NaN.
+    float AlphaAt(float inPosition) const;
 };
 
+// The drag step per pixel read from a curve at the slider's position (or its distance from the default).
 class WithMappedSensitivity : public SliderFeature, public MappedSensitivityBase
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::MappedSensitivity; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    float GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId) override;
 };
 
 class WithParamConstrainer : public SliderFeature, public ParamConstrainerBase
@@ -491,9 +519,13 @@ class WithParamConstrainer : public SliderFeature, public ParamConstrainerBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::ParamConstrainer; }
-    // Needs a parameter titled "constrain-upper" or "constrain-lower".
+    // Needs a parameter titled "constrain-upper" or "constrain-lower". The bounds start from the
+    // partners' values.
     void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
               DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    // Keeps a dragged value of the slider's own parameters between the bounds; partners drag freely.
+    DraggedValue FilterDraggedValue(float inBase, float inChange, int inParamId) override;
+    void UpdateFromModel(int inParamId) override;
     // One float entry reaching a field of the constrainer's state.
     static void RegisterAttributes(AttributeRegistry& ioTable, const std::string& inName,
                                    float ParamConstrainerBase::*inField, float inDefault);
@@ -504,6 +536,11 @@ class WithCustomResetValue : public SliderFeature, public CustomResetValueBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::CustomResetValue; }
+    // Reads "custom-reset-value" and registers the slot "UseCustomReset".
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    // Takes a double-click on a resetable parameter (Ctrl not held) and applies the custom value.
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
 };
 
 class WithSwitch : public SliderFeature, public SwitchBase
@@ -519,6 +556,17 @@ class WithDiscretization : public SliderFeature, public DiscretizationBase
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::Discretization; }
+    // Reads "steps" and registers the slot "SetNbDiscretizationSteps".
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    DraggedValue FilterDraggedValue(float inBase, float inChange, int inParamId) override;
+
+    // A drag from inBase by inChange on a grid of inSteps values evenly spaced in plain units from
+    // the bottom of the mapping's range to its top. Fewer than 2 steps, or an empty range, leave
+    // the value continuous; a zero change gives the base back. The limit flag re-anchors the drag
+    // when the value moved to another grid point.
+    static DraggedValue Discretize(float inBase, float inChange, int inSteps,
+                                   const Norvane::MappingTools::Mapping& inMapping);
 };
 
 class WithHighlightedRegion : public SliderFeature, public HighlightedRegionBase, public Highlightable
