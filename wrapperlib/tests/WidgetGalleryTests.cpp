@@ -90,7 +90,7 @@ struct Cell
 constexpr const char* kFamilyPrefix = "Family ";
 
 // The families and cells of the gallery file: the children of each "Family ..." component, but
-// its caption.
+// its caption, and the widgets of its frames.
 std::vector<Cell> ReadCells(const fs::path& inGui, std::vector<std::string>& outFamilies)
 {
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::File(inGui.string()));
@@ -110,8 +110,19 @@ std::vector<Cell> ReadCells(const fs::path& inGui, std::vector<std::string>& out
         for (const juce::XmlElement* widget : family->getChildIterator())
         {
             const std::string title = widget->getStringAttribute("title").toStdString();
-            if (title != familyTitle + " Caption")
-                cells.push_back({widget->getTagName().toStdString(), title, familyTitle});
+            if (title == familyTitle + " Caption")
+                continue;
+            // A frame ("<title> Cell") holds a widget that places itself inside its parent, as a
+            // window onto it (the rulers): the widget is the cell.
+            const std::string frame = " Cell";
+            if (title.size() > frame.size() && title.compare(title.size() - frame.size(), frame.size(), frame) == 0)
+            {
+                for (const juce::XmlElement* framed : widget->getChildIterator())
+                    cells.push_back({framed->getTagName().toStdString(),
+                                     framed->getStringAttribute("title").toStdString(), familyTitle});
+                continue;
+            }
+            cells.push_back({widget->getTagName().toStdString(), title, familyTitle});
         }
     }
     return cells;
