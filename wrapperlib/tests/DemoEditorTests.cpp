@@ -1438,7 +1438,8 @@ TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsB
 }
 
 // MSEG in the header opens the envelope page: the ruler, the loopable editor over the internal MSEG
-// parameters' defaults (five points, looping from point 2 to 3), its shape tool and the preset strip.
+// parameters' defaults (five points, looping from point 2 to 3), its shape tool, LOOP and the preset
+// strip.
 // The strip, linked to no preset manager here, scrolls and ignores a click on a preset. Dragging a
 // point moves it through its own parameters, each write a closed gesture. The page's picture goes
 // to out/mseg-demo-page.png.
@@ -1490,6 +1491,18 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(editor->GetNbPoints(), 5);
+
+    // LOOP switches the editor to a sustain point and back, its text following.
+    auto* loop = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("MSEG Loop Control"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_TRUE(loop->GetToggleState());
+    EXPECT_EQ(loop->GetText(), "LOOP");
+    Click(*loop);
+    EXPECT_FALSE(editor->IsLoopMode());
+    EXPECT_EQ(loop->GetText(), "SUSTAIN");
+    Click(*loop);
+    EXPECT_TRUE(editor->IsLoopMode());
+    EXPECT_EQ(loop->GetText(), "LOOP");
 
     SmartComponent* view = builder.GetRootComponent();
     const juce::Image picture = view->createComponentSnapshot(view->getLocalBounds(), true, 1.0f);

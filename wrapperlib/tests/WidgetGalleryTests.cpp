@@ -237,7 +237,8 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
 }
 
 // The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions;
-// the MSEG editors' five points, tensions, count, phase and loop; the note curve's two blocks.
+// the MSEG editors' five points, tensions, phase and loop (their point count is the product's own
+// "EnvelopLastActivePointIndex", five points by default); the note curve's two blocks.
 const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
 		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />
@@ -255,7 +256,6 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Mseg T1" transmittedtoprocessor="0" defaultvalnorm="0.3" />
 		<param name="Gallery Mseg T2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
 		<param name="Gallery Mseg T3" transmittedtoprocessor="0" defaultvalnorm="0.2" />
-		<param name="EnvelopLastActivePointIndex" transmittedtoprocessor="0" default_item="4"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Feedback Current Phase" transmittedtoprocessor="0" default_item="2"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Current Phase Position" transmittedtoprocessor="0" defaultvalnorm="0.4" />
 		<param name="Gallery Mseg Loop Start" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
