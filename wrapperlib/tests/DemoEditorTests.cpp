@@ -1504,6 +1504,11 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     EXPECT_TRUE(editor->IsLoopMode());
     EXPECT_EQ(loop->GetText(), "LOOP");
 
+    // The picture with the pointer moved off the controls, so that none shows its hover look.
+    mPeer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {2.0f, 2.0f}, {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    mHost.Pump();
     SmartComponent* view = builder.GetRootComponent();
     const juce::Image picture = view->createComponentSnapshot(view->getLocalBounds(), true, 1.0f);
     const juce::File out = juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("mseg-demo-page.png");
