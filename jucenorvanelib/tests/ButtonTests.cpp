@@ -536,6 +536,32 @@ TEST_F(ButtonControlledTest, TheViewFollowsTheParameter)
     EXPECT_EQ(mParameter.mJournal.size(), 3u);
 }
 
+// Built as the builder builds it (the parameter read before the component's own attributes), a
+// button whose parameter is on shows its on text, and switching keeps both texts.
+TEST_F(ButtonControlledTest, ABoundButtonBuiltOnShowsItsOnTextAndKeepsBoth)
+{
+    for (const float start : {0.0f, 1.0f})
+    {
+        mParameter = controltest::Parameter();
+        mParameter.mValue = start;
+        uitest::XmlFragment xml(
+            "<buttoncontrolled x=\"0\" y=\"0\" w=\"20\" h=\"10\" text=\"SUSTAIN\" text-active=\"LOOP\"/>");
+        const ButtonToggleAttributes toggle = Button::GetToggleAttribute(xml.Node(), mContext);
+        auto button = std::make_unique<ButtonControlled>("b", toggle.mToggle, &mGenerator, 3);
+        button->setBounds(0, 0, 20, 10);
+        button->Create(xml.Node(), "b", nullptr, mContext, toggle, ParametersAttributes());
+        SmartComponent::GetSmartComponentAttribute(xml.Node(), button.get(), mContext);
+        button->UpdateAfterChildrenLoading();
+        button->mForcedHover = true;
+        const bool on = start > 0.5f;
+        EXPECT_EQ(button->GetText(), on ? "LOOP" : "SUSTAIN") << start;
+        Click(*button);
+        EXPECT_EQ(button->GetText(), on ? "SUSTAIN" : "LOOP") << start;
+        Click(*button);
+        EXPECT_EQ(button->GetText(), on ? "LOOP" : "SUSTAIN") << start;
+    }
+}
+
 // MIDI learn reaches a bound button as it reaches a knob: every press is told to the controller
 // (a right click may start learn), and while learn is shown the button wears the learn tint.
 TEST_F(ButtonControlledTest, PressesReachTheControllerAndLearnTintsTheButton)

@@ -213,6 +213,44 @@ std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane
     return edits;
 }
 
+std::string Unbalanced(const std::vector<std::pair<char, uint32_t>>& inCalls, uint32_t inParamId, bool inNeedValues)
+{
+    bool open = false;
+    int values = 0;
+    for (const auto& [kind, id] : inCalls)
+    {
+        if (id != inParamId)
+            continue;
+        if (kind == 'b' && open)
+            return "a gesture opened inside another";
+        if (kind == 'e' && !open)
+            return "a gesture closed that was not open";
+        if (kind == 'v' && !open)
+            return "a value set outside a gesture";
+        values += kind == 'v';
+        open = kind == 'b' ? true : kind == 'e' ? false : open;
+    }
+    if (open)
+        return "a gesture left open";
+    return values == 0 && inNeedValues ? "no value set" : "";
+}
+
+std::vector<std::pair<char, uint32_t>> HostCalls(const Norvane::TestHost::ComponentHandler& inHandler)
+{
+    using Norvane::TestHost::ComponentHandler;
+    std::vector<std::pair<char, uint32_t>> calls;
+    for (const ComponentHandler::Edit& edit : inHandler.GetEdits())
+    {
+        if (edit.mKind == ComponentHandler::Kind::BeginEdit)
+            calls.push_back({'b', edit.mId});
+        else if (edit.mKind == ComponentHandler::Kind::EndEdit)
+            calls.push_back({'e', edit.mId});
+        else if (edit.mKind == ComponentHandler::Kind::PerformEdit)
+            calls.push_back({'v', edit.mId});
+    }
+    return calls;
+}
+
 bool PrepareTestDisplay()
 {
     const char* display = std::getenv("DISPLAY");

@@ -7,6 +7,7 @@
 // handler and processor connection.
 
 #include "ComponentTestTools.h"
+#include "Params/IParamManager.h"
 #include "VST3/BaseController.h"
 
 #include "ComponentHandler.h"
@@ -134,6 +135,23 @@ float FloatOf(const ParamValue* inValue);
 // The calls of one kind that the component handler received, in order.
 std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane::TestHost::ComponentHandler& inHandler,
                                                                    Norvane::TestHost::ComponentHandler::Kind inKind);
+
+// The edit observer's calls, in order: 'b' begin, 'e' end, 'v' a value set, with the parameter.
+struct EditRecorder : IParamEditObserver
+{
+    void OnBeginEdit(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'b', inParamId}); }
+    void OnEndEdit(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'e', inParamId}); }
+    void OnValueEdited(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'v', inParamId}); }
+    std::vector<std::pair<char, uint32_t>> mCalls;
+};
+
+// "" when the calls of the parameter are gestures (b, then values, then e) with at least one value
+// inside (when inNeedValues); else what went wrong.
+std::string Unbalanced(const std::vector<std::pair<char, uint32_t>>& inCalls, uint32_t inParamId,
+                       bool inNeedValues = true);
+
+// The host's view of the same: begin, perform and end edits.
+std::vector<std::pair<char, uint32_t>> HostCalls(const Norvane::TestHost::ComponentHandler& inHandler);
 
 // The position of each text in the lines, in order of the texts; -1 for a text not found after
 // the previous one.

@@ -58,6 +58,10 @@
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
+#include "widgets/msegs/LoopableMultipointEnvelopEditor.h"
+#include "widgets/msegs/MsegPresetBrowser.h"
+#include "widgets/msegs/MsegShapeDrawer.h"
+#include "widgets/timeruler/TimeRuler.h"
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
@@ -87,6 +91,7 @@
 #include <memory>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -560,6 +565,25 @@ protected:
         mPeer->handleMouseEvent(mouse, at, {}, pressure, orientation, time);
         mPeer->handleMouseEvent(mouse, at, inButton, pressure, orientation, time + 10);
         mPeer->handleMouseEvent(mouse, at, {}, pressure, orientation, time + 20);
+        mHost.Pump();
+    }
+
+    // A left-button drag through the window, from the middle of inHandle to inTarget (a point of inOwner).
+    void Drag(juce::Component& inHandle, juce::Component& inOwner, juce::Point<int> inTarget)
+    {
+        const juce::Point<float> from = mWindow->getLocalPoint(&inHandle, inHandle.getLocalBounds().getCentre().toFloat());
+        const juce::Point<float> to = mWindow->getLocalPoint(&inOwner, inTarget.toFloat());
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const float pressure = juce::MouseInputSource::defaultPressure;
+        const float orientation = juce::MouseInputSource::defaultOrientation;
+        const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+        juce::int64 time = juce::Time::currentTimeMillis();
+        mPeer->handleMouseEvent(mouse, from, {}, pressure, orientation, time);
+        mPeer->handleMouseEvent(mouse, from, left, pressure, orientation, time += 10);
+        for (int step = 1; step <= 8; ++step)
+            mPeer->handleMouseEvent(mouse, from + (to - from) * (static_cast<float>(step) / 8.0f), left, pressure,
+                                    orientation, time += 10);
+        mPeer->handleMouseEvent(mouse, to, {}, pressure, orientation, time += 10);
         mHost.Pump();
     }
 
@@ -1457,6 +1481,119 @@ TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsB
     EXPECT_EQ(pages->GetIndexFromParameter(), 0);
 }
 
+// MSEG in the header opens the envelope page: the ruler, the loopable editor over the internal MSEG
+// parameters' defaults (five points, looping from point 2 to 3), its shape tool, LOOP and the preset
+// strip.
+// The strip, linked to no preset manager here, scrolls and ignores a click on a preset. Dragging a
+// point moves it through its own parameters, each write a closed gesture. The page's picture goes
+// to out/mseg-demo-page.png.
+TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBalancedGestures)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* page = builder.FindComponent("MSEG Page");
+    SmartComponent* tab = builder.FindComponent("MSEG Page Tab");
+    SmartComponent* controls = builder.FindComponent("Controls");
+    auto* editor = dynamic_cast<LoopableMultipointEnvelopEditor*>(builder.FindComponent("MSEG Editor"));
+    auto* strip = dynamic_cast<MsegPresetBrowser*>(builder.FindComponent("MSEG Presets"));
+    ASSERT_TRUE(page && tab && controls && editor && strip);
+    ASSERT_NE(dynamic_cast<SyncedTimeRuler*>(builder.FindComponent("MSEG Ruler")), nullptr);
+    ASSERT_NE(dynamic_cast<MsegShapeDrawer*>(builder.FindComponent("MSEG Drawer")), nullptr);
+    auto* pages = dynamic_cast<Norvane::JuceNorvaneLib::TabbedGroupControlled*>(
+        builder.GetContext().FindAction("Editor Pages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_FALSE(page->isVisible());
+
+    Click(*tab);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(controls->isVisible());
+    EXPECT_EQ(pages->GetIndexFromParameter(), 2);
+    ASSERT_EQ(editor->GetNbPoints(), 5);
+    EXPECT_EQ(editor->GetMaxPoints(), 8);
+    EXPECT_TRUE(editor->IsLoopMode());
+    EXPECT_EQ(editor->GetLoopStart(), 2);
+    EXPECT_EQ(editor->GetLoopEnd(), 3);
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
+    EXPECT_FLOAT_EQ(editor->GetPointY(1), 1.0f);
+
+    // The strip shows four of its six presets in its slots and scrolls; a preset clicked without a
+    // manager changes nothing and opens nothing.
+    const auto shown = [&] {
+        int count = 0;
+        for (SmartComponent* button : strip->GetPresetButtons())
+            count += button->isVisible() && !button->getBounds().isEmpty();
+        return count;
+    };
+    ASSERT_EQ(strip->GetPresetButtons().size(), 6u);
+    EXPECT_EQ(shown(), 4);
+    Click(*strip->GetScrollRight());
+    EXPECT_EQ(strip->GetScrollOffset(), 1);
+    EXPECT_EQ(shown(), 4);
+    EXPECT_FALSE(strip->GetPresetButtons()[0]->isVisible());
+    Click(*strip->GetPresetButtons()[2]);
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(editor->GetNbPoints(), 5);
+
+    // LOOP switches the editor to a sustain point and back, its text following.
+    auto* loop = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("MSEG Loop Control"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_TRUE(loop->GetToggleState());
+    EXPECT_EQ(loop->GetText(), "LOOP");
+    Click(*loop);
+    EXPECT_FALSE(editor->IsLoopMode());
+    EXPECT_EQ(loop->GetText(), "SUSTAIN");
+    Click(*loop);
+    EXPECT_TRUE(editor->IsLoopMode());
+    EXPECT_EQ(loop->GetText(), "LOOP");
+
+    // The picture with the pointer moved off the controls, so that none shows its hover look.
+    mPeer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {2.0f, 2.0f}, {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    mHost.Pump();
+    SmartComponent* view = builder.GetRootComponent();
+    const juce::Image picture = view->createComponentSnapshot(view->getLocalBounds(), true, 1.0f);
+    const juce::File out = juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("mseg-demo-page.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+
+    // Point 2 dragged right and up under the mouse, as the display delivers it.
+    const auto id = [&](const std::string& inName) {
+        bool internal = true;
+        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
+        EXPECT_NE(found, -1) << inName;
+        return found;
+    };
+    const auto value = [&](const std::string& inName) {
+        return editor->GetParameterController(id(inName))->GetValue();
+    };
+    const float x2Before = value("MSEG X2");
+    const float y2Before = value("MSEG Y2");
+    EditRecorder recorder;
+    mController->SetEditObserver(&recorder);
+    DraggablePoint* point = editor->GetPoint(2);
+    ASSERT_NE(point, nullptr);
+    const juce::Point<int> from = editor->GetPointCentre(2);
+    Drag(*point, *editor, from + juce::Point<int>(editor->getWidth() / 20, -editor->getHeight() / 5));
+    mController->SetEditObserver(nullptr);
+
+    EXPECT_GT(value("MSEG X2"), x2Before + 0.01f);
+    EXPECT_GT(value("MSEG Y2"), y2Before + 0.05f);
+    EXPECT_LT(value("MSEG X2"), value("MSEG X3"));
+    EXPECT_FLOAT_EQ(editor->GetPointX(2), value("MSEG X2"));
+    std::set<uint32_t> touched;
+    for (const auto& [kind, param] : recorder.mCalls)
+        touched.insert(param);
+    EXPECT_TRUE(touched.count(static_cast<uint32_t>(id("MSEG X2"))) && touched.count(static_cast<uint32_t>(id("MSEG Y2"))));
+    for (uint32_t id : touched)
+        EXPECT_EQ("", Unbalanced(recorder.mCalls, id, false)) << id;
+}
+
 namespace {
 
 // The EQ page of the shipped editor in front of two audio components: what the controller's edits
@@ -1464,25 +1601,6 @@ namespace {
 class EqPageDisplay : public ComputerKeyboardDisplay
 {
 protected:
-    // A left-button drag through the window, from the middle of inHandle to inTarget (a point of inOwner).
-    void Drag(juce::Component& inHandle, juce::Component& inOwner, juce::Point<int> inTarget)
-    {
-        const juce::Point<float> from = mWindow->getLocalPoint(&inHandle, inHandle.getLocalBounds().getCentre().toFloat());
-        const juce::Point<float> to = mWindow->getLocalPoint(&inOwner, inTarget.toFloat());
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        const float pressure = juce::MouseInputSource::defaultPressure;
-        const float orientation = juce::MouseInputSource::defaultOrientation;
-        const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
-        juce::int64 time = juce::Time::currentTimeMillis();
-        mPeer->handleMouseEvent(mouse, from, {}, pressure, orientation, time);
-        mPeer->handleMouseEvent(mouse, from, left, pressure, orientation, time += 10);
-        for (int step = 1; step <= 8; ++step)
-            mPeer->handleMouseEvent(mouse, from + (to - from) * (static_cast<float>(step) / 8.0f), left, pressure,
-                                    orientation, time += 10);
-        mPeer->handleMouseEvent(mouse, to, {}, pressure, orientation, time += 10);
-        mHost.Pump();
-    }
-
     // The values the controller sent its host since the last call, the last one of each parameter.
     std::map<uint32_t, double> TakeEdits()
     {

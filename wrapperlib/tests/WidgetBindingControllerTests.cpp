@@ -439,54 +439,6 @@ TEST_F(WidgetBindingController, TheAssignmentRecordIsReadOnlyWithinItsValue)
 // hears the same gestures and every value set in them.
 namespace {
 
-struct EditRecorder : IParamEditObserver
-{
-    void OnBeginEdit(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'b', inParamId}); }
-    void OnEndEdit(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'e', inParamId}); }
-    void OnValueEdited(uint32_t inParamId, juce::Component*) override { mCalls.push_back({'v', inParamId}); }
-    std::vector<std::pair<char, uint32_t>> mCalls;
-};
-
-// "" when the calls of the parameter are gestures (b, then values, then e) with at least one value
-// inside; else what went wrong.
-std::string Unbalanced(const std::vector<std::pair<char, uint32_t>>& inCalls, uint32_t inParamId)
-{
-    bool open = false;
-    int values = 0;
-    for (const auto& [kind, id] : inCalls)
-    {
-        if (id != inParamId)
-            continue;
-        if (kind == 'b' && open)
-            return "a gesture opened inside another";
-        if (kind == 'e' && !open)
-            return "a gesture closed that was not open";
-        if (kind == 'v' && !open)
-            return "a value set outside a gesture";
-        values += kind == 'v';
-        open = kind == 'b' ? true : kind == 'e' ? false : open;
-    }
-    if (open)
-        return "a gesture left open";
-    return values == 0 ? "no value set" : "";
-}
-
-// The host's view of the same: begin, perform and end edits.
-std::vector<std::pair<char, uint32_t>> HostCalls(const ComponentHandler& inHandler)
-{
-    std::vector<std::pair<char, uint32_t>> calls;
-    for (const ComponentHandler::Edit& edit : inHandler.GetEdits())
-    {
-        if (edit.mKind == ComponentHandler::Kind::BeginEdit)
-            calls.push_back({'b', edit.mId});
-        else if (edit.mKind == ComponentHandler::Kind::EndEdit)
-            calls.push_back({'e', edit.mId});
-        else if (edit.mKind == ComponentHandler::Kind::PerformEdit)
-            calls.push_back({'v', edit.mId});
-    }
-    return calls;
-}
-
 // The edits of the widgets over the same controller, with the edit observer listening.
 class EditGesture : public WidgetBindingController
 {

@@ -90,7 +90,7 @@ struct Cell
 constexpr const char* kFamilyPrefix = "Family ";
 
 // The families and cells of the gallery file: the children of each "Family ..." component, but
-// its caption.
+// its caption, and the widgets of its frames.
 std::vector<Cell> ReadCells(const fs::path& inGui, std::vector<std::string>& outFamilies)
 {
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::File(inGui.string()));
@@ -110,8 +110,19 @@ std::vector<Cell> ReadCells(const fs::path& inGui, std::vector<std::string>& out
         for (const juce::XmlElement* widget : family->getChildIterator())
         {
             const std::string title = widget->getStringAttribute("title").toStdString();
-            if (title != familyTitle + " Caption")
-                cells.push_back({widget->getTagName().toStdString(), title, familyTitle});
+            if (title == familyTitle + " Caption")
+                continue;
+            // A frame ("<title> Cell") holds a widget that places itself inside its parent, as a
+            // window onto it (the rulers): the widget is the cell.
+            const std::string frame = " Cell";
+            if (title.size() > frame.size() && title.compare(title.size() - frame.size(), frame.size(), frame) == 0)
+            {
+                for (const juce::XmlElement* framed : widget->getChildIterator())
+                    cells.push_back({framed->getTagName().toStdString(),
+                                     framed->getStringAttribute("title").toStdString(), familyTitle});
+                continue;
+            }
+            cells.push_back({widget->getTagName().toStdString(), title, familyTitle});
         }
     }
     return cells;
@@ -226,7 +237,8 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
 }
 
 // The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions;
-// the MSEG editors' five points, tensions, count, phase and loop; the note curve's two blocks.
+// the MSEG editors' five points, tensions, phase and loop (their point count is the product's own
+// "EnvelopLastActivePointIndex", five points by default); the note curve's two blocks.
 const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
 		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />
@@ -244,7 +256,6 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Mseg T1" transmittedtoprocessor="0" defaultvalnorm="0.3" />
 		<param name="Gallery Mseg T2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
 		<param name="Gallery Mseg T3" transmittedtoprocessor="0" defaultvalnorm="0.2" />
-		<param name="EnvelopLastActivePointIndex" transmittedtoprocessor="0" default_item="4"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Feedback Current Phase" transmittedtoprocessor="0" default_item="2"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Current Phase Position" transmittedtoprocessor="0" defaultvalnorm="0.4" />
 		<param name="Gallery Mseg Loop Start" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>

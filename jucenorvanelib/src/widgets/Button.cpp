@@ -452,6 +452,14 @@ void Button::UpdateAfterChildrenLoading()
         mBorderOn = mBorderOff;
     mForegroundSaved = mForegroundColour;
     mIconLoaded = true;
+    // A button switched on by its parameter before its "text" was read shows that text, the off
+    // one, and would lose it at the next switch: the label becomes the on text again and the text
+    // read is kept for off.
+    if (mOn && !mTextOn.empty() && GetText() != mTextOn && (!mIconTextOn.empty() || !ShowsIcon()))
+    {
+        mTextOff = GetText();
+        SetText(mTextOn);
+    }
     ConvertIconSizes();
     if (mBorder && mBorderThickness > 0.0f && mInnerShadowRadius > 0.0f)
     {
