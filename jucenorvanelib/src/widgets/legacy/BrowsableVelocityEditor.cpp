@@ -28,6 +28,20 @@ juce::Colour Lightened(juce::Colour inColour)
                         inColour.getAlpha());
 }
 
+// The icon font of the delete mark; the default font (no mark glyph) when it is not installed.
+juce::Font GlyphFont()
+{
+    try
+    {
+        return NFont::GetInstance()->GetFont("Norvane.ttf");
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "Velocity profile menu: ", e.what());
+        return juce::Font();
+    }
+}
+
 void DefaultNamePrompt(const std::string& inInitial, std::function<void(const std::string&)> inOnName)
 {
     auto* window = new juce::AlertWindow("Save current velocity curve", "Please choose a new name \nfor this velocity curve",
@@ -57,7 +71,7 @@ void DefaultConfirmation(const std::string& inQuestion, std::function<void(bool)
 VelocityCurvePopupItem::VelocityCurvePopupItem(const std::string& inName, VelocityCurvePopupMenu* inOwner,
                                                bool inIsUser, bool inIsCurrent, juce::Colour inHighlightedTextColour)
     : SmartComponent(inName),
-      mGlyphFont(NFont::GetInstance()->GetFont("Norvane.ttf")),
+      mGlyphFont(GlyphFont()),
       mIsUser(inIsUser),
       mIsCurrent(inIsCurrent),
       mHighlightedTextColour(inHighlightedTextColour),

@@ -251,8 +251,9 @@ void DeprecatedBasicCurveEditor::UpdateRelativeChildBounds()
     const int previousW = AtLeastOne(mPreviousBounds.getWidth()), previousH = AtLeastOne(mPreviousBounds.getHeight());
     for (auto& point : mPoints)
     {
-        const int x = static_cast<int>(static_cast<double>(point->getX()) / previousW * getWidth());
-        const int y = static_cast<int>(static_cast<double>(point->getY()) / previousH * getHeight());
+        // In integers: a relayout at an unchanged size leaves every point where it is.
+        const auto x = static_cast<int>(static_cast<int64_t>(point->getX()) * getWidth() / previousW);
+        const auto y = static_cast<int>(static_cast<int64_t>(point->getY()) * getHeight() / previousH);
         point->setBounds(x, y, e, e);
     }
     mPreviousBounds = getBounds();
@@ -266,7 +267,8 @@ std::vector<std::pair<float, float>> DeprecatedBasicCurveEditor::GetNormalisedPo
     const float h = static_cast<float>(AtLeastOne(getHeight() - s));
     std::vector<std::pair<float, float>> points;
     for (const auto& p : mPoints)
-        points.emplace_back(static_cast<float>(p->getX()) / w, 1.0f - static_cast<float>(p->getY()) / h);
+        points.emplace_back(std::clamp(static_cast<float>(p->getX()) / w, 0.0f, 1.0f),
+                            std::clamp(1.0f - static_cast<float>(p->getY()) / h, 0.0f, 1.0f));
     return points;
 }
 

@@ -73,7 +73,7 @@ public:
     int GetReferenceHeight() const { return mReferenceHeight; }
     // The point size at the current height (the size at the reference height, scaled).
     int CurrentPointSize() const;
-    // Every point's top-left corner, normalised in the reduced area: x right, y up.
+    // Every point's top-left corner, normalised in the reduced area (x right, y up), within 0..1.
     std::vector<std::pair<float, float>> GetNormalisedPoints() const;
     bool IsModified() const { return mModified; }
     void SetModified(bool inModified) { mModified = inModified; }
