@@ -213,6 +213,8 @@ TEST(VelocityProfiles, SavedPointsLoadBackIdenticalAndBadNamesWriteNothing)
     ASSERT_EQ(panel.mPanel->GetProfileList().size(), 1u);
     ASSERT_TRUE(panel.mPanel->LoadProfile(0));
     EXPECT_EQ(curve.GetPoints(), saved);
+    // The load reaches the parameters (here all one stub, whose last write is the top point's y).
+    EXPECT_FLOAT_EQ(curve.GetParameterController(1)->GetValue(), saved.back().second);
     EXPECT_FALSE(curve.IsModified());
     EXPECT_EQ(panel.mPanel->GetCurrentProfileName(), "Mine");
 

@@ -354,6 +354,8 @@ bool BrowsableVelocityEditor::LoadProfile(int inIndex)
         for (const auto& [x, y] : points)
             mCurveEditor->AddPoint(x, 1.0f - y);
         mCurveEditor->UpdateCurve();
+        // The instrument follows the curve shown: the profile's points go to the curve parameters.
+        mCurveEditor->WriteCurveToParameters();
         mCurveEditor->SetModified(false);
         mCurrentProfileName = profile.mName;
         mCurrentProfileIndex = inIndex;

@@ -35,12 +35,16 @@ void DeprecatedBasicCurveEditor::DeprecatedBasicPoint::mouseExit(const juce::Mou
 
 void DeprecatedBasicCurveEditor::DeprecatedBasicPoint::mouseDown(const juce::MouseEvent& inEvent)
 {
-    Guard("mouseDown", [&] {
-        mPressPosition = getPosition();
-        mPressed = true;
-        // The owner may delete this point (a right click removes it): nothing of it is touched after.
-        mOwner->OnPointPressed(mIndex, inEvent);
-    });
+    mPressPosition = getPosition();
+    mPressed = true;
+    // The owner may delete this point (a right click removes it): nothing of it is touched after,
+    // and the owner, which outlives it, guards the call.
+    mOwner->PointPressed(mIndex, inEvent);
+}
+
+void DeprecatedBasicCurveEditor::PointPressed(int inIndex, const juce::MouseEvent& inEvent)
+{
+    Guard("OnPointPressed", [&] { OnPointPressed(inIndex, inEvent); });
 }
 
 void DeprecatedBasicCurveEditor::DeprecatedBasicPoint::mouseDrag(const juce::MouseEvent& inEvent)

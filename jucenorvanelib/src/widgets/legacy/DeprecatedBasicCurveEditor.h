@@ -57,6 +57,8 @@ public:
     virtual void RebuildPaths();
     virtual void ResetPoints();
     void ConstrainPoint(int inIndex, int inX, int inY);
+    // A point's press: OnPointPressed, whatever it throws logged.
+    void PointPressed(int inIndex, const juce::MouseEvent& inEvent);
     void UpdateCurve();
     // Deletes every point.
     void ClearPoints();
