@@ -62,6 +62,13 @@ TEST(DeprecatedParamEQ, TheSlotBuilderRefusesAxesAndBindingsThatCannotWork)
             const auto widget = slot.mFactory.Make(c.mXml);
             auto* eq = dynamic_cast<DeprecatedParamEQ*>(widget.get());
             ASSERT_NE(eq, nullptr) << c.mXml;
+            // A band range past half the sample rate is cut there; no line count divides by 0.
+            EXPECT_DOUBLE_EQ(eq->BandFrequency(1.0, 2), 22050.0);
+            eq->setSize(300, 120);
+            eq->UpdateAfterChildrenLoading();
+            juce::Image image(juce::Image::ARGB, 300, 120, true);
+            juce::Graphics g(image);
+            eq->PaintBackground(g);
             continue;
         }
         try
