@@ -276,6 +276,9 @@ def main():
     write("knob-cap.png", knob_cap())
     write("fader-cap.png", fader_cap())
     write("panel.png", panel())
+    # The first-generation curve's points: a plain one and the pressed one.
+    write("curve-point.png", editor.plate(12, 12, 6, 1, (200, 164, 90), (150, 120, 60), editor.GOLD))
+    write("curve-point-hover.png", editor.plate(12, 12, 6, 1, (232, 220, 192), (180, 170, 150), editor.GOLD))
     write("ribbon-indicator.png", ribbon_indicator())
     # The pedal board's cable pictures for two slots: in, out and direct out per slot, the link that
     # spans one slot, and the two pictures of a board without effects.

@@ -32,7 +32,7 @@ def main():
     scripts = os.path.join(ROOT, "scripts")
     commands = [[sys.executable, os.path.join(scripts, name)]
                 for name in ("make-body-sample.py", "make-demo-concert.py", "make-demo-midi.py", "make_editor_images.py", "make_gallery_images.py",
-                             "make_icon_fonts.py")]
+                             "make_icon_fonts.py", "make-velocity-profiles.py")]
     commands += [["bash", os.path.join(scripts, "compare_host_view.sh")], [tool]]
 
     resources = os.path.join(ROOT, "product", "resources")

@@ -6,6 +6,8 @@
 #include "ControllerTestTools.h"
 
 #include "GUI/JucedUIBuilder.h"
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
@@ -48,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -75,7 +78,6 @@ const std::set<std::string> kNotBuiltYet = {
     "slider",
     // Keyboards and sequencers
     // Envelope and curve editors
-    "browsablevelocityeditor",
     // Meters, panels, routing and EQ
 };
 
@@ -219,6 +221,76 @@ std::string FileNameOf(const std::string& inFamily)
     return name;
 }
 
+// The first-generation editors' gallery file, built by a slot builder of the first-generation
+// instrument (only such builders make them).
+fs::path FirstGenerationGui()
+{
+    return fs::path(BRISQUEL_GALLERY_GUI).parent_path() / "first_generation_gui.xml";
+}
+
+// A slot builder of its own for the first-generation file: parameters named "activity", "count",
+// "c0".."c7" (a rising curve of four points) and "eq0".."eq13" (four bands on), each a stub.
+class FirstGenerationBuilder : public Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder
+{
+public:
+    struct Stub : Norvane::JuceNorvaneLib::IParameterController
+    {
+        Stub(int32_t inId, float inValue) : IParameterController(inId), mValue(inValue) {}
+        float GetValue() override { return mValue; }
+        Norvane::JuceNorvaneLib::ParamDataView GetData() override { return {}; }
+        bool IsDiscrete() override { return mParamId == kCount; }
+        int32_t GetNbDiscreteValues() override { return IsDiscrete() ? 5 : 0; }
+        int32_t GetDiscreteIndex() override { return static_cast<int32_t>(std::lround(mValue * 4.0f)); }
+        float GetDefaultValue() override { return 0.0f; }
+        int32_t GetEngineParamId() override { return -1; }
+        std::string GetName() override { return "p" + std::to_string(mParamId); }
+        std::string GetDisplayName() override { return GetName(); }
+        std::string GetValueString() override { return {}; }
+        std::string GetTextDesc() override { return {}; }
+        std::vector<std::string> GetTextArray() override { return {}; }
+        bool IsMidiAssignable() override { return false; }
+        bool IsMappable() override { return false; }
+        bool IsAutomatable() override { return true; }
+        bool BeginEdit() override { return true; }
+        bool EndEdit() override { return true; }
+        bool SelectForAssignment(bool, bool) override { return false; }
+        void SetValue(float inValue, bool) override { mValue = inValue; }
+        void SetData(Norvane::JuceNorvaneLib::ParamDataView, bool) override {}
+        float mValue;
+    };
+    static constexpr int32_t kActivity = 1, kCount = 2, kCurve = 10, kEq = 30;
+
+    explicit FirstGenerationBuilder(SmartComponent* inRoot) : UIBuilder(nullptr, nullptr, inRoot, 1)
+    {
+        mContext.mStrict = false;
+        mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
+            if (inName == "activity")
+                return kActivity;
+            if (inName == "count")
+                return kCount;
+            if (inName.size() >= 2 && inName[0] == 'c')
+                return kCurve + std::stoi(inName.substr(1));
+            if (inName.rfind("eq", 0) == 0)
+                return kEq + std::stoi(inName.substr(2));
+            return -1;
+        };
+    }
+    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
+    CreateParameterController(int32_t inId, SmartComponent*, Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*) override
+    {
+        static const std::map<int32_t, float> values = {
+            {kCount, 1.0f}, {kCurve + 2, 0.3f}, {kCurve + 3, 0.55f}, {kCurve + 4, 0.6f}, {kCurve + 5, 0.8f},
+            {kCurve + 6, 1.0f}, {kCurve + 7, 1.0f}, {kActivity, 0.45f},
+            // Low shelf up, first peak down and narrow, second peak up, high shelf down.
+            {kEq + 0, 0.15f}, {kEq + 1, 0.7f}, {kEq + 2, 1.0f}, {kEq + 3, 0.35f}, {kEq + 4, 0.3f}, {kEq + 5, 0.7f},
+            {kEq + 6, 1.0f}, {kEq + 7, 0.6f}, {kEq + 8, 0.65f}, {kEq + 9, 0.4f}, {kEq + 10, 1.0f}, {kEq + 11, 0.85f},
+            {kEq + 12, 0.4f}, {kEq + 13, 1.0f}};
+        const auto value = values.find(inId);
+        return std::make_unique<Stub>(inId, value == values.end() ? 0.0f : value->second);
+    }
+    void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
+};
+
 // The mouse over a widget.
 juce::MouseEvent EventOn(juce::Component& inComponent)
 {
@@ -296,7 +368,9 @@ protected:
 TEST(WidgetGalleryFile, PlacesEveryElementOfTheFactory)
 {
     std::vector<std::string> families;
-    const std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
+    std::vector<Cell> cells = ReadCells(BRISQUEL_GALLERY_GUI, families);
+    for (const Cell& cell : ReadCells(FirstGenerationGui(), families))
+        cells.push_back(cell);
     std::set<std::string> placed;
     for (const Cell& cell : cells)
         placed.insert(cell.mElement);
@@ -621,6 +695,35 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
             g.drawImageAt(bubble.createComponentSnapshot(bubble.getLocalBounds(), true, 1.0f), bubbleAt.x, bubbleAt.y);
         }
         WritePng(picture, output / (FileNameOf(familyTitle) + ".png"));
+        pictures.push_back(picture);
+    }
+
+    // The first-generation editors, from a slot builder of the first-generation instrument.
+    {
+        SCOPED_TRACE("first-generation editors");
+        SmartComponent firstRoot("First generation root");
+        firstRoot.setBounds(0, 0, 1600, 168);
+        FirstGenerationBuilder firstBuilder(&firstRoot);
+        ASSERT_TRUE(firstBuilder.BuildUI(FirstGenerationGui().string(), "Brisquel", false)) << firstBuilder.GetLastError();
+        std::vector<std::string> firstFamilies;
+        const std::vector<Cell> firstCells = ReadCells(FirstGenerationGui(), firstFamilies);
+        ASSERT_EQ(firstFamilies.size(), 1u);
+        SmartComponent* family = firstBuilder.FindComponent(firstFamilies.front());
+        ASSERT_NE(family, nullptr);
+        std::vector<std::pair<const Cell*, SmartComponent*>> placed;
+        for (const Cell& cell : firstCells)
+        {
+            SmartComponent* widget = firstBuilder.FindComponent(cell.mTitle);
+            ASSERT_NE(widget, nullptr) << cell.mTitle;
+            if (auto* viewed = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*>(widget))
+                viewed->UpdateViewFromModel(FirstGenerationBuilder::kActivity);
+            placed.emplace_back(&cell, widget);
+            const std::string what = "<" + cell.mElement + "> \"" + cell.mTitle + "\" (" + ClassName(*widget) + ")";
+            EXPECT_TRUE(DrawsSomething(*widget)) << what << " draws nothing";
+            EXPECT_FALSE(SaysNotBuilt(*widget)) << what << " logs that it is not built yet";
+        }
+        juce::Image picture = LabelledPicture(*family, placed);
+        WritePng(picture, output / (FileNameOf(firstFamilies.front()) + ".png"));
         pictures.push_back(picture);
     }
 

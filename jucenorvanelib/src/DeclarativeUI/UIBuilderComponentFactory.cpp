@@ -317,7 +317,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     }
     case "param-eq"_element:
         if (c.mFirstGeneration)
-            return new DeprecatedParamEQ(t, c.mGenerator, c.ReadParameters().mIds);
+            return DeprecatedParamEQ::Create(e, t, x);
         return ParamEQ::Create(e, t, x);
 
     // ---- Preset browser views ----

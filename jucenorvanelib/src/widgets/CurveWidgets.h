@@ -9,6 +9,9 @@
 #include "widgets/curves/CurveEditor.h"
 #include "widgets/curves/CurveSmallView.h"
 #include "widgets/curves/ADSREnvelope.h"
+#include "widgets/legacy/BrowsableVelocityEditor.h"
+#include "widgets/legacy/DeprecatedParamEQ.h"
+#include "widgets/legacy/DeprecatedVelocityCurveEditor.h"
 #include "widgets/msegs/BasicMultiPointEnvelopEditor.h"
 #include "widgets/msegs/LoopableMultipointEnvelopEditor.h"
 #include "widgets/msegs/MsegPresetBrowser.h"
@@ -17,12 +20,3 @@
 #include "widgets/timeruler/TimeRuler.h"
 
 // Envelope and curve editors.
-// Each is a least body under its final name until its own drawing and behaviour are built.
-
-namespace Norvane::JuceNorvaneLib {
-
-NORVANE_PENDING_WIDGET(DeprecatedVelocityCurveEditor)
-NORVANE_PENDING_WIDGET(BrowsableVelocityEditor)
-NORVANE_PENDING_WIDGET(DeprecatedParamEQ)
-
-} // namespace Norvane::JuceNorvaneLib
