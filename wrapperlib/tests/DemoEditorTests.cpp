@@ -1621,6 +1621,7 @@ TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
     container->SetMouseInside(true);
     ASSERT_TRUE(container->GetEditButton()->isVisible());
     Click(*container->GetEditButton());
+    EXPECT_TRUE(container->GetEditButton()->GetToggleState());
     const float brightness = static_cast<float>(mController->getParamNormalized(IdOf("Brightness")));
     EXPECT_NEAR(tip().first, brightness, 1e-6f);
     EXPECT_NEAR(tip().second, std::min(brightness + 0.25f, 1.0f), 1e-6f);

@@ -168,6 +168,8 @@ public:
         mColourOff = inOff;
         repaint();
     }
+    // The whole lamp takes the click (it has no image whose alpha would decide).
+    bool hitTest(int inX, int inY) override { return juce::Component::hitTest(inX, inY); }
     void PaintBackground(juce::Graphics& g) override
     {
         if (HasImage("bg-image"))
