@@ -210,6 +210,11 @@ def clip_light(on):
     return draw
 
 
+def band_off(scale):
+    """The bass bar while its band switch is engaged: a dark plate with a red rim, the band off."""
+    return plate(96 * scale, 20 * scale, 4 * scale, scale, (52, 46, 46), (34, 30, 31), (196, 52, 40))
+
+
 def level_meter(scale):
     """The output meter's image, uncovered from the bottom up to the level: a ladder of lit
     segments, green up to -12 dB, amber up to -3 dB and red above (on the meter's decibel scale),
@@ -287,7 +292,8 @@ def main():
                            ("key-black-pressed", black_key(True)), ("pedal-Off", pedal_button(False, False)),
                            ("pedal-On", pedal_button(True, False)), ("pedal-HoverOff", pedal_button(False, True)),
                            ("pedal-HoverOn", pedal_button(True, True)), ("meter", level_meter),
-                           ("clip-Off", clip_light(False)), ("clip-On", clip_light(True))):
+                           ("clip-Off", clip_light(False)), ("clip-On", clip_light(True)),
+                           ("band-off", band_off)):
             w, h, pixels = draw(scale)
             write_png(os.path.join(folder, "images", variant, name + ".png"), w, h, pixels)
         # The double knob's strip: frame N is "dual-knob" + N.

@@ -166,6 +166,15 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                      refused == "msegshapedrawer") // its editor, tool and grid
                 EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
                     << name << ": " << inError.what();
+            else if (refused == "highlight_overlay") // its one name
+                EXPECT_NE(std::string(inError.what()).find("must be named Highlight Overlay"), std::string::npos)
+                    << inError.what();
+            else if (refused == "highlightcontainer") // the overlay it registers with
+                EXPECT_NE(std::string(inError.what()).find("can't find component \"Highlight Overlay\""),
+                          std::string::npos)
+                    << inError.what();
+            else if (refused == "highlightmenu") // the component whose pointer it follows
+                EXPECT_NE(std::string(inError.what()).find("button"), std::string::npos) << inError.what();
             else if (refused == "joystick") // its X and Y parameters
                 EXPECT_NE(std::string(inError.what()).find("two parameters (X and Y) must be bound"), std::string::npos)
                     << inError.what();

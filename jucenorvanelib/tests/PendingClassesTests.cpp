@@ -44,17 +44,17 @@ TEST(ElementHash, KnownNamesAndSignedBytes)
 TEST(PendingClasses, NameByTitleAndLogOncePerClass)
 {
     uitest::EnsureJuceGui();
-    ui::HighlightContainer first("first");
+    ui::LocalPresetComboboxBrowser first("first");
     EXPECT_EQ(first.getName(), "first");
-    EXPECT_STREQ(first.GetPendingClassName(), "HighlightContainer");
+    EXPECT_STREQ(first.GetPendingClassName(), "LocalPresetComboboxBrowser");
     // The first of each class logged; a second one of any class already made does not.
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("HighlightContainer"));
-    ui::HighlightOverlay second("second");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("HighlightOverlay"));
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("LocalPresetComboboxBrowser"));
+    ui::DeprecatedVelocityCurveEditor second("second");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("DeprecatedVelocityCurveEditor"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
     // What was logged can be asked afterwards, by the class name.
-    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("HighlightContainer"));
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("LocalPresetComboboxBrowser"));
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 

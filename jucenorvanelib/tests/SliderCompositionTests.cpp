@@ -44,7 +44,7 @@ TEST(SliderFactory, TheElementChoosesTheViewAndTheTypeTheFeatures)
         {R"(<softknob param="p1" type="slider"/>)", typeid(UI::SliderComposer<UI::SoftKnob>), "NoFeature"},
         {R"(<imagetextslider param="p1" type="doublemodfader" image="strip.png" fader-size="8"><multiple_params param="p2" title="secondary"/><multiple_params param="p3" title="mod-amount"/></imagetextslider>)",
          typeid(UI::SliderComposer<UI::ImageTextSlider>), "DoubleModulationFader"},
-        {R"(<slidingknob param="p1" type="magneticfaderswitch" fader-size="8"><zone from="0" to="1" val="0.5"/></slidingknob>)",
+        {R"(<slidingknob param="p1" type="magneticfaderswitch" fader-size="8"><zone from="0" to="1" val="0.5"/><multiple_params param="p2" title="Switch"/></slidingknob>)",
          typeid(UI::SliderComposer<UI::SlidingKnob>), "MagneticFaderSwitch"},
     };
     for (const Case& c : cases)
@@ -63,7 +63,17 @@ namespace {
 constexpr const char* kFeatureNeeds =
     R"(<multiple_params param="p2" title="secondary"/><multiple_params param="p3" title="constrain-upper"/>)"
     R"(<multiple_params param="p4" title="mod-amount"/>)"
+    R"(<multiple_params param="p5" title="Switch"/><multiple_params param="p6" title="highlighted-region"/>)"
     R"(<zone from="0" to="0.5" val="0.25"/>)";
+
+// The highlighted region's parameter: 8 bytes of data, no region.
+std::map<int32_t, ParamModel> FeatureModels()
+{
+    ParamModel region;
+    region.mIsData = true;
+    region.mData.assign(8, 0);
+    return {{6, region}};
+}
 
 // A slider element of a view and a type with the given children.
 std::string SliderElement(const std::string& inView, const std::string& inType, const std::string& inChildren)
@@ -106,6 +116,8 @@ TEST(SliderFactory, EveryViewAndTypePair)
          "(s) WithParamConstrainer requires at least a multiple-param with title \"constrain-upper\" or "
          "\"constrain-lower\""},
         {"mouseupnotifier", "(s) WithNotifyOnMouseUp requires a multiple-param with title \"secondary\" "},
+        {"switch", "Can't find switch parameter for component s"},
+        {"highlight", "WithHighlightedRegion: Can't find highlighted-region parameter for component s"},
     };
     for (const char* view : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
                              "textslider", "imagetextslider"})
@@ -120,7 +132,7 @@ TEST(SliderFactory, EveryViewAndTypePair)
                 EXPECT_EQ(error, refusal->second + "(jucenorvanelib/src/widgets/sliders/SliderFeatures::Line " +
                                      error.substr(error.rfind(' ') + 1));
 
-            Rig rig(SliderElement(view, row.mType, kFeatureNeeds));
+            Rig rig(SliderElement(view, row.mType, kFeatureNeeds), 50, 200, {}, FeatureModels());
             UI::SliderComposition* composition = CompositionOf(rig);
             ASSERT_NE(composition, nullptr);
             EXPECT_EQ(&composition->GetTypeRow(), &row);
@@ -346,12 +358,12 @@ TEST(SliderAttributeTables, FeatureEntriesFollowTheView)
     };
     for (const Presence& p : presences)
     {
-        Rig rig(SliderElement("softknob", p.mType, kFeatureNeeds));
+        Rig rig(SliderElement("softknob", p.mType, kFeatureNeeds), 50, 200, {}, FeatureModels());
         EXPECT_EQ(rig.mSlider->GetAttributes().Find(p.mEntry) != nullptr, p.mPresent) << p.mType << " " << p.mEntry;
     }
 
     // "type" answers the type name; writing it changes nothing.
-    Rig both(SliderElement("softbar", "doubleandmod", kFeatureNeeds));
+    Rig both(SliderElement("softbar", "doubleandmod", kFeatureNeeds), 50, 200, {}, FeatureModels());
     const UI::AttributeEntry& type = UI::GetAttributeEntry(both.mSlider->GetAttributes(), "type");
     type.mSetter(*both.mSlider, UI::AttributeValue(std::string("fader")));
     EXPECT_EQ(type.mGetter(*both.mSlider).ToString(), "doubleandmod");
@@ -378,7 +390,7 @@ TEST(SliderAttributeTables, NamesDefaultsAndFlags)
         EXPECT_NE(imageTextTable.Find(entry), nullptr) << entry;
 
     // A feature without entries adds nothing beyond the composition's own two.
-    Rig magnetic(SliderElement("slider", "magnetic", kFeatureNeeds));
+    Rig magnetic(SliderElement("slider", "magnetic", kFeatureNeeds), 50, 200, {}, FeatureModels());
     EXPECT_EQ(magnetic.mSlider->GetAttributes().GetEntries().size(),
               magnetic.mSlider->UI::ISlider::GetAttributes().GetEntries().size() + 2);
 
@@ -405,7 +417,7 @@ TEST(SliderAttributeTables, NamesDefaultsAndFlags)
     };
     for (const Entry& e : entries)
     {
-        Rig rig(SliderElement("softbar", e.mType, kFeatureNeeds));
+        Rig rig(SliderElement("softbar", e.mType, kFeatureNeeds), 50, 200, {}, FeatureModels());
         const UI::AttributeEntry& entry = UI::GetAttributeEntry(rig.mSlider->GetAttributes(), e.mName);
         EXPECT_EQ(entry.mType, e.mKind) << e.mName;
         const auto text = [&e](const UI::AttributeValue& inValue) -> std::string {
@@ -674,7 +686,7 @@ TEST(SliderFactory, TheDispatchLeavesTheNoFeaturePathAlone)
 // The wiring actions find a feature's interface on a component.
 TEST(SliderComposition, FeatureInterfacesOnAComponent)
 {
-    Rig modulation(SliderElement("softknob", "modulationhighlight", kFeatureNeeds));
+    Rig modulation(SliderElement("softknob", "modulationhighlight", kFeatureNeeds), 50, 200, {}, FeatureModels());
     Rig fader(R"(<softknob param="p1" type="fader" fader-size="8"/>)");
     auto* composition = CompositionOf(modulation);
     EXPECT_EQ(UI::FindSliderFeature<UI::ModulationManagerDest>(modulation.mSlider),

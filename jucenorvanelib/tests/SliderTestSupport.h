@@ -87,6 +87,14 @@ public:
         return ++mParams.mEnds, true;
     }
     bool IsData() override { return Model().mIsData; }
+    void SetData(UI::ParamDataView inData, bool inNotify) override
+    {
+        const auto* bytes = static_cast<const unsigned char*>(inData.mData);
+        Model().mData.assign(bytes, bytes + inData.mSize);
+        mParams.mGestureLog.push_back("set " + std::to_string(mParamId));
+        if (inNotify && mOwner)
+            mOwner->UpdateViewFromModel(mParamId);
+    }
     UI::ParamDataView GetData() override
     {
         const std::vector<unsigned char>& data = Model().mData;

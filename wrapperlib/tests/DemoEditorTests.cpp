@@ -35,6 +35,8 @@
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamLabel.h"
 #include "widgets/curves/ADSREnvelope.h"
+#include "widgets/highlight/HighlightTips.h"
+#include "widgets/sliders/SliderViews.h"
 #include "widgets/curves/VelocityCurveEditor.h"
 #include "widgets/eq/MultiBandEQ.h"
 #include "widgets/pads/ReverbScreen.h"
@@ -1735,4 +1737,87 @@ TEST_F(EqPageDisplay, MovingTheMiddleBandsHandleMovesTheBoostWhereTheCurveSays)
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+}
+
+// Under a display, the sound design tips of the shipped editor: the tips menu turns editing on, which
+// shows the cover; the tone's bulb asks the knob for a tip round its value, which the cover leaves
+// uncovered; "Remove All", confirmed in the message popup, removes it. The editor destroyed while the
+// tone's container is hovered leaves no listener with the desktop.
+TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
+{
+    using Norvane::JuceNorvaneLib::HighlightContainer;
+    using Norvane::JuceNorvaneLib::HighlightMenu;
+    using Norvane::JuceNorvaneLib::HighlightOverlay;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* menu = dynamic_cast<HighlightMenu*>(builder.FindComponent("Tips Menu"));
+    auto* container = dynamic_cast<HighlightContainer*>(builder.FindComponent("Tone Control bg"));
+    auto* overlay = dynamic_cast<HighlightOverlay*>(builder.FindComponent("Highlight Overlay"));
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(overlay->GetContainers(), std::vector<HighlightContainer*>{container});
+    EXPECT_FALSE(overlay->isVisible());
+    const auto tip = [&] {
+        uint32_t size = 0;
+        const void* data = nullptr;
+        mController->GetInternalValue(IdOf("Tone Tip"), size, data);
+        float bounds[2] = {0.0f, 0.0f};
+        if (size == 8 && data)
+            std::memcpy(bounds, data, 8);
+        return std::make_pair(bounds[0], bounds[1]);
+    };
+
+    // The menu opens at its button; editing shows the tips and the cover.
+    menu->ShowTipsMenu();
+    mHost.Pump();
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    menu->HandleMenuResult(HighlightMenu::kEditTips);
+    mHost.Pump();
+    EXPECT_TRUE(menu->GetToggleState());
+    EXPECT_TRUE(overlay->isVisible());
+
+    // The bulb shows while the pointer is over the control; a click on it makes the tip.
+    container->SetMouseInside(true);
+    ASSERT_TRUE(container->GetEditButton()->isVisible());
+    Click(*container->GetEditButton());
+    EXPECT_TRUE(container->GetEditButton()->GetToggleState());
+    const float brightness = static_cast<float>(mController->getParamNormalized(IdOf("Brightness")));
+    EXPECT_NEAR(tip().first, brightness, 1e-6f);
+    EXPECT_NEAR(tip().second, std::min(brightness + 0.25f, 1.0f), 1e-6f);
+    EXPECT_TRUE(container->IsLit());
+    const juce::Rectangle<int> inOverlay = overlay->getLocalArea(container, container->getLocalBounds());
+    EXPECT_FALSE(overlay->GetUncoveredArea().intersectsRectangle(inOverlay));
+
+    // "Remove All", confirmed.
+    menu->HandleMenuResult(HighlightMenu::kRemoveAll);
+    mHost.Pump();
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_TRUE(popup->GetButton(0).callback);
+    EXPECT_TRUE(popup->GetButton(0).callback());
+    mHost.Pump();
+    EXPECT_EQ(tip(), std::make_pair(-1.0f, -1.0f));
+    EXPECT_FALSE(container->IsLit());
+}
+
+TEST_F(DemoEditorDisplay, DestroyingTheEditorWhileATipContainerIsHovered)
+{
+    using Norvane::JuceNorvaneLib::HighlightContainer;
+    const int before = HighlightContainer::GetLiveGlobalListeners();
+    {
+        ControllerHost host;
+        ASSERT_EQ(host.Initialize(), Steinberg::kResultOk);
+        ASSERT_TRUE(host.Controller()->LoadGUI(true)) << host.Controller()->GetUIBuilder(0).GetLastError();
+        auto* container =
+            dynamic_cast<HighlightContainer*>(host.Controller()->GetUIBuilder(0).FindComponent("Tone Control bg"));
+        ASSERT_NE(container, nullptr);
+        container->SetMouseInside(true);
+        EXPECT_EQ(HighlightContainer::GetLiveGlobalListeners(), before + 1);
+    }
+    EXPECT_EQ(HighlightContainer::GetLiveGlobalListeners(), before);
+    // The desktop's pointer polling finds no listener of the destroyed editor.
+    juce::Desktop::setMousePosition({5, 5});
+    mHost.Pump();
 }

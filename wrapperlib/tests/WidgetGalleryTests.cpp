@@ -71,7 +71,6 @@ namespace {
 // does not log that it is not built yet).
 const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
-    "highlightcontainer", "highlight_overlay", "highlightmenu",
     // Controls, windows and dialogs
     "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     // Sliders: the views not drawn yet and the older slider's derived widgets

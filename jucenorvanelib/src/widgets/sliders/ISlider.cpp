@@ -737,6 +737,7 @@ void ISlider::mouseUp(const juce::MouseEvent& inEvent)
         if (!isEnabled())
         {
             EndGesture();
+            EndFeatureGestures();
             return;
         }
         int id = CurrentParamId();

@@ -142,6 +142,8 @@ public:
     virtual float SetParamValueNormalized(float inValue, int inParamId,
                                           const Norvane::MappingTools::Mapping& inMapping, bool inFinePrecision);
     virtual bool IsValueDraggable();
+    // Closes the edit gestures that parts other than the slider opened at the press.
+    virtual void EndFeatureGestures() {}
 
     // ---- IViewControlled ----
     void UpdateViewFromModel(int32_t inParamId) override;

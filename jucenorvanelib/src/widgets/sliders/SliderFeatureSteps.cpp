@@ -731,16 +731,27 @@ void WithModulationDisplay::Paint(juce::Graphics& g)
                            mAmountBipolar);
 }
 
-bool WithModulationDisplay::HandleMouse(int, const juce::MouseEvent& inEvent, int& ioParamId)
+bool WithModulationDisplay::HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId)
 {
+    // The press chooses the target for its whole gesture: a modifier changed mid-drag never moves
+    // the drag (or the release) to a parameter whose edit gesture was not opened.
+    const int pressChoice = mPressChoice;
+    if (inKind == ISlider::kMouseDownHook || inKind == ISlider::kMouseUpHook)
+        mPressChoice = -1;
     if (!mModulationEditMode)
         return false;
     const int held = inEvent.mods.getRawFlags();
     const auto allHeld = [held](int inMask) { return (inMask & ~held) == 0; };
-    if (!allHeld(mModAmountClick))
-        return false;
-    if (allHeld(mModBaseClick) && __builtin_popcount(static_cast<unsigned>(mModBaseClick)) >=
-                                      __builtin_popcount(static_cast<unsigned>(mModAmountClick)))
+    bool selectsAmount = allHeld(mModAmountClick) &&
+                         !(allHeld(mModBaseClick) && __builtin_popcount(static_cast<unsigned>(mModBaseClick)) >=
+                                                         __builtin_popcount(static_cast<unsigned>(mModAmountClick)));
+    const bool inGesture = inKind == ISlider::kMouseDragHook || inKind == ISlider::kMouseUpHook ||
+                           inKind == ISlider::kDoubleClickHook;
+    if (inGesture && pressChoice != -1)
+        selectsAmount = pressChoice == 1;
+    if (inKind == ISlider::kMouseDownHook)
+        mPressChoice = selectsAmount ? 1 : 0;
+    if (!selectsAmount)
         return false;
     const int amount = mSlider.GetParamIdFromIdx(mModAmountParamIdx);
     if (amount != -1)

@@ -192,9 +192,17 @@ void WithParamConstrainer::RegisterAttributes(AttributeRegistry& ioTable, const 
 void WithSwitch::RegisterAttributes(AttributeRegistry& t)
 {
     DeclarativeUI::SmartComponent::DeclareImageAttribute(t, "switch-img");
-    AddFloat<SwitchBase>(t, "switch-sensitivity", &SwitchBase::mSwitchSensitivity, 0.0f);
-    AddBool<SwitchBase>(t, "switch-on-min", &SwitchBase::mSwitchOnMin, true);
-    AddFloat<SwitchBase>(t, "switch-on-state", &SwitchBase::mSwitchOnState, 1.0f);
+    AddFloat<SwitchBase>(t, "switch-sensitivity", &SwitchBase::mSensitivity, 0.0f);
+    AddBool<SwitchBase>(t, "switch-on-min", &SwitchBase::mOnAtMin, true);
+    // Through the table the on value is a truth: 1 or 0.
+    t.Set("switch-on-state",
+          {kAttributeFloat, AttributeValue(1.0),
+           [](const AttributesHolder& h) { return AttributeValue(static_cast<double>(StateOf<SwitchBase>(h).mOnValue)); },
+           [](AttributesHolder& h, const AttributeValue& v) {
+               const bool on = v.TruthValue();
+               StateOf<SwitchBase>(h).SetOnValue(on ? 1.0f : 0.0f);
+           },
+           {}, 0});
     AddString<SwitchBase>(t, "tooltip-on", &SwitchBase::mTooltipOn);
     AddString<SwitchBase>(t, "tooltip-off", &SwitchBase::mTooltipOff);
 }
@@ -203,22 +211,7 @@ void WithHighlightedRegion::RegisterAttributes(AttributeRegistry& t)
 {
     AddColour<HighlightedRegionBase>(t, "highlight-color", &HighlightedRegionBase::mHighlightColour,
                                      juce::Colour(0xffffff00u));
-    AddBool<HighlightedRegionBase>(t, "highlight-edit-range", &HighlightedRegionBase::mHighlightEditRange, true);
-}
-
-void WithHighlightedRegion::RemoveHighlight()
-{
-    mRegionFrom = -1.0f;
-    mRegionTo = -1.0f;
-    mSlider.repaint();
-}
-
-void WithNotifyOnMouseUp::Init(rapidxml::xml_node<char>*, const std::string& inComponentName,
-                               DeclarativeUI::UIBuilderContext&, const DeclarativeUI::ParametersAttributes& inParams)
-{
-    if (inParams.FindParamName("secondary") == -1)
-        ThrowSliderFeatureError(inComponentName,
-                                "WithNotifyOnMouseUp requires a multiple-param with title \"secondary\" ", __LINE__);
+    AddBool<HighlightedRegionBase>(t, "highlight-edit-range", &HighlightedRegionBase::mEditRange, true);
 }
 
 std::unique_ptr<SliderFeature> CreateSliderFeature(SliderFeatureKind inKind, ISlider& inSlider)

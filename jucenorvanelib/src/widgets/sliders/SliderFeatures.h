@@ -77,6 +77,9 @@ public:
     virtual void FillTooltip(std::vector<ParamTooltipEntry>& /*ioEntries*/) {}
     // Handles SetGhostValue in place of the slider; false leaves it to the slider.
     virtual bool SetGhostValue(int /*inParamId*/, float /*inValue*/) { return false; }
+    // Closes the edit gestures the feature opened, when the slider ends a gesture without
+    // asking the features (disabled mid-gesture, destroyed).
+    virtual void EndGestures() {}
 
     ISlider& GetSlider() const { return mSlider; }
 
@@ -199,6 +202,9 @@ public:
     int mModActivatedParamIdx = 0;
     bool mModulationEditMode = false;
     bool mAmountBipolar = false;
+    // The choice of the press, kept for the whole gesture: -1 no gesture, 0 the slider's own
+    // target, 1 the amount.
+    int mPressChoice = -1;
     // "HasModulation": 1 while the edited source modulates this slider.
     std::unique_ptr<DeclarativeUI::SignalInt> mHasModulationSignal;
 
@@ -287,12 +293,29 @@ class SwitchBase
 {
 public:
     virtual ~SwitchBase() = default;
-    std::string mSwitchImage;
-    float mSwitchSensitivity = 0.0f;
-    bool mSwitchOnMin = true;
-    float mSwitchOnState = 1.0f;
+    // Sets the on value; the off value follows (0 when the on value is exactly 1, else 1).
+    void SetOnValue(float inOnValue)
+    {
+        mOnValue = inOnValue;
+        mOffValue = inOnValue == 1.0f ? 0.0f : 1.0f;
+    }
+
+    bool mIsOn = false;
+    // The switch sits beyond the minimum end (else beyond the maximum end).
+    bool mOnAtMin = true;
+    float mOnValue = 1.0f;
+    float mOffValue = 0.0f;
     std::string mTooltipOn;
     std::string mTooltipOff;
+    // Pull beyond the end, in normalised units, that engages or releases the switch.
+    float mSensitivity = 0.0f;
+    int mSwitchParamIdx = -1;
+    // Screen coordinate along the slider's axis from which the pull is measured.
+    float mDragAnchor = 0.0f;
+    // A drag step came since the press (the release is then no click).
+    bool mMovedSincePress = false;
+    // The switch parameter's controller whose edit gesture the press opened (null when none).
+    IParameterController* mSwitchGesture = nullptr;
 };
 
 class DiscretizationBase
@@ -308,13 +331,30 @@ class HighlightedRegionBase
 public:
     virtual ~HighlightedRegionBase() = default;
     juce::Colour mHighlightColour{0xffffff00u};
-    bool mHighlightEditRange = true;
+    // The mouse may edit the region.
+    bool mEditRange = true;
+};
+
+// A highlighted region: lower and upper bound in the slider's displayed scale; (-1, -1) none.
+struct HighlightRegion
+{
+    float mMin = -1.0f;
+    float mMax = -1.0f;
+
+    bool IsSet() const { return mMin != -1.0f || mMax != -1.0f; }
+    bool operator==(const HighlightRegion& inOther) const { return mMin == inOther.mMin && mMax == inOther.mMax; }
+    bool operator!=(const HighlightRegion& inOther) const { return !(*this == inOther); }
+    // The region of a data value: exactly 8 bytes, two finite floats in 0..1 that differ, or
+    // (-1, -1); anything else (a zeroed block among them) reads as no region.
+    static HighlightRegion FromData(const void* inData, uint32_t inSize);
 };
 
 class NotifyOnMouseUpBase
 {
 public:
     virtual ~NotifyOnMouseUpBase() = default;
+    // Position of the parameter titled "secondary" in the slider's list.
+    int mSecondaryIndex = 0;
 };
 
 // The modulation manager's access to a modulation destination.
@@ -336,13 +376,16 @@ public:
     virtual void SetModulationEditMode(bool inOn) = 0;
 };
 
-// What drives the highlighted region of a slider.
+// What other widgets (the highlight container, the "RemoveHighlight" slot) reach of a slider that
+// shows a highlighted region.
 class Highlightable
 {
 public:
     virtual ~Highlightable() = default;
+    // The id of the parameter that holds the region.
     virtual int GetHighlightParamId() = 0;
-    virtual void UpdateHighlight() = 0;
+    // A region from the slider's value when none is set; an existing region is kept.
+    virtual void AddDefaultHighlight() = 0;
     virtual void RemoveHighlight() = 0;
 };
 
@@ -543,12 +586,32 @@ public:
     bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
 };
 
+// A switch parked beyond one end of the travel: pulling past the end engages it (a second
+// parameter takes its on value); pulling back, a click or a double-click releases it.
 class WithSwitch : public SliderFeature, public SwitchBase
 {
 public:
     using SliderFeature::SliderFeature;
+    ~WithSwitch() override;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::Switch; }
+    // Needs a parameter titled "Switch".
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    void UpdateFromModel(int inParamId) override;
+    void FillTooltip(std::vector<ParamTooltipEntry>& ioEntries) override;
+    void EndGestures() override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
+
+    int GetSwitchParamId() const;
+
+private:
+    float PointerCoordinate(const juce::MouseEvent& inEvent) const;
+    float SwitchEnd() const { return mOnAtMin ? 0.0f : 1.0f; }
+    void Write(float inValue, int inParamId);
+    void Engage(const juce::MouseEvent& inEvent);
+    void Release(const juce::MouseEvent* inEvent);
 };
 
 class WithDiscretization : public SliderFeature, public DiscretizationBase
@@ -569,21 +632,50 @@ public:
                                    const Norvane::MappingTools::Mapping& inMapping);
 };
 
+// A highlighted region of the value range, kept in an 8-byte data parameter titled
+// "highlighted-region"; optional "highlight-on", "highlight-edit" and "highlight-hover" parameters
+// show it and make it editable with the mouse.
 class WithHighlightedRegion : public SliderFeature, public HighlightedRegionBase, public Highlightable
 {
 public:
     using SliderFeature::SliderFeature;
     SliderFeatureKind GetKind() const override { return SliderFeatureKind::HighlightedRegion; }
+    void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
+              DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    void Paint(juce::Graphics& g) override;
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
+    void UpdateFromModel(int inParamId) override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
 
-    int GetHighlightParamId() override { return -1; }
-    void UpdateHighlight() override {}
-    void RemoveHighlight() override;
+    int GetHighlightParamId() override;
+    void AddDefaultHighlight() override;
+    void RemoveHighlight() override { SetRegionBound({}); }
 
-    float mRegionFrom = -1.0f;
-    float mRegionTo = -1.0f;
+    bool IsHighlightOn();
+    bool IsHighlightEditable();
+    // Writes the region to its parameter (nothing when it is the stored one) and repaints.
+    void SetRegionBound(HighlightRegion inRegion);
+    // The region the parameter holds now (checked: a bad value is no region).
+    HighlightRegion ReadRegion();
+    const HighlightRegion& GetRegion() const { return mRegion; }
+    bool HasHighlight() const { return mHasHighlight; }
+
+private:
+    // A switch parameter's displayed value; -1 for an absent one.
+    float SwitchValue(int inIndex);
+    void UpdateHighlightState();
+
+    int mRegionParamIdx = -1;
+    int mOnParamIdx = -1;
+    int mEditParamIdx = -1;
+    int mHoverParamIdx = -1;
+    HighlightRegion mRegion;
+    bool mDraggingLowerBound = false;
+    bool mHasHighlight = false;
+    std::unique_ptr<DeclarativeUI::SignalInt> mHasHighlightSignal;
 };
 
+// Copies the current parameter's value to the parameter titled "secondary" at every release.
 class WithNotifyOnMouseUp : public SliderFeature, public NotifyOnMouseUpBase
 {
 public:
@@ -592,6 +684,7 @@ public:
     // Needs a parameter titled "secondary".
     void Init(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
               DeclarativeUI::UIBuilderContext& ioContext, const DeclarativeUI::ParametersAttributes& inParams) override;
+    bool HandleMouse(int inKind, const juce::MouseEvent& inEvent, int& ioParamId) override;
 };
 
 // A new feature of that kind for the slider.

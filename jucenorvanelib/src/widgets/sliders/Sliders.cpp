@@ -295,6 +295,13 @@ void SliderComposer<View>::SetGhostValue(int32_t inParamId, float inValue)
         ISlider::SetGhostValue(inParamId, inValue);
 }
 
+template <class View>
+void SliderComposer<View>::EndFeatureGestures()
+{
+    for (const auto& feature : mFeatures)
+        feature->EndGestures();
+}
+
 namespace {
 
 // The element name of each view, which names its compositions' attribute tables.

@@ -103,6 +103,7 @@ public:
     void UpdateViewFromModel(int32_t inParamId) override;
     void FillTooltip(std::vector<ParamTooltipEntry>& outEntries) override;
     void SetGhostValue(int32_t inParamId, float inValue) override;
+    void EndFeatureGestures() override;
     const AttributeRegistry& GetAttributes() const override;
 };
 
