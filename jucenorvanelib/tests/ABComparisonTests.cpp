@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace ui = Norvane::JuceNorvaneLib;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
+using Norvane::JuceNorvaneLib::UndoSystem;
 
 namespace {
 
@@ -35,7 +37,6 @@ struct Rig
         mAction = std::make_unique<ui::ABComparison>(
             "ab", &mBank, ui::ABComparison::AdmittedParams(&mBank, 3, kInternal0));
         mAction->InitAfterAllGUILoaded(nullptr);
-        History().Clear();
         mBank.mJournal.clear();
     }
     UndoSystem& History() { return mBank.mUndo.mHistory; }

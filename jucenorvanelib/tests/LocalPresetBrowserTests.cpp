@@ -19,6 +19,7 @@
 
 namespace ui = Norvane::JuceNorvaneLib;
 namespace fs = std::filesystem;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 using presettest::PresetText;
 using presettest::WriteText;
 
@@ -56,6 +57,7 @@ struct Rig
         mBank.mParams[3].mBytes.assign(64, 0);
         mRoot.setSize(600, 400);
         mPopup = popuptest::AddMessagePopup(mRoot);
+        mPopup->setVisible(false);
         mSavePanel = new DUI::SmartComponent("LocalPresetSavePopup");
         mRoot.RegisterChild(mSavePanel);
         mEditor = ui::TextBox::Create(Xml("<textbox editable='1'/>"), "Save LocalPreset Name Editor", mContext);

@@ -18,6 +18,7 @@
 namespace ui = Norvane::JuceNorvaneLib;
 namespace files = Norvane::JuceNorvaneLib::LocalPresetFiles;
 namespace fs = std::filesystem;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 using presettest::PresetText;
 using presettest::ReadText;
 using presettest::WriteText;
@@ -157,7 +158,7 @@ TEST(LocalPresetManager, SavedValuesAndBytesComeBackInAFreshManager)
         EXPECT_EQ(manager->GetUserPresets(), std::vector<std::string>{"Mine"});
     }
     EXPECT_EQ(ReadText(rig.UserFolder() + "Mine.eqp"),
-              PresetText("\t<param id=\"0\" value=\"0.250000\"/>\n\t<param id=\"1\" value=\"AQIDBAU=\"/>\n", 2));
+              PresetText("\t<param id=\"0\" value=\"0.250000\"/>\n\t<param id=\"1\" value=\"AQIDBAU=\"/>\n", 2) + "\n");
 
     rig.mBank.mParams[1].mValue = 0.9f;
     rig.mBank.mParams[2].mBytes = {9, 9, 9, 9, 9, 9};
@@ -410,7 +411,7 @@ TEST(LocalPresetManager, TheParameterListOfATarget)
     manager = rig.Build(xml);
     EXPECT_EQ(IdsOf(manager->GetParamIdsOfTarget(0), true), std::vector<int32_t>{1});
     ASSERT_TRUE(manager->SavePreset("Hidden", 0, false));
-    EXPECT_EQ(ReadText(rig.UserFolder() + "Hidden.eqp"), PresetText("\t<param id=\"4\" value=\"0.750000\"/>\n", 1));
+    EXPECT_EQ(ReadText(rig.UserFolder() + "Hidden.eqp"), PresetText("\t<param id=\"4\" value=\"0.750000\"/>\n", 1) + "\n");
 
     // Every target with save-all-targets.
     manager->SetOptions(false, false, true);
