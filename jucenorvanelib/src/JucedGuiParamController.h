@@ -76,6 +76,13 @@ public:
     // learn on with that target; a plain press does nothing here.
     void NotifyMouseDown(bool inRightButton) override;
     bool IsResetable() override { return mDescriptor.mResetable; }
+    // Only a parameter that exists is stored.
+    bool IsStored() override
+    {
+        return mDescriptor.HasFlag(WrapperLib::ParamDescriptor::kSavedInPreset) &&
+               FindParam(static_cast<uint32_t>(mParamId)) != nullptr;
+    }
+    bool IsIgnoredOnLoad() override { return mDescriptor.HasFlag(WrapperLib::ParamDescriptor::kIgnoreOnLoad); }
     void SetValue(float inValue, bool inNotify) override;
     void SetValueNotUserEdit(float inValue) override;
     void SetData(ParamDataView inData, bool inNotify) override;

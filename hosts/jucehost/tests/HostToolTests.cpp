@@ -860,6 +860,34 @@ TEST_F(HostToolTest, NextOnThePresetBarChangesTheRenderedSound)
     EXPECT_TRUE(RendersDiffer(untouched, stepped)) << "the next preset did not reach the sound";
 }
 
+// Under Xvfb, as a user would: EQ on the bass tile opens the equaliser page, and its next-preset
+// button loads the EQ's second factory preset from the bundle ("AM Radio": bass and treble cut by
+// 12 dB), so that what the host then plays differs from the run that only opened the page. The page's
+// picture goes to out/eq-page.png.
+TEST_F(HostToolTest, AFactoryEqPresetChangesTheRenderedSound)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    // In the editor's layout of 1600 x 1040: EQ at (1250, 382) 52 x 26 on the bass tile; the page's
+    // panel at (80, 140) with its next-preset button at (936, 24) 40 x 40 in it.
+    const std::string eq = EditorPoint(1276, 395);
+    const std::string next = EditorPoint(80 + 936 + 20, 140 + 24 + 20);
+    std::vector<float> played[2];
+    for (int stepped = 0; stepped < 2; ++stepped)
+    {
+        SCOPED_TRACE(stepped ? "stepped" : "untouched");
+        std::vector<std::string> gestures = {"--editor-click", eq};
+        if (stepped)
+            gestures.insert(gestures.end(), {"--editor-click", next});
+        const WavContents contents = PlayAfterEditorGestures(stepped ? "eq-stepped" : "eq-untouched", gestures,
+                                                             stepped ? "eq-page.png" : "");
+        ASSERT_GT(contents.Frames(), 0u);
+        EXPECT_GT(LevelDb(contents, 0.0, static_cast<double>(contents.Frames()) / contents.mRate), -40.0);
+        played[stepped] = contents.mSamples;
+    }
+    EXPECT_TRUE(RendersDiffer(played[0], played[1])) << "the EQ preset did not reach the sound";
+}
+
 // Under Xvfb: a user folder holding two playlists of factory presets (their copies and the playlist
 // file, as the editor writes them); BROWSE opens the browser page and PLAYLISTS unfolds the playlists
 // panel, which shows both playlists with their numbered songs. The picture goes to

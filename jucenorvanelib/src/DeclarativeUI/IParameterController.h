@@ -62,6 +62,9 @@ public:
     virtual bool SelectForAssignment(bool inUnselect, bool inNotify) = 0;
     // Whether a double-click may return the parameter to its default.
     virtual bool IsResetable() { return true; }
+    // Whether presets keep the parameter's value, and whether loading a state passes it over.
+    virtual bool IsStored() { return true; }
+    virtual bool IsIgnoredOnLoad() { return false; }
     // A widget bound to the parameter was pressed (the editor's controller handles MIDI learn here).
     virtual void NotifyMouseDown(bool /*inRightButton*/) {}
     // Hands the value to the edit controller under this controller's own origin; with inNotify the

@@ -148,7 +148,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "ribbon"_element: return Ribbon::Create(e, t, c.mMidi, x);
     case "zoomablecomponent"_element: return ZoomableComponent::Create(e, t, x);
     case "resizablecornercomponent"_element: return ResizableCornerComponent::Create(e, t, x);
-    case "localpresetcombobrowser"_element: return new LocalPresetComboboxBrowser(t);
+    case "localpresetcombobrowser"_element: return LocalPresetComboboxBrowser::Create(e, t, x);
     case "localpresetcombobrowser_controlled"_element: return LocalPresetComboboxBrowserControlled::Create(e, t, x);
     case "partialselector"_element: return PartialSelector::Create(e, t, x);
     case "param-label"_element: return ParamLabel::Create(e, t, x);

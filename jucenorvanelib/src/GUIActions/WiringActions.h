@@ -13,6 +13,8 @@
 #include "GUIActions/wiring/Positionners.h"
 #include "GUIActions/wiring/GroupVoiceManager.h"
 #include "GUIActions/wiring/ModulationManager.h"
+#include "GUIActions/presets/ABComparison.h"
+#include "GUIActions/presets/LocalPresetManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_ACTION(LocalPresetManager)
 NORVANE_PENDING_ACTION(ParamBlockSelector)
 NORVANE_PENDING_ACTION(ParamBlockModifier)
 NORVANE_PENDING_ACTION(MouseBoundsScroll)
@@ -36,7 +37,6 @@ NORVANE_PENDING_ACTION(EnvelopePanelManager)
 NORVANE_PENDING_ACTION(EnvelopeTabbedGroup)
 NORVANE_PENDING_ACTION(MsegPanelManager)
 NORVANE_PENDING_ACTION(UnisonPolyConstrainer)
-NORVANE_PENDING_ACTION(ABComparison)
 NORVANE_PENDING_ACTION(ClickAndDragSelector)
 NORVANE_PENDING_ACTION(ComponentFlasher)
 NORVANE_PENDING_ACTION(MixerChannel)

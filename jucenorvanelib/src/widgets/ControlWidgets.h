@@ -28,13 +28,7 @@
 #include "widgets/UndoSystemDisplayList.h"
 #include "widgets/WebBrowser.h"
 #include "widgets/ZoomableComponent.h"
+#include "widgets/localpresets/LocalPresetComboboxBrowser.h"
 
 // Buttons, text boxes, combo boxes, dialogs and the other plain controls of the GUI XML.
-// Each is a least body under its final name until its own drawing and behaviour are built.
 
-namespace Norvane::JuceNorvaneLib {
-
-NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowser)
-NORVANE_PENDING_WIDGET(LocalPresetComboboxBrowserControlled)
-
-} // namespace Norvane::JuceNorvaneLib

@@ -11,6 +11,41 @@ using namespace DeclarativeUI;
 
 namespace {
 constexpr const char* kLocation = "jucenorvanelib/src/widgets/MsegPresetBrowser";
+
+// The strip's view of a local preset manager.
+class ManagerSource : public IMsegPresetSource
+{
+public:
+    explicit ManagerSource(LocalPresetManager::GuiHandler& inHandler) : mHandler(inHandler) {}
+    size_t GetNbPresets() const override
+    {
+        LocalPresetManager* manager = mHandler.GetManager();
+        return manager ? manager->GetNbPresets() : 0;
+    }
+    bool LoadPreset(int inIndex, int64_t inTarget) override
+    {
+        LocalPresetManager* manager = mHandler.GetManager();
+        if (manager == nullptr)
+            return false;
+        // A negative target names none: the manager refuses it as out of bounds.
+        return manager->LoadPreset(static_cast<uint64_t>(inIndex), static_cast<uint64_t>(inTarget));
+    }
+    std::string GetLastErrorMessage() const override
+    {
+        LocalPresetManager* manager = mHandler.GetManager();
+        return manager ? manager->GetLastErrorMessage() : std::string();
+    }
+
+private:
+    LocalPresetManager::GuiHandler& mHandler;
+};
+} // namespace
+
+void MsegPresetBrowser::OnManagerLinked()
+{
+    if (!mLinkedSource)
+        mLinkedSource = std::make_unique<ManagerSource>(*this);
+    SetManager(mLinkedSource.get());
 }
 
 MsegPresetBrowser::MsegPresetBrowser(const std::string& inName, IParameterControllerGenerator* inGenerator,

@@ -3,8 +3,10 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "GUIActions/presets/LocalPresetManager.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@ namespace Norvane::JuceNorvaneLib {
 
 class MessagePopup;
 
-// What the strip needs of the local preset manager that links itself to it.
+// What the strip needs of the local preset manager that links itself to it (tests stand in for it).
 class IMsegPresetSource
 {
 public:
@@ -26,10 +28,12 @@ public:
 // A strip of preset buttons ("<name>_Preset1..") shown in slots ("<name>_Slot1..") with two scroll
 // buttons ("<name>_ScrollLeft", "<name>_ScrollRight"). A button loads its preset into the envelope
 // the parameter selects (discrete index - 1) as one undo step; "PresetLoaded" follows every load
-// and its undo or redo. A failure shows in the GUI's message popup.
+// and its undo or redo. A failure shows in the GUI's message popup. A local preset manager that names
+// the strip as its handler links itself to it.
 class MsegPresetBrowser : public DeclarativeUI::SmartComponent,
                          public DeclarativeUI::IViewControlled,
-                         public DeclarativeUI::ISmartComponentListener
+                         public DeclarativeUI::ISmartComponentListener,
+                         public LocalPresetManager::GuiHandler
 {
 public:
     MsegPresetBrowser(const std::string& inName, DeclarativeUI::IParameterControllerGenerator* inGenerator,
@@ -56,6 +60,7 @@ public:
     void UpdateViewFromModel(int32_t inParamId) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* inComponent) override;
+    void OnManagerLinked() override;
 
 protected:
     bool CreateSignalOnDemand(const std::string& inName) override;
@@ -69,6 +74,8 @@ private:
     std::vector<DeclarativeUI::SmartComponent*> mPresetButtons;
     MessagePopup* mPopup = nullptr;
     IMsegPresetSource* mManager = nullptr;
+    // The linked local preset manager seen as a source.
+    std::unique_ptr<IMsegPresetSource> mLinkedSource;
     int64_t mScrollOffset = 0;
     int64_t mTarget = 0;
     std::unique_ptr<DeclarativeUI::SignalVoid> mSignalPresetLoaded;

@@ -1,0 +1,342 @@
+// The local preset combo browser: its menu (entries, ids, current entry, Save only on a user
+// preset), loading and its failure, the delete mark and its confirmation (by name), Save As with
+// the name checks, the disabled state, the shown name and the controlled target.
+#include "LocalPresetTestSupport.h"
+#include "MessagePopupTestSupport.h"
+
+#include "GUIActions/presets/LocalPresetManager.h"
+#include "LayoutTestSupport.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
+#include "widgets/localpresets/LocalPresetComboboxBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui = Norvane::JuceNorvaneLib;
+namespace fs = std::filesystem;
+namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
+using presettest::PresetText;
+using presettest::WriteText;
+
+namespace {
+
+struct MenuEntry
+{
+    int mId;
+    std::string mText;
+    bool mEnabled;
+    bool mCustom;
+    bool operator==(const MenuEntry& inOther) const
+    {
+        return mId == inOther.mId && mText == inOther.mText && mEnabled == inOther.mEnabled &&
+               mCustom == inOther.mCustom;
+    }
+};
+std::ostream& operator<<(std::ostream& ioStream, const MenuEntry& inEntry)
+{
+    return ioStream << inEntry.mId << ":" << inEntry.mText << (inEntry.mEnabled ? "" : "(off)")
+                    << (inEntry.mCustom ? "*" : "");
+}
+
+// A browser of target 0 (p1 a value, p3 its name) over <temp>/res/eq/Factory and <temp>/user,
+// with the GUI's message popup and the save panel; menus are recorded instead of shown.
+struct Rig
+{
+    explicit Rig(const std::string& inBrowserAttributes = "show-save='1' show-preset-name='1'")
+    {
+        uitest::EnsureJuceGui();
+        mContext = wiringtest::MakeContext(mBank);
+        mContext.mResourcesFolder = mTemp.Path() + "/res";
+        mBank.mData = {3};
+        mBank.mParams[1].mValue = 0.5f;
+        mBank.mParams[3].mBytes.assign(64, 0);
+        mRoot.setSize(600, 400);
+        mPopup = popuptest::AddMessagePopup(mRoot);
+        mPopup->setVisible(false);
+        mSavePanel = new DUI::SmartComponent("LocalPresetSavePopup");
+        mRoot.RegisterChild(mSavePanel);
+        mEditor = ui::TextBox::Create(Xml("<textbox editable='1'/>"), "Save LocalPreset Name Editor", mContext);
+        mSavePanel->RegisterChild(mEditor);
+        mOk = new ui::Button("LocalPreset Save Buttons Ok", false);
+        mCancel = new ui::Button("LocalPreset Save Buttons Cancel", false);
+        mSavePanel->RegisterChild(mOk);
+        mSavePanel->RegisterChild(mCancel);
+        mSavePanel->setVisible(false);
+
+        mBrowser = ui::LocalPresetComboboxBrowser::Create(Xml("<b " + inBrowserAttributes + "/>"), "browser", mContext);
+        mBrowser->setBounds(0, 0, 200, 24);
+        mRoot.RegisterChild(mBrowser);
+        mContext.mComponents["browser"] = mBrowser;
+        mBrowser->SetMenuLauncher([this](const juce::PopupMenu& inMenu, const juce::PopupMenu::Options&,
+                                         std::function<void(int)> inOnResult) {
+            mMenu = inMenu;
+            mOnResult = std::move(inOnResult);
+            ++mMenus;
+        });
+        mManager.reset(ui::LocalPresetManager::Create(
+            Xml("<localpresetmanager extension='eqp' path='eq' handler='browser'><controlled-block "
+                "preset-name-param='p3'><controlled param='p1'/></controlled-block></localpresetmanager>"),
+            "lpm", mContext));
+        mManager->SetUserFolder(UserFolder());
+        mBrowser->UpdateAfterChildrenLoading();
+        mBrowser->SetCompanions(mPopup, mSavePanel, mEditor, mOk, mCancel);
+        mBrowser->RefreshPresetList(false);
+    }
+    ~Rig()
+    {
+        mManager.reset();
+    }
+    rapidxml::xml_node<char>* Xml(const std::string& inText)
+    {
+        mXml.push_back(std::make_unique<uitest::XmlFragment>(inText));
+        return mXml.back()->Node();
+    }
+    std::string FactoryFolder() const { return mTemp.Path() + "/res/eq/Factory/"; }
+    std::string UserFolder() const { return mTemp.Path() + "/user/"; }
+    void AddPreset(const std::string& inPath, float inValue, const std::string& inFlag = "User")
+    {
+        WriteText(inPath, PresetText("\t<param id=\"0\" value=\"" + std::to_string(inValue) + "\"/>\n", 1, inFlag));
+    }
+    void Click() { mBrowser->mouseDown(uitest::EventAt(*mBrowser, 5.0f, 5.0f)); }
+    // The entries of the last menu, separators and headers left out.
+    std::vector<MenuEntry> Entries() const
+    {
+        std::vector<MenuEntry> entries;
+        for (juce::PopupMenu::MenuItemIterator it(mMenu); it.next();)
+        {
+            const juce::PopupMenu::Item& item = it.getItem();
+            if (item.isSeparator || item.isSectionHeader)
+                continue;
+            entries.push_back({item.itemID, item.text.toStdString(), item.isEnabled, item.customComponent != nullptr});
+        }
+        return entries;
+    }
+    ui::LocalPresetPopupItem* Item(const std::string& inText) const
+    {
+        for (juce::PopupMenu::MenuItemIterator it(mMenu); it.next();)
+            if (auto* item = dynamic_cast<ui::LocalPresetPopupItem*>(it.getItem().customComponent.get()))
+                if (item->GetText() == inText)
+                    return item;
+        return nullptr;
+    }
+    // Presses the entry at a fraction of its width, then the menu returns its id.
+    void Choose(const std::string& inText, float inAt = 0.5f)
+    {
+        Click();
+        ui::LocalPresetPopupItem* item = Item(inText);
+        ASSERT_NE(item, nullptr) << inText;
+        item->setSize(200, 20);
+        item->mouseDown(uitest::EventAt(*item, 200.0f * inAt, 10.0f));
+        int id = 0;
+        for (const MenuEntry& entry : Entries())
+            if (entry.mText == inText)
+                id = entry.mId;
+        mOnResult(id);
+    }
+    void ChooseItem(const std::string& inText)
+    {
+        Click();
+        for (const MenuEntry& entry : Entries())
+            if (entry.mText == inText)
+                return mOnResult(entry.mId);
+        ADD_FAILURE() << "no entry " << inText;
+    }
+    bool PopupShown() const { return mPopup->isVisible(); }
+
+    presettest::TemporaryFolder mTemp;
+    presettest::Bank mBank;
+    DUI::UIBuilderContext mContext;
+    std::vector<std::unique_ptr<uitest::XmlFragment>> mXml;
+    DUI::SmartComponent mRoot{"root"};
+    ui::MessagePopup* mPopup = nullptr;
+    DUI::SmartComponent* mSavePanel = nullptr;
+    ui::TextBox* mEditor = nullptr;
+    ui::Button* mOk = nullptr;
+    ui::Button* mCancel = nullptr;
+    ui::LocalPresetComboboxBrowser* mBrowser = nullptr;
+    std::unique_ptr<ui::LocalPresetManager> mManager;
+    juce::PopupMenu mMenu;
+    std::function<void(int)> mOnResult;
+    int mMenus = 0;
+};
+
+} // namespace
+
+TEST(LocalPresetBrowser, TheMenuListsFactoryThenUserPresetsWithSaveOnlyForAUserPreset)
+{
+    Rig rig("show-save='1' show-preset-name='1' custom-item='More'");
+    rig.AddPreset(rig.FactoryFolder() + "B.eqp", 0.2f, "Factory");
+    rig.AddPreset(rig.FactoryFolder() + "A.eqp", 0.1f, "Factory");
+    rig.AddPreset(rig.UserFolder() + "Mine.eqp", 0.3f);
+    rig.Click();
+    EXPECT_EQ(rig.Entries(), (std::vector<MenuEntry>{{1, "A", true, true},
+                                                     {2, "B", true, true},
+                                                     {3, "Mine", true, true},
+                                                     {4, "Save", false, false},
+                                                     {5, "Save As", true, false},
+                                                     {6, "More", true, false}}));
+    EXPECT_FALSE(rig.Item("A")->IsDeletable());
+    EXPECT_TRUE(rig.Item("Mine")->IsDeletable());
+
+    rig.ChooseItem("Mine");
+    EXPECT_FLOAT_EQ(rig.mBank.mParams[1].mValue, 0.3f);
+    EXPECT_EQ(rig.mBrowser->GetShownText(), "Mine");
+    EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), 2);
+    rig.Click();
+    EXPECT_TRUE(rig.Entries()[3].mEnabled); // Save, now on a user preset
+    EXPECT_TRUE(rig.Item("Mine")->IsCurrent());
+    EXPECT_FALSE(rig.Item("A")->IsCurrent());
+
+    // Save writes the current user preset again.
+    rig.mBank.mParams[1].mValue = 0.7f;
+    rig.mOnResult(4);
+    rig.mBank.mParams[1].mValue = 0.0f;
+    EXPECT_TRUE(rig.mManager->LoadPreset(2, 0));
+    EXPECT_FLOAT_EQ(rig.mBank.mParams[1].mValue, 0.7f);
+
+    layouttest::SignalLog log;
+    log.Listen(*rig.mBrowser, "CustomItemClicked", false);
+    rig.ChooseItem("More");
+    EXPECT_EQ(log.mEvents, std::vector<std::string>{"CustomItemClicked"});
+}
+
+TEST(LocalPresetBrowser, AFailedLoadKeepsTheNameAndShowsTheError)
+{
+    Rig rig;
+    rig.AddPreset(rig.UserFolder() + "Good.eqp", 0.3f);
+    WriteText(rig.UserFolder() + "Bad.eqp", PresetText("", 2));
+    rig.ChooseItem("Good");
+    rig.ChooseItem("Bad");
+    EXPECT_EQ(rig.mBrowser->GetShownText(), "Good");
+    EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), 1);
+    EXPECT_TRUE(rig.PopupShown());
+    EXPECT_EQ(popuptest::Shown(*rig.mPopup), "Error | Corrupted file.");
+}
+
+TEST(LocalPresetBrowser, TheDeleteMarkAsksAndRemovesThatPresetOnly)
+{
+    Rig rig;
+    rig.AddPreset(rig.UserFolder() + "Mine.eqp", 0.3f);
+    rig.AddPreset(rig.UserFolder() + "Other.eqp", 0.4f);
+    // Left of the mark: the preset loads.
+    rig.Choose("Other", 0.84f);
+    EXPECT_FLOAT_EQ(rig.mBank.mParams[1].mValue, 0.4f);
+    EXPECT_FALSE(rig.PopupShown());
+
+    rig.Choose("Mine", 0.86f);
+    EXPECT_FLOAT_EQ(rig.mBank.mParams[1].mValue, 0.4f);
+    ASSERT_TRUE(rig.PopupShown());
+    EXPECT_EQ(popuptest::Shown(*rig.mPopup), "Delete Preset | Are you sure you want to remove this preset ?");
+    // The list changes before the answer: the confirmation still removes "Mine".
+    rig.AddPreset(rig.UserFolder() + "Aaa.eqp", 0.5f);
+    popuptest::Answer(*rig.mPopup, 0);
+    EXPECT_FALSE(fs::exists(rig.UserFolder() + "Mine.eqp"));
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "Aaa.eqp"));
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "Other.eqp"));
+
+    // A refused deletion shows its error once the confirmation has closed.
+    rig.AddPreset(rig.UserFolder() + "Locked.eqp", 0.5f, "Factory");
+    rig.Choose("Locked", 0.95f);
+    popuptest::Answer(*rig.mPopup, 0);
+    for (int i = 0; i < 100 && !rig.PopupShown(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(rig.PopupShown());
+    EXPECT_EQ(popuptest::Shown(*rig.mPopup), "Error | Removing factory presets is not allowed.");
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "Locked.eqp"));
+}
+
+TEST(LocalPresetBrowser, SaveAsChecksTheName)
+{
+    struct Case
+    {
+        const char* mName;
+        const char* mShown; // the error, or the preset name shown
+    };
+    const Case cases[] = {
+        {"Mine", "Error | Preset already existing. Please choose another name."},
+        {"../x", "Error | Could not create file."},
+        {"New", "New"},
+    };
+    Rig rig;
+    rig.AddPreset(rig.UserFolder() + "Mine.eqp", 0.3f);
+    for (const Case& c : cases)
+    {
+        rig.mPopup->setVisible(false);
+        rig.ChooseItem("Save As");
+        EXPECT_TRUE(rig.mSavePanel->isVisible()) << c.mName;
+        rig.mEditor->SetTextAndCaret(c.mName);
+        rig.mBrowser->onSmartComponentClicked(rig.mOk, uitest::EventAt(*rig.mOk, 1.0f, 1.0f));
+        EXPECT_FALSE(rig.mSavePanel->isVisible()) << c.mName;
+        if (rig.PopupShown())
+            EXPECT_EQ(popuptest::Shown(*rig.mPopup), c.mShown) << c.mName;
+        else
+            EXPECT_EQ(rig.mBrowser->GetShownText(), c.mShown) << c.mName;
+    }
+    EXPECT_FALSE(fs::exists(rig.mTemp.Path() + "/x.eqp"));
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "New.eqp"));
+    EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), 1);
+
+    // Cancel closes the panel and saves nothing.
+    rig.ChooseItem("Save As");
+    rig.mEditor->SetTextAndCaret("Never");
+    rig.mBrowser->onSmartComponentClicked(rig.mCancel, uitest::EventAt(*rig.mCancel, 1.0f, 1.0f));
+    EXPECT_FALSE(rig.mSavePanel->isVisible());
+    EXPECT_FALSE(fs::exists(rig.UserFolder() + "Never.eqp"));
+}
+
+TEST(LocalPresetBrowser, DisabledBrowserOpensNothing)
+{
+    Rig rig;
+    rig.mBrowser->setEnabled(false);
+    rig.Click();
+    EXPECT_EQ(rig.mMenus, 0);
+    rig.mBrowser->setEnabled(true);
+    rig.Click();
+    EXPECT_EQ(rig.mMenus, 1);
+}
+
+TEST(LocalPresetBrowser, TheShownName)
+{
+    Rig rig;
+    EXPECT_EQ(rig.mBrowser->GetShownText(), "None");
+    const std::string longName = "An Extremely Long Preset Name For A Small Box";
+    rig.AddPreset(rig.UserFolder() + longName + ".eqp", 0.3f);
+    rig.ChooseItem(longName);
+    const std::string shown = rig.mBrowser->GetShownText();
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(longName.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+    EXPECT_LE(rig.mBrowser->GetEffectiveFont().getStringWidthFloat(shown), 0.9f * 200.0f);
+
+    // Another origin names the preset: the browser follows.
+    rig.mBank.ChangeData(3, {'F', 'l', 'a', 't', 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(rig.mBrowser->GetShownText(), "Flat");
+    EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), -1);
+
+    layouttest::CallSlot<void()>(*rig.mBrowser, "UnselectPreset");
+    EXPECT_EQ(rig.mBrowser->GetShownText(), "None");
+}
+
+TEST(LocalPresetBrowser, TheControlledBrowserFollowsItsParameter)
+{
+    presettest::Bank bank;
+    bank.mParams[4].mItems = 4;
+    DUI::UIBuilderContext context = wiringtest::MakeContext(bank);
+    uitest::XmlFragment xml("<b param='p4' target-id-offset='1'/>");
+    std::unique_ptr<ui::LocalPresetComboboxBrowserControlled> browser(
+        ui::LocalPresetComboboxBrowserControlled::Create(xml.Node(), "b", context));
+    for (const auto& [item, target] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 1}, {3, 2}})
+    {
+        bank.Change(4, static_cast<float>(item) / 4.0f + 0.01f);
+        EXPECT_EQ(browser->GetTargetId(), target) << item;
+    }
+    uitest::XmlFragment continuous("<b param='p5'/>");
+    EXPECT_EQ(wiringtest::BuildError([&] {
+                  delete ui::LocalPresetComboboxBrowserControlled::Create(continuous.Node(), "c", context);
+              }),
+              "Local Preset Combo Browser Controlled: parameter must be discrete.");
+}
