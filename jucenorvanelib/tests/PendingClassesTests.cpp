@@ -14,6 +14,12 @@
 #include <gtest/gtest.h>
 
 namespace ui = Norvane::JuceNorvaneLib;
+
+namespace {
+// Every widget class the factory names is built by now: two stand-ins keep the pending body tested.
+NORVANE_PENDING_WIDGET(FirstStandInWidget)
+NORVANE_PENDING_WIDGET(SecondStandInWidget)
+} // namespace
 using ui::DeclarativeUI::HashElementName;
 
 TEST(ElementHash, KnownNamesAndSignedBytes)
@@ -44,17 +50,17 @@ TEST(ElementHash, KnownNamesAndSignedBytes)
 TEST(PendingClasses, NameByTitleAndLogOncePerClass)
 {
     uitest::EnsureJuceGui();
-    ui::LocalPresetComboboxBrowser first("first");
+    FirstStandInWidget first("first");
     EXPECT_EQ(first.getName(), "first");
-    EXPECT_STREQ(first.GetPendingClassName(), "LocalPresetComboboxBrowser");
+    EXPECT_STREQ(first.GetPendingClassName(), "FirstStandInWidget");
     // The first of each class logged; a second one of any class already made does not.
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("LocalPresetComboboxBrowser"));
-    ui::DeprecatedVelocityCurveEditor second("second");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("DeprecatedVelocityCurveEditor"));
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("FirstStandInWidget"));
+    SecondStandInWidget second("second");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("SecondStandInWidget"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
     // What was logged can be asked afterwards, by the class name.
-    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("LocalPresetComboboxBrowser"));
+    EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("FirstStandInWidget"));
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
