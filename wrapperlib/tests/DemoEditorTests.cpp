@@ -8,6 +8,7 @@
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUIActions/LayoutActions.h"
+#include "GUIActions/WiringActions.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -1820,4 +1821,90 @@ TEST_F(DemoEditorDisplay, DestroyingTheEditorWhileATipContainerIsHovered)
     // The desktop's pointer polling finds no listener of the destroyed editor.
     juce::Desktop::setMousePosition({5, 5});
     mHost.Pump();
+}
+
+// The three pedal switches are one row to paint: pressing the sustain switch (it turns on) and
+// dragging across the other two turns them on as well, each written to its parameter.
+TEST_F(DemoEditorDisplay, ADragFromOnePedalSwitchAcrossTheOthersTurnsThemAllOn)
+{
+    OpenEditor();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    const char* const switches[3] = {"Sustain Control", "Sostenuto Control", "Soft Pedal Control"};
+    const char* const params[3] = {"VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff", "VST3_CtrlSoftPedalOnOff"};
+    std::vector<juce::Point<float>> centres;
+    for (const char* name : switches)
+    {
+        SmartComponent* button = builder.FindComponent(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_FALSE(dynamic_cast<Button&>(*button).GetToggleState()) << name;
+        centres.push_back(mWindow->getLocalPoint(button, button->getLocalBounds().getCentre()).toFloat());
+    }
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const float pressure = juce::MouseInputSource::defaultPressure;
+    const float orientation = juce::MouseInputSource::defaultOrientation;
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    mPeer->handleMouseEvent(mouse, centres[0], {}, pressure, orientation, time);
+    mPeer->handleMouseEvent(mouse, centres[0], left, pressure, orientation, time += 10);
+    // Across the row in small steps, as a hand moves.
+    for (float t = 0.1f; t <= 2.0f; t += 0.1f)
+    {
+        const size_t from = t < 1.0f ? 0 : 1;
+        const float f = t - static_cast<float>(from);
+        const juce::Point<float> at = centres[from] + (centres[from + 1] - centres[from]) * f;
+        mPeer->handleMouseEvent(mouse, at, left, pressure, orientation, time += 10);
+    }
+    mPeer->handleMouseEvent(mouse, centres[2], left, pressure, orientation, time += 10);
+    mPeer->handleMouseEvent(mouse, centres[2], {}, pressure, orientation, time += 10);
+    mHost.Pump();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(dynamic_cast<Button&>(*builder.FindComponent(switches[i])).GetToggleState()) << switches[i];
+        EXPECT_EQ(mController->getParamNormalized(IdOf(params[i])), 1.0) << params[i];
+    }
+}
+
+// A preset loaded flashes the preset's name in gold, which fades back to the name's colour over a
+// second of the flasher's ticks.
+TEST_F(DemoEditor, ALoadedPresetFlashesItsNameOnTheToolbar)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* flasher = dynamic_cast<ComponentFlasher*>(builder.FindAction("Preset Name Flash"));
+    ASSERT_NE(flasher, nullptr);
+    SmartComponent* name = builder.FindComponent("Toolbar_Preset_Preset");
+    ASSERT_NE(name, nullptr);
+    auto* loader = dynamic_cast<PresetLoaderComponent*>(builder.FindComponent("Browser Preset Loader"));
+    ASSERT_NE(loader, nullptr);
+    IPresetManager& manager = *mController->GetPresetManager();
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    PresetData preset = manager.GetCurrentPreset();
+    preset.mId.mPackName = "Mine";
+    preset.mId.mInstrumentIndex = static_cast<int32_t>(Norvane::WrapperLib::InstrumentIds::GetCurrentInstrumentIndex());
+    preset.mId.mIsFactory = false;
+    preset.mId.mName = "Flash Pick";
+    const std::string path = manager.GetPresetsFolder() + "/Brisquel 2/User/Mine/Flash Pick";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+    browser.AddOrUpdatePreset(preset.mId, NormalizePresetPath(path), 0, true);
+
+    // The flasher's ticks by hand; how many ran until it stopped.
+    const auto fade = [flasher] {
+        int ticks = 0;
+        while (flasher->isTimerRunning() && ticks < 100)
+        {
+            flasher->timerCallback();
+            ++ticks;
+        }
+        return ticks;
+    };
+    fade(); // the preset the editor opened with may still be flashing
+    const juce::Colour before = name->mTextColour;
+    loader->SelectPreset(preset.mId, 0, true);
+    ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Flash Pick");
+    EXPECT_TRUE(flasher->isTimerRunning());
+    EXPECT_EQ(name->mTextColour.getARGB(), 0xffc8a45au);
+    EXPECT_EQ(fade(), 21);
+    EXPECT_EQ(name->mTextColour, before);
 }

@@ -149,8 +149,8 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "data_dispatcher"_element: return DataDispatcher::Create(e, t, x);
     case "discrete_param_converter"_element: return CreateDiscreteConverter(e, t, true);
     case "discrete_signal_converter"_element: return CreateDiscreteConverter(e, t, false);
-    case "env_tabbed_group"_element: return EnvelopeTabbedGroup::Create(e, t, x);
-    case "envelopepanelmanager"_element: return EnvelopePanelManager::Create(e, t, x);
+    case "env_tabbed_group"_element: return EnvelopeTabbedGroup::Create(e, t, x, generator);
+    case "envelopepanelmanager"_element: return EnvelopePanelManager::Create(e, t, x, generator);
     case "exclusive_combobox"_element: return ExclusiveComboboxValue::Create(e, t, x, generator);
     case "function-generator"_element:
     {
@@ -179,7 +179,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "modulationmanager"_element: return ModulationManager::Create(e, t, x, generator);
     case "mouse_dispatcher"_element: return MouseDispatcher::Create(e, t, x);
     case "mouseboundsscroll"_element: return MouseBoundsScroll::Create(e, t, x);
-    case "msegpanelmanager"_element: return MsegPanelManager::Create(e, t, x);
+    case "msegpanelmanager"_element: return MsegPanelManager::Create(e, t, x, generator);
     case "multicomponentlistener"_element: return MultiComponentListener::Create(e, t, x);
     case "multienvautozoom"_element: return MultiEnvAutoZoom::Create(e, t, x);
     case "ms-component-animator"_element:
@@ -190,7 +190,7 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "positionner"_element: return Positionner::Create(e, t, x);
     case "relative-positionner"_element: return RelativePositionner::Create(e, t, x);
     case "signal_dispatcher"_element: return SignalDispatcher::Create(e, t, x);
-    case "unisonpolyconstrainer"_element: return UnisonPolyConstrainer::Create(e, t, x);
+    case "unisonpolyconstrainer"_element: return UnisonPolyConstrainer::Create(e, t, x, generator);
     case "view_linked"_element: return ViewLinked::CreateVL(e, t, mPresetManager, x, parameters());
     case "view_linked_controlled"_element: return ViewLinkedControlled::Create(e, t, x, mPresetManager);
     case "view_linked_group"_element:

@@ -15,6 +15,9 @@
 #include "GUIActions/wiring/ModulationManager.h"
 #include "GUIActions/presets/ABComparison.h"
 #include "GUIActions/presets/LocalPresetManager.h"
+#include "GUIActions/wiring/EnvelopePanels.h"
+#include "GUIActions/wiring/ClickAndDragSelector.h"
+#include "GUIActions/wiring/ComponentFlasher.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,12 +36,6 @@ NORVANE_PENDING_ACTION(MultiEnvAutoZoom)
 NORVANE_PENDING_ACTION(CopySelector)
 NORVANE_PENDING_ACTION(GroupDispatcher)
 NORVANE_PENDING_ACTION(ModMatrixManager)
-NORVANE_PENDING_ACTION(EnvelopePanelManager)
-NORVANE_PENDING_ACTION(EnvelopeTabbedGroup)
-NORVANE_PENDING_ACTION(MsegPanelManager)
-NORVANE_PENDING_ACTION(UnisonPolyConstrainer)
-NORVANE_PENDING_ACTION(ClickAndDragSelector)
-NORVANE_PENDING_ACTION(ComponentFlasher)
 NORVANE_PENDING_ACTION(MixerChannel)
 
 // Links the views of a parameter group; mode 0 copies the value, 1 keeps the offsets.

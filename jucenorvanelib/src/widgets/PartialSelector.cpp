@@ -326,10 +326,10 @@ void PartialSelector::UpdateAfterChildrenLoading()
                 item->mForegroundColour = kNoColour;
         }
     }
-    // The flasher's own flashing (fade-in 2 ticks, fade-out 4, 20 ticks a second, opaque white)
-    // belongs to the GUI actions; the selector only owns it under its name.
+    // The boxes flash opaque white: fade-in 2 ticks, fade-out 4, 20 ticks a second.
     if (mAttributes.mFlashPartial && !mFlasher)
-        mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + getName().toStdString());
+        mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + getName().toStdString(),
+                                                      ComponentFlasher::MakeAttributes(20, 100, 200, 0xFFFFFFFFu));
 }
 
 void PartialSelector::InitAfterAllGUILoaded(UIBuilder* inBuilder)
