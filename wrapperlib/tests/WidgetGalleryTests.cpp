@@ -72,7 +72,6 @@ namespace {
 const std::set<std::string> kNotBuiltYet = {
     // Plain components and decorations
     // Controls, windows and dialogs
-    "localpresetcombobrowser", "localpresetcombobrowser_controlled",
     // Sliders: the views not drawn yet and the older slider's derived widgets
     "slider",
     // Keyboards and sequencers
