@@ -220,6 +220,11 @@ MatrixHighlight::MatrixHighlight(const std::string& inName) : SmartComponent(inN
 MatrixHighlight::~MatrixHighlight()
 {
     ExpireSlotConnections();
+    // The lines that pass their mouse on are destroyed after this part of the highlight: they must not
+    // call it back then.
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* line = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            line->RemoveListener(this);
 }
 
 MatrixHighlight* MatrixHighlight::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
