@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -272,6 +275,24 @@ TEST(LocalPresetManager, SavesGoOnlyToTheUserFolderAndKeepTheOldFileOnFailure)
         EXPECT_EQ(ReadText(rig.UserFolder() + "Keep.eqp"), before);
     }
     fs::permissions(rig.UserFolder(), fs::perms::owner_all);
+
+    // A write that fails part way (a file-size limit binds every user, the superuser too) keeps the old
+    // file and leaves no temporary one.
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 32;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = manager->SavePreset("Keep", 0, false);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadText(rig.UserFolder() + "Keep.eqp"), before);
+        for (const auto& entry : fs::directory_iterator(rig.UserFolder()))
+            EXPECT_EQ(entry.path().filename(), "Keep.eqp") << "a temporary file was left";
+    }
     EXPECT_TRUE(manager->SavePreset("Keep", 0, false));
     EXPECT_NE(ReadText(rig.UserFolder() + "Keep.eqp"), before);
 }
