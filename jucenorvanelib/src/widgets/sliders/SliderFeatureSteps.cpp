@@ -1,6 +1,7 @@
 // The run-time steps of the fader, ghost, secondary-parameter, feedback, modulation-display and
 // magnetism features: their initialisation from the GUI XML, drawing, mouse, drag and tooltips.
 #include "widgets/sliders/SliderFeatures.h"
+#include "widgets/sliders/SliderFeatureXml.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -38,18 +39,9 @@ constexpr float kLargestFloat = std::numeric_limits<float>::max();
     throw CException(inText, kFeatureLocation, inLine);
 }
 
-XmlNode* StyleOf(XmlNode* inElement, const UIBuilderContext& inContext)
-{
-    return UIBuilderUtils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
-                                                  inContext.mPredefinedStyles, inContext.mStringConstants);
-}
+using SliderFeatureXml::StyleOf;
+using SliderFeatureXml::ReadFloat;
 
-float ReadFloat(const char* inName, XmlNode* inElement, XmlNode* inStyle, float inDefault,
-                const UIBuilderContext& inContext)
-{
-    return static_cast<float>(
-        UIBuilderUtils::GetBoundedDoubleAttribute(inName, inElement, inStyle, inDefault, inContext, kLargestFloat));
-}
 
 // A bool attribute into the field when present; its messages name inNodeName.
 void ReadBool(const char* inName, XmlNode* inElement, XmlNode* inStyle, const std::string& inNodeName,

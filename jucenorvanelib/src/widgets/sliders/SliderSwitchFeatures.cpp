@@ -1,5 +1,6 @@
 // The run-time steps of the switch, highlighted-region and mouse-up notification features.
 #include "widgets/sliders/SliderFeatures.h"
+#include "widgets/sliders/SliderFeatureXml.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -35,11 +36,7 @@ constexpr float kDefaultRegionSpan = 0.25f;
     throw CException(inText, kFeatureLocation, inLine);
 }
 
-XmlNode* StyleOf(XmlNode* inElement, const UIBuilderContext& inContext)
-{
-    return UIBuilderUtils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
-                                                  inContext.mPredefinedStyles, inContext.mStringConstants);
-}
+using SliderFeatureXml::StyleOf;
 
 // Runs a write inside an edit gesture of the controller unless one is open on it already.
 template <class Write>

@@ -1,6 +1,7 @@
 // The value features of the sliders: discretisation, mapped drag sensitivity, hide-on-default,
 // varying colour, the parameter constrainer and the custom reset value.
 #include "widgets/sliders/SliderFeatures.h"
+#include "widgets/sliders/SliderFeatureXml.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
@@ -19,23 +20,13 @@ using XmlNode = rapidxml::xml_node<char>;
 
 namespace {
 
-constexpr float kLargestFloat = std::numeric_limits<float>::max();
 constexpr uint32_t kTransparentWhite = 0x00ffffffu;
 // The built-in fine step over the normal one.
 constexpr float kFineRatio = 0.0625f;
 
-XmlNode* StyleOf(XmlNode* inElement, const UIBuilderContext& inContext)
-{
-    return UIBuilderUtils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
-                                                  inContext.mPredefinedStyles, inContext.mStringConstants);
-}
+using SliderFeatureXml::StyleOf;
+using SliderFeatureXml::ReadFloat;
 
-float ReadFloat(const char* inName, XmlNode* inElement, XmlNode* inStyle, float inDefault,
-                const UIBuilderContext& inContext)
-{
-    return static_cast<float>(
-        UIBuilderUtils::GetBoundedDoubleAttribute(inName, inElement, inStyle, inDefault, inContext, kLargestFloat));
-}
 
 int PaintedId(ISlider& inSlider)
 {
