@@ -9,7 +9,7 @@
 # TSAN_BUILD_DIR chooses the build folder (default build-tsan); TSAN_RACE_SECONDS how long each
 # scenario of the test runs (default 5, two scenarios); TSAN_JOBS the build's parallel jobs (default:
 # Ninja's); TSAN_SUITES the GoogleTest filter of the library suites that run threads behind the editor
-# (the sound design jobs closed mid-run, the tutorials' delayed steps), run from jucenorvanelib_tests
+# (the sound design jobs closed mid-run, the tutorials' delayed steps), run from jucenorvanelib_thread_tests
 # under Xvfb; "-" leaves them out. The log is <build folder>/race.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL
   || { cat "$BUILD_DIR/configure.log"; exit 1; }
 SUITES=${TSAN_SUITES:-'SoundDesignJobs*.*:SoundDesignRace.*:Tutorial*.*'}
 targets=(wrapperlib_race_tests jucenorvanelib_race_tests)
-[ "$SUITES" = - ] || targets+=(jucenorvanelib_tests)
+[ "$SUITES" = - ] || targets+=(jucenorvanelib_thread_tests)
 cmake --build "$BUILD_DIR" ${TSAN_JOBS:+-j"$TSAN_JOBS"} --target "${targets[@]}"
 built=$(date +%s)
 echo "tsan: build took $((built - start)) s"
@@ -49,7 +49,7 @@ if [ "$SUITES" != - ]; then
   rm -rf "$home" && mkdir -p "$home"
   TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
     HOME="$home" NORVANE_PROGRAM_DATA="$home/pd" NORVANE_WEB_VIEW=0 \
-    timeout 900 "${display[@]}" "$BUILD_DIR/jucenorvanelib/jucenorvanelib_tests" --gtest_filter="$SUITES" >> "$log" 2>&1 \
+    timeout 900 "${display[@]}" "$BUILD_DIR/jucenorvanelib/jucenorvanelib_thread_tests" --gtest_filter="$SUITES" >> "$log" 2>&1 \
     || status=$?
 fi
 echo "tsan: race test ran $(( $(date +%s) - built )) s"
