@@ -339,6 +339,7 @@ TEST(LocalPresetManager, SlotsStepThroughThePresets)
     // Nothing to step through: nothing happens, nothing is written.
     layouttest::CallSlot<void()>(*manager, "LoadNext");
     layouttest::CallSlot<void()>(*manager, "LoadPrevious");
+    EXPECT_EQ(manager->GetLastError(), 2) << "the index before 0 is outside the list";
     EXPECT_EQ(manager->GetCurrentPreset(), 0u);
     EXPECT_TRUE(rig.mBank.mJournal.empty());
 
