@@ -720,6 +720,31 @@ TEST(ModulationManagerCreate, GroupSlotsAndCombinedSignals)
     EXPECT_EQ(any.back(), 1);
 }
 
+// A "void" and an "int" slot child call their group's slot with no argument and with the value; a
+// "signal" child combined with "And" sends its result, and its own slot re-emits what it gets.
+TEST(ModulationManagerCreate, VoidAndIntGroupSlotsAndAnAndSignal)
+{
+    Matrix m;
+    ui::ModulationManager& manager = m.Build("", true, R"(<misc title="Misc" group="7"/>
+        <slot title="MiscOn" transfer-to-group="7" slot="SwitchOn" type="void"/>
+        <slot title="MiscState" transfer-to-group="7" slot="ChangeToggleState" type="int"/>
+        <signal title="AllOn" from-group="7" signal="ToggleStateChanged" type="int" combine="And"/>)");
+    std::vector<int> all;
+    m.Listen("AllOn", all);
+    DUI::SignalSlotEntry slot;
+    ASSERT_TRUE(manager.GetSlot("MiscOn", slot));
+    boost::any_cast<std::function<void()>>(slot.mValue)();
+    EXPECT_TRUE(m.mMisc->GetToggleState());
+    EXPECT_EQ(all, std::vector<int>{1});
+    ASSERT_TRUE(manager.GetSlot("MiscState", slot));
+    boost::any_cast<std::function<void(int)>>(slot.mValue)(0);
+    EXPECT_FALSE(m.mMisc->GetToggleState());
+    EXPECT_EQ(all, (std::vector<int>{1, 0}));
+    ASSERT_TRUE(manager.GetSlot("AllOn", slot));
+    boost::any_cast<std::function<void(int)>>(slot.mValue)(5);
+    EXPECT_EQ(all, (std::vector<int>{1, 0, 5}));
+}
+
 namespace {
 
 // A builder whose parameters are the gesture bank's, named "p<number>".
