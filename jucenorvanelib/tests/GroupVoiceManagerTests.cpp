@@ -188,6 +188,33 @@ TEST(GroupVoiceManager, NoPartIsCopiedWithoutAnEditedGroup)
     EXPECT_EQ(manager.GetVoiceGroupIdx(-1), 0);
 }
 
+// "EditGroup1" edits the group the first voice is in now, whatever group was edited before, and
+// lights the edit buttons of exactly the voices of that group.
+TEST(GroupVoiceManager, EditGroup1EditsTheFirstVoicesGroup)
+{
+    Voices fixture({2, 3, 2, 0});
+    ui::GroupVoiceManager& manager = fixture.Build(kFourVoices);
+    manager.InitAfterAllGUILoaded(nullptr);
+    fixture.Click(*fixture.mButtons[1]);
+    ASSERT_EQ(manager.GetEditedGroup(), 3);
+    fixture.mAnnounced.clear();
+
+    DUI::SignalSlotEntry slot;
+    ASSERT_TRUE(manager.GetSlot("EditGroup1", slot));
+    const auto editFirst = boost::any_cast<std::function<void()>>(slot.mValue);
+    editFirst();
+    EXPECT_EQ(manager.GetEditedGroup(), 2);
+    EXPECT_EQ(fixture.Buttons(), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(fixture.mAnnounced, std::vector<int>{2});
+
+    // The first voice moved to group 3: the slot follows it.
+    fixture.mBank.Change(1, 1.0f);
+    editFirst();
+    EXPECT_EQ(manager.GetEditedGroup(), 3);
+    EXPECT_EQ(fixture.Buttons(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(fixture.mAnnounced.back(), 3);
+}
+
 TEST(GroupVoiceManager, ABadDescriptionIsRefused)
 {
     struct Case

@@ -332,6 +332,23 @@ TEST(LocalPresetManager, DeletionRemovesOnlyUserPresets)
     EXPECT_EQ(manager->GetLastError(), 4);
 }
 
+// Blocks made by a "for" and "controlled" entries made by an "array" inside a block are read as
+// if they were written out.
+TEST(LocalPresetManager, ForAndArrayChildrenAreExpanded)
+{
+    Rig rig;
+    rig.mContext.mStringConstants["I"] = "-"; // an array's alias is a declared string constant
+    auto manager = rig.Build("<localpresetmanager extension='eqp' path='eq'>"
+                             "<for src='N' from='4' to='5'><controlled-block><controlled param='pN'/></controlled-block></for>"
+                             "<controlled-block><array><replace src='I' from='6' to='7'/><controlled param='pI'/></array>"
+                             "</controlled-block></localpresetmanager>");
+    EXPECT_EQ(manager->GetNbTargets(), 3u);
+    std::vector<int32_t> bound;
+    for (const DUI::ParamControllerEntry& entry : manager->GetEntries())
+        bound.push_back(entry.mParamId);
+    EXPECT_EQ(bound, (std::vector<int32_t>{4, 5, 6, 7}));
+}
+
 TEST(LocalPresetManager, SlotsStepThroughThePresets)
 {
     Rig rig;
@@ -339,6 +356,7 @@ TEST(LocalPresetManager, SlotsStepThroughThePresets)
     // Nothing to step through: nothing happens, nothing is written.
     layouttest::CallSlot<void()>(*manager, "LoadNext");
     layouttest::CallSlot<void()>(*manager, "LoadPrevious");
+    EXPECT_EQ(manager->GetLastError(), 2) << "the index before 0 is outside the list";
     EXPECT_EQ(manager->GetCurrentPreset(), 0u);
     EXPECT_TRUE(rig.mBank.mJournal.empty());
 

@@ -400,6 +400,83 @@ TEST(ModulationManager, NoSourceHoverUnlessAsked)
     EXPECT_EQ(manager.GetHoveredSrc(), -1);
 }
 
+// "NotifyFocusedSrc" names the source under the mouse, else the focused source, else none, counted
+// from 1; "UnselectModSrc" writes item 0 of the focused-source parameter in its own gesture.
+TEST(ModulationManager, FocusedSourceSlots)
+{
+    Matrix m;
+    ui::ModulationManager& manager = m.Build("hover-on-src=\"1\"");
+    const auto call = [&manager](const char* inSlot) {
+        DUI::SignalSlotEntry entry;
+        ASSERT_TRUE(manager.GetSlot(inSlot, entry)) << inSlot;
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    };
+    std::vector<int> named;
+    const auto notify = [&] {
+        m.mFocused.clear();
+        call("NotifyFocusedSrc");
+        ASSERT_EQ(m.mFocused.size(), 1u);
+        named.push_back(m.mFocused.front());
+    };
+    notify();
+    m.Select(kSrcParam, 3, 4); // source 2 focused
+    notify();
+    manager.onSmartComponentMouseEnter(m.mSrcs[0].get(), uitest::EventAt(*m.mSrcs[0], 1, 1));
+    manager.timerCallback(ui::ModulationManager::kSrcTimer);
+    ASSERT_EQ(manager.GetHoveredSrc(), 0);
+    notify();
+    EXPECT_EQ(named, (std::vector<int>{0, 3, 1}));
+
+    m.mBank.Take();
+    call("UnselectModSrc");
+    EXPECT_EQ(m.mBank.Take(), (std::vector<std::string>{"begin 20", "20=0", "end 20"}));
+    EXPECT_EQ(manager.GetCurrentSrc(), -1);
+}
+
+// The side-chain slots re-check the sources of the focused dest for a pair of its row only; a pair
+// outside the matrix, or a manager without side-chain parameters, checks nothing.
+TEST(ModulationManager, SidechainSlotsCheckTheFocusedDestsRow)
+{
+    const auto call = [](ui::ModulationManager& inManager, const char* inSlot, int inId) {
+        DUI::SignalSlotEntry entry;
+        ASSERT_TRUE(inManager.GetSlot(inSlot, entry)) << inSlot;
+        boost::any_cast<std::function<void(int, float)>>(entry.mValue)(inId, 0.3f);
+    };
+    struct Case
+    {
+        const char* mSlot;
+        int mId;
+        bool mChecks;
+    };
+    const Case cases[] = {
+        {"SrcSCAmountChanged", kSCAmount + 3, true},      // row 1, the focused dest
+        {"SrcSCChanged", kSidechain + 5, true},           // row 1, last source
+        {"SrcSCChanged", kSidechain + 6, false},          // row 2
+        {"SrcSCAmountChanged", kSCAmount + 12, false},    // past the matrix
+        {"SrcSCAmountChanged", kSCAmount - 1, false},     // before it
+        {"SrcSCAmountChanged", kSidechain + 3, false},    // a side-chain source, not an amount
+    };
+    for (const Case& c : cases)
+    {
+        Matrix m;
+        ui::ModulationManager& manager = m.Build("signal-assigned-to-dst=\"1\"");
+        m.Select(kDestParam, 2, 5); // dest 1
+        m.mAssigned.clear();
+        call(manager, c.mSlot, c.mId);
+        const std::vector<std::string> expected =
+            c.mChecks ? std::vector<std::string>{"0:0", "1:0", "2:0"} : std::vector<std::string>{};
+        EXPECT_EQ(m.mAssigned, expected) << c.mSlot << " " << c.mId;
+    }
+
+    Matrix plain;
+    ui::ModulationManager& manager = plain.Build("signal-assigned-to-dst=\"1\"", false);
+    plain.Select(kDestParam, 2, 5);
+    plain.mAssigned.clear();
+    for (const char* slot : {"SrcSCAmountChanged", "SrcSCChanged"})
+        call(manager, slot, 3); // would be row 1 counted from no parameter at all
+    EXPECT_TRUE(plain.mAssigned.empty());
+}
+
 // A click on an only-one-source dest resets the other sources' amounts for it, each write its own
 // gesture; other dests ignore clicks.
 TEST(ModulationManager, OnlyOneSourceClickClearsTheOthers)
@@ -641,6 +718,31 @@ TEST(ModulationManagerCreate, GroupSlotsAndCombinedSignals)
     EXPECT_EQ(any.back(), 0);
     m.Select(kSrcParam, 3, 4); // Src 3 switches on
     EXPECT_EQ(any.back(), 1);
+}
+
+// A "void" and an "int" slot child call their group's slot with no argument and with the value; a
+// "signal" child combined with "And" sends its result, and its own slot re-emits what it gets.
+TEST(ModulationManagerCreate, VoidAndIntGroupSlotsAndAnAndSignal)
+{
+    Matrix m;
+    ui::ModulationManager& manager = m.Build("", true, R"(<misc title="Misc" group="7"/>
+        <slot title="MiscOn" transfer-to-group="7" slot="SwitchOn" type="void"/>
+        <slot title="MiscState" transfer-to-group="7" slot="ChangeToggleState" type="int"/>
+        <signal title="AllOn" from-group="7" signal="ToggleStateChanged" type="int" combine="And"/>)");
+    std::vector<int> all;
+    m.Listen("AllOn", all);
+    DUI::SignalSlotEntry slot;
+    ASSERT_TRUE(manager.GetSlot("MiscOn", slot));
+    boost::any_cast<std::function<void()>>(slot.mValue)();
+    EXPECT_TRUE(m.mMisc->GetToggleState());
+    EXPECT_EQ(all, std::vector<int>{1});
+    ASSERT_TRUE(manager.GetSlot("MiscState", slot));
+    boost::any_cast<std::function<void(int)>>(slot.mValue)(0);
+    EXPECT_FALSE(m.mMisc->GetToggleState());
+    EXPECT_EQ(all, (std::vector<int>{1, 0}));
+    ASSERT_TRUE(manager.GetSlot("AllOn", slot));
+    boost::any_cast<std::function<void(int)>>(slot.mValue)(5);
+    EXPECT_EQ(all, (std::vector<int>{1, 0, 5}));
 }
 
 namespace {

@@ -252,11 +252,15 @@ void DiscreteParamConverter::SetParamFromIndex(int inIndex)
 
 void DiscreteParamConverter::ConvertAndSignalParam()
 {
-    if (GetEntries().size() == 1)
+    const size_t bound = GetEntries().size();
+    if (bound == 1)
     {
         Convert(IndexOf(GetParamIdFromIdx(0)));
         return;
     }
+    // Only a pair of parameters combines; any other count has nothing to convert.
+    if (bound != 2)
+        return;
     const int32_t first = IndexOf(GetParamIdFromIdx(0));
     const int32_t second = IndexOf(GetParamIdFromIdx(1));
     if (mType != kDiscreteIntInt || !IsRow(first) || !IsRow(second) || mTable[first].mIgnore || mTable[second].mIgnore)
