@@ -334,6 +334,17 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
 		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />)";
 
+// Three layers of two parameters each and the menu that picks the layer the knobs show (the third
+// at first).
+const char* const kGalleryLayerParams = R"(
+		<param name="Gallery Layer" transmittedtoprocessor="0" default_item="2"><item text="Layer 1" /><item text="Layer 2" /><item text="Layer 3" /></param>
+		<param name="Gallery Layer1 Level" transmittedtoprocessor="0" defaultvalnorm="0.2" />
+		<param name="Gallery Layer1 Pan" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Layer2 Level" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Layer2 Pan" transmittedtoprocessor="0" defaultvalnorm="0.25" />
+		<param name="Gallery Layer3 Level" transmittedtoprocessor="0" defaultvalnorm="0.85" />
+		<param name="Gallery Layer3 Pan" transmittedtoprocessor="0" defaultvalnorm="0.7" />)";
+
 class WidgetGallery : public ::testing::Test
 {
 protected:
@@ -341,7 +352,7 @@ protected:
     {
         if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        mFolder.WriteParamFileWithExtraParams(kGalleryCurveParams);
+        mFolder.WriteParamFileWithExtraParams(std::string(kGalleryCurveParams) + kGalleryLayerParams);
         // The samples manager of the demo instrument, which the sample loader needs.
         mFolder.WriteProductActionsFile();
         const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
@@ -385,6 +396,17 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
     mHost.Pump();
+
+    // The layer knobs, bound to layer 1 in the file, open on the layer the menu stands on.
+    for (const auto& [knob, param] : {std::pair<const char*, const char*>{"Gallery Layer Level", "Gallery Layer3 Level"},
+                                      {"Gallery Layer Pan", "Gallery Layer3 Pan"}})
+    {
+        uint32_t id = 0;
+        ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, param, id)) << param;
+        auto* bound = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*>(builder.FindComponent(knob));
+        ASSERT_NE(bound, nullptr) << knob;
+        EXPECT_EQ(static_cast<uint32_t>(bound->GetParamIdFromIdx(0)), id) << knob;
+    }
 
     // The meters show a level as the engine reports it (the attack takes one tick).
     uint32_t levelId = 0;

@@ -10,6 +10,7 @@
 #include "GUIActions/wiring/ExclusiveComboboxValue.h"
 #include "GUIActions/wiring/SignalDispatcher.h"
 #include "GUIActions/wiring/ParamCopier.h"
+#include "GUIActions/wiring/ParamBlocks.h"
 #include "GUIActions/wiring/Positionners.h"
 #include "GUIActions/wiring/GroupVoiceManager.h"
 #include "GUIActions/wiring/ModulationManager.h"
@@ -29,8 +30,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-NORVANE_PENDING_ACTION(ParamBlockSelector)
-NORVANE_PENDING_ACTION(ParamBlockModifier)
 NORVANE_PENDING_ACTION(MouseBoundsScroll)
 NORVANE_PENDING_ACTION(MultiEnvAutoZoom)
 NORVANE_PENDING_ACTION(CopySelector)
