@@ -19,6 +19,7 @@ namespace {
 // Every widget class the factory names is built by now: two stand-ins keep the pending body tested.
 NORVANE_PENDING_WIDGET(FirstStandInWidget)
 NORVANE_PENDING_WIDGET(SecondStandInWidget)
+NORVANE_PENDING_ACTION(StandInAction)
 } // namespace
 using ui::DeclarativeUI::HashElementName;
 
@@ -64,7 +65,7 @@ TEST(PendingClasses, NameByTitleAndLogOncePerClass)
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
-    ui::ModMatrixManager manager("modulation");
-    EXPECT_EQ(manager.GetListenerName(), "modulation");
-    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("ModMatrixManager"));
+    StandInAction action("modulation");
+    EXPECT_EQ(action.GetListenerName(), "modulation");
+    EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("StandInAction"));
 }

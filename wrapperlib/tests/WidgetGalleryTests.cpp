@@ -34,6 +34,8 @@
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
 #include "Project/ProjectViews.h"
+#include "GUIActions/wiring/MixerChannel.h"
+#include "GUIActions/wiring/ModMatrixManager.h"
 
 #include "PlaylistEntries.h"
 
@@ -332,7 +334,31 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Mseg Sustain Point" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Display Sust Point" transmittedtoprocessor="0" default_item="1"><item text="Off" /><item text="On" /></param>
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
-		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />)";
+		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />
+		<param name="Gallery Mixer Init" transmittedtoprocessor="0" defaultvalnorm="1" />
+		<param name="Gallery Mixer Stereo" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mixer Show 1" transmittedtoprocessor="0" default_item="1"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mixer Show 2" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mixer Level 1" transmittedtoprocessor="0" defaultvalnorm="0.7" />
+		<param name="Gallery Mixer Level 2" transmittedtoprocessor="0" defaultvalnorm="0.7" />
+		<param name="Gallery Mixer Pan 1" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mixer Pan 2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mixer Mute 1" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mixer Mute 2" transmittedtoprocessor="0" default_item="1"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mixer Solo 1" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mixer Solo 2" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Mod Amount 1" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mod Amount 2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mod Amount 3" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mod Amount 4" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mod Source 1" transmittedtoprocessor="0" default_item="1"><item text="None" /><item text="LFO" /><item text="Env" /></param>
+		<param name="Gallery Mod Source 2" transmittedtoprocessor="0" default_item="0"><item text="None" /><item text="LFO" /><item text="Env" /></param>
+		<param name="Gallery Mod Destination 1" transmittedtoprocessor="0" default_item="1"><item text="None" /><item text="Pitch" /><item text="Cutoff" /></param>
+		<param name="Gallery Mod Destination 2" transmittedtoprocessor="0" default_item="0"><item text="None" /><item text="Pitch" /><item text="Cutoff" /></param>
+		<param name="Gallery Mod Cell 1" transmittedtoprocessor="0" defaultvalnorm="0.8" />
+		<param name="Gallery Mod Cell 2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mod Cell 3" transmittedtoprocessor="0" defaultvalnorm="0.5" />
+		<param name="Gallery Mod Cell 4" transmittedtoprocessor="0" defaultvalnorm="0.5" />)";
 
 // Three layers of two parameters each and the menu that picks the layer the knobs show (the third
 // at first).
@@ -549,6 +575,51 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     {
         markers->GetEntries()[index].mController->SetValue(markerValues[index], false);
         markers->UpdateViewFromModel(markers->GetEntries()[index].mParamId);
+    }
+
+    // The mixer: channel 2 shown again after its level moved brings the level back to its default,
+    // one write per timer step; the mod matrix's first cell written onto the first amount.
+    {
+        namespace UI = Norvane::JuceNorvaneLib;
+        const auto control = [&](const char* inName) -> Norvane::JuceNorvaneLib::IParameterController* {
+            auto* view = dynamic_cast<UI::DeclarativeUI::IViewControlled*>(builder.FindComponent(inName));
+            return view ? view->GetParameterController(-1) : nullptr;
+        };
+        for (const char* name : {"Mixer Show 2", "Mixer Level 2", "Mod Cell 1"})
+            ASSERT_NE(control(name), nullptr) << name;
+        auto* mixer = dynamic_cast<UI::MixerChannel*>(builder.GetContext().FindAction("gallery wiring mixer"));
+        ASSERT_NE(mixer, nullptr);
+        const auto drain = [&] {
+            mHost.Pump();
+            for (int step = 0; step < 50 && mixer->GetWaitingWrites() > 0; ++step)
+                mixer->WriteNext();
+            mHost.Pump();
+        };
+        UI::IParameterController& init = *mixer->GetEntries().front().mController;
+        for (const float value : {0.0f, 1.0f})
+        {
+            init.BeginEdit();
+            init.SetValue(value, true);
+            init.EndEdit();
+            mHost.Pump();
+        }
+        ASSERT_TRUE(mixer->IsInitialised());
+        for (const auto& [name, value] : {std::pair<const char*, float>{"Mixer Show 2", 0.0f}, {"Mixer Level 2", 0.2f},
+                                          {"Mixer Show 2", 1.0f}})
+        {
+            control(name)->BeginEdit();
+            control(name)->SetValue(value, true);
+            control(name)->EndEdit();
+            drain();
+        }
+        EXPECT_NEAR(control("Mixer Level 2")->GetValue(), 0.7f, 1e-4f);
+        auto* matrix = dynamic_cast<UI::ModMatrixManager*>(builder.GetContext().FindAction("gallery wiring mod matrix"));
+        ASSERT_NE(matrix, nullptr);
+        control("Mod Cell 1")->BeginEdit();
+        control("Mod Cell 1")->SetValue(0.9f, true);
+        control("Mod Cell 1")->EndEdit();
+        mHost.Pump();
+        EXPECT_NEAR(matrix->GetEntries().front().mController->GetValue(), 0.9f, 1e-4f);
     }
 
     // The message area: the hovered knob's name and value on the message manager's line, its value

@@ -11,6 +11,8 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "GUIActions/LayoutActions.h"
 #include "GUIActions/WiringActions.h"
+#include "GUIActions/wiring/MixerChannel.h"
+#include "GUIActions/wiring/ModMatrixManager.h"
 #include "math/ArithmeticExpression.h"
 #include "widgets/ControlWidgets.h"
 #include "xml_tools.h"
@@ -173,9 +175,9 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
     case "mixer_channel"_element:
     {
         const ParametersAttributes bound = parameters();
-        return new MixerChannel(t, generator, bound.mIds);
+        return new MixerChannel(t, generator, bound.mIds, bound.mNames);
     }
-    case "modmatrixmanager"_element: return ModMatrixManager::Create(e, t, x);
+    case "modmatrixmanager"_element: return ModMatrixManager::Create(e, t, x, generator);
     case "modulationmanager"_element: return ModulationManager::Create(e, t, x, generator);
     case "mouse_dispatcher"_element: return MouseDispatcher::Create(e, t, x);
     case "mouseboundsscroll"_element: return MouseBoundsScroll::Create(e, t, x);

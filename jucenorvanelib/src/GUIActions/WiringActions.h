@@ -34,8 +34,6 @@ NORVANE_PENDING_ACTION(MouseBoundsScroll)
 NORVANE_PENDING_ACTION(MultiEnvAutoZoom)
 NORVANE_PENDING_ACTION(CopySelector)
 NORVANE_PENDING_ACTION(GroupDispatcher)
-NORVANE_PENDING_ACTION(ModMatrixManager)
-NORVANE_PENDING_ACTION(MixerChannel)
 
 // Links the views of a parameter group; mode 0 copies the value, 1 keeps the offsets.
 class ViewLinkedGroup : public PendingAction
