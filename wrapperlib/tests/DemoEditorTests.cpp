@@ -1487,9 +1487,10 @@ TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsB
 // MSEG in the header opens the envelope page: the ruler, the loopable editor over the internal MSEG
 // parameters' defaults (five points, looping from point 2 to 3), its shape tool, LOOP and the preset
 // strip.
-// The strip, linked to no preset manager here, scrolls and ignores a click on a preset. Dragging a
-// point moves it through its own parameters, each write a closed gesture. The page's picture goes
-// to out/mseg-demo-page.png.
+// The strip scrolls; a click on a shape loads its points as one undo step, the points travel with
+// the instrument's preset, and a preset saved without them brings the default shape back. Dragging
+// a point moves it through its own parameters, each write a closed gesture. The page's picture
+// goes to out/mseg-demo-page.png.
 TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBalancedGestures)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -1519,8 +1520,23 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
     EXPECT_FLOAT_EQ(editor->GetPointY(1), 1.0f);
 
-    // The strip shows four of its six presets in its slots and scrolls; a preset clicked without a
-    // manager changes nothing and opens nothing.
+    const auto id = [&](const std::string& inName) {
+        bool internal = true;
+        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
+        EXPECT_NE(found, -1) << inName;
+        return found;
+    };
+    const auto value = [&](const std::string& inName) {
+        return editor->GetParameterController(id(inName))->GetValue();
+    };
+    // A preset as it was saved before the MSEG points were kept in presets.
+    Norvane::JuceNorvaneLib::PresetData older = mController->GetPresetManager()->GetCurrentPresetData();
+    ASSERT_EQ(older.mFloatMap.count("MSEG X1"), 1u);
+    for (auto it = older.mFloatMap.begin(); it != older.mFloatMap.end();)
+        it = it->first.rfind("MSEG", 0) == 0 || it->first == "EnvelopLastActivePointIndex" ? older.mFloatMap.erase(it)
+                                                                                            : std::next(it);
+
+    // The strip shows four of its six presets in its slots and scrolls.
     const auto shown = [&] {
         int count = 0;
         for (SmartComponent* button : strip->GetPresetButtons())
@@ -1533,11 +1549,35 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     EXPECT_EQ(strip->GetScrollOffset(), 1);
     EXPECT_EQ(shown(), 4);
     EXPECT_FALSE(strip->GetPresetButtons()[0]->isVisible());
+    // TRIANGLE: three points, the loop over all of them, one undo step that undo and redo replay.
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    const int32_t before = history.GetNbTransactions();
     Click(*strip->GetPresetButtons()[2]);
     auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->isVisible());
+    const auto isTriangle = [&] {
+        return editor->GetNbPoints() == 3 && editor->GetPointX(1) == 0.5f && editor->GetPointY(1) == 1.0f &&
+               editor->GetPointX(2) == 1.0f && editor->GetPointY(2) == 0.0f && editor->GetLoopStart() == 0 &&
+               editor->GetLoopEnd() == 1;
+    };
+    EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
+    EXPECT_FLOAT_EQ(value("MSEG X1"), 0.5f);
+    ASSERT_EQ(history.GetNbTransactions(), before + 1);
+    EXPECT_EQ(history.GetTransactionName(before + 1), "MSEG Envelope : Preset Load");
+    EXPECT_FALSE(history.IsInTransaction());
+    *now += 1'000'000'000;
+    history.Undo();
+    mHost.Pump();
     EXPECT_EQ(editor->GetNbPoints(), 5);
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
+    history.Redo();
+    mHost.Pump();
+    EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
+    // The shape is part of the instrument's preset (and so of its state).
+    EXPECT_FLOAT_EQ(mController->GetPresetManager()->GetCurrentPresetData().mFloatMap["MSEG X1"], 0.5f);
 
     // LOOP switches the editor to a sustain point and back, its text following.
     auto* loop = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("MSEG Loop Control"));
@@ -1565,16 +1605,15 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 
+    // The older preset brings the default shape back.
+    ASSERT_EQ(mController->setStateFromPresetData(older, true, false), Steinberg::kResultOk);
+    mHost.Pump();
+    ASSERT_EQ(editor->GetNbPoints(), 5);
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
+    EXPECT_FLOAT_EQ(value("MSEG X2"), 0.4f);
+    EXPECT_EQ(editor->GetLoopStart(), 2);
+
     // Point 2 dragged right and up under the mouse, as the display delivers it.
-    const auto id = [&](const std::string& inName) {
-        bool internal = true;
-        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
-        EXPECT_NE(found, -1) << inName;
-        return found;
-    };
-    const auto value = [&](const std::string& inName) {
-        return editor->GetParameterController(id(inName))->GetValue();
-    };
     const float x2Before = value("MSEG X2");
     const float y2Before = value("MSEG Y2");
     EditRecorder recorder;
