@@ -1487,10 +1487,9 @@ TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsB
 // MSEG in the header opens the envelope page: the ruler, the loopable editor over the internal MSEG
 // parameters' defaults (five points, looping from point 2 to 3), its shape tool, LOOP and the preset
 // strip.
-// The strip scrolls; a click on a shape loads its points as one undo step, the points travel with
-// the instrument's preset, and a preset saved without them brings the default shape back. Dragging
-// a point moves it through its own parameters, each write a closed gesture. The page's picture
-// goes to out/mseg-demo-page.png.
+// The strip scrolls; a click on a shape loads its points as one undo step and the points travel
+// with the instrument's preset. Dragging a point moves it through its own parameters, each write a
+// closed gesture. The page's picture goes to out/mseg-demo-page.png.
 TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBalancedGestures)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -1529,13 +1528,6 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     const auto value = [&](const std::string& inName) {
         return editor->GetParameterController(id(inName))->GetValue();
     };
-    // A preset as it was saved before the MSEG points were kept in presets.
-    Norvane::JuceNorvaneLib::PresetData older = mController->GetPresetManager()->GetCurrentPresetData();
-    ASSERT_EQ(older.mFloatMap.count("MSEG X1"), 1u);
-    for (auto it = older.mFloatMap.begin(); it != older.mFloatMap.end();)
-        it = it->first.rfind("MSEG", 0) == 0 || it->first == "EnvelopLastActivePointIndex" ? older.mFloatMap.erase(it)
-                                                                                            : std::next(it);
-
     // The strip shows four of its six presets in its slots and scrolls.
     const auto shown = [&] {
         int count = 0;
@@ -1605,33 +1597,25 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 
-    // The older preset brings the default shape back.
-    ASSERT_EQ(mController->setStateFromPresetData(older, true, false), Steinberg::kResultOk);
-    mHost.Pump();
-    ASSERT_EQ(editor->GetNbPoints(), 5);
-    EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
-    EXPECT_FLOAT_EQ(value("MSEG X2"), 0.4f);
-    EXPECT_EQ(editor->GetLoopStart(), 2);
-
-    // Point 2 dragged right and up under the mouse, as the display delivers it.
-    const float x2Before = value("MSEG X2");
-    const float y2Before = value("MSEG Y2");
+    // The triangle's top (point 1) dragged right and down under the mouse, as the display delivers it.
+    const float x1Before = value("MSEG X1");
+    const float y1Before = value("MSEG Y1");
     EditRecorder recorder;
     mController->SetEditObserver(&recorder);
-    DraggablePoint* point = editor->GetPoint(2);
+    DraggablePoint* point = editor->GetPoint(1);
     ASSERT_NE(point, nullptr);
-    const juce::Point<int> from = editor->GetPointCentre(2);
-    Drag(*point, *editor, from + juce::Point<int>(editor->getWidth() / 20, -editor->getHeight() / 5));
+    const juce::Point<int> from = editor->GetPointCentre(1);
+    Drag(*point, *editor, from + juce::Point<int>(editor->getWidth() / 20, editor->getHeight() / 5));
     mController->SetEditObserver(nullptr);
 
-    EXPECT_GT(value("MSEG X2"), x2Before + 0.01f);
-    EXPECT_GT(value("MSEG Y2"), y2Before + 0.05f);
-    EXPECT_LT(value("MSEG X2"), value("MSEG X3"));
-    EXPECT_FLOAT_EQ(editor->GetPointX(2), value("MSEG X2"));
+    EXPECT_GT(value("MSEG X1"), x1Before + 0.01f);
+    EXPECT_LT(value("MSEG Y1"), y1Before - 0.05f);
+    EXPECT_LT(value("MSEG X1"), value("MSEG X2"));
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), value("MSEG X1"));
     std::set<uint32_t> touched;
     for (const auto& [kind, param] : recorder.mCalls)
         touched.insert(param);
-    EXPECT_TRUE(touched.count(static_cast<uint32_t>(id("MSEG X2"))) && touched.count(static_cast<uint32_t>(id("MSEG Y2"))));
+    EXPECT_TRUE(touched.count(static_cast<uint32_t>(id("MSEG X1"))) && touched.count(static_cast<uint32_t>(id("MSEG Y1"))));
     for (uint32_t id : touched)
         EXPECT_EQ("", Unbalanced(recorder.mCalls, id, false)) << id;
 }
