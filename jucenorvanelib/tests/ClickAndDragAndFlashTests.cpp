@@ -1,5 +1,5 @@
-// Painting a row of toggle buttons by dragging across it, and flashing component colours on a
-// timer pumped by hand.
+// Painting a row of toggle buttons by dragging across it, handing a drag from fader to fader, and
+// flashing component colours on a timer pumped by hand.
 #include "CException.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "GUIActions/WiringActions.h"
@@ -8,6 +8,8 @@
 #include "WiringTestSupport.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/Slider.h"
+#include "widgets/sliders/ISlider.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,8 @@ TEST(ClickAndDragDisplay, ADragPaintsTheRegisteredTogglesOnly)
 
     Drag(row, 0, {50, 90, 130, 170, 210, 170, 10});
     EXPECT_EQ(row.States(), (std::vector<bool>{true, true, true, true, true, false}));
+    // Released away from the pressed button: the gesture is over all the same.
+    EXPECT_EQ(row.mSelector->GetDragValue(), -1.0f);
     EXPECT_EQ(row.mGenerator.mParams.mValues[9], 0.0f);
     for (int32_t id = 1; id <= 5; ++id)
         EXPECT_EQ(row.mGenerator.mParams.mValues[id], 1.0f) << id;
@@ -136,6 +140,184 @@ TEST(ClickAndDragDisplay, ADragPaintsTheRegisteredTogglesOnly)
     Drag(row, 2, {90, 50});
     EXPECT_EQ(row.States(), (std::vector<bool>{true, false, false, true, true, false}));
     row.mParent.removeFromDesktop();
+}
+
+namespace {
+
+// Four vertical faders "Fader 1" to "Fader 4" (parameters 1 to 4, all at 0.5), 30 x 100 at
+// x = 40 (k - 1), and an unregistered fader "Other" (parameter 9) at x = 160, inside "Faders".
+struct FaderRow
+{
+    FaderRow()
+    {
+        uitest::EnsureJuceGui();
+        mContext = wiringtest::MakeContext(mBank);
+        mParent.setBounds(0, 0, 200, 100);
+        ui::SSliderAttribute attributes;
+        attributes.mStyle = ui::kVerticalFader;
+        for (int k = 1; k <= 5; ++k)
+        {
+            const int32_t id = k == 5 ? 9 : k;
+            mGenerator.mParams.mValues[id] = 0.5f;
+            auto* fader = new ui::Slider(k == 5 ? "Other" : "Fader " + std::to_string(k), attributes, &mGenerator, id);
+            fader->mClickOnMouseDown = true;
+            fader->setBounds(40 * (k - 1), 0, 30, 100);
+            mParent.RegisterChild(fader);
+            mParent.addAndMakeVisible(fader);
+            mFaders.push_back(fader);
+        }
+        mParent.setVisible(true);
+        mContext.mComponents["Faders"] = &mParent;
+        mXml = std::make_unique<uitest::XmlFragment>("<click_and_drag_selector parent-name='Faders'>"
+                                                     "<for src='I' from='1' to='4'><children component='Fader I'/></for>"
+                                                     "</click_and_drag_selector>");
+        mSelector.reset(ui::ClickAndDragSelector::Create(mXml->Node(), "faders", mContext));
+    }
+    // An event on the pressed fader at a point of the parent, the press at inDown (parent too).
+    juce::MouseEvent At(ui::Slider& inOrigin, juce::Point<int> inAt, juce::Point<int> inDown,
+                        juce::ModifierKeys inMods = juce::ModifierKeys::leftButtonModifier) const
+    {
+        const juce::Point<float> at = (inAt - inOrigin.getPosition()).toFloat();
+        const juce::Point<float> down = (inDown - inOrigin.getPosition()).toFloat();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, inMods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &inOrigin, &inOrigin, juce::Time(), down, juce::Time(), 1, true);
+    }
+    float Value(int32_t inId) { return mGenerator.mParams.mValues[inId]; }
+
+    wiringtest::Bank mBank;
+    gesturetest::Generator mGenerator;
+    DUI::UIBuilderContext mContext;
+    DUI::SmartComponent mParent{"Faders"};
+    std::vector<ui::Slider*> mFaders;
+    std::unique_ptr<uitest::XmlFragment> mXml;
+    std::unique_ptr<ui::ClickAndDragSelector> mSelector;
+};
+
+} // namespace
+
+// Pressing a fader and dragging along the row hands the drag on: each fader reached takes the
+// value under the pointer, the pressed one stops following, a point off the row finds the fader on
+// the line of the press, the unregistered fader is passed over, and every gesture opened is closed.
+TEST(ClickAndDragDisplay, ADragAcrossFadersHandsTheDragFromFaderToFader)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    FaderRow row;
+    uitest::ShowOnDesktop(row.mParent, 200, 100);
+    ui::Slider& origin = *row.mFaders[0];
+    // The selector keeps the pointer over the row.
+    EXPECT_FALSE(origin.GetSliderAttributes().mUnboundedDrag);
+    const juce::Point<int> press(15, 50);
+    origin.mouseDown(row.At(origin, press, press));
+    EXPECT_FLOAT_EQ(row.mSelector->GetDragValue(), 0.5f);
+    EXPECT_FLOAT_EQ(row.Value(1), 0.5f);
+
+    origin.mouseDrag(row.At(origin, {55, 20}, press));
+    EXPECT_TRUE(row.mSelector->IsHandedOver());
+    EXPECT_TRUE(origin.IsDragPassive());
+    const float first = row.Value(1);
+    EXPECT_NEAR(row.Value(2), 0.8f, 1e-4f);
+    origin.mouseDrag(row.At(origin, {95, 70}, press));
+    EXPECT_NEAR(row.Value(3), 0.3f, 1e-4f);
+    // Above the row: the fader on the line of the press, at the top.
+    origin.mouseDrag(row.At(origin, {135, -30}, press));
+    EXPECT_NEAR(row.Value(4), 1.0f, 1e-4f);
+    // Over the unregistered fader: the fader reached last follows the pointer.
+    origin.mouseDrag(row.At(origin, {175, 90}, press));
+    EXPECT_NEAR(row.Value(4), 0.1f, 1e-4f);
+    EXPECT_FLOAT_EQ(row.Value(9), 0.5f);
+    EXPECT_FLOAT_EQ(row.Value(1), first);
+    EXPECT_NEAR(row.Value(2), 0.8f, 1e-4f);
+
+    const std::vector<std::string> log = row.mGenerator.mParams.Take();
+    origin.mouseUp(row.At(origin, {175, 90}, press));
+    EXPECT_EQ(row.mGenerator.mParams.mOpenGestures, 0);
+    for (int32_t id = 1; id <= 4; ++id)
+        EXPECT_EQ(std::count(log.begin(), log.end(), "begin " + std::to_string(id)), 1) << id << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("begin 9")), 0);
+    EXPECT_EQ(row.mSelector->GetDragValue(), -1.0f);
+    for (ui::Slider* fader : row.mFaders)
+        EXPECT_FALSE(fader->IsDragPassive()) << fader->getName();
+
+    // With Shift the fader reached last keeps the drag wherever the pointer goes.
+    ui::Slider& fourth = *row.mFaders[3];
+    const juce::Point<int> again(135, 50);
+    fourth.mouseDown(row.At(fourth, again, again));
+    fourth.mouseDrag(row.At(fourth, {95, 40}, again));
+    EXPECT_NEAR(row.Value(3), 0.6f, 1e-4f);
+    fourth.mouseDrag(row.At(fourth, {15, 10}, again, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                                                        juce::ModifierKeys::shiftModifier)));
+    EXPECT_NEAR(row.Value(3), 0.9f, 1e-4f);
+    EXPECT_FLOAT_EQ(row.Value(1), first);
+    fourth.mouseUp(row.At(fourth, {15, 10}, again));
+    EXPECT_EQ(row.mGenerator.mParams.mOpenGestures, 0);
+
+    // A press on a fader alone (no hand-over) still leaves it following its own drag.
+    ui::Slider& second = *row.mFaders[1];
+    const float before = row.Value(2);
+    second.mouseDown(row.At(second, {55, 50}, {55, 50}));
+    second.mouseDrag(row.At(second, {55, 25}, {55, 50}));
+    EXPECT_FALSE(row.mSelector->IsHandedOver());
+    EXPECT_GT(row.Value(2), before);
+    second.mouseUp(row.At(second, {55, 25}, {55, 50}));
+    EXPECT_EQ(row.mGenerator.mParams.mOpenGestures, 0);
+    row.mParent.removeFromDesktop();
+}
+
+// The composed sliders: once the drag reaches the second, the pressed one stops following and keeps
+// its tooltip off, the second gets a press of its own; the release closes every gesture and gives
+// both back their drags and tooltips.
+TEST(ClickAndDragSelector, ADragHandedToAComposedSliderLeavesNoGestureOpen)
+{
+    uitest::EnsureJuceGui();
+    wiringtest::Bank bank;
+    gesturetest::Generator generator;
+    DUI::UIBuilderContext context = wiringtest::MakeContext(bank);
+    DUI::SmartComponent parent("Knobs");
+    parent.setBounds(0, 0, 100, 100);
+    std::vector<ui::ISlider*> knobs;
+    for (int k = 1; k <= 2; ++k)
+    {
+        generator.mParams.mValues[k] = 0.5f;
+        auto* knob = new ui::ISlider("Knob " + std::to_string(k), ui::ISliderAttribute(), &generator, {k});
+        knob->mClickOnMouseDown = true;
+        knob->setBounds(40 * (k - 1), 0, 30, 100);
+        parent.RegisterChild(knob);
+        parent.addAndMakeVisible(knob);
+        knobs.push_back(knob);
+    }
+    parent.setVisible(true);
+    context.mComponents["Knobs"] = &parent;
+    uitest::XmlFragment xml("<click_and_drag_selector parent-name='Knobs'><children component='Knob 1'/>"
+                            "<children component='Knob 2'/></click_and_drag_selector>");
+    std::unique_ptr<ui::ClickAndDragSelector> selector(ui::ClickAndDragSelector::Create(xml.Node(), "knobs", context));
+    ui::ISlider& origin = *knobs[0];
+    EXPECT_FALSE(origin.mUnboundedDrag);
+
+    const auto at = [&](int inX, int inY) {
+        const juce::Point<float> where(static_cast<float>(inX), static_cast<float>(inY));
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), where,
+                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &origin, &origin,
+                                juce::Time(), {15.0f, 50.0f}, juce::Time(), 1, true);
+    };
+    origin.mouseDown(at(15, 50));
+    EXPECT_FLOAT_EQ(selector->GetDragValue(), 0.5f);
+    origin.mouseDrag(at(55, 50));
+    EXPECT_TRUE(selector->IsHandedOver());
+    EXPECT_TRUE(origin.mDragPassive);
+    EXPECT_FALSE(origin.mTooltipEnabled);
+    EXPECT_FALSE(knobs[1]->mTooltipEnabled);
+    const float held = generator.mParams.mValues[1];
+    origin.mouseDrag(at(55, 0));
+    EXPECT_FLOAT_EQ(generator.mParams.mValues[1], held);
+    EXPECT_EQ(generator.mParams.mOpenGestures, 2);
+    origin.mouseUp(at(55, 0));
+    EXPECT_EQ(generator.mParams.mOpenGestures, 0) << ::testing::PrintToString(generator.mParams.mLog);
+    EXPECT_FALSE(origin.mDragPassive);
+    EXPECT_TRUE(origin.mTooltipEnabled);
+    EXPECT_TRUE(knobs[1]->mTooltipEnabled);
+    EXPECT_EQ(selector->GetDragValue(), -1.0f);
 }
 
 TEST(ClickAndDragSelector, NoGestureWithoutAPressOnAChildOrAfterTheParentWentAway)

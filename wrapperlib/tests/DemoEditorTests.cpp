@@ -1487,9 +1487,9 @@ TEST_F(DemoEditorDisplay, TheNoiseTabOpensTheSecondPageAndPlayBringsTheControlsB
 // MSEG in the header opens the envelope page: the ruler, the loopable editor over the internal MSEG
 // parameters' defaults (five points, looping from point 2 to 3), its shape tool, LOOP and the preset
 // strip.
-// The strip, linked to no preset manager here, scrolls and ignores a click on a preset. Dragging a
-// point moves it through its own parameters, each write a closed gesture. The page's picture goes
-// to out/mseg-demo-page.png.
+// The strip scrolls; a click on a shape loads its points as one undo step and the points travel
+// with the instrument's preset. Dragging a point moves it through its own parameters, each write a
+// closed gesture. The page's picture goes to out/mseg-demo-page.png.
 TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBalancedGestures)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -1519,8 +1519,16 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
     EXPECT_FLOAT_EQ(editor->GetPointY(1), 1.0f);
 
-    // The strip shows four of its six presets in its slots and scrolls; a preset clicked without a
-    // manager changes nothing and opens nothing.
+    const auto id = [&](const std::string& inName) {
+        bool internal = true;
+        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
+        EXPECT_NE(found, -1) << inName;
+        return found;
+    };
+    const auto value = [&](const std::string& inName) {
+        return editor->GetParameterController(id(inName))->GetValue();
+    };
+    // The strip shows four of its six presets in its slots and scrolls.
     const auto shown = [&] {
         int count = 0;
         for (SmartComponent* button : strip->GetPresetButtons())
@@ -1533,11 +1541,35 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     EXPECT_EQ(strip->GetScrollOffset(), 1);
     EXPECT_EQ(shown(), 4);
     EXPECT_FALSE(strip->GetPresetButtons()[0]->isVisible());
+    // TRIANGLE: three points, the loop over all of them, one undo step that undo and redo replay.
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    const int32_t before = history.GetNbTransactions();
     Click(*strip->GetPresetButtons()[2]);
     auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->isVisible());
+    const auto isTriangle = [&] {
+        return editor->GetNbPoints() == 3 && editor->GetPointX(1) == 0.5f && editor->GetPointY(1) == 1.0f &&
+               editor->GetPointX(2) == 1.0f && editor->GetPointY(2) == 0.0f && editor->GetLoopStart() == 0 &&
+               editor->GetLoopEnd() == 1;
+    };
+    EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
+    EXPECT_FLOAT_EQ(value("MSEG X1"), 0.5f);
+    ASSERT_EQ(history.GetNbTransactions(), before + 1);
+    EXPECT_EQ(history.GetTransactionName(before + 1), "MSEG Envelope : Preset Load");
+    EXPECT_FALSE(history.IsInTransaction());
+    *now += 1'000'000'000;
+    history.Undo();
+    mHost.Pump();
     EXPECT_EQ(editor->GetNbPoints(), 5);
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
+    history.Redo();
+    mHost.Pump();
+    EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
+    // The shape is part of the instrument's preset (and so of its state).
+    EXPECT_FLOAT_EQ(mController->GetPresetManager()->GetCurrentPresetData().mFloatMap["MSEG X1"], 0.5f);
 
     // LOOP switches the editor to a sustain point and back, its text following.
     auto* loop = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("MSEG Loop Control"));
@@ -1565,34 +1597,25 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 
-    // Point 2 dragged right and up under the mouse, as the display delivers it.
-    const auto id = [&](const std::string& inName) {
-        bool internal = true;
-        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
-        EXPECT_NE(found, -1) << inName;
-        return found;
-    };
-    const auto value = [&](const std::string& inName) {
-        return editor->GetParameterController(id(inName))->GetValue();
-    };
-    const float x2Before = value("MSEG X2");
-    const float y2Before = value("MSEG Y2");
+    // The triangle's top (point 1) dragged right and down under the mouse, as the display delivers it.
+    const float x1Before = value("MSEG X1");
+    const float y1Before = value("MSEG Y1");
     EditRecorder recorder;
     mController->SetEditObserver(&recorder);
-    DraggablePoint* point = editor->GetPoint(2);
+    DraggablePoint* point = editor->GetPoint(1);
     ASSERT_NE(point, nullptr);
-    const juce::Point<int> from = editor->GetPointCentre(2);
-    Drag(*point, *editor, from + juce::Point<int>(editor->getWidth() / 20, -editor->getHeight() / 5));
+    const juce::Point<int> from = editor->GetPointCentre(1);
+    Drag(*point, *editor, from + juce::Point<int>(editor->getWidth() / 20, editor->getHeight() / 5));
     mController->SetEditObserver(nullptr);
 
-    EXPECT_GT(value("MSEG X2"), x2Before + 0.01f);
-    EXPECT_GT(value("MSEG Y2"), y2Before + 0.05f);
-    EXPECT_LT(value("MSEG X2"), value("MSEG X3"));
-    EXPECT_FLOAT_EQ(editor->GetPointX(2), value("MSEG X2"));
+    EXPECT_GT(value("MSEG X1"), x1Before + 0.01f);
+    EXPECT_LT(value("MSEG Y1"), y1Before - 0.05f);
+    EXPECT_LT(value("MSEG X1"), value("MSEG X2"));
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), value("MSEG X1"));
     std::set<uint32_t> touched;
     for (const auto& [kind, param] : recorder.mCalls)
         touched.insert(param);
-    EXPECT_TRUE(touched.count(static_cast<uint32_t>(id("MSEG X2"))) && touched.count(static_cast<uint32_t>(id("MSEG Y2"))));
+    EXPECT_TRUE(touched.count(static_cast<uint32_t>(id("MSEG X1"))) && touched.count(static_cast<uint32_t>(id("MSEG Y1"))));
     for (uint32_t id : touched)
         EXPECT_EQ("", Unbalanced(recorder.mCalls, id, false)) << id;
 }

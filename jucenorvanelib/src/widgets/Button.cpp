@@ -582,7 +582,13 @@ void Button::mouseUp(const juce::MouseEvent& inEvent)
         if (!mToggle)
             SetToggleState(false);
         if (!IsHovered() && inEvent.source.isMouse())
+        {
+            // Released elsewhere: no click, but a button that clicked at the press tells its
+            // listeners the gesture is over (a drag across a row ends away from its first button).
+            if (mClickOnMouseDown)
+                ForEachListener([&](DeclarativeUI::ISmartComponentListener* l) { l->onSmartComponentMouseUp(this, inEvent); });
             return;
+        }
         if (mToggle && !mClickOnMouseDown && (!mRightClickOnly || inEvent.mods.isRightButtonDown()))
             SetToggleState(!mOn);
         SmartComponent::mouseUp(inEvent);

@@ -367,18 +367,20 @@ void Slider::mouseDown(const juce::MouseEvent& inEvent)
                                             : static_cast<float>(mAttributes.mFaderCursorSize);
         const bool vertical = mStyle == kVerticalFader || mStyle == kVerticalBar || mStyle == kVerticalFaderAndBar ||
                               mStyle == kDraggableIcon;
-        if (cap > 0.0f && (vertical || IsHorizontal(mStyle)))
+        if ((cap > 0.0f || !mNoJumpOnPress) && (vertical || IsHorizontal(mStyle)) && height > 0.0f && width > 0.0f)
         {
-            const float target = vertical ? std::clamp(1.0f - mDragAnchor.y / height, 0.0f, 1.0f) : mDragAnchor.x / width;
+            const float target = vertical ? std::clamp(1.0f - mDragAnchor.y / height, 0.0f, 1.0f)
+                                          : std::clamp(mDragAnchor.x / width, 0.0f, 1.0f);
             const float span = vertical ? height : width;
-            if (std::abs(target - GetSliderValue()) > cap * 0.5f / span)
+            if (!mNoJumpOnPress || std::abs(target - GetSliderValue()) > cap * 0.5f / span)
             {
                 float value = target;
                 SetParamValueNormalized(value);
             }
         }
         mGuiOldValueNormalized = GetSliderValue();
-        if (inEvent.source.isMouse() && inEvent.source.canDoUnboundedMovement() && isShowing())
+        if (mAttributes.mUnboundedDrag && inEvent.source.isMouse() && inEvent.source.canDoUnboundedMovement() &&
+            isShowing())
             inEvent.source.enableUnboundedMouseMovement(true);
         if (!told)
             SmartComponent::mouseDown(inEvent);
@@ -390,7 +392,7 @@ void Slider::mouseDrag(const juce::MouseEvent& inEvent)
     Guard("mouseDrag", [&] {
         if (!isEnabled())
             return;
-        if (ShowsLearnHighlight() || LeavesGestureToListener())
+        if (ShowsLearnHighlight() || LeavesGestureToListener() || mDragPassive)
         {
             SmartComponent::mouseDrag(inEvent);
             return;
@@ -453,12 +455,13 @@ void Slider::mouseUp(const juce::MouseEvent& inEvent)
             SmartComponent::mouseUp(inEvent);
             return;
         }
-        if (mNbDiscretizationSteps == 2 && !mHasMoved)
+        // A passive slider's press was not a click on it: a two-step slider keeps its value.
+        if (mNbDiscretizationSteps == 2 && !mHasMoved && !mDragPassive)
         {
             float value = GetSliderValue() > 0.0f ? 0.0f : 1.0f;
             SetParamValueNormalized(value);
         }
-        if (inEvent.source.isMouse() && isShowing())
+        if (inEvent.source.isMouse() && isShowing() && mAttributes.mUnboundedDrag)
         {
             inEvent.source.enableUnboundedMouseMovement(false);
             if (mHasMoved)

@@ -46,7 +46,7 @@ struct SSliderAttribute
     float mOrigin = 0.0f;
     bool mFineTune = true;
     bool mFollowMouse = false;
-    bool mUnboundedDrag = true; // read and kept; the slider always clamps its drag value
+    bool mUnboundedDrag = true; // the pointer hidden and free while dragging; the value is always clamped
     bool mCircular = false;
     bool mShowGhost = false;
     float mInnerWidth = 1.0f;
@@ -139,6 +139,17 @@ public:
     bool IsDirectEdit() const { return mDirectEdit; }
     bool LeavesGestureToListener() const { return mListenerDriven && !mDirectEdit; }
 
+    // Set for the rest of a gesture by a row drag that moved on to another slider: drag movements
+    // are passed to the listeners but no longer move the value.
+    void SetDragPassive(bool inOn) { mDragPassive = inOn; }
+    bool IsDragPassive() const { return mDragPassive; }
+    // When set (the default), a press near a fader's cursor keeps the value and a fader without a
+    // cursor size never moves on a press; when cleared, every press moves a fader or bar's value
+    // to the pointer.
+    void SetNoJumpOnPress(bool inOn) { mNoJumpOnPress = inOn; }
+    bool IsNoJumpOnPress() const { return mNoJumpOnPress; }
+    void SetUnboundedDrag(bool inOn) { mAttributes.mUnboundedDrag = inOn; }
+
     SliderStyle GetStyle() const { return mStyle; }
     const SSliderAttribute& GetSliderAttributes() const { return mAttributes; }
     const Norvane::MappingTools::Mapping& GetMapping() const { return mMapping; }
@@ -188,6 +199,8 @@ protected:
     bool mEditBegun = false;
     bool mListenerDriven = false;
     bool mDirectEdit = false;
+    bool mDragPassive = false;
+    bool mNoJumpOnPress = true;
 };
 
 } // namespace Norvane::JuceNorvaneLib

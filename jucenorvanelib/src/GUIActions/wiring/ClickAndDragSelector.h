@@ -11,8 +11,13 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// Lets the user paint a row of toggle buttons in one gesture: pressing a registered button and
-// dragging over the other registered buttons gives them the pressed button's new state. Buttons
+class ISlider;
+class Slider;
+
+// Lets the user paint a row of controls in one gesture. Pressing a registered toggle button and
+// dragging over the other registered buttons gives them the pressed button's new state; pressing a
+// registered slider and dragging over the other registered sliders hands the drag from slider to
+// slider, each taking the value under the pointer (Shift keeps the slider reached last). Controls
 // that are not registered are left alone. Message thread only.
 class ClickAndDragSelector : public DeclarativeUI::ISmartComponentListener
 {
@@ -41,15 +46,29 @@ public:
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* inComponent) override;
 
     float GetDragValue() const { return mDragValue; }
+    bool IsHandedOver() const { return mHandedOver; }
     const std::vector<DeclarativeUI::SmartComponent*>& GetChildren() const { return mChildren; }
 
 private:
     bool IsChild(const DeclarativeUI::SmartComponent* inComponent) const;
+    // The registered child under a point of the parent (or holding the component there).
+    DeclarativeUI::SmartComponent* ChildAt(juce::Point<int> inPoint) const;
+    void DragOverSliders(Slider& inOrigin, const juce::MouseEvent& inEvent);
+    void DragOverISliders(ISlider& inOrigin, const juce::MouseEvent& inEvent);
+    void ResetGesture();
 
     DeclarativeUI::SmartComponent* mParent;
     std::vector<DeclarativeUI::SmartComponent*> mChildren;
     float mDragValue = -1.0f;
     bool mEnding = false;
+    bool mHandedOver = false;
+    // Set while the selector itself passes a press or release to a slider: its notifications back
+    // are not the user's.
+    bool mForwarding = false;
+    Slider* mTarget = nullptr;
+    std::vector<Slider*> mTouched;
+    ISlider* mITarget = nullptr;
+    std::vector<ISlider*> mITouched;
 };
 
 } // namespace Norvane::JuceNorvaneLib

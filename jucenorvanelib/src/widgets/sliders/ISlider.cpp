@@ -685,7 +685,7 @@ void ISlider::mouseDrag(const juce::MouseEvent& inEvent)
         if (!isEnabled())
             return;
         mDraggedSinceDown = true;
-        if (!GetEntries().empty() && IsLearnHighlightShown(GetEntries().front().mParamId))
+        if (mDragPassive || (!GetEntries().empty() && IsLearnHighlightShown(GetEntries().front().mParamId)))
         {
             SmartComponent::mouseDrag(inEvent);
             return;

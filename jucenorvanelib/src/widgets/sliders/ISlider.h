@@ -240,6 +240,9 @@ public:
     // The controller whose edit gesture the mouse opened (null when none): the mouse-up closes it
     // there, whatever happened to the slider meanwhile (disabled, switched to another parameter).
     IParameterController* mGestureController = nullptr;
+    // Set by a row drag that moved on to another slider: drag movements are passed to the
+    // listeners but no longer move the value.
+    bool mDragPassive = false;
 
 protected:
     bool CreateSignalOnDemand(const std::string& inName) override;
