@@ -331,6 +331,16 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Mseg Loop Start" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Sustain Point" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Display Sust Point" transmittedtoprocessor="0" default_item="1"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Slot" transmittedtoprocessor="0" default_item="0"><item from="0" to="3" /></param>
+		<param name="Gallery Copy Mark 1" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Mark 2" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Mark 3" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Select 1" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Select 2" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Select 3" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Group 1" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
+		<param name="Gallery Group 2" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
+		<param name="Gallery Group 3" transmittedtoprocessor="0" default_item="0"><item from="0" to="4" /></param>
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
 		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />)";
 

@@ -10,6 +10,8 @@
 #include "GUIActions/wiring/ExclusiveComboboxValue.h"
 #include "GUIActions/wiring/SignalDispatcher.h"
 #include "GUIActions/wiring/ParamCopier.h"
+#include "GUIActions/wiring/ScrollZoom.h"
+#include "GUIActions/wiring/CopySelector.h"
 #include "GUIActions/wiring/Positionners.h"
 #include "GUIActions/wiring/GroupVoiceManager.h"
 #include "GUIActions/wiring/ModulationManager.h"
@@ -31,10 +33,6 @@ namespace Norvane::JuceNorvaneLib {
 
 NORVANE_PENDING_ACTION(ParamBlockSelector)
 NORVANE_PENDING_ACTION(ParamBlockModifier)
-NORVANE_PENDING_ACTION(MouseBoundsScroll)
-NORVANE_PENDING_ACTION(MultiEnvAutoZoom)
-NORVANE_PENDING_ACTION(CopySelector)
-NORVANE_PENDING_ACTION(GroupDispatcher)
 NORVANE_PENDING_ACTION(ModMatrixManager)
 NORVANE_PENDING_ACTION(MixerChannel)
 
