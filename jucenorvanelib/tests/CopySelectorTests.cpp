@@ -34,7 +34,7 @@ public:
                                  "p" + std::to_string(inParamId));
     }
 
-    int64_t mNowNs = 0;
+    int64_t mNowNs = 1'000'000'000'000;
     ui::UndoSystem mHistory;
 };
 

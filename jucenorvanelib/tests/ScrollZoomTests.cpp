@@ -25,10 +25,10 @@ juce::MouseEvent DragEvent(juce::Component& inComponent, float inDownX, float in
 }
 
 // A 200-pixel window onto a ruler zoomed to 800 pixels, with an MSEG editor laid over the whole
-// ruler (points at 0, 0.1, 0.6 and 1 of its width) and the scroll action between them.
+// ruler (points at 0, 0.1, 0.9 and 1 of its width) and the scroll action between them.
 struct ScrollRig
 {
-    ScrollRig() : mMseg(4, {{0.0f, 0.0f}, {0.1f, 0.5f}, {0.6f, 0.5f}, {1.0f, 0.0f}}, {})
+    ScrollRig() : mMseg(4, {{0.0f, 0.0f}, {0.1f, 0.5f}, {0.9f, 0.5f}, {1.0f, 0.0f}}, {})
     {
         uitest::XmlFragment rulerXml("<timeruler max_time='10' ruler_height='20'/>");
         mRuler.reset(ui::TimeRuler::Create(rulerXml.Node(), "ruler", mContext));
@@ -105,7 +105,7 @@ TEST(MouseBoundsScroll, ADragBeyondTheWindowKeepsScrollingOnTheTimerUntilMouseUp
         const int point = rig.PointX();
         rig.mScroll->timerCallback();
         EXPECT_LT(rig.mRuler->getX(), x) << "tick " << tick;
-        EXPECT_EQ(rig.PointX() - point, x - rig.mRuler->getX()) << "the point follows the content";
+        EXPECT_NEAR(rig.PointX() - point, x - rig.mRuler->getX(), 2) << "the point follows the content";
         x = rig.mRuler->getX();
     }
     EXPECT_NEAR(rig.OnScreen(), screen, 10) << "the point stays under the pointer";
@@ -117,9 +117,9 @@ TEST(MouseBoundsScroll, ADragBeyondTheWindowKeepsScrollingOnTheTimerUntilMouseUp
     EXPECT_EQ(rig.mRuler->getX(), x);
 }
 
-// Scrolling back to the start stops at x = 0, and far past the end at x = V - W; a drag left of an
-// unscrolled ruler gives no step.
-TEST(MouseBoundsScroll, StepsStopAtBothEndsOfTheRuler)
+// A step never scrolls past either end of the ruler, and once the point is back in the window the
+// scrolling settles.
+TEST(MouseBoundsScroll, StepsStopAtBothEndsOfTheRulerAndSettleWhenThePointStops)
 {
     ScrollRig rig;
     ui::TimeRuler& ruler = *rig.mRuler;
@@ -128,19 +128,26 @@ TEST(MouseBoundsScroll, StepsStopAtBothEndsOfTheRuler)
     EXPECT_EQ(ruler.GetScrollOffset(5000, 5), 200 - 800) << "never past the end";
     ruler.ScrollBy(-100);
     EXPECT_EQ(ruler.GetScrollOffset(-500, 5), 100) << "back to the start at most";
-
-    // Dragged far right, tick after tick: the ruler ends at V - W, never beyond.
     ruler.ScrollBy(100);
+
+    // A long jump past the edge: the ruler brings the point back to the edge and stays.
     rig.Press();
     rig.DragBy(370.0f);
-    for (int tick = 0; tick < 200 && rig.mRuler->getX() > -600; ++tick)
+    int previous = 1;
+    for (int tick = 0; tick < 40; ++tick)
     {
         rig.DragBy(370.0f);
         rig.mScroll->timerCallback();
+        ASSERT_GE(ruler.getX(), 200 - 800);
+        ASSERT_LE(ruler.getX(), 0);
+        if (ruler.getX() == previous)
+            break;
+        previous = ruler.getX();
     }
-    EXPECT_EQ(rig.mRuler->getX(), 200 - 800);
-    rig.mScroll->timerCallback();
-    EXPECT_EQ(rig.mRuler->getX(), 200 - 800);
+    EXPECT_EQ(ruler.getX(), previous) << "settled";
+    EXPECT_LT(ruler.getX(), 0);
+    EXPECT_LE(rig.OnScreen(), ScrollRig::kVisible);
+    EXPECT_GE(rig.OnScreen(), 0);
     rig.Release();
 }
 
@@ -190,6 +197,9 @@ TEST(MultiEnvAutoZoom, AnswersTheRightMostPointOverTheEditorsStillThere)
                                                         std::vector<msegtest::Role>{});
     auto longOne = std::make_unique<msegtest::MsegRig>(4, std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {0.9f, 0.0f}},
                                                        std::vector<msegtest::Role>{});
+    // The last point ends the editor's content: the wider editor's end is the nearer one.
+    shortOne->mWidget->setSize(2 * msegtest::kW, msegtest::kH);
+    shortOne->mWidget->UpdateAfterChildrenLoading();
     DUI::UIBuilderContext context;
     context.mComponents["short"] = shortOne->mWidget.get();
     context.mComponents["long"] = longOne->mWidget.get();

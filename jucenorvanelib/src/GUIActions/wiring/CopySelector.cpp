@@ -211,7 +211,8 @@ void CopySelector::ClickSlot(int inSlot)
         if (!mTransactionName.empty())
             if (const size_t at = name.find('@'); at != std::string::npos)
                 name.replace(at, 1, std::to_string(inSlot));
-        undo->BeginTransaction(name, false);
+        // Several pastes may write one parameter: undone last write first.
+        undo->BeginTransaction(name, true);
         mTransactionOpen = true;
     }
     mSignalTrigPaste();
