@@ -115,6 +115,13 @@ TEST(MouseBoundsScroll, ADragBeyondTheWindowKeepsScrollingOnTheTimerUntilMouseUp
     rig.Release();
     EXPECT_FALSE(rig.mScroll->IsScrolling());
     EXPECT_EQ(rig.mRuler->getX(), x);
+
+    // The ruler scrolled back by hand: a drag of the editor itself (no point) follows no old point.
+    rig.mRuler->ScrollBy(-rig.mRuler->getX());
+    rig.mScroll->onSmartComponentMouseDrag(rig.mMseg.mWidget.get(), DragEvent(*rig.mMseg.mWidget, 10.0f, 20.0f, 10.0f));
+    rig.mScroll->timerCallback();
+    EXPECT_EQ(rig.mRuler->getX(), 0);
+    rig.mScroll->onSmartComponentMouseUp(rig.mMseg.mWidget.get(), DragEvent(*rig.mMseg.mWidget, 10.0f, 20.0f, 10.0f));
 }
 
 // A step never scrolls past either end of the ruler, and once the point is back in the window the

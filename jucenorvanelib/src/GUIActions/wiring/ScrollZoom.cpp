@@ -84,6 +84,14 @@ int MouseBoundsScroll::Margin() const
     return point ? static_cast<int>(point->GetDiameter() * 0.5f) : 0;
 }
 
+int MouseBoundsScroll::NextStep() const
+{
+    // Nothing to keep in the window while no point is dragged.
+    if (mScrollComp->mPointDragInfo.mIndex == -1)
+        return 0;
+    return mRuler->GetScrollOffset(mScrollComp->mPointDragInfo.mPosition, Margin());
+}
+
 void MouseBoundsScroll::Step()
 {
     if (!mDragged || !mScrollComp || !mRuler)
@@ -106,7 +114,7 @@ void MouseBoundsScroll::Step()
         // The editor may have gone during the replay.
         if (mScrollComp)
         {
-            mStep = mRuler->GetScrollOffset(mScrollComp->mPointDragInfo.mPosition, Margin());
+            mStep = NextStep();
             if (mStep != 0)
                 mRuler->ScrollBy(mStep);
         }
@@ -127,13 +135,20 @@ void MouseBoundsScroll::onSmartComponentMouseDrag(DUI::SmartComponent*, const ju
         Step();
     if (isTimerRunning() || !mScrollComp)
         return;
-    mStep = mRuler->GetScrollOffset(mScrollComp->mPointDragInfo.mPosition, Margin());
+    mStep = NextStep();
     startTimer(kStepIntervalMs);
 }
 
 void MouseBoundsScroll::onSmartComponentMouseUp(DUI::SmartComponent*, const juce::MouseEvent&)
 {
     stopTimer();
+    mStep = 0;
+    // The point's drag is over: a later drag of the editor itself must not scroll after it.
+    if (mScrollComp)
+    {
+        mScrollComp->mPointDragInfo.mIndex = -1;
+        mScrollComp->mPointDragInfo.mEvent.reset();
+    }
 }
 
 void MouseBoundsScroll::onSmartComponentDeleted(DUI::SmartComponent* inComponent)

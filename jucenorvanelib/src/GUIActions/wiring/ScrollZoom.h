@@ -49,6 +49,8 @@ public:
 private:
     // Half the dragged point's size; 0 when no point is dragged.
     int Margin() const;
+    // The scroll that brings the dragged point back inside the window; 0 when none is dragged.
+    int NextStep() const;
 
     TimeRuler* mRuler;
     IMouseBoundsScrollComp* mScrollComp = nullptr;
