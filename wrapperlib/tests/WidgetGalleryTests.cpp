@@ -396,6 +396,10 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
     mHost.Pump();
 
+    // The voices' borders show the groups their parameters start in: 1, 3 and none.
+    for (const auto& [name, colour] : {std::pair<const char*, uint32_t>{"Group Voice 1", 0xFF28C897u},
+                                       {"Group Voice 2", 0xFF46C6F5u}, {"Group Voice 3", 0xFF5E5E62u}})
+        EXPECT_EQ(builder.FindComponent(name)->mBorderColour, juce::Colour(colour)) << name;
     // The meters show a level as the engine reports it (the attack takes one tick).
     uint32_t levelId = 0;
     ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Output Level", levelId));
