@@ -333,6 +333,16 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Mseg Loop Start" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Sustain Point" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
 		<param name="Gallery Mseg Display Sust Point" transmittedtoprocessor="0" default_item="1"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Slot" transmittedtoprocessor="0" default_item="0"><item from="0" to="3" /></param>
+		<param name="Gallery Copy Mark 1" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Mark 2" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Mark 3" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Select 1" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Select 2" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Copy Select 3" transmittedtoprocessor="0" default_item="0"><item text="Off" /><item text="On" /></param>
+		<param name="Gallery Group 1" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
+		<param name="Gallery Group 2" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
+		<param name="Gallery Group 3" transmittedtoprocessor="0" default_item="0"><item from="0" to="4" /></param>
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
 		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />
 		<param name="Gallery Mixer Init" transmittedtoprocessor="0" defaultvalnorm="1" />
@@ -434,6 +444,10 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         EXPECT_EQ(static_cast<uint32_t>(bound->GetParamIdFromIdx(0)), id) << knob;
     }
 
+    // The voices' borders show the groups their parameters start in: 1, 3 and none.
+    for (const auto& [name, colour] : {std::pair<const char*, uint32_t>{"Group Voice 1", 0xFF28C897u},
+                                       {"Group Voice 2", 0xFF46C6F5u}, {"Group Voice 3", 0xFF5E5E62u}})
+        EXPECT_EQ(builder.FindComponent(name)->mBorderColour, juce::Colour(colour)) << name;
     // The meters show a level as the engine reports it (the attack takes one tick).
     uint32_t levelId = 0;
     ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Output Level", levelId));

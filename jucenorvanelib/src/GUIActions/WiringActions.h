@@ -11,6 +11,8 @@
 #include "GUIActions/wiring/SignalDispatcher.h"
 #include "GUIActions/wiring/ParamCopier.h"
 #include "GUIActions/wiring/ParamBlocks.h"
+#include "GUIActions/wiring/ScrollZoom.h"
+#include "GUIActions/wiring/CopySelector.h"
 #include "GUIActions/wiring/Positionners.h"
 #include "GUIActions/wiring/GroupVoiceManager.h"
 #include "GUIActions/wiring/ModulationManager.h"
@@ -29,11 +31,6 @@
 // its final name until its behaviour is built.
 
 namespace Norvane::JuceNorvaneLib {
-
-NORVANE_PENDING_ACTION(MouseBoundsScroll)
-NORVANE_PENDING_ACTION(MultiEnvAutoZoom)
-NORVANE_PENDING_ACTION(CopySelector)
-NORVANE_PENDING_ACTION(GroupDispatcher)
 
 // Links the views of a parameter group; mode 0 copies the value, 1 keeps the offsets.
 class ViewLinkedGroup : public PendingAction

@@ -610,9 +610,15 @@ void BasicMultiPointEnvelopEditor::SendLastPtPosition()
 {
     if ((mStatus != 2 && mStatus != 3) || !isVisible() || mNbPoints < 1 || getWidth() <= 0)
         return;
+    Emit(mSignalSendLastPtPosition, static_cast<double>(GetEndPosition()));
+}
+
+float BasicMultiPointEnvelopEditor::GetEndPosition()
+{
+    if ((mStatus != 2 && mStatus != 3) || !isVisible() || mNbPoints < 1 || getWidth() <= 0)
+        return 0.0f;
     const DraggablePoint* last = GetPoint(mNbPoints - 1);
-    Emit(mSignalSendLastPtPosition, static_cast<double>(static_cast<float>(last->getX() + last->getWidth()) /
-                                                        static_cast<float>(getWidth())));
+    return static_cast<float>(last->getX() + last->getWidth()) / static_cast<float>(getWidth());
 }
 
 // ---- Model changes -----------------------------------------------------------------------------

@@ -77,6 +77,9 @@ public:
     virtual void BuildParamIndexLists();
     virtual void SetStatus(int inStatus);
     virtual void SendLastPtPosition();
+    // The last point's right edge over the editor's width, as "SendLastPtPosition" reports it; 0
+    // while the editor reports nothing.
+    float GetEndPosition() override;
 
     void PushEditedPointIndex();
     void PushEditedX();
