@@ -2,7 +2,7 @@
 
 #include "Params/ParamIds.h"
 
-#include <cstdio>
+#include <cstring>
 
 namespace Norvane::WrapperLib {
 
@@ -23,14 +23,30 @@ bool ReadNumber(const std::string& inText, size_t& ioPosition, uint32_t& outValu
     return digits >= 1 && digits <= 3 && (digits == 1 || inText[start] != '0');
 }
 
+// Appends a number below 1000 in decimal.
+char* WriteNumber(char* outText, uint32_t inValue)
+{
+    if (inValue >= 100)
+        *outText++ = static_cast<char>('0' + inValue / 100);
+    if (inValue >= 10)
+        *outText++ = static_cast<char>('0' + inValue / 10 % 10);
+    *outText++ = static_cast<char>('0' + inValue % 10);
+    return outText;
+}
+
 } // namespace
 
 std::string MakeMIDICCHelperName(uint32_t inChannel, uint32_t inController)
 {
-    char name[48];
-    const int size = std::snprintf(name, sizeof(name), "%s%u [%u]", kPrefix, static_cast<unsigned>(inController),
-                                   static_cast<unsigned>(inChannel));
-    return std::string(name, size > 0 ? static_cast<size_t>(size) : 0);
+    // Made 2,080 times as an instrument loads: no formatting library on the way.
+    char name[kPrefixSize + 12];
+    std::memcpy(name, kPrefix, kPrefixSize);
+    char* end = WriteNumber(name + kPrefixSize, inController % 1000);
+    *end++ = ' ';
+    *end++ = '[';
+    end = WriteNumber(end, inChannel % 1000);
+    *end++ = ']';
+    return std::string(name, static_cast<size_t>(end - name));
 }
 
 bool ParseMIDICCHelperName(const std::string& inName, uint32_t& outOffset)
