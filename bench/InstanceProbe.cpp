@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Steinberg;
@@ -89,24 +90,24 @@ double ProcessCpuSeconds()
 }
 
 // The context switches of every thread but the probe's own (which sleeps through the measure):
-// how often the module's threads woke. Also the number of threads of the process. inWithOwn
-// counts the probe's thread too (it runs the host's loop while an editor is open).
+// how often the module's threads woke, those that ended meanwhile included (a short-lived worker's
+// wake-ups count as much as a timer thread's). Also the number of threads of the process now.
+// inWithOwn counts the probe's thread too (it runs the host's loop while an editor is open).
 long ModuleThreadSwitches(int& outThreads, bool inWithOwn = false)
 {
-    long switches = 0;
     outThreads = 0;
-    const std::string self = std::to_string(::getpid());
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-    {
+    for (auto task = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && task != std::filesystem::directory_iterator(); task.increment(error))
         ++outThreads;
-        if (task.path().filename() == self && !inWithOwn)
-            continue;
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    rusage process{};
+    ::getrusage(RUSAGE_SELF, &process);
+    long switches = process.ru_nvcsw + process.ru_nivcsw;
+    if (!inWithOwn)
+    {
+        rusage own{};
+        ::getrusage(RUSAGE_THREAD, &own);
+        switches -= own.ru_nvcsw + own.ru_nivcsw;
     }
     return switches;
 }

@@ -3,6 +3,8 @@
 #include "ComponentTestTools.h"
 #include "EndedProcess.h"
 #include "LogCapture.h"
+#include "Midi/MidiOutputDevices.h"
+#include "TestFiles.h"
 
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
@@ -303,6 +305,35 @@ TEST(BaseProcessorLifecycle, TwoInstancesShareTheDescriptorTablesAndPlayAlone)
     second.Process(quiet);
     EXPECT_FALSE(playing.IsSilent());
     EXPECT_TRUE(quiet.IsSilent());
+}
+
+// The MIDI devices are reached (and, on a machine without a sequencer, error lines printed on the
+// host's output) only when the controllers file makes a hardware controller the default one.
+TEST(BaseProcessorLifecycle, AnInstanceWithoutAHardwareControllerLeavesTheMidiDevicesAlone)
+{
+    const std::string controllers =
+        testsupport::ReadFile(std::filesystem::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "controllers/controllers.prefmidi.xml");
+    ASSERT_NE(controllers.find("<defaultcontroller name=\"None\"/>"), std::string::npos);
+    ASSERT_NE(controllers.find("<controller name=\"Keydesk 49\""), std::string::npos);
+    ComponentFolder folder;
+    folder.Write();
+    std::filesystem::create_directories(folder.GetPath() / "controllers");
+    for (const bool hardware : {false, true})
+    {
+        SCOPED_TRACE(hardware);
+        std::string text = controllers;
+        if (hardware)
+        {
+            const std::string none = "<defaultcontroller name=\"None\"/>";
+            text.replace(text.find(none), none.size(), "<defaultcontroller name=\"Keydesk 49\"/>");
+        }
+        std::ofstream(folder.GetPath() / "controllers/controllers.prefmidi.xml", std::ios::binary | std::ios::trunc)
+            << text;
+        const uint64_t before = Norvane::JuceNorvaneLib::GetJuceMidiDeviceQueries();
+        Component component;
+        ASSERT_EQ(component.Initialize(), kResultOk);
+        EXPECT_EQ(Norvane::JuceNorvaneLib::GetJuceMidiDeviceQueries() > before, hardware);
+    }
 }
 
 TEST(BaseProcessorLifecycle, CreateInstanceGivesTheAudioProcessorInterface)

@@ -183,8 +183,29 @@ TEST_F(ContentLoaderTest, ProductFileLoadsWithTheCountsOfItsListsAndTheReservedP
     EXPECT_EQ(vst[piano.mFirstMIDIHelper + 7].mName, "MIDI CC helper 7 [1]");
     EXPECT_EQ(vst[piano.mFirstMIDIHelper + 130].mName, "MIDI CC helper 0 [2]");
     EXPECT_EQ(vst.back().mName, "MIDI CC helper 129 [16]");
+    EXPECT_EQ(vst.back().mDisplayName, "MIDI CC helper 129 [16]");
     EXPECT_EQ(vst.back().mVstFlags, ParamDescriptor::kVstMidiCCHelper);
     EXPECT_FALSE(vst.back().mSentToEngine);
+    EXPECT_EQ(vst.back().mDefaultValue.GetFloat(), -1.0f);
+    EXPECT_TRUE(vst.back().mFlags.none());
+    // Each helper is found by its exact name, and no other text is taken for one.
+    const std::pair<const char*, uint32_t> names[] = {
+        {"MIDI CC helper 0 [1]", 0},      {"MIDI CC helper 7 [1]", 7},   {"MIDI CC helper 0 [2]", 130},
+        {"MIDI CC helper 129 [16]", 2079}, {"MIDI CC helper 07 [1]", ~0u}, {"MIDI CC helper 7 [01]", ~0u},
+        {"MIDI CC helper 130 [1]", ~0u},   {"MIDI CC helper 0 [0]", ~0u},  {"MIDI CC helper 0 [17]", ~0u},
+        {"MIDI CC helper 7 [1] ", ~0u},    {"MIDI CC helper 7 [1", ~0u},   {"MIDI CC helper  7 [1]", ~0u},
+        {"midi CC helper 7 [1]", ~0u},     {"MIDI CC helper -1 [1]", ~0u}, {"MIDI CC helper 4294967303 [1]", ~0u}};
+    for (const auto& [name, offset] : names)
+    {
+        SCOPED_TRACE(name);
+        uint32_t found = 0;
+        ASSERT_EQ(piano.FindParamIdByName(name, found), offset != ~0u);
+        if (offset != ~0u)
+        {
+            EXPECT_EQ(found, piano.mFirstMIDIHelper + offset);
+            EXPECT_EQ(vst[found].mName, name);
+        }
+    }
 
     // The mandatory internal parameters open the internal list; the reserved ones close it.
     const auto& internal = piano.mInternalParamDescriptors;
@@ -374,6 +395,8 @@ TEST_F(ContentLoaderTest, SlotInstrumentHasNoHelpersAndTheFirstGenerationKeepsIt
     const InstrumentParamDesc& slot = Entry(InstrumentIds::kBrisquelIndex);
     EXPECT_EQ(slot.mVstParamDescriptors.size(), kNbProductVstParams + kNbReservedVst);
     EXPECT_EQ(slot.mFirstMIDIHelper, static_cast<uint32_t>(~0));
+    uint32_t helper = 0;
+    EXPECT_FALSE(slot.FindParamIdByName("MIDI CC helper 0 [1]", helper));
     EXPECT_EQ(slot.mVstParamDescriptors[kNbProductVstParams + 12].mName, "Unused");
     EXPECT_EQ(slot.mVstParamDescriptors[kNbProductVstParams + 13].mName, "Unused2");
     EXPECT_THAT(Named(slot, "MIDI Controller").mItemTexts, ElementsAre("Keys 49", "Keys 61"));
@@ -468,6 +491,8 @@ TEST_F(ContentLoaderTest, RefusedFilesAndTheirMessages)
         // Reserved parameters.
         {"reserved_no_main.xml", "No main processor !"},
         {"reserved_name_taken.xml", "VST_ProgramChange: duplicate parameter name."},
+        {"reserved_helper_name_taken.xml", "MIDI CC helper 5 [3]: duplicate parameter name."},
+        {"reserved_helper_name_internal.xml", "MIDI CC helper 129 [16]: duplicate parameter name."},
         {"reserved_preset_loading_vst.xml", "GetDescriptorForInternalNorvaneMandatoryParameter"},
     };
     for (const Case& c : cases)

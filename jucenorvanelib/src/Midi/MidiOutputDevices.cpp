@@ -2,9 +2,13 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+
 namespace Norvane::JuceNorvaneLib {
 
 namespace {
+
+std::atomic<uint64_t> sQueries{0};
 
 class JuceMidiOutputPort : public IMidiOutputPort
 {
@@ -31,6 +35,7 @@ class JuceMidiOutputDevices : public IMidiOutputDevices
 public:
     std::vector<std::string> GetDeviceNames() override
     {
+        sQueries.fetch_add(1, std::memory_order_relaxed);
         mDevices = juce::MidiOutput::getAvailableDevices();
         std::vector<std::string> names;
         names.reserve(static_cast<size_t>(mDevices.size()));
@@ -43,6 +48,7 @@ public:
     {
         if (inIndex < 0 || inIndex >= mDevices.size())
             return nullptr;
+        sQueries.fetch_add(1, std::memory_order_relaxed);
         std::unique_ptr<juce::MidiOutput> output = juce::MidiOutput::openDevice(mDevices[inIndex].identifier);
         if (!output)
             return nullptr;
@@ -59,6 +65,11 @@ private:
 std::shared_ptr<IMidiOutputDevices> MakeJuceMidiOutputDevices()
 {
     return std::make_shared<JuceMidiOutputDevices>();
+}
+
+uint64_t GetJuceMidiDeviceQueries()
+{
+    return sQueries.load(std::memory_order_relaxed);
 }
 
 } // namespace Norvane::JuceNorvaneLib

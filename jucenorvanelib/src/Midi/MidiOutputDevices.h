@@ -28,5 +28,8 @@ public:
 
 // The devices as JUCE sees them (ALSA sequencer ports on Linux).
 std::shared_ptr<IMidiOutputDevices> MakeJuceMidiOutputDevices();
+// How many times, in this process, JUCE's devices were listed or opened (each time reaches the
+// system's sequencer).
+uint64_t GetJuceMidiDeviceQueries();
 
 } // namespace Norvane::JuceNorvaneLib

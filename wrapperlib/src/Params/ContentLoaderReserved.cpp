@@ -4,6 +4,7 @@
 #include "NorvaneProcessor/ContentLoader.h"
 #include "NorvaneProcessor/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDesc.h"
+#include "Params/MidiCCHelperNames.h"
 #include "Params/ParamDescriptor.h"
 
 #include "CException.h"
@@ -12,6 +13,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,18 +169,45 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
         return;
     std::vector<ParamDescriptor>& list = ioHelper.mIsVst ? ioHelper.mParamDesc->mVstParamDescriptors
                                                          : ioHelper.mParamDesc->mInternalParamDescriptors;
-    list.reserve(list.size() + size_t(kNbMidiChannels) * kNbMidiCCPerChannel);
+    ParamDescriptor helper;
+    helper.mDefaultValue = ParamValue(-1.0f);
+    helper.mResetValueNormalized = -1.0f;
+    helper.mVstFlags = ParamDescriptor::kVstMidiCCHelper;
+    helper.mFlags.reset();
+    helper.mSentToEngine = false;
+    if (!ioHelper.mIsVst || list.size() + kNbMIDICCHelperParams > kNbParamIdsPerSlot)
+    {
+        // One at a time, so that the refusal names the helper that does not fit.
+        list.reserve(list.size() + kNbMIDICCHelperParams);
+        for (uint32_t channel = 1; channel <= kNbMidiChannels; ++channel)
+            for (uint32_t controller = 0; controller < kNbMidiCCPerChannel; ++controller)
+            {
+                SetName(helper, MakeMIDICCHelperName(channel, controller));
+                ioHelper.AddParamDescriptor(helper, true);
+            }
+        return;
+    }
+    // The 2,080 helpers follow from their place: their names stay out of the name tables (a name
+    // is looked up by rule) and a parameter read earlier may not bear one.
+    const std::set<std::string>& names = ioHelper.mParamNames;
+    for (auto name = names.lower_bound("MIDI CC helper "); name != names.end() && name->rfind("MIDI CC helper ", 0) == 0;
+         ++name)
+    {
+        uint32_t offset = 0;
+        if (ParseMIDICCHelperName(*name, offset))
+            throw CException(*name + ": duplicate parameter name.", NLOG_FILE, __LINE__);
+    }
+    // Helpers are never automatable: whatever follows them may not be either.
+    ioHelper.mAllAutomatable = false;
+    if (ioHelper.mParamDesc->mFirstMIDIHelper == static_cast<uint32_t>(~0))
+        ioHelper.mParamDesc->mFirstMIDIHelper = static_cast<uint32_t>(list.size());
+    list.reserve(list.size() + kNbMIDICCHelperParams);
     for (uint32_t channel = 1; channel <= kNbMidiChannels; ++channel)
         for (uint32_t controller = 0; controller < kNbMidiCCPerChannel; ++controller)
         {
-            ParamDescriptor helper;
-            SetName(helper, "MIDI CC helper " + std::to_string(controller) + " [" + std::to_string(channel) + "]");
-            helper.mDefaultValue = ParamValue(-1.0f);
-            helper.mResetValueNormalized = -1.0f;
-            helper.mVstFlags = ParamDescriptor::kVstMidiCCHelper;
-            helper.mFlags.reset();
-            helper.mSentToEngine = false;
-            ioHelper.AddParamDescriptor(helper, true);
+            ParamDescriptor& added = list.emplace_back(helper);
+            added.mName = MakeMIDICCHelperName(channel, controller);
+            added.mDisplayName = added.mName;
         }
 }
 

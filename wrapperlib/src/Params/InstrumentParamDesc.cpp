@@ -1,4 +1,5 @@
 #include "Params/InstrumentParamDesc.h"
+#include "Params/MidiCCHelperNames.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -62,9 +63,17 @@ ParamDescriptor& InstrumentParamDesc::GetDescriptorForInternalNorvaneMandatoryPa
 bool InstrumentParamDesc::FindParamIdByName(const std::string& inName, uint32_t& outId) const
 {
     auto found = mParamNameToId.find(inName);
-    if (found == mParamNameToId.end())
+    if (found != mParamNameToId.end())
+    {
+        outId = found->second;
+        return true;
+    }
+    // The MIDI-CC helpers are found by their name's rule.
+    uint32_t offset = 0;
+    if (mFirstMIDIHelper == static_cast<uint32_t>(~0) || !ParseMIDICCHelperName(inName, offset) ||
+        mFirstMIDIHelper + offset >= mVstParamDescriptors.size())
         return false;
-    outId = found->second;
+    outId = mFirstMIDIHelper + offset;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Params/LoaderTools.h"
+#include "Params/MidiCCHelperNames.h"
 #include "Params/ParamDescriptor.h"
 
 #include "CException.h"
@@ -46,7 +47,11 @@ void ContentLoader::ParametersParsingHelper::AddParamDescriptor(const ParamDescr
 
 void ContentLoader::ParametersParsingHelper::Add(ParamDescriptor&& ioDescriptor, bool inIsMidiHelper)
 {
-    if (!mParamNames.insert(ioDescriptor.mName).second)
+    // Once the helpers are in, their names are taken without being in the set.
+    uint32_t helperOffset = 0;
+    if (!mParamNames.insert(ioDescriptor.mName).second ||
+        (!inIsMidiHelper && mParamDesc->mFirstMIDIHelper != static_cast<uint32_t>(~0) &&
+         ParseMIDICCHelperName(ioDescriptor.mName, helperOffset)))
         throw CException(ioDescriptor.mName + ": duplicate parameter name.", NLOG_FILE, __LINE__);
 
     if (ioDescriptor.mDisplayName.empty())
