@@ -18,6 +18,35 @@ include(Juce)
 include(JuceHost)
 include(Vst3Sdk)
 
+# Precompiled headers for the targets with the most sources: JUCE's GUI headers (which bring most
+# of the standard library) and the other headers nearly every source includes, parsed once per
+# target instead of once per source. A source that must see its own settings before JUCE's headers
+# (JUCE_GUI_BASICS_INCLUDE_XHEADERS) is marked SKIP_PRECOMPILE_HEADERS. ccache caches sources that
+# use the header with GCC's -fpch-preprocess (clang: -fno-pch-timestamp) and the sloppiness set
+# with the launcher (top-level CMakeLists.txt).
+# On by default with clang (the fuzz build at -O0, where parsing dominates: 2.4 times less CPU for
+# these libraries). Off with GCC 12 at -O2 -g: the compile's user time stays the same (parsing saved,
+# more deferred and generated code) and loading the ~300 MB header triples the system time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_pch_default ON)
+else()
+  set(_pch_default OFF)
+endif()
+option(BRISQUEL_PRECOMPILED_HEADERS "Precompile the common headers of the big libraries and their tests" ${_pch_default})
+set(BRISQUEL_PCH_HEADERS
+  <juce_gui_basics/juce_gui_basics.h>
+  <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <string> <vector>
+  <rapidxml/rapidxml.hpp>)
+function(brisquel_precompile_headers target)
+  if(NOT BRISQUEL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${BRISQUEL_PCH_HEADERS} ${ARGN})
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fpch-preprocess>
+    "$<$<COMPILE_LANG_AND_ID:CXX,Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+endfunction()
+
 # What a plug-in writes during the tests goes to a program data folder of the build tree, not to
 # the user's own (tests that need a fresh one point NORVANE_PROGRAM_DATA elsewhere themselves).
 set(BRISQUEL_TEST_PROGRAM_DATA ${CMAKE_BINARY_DIR}/test-program-data)

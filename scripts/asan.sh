@@ -23,7 +23,7 @@ TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|testhost_editor_cycles_|EditorV
 read -r -a TARGETS <<< "${ASAN_TARGETS:-platform_tests basictools_tests wrapperlib_tests jucenorvanelib_tests testhost_tests testhost-instance-cycles brisquel_vst2host_tests jucenorvanelib_race_tests}"
 
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-export CCACHE_SLOPPINESS=time_macros
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # -O1 with line tables: quicker to build than the main configuration, readable stacks.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \

@@ -19,6 +19,8 @@ PACKAGES=(
   zip unzip
   valgrind
   clang libclang-rt-14-dev
+  # The programs' linker (CMakeLists.txt).
+  lld
 )
 
 missing=()

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${TSAN_BUILD_DIR:-build-tsan}
 RACE_SECONDS=${TSAN_RACE_SECONDS:-5}
 
-export CCACHE_SLOPPINESS=time_macros
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 start=$(date +%s)
 mkdir -p "$BUILD_DIR"
