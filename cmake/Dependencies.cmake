@@ -58,6 +58,8 @@ if(NOT BRISQUEL_XVFB_RUN)
   set(BRISQUEL_XVFB_RUN xvfb-run)
 endif()
 
+# The optimisation of the test binaries' own sources in optimised builds (a list of flags).
+set(BRISQUEL_TEST_CODE_FLAGS "-Og;-g1" CACHE STRING "Compiler flags of the test sources in optimised builds")
 # Adds a GoogleTest binary for a library: every *.cpp under the given folder.
 function(brisquel_add_test_binary name folder)
   if(NOT BRISQUEL_BUILD_TESTS)
@@ -68,6 +70,9 @@ function(brisquel_add_test_binary name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${folder} ${PROJECT_SOURCE_DIR}/testsupport)
   target_compile_definitions(${name} PRIVATE BRISQUEL_TEST_DATA_DIR="${folder}/data")
+  # The test code itself builds with light optimisation and line tables: it compiles in about half
+  # the time of -O2 -g. The libraries under test keep the build type's flags.
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:${BRISQUEL_TEST_CODE_FLAGS}>")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300
     ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()
