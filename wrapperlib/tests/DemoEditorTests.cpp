@@ -18,6 +18,7 @@
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"
+#include "HostStream.h"
 #include "X11HostWindow.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/DropPresetComponent.h"
@@ -1570,6 +1571,30 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
     EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
     // The shape is part of the instrument's preset (and so of its state).
     EXPECT_FLOAT_EQ(mController->GetPresetManager()->GetCurrentPresetData().mFloatMap["MSEG X1"], 0.5f);
+    // The host's state keeps the shape: a project saved now reopens with it, even after the points
+    // changed in between. A state from before the MSEG page (no MSEG values) gives the default shape.
+    testsupport::HostStream saved;
+    ASSERT_EQ(mController->getState(&saved), Steinberg::kResultOk);
+    history.Undo();
+    mHost.Pump();
+    ASSERT_EQ(editor->GetNbPoints(), 5);
+    testsupport::HostStream reopened(saved.mWritten);
+    ASSERT_EQ(mController->setState(&reopened), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
+    PresetData older = mController->GetPresetManager()->GetCurrentPresetData();
+    for (auto entry = older.mFloatMap.begin(); entry != older.mFloatMap.end();)
+        entry = entry->first.rfind("MSEG", 0) == 0 || entry->first == "EnvelopLastActivePointIndex"
+                    ? older.mFloatMap.erase(entry)
+                    : std::next(entry);
+    ASSERT_EQ(mController->setStateFromPresetData(older, true, true), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_EQ(editor->GetNbPoints(), 5);
+    EXPECT_FLOAT_EQ(value("MSEG X1"), 0.15f);
+    testsupport::HostStream again(saved.mWritten);
+    ASSERT_EQ(mController->setState(&again), Steinberg::kResultOk);
+    mHost.Pump();
+    EXPECT_TRUE(isTriangle()) << editor->GetNbPoints();
 
     // LOOP switches the editor to a sustain point and back, its text following.
     auto* loop = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("MSEG Loop Control"));
