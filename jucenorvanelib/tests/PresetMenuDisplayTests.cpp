@@ -50,13 +50,14 @@ TEST(PresetMenuDisplay, ComboboxChoiceFromTheOpenMenu)
     f.Add("Extra", "Two", "Keys", false);
     juce::Component window;
     uitest::ShowOnDesktop(window, 300, 200);
+    // The listener outlives the combobox, which tells its listeners when it goes.
+    Edits edits;
     BrowserCombobox combo("Bank Combo", *f.mController, &f.mManager, BrowserCombobox::kPacks);
     TextBox* text = nullptr;
     Button* button = nullptr;
     AddComboParts(combo, text, button);
     combo.setTopLeftPosition(10, 10);
     window.addAndMakeVisible(combo);
-    Edits edits;
     combo.AddListener(&edits);
 
     bool sawMenu = false;
