@@ -4,9 +4,9 @@
 // largest update (the stereo view switched on) of a 16-channel mixer over parameter controllers
 // that answer at once; "writes" is the number of writes of one update, each of which the message
 // thread once followed with a 50 ms pause.
-#include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUIActions/wiring/MixerChannel.h"
+#include "NeutralParameterController.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -23,38 +23,22 @@ namespace {
 
 constexpr int kChannels = 16;
 
-class Controller : public UI::IParameterController
+class Controller : public testsupport::NeutralParameterController
 {
 public:
     Controller(int32_t inId, std::map<int32_t, float>& ioValues, DUI::IViewControlled* inOwner)
-        : IParameterController(inId), mValues(ioValues), mOwner(inOwner)
+        : NeutralParameterController(inId), mValues(ioValues), mOwner(inOwner)
     {
     }
     float GetValue() override { return mValues[mParamId]; }
-    UI::ParamDataView GetData() override { return {}; }
-    bool IsDiscrete() override { return false; }
-    int32_t GetNbDiscreteValues() override { return 0; }
-    int32_t GetDiscreteIndex() override { return 0; }
     float GetDefaultValue() override { return 0.7f; }
     int32_t GetEngineParamId() override { return mParamId; }
-    std::string GetName() override { return {}; }
-    std::string GetDisplayName() override { return {}; }
-    std::string GetValueString() override { return {}; }
-    std::string GetTextDesc() override { return {}; }
-    std::vector<std::string> GetTextArray() override { return {}; }
-    bool IsMidiAssignable() override { return false; }
-    bool IsMappable() override { return false; }
-    bool IsAutomatable() override { return true; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool SelectForAssignment(bool, bool) override { return false; }
     void SetValue(float inValue, bool inNotify) override
     {
         mValues[mParamId] = inValue;
         if (inNotify && mOwner)
             mOwner->UpdateViewFromModel(mParamId);
     }
-    void SetData(UI::ParamDataView, bool) override {}
 
 private:
     std::map<int32_t, float>& mValues;

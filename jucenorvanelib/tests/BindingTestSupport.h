@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/IParameterController.h"
+#include "NeutralParameterController.h"
 
 #include <functional>
 #include <memory>
@@ -13,31 +14,21 @@ using Norvane::JuceNorvaneLib::IParameterController;
 using Norvane::JuceNorvaneLib::ParamDataView;
 
 // A parameter controller that answers from its fields; writes change its value only.
-struct StubController : IParameterController
+struct StubController : testsupport::NeutralParameterController
 {
-    explicit StubController(int32_t inParamId) : IParameterController(inParamId) {}
+    explicit StubController(int32_t inParamId) : NeutralParameterController(inParamId) {}
     void Retarget(int32_t inParamId) { mParamId = inParamId; }
 
     float GetValue() override { return mValue; }
-    ParamDataView GetData() override { return {}; }
     bool IsDiscrete() override { return GetNbDiscreteValues() > 0; }
     int32_t GetNbDiscreteValues() override { return mItems; }
-    int32_t GetDiscreteIndex() override { return 0; }
     float GetDefaultValue() override { return mDefault; }
-    int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return mName; }
     std::string GetDisplayName() override { return GetName(); }
     std::string GetValueString() override { return mValueString; }
     std::string GetTextDesc() override { return mTextDesc; }
-    std::vector<std::string> GetTextArray() override { return {}; }
     bool IsMidiAssignable() override { return mAssignable; }
-    bool IsMappable() override { return false; }
-    bool IsAutomatable() override { return true; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool SelectForAssignment(bool, bool) override { return false; }
     void SetValue(float inValue, bool) override { mValue = inValue; }
-    void SetData(ParamDataView, bool) override {}
 
     float mValue = 0.0f;
     float mDefault = 0.0f;

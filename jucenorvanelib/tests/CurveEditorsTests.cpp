@@ -4,6 +4,7 @@
 // how it follows parameters set from elsewhere.
 #include "BindingTestSupport.h"
 #include "CException.h"
+#include "NeutralParameterController.h"
 #include "UITestSupport.h"
 #include "widgets/CurveWidgets.h"
 
@@ -170,33 +171,22 @@ TEST(BasicCurveEditor, AGapShortensEverySegmentAtBothEnds)
 // and "end id"; values set from elsewhere go through SetFromOutside.
 struct CurveParameters : DUI::IParameterControllerGenerator
 {
-    struct Controller : IParameterController
+    struct Controller : testsupport::NeutralParameterController
     {
-        Controller(CurveParameters& inStore, int32_t inId) : IParameterController(inId), mStore(inStore) {}
+        Controller(CurveParameters& inStore, int32_t inId) : NeutralParameterController(inId), mStore(inStore) {}
         float GetValue() override { return mStore.mValues[mParamId]; }
-        Norvane::JuceNorvaneLib::ParamDataView GetData() override { return {}; }
         bool IsDiscrete() override { return mParamId == mStore.mCountId; }
         int32_t GetNbDiscreteValues() override { return IsDiscrete() ? 9 : 0; }
         int32_t GetDiscreteIndex() override { return static_cast<int32_t>(std::lround(GetValue() * 8.0f)); }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
         std::string GetName() override { return "p" + std::to_string(mParamId); }
         std::string GetDisplayName() override { return GetName(); }
-        std::string GetValueString() override { return {}; }
-        std::string GetTextDesc() override { return {}; }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
-        bool IsAutomatable() override { return true; }
         bool BeginEdit() override { return Log("begin " + std::to_string(mParamId)); }
         bool EndEdit() override { return Log("end " + std::to_string(mParamId)); }
-        bool SelectForAssignment(bool, bool) override { return false; }
         void SetValue(float inValue, bool) override
         {
             mStore.mValues[mParamId] = inValue;
             Log("set " + std::to_string(mParamId) + " " + std::to_string(std::lround(inValue * 127.0f)));
         }
-        void SetData(Norvane::JuceNorvaneLib::ParamDataView, bool) override {}
         bool Log(const std::string& inLine)
         {
             mStore.mLog.push_back(inLine);

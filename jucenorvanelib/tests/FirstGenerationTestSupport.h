@@ -3,6 +3,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/IParameterController.h"
+#include "NeutralParameterController.h"
 
 #include <cmath>
 #include <map>
@@ -19,36 +20,25 @@ using Norvane::JuceNorvaneLib::IParameterController;
 // is its value times mSteps[id].
 struct ParameterStore : DUI::IParameterControllerGenerator
 {
-    struct Controller : IParameterController
+    struct Controller : testsupport::NeutralParameterController
     {
-        Controller(ParameterStore& inStore, int32_t inId) : IParameterController(inId), mStore(inStore) {}
+        Controller(ParameterStore& inStore, int32_t inId) : NeutralParameterController(inId), mStore(inStore) {}
         float GetValue() override { return mStore.mValues[mParamId]; }
-        Norvane::JuceNorvaneLib::ParamDataView GetData() override { return {}; }
         bool IsDiscrete() override { return mStore.mSteps.count(mParamId) != 0; }
         int32_t GetNbDiscreteValues() override { return IsDiscrete() ? mStore.mSteps[mParamId] + 1 : 0; }
         int32_t GetDiscreteIndex() override
         {
             return static_cast<int32_t>(std::lround(GetValue() * static_cast<float>(mStore.mSteps[mParamId])));
         }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
         std::string GetName() override { return "p" + std::to_string(mParamId); }
         std::string GetDisplayName() override { return GetName(); }
-        std::string GetValueString() override { return {}; }
-        std::string GetTextDesc() override { return {}; }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
-        bool IsAutomatable() override { return true; }
         bool BeginEdit() override { return Log("begin " + std::to_string(mParamId)); }
         bool EndEdit() override { return Log("end " + std::to_string(mParamId)); }
-        bool SelectForAssignment(bool, bool) override { return false; }
         void SetValue(float inValue, bool) override
         {
             mStore.mValues[mParamId] = inValue;
             Log("set " + std::to_string(mParamId));
         }
-        void SetData(Norvane::JuceNorvaneLib::ParamDataView, bool) override {}
         bool Log(const std::string& inLine)
         {
             mStore.mLog.push_back(inLine);

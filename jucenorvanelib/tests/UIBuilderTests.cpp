@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUIActions/LayoutActions.h"
 #include "LogCapture.h"
+#include "NeutralParameterController.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
 #include "ScopedEnv.h"
@@ -41,15 +42,14 @@ void WriteText(const fs::path& inPath, const std::string& inText)
 }
 
 // A discrete parameter with fixed items and a value that SetValue changes.
-class FakeSizeController : public IParameterController
+class FakeSizeController : public testsupport::NeutralParameterController
 {
 public:
     FakeSizeController(int32_t inId, std::vector<std::string> inItems, float inValue)
-        : IParameterController(inId), mItems(std::move(inItems)), mValue(inValue)
+        : NeutralParameterController(inId), mItems(std::move(inItems)), mValue(inValue)
     {
     }
     float GetValue() override { return mValue; }
-    ParamDataView GetData() override { return {}; }
     bool IsDiscrete() override { return true; }
     int32_t GetNbDiscreteValues() override { return static_cast<int32_t>(mItems.size()); }
     int32_t GetDiscreteIndex() override
@@ -57,25 +57,15 @@ public:
         const auto count = static_cast<int32_t>(mItems.size());
         return count < 1 ? 0 : std::min(count - 1, static_cast<int32_t>(static_cast<float>(count) * mValue));
     }
-    float GetDefaultValue() override { return 0.0f; }
-    int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return "Size"; }
     std::string GetDisplayName() override { return "Size"; }
-    std::string GetValueString() override { return {}; }
-    std::string GetTextDesc() override { return {}; }
     std::vector<std::string> GetTextArray() override { return mItems; }
-    bool IsMidiAssignable() override { return false; }
-    bool IsMappable() override { return false; }
     bool IsAutomatable() override { return false; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool SelectForAssignment(bool, bool) override { return false; }
     void SetValue(float inValue, bool) override
     {
         mValue = inValue;
         mSetValues.push_back(inValue);
     }
-    void SetData(ParamDataView, bool) override {}
 
     std::vector<std::string> mItems;
     float mValue;

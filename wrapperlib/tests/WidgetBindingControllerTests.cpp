@@ -13,6 +13,7 @@
 #include "widgets/sliders/Sliders.h"
 
 #include "LogCapture.h"
+#include "NeutralParameterController.h"
 
 #include <gtest/gtest.h>
 
@@ -368,29 +369,10 @@ TEST_F(WidgetBindingController, RegistrationsAreRecordedAndUndoneExactly)
 // Only what the generator made is re-targeted: any other controller is left alone.
 TEST_F(WidgetBindingController, ReTargetingIgnoresAForeignController)
 {
-    struct Foreign : IParameterController
+    struct Foreign : testsupport::NeutralParameterController
     {
-        Foreign() : IParameterController(7) {}
-        float GetValue() override { return 0.0f; }
-        ParamDataView GetData() override { return {}; }
-        bool IsDiscrete() override { return false; }
-        int32_t GetNbDiscreteValues() override { return 0; }
-        int32_t GetDiscreteIndex() override { return 0; }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
-        std::string GetName() override { return {}; }
-        std::string GetDisplayName() override { return {}; }
-        std::string GetValueString() override { return {}; }
-        std::string GetTextDesc() override { return {}; }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
+        Foreign() : NeutralParameterController(7) {}
         bool IsAutomatable() override { return false; }
-        bool BeginEdit() override { return true; }
-        bool EndEdit() override { return true; }
-        bool SelectForAssignment(bool, bool) override { return false; }
-        void SetValue(float, bool) override {}
-        void SetData(ParamDataView, bool) override {}
     } foreign;
     mGenerator->SetControllerParamId(&foreign, static_cast<int32_t>(mBrightness));
     mGenerator->SetControllerParamId(nullptr, static_cast<int32_t>(mBrightness));

@@ -14,6 +14,7 @@
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "NeutralParameterController.h"
 #include "PlaylistEntries.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -233,29 +234,16 @@ fs::path FirstGenerationGui()
 class FirstGenerationBuilder : public Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder
 {
 public:
-    struct Stub : Norvane::JuceNorvaneLib::IParameterController
+    struct Stub : testsupport::NeutralParameterController
     {
-        Stub(int32_t inId, float inValue) : IParameterController(inId), mValue(inValue) {}
+        Stub(int32_t inId, float inValue) : NeutralParameterController(inId), mValue(inValue) {}
         float GetValue() override { return mValue; }
-        Norvane::JuceNorvaneLib::ParamDataView GetData() override { return {}; }
         bool IsDiscrete() override { return mParamId == kCount; }
         int32_t GetNbDiscreteValues() override { return IsDiscrete() ? 5 : 0; }
         int32_t GetDiscreteIndex() override { return static_cast<int32_t>(std::lround(mValue * 4.0f)); }
-        float GetDefaultValue() override { return 0.0f; }
-        int32_t GetEngineParamId() override { return -1; }
         std::string GetName() override { return "p" + std::to_string(mParamId); }
         std::string GetDisplayName() override { return GetName(); }
-        std::string GetValueString() override { return {}; }
-        std::string GetTextDesc() override { return {}; }
-        std::vector<std::string> GetTextArray() override { return {}; }
-        bool IsMidiAssignable() override { return false; }
-        bool IsMappable() override { return false; }
-        bool IsAutomatable() override { return true; }
-        bool BeginEdit() override { return true; }
-        bool EndEdit() override { return true; }
-        bool SelectForAssignment(bool, bool) override { return false; }
         void SetValue(float inValue, bool) override { mValue = inValue; }
-        void SetData(Norvane::JuceNorvaneLib::ParamDataView, bool) override {}
         float mValue;
     };
     static constexpr int32_t kActivity = 1, kCount = 2, kCurve = 10, kEq = 30;
