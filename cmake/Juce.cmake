@@ -28,6 +28,12 @@ set(_juce_defs
 target_compile_definitions(norvane_juce PUBLIC ${_juce_defs})
 set_target_properties(norvane_juce PROPERTIES POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# Under UndefinedBehaviorSanitizer: JUCE's GIF decoder indexes one of its tables with -2 when it
+# reads its built-in dragging-hand cursor, so every editor that asks for that cursor would stop
+# there. JUCE's own code is built without the array bounds check; ours keeps it.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
+  target_compile_options(norvane_juce PRIVATE -fno-sanitize=bounds)
+endif()
 # Consumers see the module headers and definitions, not the module sources.
 foreach(_m IN LISTS _juce_modules)
   target_include_directories(norvane_juce SYSTEM INTERFACE

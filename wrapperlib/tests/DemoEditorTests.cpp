@@ -729,21 +729,21 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
     ASSERT_NE(combo, nullptr);
     const uint32_t reverbType = IdOf("Reverb Type");
 
-    // A popup that opened all the same is seen and closed, so that its modal loop ends.
-    auto popups = std::make_shared<int>(0);
-    auto watching = std::make_shared<bool>(true);
-    std::function<void()> look;
-    look = [popups, watching, &look] {
-        if (!*watching)
-            return;
-        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    // A popup that opened all the same is seen and closed, so that its modal loop ends. The
+    // watcher's timer stops with it: nothing of it is left in JUCE's timer queue after the test.
+    struct PopupWatcher : juce::Timer
+    {
+        void timerCallback() override
         {
-            ++*popups;
-            juce::PopupMenu::dismissAllActiveMenus();
+            if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            {
+                ++mPopups;
+                juce::PopupMenu::dismissAllActiveMenus();
+            }
         }
-        juce::Timer::callAfterDelay(50, look);
-    };
-    juce::Timer::callAfterDelay(50, look);
+        int mPopups = 0;
+    } watcher;
+    watcher.startTimer(50);
 
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
     mHost.Pump();
@@ -767,8 +767,8 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
     EXPECT_NEAR(mController->getParamNormalized(reverbType), 0.0, 1e-6);
     EXPECT_EQ(combo->GetDisplayValue(), 0);
 
-    *watching = false;
-    EXPECT_EQ(*popups, 0) << "the popup opened during learn";
+    watcher.stopTimer();
+    EXPECT_EQ(watcher.mPopups, 0) << "the popup opened during learn";
 }
 
 namespace {
