@@ -469,8 +469,9 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     {
         auto* scope = dynamic_cast<Norvane::JuceNorvaneLib::Oscilloscope*>(builder.FindComponent(name));
         ASSERT_NE(scope, nullptr) << name;
-        int64_t now = 0;
-        scope->mNow = [&now] { return now; };
+        // The clock stays with the scope, whose timer may run again after this block.
+        auto now = std::make_shared<int64_t>(0);
+        scope->mNow = [now] { return *now; };
         scope->mIsDisplayed = [] { return true; };
         const uint32_t streamId = static_cast<uint32_t>(scope->GetParamIdFromIdx(0));
         scope->SetParamData(static_cast<int32_t>(streamId), {&scopeHandle, sizeof scopeHandle}, false);
@@ -487,7 +488,7 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
                 v = static_cast<float>(0.5 * std::sin(2 * M_PI * 110.0 * t) + 0.25 * std::sin(2 * M_PI * 330.0 * t));
             }
             scopeStream.Write(block.data(), block.size());
-            now += 20'000'000;
+            *now += 20'000'000;
             scope->Tick();
         }
         scope->stopTimer();
