@@ -18,9 +18,10 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 # (scripts/tsan.sh), then the lifecycle, state, controller and component tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). SANITIZE=1 runs them,
 # SANITIZE=0 skips them; by default they run when the time used so far leaves them room within
-# CI_BUDGET_SECONDS (their estimate scales with the cores: building JUCE twice more dominates).
+# CI_BUDGET_SECONDS (their estimate scales with the cores: building JUCE twice more dominates; in a
+# fresh clone on 8 cores the stage took about 1380 s).
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-1200}
-SANITIZER_STAGE_SECONDS=${SANITIZER_STAGE_SECONDS:-$((6000 / $(nproc)))}
+SANITIZER_STAGE_SECONDS=${SANITIZER_STAGE_SECONDS:-$((11000 / $(nproc)))}
 SANITIZE=${SANITIZE:-auto}
 if [ "$SANITIZE" = auto ]; then
   if [ $((SECONDS + SANITIZER_STAGE_SECONDS)) -gt "$CI_BUDGET_SECONDS" ]; then
