@@ -357,6 +357,36 @@ void NLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, fl
 
 // Text editors and tree views
 
+FocusBlinkingCaret::FocusBlinkingCaret(juce::Component* inOwner)
+    : juce::CaretComponent(inOwner), mOwner(inOwner), mBlink(*this)
+{
+}
+
+void FocusBlinkingCaret::setCaretPosition(const juce::Rectangle<int>& inCharacterArea)
+{
+    if (mOwner == nullptr || mOwner->hasKeyboardFocus(false))
+        mBlink.startTimer(kBlinkMs);
+    else
+        mBlink.stopTimer();
+    setVisible(ShouldBeShown());
+    setBounds(inCharacterArea.withWidth(2));
+}
+
+bool FocusBlinkingCaret::ShouldBeShown() const
+{
+    return mOwner == nullptr || (mOwner->hasKeyboardFocus(false) && !mOwner->isCurrentlyBlockedByAnotherModalComponent());
+}
+
+void FocusBlinkingCaret::Blink::timerCallback()
+{
+    mCaret.setVisible(mCaret.ShouldBeShown() && !mCaret.isVisible());
+}
+
+juce::CaretComponent* NLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new FocusBlinkingCaret(keyFocusOwner);
+}
+
 void NLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     if (!IsEnabledWithParent(editor))

@@ -12,6 +12,31 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+// Drawn and placed like JUCE's caret, but it blinks on a timer of its own that runs only while its
+// text editor has the keyboard focus (JUCE's keeps blinking, unseen, in every editable text editor).
+// The text editor places its caret whenever it gains or loses the focus, which starts or stops
+// the blink.
+class FocusBlinkingCaret : public juce::CaretComponent
+{
+public:
+    explicit FocusBlinkingCaret(juce::Component* inOwner);
+    void setCaretPosition(const juce::Rectangle<int>& inCharacterArea) override;
+    bool IsBlinking() const { return mBlink.isTimerRunning(); }
+
+private:
+    static constexpr int kBlinkMs = 380;
+    struct Blink : juce::Timer
+    {
+        explicit Blink(FocusBlinkingCaret& inCaret) : mCaret(inCaret) {}
+        void timerCallback() override;
+        FocusBlinkingCaret& mCaret;
+    };
+    bool ShouldBeShown() const;
+
+    juce::Component* mOwner;
+    Blink mBlink;
+};
+
 // The single look-and-feel of the process: the named colours handed to JUCE's colour identifiers,
 // a few metrics of combo boxes, scroll bars and popup menus, the fonts of menus and icons, glowing
 // strokes, and the dark drawing of the JUCE widgets that the editors use directly. Message thread
@@ -63,6 +88,8 @@ public:
 
     // Text editors and tree views.
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    // A FocusBlinkingCaret.
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
     void drawTreeviewPlusMinusBox(juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
                                   bool isOpen, bool isMouseOver) override;
 

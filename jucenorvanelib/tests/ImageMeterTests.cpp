@@ -279,6 +279,53 @@ TEST_F(ImageMeterTest, TheVuMeterPeakHoldsThenFallsToTheLevel)
     EXPECT_EQ(MakeVuMeter("show-peak=\"0\" peak-cursor-size=\"8\"")->mPeakCursorSize, 8);
 }
 
+// The steps run only while the level or the peak can still move, start again at the next report,
+// and wait while the meter is hidden. Where they stopped, further steps would change nothing.
+TEST_F(ImageMeterTest, TheVuMeterStepsOnlyWhileItMovesAndIsShown)
+{
+    for (const char* element : {"", "show-peak=\"1\"", "go-back-to-zero=\"0\" show-peak=\"1\""})
+    {
+        SCOPED_TRACE(element);
+        auto meter = MakeVuMeter(element);
+        // The smoothing of "show-peak" takes the level down by a fifth per step: hundreds of steps.
+        auto stepWhileRunning = [&] {
+            for (int tick = 0; tick < 2000 && meter->isTimerRunning(); ++tick)
+                meter->timerCallback();
+        };
+        auto expectStillWhenStopped = [&] {
+            if (meter->isTimerRunning())
+                return;
+            const float level = meter->mLevel;
+            const float peak = meter->mPeak;
+            for (int tick = 0; tick < 50; ++tick)
+                meter->timerCallback();
+            EXPECT_EQ(meter->mLevel, level);
+            EXPECT_EQ(meter->mPeak, peak);
+        };
+        Report(*meter, 0.5f);
+        Report(*meter, 0.0f);
+        stepWhileRunning();
+        EXPECT_FALSE(meter->isTimerRunning()) << "still stepping at rest";
+        EXPECT_LT(meter->mLevel, 1e-6f);
+        EXPECT_LT(meter->mPeak, 1e-6f);
+        expectStillWhenStopped();
+
+        Report(*meter, 0.3f);
+        EXPECT_TRUE(meter->isTimerRunning());
+        stepWhileRunning();
+        expectStillWhenStopped();
+
+        Report(*meter, 0.6f);
+        EXPECT_TRUE(meter->isTimerRunning());
+        meter->NotifyVisibilityChanged(false);
+        EXPECT_FALSE(meter->isTimerRunning());
+        Report(*meter, 0.1f);
+        EXPECT_FALSE(meter->isTimerRunning()) << "hidden";
+        meter->NotifyVisibilityChanged(true);
+        EXPECT_TRUE(meter->isTimerRunning());
+    }
+}
+
 // Without images the level and the peak are "bg-color" rectangles; the background is not painted.
 TEST_F(ImageMeterTest, AVuMeterWithoutImagesFillsItsRectanglesWithTheBackgroundColour)
 {

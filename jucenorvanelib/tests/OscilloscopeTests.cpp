@@ -208,6 +208,28 @@ TEST_F(OscilloscopeTest, AnUnregisteredStreamIsNoLongerReadAndANewOneIsTakenUp)
     EXPECT_EQ(scope.mWidget->mReads, 2u);
 }
 
+// The tick waits while the scope is hidden (its editor closed, its page hidden), also for a stream
+// that arrives meanwhile, and starts again from what the stream gives once the scope is shown.
+TEST_F(OscilloscopeTest, TheTickWaitsWhileTheScopeIsHidden)
+{
+    RegisteredStream stream(kRate);
+    Scope scope(mGenerator);
+    scope.Attach(stream.mHandle);
+    ASSERT_TRUE(scope.mWidget->isTimerRunning());
+    scope.mWidget->NotifyVisibilityChanged(false);
+    EXPECT_FALSE(scope.mWidget->isTimerRunning());
+    RegisteredStream reloaded(48000.0f);
+    scope.Attach(reloaded.mHandle);
+    EXPECT_FALSE(scope.mWidget->isTimerRunning()) << "a stream taken up while hidden";
+
+    scope.mNow += 5'000'000'000;
+    scope.mWidget->NotifyVisibilityChanged(true);
+    EXPECT_TRUE(scope.mWidget->isTimerRunning());
+    EXPECT_EQ(scope.mWidget->mLastReadTime, scope.mNow) << "the hidden time is not read as due samples";
+    scope.mWidget->NotifyVisibilityChanged(true);
+    EXPECT_TRUE(scope.mWidget->isTimerRunning());
+}
+
 TEST_F(OscilloscopeTest, TheOpenGLVariantPublishesACopyOfTheDisplay)
 {
     RegisteredStream stream(kRate);

@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
+#include "NLookAndFeel.h"
 #include "UITestSupport.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
@@ -370,17 +371,32 @@ bool RunUntil(Condition inCondition)
     return inCondition();
 }
 
+// The product's caret inside a text editor, if it has one.
+Norvane::JuceNorvaneLib::FocusBlinkingCaret* FindCaret(juce::Component& inParent)
+{
+    for (juce::Component* child : inParent.getChildren())
+    {
+        if (auto* caret = dynamic_cast<Norvane::JuceNorvaneLib::FocusBlinkingCaret*>(child))
+            return caret;
+        if (auto* caret = FindCaret(*child))
+            return caret;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Under Xvfb (run headless it skips): a click starts editing in the editor, a press outside ends
-// it validated with the typed text committed.
+// it validated with the typed text committed. The caret blinks only while the box edits.
 TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     uitest::CreateWindowManagerAtoms();
     uitest::EnsureJuceGui();
+    Norvane::JuceNorvaneLib::NLookAndFeel::ScopedUser lookUser;
     juce::Component host;
+    host.setLookAndFeel(Norvane::JuceNorvaneLib::NLookAndFeel::GetInstance());
     host.setSize(300, 100);
     host.setWantsKeyboardFocus(true);
     host.addToDesktop(0);
@@ -397,11 +413,17 @@ TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
     ASSERT_TRUE(RunUntil([&] { return host.getPeer() && host.getPeer()->isFocused(); })) << "the window got no focus";
     // Presses outside are watched (the desktop polls the mouse for it) only while the box edits.
     EXPECT_FALSE(box->IsWatchingOutsideClicks());
+    auto* caret = FindCaret(box->GetEditor());
+    ASSERT_NE(caret, nullptr) << "the text editor's caret comes from the product's look-and-feel";
+    EXPECT_FALSE(caret->IsBlinking());
 
     box->mouseDown(uitest::EventAt(*box, 5, 5));
     ASSERT_TRUE(RunUntil([&] { return box->GetEditor().hasKeyboardFocus(false); }));
     EXPECT_TRUE(box->IsFocused());
     EXPECT_TRUE(box->IsWatchingOutsideClicks());
+    caret = FindCaret(box->GetEditor());
+    ASSERT_NE(caret, nullptr);
+    EXPECT_TRUE(caret->IsBlinking());
     box->GetEditor().insertTextAtCaret("typed");
     EXPECT_EQ(box->GetText(), "");
 
@@ -413,5 +435,11 @@ TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
     EXPECT_EQ(box->GetText(), "typed");
     EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed typed", "ended validated"}));
     EXPECT_FALSE(box->IsWatchingOutsideClicks());
+    caret = FindCaret(box->GetEditor());
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->IsBlinking());
+    EXPECT_FALSE(caret->isVisible());
     box->RemoveListener(&recorder);
+    host.removeChildComponent(box.get());
+    host.setLookAndFeel(nullptr);
 }

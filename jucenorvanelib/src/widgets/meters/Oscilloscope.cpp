@@ -169,6 +169,7 @@ void Oscilloscope::UpdateViewFromModel(int32_t inParamId)
 void Oscilloscope::AttachStream(int32_t inParamId)
 {
     stopTimer();
+    mPausedWhileHidden = false;
     IParameterController* controller = GetParameterController(inParamId);
     const ParamDataView data = controller->GetData();
     if (!data.mData || data.mSize < sizeof(uint64_t))
@@ -193,7 +194,10 @@ void Oscilloscope::AttachStream(int32_t inParamId)
         mSearchStart = 0;
     }
     mLastReadTime = mNow();
-    startTimer(kTickMs);
+    if (mHidden)
+        mPausedWhileHidden = true;
+    else
+        startTimer(kTickMs);
 }
 
 void Oscilloscope::UpdateRelativeChildBounds()
@@ -205,8 +209,23 @@ void Oscilloscope::UpdateRelativeChildBounds()
 
 void Oscilloscope::NotifyVisibilityChanged(bool inShowing)
 {
+    mHidden = !inShowing;
     if (inShowing)
+    {
         mForceRepaint = true;
+        if (mPausedWhileHidden)
+        {
+            // The trace starts again from what the stream gives now.
+            mPausedWhileHidden = false;
+            mLastReadTime = mNow();
+            startTimer(kTickMs);
+        }
+    }
+    else if (isTimerRunning())
+    {
+        stopTimer();
+        mPausedWhileHidden = true;
+    }
     SmartComponent::NotifyVisibilityChanged(inShowing);
 }
 

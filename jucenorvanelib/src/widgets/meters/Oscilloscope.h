@@ -110,6 +110,9 @@ private:
     void SetPeriod(float inSeconds);
 
     uint64_t mStreamHandle = 0;
+    // Hidden (a closed editor, a hidden page): the tick waits until the scope is shown again.
+    bool mHidden = false;
+    bool mPausedWhileHidden = false;
     std::vector<float> mScratch;
     std::unique_ptr<InitTimer> mInitTimer;
 };

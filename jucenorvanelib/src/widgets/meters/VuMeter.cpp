@@ -73,7 +73,7 @@ VuMeter* VuMeter::Create(rapidxml::xml_node<char>* inNode, const std::string& in
     meter->mHoldTicks = holdTicks;
     meter->mUseParamMapping = useParamMapping;
     if (goBackToZero || showPeak)
-        meter->startTimer(kTickMs);
+        meter->StartTicking();
     meter->LoadImages(fg, count, peak, overlap);
     return meter.release();
 }
@@ -126,11 +126,47 @@ void VuMeter::UpdateViewFromModel(int32_t /*inParamId*/)
     if (mShowPeak)
         mTarget = CurrentPosition();
     UpdateLevels();
+    ResumeTicking();
+}
+
+void VuMeter::StartTicking()
+{
+    mTicks = true;
+    ResumeTicking();
+}
+
+void VuMeter::ResumeTicking()
+{
+    if (mTicks && !mHidden && !isTimerRunning())
+        startTimer(kTickMs);
+}
+
+void VuMeter::NotifyVisibilityChanged(bool inShowing)
+{
+    mHidden = !inShowing;
+    if (mHidden)
+        stopTimer();
+    else
+        ResumeTicking();
+    SmartComponent::NotifyVisibilityChanged(inShowing);
 }
 
 void VuMeter::timerCallback()
 {
-    Guard("timerCallback", [this] { UpdateLevels(); });
+    Guard("timerCallback", [this] {
+        const float level = mLevel;
+        const float peak = mPeak;
+        const float target = mTarget;
+        const int32_t levelFrame = mLevelFrame;
+        const int32_t peakFrame = mPeakFrame;
+        UpdateLevels();
+        // A step that moved nothing, with no fall of the level counting down and the peak gone or
+        // resting on the level, is followed only by the same: the next report starts the steps
+        // again.
+        if (mLevel == level && mPeak == peak && mTarget == target && mLevelFrame == levelFrame &&
+            mPeakFrame == peakFrame && mLevelCountdown < 0 && (mPeakCountdown < 0 || mPeak == mLevel))
+            stopTimer();
+    });
 }
 
 void VuMeter::RepaintIfShowing()

@@ -29,8 +29,13 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateRelativeChildBounds() override;
     void UpdateViewFromModel(int32_t inParamId) override;
+    void NotifyVisibilityChanged(bool inShowing) override;
     void timerCallback() override;
     void UpdateLevels();
+    // Starts the 40 ms steps of the ballistics ("go-back-to-zero" or "show-peak"). They stop
+    // while the meter rests (level and peak still, nothing counting down) or is hidden, and start
+    // again at the next report or when the meter is shown.
+    void StartTicking();
     void paint(juce::Graphics& g) override;
     void Paint(juce::Graphics& g);
 
@@ -64,6 +69,10 @@ private:
     // The bound parameter's current position; 0 without a parameter.
     float CurrentPosition();
     void RepaintIfShowing();
+    void ResumeTicking();
+
+    bool mTicks = false;
+    bool mHidden = false;
 };
 
 } // namespace Norvane::JuceNorvaneLib
