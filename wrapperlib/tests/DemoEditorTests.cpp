@@ -250,6 +250,9 @@ TEST_F(DemoEditor, TheOutputScopeReadsTheOfferedStreamAndTheLoadingBarFollowsThe
     mHost.Pump();
     EXPECT_EQ(scope->GetStreamHandle(), handle);
     EXPECT_EQ(scope->mSampleRate, 48000.0f);
+    // The editor is not on screen: the scope ticks once it is shown.
+    EXPECT_FALSE(scope->isTimerRunning());
+    scope->NotifyVisibilityChanged(true);
     EXPECT_TRUE(scope->isTimerRunning());
     int64_t now = scope->mLastReadTime;
     scope->mNow = [&now] { return now; };
