@@ -45,3 +45,8 @@ BENCHMARK_CAPTURE(ColdLoad, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE,
     ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdLoad, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
     ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The fixture with the product's number of parameters: what a plug-in that shows its host as much
+// and does nothing else costs.
+BENCHMARK_CAPTURE(ColdLoad, InstrumentFixture,
+                  BenchProbe::Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE"))
+    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

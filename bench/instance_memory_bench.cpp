@@ -34,3 +34,8 @@ BENCHMARK_CAPTURE(InstanceMemory, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_B
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InstanceMemory, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The fixture with the product's number of parameters: what a plug-in that shows its host as much
+// and does nothing else costs.
+BENCHMARK_CAPTURE(InstanceMemory, InstrumentFixture,
+                  BenchProbe::Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE"))
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
