@@ -1,7 +1,7 @@
 // Cold load: dlopen of the bundle -> audio component and edit controller initialised and
 // connected -> processing set up -> first block processed, each time in a fresh process (the
 // instance probe), for the product and for the test host's own fixture plug-in loaded the same
-// way. The time is the probe's own measurement (process start and exit excluded); "median_ms"
+// way, as it is and with the product's number of parameters (the instrument-sized fixture). The time is the probe's own measurement (process start and exit excluded); "median_ms"
 // is the median over the iterations.
 
 #include "InstanceProbe.h"
@@ -39,8 +39,37 @@ void ColdLoad(benchmark::State& ioState, const std::string& inBundle)
     ioState.counters["block_ms"] = steps[3] / n;
 }
 
+// The product and the instrument-sized fixture loaded in turn, so that both see the same machine:
+// the medians of each and "ratio", the median of the pairs' ratios (product / fixture).
+void ColdLoadRatio(benchmark::State& ioState)
+{
+    const std::string product = BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE");
+    const std::string reference =
+        BenchProbe::Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE");
+    BenchProbe::Run("load " + product);
+    BenchProbe::Run("load " + reference);
+    std::vector<double> products, references, ratios;
+    for (auto _ : ioState)
+    {
+        const double productMs = BenchProbe::Run("load " + product).at("total_ms");
+        const double referenceMs = BenchProbe::Run("load " + reference).at("total_ms");
+        products.push_back(productMs);
+        references.push_back(referenceMs);
+        ratios.push_back(referenceMs > 0.0 ? productMs / referenceMs : 0.0);
+        ioState.SetIterationTime(productMs / 1000.0);
+    }
+    auto median = [](std::vector<double> inValues) {
+        std::sort(inValues.begin(), inValues.end());
+        return inValues[inValues.size() / 2];
+    };
+    ioState.counters["product_ms"] = median(products);
+    ioState.counters["instrument_fixture_ms"] = median(references);
+    ioState.counters["ratio"] = median(ratios);
+}
+
 } // namespace
 
+BENCHMARK(ColdLoadRatio)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdLoad, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
     ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdLoad, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))

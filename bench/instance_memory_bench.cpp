@@ -2,7 +2,8 @@
 // initialised, connected, set up for processing and one block processed; "per_extra_kb" is the
 // growth of the resident memory from the first to the tenth instance divided by nine, and the
 // time is the mean time to make one more instance. The test host's fixture plug-in is measured
-// the same way.
+// the same way, as it is and with the product's number of parameters (the instrument-sized
+// fixture).
 
 #include "InstanceProbe.h"
 
@@ -28,8 +29,33 @@ void InstanceMemory(benchmark::State& ioState, const std::string& inBundle)
     ioState.counters["per_extra_kb"] = perExtra / static_cast<double>(ioState.iterations());
 }
 
+// The product and the instrument-sized fixture measured in turn: "ratio" is the mean product's
+// growth per instance over the mean fixture's.
+void InstanceMemoryRatio(benchmark::State& ioState)
+{
+    const std::string product = BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE");
+    const std::string reference =
+        BenchProbe::Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE");
+    BenchProbe::Run("load " + product);
+    BenchProbe::Run("load " + reference);
+    double productKb = 0.0;
+    double referenceKb = 0.0;
+    for (auto _ : ioState)
+    {
+        const auto values = BenchProbe::Run("memory " + product + " " + std::to_string(kInstances));
+        productKb += values.at("per_extra_kb");
+        referenceKb += BenchProbe::Run("memory " + reference + " " + std::to_string(kInstances)).at("per_extra_kb");
+        ioState.SetIterationTime(values.at("create_ms") / 1000.0);
+    }
+    const double n = static_cast<double>(ioState.iterations());
+    ioState.counters["product_kb"] = productKb / n;
+    ioState.counters["instrument_fixture_kb"] = referenceKb / n;
+    ioState.counters["ratio"] = referenceKb > 0.0 ? productKb / referenceKb : 0.0;
+}
+
 } // namespace
 
+BENCHMARK(InstanceMemoryRatio)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InstanceMemory, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InstanceMemory, Fixture, BenchProbe::Bundle(BRISQUEL_FIXTURE_BUNDLE, "BENCH_FIXTURE_BUNDLE"))
