@@ -518,6 +518,9 @@ bool PresetSearchIndex::BringUpToDate(Database& inDatabase)
     for (const auto& rows : changed)
         all = all || rows.size() > kRowReadLimit;
 
+    bool anyChanged = all;
+    for (const auto& rows : changed)
+        anyChanged = anyChanged || !rows.empty();
     bool read = true;
     if (all)
         read = ReadAll(inDatabase);
@@ -548,12 +551,41 @@ bool PresetSearchIndex::BringUpToDate(Database& inDatabase)
             read = ReadPresets(inDatabase, &keys);
         }
     }
+    if (anyChanged)
+        RebuildFilterEntries();
     if (!read)
     {
         NLOG(kCategory, kLogWarning, "The preset columns could not be read: they are read again at the next search");
         MarkAllChanged();
     }
     return read;
+}
+
+void PresetSearchIndex::RebuildFilterEntries()
+{
+    mFilterEntries.clear();
+    mFilterEntries.reserve(mPresets.size());
+    for (const Preset& preset : mPresets)
+    {
+        // The inner joins of the result query and its fixed terms.
+        if (!preset.mTypeRow || !preset.mInstrumentRow || !preset.mPackRow || !preset.mVariationRow ||
+            !preset.mSoundDesignerRow)
+            continue;
+        if (preset.mHideNull || preset.mHide != 0)
+            continue;
+        if (std::find(std::begin(kExcludedInstrumentKeys), std::end(kExcludedInstrumentKeys), preset.mInstrument) !=
+            std::end(kExcludedInstrumentKeys))
+            continue;
+        FilterEntry entry;
+        entry.mPreset = &preset;
+        entry.mInstrument = preset.mInstrument;
+        entry.mPack = preset.mPack;
+        entry.mType = preset.mType;
+        entry.mVariation = preset.mVariation;
+        entry.mHasVariation = preset.mHasVariation;
+        entry.mModeIsOne = !preset.mModeNull && preset.mMode == 1;
+        mFilterEntries.push_back(entry);
+    }
 }
 
 bool PresetSearchIndex::Search(Database& inDatabase, const Request& inRequest, Result& outResult)
@@ -580,30 +612,45 @@ bool PresetSearchIndex::Search(Database& inDatabase, const Request& inRequest, R
         int32_t mRank;
     };
     std::vector<Listed> listed;
-    std::unordered_set<const NamedRow*> availableCharacteristics, availableVariations, availableTypes,
-        availablePacks;
+    // The rows each filter still offers, each once: a row carries the number of the last search
+    // that took it.
+    enum Offer
+    {
+        kOfferCharacteristics = 0,
+        kOfferVariations,
+        kOfferTypes,
+        kOfferPacks,
+    };
+    std::vector<const NamedRow*> available[4];
+    const uint64_t search = ++mSearches;
+    const auto offer = [&](Offer inFilter, const NamedRow* inRow) {
+        if (inRow->mOfferedBy[inFilter] != search)
+        {
+            inRow->mOfferedBy[inFilter] = search;
+            available[inFilter].push_back(inRow);
+        }
+    };
     std::vector<std::tuple<int64_t, int64_t, int64_t>> instruments;
 
-    for (const Preset& preset : mPresets)
+    for (const FilterEntry& entry : mFilterEntries)
     {
-        // The inner joins of the result query, its fixed terms and the instruments.
-        if (!preset.mTypeRow || !preset.mInstrumentRow || !preset.mPackRow || !preset.mVariationRow ||
-            !preset.mSoundDesignerRow)
-            continue;
-        if (preset.mHideNull || preset.mHide != 0)
-            continue;
-        if (std::find(std::begin(kExcludedInstrumentKeys), std::end(kExcludedInstrumentKeys), preset.mInstrument) !=
-            std::end(kExcludedInstrumentKeys))
-            continue;
+        // The instruments, then the filters on integers: an entry that fails two of those is
+        // neither listed nor offered by any filter, whatever its texts and characteristics.
         if (!inRequest.mInstrumentKeys.empty())
         {
             bool instrument = false;
             for (const int64_t key : inRequest.mInstrumentKeys)
-                instrument = instrument || (preset.mInstrument == key &&
-                                            (key != kModeRestrictedInstrumentKey || (!preset.mModeNull && preset.mMode == 1)));
+                instrument = instrument ||
+                             (entry.mInstrument == key && (key != kModeRestrictedInstrumentKey || entry.mModeIsOne));
             if (!instrument)
                 continue;
         }
+        const bool bank = banks.empty() || Contains(banks, entry.mPack);
+        const bool type = types.empty() || Contains(types, entry.mType);
+        const bool variation = variations.empty() || (entry.mHasVariation && Contains(variations, entry.mVariation));
+        if (static_cast<int>(bank) + static_cast<int>(type) + static_cast<int>(variation) < 2)
+            continue;
+        const Preset& preset = *entry.mPreset;
         int32_t rank = 1;
         if (hasSearch)
         {
@@ -620,27 +667,24 @@ bool PresetSearchIndex::Search(Database& inDatabase, const Request& inRequest, R
                 selectedCharacteristics += Contains(characteristics, link.first) ? 1 : 0;
         if (characteristicTerm && selectedCharacteristics == 0)
             continue;
-        const bool bank = banks.empty() || Contains(banks, preset.mPack);
-        const bool type = types.empty() || Contains(types, preset.mType);
-        const bool variation = variations.empty() || (preset.mHasVariation && Contains(variations, preset.mVariation));
 
         if (bank && type && variation && (!everyCharacteristic || selectedCharacteristics == characteristicCount))
         {
             listed.push_back({&preset, rank});
             if (inRequest.mCharacteristicsEnabled)
                 for (const auto& link : preset.mCharacteristics)
-                    availableCharacteristics.insert(link.second);
+                    offer(kOfferCharacteristics, link.second);
             const std::tuple<int64_t, int64_t, int64_t> instrument(preset.mVariationRow->mInstrumentId, preset.mPart1,
                                                                    preset.mPart2);
             if (instruments.empty() || instruments.back() != instrument)
                 instruments.push_back(instrument);
         }
         if (inRequest.mVariationsEnabled && bank && type)
-            availableVariations.insert(preset.mVariationRow);
+            offer(kOfferVariations, preset.mVariationRow);
         if (inRequest.mTypesEnabled && bank && variation)
-            availableTypes.insert(preset.mTypeRow);
+            offer(kOfferTypes, preset.mTypeRow);
         if (inRequest.mPacksEnabled && type && variation)
-            availablePacks.insert(preset.mPackRow);
+            offer(kOfferPacks, preset.mPackRow);
     }
 
     // The order of the result query.
@@ -679,14 +723,14 @@ bool PresetSearchIndex::Search(Database& inDatabase, const Request& inRequest, R
                                static_cast<int32_t>(p.mVariationRow->mVariationIndex), p.mKey, p.mPath,
                                p.mFeatured < kDBNbPresetFeaturedMax);
     }
-    const auto names = [](const std::unordered_set<const NamedRow*>& inRows, std::set<std::string>& outNames) {
+    const auto names = [](const std::vector<const NamedRow*>& inRows, std::set<std::string>& outNames) {
         for (const NamedRow* row : inRows)
             outNames.insert(row->mName);
     };
-    names(availableCharacteristics, outResult.mCharacteristics);
-    names(availableVariations, outResult.mVariations);
-    names(availableTypes, outResult.mTypes);
-    names(availablePacks, outResult.mPacks);
+    names(available[kOfferCharacteristics], outResult.mCharacteristics);
+    names(available[kOfferVariations], outResult.mVariations);
+    names(available[kOfferTypes], outResult.mTypes);
+    names(available[kOfferPacks], outResult.mPacks);
     outResult.mInstruments.insert(instruments.begin(), instruments.end());
     return true;
 }

@@ -104,6 +104,9 @@ public:
         int64_t mFactory = 0;     // Packs
         int64_t mVariationIndex = 0; // Variations
         int64_t mInstrumentId = 0;   // Variations
+        // The last search that offered the row in a filter (characteristics, variations, types,
+        // packs): searches run one at a time, under the index's lock.
+        mutable uint64_t mOfferedBy[4] = {};
     };
     // One preset row.
     struct Preset
@@ -146,6 +149,19 @@ private:
     void ResolvePreset(Preset& ioPreset) const;
     void ResolveLinks(Preset& ioPreset) const;
     Preset* FindPreset(int64_t inKey);
+    void RebuildFilterEntries();
+
+    // What every search reads of a preset, compact and in key order, for the presets that pass
+    // the result query's fixed terms (its rows exist, not hidden, not an excluded instrument):
+    // a search reaches a preset's texts and links only for the entries its filters keep. Made
+    // again after every change of the columns.
+    struct FilterEntry
+    {
+        const Preset* mPreset = nullptr;
+        int64_t mInstrument = 0, mPack = 0, mType = 0, mVariation = 0;
+        bool mHasVariation = false;
+        bool mModeIsOne = false;
+    };
 
     mutable std::mutex mChangesMutex;
     bool mAllChanged = true;
@@ -153,11 +169,13 @@ private:
 
     mutable std::mutex mDataMutex;
     std::vector<Preset> mPresets; // by key, ascending
+    std::vector<FilterEntry> mFilterEntries;
     NameTable mNames[kTableCount];
     LinkTable mLinks[kTableCount];
     // Link rowids by preset key, per link table.
     std::unordered_map<int64_t, std::vector<int64_t>> mLinksOfPreset[kTableCount];
     uint64_t mFullReads = 0;
+    uint64_t mSearches = 0;
 };
 
 // ASCII letters lowered, as SQLite's LOWER without extensions.
