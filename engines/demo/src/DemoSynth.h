@@ -38,6 +38,8 @@ public:
 
     DemoSynth(int inFeedbackStreams, int inLatency);
 
+    // Set-up only. Throws std::bad_alloc, the synth unchanged, when the reverb's memory for the
+    // rate can not be had.
     void SetSampleRate(float inSampleRate);
     float GetSampleRate() const { return mSampleRate; }
     // Silences every voice and clears the effects, the meters and the latency line.

@@ -63,8 +63,9 @@ void Reverb::Allocate(float inSampleRate)
 
 void Reverb::SetSampleRate(float inSampleRate)
 {
-    mSampleRate = std::clamp(inSampleRate, 1000.0f, kMaxSampleRate);
-    Allocate(mSampleRate);
+    const float rate = std::clamp(inSampleRate, 1000.0f, kMaxSampleRate);
+    Allocate(rate); // first: should it throw, the reverb stays as it was
+    mSampleRate = rate;
     UpdateLengths();
     Clear();
 }

@@ -22,7 +22,8 @@ public:
     };
 
     Reverb();
-    // Rates are held to [1000, kMaxSampleRate].
+    // Rates are held to [1000, kMaxSampleRate]. Throws std::bad_alloc, the reverb unchanged, when
+    // the memory for the rate can not be had.
     void SetSampleRate(float inSampleRate);
     // 0 and unknown values are taken as a room. A new type starts from silence.
     void SetType(int inType);
