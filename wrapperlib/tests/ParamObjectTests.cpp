@@ -200,6 +200,9 @@ TEST(VstParam, TheInfoFollowsFlagsAndDefault)
     EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.25);
     EXPECT_FLOAT_EQ(param->GetDefaultValue(), 0.25f);
     EXPECT_DOUBLE_EQ(param->getNormalized(), 0.5); // the value stays
+    // The host gets the float's exact value, also for one that is no binary fraction.
+    param->SetDefaultValue(0.1f);
+    EXPECT_EQ(param->getInfo().defaultNormalizedValue, static_cast<double>(0.1f));
 }
 
 TEST(VstParam, DiscreteConversions)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace Norvane::DemoEngine {
@@ -84,7 +85,15 @@ bool DemoProcessor::SetUpProcessing(float* inSampleRate)
         LogToHost(BRISQUEL_DEMO_ENGINE_NAME ": sample rate not supported", Processor::IProcessorHandler::kLogError);
         return false;
     }
-    mSynth->SetSampleRate(rate);
+    try
+    {
+        mSynth->SetSampleRate(rate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LogToHost(BRISQUEL_DEMO_ENGINE_NAME ": no memory for the sample rate", Processor::IProcessorHandler::kLogError);
+        return false;
+    }
     mPendingMidiCount = 0;
     return true;
 }

@@ -31,11 +31,12 @@ DemoSynth::DemoSynth(int inFeedbackStreams, int inLatency)
 
 void DemoSynth::SetSampleRate(float inSampleRate)
 {
+    // The reverb first: the only step that may throw (no memory), before anything changed.
+    mReverb.SetSampleRate(inSampleRate);
     mSampleRate = inSampleRate;
     mNoteSettings.mSampleRate = inSampleRate;
     mSmoothing = 1.0f - std::exp(-1.0f / (0.01f * inSampleRate));
     mEqualizer.SetSampleRate(inSampleRate);
-    mReverb.SetSampleRate(inSampleRate);
     Reset();
 }
 

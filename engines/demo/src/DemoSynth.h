@@ -15,7 +15,8 @@ namespace Norvane::DemoEngine {
 // The piano itself, whatever interface version carries it: voices, pedals, equaliser, reverb,
 // output gain, meters. Parameter values are atomics, so the value operations may come from any
 // thread; everything else runs on the audio thread, or on the set-up thread while nothing is
-// processed. Nothing here allocates or locks after construction.
+// processed. Nothing here allocates or locks after construction, but SetSampleRate (set-up only),
+// which sizes the reverb for the rate.
 class DemoSynth
 {
 public:
@@ -37,6 +38,8 @@ public:
 
     DemoSynth(int inFeedbackStreams, int inLatency);
 
+    // Set-up only. Throws std::bad_alloc, the synth unchanged, when the reverb's memory for the
+    // rate can not be had.
     void SetSampleRate(float inSampleRate);
     float GetSampleRate() const { return mSampleRate; }
     // Silences every voice and clears the effects, the meters and the latency line.

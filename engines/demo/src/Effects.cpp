@@ -15,21 +15,33 @@ constexpr int kStereoSpread = 23;
 constexpr float kInputGain = 0.05f;
 constexpr float kAllpassFeedback = 0.5f;
 
-int CapacityFor(int inLength)
+// The samples a delay of inLength (at 44,100 Hz, largest room) needs at inSampleRate: room for the
+// right channel's spread and for rounding.
+int CapacityFor(int inLength, float inSampleRate)
 {
-    return static_cast<int>(std::ceil((inLength + kStereoSpread) * Reverb::kMaxSampleRate / 44100.0f)) + 1;
+    return static_cast<int>(std::ceil((inLength + kStereoSpread) * inSampleRate / 44100.0f)) + 1;
 }
 
 } // namespace
 
 Reverb::Reverb()
 {
+    Allocate(mSampleRate);
+    SetType(kHall);
+}
+
+void Reverb::Allocate(float inSampleRate)
+{
     size_t total = 0;
     for (int c = 0; c < 4; ++c)
-        total += 2 * static_cast<size_t>(CapacityFor(kCombLengths[c]));
+        total += 2 * static_cast<size_t>(CapacityFor(kCombLengths[c], inSampleRate));
     for (int a = 0; a < 2; ++a)
-        total += 2 * static_cast<size_t>(CapacityFor(kAllpassLengths[a]));
-    mMemory.reset(new float[total]);
+        total += 2 * static_cast<size_t>(CapacityFor(kAllpassLengths[a], inSampleRate));
+    if (!mMemory || total != mMemorySize)
+    {
+        mMemory.reset(new float[total]);
+        mMemorySize = total;
+    }
 
     float* next = mMemory.get();
     for (int ch = 0; ch < 2; ++ch)
@@ -37,22 +49,23 @@ Reverb::Reverb()
         for (int c = 0; c < 4; ++c)
         {
             mCombs[ch][c].mBuffer = next;
-            mCombs[ch][c].mCapacity = CapacityFor(kCombLengths[c]);
+            mCombs[ch][c].mCapacity = CapacityFor(kCombLengths[c], inSampleRate);
             next += mCombs[ch][c].mCapacity;
         }
         for (int a = 0; a < 2; ++a)
         {
             mAllpasses[ch][a].mBuffer = next;
-            mAllpasses[ch][a].mCapacity = CapacityFor(kAllpassLengths[a]);
+            mAllpasses[ch][a].mCapacity = CapacityFor(kAllpassLengths[a], inSampleRate);
             next += mAllpasses[ch][a].mCapacity;
         }
     }
-    SetType(kHall);
 }
 
 void Reverb::SetSampleRate(float inSampleRate)
 {
-    mSampleRate = std::clamp(inSampleRate, 1000.0f, kMaxSampleRate);
+    const float rate = std::clamp(inSampleRate, 1000.0f, kMaxSampleRate);
+    Allocate(rate); // first: should it throw, the reverb stays as it was
+    mSampleRate = rate;
     UpdateLengths();
     Clear();
 }

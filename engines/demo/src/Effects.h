@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace Norvane::DemoEngine {
 
 // A small stereo reverb: four damped feedback combs and two all-passes per channel, fed with the
-// mono sum. All memory is taken at construction, for rates up to kMaxSampleRate, but only the part
-// the current rate and room use is ever written: the rest costs no resident memory.
+// mono sum. The delay memory holds the largest room at the current rate: it is taken at
+// construction (for 44,100 Hz) and taken again by SetSampleRate when the rate needs another size
+// (set-up only, never while processing); Process never allocates.
 class Reverb
 {
 public:
@@ -20,6 +22,8 @@ public:
     };
 
     Reverb();
+    // Rates are held to [1000, kMaxSampleRate]. Throws std::bad_alloc, the reverb unchanged, when
+    // the memory for the rate can not be had.
     void SetSampleRate(float inSampleRate);
     // 0 and unknown values are taken as a room. A new type starts from silence.
     void SetType(int inType);
@@ -44,9 +48,13 @@ private:
         int mPosition = 0;
     };
 
+    // Sizes the delay memory for the largest room at inSampleRate (the block is kept when its size
+    // is the same) and lays the delays out in it.
+    void Allocate(float inSampleRate);
     void UpdateLengths();
 
     std::unique_ptr<float[]> mMemory; // left uninitialised: Clear() zeroes what the lengths use
+    size_t mMemorySize = 0;
     Comb mCombs[2][4];
     Allpass mAllpasses[2][2];
     float mSampleRate = 44100.0f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using Norvane::DemoEngine::Reverb;
@@ -54,5 +55,40 @@ TEST(Reverb, ARateOrRoomChangeStartsFromTheSameSilenceAsANewReverb)
         fresh.SetType(c.mType);
         EXPECT_EQ(ImpulseResponse(used, 16384), ImpulseResponse(fresh, 16384))
             << c.mFirstRate << " -> " << c.mRate;
+    }
+}
+
+// The first echo comes back after the shortest comb's delay: 1116 samples at 44,100 Hz scaled by
+// the room and the rate, at every rate from the lowest to the highest and after the rate went up
+// or down (the delay memory is sized for each rate: one too small would shorten the delays).
+TEST(Reverb, FirstEchoComesAfterTheShortestCombAtEveryRate)
+{
+    struct Room
+    {
+        int mType;
+        float mSize;
+    };
+    const Room rooms[] = {{Reverb::kRoom, 0.6f}, {Reverb::kHall, 1.0f}, {Reverb::kChamber, 0.8f}};
+    Reverb reused;
+    for (const float rate : {8000.0f, 44100.0f, 48000.0f, 96000.0f, 384000.0f, 22050.0f, 192000.0f})
+    {
+        for (const Room& room : rooms)
+        {
+            const int expected = static_cast<int>(std::lround(1116 * (room.mSize * rate / 44100.0f)));
+            Reverb fresh;
+            for (Reverb* reverb : {&fresh, &reused})
+            {
+                reverb->SetSampleRate(rate);
+                reverb->SetType(room.mType);
+                const int samples = (expected / 64 + 2) * 64; // whole blocks, beyond the echo
+                const std::vector<float> response = ImpulseResponse(*reverb, samples);
+                int first = -1;
+                for (int i = 1; i < samples && first < 0; ++i)
+                    if (response[static_cast<size_t>(i)] != 0.0f)
+                        first = i;
+                EXPECT_EQ(first, expected) << rate << " Hz, room type " << room.mType
+                                           << (reverb == &fresh ? " (new reverb)" : " (after other rates)");
+            }
+        }
     }
 }

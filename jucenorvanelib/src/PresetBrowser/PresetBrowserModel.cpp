@@ -159,7 +159,6 @@ PresetBrowserModel::PresetBrowserModel(const std::string& inDatabasePath,
     if (code != 0)
         NLOG(kCategory, kLogWarning, "The preset database ", inDatabasePath, " could not be set up now (code ", code,
              "): the background update tries again");
-    mRows.reserve(10000);
 }
 
 int32_t PresetBrowserModel::SetUpFile(Database& inDatabase)

@@ -56,18 +56,23 @@ BaseParameter::~BaseParameter() = default;
 void BaseParameter::AddListener(IParamListener* inListener)
 {
     const std::lock_guard<std::mutex> lock(ListenersMutex());
-    mListeners.push_back(inListener);
+    if (!mListeners)
+        mListeners = std::make_unique<std::vector<IParamListener*>>();
+    mListeners->push_back(inListener);
 }
 
 bool BaseParameter::RemoveListener(IParamListener* inListener)
 {
     {
         const std::lock_guard<std::mutex> lock(ListenersMutex());
-        auto found = std::find(mListeners.begin(), mListeners.end(), inListener);
-        if (found != mListeners.end())
+        if (mListeners)
         {
-            mListeners.erase(found);
-            return true;
+            auto found = std::find(mListeners->begin(), mListeners->end(), inListener);
+            if (found != mListeners->end())
+            {
+                mListeners->erase(found);
+                return true;
+            }
         }
     }
     NLOG("internal", kLogWarning, "could not find listener to remove ", NLOG_LOCATION);
@@ -77,7 +82,7 @@ bool BaseParameter::RemoveListener(IParamListener* inListener)
 std::vector<IParamListener*> BaseParameter::CopyListeners() const
 {
     const std::lock_guard<std::mutex> lock(ListenersMutex());
-    return mListeners;
+    return mListeners ? *mListeners : std::vector<IParamListener*>();
 }
 
 void BaseParameter::NotifyListeners(uint32_t inOrigin)

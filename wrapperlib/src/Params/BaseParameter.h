@@ -92,7 +92,9 @@ protected:
 
     uint32_t mId;
     bool mIsDiscrete;
-    std::vector<IParamListener*> mListeners;
+    // Made with the first listener: most parameters never have one, and an instance holds
+    // thousands of parameters.
+    std::unique_ptr<std::vector<IParamListener*>> mListeners;
     ParamValue mValue;
     float mDefaultValue;
 

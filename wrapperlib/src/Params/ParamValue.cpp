@@ -94,7 +94,7 @@ void ParamValue::SetData(const void* inData, int32_t inDataSize)
         {
             FreeData();
             mStorage.mHeap = target;
-            mCapacity = size;
+            mCapacity = static_cast<uint32_t>(size);
         }
     }
     else
@@ -107,7 +107,7 @@ void ParamValue::SetData(const void* inData, int32_t inDataSize)
         mCapacity = 0;
     }
     mType = ParamInfo::kType_Data;
-    mDataByteSize = size;
+    mDataByteSize = static_cast<uint32_t>(size);
 }
 
 bool ParamValue::CopyData(ParamValue& ioValue, const void* inData, int32_t inType, int32_t inDataSize)
@@ -146,7 +146,7 @@ bool ParamValue::CopyData(ParamValue& ioValue, const void* inData, int32_t inTyp
         if (size > ioValue.mDataByteSize)
         {
             NLOG("internal", kLogError, "param value : data copied is bigger than the buffer size ",
-                 CLogWatchItem<size_t>{"mDataByteSize", ioValue.mDataByteSize}, NLOG_WATCH(inDataSize));
+                 CLogWatchItem<size_t>{"mDataByteSize", size_t{ioValue.mDataByteSize}}, NLOG_WATCH(inDataSize));
             return false;
         }
         uint8_t* bytes = const_cast<uint8_t*>(ioValue.Bytes());

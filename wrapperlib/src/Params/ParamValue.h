@@ -59,8 +59,10 @@ private:
     };
 
     Storage mStorage;
-    size_t mCapacity = 0;
-    size_t mDataByteSize = 4;
+    // Sizes come from 32-bit sizes (SetData): 32 bits hold them, and every parameter object
+    // holds a value.
+    uint32_t mCapacity = 0;
+    uint32_t mDataByteSize = 4;
     int32_t mType = ::Norvane::Processor::ParamInfo::kType_Float;
 };
 

@@ -90,7 +90,7 @@ VstParam::VstParam(uint32_t inId, bool inIsDiscrete, std::shared_ptr<const Param
     // -1) is shown to the host as the value the parameter starts with; GetDefaultValue keeps it.
     const double start = std::isnan(inDefaultValue) ? 0.0 : std::clamp(static_cast<double>(inDefaultValue), 0.0, 1.0);
     mNormalized.store(start, std::memory_order_relaxed);
-    mDefaultNormalized.store(start, std::memory_order_relaxed);
+    mDefaultNormalized.store(static_cast<float>(start), std::memory_order_relaxed);
 }
 
 VstParam::~VstParam() = default;

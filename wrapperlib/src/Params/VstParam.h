@@ -78,13 +78,15 @@ public:
     OBJ_METHODS(VstParam, Steinberg::FObject)
 
 private:
+    // The 4-byte members together, so that no padding sits between them.
     ::Norvane::MappingTools::Mapping mMapping;
     std::atomic<double> mNormalized{0.0};
-    std::atomic<double> mDefaultNormalized{0.0};
     std::atomic<double> mLatestHostEdit{0.0};
     std::atomic<uint32_t> mRevision{0};
     std::atomic<Steinberg::int32> mFlags{0};
     int32_t mUnitId;
+    // Always a float's value (the default as given, or that default held to [0, 1]).
+    std::atomic<float> mDefaultNormalized{0.0f};
 };
 
 } // namespace Norvane::WrapperLib
