@@ -5,12 +5,15 @@
 // made at the first run (a warm-up run installs what a first start installs). BENCH_PRODUCT_BUNDLE
 // and BENCH_FIXTURE_BUNDLE name other bundles than the ones built beside the program.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace BenchProbe {
 
@@ -59,6 +62,24 @@ inline std::string Bundle(const char* inBuilt, const char* inOverride)
 {
     const char* other = std::getenv(inOverride);
     return std::string("'") + (other && *other ? other : inBuilt) + "'";
+}
+
+// The product's bundle and the instrument-sized fixture's (the reference of the ratio benchmarks),
+// each loaded once first (first start, page cache).
+inline std::pair<std::string, std::string> ProductAndInstrumentFixture()
+{
+    std::pair<std::string, std::string> bundles(
+        Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"),
+        Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE"));
+    Run("load " + bundles.first);
+    Run("load " + bundles.second);
+    return bundles;
+}
+
+inline double Median(std::vector<double> inValues)
+{
+    std::sort(inValues.begin(), inValues.end());
+    return inValues.empty() ? 0.0 : inValues[inValues.size() / 2];
 }
 
 } // namespace BenchProbe

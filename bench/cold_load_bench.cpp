@@ -30,9 +30,8 @@ void ColdLoad(benchmark::State& ioState, const std::string& inBundle)
         steps[3] += values.at("block_ms");
         ioState.SetIterationTime(values.at("total_ms") / 1000.0);
     }
-    std::sort(totals.begin(), totals.end());
     const double n = static_cast<double>(totals.size());
-    ioState.counters["median_ms"] = totals[totals.size() / 2];
+    ioState.counters["median_ms"] = BenchProbe::Median(totals);
     ioState.counters["dlopen_ms"] = steps[0] / n;
     ioState.counters["instance_ms"] = steps[1] / n;
     ioState.counters["setup_ms"] = steps[2] / n;
@@ -43,11 +42,7 @@ void ColdLoad(benchmark::State& ioState, const std::string& inBundle)
 // the medians of each and "ratio", the median of the pairs' ratios (product / fixture).
 void ColdLoadRatio(benchmark::State& ioState)
 {
-    const std::string product = BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE");
-    const std::string reference =
-        BenchProbe::Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE");
-    BenchProbe::Run("load " + product);
-    BenchProbe::Run("load " + reference);
+    const auto [product, reference] = BenchProbe::ProductAndInstrumentFixture();
     std::vector<double> products, references, ratios;
     for (auto _ : ioState)
     {
@@ -58,13 +53,9 @@ void ColdLoadRatio(benchmark::State& ioState)
         ratios.push_back(referenceMs > 0.0 ? productMs / referenceMs : 0.0);
         ioState.SetIterationTime(productMs / 1000.0);
     }
-    auto median = [](std::vector<double> inValues) {
-        std::sort(inValues.begin(), inValues.end());
-        return inValues[inValues.size() / 2];
-    };
-    ioState.counters["product_ms"] = median(products);
-    ioState.counters["instrument_fixture_ms"] = median(references);
-    ioState.counters["ratio"] = median(ratios);
+    ioState.counters["product_ms"] = BenchProbe::Median(products);
+    ioState.counters["instrument_fixture_ms"] = BenchProbe::Median(references);
+    ioState.counters["ratio"] = BenchProbe::Median(ratios);
 }
 
 } // namespace

@@ -22,12 +22,6 @@ namespace {
 constexpr int kOpens = 6;
 constexpr double kIdleSeconds = 3.0;
 
-double Median(std::vector<double> inValues)
-{
-    std::sort(inValues.begin(), inValues.end());
-    return inValues.empty() ? 0.0 : inValues[inValues.size() / 2];
-}
-
 void EditorOpen(benchmark::State& ioState, bool inOpenGL)
 {
     const std::string launcher = std::string("xvfb-run -a -s '-screen 0 1280x1024x24 ") + (inOpenGL ? "+" : "-")
@@ -50,15 +44,15 @@ void EditorOpen(benchmark::State& ioState, bool inOpenGL)
         closedWakeups.push_back(values.at("closed_wakeups_per_s"));
         ioState.SetIterationTime(values.at("first_ms") / 1000.0);
     }
-    ioState.counters["first_ms"] = Median(first);
-    ioState.counters["later_ms"] = Median(later);
-    ioState.counters["create_ms"] = Median(create);
-    ioState.counters["attach_ms"] = Median(attach);
-    ioState.counters["poll_ms"] = Median(poll);
-    ioState.counters["open_cpu_pct"] = Median(cpu);
-    ioState.counters["open_wakeups_s"] = Median(wakeups);
-    ioState.counters["closed_cpu_pct"] = Median(closedCpu);
-    ioState.counters["closed_wakeups_s"] = Median(closedWakeups);
+    ioState.counters["first_ms"] = BenchProbe::Median(first);
+    ioState.counters["later_ms"] = BenchProbe::Median(later);
+    ioState.counters["create_ms"] = BenchProbe::Median(create);
+    ioState.counters["attach_ms"] = BenchProbe::Median(attach);
+    ioState.counters["poll_ms"] = BenchProbe::Median(poll);
+    ioState.counters["open_cpu_pct"] = BenchProbe::Median(cpu);
+    ioState.counters["open_wakeups_s"] = BenchProbe::Median(wakeups);
+    ioState.counters["closed_cpu_pct"] = BenchProbe::Median(closedCpu);
+    ioState.counters["closed_wakeups_s"] = BenchProbe::Median(closedWakeups);
 }
 
 } // namespace

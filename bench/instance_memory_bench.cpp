@@ -33,11 +33,7 @@ void InstanceMemory(benchmark::State& ioState, const std::string& inBundle)
 // growth per instance over the mean fixture's.
 void InstanceMemoryRatio(benchmark::State& ioState)
 {
-    const std::string product = BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE");
-    const std::string reference =
-        BenchProbe::Bundle(BRISQUEL_INSTRUMENT_FIXTURE_BUNDLE, "BENCH_INSTRUMENT_FIXTURE_BUNDLE");
-    BenchProbe::Run("load " + product);
-    BenchProbe::Run("load " + reference);
+    const auto [product, reference] = BenchProbe::ProductAndInstrumentFixture();
     double productKb = 0.0;
     double referenceKb = 0.0;
     for (auto _ : ioState)
