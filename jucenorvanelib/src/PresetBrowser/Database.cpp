@@ -260,6 +260,29 @@ Database::~Database()
     std::filesystem::remove(MarkerOfThisProcess(mDatabasePath), error);
 }
 
+namespace {
+
+// By default every connection takes a block of twenty pages (about 87 KB with this file's page
+// size) with its first page, before the connection's small cache limit applies: most of an idle
+// connection's memory. Asked once, before the library is first used in this process, connections
+// take their pages one by one instead. A library the host set up earlier stays as it is (the call
+// then only answers SQLITE_MISUSE).
+void LeaveOutInitialPageBlocks(const DynamicLibrary& inLibrary)
+{
+    static std::once_flag once;
+    std::call_once(once, [&inLibrary] {
+        using Config = int (*)(int, ...);
+        if (auto* config = reinterpret_cast<Config>(inLibrary.GetSymbol("sqlite3_config")))
+        {
+            const int result = config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0);
+            NLOG(kCategory, kLogNotice, "Page blocks of the database connections: ",
+                 result == SQLITE_OK ? "left out" : "as set up before");
+        }
+    });
+}
+
+} // namespace
+
 void Database::LoadLibrary()
 {
     const std::vector<std::string> candidates =
@@ -306,6 +329,7 @@ void Database::LoadLibrary()
         return;
     }
     mFunctionsLoaded = true;
+    LeaveOutInitialPageBlocks(mSharedSQLite);
 }
 
 void Database::CheckIntegrity(IntegrityCheck inCheck)
