@@ -5,8 +5,8 @@
 # browser's filter grids (a factory bank's right click included) and its panel run in it, with the instance-cycle
 # tests at their full count. Any sanitizer report fails the test that caused it.
 #   scripts/asan.sh
-# ASAN_BUILD_DIR chooses the build folder (default build-asan); ASAN_CYCLES the create/destroy
-# cycles of each instance-cycle test (default 900); ASAN_EDITOR_CYCLES those of each editor-cycle
+# ASAN_BUILD_DIR chooses the build folder (default build-asan); SANITIZER_PHASE=build only builds;
+# ASAN_CYCLES the create/destroy cycles of each instance-cycle test (default 900); ASAN_EDITOR_CYCLES those of each editor-cycle
 # test, which also opens and closes the editor (default 30); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
 # build's parallel jobs (default: Ninja's). The editor cycles run without GLX (the editor's software
 # path): with GLX, LeakSanitizer reports what the OpenGL path leaves behind (an X visual list per
@@ -32,6 +32,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DBRISQUEL_BUILD_BENCH=OFF -DBRISQUEL_INSTANCE_CYCLES="$CYCLES" \
   -DBRISQUEL_EDITOR_CYCLES="$EDITOR_CYCLES" -DBRISQUEL_EDITOR_CYCLES_GLX=OFF
 cmake --build "$BUILD_DIR" ${ASAN_JOBS:+-j"$ASAN_JOBS"} --target "${TARGETS[@]}"
+# SANITIZER_PHASE=build stops here (scripts/test.sh builds the stage first, within its budget).
+[ "${SANITIZER_PHASE:-all}" != build ] || exit 0
 
 # libasound stays loaded for the whole process: it keeps a process-wide configuration cache that the
 # leak suppression names, which a module unloaded with its libasound would leave unnamed.

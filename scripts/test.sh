@@ -17,22 +17,37 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 # The sanitizer stages, each in a build folder of its own: the race test under ThreadSanitizer
 # (scripts/tsan.sh), then the lifecycle, state, controller and component tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). SANITIZE=1 runs them,
-# SANITIZE=0 skips them; by default they run when the time used so far leaves them room within
-# CI_BUDGET_SECONDS (their estimate scales with the cores: building JUCE twice more dominates; in a
-# fresh clone on 8 cores the stage took about 1380 s).
+# SANITIZE=0 skips them. By default (auto) they run within CI_BUDGET_SECONDS: their builds get
+# what the budget leaves once their tests' time is set aside (SANITIZER_TEST_SECONDS: the race
+# tests run about 120 s whatever the cores, the AddressSanitizer tests about 1000 s of one core); when the builds finish in that time the tests run, otherwise the stage is
+# left out. Builds cut short keep what they compiled in the compiler cache, so later runs get
+# further until the stage fits (a fresh cache needs about 11000 s of compiler time for both).
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-1200}
-SANITIZER_STAGE_SECONDS=${SANITIZER_STAGE_SECONDS:-$((11000 / $(nproc)))}
+SANITIZER_TEST_SECONDS=${SANITIZER_TEST_SECONDS:-$((120 + 1000 / $(nproc)))}
 SANITIZE=${SANITIZE:-auto}
+sanitizer_stage() {
+  [ "${TSAN:-1}" = 0 ] || bash scripts/tsan.sh
+  bash scripts/asan.sh
+}
 if [ "$SANITIZE" = auto ]; then
-  if [ $((SECONDS + SANITIZER_STAGE_SECONDS)) -gt "$CI_BUDGET_SECONDS" ]; then
-    echo "test: sanitizer stage left out: ${SECONDS}s used, it needs about ${SANITIZER_STAGE_SECONDS}s of ${CI_BUDGET_SECONDS}s"
+  build_seconds=$((CI_BUDGET_SECONDS - SECONDS - SANITIZER_TEST_SECONDS - 30))
+  if [ "$build_seconds" -lt 30 ]; then
+    echo "test: sanitizer stage left out: ${SECONDS}s used, its tests alone need about ${SANITIZER_TEST_SECONDS}s of ${CI_BUDGET_SECONDS}s"
     SANITIZE=0
   else
-    # Within the budget the instance-cycle tests run a shorter count; SANITIZE=1 runs the full one.
-    export ASAN_CYCLES=${ASAN_CYCLES:-300}
+    status=0
+    SANITIZER_PHASE=build timeout "$build_seconds" bash -c "$(declare -f sanitizer_stage); sanitizer_stage" || status=$?
+    if [ "$status" -eq 124 ]; then
+      echo "test: sanitizer stage left out: its builds did not finish in the ${build_seconds}s the budget left (the compiler cache keeps what they built)"
+      SANITIZE=0
+    elif [ "$status" -ne 0 ]; then
+      exit "$status"
+    else
+      # Within the budget the instance-cycle tests run a shorter count; SANITIZE=1 runs the full one.
+      export ASAN_CYCLES=${ASAN_CYCLES:-300}
+    fi
   fi
 fi
 if [ "$SANITIZE" != 0 ]; then
-  [ "${TSAN:-1}" = 0 ] || bash scripts/tsan.sh
-  bash scripts/asan.sh
+  sanitizer_stage
 fi

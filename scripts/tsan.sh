@@ -6,7 +6,7 @@
 # xvfb-run is there, so that its editor scenario embeds the editor in a host window (without GLX:
 # the software renderer, since Mesa's threads are not instrumented).
 #   scripts/tsan.sh
-# TSAN_BUILD_DIR chooses the build folder (default build-tsan); TSAN_RACE_SECONDS how long each
+# TSAN_BUILD_DIR chooses the build folder (default build-tsan); SANITIZER_PHASE=build only builds; TSAN_RACE_SECONDS how long each
 # scenario of the test runs (default 5, two scenarios); TSAN_JOBS the build's parallel jobs (default:
 # Ninja's); TSAN_SUITES the GoogleTest filter of the library suites that run threads behind the editor
 # (the sound design jobs closed mid-run, the tutorials' delayed steps), run from jucenorvanelib_thread_tests
@@ -30,6 +30,8 @@ SUITES=${TSAN_SUITES:-'SoundDesignJobs*.*:SoundDesignRace.*:Tutorial*.*'}
 targets=(wrapperlib_race_tests jucenorvanelib_race_tests)
 [ "$SUITES" = - ] || targets+=(jucenorvanelib_thread_tests)
 cmake --build "$BUILD_DIR" ${TSAN_JOBS:+-j"$TSAN_JOBS"} --target "${targets[@]}"
+# SANITIZER_PHASE=build stops here (scripts/test.sh builds the stage first, within its budget).
+[ "${SANITIZER_PHASE:-all}" != build ] || exit 0
 built=$(date +%s)
 echo "tsan: build took $((built - start)) s"
 
