@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -27,7 +29,61 @@ float Clamp01(float inValue)
     return inValue < 0.0f ? 0.0f : (inValue > 1.0f ? 1.0f : inValue);
 }
 
+// The configs held in the process, by content, so that managers reading the same files hold one
+// copy. Only weak references: a config goes when its last holder lets it go.
+class SharedConfigPool
+{
+public:
+    SharedMidiConfig Share(const MidiAssignmentConfig& inConfig)
+    {
+        const std::size_t hash = inConfig.ContentHash();
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto range = mConfigs.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (SharedMidiConfig held = it->second.lock())
+                if (held->HasSameContent(inConfig))
+                    return held;
+        if (mConfigs.size() >= mSweepSize)
+            Sweep();
+        // Not make_shared: the weak reference kept here must not keep the config's memory.
+        SharedMidiConfig shared(new MidiAssignmentConfig(inConfig));
+        mConfigs.emplace(hash, shared);
+        return shared;
+    }
+
+private:
+    // Forgets the configs no one holds any more.
+    void Sweep()
+    {
+        for (auto it = mConfigs.begin(); it != mConfigs.end();)
+            it = it->second.expired() ? mConfigs.erase(it) : std::next(it);
+        mSweepSize = mConfigs.size() * 2 > kMinSweepSize ? mConfigs.size() * 2 : kMinSweepSize;
+    }
+
+    static constexpr std::size_t kMinSweepSize = 64;
+    std::mutex mMutex;
+    std::unordered_multimap<std::size_t, std::weak_ptr<const MidiAssignmentConfig>> mConfigs;
+    std::size_t mSweepSize = kMinSweepSize;
+};
+
+SharedConfigPool& GetSharedConfigPool()
+{
+    static SharedConfigPool pool;
+    return pool;
+}
+
 } // namespace
+
+SharedMidiConfig ShareMidiConfig(const MidiAssignmentConfig& inConfig)
+{
+    return GetSharedConfigPool().Share(inConfig);
+}
+
+const SharedMidiConfig& GetSharedDefaultMidiConfig()
+{
+    static const SharedMidiConfig config = ShareMidiConfig(MidiAssignmentConfig());
+    return config;
+}
 
 std::string MidiConfigManager::GetUserPreferencesPath()
 {
@@ -62,17 +118,18 @@ void MidiConfigManager::DeleteConfig(const std::string& inName)
     // The config that takes the deleted one's place becomes current; after the last one, the
     // current name stays and names no config.
     if (wasCurrent && static_cast<std::size_t>(index) < mUserConfigs.size())
-        mCurrentUserConfigName = mUserConfigs[static_cast<std::size_t>(index)].GetName();
+        mCurrentUserConfigName = mUserConfigs[static_cast<std::size_t>(index)]->GetName();
     PublishCurrentConfigs();
 }
 
 void MidiConfigManager::SetConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, ConfigList& ioList)
 {
+    SharedMidiConfig shared = ShareMidiConfig(inConfig);
     const int32_t index = FindConfigIndex(inName, ioList);
     if (index >= 0)
-        ioList[static_cast<std::size_t>(index)] = inConfig;
+        ioList[static_cast<std::size_t>(index)] = std::move(shared);
     else
-        ioList.push_back(inConfig);
+        ioList.push_back(std::move(shared));
     PublishCurrentConfigs();
 }
 
@@ -94,7 +151,7 @@ bool MidiConfigManager::ConfigExists(const std::string& inName) const
 MidiAssignmentConfig MidiConfigManager::GetConfig(const std::string& inName, const ConfigList& inList) const
 {
     const int32_t index = FindConfigIndex(inName, inList);
-    return index >= 0 ? inList[static_cast<std::size_t>(index)] : mDefaultConfig;
+    return index >= 0 ? *inList[static_cast<std::size_t>(index)] : *GetSharedDefaultMidiConfig();
 }
 
 MidiAssignmentConfig MidiConfigManager::GetConfig(const std::string& inName) const
@@ -106,8 +163,8 @@ std::vector<std::string> MidiConfigManager::GetConfigNames() const
 {
     std::vector<std::string> names;
     names.reserve(mUserConfigs.size());
-    for (const MidiAssignmentConfig& config : mUserConfigs)
-        names.push_back(config.GetName());
+    for (const SharedMidiConfig& config : mUserConfigs)
+        names.push_back(config->GetName());
     return names;
 }
 
@@ -165,7 +222,7 @@ int32_t MidiConfigManager::FindConfigIndex(const std::string& inName, const Conf
     for (std::size_t i = 0; i < inList.size(); ++i)
     {
         // Compared without building a string: the stored name is NUL-terminated within its array.
-        const MidiAssignmentConfig& config = inList[i];
+        const MidiAssignmentConfig& config = *inList[i];
         if (inName.size() < MidiAssignmentConfig::kNameSize && config.mName[inName.size()] == '\0' &&
             std::memcmp(config.mName, inName.data(), inName.size()) == 0)
             return static_cast<int32_t>(i);
@@ -279,11 +336,11 @@ void MidiConfigManager::SetAccelerationMode(int32_t inMode)
 
 void MidiConfigManager::PublishCurrentConfigs()
 {
-    auto configs = std::make_unique<CurrentConfigs>();
     const int32_t user = FindConfigIndex(mCurrentUserConfigName, mUserConfigs);
-    configs->mUser = user >= 0 ? mUserConfigs[static_cast<std::size_t>(user)] : mDefaultConfig;
     const int32_t controller = FindConfigIndex(mCurrentControllerConfigName, mControllerConfigs);
-    configs->mController = controller >= 0 ? mControllerConfigs[static_cast<std::size_t>(controller)] : mDefaultConfig;
+    auto configs = std::make_unique<CurrentConfigs>(
+        user >= 0 ? mUserConfigs[static_cast<std::size_t>(user)] : GetSharedDefaultMidiConfig(),
+        controller >= 0 ? mControllerConfigs[static_cast<std::size_t>(controller)] : GetSharedDefaultMidiConfig());
     mRetired.reserve(mRetired.size() + 1);
     if (const CurrentConfigs* replaced = mPublished.exchange(configs.release(), std::memory_order_seq_cst))
         mRetired.push_back(replaced);
