@@ -215,11 +215,14 @@ protected:
 private:
     friend class ConfigsReader;
 
-    // Publishes copies of the current configs for the read path and frees the snapshots no read holds.
+    // Publishes the current configs for the read path and frees the snapshots no read holds.
     void PublishCurrentConfigs();
     void ReclaimSnapshots();
-    // Applies the resets the editing thread asked for since the read path's last call.
+    // Applies the resets asked for since the read path's last call to that controller.
     void ApplyPendingResets(int32_t inIndex);
+    // The takeover state of a controller as stored, and back.
+    TakeoverState LoadTakeoverState(std::size_t inIndex) const;
+    void StoreTakeoverState(std::size_t inIndex, const TakeoverState& inState);
     // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.
     bool LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
     // A name no user config has: inName, then with "_1" appended, within 127 characters; empty
@@ -234,15 +237,23 @@ private:
     std::atomic<int32_t> mDefaultTakeoverMode{kTakeoverNone};
     std::atomic<int32_t> mAcceleration{0};
     std::atomic<bool> mKnownController{false};
-    // Owned by the read path.
-    std::array<TakeoverState, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverStates;
-    std::array<uint32_t, MidiAssignmentConfig::kNbAssignableControllers> mSeenResetGenerations{};
+    // One bit per controller index.
+    static constexpr std::size_t kNbControllerWords = (MidiAssignmentConfig::kNbAssignableControllers + 63) / 64;
+    using ControllerBits = std::array<uint64_t, kNbControllerWords>;
+    struct TakeoverValues
+    {
+        float mLastControllerValue = -1.0f;
+        float mLastParamValue = -1.0f;
+    };
+    // Owned by the read path: the takeover states, their flags apart. A state whose bit of
+    // mStateKept is clear is reset when read: clearing them all resets every state at a constant cost.
+    std::array<TakeoverValues, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverValues;
+    ControllerBits mHooked{};
+    ControllerBits mStateKept{};
     uint32_t mSeenResetAllGeneration = 0;
-    // The read path's own resets of them all: a state whose epoch is behind is reset when read.
-    uint64_t mReaderResetEpoch = 0;
-    std::array<uint64_t, MidiAssignmentConfig::kNbAssignableControllers> mResetEpochs{};
-    // Written by the editing thread.
-    std::array<std::atomic<uint32_t>, MidiAssignmentConfig::kNbAssignableControllers> mResetGenerations;
+    // Written by the editing thread: the controllers whose state is to be reset, and a count of
+    // the resets of them all.
+    std::array<std::atomic<uint64_t>, kNbControllerWords> mPendingResets;
     std::atomic<uint32_t> mResetAllGeneration{0};
 
     ParamValidator mParamValidator;
