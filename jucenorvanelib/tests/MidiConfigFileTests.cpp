@@ -385,3 +385,73 @@ TEST_F(MidiConfigFiles, ExportWritesTheCurrentConfigUnderTheGivenName)
     EXPECT_FALSE(manager.SaveMIDIConfigs(PathOf("missing-folder/plugin.prefmidi.xml")));
     EXPECT_TRUE(HasMessage(log, " Failed to save midi config pref on file " + PathOf("missing-folder/plugin.prefmidi.xml")));
 }
+
+// Every instance reads the same shipped files: the configs read are held once in the process,
+// and a MIDI learn in one instance changes that instance's assignments only.
+TEST_F(MidiConfigFiles, InstancesReadingOneFileShareItsConfigsAndALearnStaysWithTheInstanceThatMadeIt)
+{
+    const std::string path =
+        Write("shared.prefmidi.xml", "  <defaultmidiconfig name=\"Keys\"/>\n"
+                                     "  <midiconfig name=\"Keys\"><assignment controller=\"21\" channel=\"0\" "
+                                     "paramid=\"5\"/></midiconfig>\n"
+                                     "  <midiconfig name=\"Pads\"><assignment controller=\"36\" channel=\"9\" "
+                                     "paramid=\"6\"/></midiconfig>\n");
+    MidiConfigManager first;
+    MidiConfigManager second;
+    for (MidiConfigManager* manager : {&first, &second})
+    {
+        ASSERT_TRUE(manager->LoadMIDIConfigs(path));
+        ASSERT_TRUE(manager->LoadControllerMIDIConfig(path, nullptr));
+    }
+    const auto sameUserConfig = [&] {
+        const MidiConfigManager::ConfigsReader a(first);
+        const MidiConfigManager::ConfigsReader b(second);
+        return &a.Get().mUser == &b.Get().mUser;
+    };
+    {
+        const MidiConfigManager::ConfigsReader a(first);
+        const MidiConfigManager::ConfigsReader b(second);
+        EXPECT_EQ(&a.Get().mUser, &b.Get().mUser);
+        EXPECT_EQ(&a.Get().mController, &b.Get().mController);
+    }
+    EXPECT_TRUE(sameUserConfig());
+
+    // The first learns a controller, in its current user config and then in its controller config.
+    ASSERT_TRUE(first.SetMIDICCAssigned(42, 22, 0, false));
+    ASSERT_TRUE(first.SetMIDICCAssigned(43, 23, 0, true));
+    EXPECT_FALSE(sameUserConfig());
+    EXPECT_EQ(ParamAt(first.GetCurrentConfig(false), 22, 0), 42);
+    EXPECT_EQ(ParamAt(first.GetCurrentConfig(false), 21, 0), 5);
+    EXPECT_EQ(ParamAt(first.GetCurrentConfig(true), 23, 0), 43);
+    for (bool controller : {false, true})
+    {
+        const MidiAssignmentConfig config = second.GetCurrentConfig(controller);
+        EXPECT_EQ(config.GetName(), "Keys");
+        EXPECT_EQ(ParamAt(config, 21, 0), 5);
+        EXPECT_EQ(ParamAt(config, 22, 0), -1) << controller;
+        EXPECT_EQ(ParamAt(config, 23, 0), -1) << controller;
+    }
+    // The read path of the second, as its audio thread reads it.
+    int32_t id = 0;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    bool relative = false;
+    int32_t mode = 0;
+    second.GetAssignment(22, 0, id, minimum, maximum, relative, mode);
+    EXPECT_EQ(id, -1);
+    second.GetAssignment(23, 0, id, minimum, maximum, relative, mode);
+    EXPECT_EQ(id, -1);
+    first.GetAssignment(22, 0, id, minimum, maximum, relative, mode, false);
+    EXPECT_EQ(id, 42);
+
+    // An instance made afterwards reads the file as it is.
+    MidiConfigManager third;
+    ASSERT_TRUE(third.LoadMIDIConfigs(path));
+    EXPECT_EQ(ParamAt(third.GetCurrentConfig(false), 22, 0), -1);
+    EXPECT_EQ(ParamAt(third.GetConfig("Pads"), 36, 9), 6);
+
+    // The learn undone in the first, the second still has its own config.
+    ASSERT_TRUE(first.SetMIDICCAssigned(42, -1, 0, false));
+    EXPECT_EQ(ParamAt(first.GetCurrentConfig(false), 22, 0), -1);
+    EXPECT_EQ(ParamAt(second.GetCurrentConfig(false), 21, 0), 5);
+}

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <thread>
 
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
 using Norvane::JuceNorvaneLib::MidiConfigManager;
+using Norvane::JuceNorvaneLib::ShareMidiConfig;
 
 // Counts the allocations made by the thread that asks for it; the read path of the manager must
 // make none.
@@ -205,8 +207,10 @@ TEST(MidiConfigManager, SelectingDeletingAndReplacingConfigs)
     EXPECT_EQ(manager.GetConfigNames(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(ParamAt(manager.GetConfig("A"), 0, 0), 9);
     EXPECT_TRUE(manager.ConfigExists("B"));
-    EXPECT_EQ(manager.FindConfigIndex("C", MidiConfigManager::ConfigList{MakeConfig("X"), MakeConfig("C")}), 1);
-    EXPECT_EQ(manager.FindConfigIndex("Cx", MidiConfigManager::ConfigList{MakeConfig("C")}), -1);
+    EXPECT_EQ(manager.FindConfigIndex("C", MidiConfigManager::ConfigList{ShareMidiConfig(MakeConfig("X")),
+                                                                       ShareMidiConfig(MakeConfig("C"))}),
+              1);
+    EXPECT_EQ(manager.FindConfigIndex("Cx", MidiConfigManager::ConfigList{ShareMidiConfig(MakeConfig("C"))}), -1);
 
     // Deleting the current config selects the one that follows it...
     manager.SetCurrentConfig("B");
@@ -277,6 +281,36 @@ TEST(MidiConfigManagerSnapshot, AnEditLeavesTheSnapshotAReadHoldsAlone)
     tCountAllocations = false;
     EXPECT_EQ(id, 119);
     EXPECT_EQ(tAllocations, 0);
+}
+
+// A config shared with other managers lives as long as a snapshot being read holds it, even once
+// every list in the process let it go.
+TEST(MidiConfigManagerSnapshot, ASharedConfigOutlivesItsListsWhileAReadHoldsIt)
+{
+    MidiConfigManager reading;
+    reading.SaveConfig("Live", MakeConfig("Live", 11, 7, 0), false);
+    reading.SetCurrentConfig("Live");
+    {
+        auto other = std::make_unique<MidiConfigManager>();
+        other->SaveConfig("Live", MakeConfig("Live", 11, 7, 0), false);
+        other->SetCurrentConfig("Live");
+        const MidiConfigManager::ConfigsReader mine(reading);
+        const MidiConfigManager::ConfigsReader theirs(*other);
+        ASSERT_EQ(&mine.Get().mUser, &theirs.Get().mUser);
+    }
+    {
+        const MidiConfigManager::ConfigsReader reader(reading);
+        const MidiAssignmentConfig* held = &reader.Get().mUser;
+        // Replaced in the list (an edit makes a new config) and deleted: only the snapshot holds it.
+        reading.SetMIDICCAssigned(12, 7, 0, false);
+        reading.DeleteConfig("Live");
+        EXPECT_EQ(&reader.Get().mUser, held);
+        EXPECT_EQ(ParamAt(reader.Get().mUser, 7, 0), 11);
+        EXPECT_EQ(reader.Get().mUser.GetName(), "Live");
+    }
+    reading.SaveConfig("Other", MakeConfig("Other"), false);
+    EXPECT_EQ(reading.GetNbRetiredSnapshots(), 0u);
+    EXPECT_EQ(ParamAt(reading.GetConfig("Live"), 7, 0), -1);
 }
 
 TEST(MidiConfigManagerSnapshot, ReadsOnAnotherThreadSeeWholeConfigsWhileEditsGoOn)

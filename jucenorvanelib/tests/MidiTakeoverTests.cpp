@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
@@ -317,4 +319,50 @@ TEST(MidiAssignmentLookup, OutOfRangeControllersAndChannelsAreRefused)
             EXPECT_EQ(entry.mMinimum, 0);
             EXPECT_EQ(entry.mRelative, -1);
         }
+}
+
+// Each controller keeps a state of its own over the whole table (the first and last controllers,
+// neighbours on either side of a multiple of 64): a reset of one leaves the others as they were.
+TEST(MidiTakeover, EachControllerKeepsItsOwnStateAcrossTheTable)
+{
+    const std::vector<std::pair<int32_t, int32_t>> controllers = {{0, 0},   {62, 0}, {63, 0},  {64, 0},
+                                                                   {129, 0}, {0, 1},  {127, 15}, {129, 15}};
+    MidiConfigManager manager;
+    const auto hookAll = [&] {
+        for (const auto& [cc, channel] : controllers)
+        {
+            float value = 0.5f;
+            ASSERT_TRUE(manager.ComputeTakeoverValue(cc, channel, 1, 0.503f, value));
+        }
+    };
+    const auto expectHooked = [&](const std::vector<std::pair<int32_t, int32_t>>& inReset) {
+        for (const auto& controller : controllers)
+        {
+            const bool reset = std::find(inReset.begin(), inReset.end(), controller) != inReset.end();
+            const auto state = manager.GetTakeoverState(controller.first, controller.second);
+            EXPECT_EQ(state.mHooked, reset ? 0 : 1) << controller.first << "/" << controller.second;
+            EXPECT_EQ(state.mLastControllerValue, reset ? -1.0f : 0.503f) << controller.first << "/" << controller.second;
+            EXPECT_EQ(state.mLastParamValue, reset ? -1.0f : 0.503f) << controller.first << "/" << controller.second;
+        }
+    };
+    hookAll();
+    expectHooked({});
+    // Controllers never moved have no state.
+    EXPECT_EQ(manager.GetTakeoverState(65, 0).mHooked, 0);
+    EXPECT_EQ(manager.GetTakeoverState(65, 0).mLastControllerValue, -1.0f);
+
+    manager.ResetTakeoverState(64, 0);
+    manager.ResetTakeoverState(129, 15);
+    expectHooked({{64, 0}, {129, 15}});
+    // Asked once, applied once: moved again, they keep their new state.
+    hookAll();
+    expectHooked({});
+    manager.ResetTakeoverState(63, 0);
+    manager.ResetAllTakeoverStatesFromReader();
+    expectHooked(controllers);
+    hookAll();
+    manager.ResetAllTakeoverStates();
+    expectHooked(controllers);
+    hookAll();
+    expectHooked({});
 }

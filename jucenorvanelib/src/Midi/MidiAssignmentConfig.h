@@ -29,8 +29,7 @@ constexpr float kMidiRelativeCentre = 0.503937f;      // 64/127
 constexpr float kMidiHookTolerance = 0.0078125f;      // 1/128
 constexpr float kMidiScaleMinimumStep = 0.015625f;    // 1/64
 
-// One controller's assignment within a config. Kept to 12 bytes: a config holds 2,080 of them and
-// every instance keeps several configs and their published copies.
+// One controller's assignment within a config. Kept to 12 bytes: a config holds 2,080 of them.
 struct MidiAssignmentEntry
 {
     bool mAssigned = false;
@@ -42,8 +41,19 @@ struct MidiAssignmentEntry
 };
 static_assert(sizeof(MidiAssignmentEntry) == 12, "the entry stays small");
 
+inline bool operator==(const MidiAssignmentEntry& inA, const MidiAssignmentEntry& inB)
+{
+    return inA.mAssigned == inB.mAssigned && inA.mParamId == inB.mParamId && inA.mRelative == inB.mRelative &&
+           inA.mMinimum == inB.mMinimum && inA.mMaximum == inB.mMaximum && inA.mTakeover == inB.mTakeover;
+}
+inline bool operator!=(const MidiAssignmentEntry& inA, const MidiAssignmentEntry& inB)
+{
+    return !(inA == inB);
+}
+
 // One named config: what every controller (0-127 control changes, 128 aftertouch, 129 pitch bend)
-// on every MIDI channel moves. A plain value, copied whole when stored or edited.
+// on every MIDI channel moves. A plain value; the manager keeps its configs as shared immutable
+// copies (SharedMidiConfig).
 struct MidiAssignmentConfig
 {
     static constexpr int32_t kNbControllersPerChannel = 130;
@@ -58,6 +68,11 @@ struct MidiAssignmentConfig
 
     std::string GetName() const;
     void SetName(const std::string& inName);
+
+    // Same name (up to its NUL) and same entries.
+    bool HasSameContent(const MidiAssignmentConfig& inOther) const;
+    // A hash of what HasSameContent compares.
+    std::size_t ContentHash() const;
 
     // Whether cc 0-129 and channel 0-15 address an entry.
     static bool IsValidController(int32_t inMidiCC, int32_t inChannel)

@@ -257,11 +257,16 @@ bool WriteConfigFile(const char* inFunction, const std::string& inPath, int inLi
 
 } // namespace
 
-void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& ioConfigs, const Node* inNode,
-                                   const NameResolver& inResolver, const ParamValidator& inValidator)
+namespace {
+
+// Reads the "midiconfig" children of inNode one at a time into one config, handed to inUse.
+template <typename Use>
+void ReadMidiConfigs(const Node* inNode, const NameResolver& inResolver, const ParamValidator& inValidator,
+                     Use&& inUse)
 {
     if (!inNode)
         return;
+    auto config = std::make_unique<MidiAssignmentConfig>();
     std::size_t read = 0;
     for (const Node* node = inNode->first_node("midiconfig"); node; node = node->next_sibling("midiconfig"))
     {
@@ -275,13 +280,22 @@ void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& ioConfigs,
             break;
         }
         ++read;
-        ioConfigs.emplace_back();
-        MidiAssignmentConfig& config = ioConfigs.back();
-        config.SetName(name->value());
+        *config = MidiAssignmentConfig();
+        config->SetName(name->value());
         for (const Node* assignment = node->first_node("assignment"); assignment;
              assignment = assignment->next_sibling("assignment"))
-            ReadAssignment(assignment, config, inResolver, inValidator);
+            ReadAssignment(assignment, *config, inResolver, inValidator);
+        inUse(*config);
     }
+}
+
+} // namespace
+
+void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& ioConfigs, const Node* inNode,
+                                   const NameResolver& inResolver, const ParamValidator& inValidator)
+{
+    ReadMidiConfigs(inNode, inResolver, inValidator,
+                    [&ioConfigs](const MidiAssignmentConfig& inConfig) { ioConfigs.push_back(inConfig); });
 }
 
 void WriteMidiConfigNode(xml_tools::Document* inDocument, Node* inParent, const MidiAssignmentConfig& inConfig,
@@ -340,15 +354,18 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
         return false;
     }
 
+    // Read whole before any is stored; kept as shared configs, which every instance reading the
+    // same file holds once.
     ConfigList configs;
-    GetMidiConfigsFromXmlDocument(configs, root, inResolver, mParamValidator);
-    for (const MidiAssignmentConfig& config : configs)
+    ReadMidiConfigs(root, inResolver, mParamValidator,
+                    [&configs](const MidiAssignmentConfig& inConfig) { configs.push_back(ShareMidiConfig(inConfig)); });
+    for (const SharedMidiConfig& config : configs)
     {
-        const std::string name = config.GetName();
+        const std::string name = config->GetName();
         // The reserved configs the user list holds already stay as they are.
         if (!inIsController && ConfigExists(name) && (name == kMidiConfigDefaultName || name == kMidiConfigEmptyName))
             continue;
-        SaveConfig(name, config, inIsController);
+        SaveConfig(name, *config, inIsController);
     }
 
     const Node* selection = root->first_node("defaultmidiconfig");
@@ -385,8 +402,8 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
     return WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
         Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
         xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
-        for (const MidiAssignmentConfig& config : mUserConfigs)
-            WriteMidiConfigNode(&ioDocument, inRoot, config, mParamValidator);
+        for (const SharedMidiConfig& config : mUserConfigs)
+            WriteMidiConfigNode(&ioDocument, inRoot, *config, mParamValidator);
     });
 }
 
@@ -411,7 +428,7 @@ bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& inPath)
                  " Error on opening XML file : filename_plug_prefmidi = ", inPath);
             return false;
         }
-        ConfigList configs;
+        std::vector<MidiAssignmentConfig> configs;
         GetMidiConfigsFromXmlDocument(configs, root, NameResolver(), mParamValidator);
         for (MidiAssignmentConfig& config : configs)
         {

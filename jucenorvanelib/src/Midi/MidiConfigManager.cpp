@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -27,7 +29,186 @@ float Clamp01(float inValue)
     return inValue < 0.0f ? 0.0f : (inValue > 1.0f ? 1.0f : inValue);
 }
 
+// The configs held in the process, by content, so that managers reading the same files hold one
+// copy. Only weak references: a config goes when its last holder lets it go.
+class SharedConfigPool
+{
+public:
+    SharedMidiConfig Share(const MidiAssignmentConfig& inConfig)
+    {
+        const std::size_t hash = inConfig.ContentHash();
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto range = mConfigs.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (SharedMidiConfig held = it->second.lock())
+                if (held->HasSameContent(inConfig))
+                    return held;
+        if (mConfigs.size() >= mSweepSize)
+            Sweep();
+        // Not make_shared: the weak reference kept here must not keep the config's memory.
+        SharedMidiConfig shared(new MidiAssignmentConfig(inConfig));
+        mConfigs.emplace(hash, shared);
+        return shared;
+    }
+
+private:
+    // Forgets the configs no one holds any more.
+    void Sweep()
+    {
+        for (auto it = mConfigs.begin(); it != mConfigs.end();)
+            it = it->second.expired() ? mConfigs.erase(it) : std::next(it);
+        mSweepSize = mConfigs.size() * 2 > kMinSweepSize ? mConfigs.size() * 2 : kMinSweepSize;
+    }
+
+    static constexpr std::size_t kMinSweepSize = 64;
+    std::mutex mMutex;
+    std::unordered_multimap<std::size_t, std::weak_ptr<const MidiAssignmentConfig>> mConfigs;
+    std::size_t mSweepSize = kMinSweepSize;
+};
+
+SharedConfigPool& GetSharedConfigPool()
+{
+    static SharedConfigPool pool;
+    return pool;
+}
+
+template <std::size_t N>
+bool TestBit(const std::array<uint64_t, N>& inBits, std::size_t inIndex)
+{
+    return (inBits[inIndex / 64] >> (inIndex % 64)) & 1u;
+}
+
+template <std::size_t N>
+void SetBit(std::array<uint64_t, N>& ioBits, std::size_t inIndex, bool inValue)
+{
+    const uint64_t mask = uint64_t{1} << (inIndex % 64);
+    ioBits[inIndex / 64] = inValue ? ioBits[inIndex / 64] | mask : ioBits[inIndex / 64] & ~mask;
+}
+
+// The takeover of one message for a controller whose state is ioState (a non-legacy mode, "global"
+// already resolved); the contract of ComputeTakeoverValue.
+bool RunTakeover(TakeoverState& ioState, int32_t inMode, int32_t inAcceleration, bool inKnownController,
+                 float inControllerValue, float& ioParamValue)
+{
+    const float cv = inControllerValue;
+    const float saved = ioParamValue;
+    float pv = ioParamValue;
+
+    // Moved by something else since this controller's last message: no longer hooked.
+    if (ioState.mHooked == 1 && ioState.mLastParamValue != pv)
+        ioState.Reset();
+
+    bool apply = false;
+    if (inMode == kTakeoverNone)
+    {
+        pv = cv;
+        apply = true;
+    }
+    else if (inMode == kTakeoverKnob)
+    {
+        if (!inKnownController || inAcceleration == 0)
+        {
+            pv = cv;
+            apply = true;
+        }
+        else if (ioState.mLastControllerValue >= 0.0f)
+        {
+            // Movements add their whole distance from the anchor, with a gain.
+            float distance = cv - ioState.mLastControllerValue;
+            if (inAcceleration == 1)
+                distance = distance * 2.0f;
+            else if (inAcceleration == 2)
+                distance = distance * 4.0f;
+            const float value = ioState.mLastParamValue + distance;
+            if (value > 0.0f && value < 1.0f)
+            {
+                ioParamValue = value;
+                return true;
+            }
+            ioParamValue = Clamp01(value);
+            ioState.mLastControllerValue = -1.0f;
+            ioState.mLastParamValue = -1.0f;
+            return true;
+        }
+        // Otherwise this message only sets the anchor.
+    }
+    else if (ioState.mHooked == 1)
+    {
+        pv = cv;
+        apply = true;
+    }
+    else
+    {
+        const float diff = cv - pv;
+        if (std::fabs(diff) <= kMidiHookTolerance)
+        {
+            ioState.mHooked = 1;
+            pv = cv;
+            apply = true;
+        }
+        else if (cv == ioState.mLastControllerValue)
+        {
+        }
+        else if (inMode == kTakeoverHook)
+        {
+            // The controller crossed the parameter value between the two messages.
+            if (ioState.mLastControllerValue >= 0.0f && !((ioState.mLastControllerValue - pv) * diff > 0.0f))
+            {
+                ioState.mHooked = 1;
+                pv = cv;
+                apply = true;
+            }
+        }
+        else if (inMode == kTakeoverScale)
+        {
+            if (ioState.mLastControllerValue >= 0.0f)
+            {
+                const float move = cv - ioState.mLastControllerValue;
+                const float room = move > 0.0f ? 1.0f - pv : pv;
+                const float controllerRoom = move > 0.0f ? 1.0f - cv : cv;
+                float step = 0.0f;
+                if (controllerRoom == 0.0f)
+                    step = 0.0f;
+                else if (room > controllerRoom)
+                {
+                    step = std::fabs(move) * room / controllerRoom;
+                    if (step < kMidiScaleMinimumStep)
+                        step = kMidiScaleMinimumStep;
+                    step = move >= 0.0f ? step : -step;
+                }
+                else
+                    step = room / controllerRoom * move * 0.8f;
+                const float value = Clamp01(pv + step);
+                pv = value;
+                apply = true;
+                // The parameter reached or passed the controller.
+                if (!((cv - value) * diff > 0.0f))
+                {
+                    ioState.mHooked = 1;
+                    pv = cv;
+                }
+            }
+        }
+    }
+
+    ioState.mLastControllerValue = cv;
+    ioState.mLastParamValue = pv;
+    ioParamValue = apply ? pv : saved;
+    return apply;
+}
+
 } // namespace
+
+SharedMidiConfig ShareMidiConfig(const MidiAssignmentConfig& inConfig)
+{
+    return GetSharedConfigPool().Share(inConfig);
+}
+
+const SharedMidiConfig& GetSharedDefaultMidiConfig()
+{
+    static const SharedMidiConfig config = ShareMidiConfig(MidiAssignmentConfig());
+    return config;
+}
 
 std::string MidiConfigManager::GetUserPreferencesPath()
 {
@@ -37,8 +218,8 @@ std::string MidiConfigManager::GetUserPreferencesPath()
 
 MidiConfigManager::MidiConfigManager()
 {
-    for (std::atomic<uint32_t>& generation : mResetGenerations)
-        generation.store(0, std::memory_order_relaxed);
+    for (std::atomic<uint64_t>& word : mPendingResets)
+        word.store(0, std::memory_order_relaxed);
     PublishCurrentConfigs();
 }
 
@@ -62,17 +243,18 @@ void MidiConfigManager::DeleteConfig(const std::string& inName)
     // The config that takes the deleted one's place becomes current; after the last one, the
     // current name stays and names no config.
     if (wasCurrent && static_cast<std::size_t>(index) < mUserConfigs.size())
-        mCurrentUserConfigName = mUserConfigs[static_cast<std::size_t>(index)].GetName();
+        mCurrentUserConfigName = mUserConfigs[static_cast<std::size_t>(index)]->GetName();
     PublishCurrentConfigs();
 }
 
 void MidiConfigManager::SetConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, ConfigList& ioList)
 {
+    SharedMidiConfig shared = ShareMidiConfig(inConfig);
     const int32_t index = FindConfigIndex(inName, ioList);
     if (index >= 0)
-        ioList[static_cast<std::size_t>(index)] = inConfig;
+        ioList[static_cast<std::size_t>(index)] = std::move(shared);
     else
-        ioList.push_back(inConfig);
+        ioList.push_back(std::move(shared));
     PublishCurrentConfigs();
 }
 
@@ -94,7 +276,7 @@ bool MidiConfigManager::ConfigExists(const std::string& inName) const
 MidiAssignmentConfig MidiConfigManager::GetConfig(const std::string& inName, const ConfigList& inList) const
 {
     const int32_t index = FindConfigIndex(inName, inList);
-    return index >= 0 ? inList[static_cast<std::size_t>(index)] : mDefaultConfig;
+    return index >= 0 ? *inList[static_cast<std::size_t>(index)] : *GetSharedDefaultMidiConfig();
 }
 
 MidiAssignmentConfig MidiConfigManager::GetConfig(const std::string& inName) const
@@ -106,8 +288,8 @@ std::vector<std::string> MidiConfigManager::GetConfigNames() const
 {
     std::vector<std::string> names;
     names.reserve(mUserConfigs.size());
-    for (const MidiAssignmentConfig& config : mUserConfigs)
-        names.push_back(config.GetName());
+    for (const SharedMidiConfig& config : mUserConfigs)
+        names.push_back(config->GetName());
     return names;
 }
 
@@ -165,7 +347,7 @@ int32_t MidiConfigManager::FindConfigIndex(const std::string& inName, const Conf
     for (std::size_t i = 0; i < inList.size(); ++i)
     {
         // Compared without building a string: the stored name is NUL-terminated within its array.
-        const MidiAssignmentConfig& config = inList[i];
+        const MidiAssignmentConfig& config = *inList[i];
         if (inName.size() < MidiAssignmentConfig::kNameSize && config.mName[inName.size()] == '\0' &&
             std::memcmp(config.mName, inName.data(), inName.size()) == 0)
             return static_cast<int32_t>(i);
@@ -279,11 +461,11 @@ void MidiConfigManager::SetAccelerationMode(int32_t inMode)
 
 void MidiConfigManager::PublishCurrentConfigs()
 {
-    auto configs = std::make_unique<CurrentConfigs>();
     const int32_t user = FindConfigIndex(mCurrentUserConfigName, mUserConfigs);
-    configs->mUser = user >= 0 ? mUserConfigs[static_cast<std::size_t>(user)] : mDefaultConfig;
     const int32_t controller = FindConfigIndex(mCurrentControllerConfigName, mControllerConfigs);
-    configs->mController = controller >= 0 ? mControllerConfigs[static_cast<std::size_t>(controller)] : mDefaultConfig;
+    auto configs = std::make_unique<CurrentConfigs>(
+        user >= 0 ? mUserConfigs[static_cast<std::size_t>(user)] : GetSharedDefaultMidiConfig(),
+        controller >= 0 ? mControllerConfigs[static_cast<std::size_t>(controller)] : GetSharedDefaultMidiConfig());
     mRetired.reserve(mRetired.size() + 1);
     if (const CurrentConfigs* replaced = mPublished.exchange(configs.release(), std::memory_order_seq_cst))
         mRetired.push_back(replaced);
@@ -337,39 +519,54 @@ void MidiConfigManager::ResetTakeoverState(int32_t inMidiCC, int32_t inChannel)
 {
     const int32_t index = GetControllerIndex(inMidiCC, inChannel);
     if (index >= 0)
-        mResetGenerations[static_cast<std::size_t>(index)].fetch_add(1, std::memory_order_acq_rel);
+        mPendingResets[static_cast<std::size_t>(index) / 64].fetch_or(uint64_t{1} << (index % 64),
+                                                                      std::memory_order_acq_rel);
 }
 
 void MidiConfigManager::ApplyPendingResets(int32_t inIndex)
 {
     const auto index = static_cast<std::size_t>(inIndex);
-    // A reset of them all by the read path reaches each record when it is next read.
-    if (mResetEpochs[index] != mReaderResetEpoch)
-    {
-        mResetEpochs[index] = mReaderResetEpoch;
-        mTakeoverStates[index].Reset();
-    }
+    // A reset of them all, asked by either thread, reaches each state when it is next read.
     const uint32_t all = mResetAllGeneration.load(std::memory_order_acquire);
     if (all != mSeenResetAllGeneration)
     {
         mSeenResetAllGeneration = all;
-        for (std::size_t i = 0; i < mTakeoverStates.size(); ++i)
-        {
-            mTakeoverStates[i].Reset();
-            mSeenResetGenerations[i] = mResetGenerations[i].load(std::memory_order_acquire);
-        }
+        mStateKept.fill(0);
     }
-    const uint32_t one = mResetGenerations[index].load(std::memory_order_acquire);
-    if (one != mSeenResetGenerations[index])
+    if (!TestBit(mStateKept, index))
     {
-        mSeenResetGenerations[index] = one;
-        mTakeoverStates[index].Reset();
+        SetBit(mStateKept, index, true);
+        StoreTakeoverState(index, TakeoverState());
+    }
+    std::atomic<uint64_t>& pending = mPendingResets[index / 64];
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    if (pending.load(std::memory_order_acquire) & bit)
+    {
+        // Cleared before the reset: a request that comes in between is met by this reset.
+        pending.fetch_and(~bit, std::memory_order_acq_rel);
+        StoreTakeoverState(index, TakeoverState());
     }
 }
 
 void MidiConfigManager::ResetAllTakeoverStatesFromReader()
 {
-    ++mReaderResetEpoch;
+    mStateKept.fill(0);
+}
+
+TakeoverState MidiConfigManager::LoadTakeoverState(std::size_t inIndex) const
+{
+    TakeoverState state;
+    state.mLastControllerValue = mTakeoverValues[inIndex].mLastControllerValue;
+    state.mLastParamValue = mTakeoverValues[inIndex].mLastParamValue;
+    state.mHooked = TestBit(mHooked, inIndex) ? 1 : 0;
+    return state;
+}
+
+void MidiConfigManager::StoreTakeoverState(std::size_t inIndex, const TakeoverState& inState)
+{
+    mTakeoverValues[inIndex].mLastControllerValue = inState.mLastControllerValue;
+    mTakeoverValues[inIndex].mLastParamValue = inState.mLastParamValue;
+    SetBit(mHooked, inIndex, inState.mHooked == 1);
 }
 
 TakeoverState MidiConfigManager::GetTakeoverState(int32_t inMidiCC, int32_t inChannel)
@@ -378,7 +575,7 @@ TakeoverState MidiConfigManager::GetTakeoverState(int32_t inMidiCC, int32_t inCh
         return TakeoverState();
     const int32_t index = inMidiCC + inChannel * kNbControllers;
     ApplyPendingResets(index);
-    return mTakeoverStates[static_cast<std::size_t>(index)];
+    return LoadTakeoverState(static_cast<std::size_t>(index));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,113 +667,12 @@ bool MidiConfigManager::ComputeTakeoverValue(int32_t inMidiCC, int32_t inChannel
         return true;
     }
 
-    const float saved = ioParamValue;
-    float pv = ioParamValue;
     const int32_t index = inMidiCC + inChannel * kNbControllers;
     ApplyPendingResets(index);
-    TakeoverState& state = mTakeoverStates[static_cast<std::size_t>(index)];
-
-    // Moved by something else since this controller's last message: no longer hooked.
-    if (state.mHooked == 1 && state.mLastParamValue != pv)
-        state.Reset();
-
-    bool apply = false;
-    if (mode == kTakeoverNone)
-    {
-        pv = cv;
-        apply = true;
-    }
-    else if (mode == kTakeoverKnob)
-    {
-        const int32_t acceleration = mAcceleration.load(std::memory_order_relaxed);
-        if (!mKnownController.load(std::memory_order_relaxed) || acceleration == 0)
-        {
-            pv = cv;
-            apply = true;
-        }
-        else if (state.mLastControllerValue >= 0.0f)
-        {
-            // Movements add their whole distance from the anchor, with a gain.
-            float distance = cv - state.mLastControllerValue;
-            if (acceleration == 1)
-                distance = distance * 2.0f;
-            else if (acceleration == 2)
-                distance = distance * 4.0f;
-            const float value = state.mLastParamValue + distance;
-            if (value > 0.0f && value < 1.0f)
-            {
-                ioParamValue = value;
-                return true;
-            }
-            ioParamValue = Clamp01(value);
-            state.mLastControllerValue = -1.0f;
-            state.mLastParamValue = -1.0f;
-            return true;
-        }
-        // Otherwise this message only sets the anchor.
-    }
-    else if (state.mHooked == 1)
-    {
-        pv = cv;
-        apply = true;
-    }
-    else
-    {
-        const float diff = cv - pv;
-        if (std::fabs(diff) <= kMidiHookTolerance)
-        {
-            state.mHooked = 1;
-            pv = cv;
-            apply = true;
-        }
-        else if (cv == state.mLastControllerValue)
-        {
-        }
-        else if (mode == kTakeoverHook)
-        {
-            // The controller crossed the parameter value between the two messages.
-            if (state.mLastControllerValue >= 0.0f && !((state.mLastControllerValue - pv) * diff > 0.0f))
-            {
-                state.mHooked = 1;
-                pv = cv;
-                apply = true;
-            }
-        }
-        else if (mode == kTakeoverScale)
-        {
-            if (state.mLastControllerValue >= 0.0f)
-            {
-                const float move = cv - state.mLastControllerValue;
-                const float room = move > 0.0f ? 1.0f - pv : pv;
-                const float controllerRoom = move > 0.0f ? 1.0f - cv : cv;
-                float step = 0.0f;
-                if (controllerRoom == 0.0f)
-                    step = 0.0f;
-                else if (room > controllerRoom)
-                {
-                    step = std::fabs(move) * room / controllerRoom;
-                    if (step < kMidiScaleMinimumStep)
-                        step = kMidiScaleMinimumStep;
-                    step = move >= 0.0f ? step : -step;
-                }
-                else
-                    step = room / controllerRoom * move * 0.8f;
-                const float value = Clamp01(pv + step);
-                pv = value;
-                apply = true;
-                // The parameter reached or passed the controller.
-                if (!((cv - value) * diff > 0.0f))
-                {
-                    state.mHooked = 1;
-                    pv = cv;
-                }
-            }
-        }
-    }
-
-    state.mLastControllerValue = cv;
-    state.mLastParamValue = pv;
-    ioParamValue = apply ? pv : saved;
+    TakeoverState state = LoadTakeoverState(static_cast<std::size_t>(index));
+    const bool apply = RunTakeover(state, mode, mAcceleration.load(std::memory_order_relaxed),
+                                   mKnownController.load(std::memory_order_relaxed), cv, ioParamValue);
+    StoreTakeoverState(static_cast<std::size_t>(index), state);
     return apply;
 }
 

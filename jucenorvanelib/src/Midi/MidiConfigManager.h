@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -24,6 +25,17 @@ using ParamValidator = std::function<bool(int32_t)>;
 extern const char* const kMidiConfigDefaultName;       // "Default"
 extern const char* const kMidiConfigEmptyName;         // "Empty"
 extern const char* const kMidiConfigCurrentlyUsedName; // "Currently Used"
+
+// A config no one changes any more: the lists and the published snapshots of every manager of the
+// process hold the same object for the same content (see ShareMidiConfig). An edit makes a new one.
+using SharedMidiConfig = std::shared_ptr<const MidiAssignmentConfig>;
+
+// The shared config holding inConfig's content: one already held somewhere in the process when
+// there is one (name and entries equal), else a new one. Editing threads only: it may allocate
+// and takes a lock.
+SharedMidiConfig ShareMidiConfig(const MidiAssignmentConfig& inConfig);
+// The fresh config (no name, nothing assigned), one for the process.
+const SharedMidiConfig& GetSharedDefaultMidiConfig();
 
 // Appends one config per "midiconfig" child of inNode to ioConfigs. A "param" name is turned into
 // an identifier by inResolver (none: refused). With inValidator, an identifier it refuses is
@@ -46,12 +58,17 @@ void WriteMidiConfigNode(rapidxml::xml_document<char>* inDocument, rapidxml::xml
 // an immutable snapshot of the two current configs that every edit publishes whole, without lock
 // or allocation; snapshots replaced are freed by the editing thread once no read holds them.
 // Takeover resets asked by the editing thread are applied by the read path at its next call.
+// The configs themselves are immutable and shared with the other managers of the process that
+// hold the same content (every instance reads the same shipped files): an edit makes a new config,
+// the others keep theirs. The read path holds no reference count of its own, so a config is never
+// freed on it: the last owner to let go is an editing thread.
 class MidiConfigManager
 {
 public:
     using NameResolver = Norvane::JuceNorvaneLib::NameResolver;
     using ParamValidator = Norvane::JuceNorvaneLib::ParamValidator;
-    using ConfigList = std::vector<MidiAssignmentConfig>;
+    // Immutable and shared configs: storing or editing one replaces the list's pointer.
+    using ConfigList = std::vector<SharedMidiConfig>;
 
     // The file of MIDI configs: one is shipped in the instrument's resources folder (read only),
     // the user's own lies in "tmp" of the user folder (read after the shipped one, written when the
@@ -69,7 +86,7 @@ public:
     // Removes the user config of that name; when it was the current one, the config now at its
     // position (if any) becomes current.
     virtual void DeleteConfig(const std::string& inName);
-    // Copies inConfig over the config of that name in ioList, or appends a copy.
+    // Puts (a shared config of) inConfig in place of the config of that name in ioList, or appends it.
     virtual void SetConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, ConfigList& ioList);
     virtual void SaveConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, bool inIsController);
     virtual bool ConfigExists(const std::string& inName, const ConfigList& inList) const;
@@ -154,11 +171,20 @@ public:
     // The check of the parameter identifiers read from or written to files (none: every one kept).
     void SetParamValidator(const ParamValidator& inValidator) { mParamValidator = inValidator; }
 
-    // The two current configs as the read path sees them; immutable once published.
+    // The two current configs as the read path sees them; immutable once published. The snapshot
+    // holds its configs: they live as long as it does, whoever else drops them.
     struct CurrentConfigs
     {
-        MidiAssignmentConfig mUser;
-        MidiAssignmentConfig mController;
+        CurrentConfigs(SharedMidiConfig inUser, SharedMidiConfig inController)
+            : mUserOwner(std::move(inUser)), mControllerOwner(std::move(inController)), mUser(*mUserOwner),
+              mController(*mControllerOwner)
+        {
+        }
+
+        const SharedMidiConfig mUserOwner;
+        const SharedMidiConfig mControllerOwner;
+        const MidiAssignmentConfig& mUser;
+        const MidiAssignmentConfig& mController;
     };
     // Holds the published snapshot for the time of one read; the editing thread frees no snapshot
     // a reader holds. One reader at a time.
@@ -189,11 +215,14 @@ protected:
 private:
     friend class ConfigsReader;
 
-    // Publishes copies of the current configs for the read path and frees the snapshots no read holds.
+    // Publishes the current configs for the read path and frees the snapshots no read holds.
     void PublishCurrentConfigs();
     void ReclaimSnapshots();
-    // Applies the resets the editing thread asked for since the read path's last call.
+    // Applies the resets asked for since the read path's last call to that controller.
     void ApplyPendingResets(int32_t inIndex);
+    // The takeover state of a controller as stored, and back.
+    TakeoverState LoadTakeoverState(std::size_t inIndex) const;
+    void StoreTakeoverState(std::size_t inIndex, const TakeoverState& inState);
     // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.
     bool LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
     // A name no user config has: inName, then with "_1" appended, within 127 characters; empty
@@ -201,7 +230,6 @@ private:
     std::string MakeFreeUserConfigName(const std::string& inName) const;
 
     std::string mControllerName;
-    MidiAssignmentConfig mDefaultConfig;
     std::string mCurrentUserConfigName;
     ConfigList mUserConfigs;
     std::string mCurrentControllerConfigName;
@@ -209,15 +237,23 @@ private:
     std::atomic<int32_t> mDefaultTakeoverMode{kTakeoverNone};
     std::atomic<int32_t> mAcceleration{0};
     std::atomic<bool> mKnownController{false};
-    // Owned by the read path.
-    std::array<TakeoverState, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverStates;
-    std::array<uint32_t, MidiAssignmentConfig::kNbAssignableControllers> mSeenResetGenerations{};
+    // One bit per controller index.
+    static constexpr std::size_t kNbControllerWords = (MidiAssignmentConfig::kNbAssignableControllers + 63) / 64;
+    using ControllerBits = std::array<uint64_t, kNbControllerWords>;
+    struct TakeoverValues
+    {
+        float mLastControllerValue = -1.0f;
+        float mLastParamValue = -1.0f;
+    };
+    // Owned by the read path: the takeover states, their flags apart. A state whose bit of
+    // mStateKept is clear is reset when read: clearing them all resets every state at a constant cost.
+    std::array<TakeoverValues, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverValues;
+    ControllerBits mHooked{};
+    ControllerBits mStateKept{};
     uint32_t mSeenResetAllGeneration = 0;
-    // The read path's own resets of them all: a state whose epoch is behind is reset when read.
-    uint64_t mReaderResetEpoch = 0;
-    std::array<uint64_t, MidiAssignmentConfig::kNbAssignableControllers> mResetEpochs{};
-    // Written by the editing thread.
-    std::array<std::atomic<uint32_t>, MidiAssignmentConfig::kNbAssignableControllers> mResetGenerations;
+    // Written by the editing thread: the controllers whose state is to be reset, and a count of
+    // the resets of them all.
+    std::array<std::atomic<uint64_t>, kNbControllerWords> mPendingResets;
     std::atomic<uint32_t> mResetAllGeneration{0};
 
     ParamValidator mParamValidator;
