@@ -146,10 +146,12 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
         }
 
         float sampleRate = static_cast<float>(inSetup.sampleRate);
+        const uint32_t maxBlockSize = inSetup.maxSamplesPerBlock > 0 ? static_cast<uint32_t>(inSetup.maxSamplesPerBlock) : 0;
         if (mPlugInsMixer)
         {
             NLOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", inSetup.sampleRate);
             mPlugInsMixer->mSampleRate = sampleRate;
+            mPlugInsMixer->PrepareScratch(maxBlockSize, mPlugInsManager ? mPlugInsManager->GetNbSlots() : 0);
             if (mPlugInsManager)
                 mPlugInsManager->SetUpProcessing(&sampleRate);
         }
