@@ -163,6 +163,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
 
         if (!mProcessDataManager)
             return result;
+        mProcessDataManager->SetMaxBlockSize(maxBlockSize);
         for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
         {
             const size_t nbStreams = mProcessDataManager->GetNbFeedbackStreams(slot);
