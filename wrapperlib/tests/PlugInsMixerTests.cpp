@@ -147,6 +147,24 @@ TEST_F(PlugInsMixerTest, SlotsRenderLastToFirstIntoTheInputsOfSlotZero)
     EXPECT_FLOAT_EQ(mLeft[63], 0.125f + 0.5f);
 }
 
+// The set-up writes the scratch buffers ahead for the host's largest block only: a longer block
+// (up to 4096 samples) still mixes every sample, before and after a short one.
+TEST_F(PlugInsMixerTest, BlocksLongerThanTheSetUpsLargestMixWhole)
+{
+    Wire(true);
+    mMixer->PrepareScratch(64, mManager->GetNbSlots());
+    for (int32_t samples : {64, 4096, 100, 4096})
+    {
+        Steinberg::Vst::ProcessData data = Block(samples);
+        ASSERT_TRUE(mMixer->Process(data)) << samples;
+        for (size_t i = 0; i < mLeft.size(); ++i)
+        {
+            ASSERT_FLOAT_EQ(mLeft[i], 0.125f + 0.5f + 0.25f) << samples << " " << i;
+            ASSERT_FLOAT_EQ(mRight[i], 0.125f + 0.5f + 0.25f) << samples << " " << i;
+        }
+    }
+}
+
 TEST_F(PlugInsMixerTest, SingleSlotWritesTheHostOutputs)
 {
     Wire(false);

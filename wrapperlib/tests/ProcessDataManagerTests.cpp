@@ -572,6 +572,27 @@ TEST(ProcessDataHandles, FeedbackStreamsAreOfferedByHandle)
     EXPECT_EQ(InProcessHandles::Resolve<FeedbackStream>(pdm.GetFeedbackStreamHandle(0, 2)), &pdm.GetStorage().mFeedbackStreams[0][2]);
 }
 
+// The feedback buffers are written ahead for the host's largest block only; a longer host block
+// still hands every sample of the engine's feedback to the streams.
+TEST(ProcessDataHandles, FeedbackOfBlocksLongerThanTheSetUpsLargestReachesTheStreams)
+{
+    Bridge bridge;
+    ProcessDataManager& pdm = bridge.Pdm();
+    pdm.SetMaxBlockSize(64);
+    pdm.ResizeFeedbackStreams(0, 2, 48000.0f);
+    std::vector<float> samples(4096);
+    for (int32_t length : {64, 2048})
+    {
+        HostBlock block(length);
+        block.AddNote(true, 60, 1.0f, 0);
+        ASSERT_TRUE(block.Run(bridge)) << length;
+        for (uint32_t s = 0; s < 2; ++s)
+            EXPECT_EQ(InProcessHandles::Resolve<FeedbackStream>(pdm.GetFeedbackStreamHandle(0, s))->Read(samples.data(), 4096),
+                      static_cast<uint64_t>(length))
+                << length << " " << s;
+    }
+}
+
 namespace {
 
 // Mapping pages with one macro: "Macro" moves "Volume" by half its value from the base value.

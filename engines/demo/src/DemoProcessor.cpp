@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+#include <sys/mman.h>
+
 namespace Norvane::DemoEngine {
 
 namespace {
@@ -23,10 +25,34 @@ double SecondsSince(std::chrono::steady_clock::time_point inStart)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inStart).count();
 }
 
+constexpr size_t kPendingMidiBytes = sizeof(NorvaneMIDIPacket) * kMaxPendingMidi;
+static_assert(std::is_trivially_copyable_v<NorvaneMIDIPacket> && std::is_trivially_destructible_v<NorvaneMIDIPacket>,
+              "packets are copied into pages that start as zero bytes");
+
+// Zeroed pages, untouched until written. The first kPreparedPendingMidi packets are written here
+// (set-up), so that the audio thread finds them in memory.
+NorvaneMIDIPacket* MapPendingMidi()
+{
+    void* pages = ::mmap(nullptr, kPendingMidiBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* packets = static_cast<NorvaneMIDIPacket*>(pages);
+    for (int i = 0; i < kPreparedPendingMidi; ++i)
+        new (packets + i) NorvaneMIDIPacket();
+    return packets;
+}
+
 } // namespace
 
+void DemoProcessor::PendingMidiPages::operator()(NorvaneMIDIPacket* inPackets) const
+{
+    if (inPackets != nullptr)
+        ::munmap(inPackets, kPendingMidiBytes);
+}
+
 DemoProcessor::DemoProcessor()
-    : mSynth(std::make_unique<DemoSynth>(static_cast<int>(kFeedbackStreams), static_cast<int>(kLatency)))
+    : mSynth(std::make_unique<DemoSynth>(static_cast<int>(kFeedbackStreams), static_cast<int>(kLatency))),
+      mPendingMidi(MapPendingMidi())
 {
     mOwnInfo.mParameterNumber = kParamCount + 1; // and the body sample
     mOwnInfo.mOutputChannels = kOutputChannels;
@@ -267,12 +293,12 @@ bool DemoProcessor::ProcessEngineBlock(NorvaneProcessData* ioData, bool inWithSi
     int position = 0;
     for (;;)
     {
-        while (m < mPendingMidiCount && ClampTimestamp(mPendingMidi[m].mTimestamp, sampleCount) <= position)
-            mSynth->HandleMidi(mPendingMidi[m++]);
+        while (m < mPendingMidiCount && ClampTimestamp(mPendingMidi.get()[m].mTimestamp, sampleCount) <= position)
+            mSynth->HandleMidi(mPendingMidi.get()[m++]);
         if (position >= sampleCount)
             break;
         const int next =
-            m < mPendingMidiCount ? ClampTimestamp(mPendingMidi[m].mTimestamp, sampleCount) : sampleCount;
+            m < mPendingMidiCount ? ClampTimestamp(mPendingMidi.get()[m].mTimestamp, sampleCount) : sampleCount;
         mSynth->Render(block, position, next);
         position = next;
     }
@@ -285,7 +311,7 @@ bool DemoProcessor::ProcessMidiEvent(const NorvaneMIDIPacket* inPacket)
 {
     if (inPacket == nullptr || mPendingMidiCount >= kMaxPendingMidi)
         return false;
-    mPendingMidi[mPendingMidiCount++] = *inPacket;
+    mPendingMidi.get()[mPendingMidiCount++] = *inPacket;
     return true;
 }
 

@@ -48,6 +48,9 @@ constexpr uint32_t kOutputChannels = 2;
 constexpr uint32_t kInputChannels = BRISQUEL_DEMO_INPUT_CHANNELS;
 static_assert(kInputChannels == 0 || kInputChannels == 4, "no inputs, or the two other slots' stereo outputs");
 constexpr int kMaxPendingMidi = 4096;
+// The MIDI events of one engine block are queued in pages taken straight from the system, of which
+// only the first is written ahead: the others cost memory only in a block that has more events.
+constexpr int kPreparedPendingMidi = 256;
 
 static_assert(kInterfaceVersion >= 1 && kInterfaceVersion <= 5, "interface versions 1 to 5");
 static_assert(kFeedbackStreams <= 2, "at most two feedback streams");
@@ -100,7 +103,11 @@ private:
     std::unique_ptr<DemoSynth> mSynth;
     ProcessorInfo mOwnInfo;
     bool mInitialized = false;
-    NorvaneMIDIPacket mPendingMidi[kMaxPendingMidi];
+    struct PendingMidiPages
+    {
+        void operator()(NorvaneMIDIPacket* inPackets) const;
+    };
+    std::unique_ptr<NorvaneMIDIPacket, PendingMidiPages> mPendingMidi;
     int mPendingMidiCount = 0;
     ParameterPacket mOutputParams[kParamCount];
     BodySampleLoader mBodyLoader;

@@ -20,6 +20,11 @@ bool IsDown(float inNorm) { return inNorm >= 0.5f; }
 DemoSynth::DemoSynth(int inFeedbackStreams, int inLatency)
     : mFeedbackStreams(std::max(inFeedbackStreams, 0)), mLatency(std::clamp(inLatency, 0, kMaxLatency))
 {
+    if (mLatency > 0)
+    {
+        for (auto& channel : mDelay)
+            channel.reset(new float[mLatency + 1]);
+    }
     for (int i = 0; i < kParamCount; ++i)
     {
         mValues[i].store(kParamSpecs[i].mDefault, std::memory_order_relaxed);
@@ -45,8 +50,11 @@ void DemoSynth::Reset()
     KillAllVoices();
     mEqualizer.Clear();
     mReverb.Clear();
-    for (auto& channel : mDelay)
-        std::fill(channel, channel + mLatency + 1, 0.0f);
+    if (mLatency > 0)
+    {
+        for (auto& channel : mDelay)
+            std::fill(channel.get(), channel.get() + mLatency + 1, 0.0f);
+    }
     mDelayPosition = 0;
     for (auto& channel : mBodyHistory)
         std::fill(std::begin(channel), std::end(channel), 0.0f);
@@ -394,7 +402,8 @@ void DemoSynth::Render(const Block& inBlock, int inStart, int inEnd)
 }
 
 // The body's response to the strings, blended with them. The history is kept without an impulse
-// too, so that one set later starts from what was played.
+// too, so that one set later starts from what was played. The taps run from the newest sample back
+// to the ring's start, then on from its end, in the order of a straight run.
 void DemoSynth::ApplyBody(float* ioLeft, float* ioRight, int inCount)
 {
     constexpr int mask = kBodyHistory - 1;
@@ -403,15 +412,18 @@ void DemoSynth::ApplyBody(float* ioLeft, float* ioRight, int inCount)
     const int tapCount = mBody != nullptr ? static_cast<int>(mBody->mTaps.size()) : 0;
     for (int i = 0; i < inCount; ++i)
     {
+        const int direct = std::min(tapCount, mBodyPosition + 1);
         for (int c = 0; c < 2; ++c)
         {
             float* history = mBodyHistory[c];
             history[mBodyPosition] = channels[c][i];
-            history[mBodyPosition + kBodyHistory] = channels[c][i];
-            const float* newest = history + mBodyPosition + kBodyHistory;
+            const float* newest = history + mBodyPosition;
+            const int wrapped = mBodyPosition + kBodyHistory; // where newest[-k] lies past the start
             float sum = 0.0f;
-            for (int k = 0; k < tapCount; ++k)
+            for (int k = 0; k < direct; ++k)
                 sum += taps[k] * newest[-k];
+            for (int k = direct; k < tapCount; ++k)
+                sum += taps[k] * history[wrapped - k];
             channels[c][i] += kBodyMix * sum;
         }
         mBodyPosition = (mBodyPosition + 1) & mask;

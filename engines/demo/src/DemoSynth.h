@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Norvane::DemoEngine {
 
@@ -127,11 +128,12 @@ private:
     static constexpr float kBodyMix = 0.5f;
     static_assert(kBodyHistory >= BodyImpulse::kMaxTaps, "the history holds every tap");
     const BodyImpulse* mBody = nullptr;
-    float mBodyHistory[2][2 * kBodyHistory] = {}; // each sample twice: the taps read one run
+    float mBodyHistory[2][kBodyHistory] = {}; // a ring: the taps read up to its start, then from its end
     int mBodyPosition = 0;
 
-    // A ring of mLatency + 1 samples per channel; the rest is never written (Reset clears the ring).
-    float mDelay[2][kMaxLatency + 1];
+    // A ring of mLatency + 1 samples per channel, taken at construction (none without latency);
+    // Reset clears it.
+    std::unique_ptr<float[]> mDelay[2];
     int mDelayPosition = 0;
 
     float mBlockPeak = 0.0f;

@@ -24,9 +24,43 @@ float NextRandom(uint32_t& ioSeed)
     return static_cast<float>(ioSeed >> 8) * (1.0f / 16777216.0f);
 }
 
+// Partial n of a stiff string sits at n f0 sqrt(1 + B n^2).
+float PartialFrequency(int inPartial, float inF0, float inInharmonicity)
+{
+    return inPartial * inF0 * std::sqrt(1.0f + inInharmonicity * inPartial * inPartial);
+}
+
 } // namespace
 
-void PianoVoice::SetDecay(int inOscillator, float inT60Seconds)
+PianoVoice::Strings PianoVoice::StringsOf(int inKey, float inTuningHz, float inSampleRate)
+{
+    Strings strings;
+    strings.mF0 = inTuningHz * std::exp2((inKey - 69) / 12.0f);
+    strings.mNyquistGuard = std::min(0.45f * inSampleRate, 18000.0f);
+    // B grows towards the treble.
+    strings.mInharmonicity = std::clamp(0.0004f * std::exp2((inKey - 60) / 14.0f), 0.00002f, 0.01f);
+    strings.mDetune = std::exp2(StringDetuneCents(inKey) / 1200.0f);
+    return strings;
+}
+
+void PianoVoice::Turn(const Strings& inStrings, int inOscillator, float& outCos, float& outSin) const
+{
+    if (inOscillator >= mOscillators)
+    {
+        outCos = 1.0f;
+        outSin = 0.0f;
+        return;
+    }
+    const int partial = inOscillator / kStrings;
+    const float fn = mAboveRange ? inStrings.mNyquistGuard * 0.9f
+                                 : PartialFrequency(partial + 1, inStrings.mF0, inStrings.mInharmonicity);
+    const float freq = inOscillator % kStrings == 0 ? fn : fn * inStrings.mDetune;
+    const float omega = 2.0f * kPi * freq / mSampleRate;
+    outCos = std::cos(omega);
+    outSin = std::sin(omega);
+}
+
+void PianoVoice::SetDecay(int inOscillator, float inT60Seconds, float inCos, float inSin)
 {
     const int g = inOscillator / 4;
     const int lane = inOscillator % 4;
@@ -35,8 +69,16 @@ void PianoVoice::SetDecay(int inOscillator, float inT60Seconds)
     mShortestT60 = std::min(mShortestT60, t60);
     mLoudSamples = 0;
     const float shrink = std::exp(-kLn1000 / (t60 * mSampleRate));
-    mRotRe[g][lane] = shrink * mCos[inOscillator];
-    mRotIm[g][lane] = shrink * mSin[inOscillator];
+    mRotRe[g][lane] = shrink * inCos;
+    mRotIm[g][lane] = shrink * inSin;
+}
+
+void PianoVoice::SetDecay(const Strings& inStrings, int inOscillator, float inT60Seconds)
+{
+    float cosine = 1.0f;
+    float sine = 0.0f;
+    Turn(inStrings, inOscillator, cosine, sine);
+    SetDecay(inOscillator, inT60Seconds, cosine, sine);
 }
 
 void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettings& inSettings, uint64_t inAge)
@@ -51,18 +93,18 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
     const float v = std::clamp(inVelocity, 0.0f, 1.0f);
     const float bright = std::clamp(inSettings.mBrightness, -1.0f, 1.0f);
     const float soft = inSettings.mSoftPedal ? 1.0f : 0.0f;
-    const float f0 = inSettings.mTuningHz * std::exp2((key - 69) / 12.0f);
-    const float nyquistGuard = std::min(0.45f * mSampleRate, 18000.0f);
-
-    // Stiff strings: partial n sits at n f0 sqrt(1 + B n^2), B growing towards the treble.
-    const float inharmonicity = std::clamp(0.0004f * std::exp2((key - 60) / 14.0f), 0.00002f, 0.01f);
+    mKey = key;
+    mTuningHz = inSettings.mTuningHz;
+    const Strings strings = StringsOf(key, mTuningHz, mSampleRate);
+    const float f0 = strings.mF0;
+    const float nyquistGuard = strings.mNyquistGuard;
     // Spectral slope: hard and bright strokes keep more of the upper partials.
     const float slope = std::clamp(1.9f - 1.1f * v - 0.7f * bright + 0.35f * soft, 0.45f, 3.0f);
     // Loudness over about 34 dB of velocity; the soft pedal takes some away.
     const float amplitude = 0.45f * std::pow(10.0f, -34.0f * (1.0f - v) / 20.0f) * (1.0f - 0.3f * soft);
     // Ring time: lower strings ring longer.
     const float ringTime = std::clamp(inSettings.mDecaySeconds * std::exp2(-(key - 60) / 18.0f), 0.2f, 60.0f);
-    const float detune = std::exp2(StringDetuneCents(key) / 1200.0f);
+    const float detune = strings.mDetune;
 
     float partialAmp[kMaxPartials];
     float partialFreq[kMaxPartials];
@@ -70,7 +112,7 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
     float energy = 0.0f;
     for (int n = 1; n <= kMaxPartials; ++n)
     {
-        const float fn = n * f0 * std::sqrt(1.0f + inharmonicity * n * n);
+        const float fn = PartialFrequency(n, f0, strings.mInharmonicity);
         if (fn * detune >= nyquistGuard)
             break;
         // The hammer strikes at 12% of the string, which weakens the partials with a node there.
@@ -81,7 +123,8 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
         energy += a * a;
         ++partials;
     }
-    if (partials == 0)
+    mAboveRange = partials == 0;
+    if (mAboveRange)
     {
         // A key above the audible range: keep a single quiet partial below the guard.
         partialAmp[0] = 1.0f;
@@ -92,6 +135,7 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
     const float scale = amplitude / std::sqrt(energy);
 
     const int oscillators = partials * kStrings;
+    mOscillators = oscillators;
     mGroupCount = (oscillators + 3) / 4;
     mShortestT60 = 60.0f;
     for (int g = 0; g < mGroupCount; ++g)
@@ -110,10 +154,9 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
         for (int s = 0; s < kStrings; ++s)
         {
             const int k = p * kStrings + s;
-            const float freq = s == 0 ? fn : fn * detune;
-            const float omega = 2.0f * kPi * freq / mSampleRate;
-            mCos[k] = std::cos(omega);
-            mSin[k] = std::sin(omega);
+            float cosine = 1.0f;
+            float sine = 0.0f;
+            Turn(strings, k, cosine, sine);
             // The first string carries the prompt sound, the second the long aftersound. Phases are
             // scattered so that the partials do not all peak together.
             const float amp = scale * partialAmp[p] * (s == 0 ? 0.68f : 0.32f);
@@ -122,15 +165,13 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
             mIm[k / 4][k % 4] = amp * std::sin(phase);
             const float floor = inSettings.mSustainLevel * amp;
             mSustainFloor[k] = floor * floor;
-            SetDecay(k, s == 0 ? 0.5f * t60 : 1.5f * t60);
+            SetDecay(k, s == 0 ? 0.5f * t60 : 1.5f * t60, cosine, sine);
         }
     }
     mSustainPending = inSettings.mSustainLevel > 0.0f;
     for (int k = oscillators; k < mGroupCount * 4; ++k)
     {
         mSustainFloor[k] = 0.0f;
-        mCos[k] = 1.0f;
-        mSin[k] = 0.0f;
         mT60[k] = 0.0f;
     }
 
@@ -163,11 +204,12 @@ void PianoVoice::Start(int inNote, int inKey, float inVelocity, const NoteSettin
 
 void PianoVoice::Release(float inReleaseSeconds)
 {
+    const Strings strings = StringsOf(mKey, mTuningHz, mSampleRate);
     const int oscillators = mGroupCount * 4;
     for (int k = 0; k < oscillators; ++k)
     {
         if (mT60[k] > inReleaseSeconds)
-            SetDecay(k, inReleaseSeconds);
+            SetDecay(strings, k, inReleaseSeconds);
     }
 }
 
@@ -237,6 +279,9 @@ void PianoVoice::Render(float* ioLeft, float* ioRight, int inCount)
 
 void PianoVoice::HoldAtSustainLevel()
 {
+    // Worked out once an oscillator comes down to its level, which most segments do not see.
+    Strings strings;
+    bool haveStrings = false;
     bool pending = false;
     for (int k = 0; k < mGroupCount * 4; ++k)
     {
@@ -245,7 +290,12 @@ void PianoVoice::HoldAtSustainLevel()
         const float re = mRe[k / 4][k % 4];
         const float im = mIm[k / 4][k % 4];
         if (re * re + im * im <= mSustainFloor[k])
-            SetDecay(k, kHeldT60);
+        {
+            if (!haveStrings)
+                strings = StringsOf(mKey, mTuningHz, mSampleRate);
+            haveStrings = true;
+            SetDecay(strings, k, kHeldT60);
+        }
         else
             pending = true;
     }

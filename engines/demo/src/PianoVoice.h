@@ -81,7 +81,21 @@ public:
 private:
     typedef float Vec4 __attribute__((vector_size(16)));
 
-    void SetDecay(int inOscillator, float inT60Seconds);
+    // What the oscillators' turning is made of, from the key, the tuning and the rate: kept out of
+    // the voice (160 voices of 48 oscillators) and worked out again when a decay changes.
+    struct Strings
+    {
+        float mF0 = 0.0f;
+        float mInharmonicity = 0.0f;
+        float mDetune = 1.0f;
+        float mNyquistGuard = 0.0f;
+    };
+    static Strings StringsOf(int inKey, float inTuningHz, float inSampleRate);
+    // The per-sample turn of an oscillator without its decay (cos, sin of its angular step); an
+    // oscillator past the partials stands still.
+    void Turn(const Strings& inStrings, int inOscillator, float& outCos, float& outSin) const;
+    void SetDecay(int inOscillator, float inT60Seconds, float inCos, float inSin);
+    void SetDecay(const Strings& inStrings, int inOscillator, float inT60Seconds);
     // How many samples the voice stays above kSilence, at least, from an estimated level: nothing
     // decays faster than mShortestT60, and an estimate can be up to sqrt(2) above the partials'
     // amplitudes (|re| + |im|) plus the hammer noise cut at its floor. A factor 4 covers both.
@@ -93,14 +107,16 @@ private:
     Vec4 mIm[kGroups];
     Vec4 mRotRe[kGroups]; // per-sample rotation including the decay
     Vec4 mRotIm[kGroups];
-    float mCos[kMaxOscillators] = {};
-    float mSin[kMaxOscillators] = {};
     float mT60[kMaxOscillators] = {}; // current decay time of each oscillator, seconds
     // The squared amplitude each oscillator stops decaying at while held (0: none), and whether
     // any oscillator still decays towards its level.
     float mSustainFloor[kMaxOscillators] = {};
     bool mSustainPending = false;
     int mGroupCount = 0;
+    int mOscillators = 0;
+    int mKey = 0;
+    float mTuningHz = 440.0f;
+    bool mAboveRange = false; // a single quiet partial below the guard: no partial of the key fits
     float mShortestT60 = 0.001f; // of the oscillators and the hammer noise, seconds
     int mLoudSamples = 0;        // samples still known to be loud; negative: estimate again
 

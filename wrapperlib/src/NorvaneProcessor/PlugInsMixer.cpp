@@ -9,6 +9,7 @@
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -32,17 +33,28 @@ uint64_t ReadTimeStampCounter()
 
 PlugInsMixer::PlugInsMixer()
 {
-    // The scratch buffers are cleared for the block's length before each use: left untouched,
-    // they cost no memory while the instrument has a single slot.
+    // The scratch buffers are cleared for the block's length before each use.
+    mScratch.Allocate(static_cast<size_t>(kNbScratchSlots) * 2 * kMaxBlockSize);
     for (uint32_t slot = 0; slot < kNbScratchSlots; ++slot)
     {
-        mScratchOutputTables[slot][0] = mScratch[slot][0];
-        mScratchOutputTables[slot][1] = mScratch[slot][1];
+        mScratchOutputTables[slot][0] = Scratch(slot, 0);
+        mScratchOutputTables[slot][1] = Scratch(slot, 1);
     }
     mLoadPacket.mParamId = kCpuParamId;
     mLoadPacket.mTimestamp = 0;
     mLoadPacket.mValue = 0.0f;
     mMicrosecondsPerTick = kMicrosecondsPerTick;
+}
+
+void PlugInsMixer::PrepareScratch(uint32_t inMaxBlockSize, uint32_t inNbSlots)
+{
+    const size_t length = std::min(inMaxBlockSize, kMaxBlockSize);
+    const uint32_t nbSlots = std::min(inNbSlots, PlugInsManager::kMaxSlots);
+    for (uint32_t slot = 1; slot < nbSlots && slot <= kNbScratchSlots; ++slot)
+    {
+        std::memset(Scratch(slot - 1, 0), 0, length * sizeof(float));
+        std::memset(Scratch(slot - 1, 1), 0, length * sizeof(float));
+    }
 }
 
 bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
@@ -61,8 +73,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
     const uint32_t nbSlots = std::min(mPlugInsManager->GetNbSlots(), PlugInsManager::kMaxSlots);
     for (uint32_t slot = 1; slot < nbSlots; ++slot)
     {
-        std::memset(mScratch[slot - 1][0], 0, length * sizeof(float));
-        std::memset(mScratch[slot - 1][1], 0, length * sizeof(float));
+        std::memset(Scratch(slot - 1, 0), 0, length * sizeof(float));
+        std::memset(Scratch(slot - 1, 1), 0, length * sizeof(float));
     }
 
     // Every slot's handler is held for the whole block: the queue manager may reach the handlers
@@ -120,8 +132,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& ioData)
             record.mInputChannelCount = static_cast<int32_t>(2 * (nbSlots - 1));
             for (uint32_t source = 1; source < nbSlots; ++source)
             {
-                mInputTable[2 * (source - 1)] = mScratch[source - 1][0];
-                mInputTable[2 * (source - 1) + 1] = mScratch[source - 1][1];
+                mInputTable[2 * (source - 1)] = Scratch(source - 1, 0);
+                mInputTable[2 * (source - 1) + 1] = Scratch(source - 1, 1);
             }
             record.mInputs = mInputTable;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvaneProcessor/NorvanePackets.h"
+#include "NorvaneProcessor/ZeroPageArray.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -42,6 +43,11 @@ public:
     void SetPlugInsManager(PlugInsManager* inManager) { mPlugInsManager = inManager; }
     void SetProcessor(BaseProcessor* inProcessor) { mProcessor = inProcessor; }
 
+    // Set-up (never while a block is processed): writes the first inMaxBlockSize samples of the
+    // scratch buffers of slots 1 .. inNbSlots - 1, so that blocks up to the host's largest find
+    // them in memory. Longer blocks, up to 4096 samples, are processed all the same.
+    void PrepareScratch(uint32_t inMaxBlockSize, uint32_t inNbSlots);
+
     // One host block. False when the mixer is not wired or the block is longer than 4096 samples.
     bool Process(Steinberg::Vst::ProcessData& ioData);
 
@@ -58,7 +64,11 @@ private:
     PlugInsManager* mPlugInsManager = nullptr;
     BaseProcessor* mProcessor = nullptr;
 
-    float mScratch[kNbScratchSlots][2][kMaxBlockSize];
+    float* Scratch(uint32_t inSlot, uint32_t inChannel) { return mScratch.data() + (2 * inSlot + inChannel) * kMaxBlockSize; }
+
+    // kNbScratchSlots x 2 channels x kMaxBlockSize samples, in pages that cost memory only once
+    // written: nothing while the instrument has a single slot.
+    ZeroPageArray<float> mScratch;
     float* mOutputTable[2] = {nullptr, nullptr};
     float* mInputTable[4] = {nullptr, nullptr, nullptr, nullptr};
     float* mAuxTable[2] = {nullptr, nullptr};

@@ -320,12 +320,20 @@ void ProcessDataManager::ResizeFeedbackStreams(uint32_t inSlotId, uint32_t inNbS
     for (FeedbackStream& stream : streams)
         stream.SetSampleRate(inSampleRate);
 
-    std::vector<std::unique_ptr<float[]>>& buffers = mFeedbackBuffers[inSlotId];
+    std::vector<std::unique_ptr<ZeroPageArray<float>>>& buffers = mFeedbackBuffers[inSlotId];
     while (buffers.size() < inNbStreams)
-        buffers.push_back(std::make_unique<float[]>(kFeedbackBufferSize));
+    {
+        auto buffer = std::make_unique<ZeroPageArray<float>>();
+        buffer->Allocate(kFeedbackBufferSize);
+        buffers.push_back(std::move(buffer));
+    }
+    const size_t prepared = std::min<size_t>(mMaxBlockSize, kFeedbackBufferSize);
     mFeedbackTables[inSlotId].assign(inNbStreams, nullptr);
     for (uint32_t i = 0; i < inNbStreams; ++i)
-        mFeedbackTables[inSlotId][i] = buffers[i].get();
+    {
+        std::fill_n(buffers[i]->data(), prepared, 0.0f);
+        mFeedbackTables[inSlotId][i] = buffers[i]->data();
+    }
 
     for (FeedbackStream& stream : streams)
         mFeedbackStreamHandles[inSlotId].push_back(InProcessHandles::Register(&stream));

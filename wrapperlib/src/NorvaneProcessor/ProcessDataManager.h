@@ -4,6 +4,7 @@
 #include "NorvaneProcessor/NorvanePackets.h"
 #include "NorvaneProcessor/NorvaneProcessData.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
+#include "NorvaneProcessor/ZeroPageArray.h"
 #include "Params/ParamMappingMgr.h"
 #include "juce/MessageThreadTimer.h"
 
@@ -91,7 +92,12 @@ public:
 
     // Set-up thread, while the slot does not process: one feedback stream per engine stream, sized
     // for the rate. Every stream gets a new in-process handle; the previous handles stop resolving.
+    // The feedback buffers hold host blocks of up to 4096 samples; the first samples of each, as
+    // many as the host's largest block (SetMaxBlockSize, 0 until then), are written here so that the
+    // audio thread finds them in memory.
     void ResizeFeedbackStreams(uint32_t inSlotId, uint32_t inNbStreams, float inSampleRate);
+    // Set-up thread, before the streams are resized for a set-up: the host's largest block.
+    void SetMaxBlockSize(uint32_t inMaxBlockSize) { mMaxBlockSize = inMaxBlockSize; }
     size_t GetNbFeedbackStreams(uint32_t inSlotId) const;
     // The handle under which a feedback stream can be resolved (InProcessHandles); 0 when none.
     uint64_t GetFeedbackStreamHandle(uint32_t inSlotId, uint32_t inStreamIndex) const;
@@ -215,8 +221,10 @@ private:
     ParameterPacket mNoteDisplay[kNbNotes];
     uint8_t mNoteRecords[kNbQueueSlots][kNbNotes];
 
-    // Host-block feedback buffers handed to the engines: per slot, one buffer per stream.
-    std::vector<std::unique_ptr<float[]>> mFeedbackBuffers[kNbQueueSlots];
+    // Host-block feedback buffers handed to the engines: per slot, one buffer per stream, in pages
+    // that cost memory only once written.
+    std::vector<std::unique_ptr<ZeroPageArray<float>>> mFeedbackBuffers[kNbQueueSlots];
+    uint32_t mMaxBlockSize = 0;
     std::vector<float*> mFeedbackTables[kNbQueueSlots];
     std::vector<uint64_t> mFeedbackStreamHandles[kNbQueueSlots];
 

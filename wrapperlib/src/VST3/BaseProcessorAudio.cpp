@@ -146,10 +146,12 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
         }
 
         float sampleRate = static_cast<float>(inSetup.sampleRate);
+        const uint32_t maxBlockSize = inSetup.maxSamplesPerBlock > 0 ? static_cast<uint32_t>(inSetup.maxSamplesPerBlock) : 0;
         if (mPlugInsMixer)
         {
             NLOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", inSetup.sampleRate);
             mPlugInsMixer->mSampleRate = sampleRate;
+            mPlugInsMixer->PrepareScratch(maxBlockSize, mPlugInsManager ? mPlugInsManager->GetNbSlots() : 0);
             if (mPlugInsManager)
                 mPlugInsManager->SetUpProcessing(&sampleRate);
         }
@@ -161,6 +163,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
 
         if (!mProcessDataManager)
             return result;
+        mProcessDataManager->SetMaxBlockSize(maxBlockSize);
         for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
         {
             const size_t nbStreams = mProcessDataManager->GetNbFeedbackStreams(slot);
