@@ -1,0 +1,67 @@
+// The MIDI-CC helper table: a host thread writes and reads the helpers' values and asks for their
+// info while another thread gives helpers their objects, as when a listener joins during playback.
+// Under ThreadSanitizer (scripts/tsan.sh) this shows any data race on the table; in the normal build
+// it checks that every read sees a whole value and that a helper never has two objects.
+#include "Params/MidiCCHelperTable.h"
+#include "Params/ParamDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using Norvane::WrapperLib::kNbMIDICCHelperParams;
+using Norvane::WrapperLib::MidiCCHelperTable;
+using Norvane::WrapperLib::ParamDescriptor;
+using Norvane::WrapperLib::ParamValue;
+using Norvane::WrapperLib::VstParam;
+
+TEST(MidiCCHelperRace, HostWritesAndReadsWhileHelpersGetTheirObjects)
+{
+    constexpr uint32_t kFirst = 54;
+    ParamDescriptor descriptor;
+    descriptor.mName = descriptor.mDisplayName = "MIDI CC helper 0 [1]";
+    MidiCCHelperTable table;
+    table.Reset(0, kFirst,
+                Steinberg::owned(new VstParam(kFirst, false, descriptor.mName, "", -1.0f,
+                                              ParamDescriptor::kVstMidiCCHelper, {}, 0, descriptor.mMapping)));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread host([&] {
+        for (int round = 0; !done.load(std::memory_order_acquire); ++round)
+            for (uint32_t index = kFirst; index < kFirst + kNbMIDICCHelperParams; index += 7)
+            {
+                const double value = round % 2 == 0 ? 0.25 : 0.75;
+                if (VstParam* object = table.FindObject(index))
+                {
+                    object->setNormalized(value);
+                    continue;
+                }
+                table.SetNormalized(index, value);
+                const double read = table.GetNormalized(index);
+                if (read != 0.0 && read != 0.25 && read != 0.75)
+                    ++torn;
+                if (table.GetInfo(index).id != index)
+                    ++torn;
+            }
+    });
+    std::vector<VstParam*> made;
+    for (uint32_t index = kFirst; index < kFirst + kNbMIDICCHelperParams; index += 7)
+        made.push_back(table.MakeObject(index, &descriptor));
+    done.store(true, std::memory_order_release);
+    host.join();
+
+    EXPECT_EQ(torn.load(), 0);
+    size_t position = 0;
+    for (uint32_t index = kFirst; index < kFirst + kNbMIDICCHelperParams; index += 7)
+    {
+        ASSERT_NE(made[position], nullptr);
+        EXPECT_EQ(table.FindObject(index), made[position]);
+        EXPECT_EQ(table.MakeObject(index, &descriptor), made[position]);
+        const double value = made[position++]->getNormalized();
+        EXPECT_TRUE(value == 0.0 || value == 0.25 || value == 0.75) << value;
+    }
+    EXPECT_EQ(table.CountObjects(), made.size());
+}
