@@ -1,7 +1,8 @@
 // The MIDI-CC helper table: a host thread writes and reads the helpers' values and asks for their
 // info while another thread gives helpers their objects, as when a listener joins during playback.
 // Under ThreadSanitizer (scripts/tsan.sh) this shows any data race on the table; in the normal build
-// it checks that every read sees a whole value and that a helper never has two objects.
+// it checks that every read sees a whole value, that a helper never has two objects and that no
+// write of the host is lost to an object made at the same moment.
 #include "Params/MidiCCHelperTable.h"
 #include "Params/ParamDescriptor.h"
 
@@ -29,19 +30,19 @@ TEST(MidiCCHelperRace, HostWritesAndReadsWhileHelpersGetTheirObjects)
 
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
+    // The host's last write to each helper (written by the host thread, read after it ends).
+    std::vector<double> last(kNbMIDICCHelperParams, 0.0);
     std::thread host([&] {
         for (int round = 0; !done.load(std::memory_order_acquire); ++round)
             for (uint32_t index = kFirst; index < kFirst + kNbMIDICCHelperParams; index += 7)
             {
-                const double value = round % 2 == 0 ? 0.25 : 0.75;
-                if (VstParam* object = table.FindObject(index))
-                {
-                    object->setNormalized(value);
-                    continue;
-                }
+                // A new value each round, so that a write lost to an object made meanwhile shows.
+                const double value = static_cast<double>(round % 1000 + 1) / 1001.0;
+                last[index - kFirst] = value;
+                // As the controller writes a helper: through the table, which passes it on.
                 table.SetNormalized(index, value);
                 const double read = table.GetNormalized(index);
-                if (read != 0.0 && read != 0.25 && read != 0.75)
+                if (!(read >= 0.0 && read <= 1.0))
                     ++torn;
                 if (table.GetInfo(index).id != index)
                     ++torn;
@@ -60,8 +61,9 @@ TEST(MidiCCHelperRace, HostWritesAndReadsWhileHelpersGetTheirObjects)
         ASSERT_NE(made[position], nullptr);
         EXPECT_EQ(table.FindObject(index), made[position]);
         EXPECT_EQ(table.MakeObject(index, &descriptor), made[position]);
-        const double value = made[position++]->getNormalized();
-        EXPECT_TRUE(value == 0.0 || value == 0.25 || value == 0.75) << value;
+        // The object holds the host's last write, also one that reached the table while the
+        // object was being made.
+        EXPECT_EQ(made[position++]->getNormalized(), last[index - kFirst]) << index;
     }
     EXPECT_EQ(table.CountObjects(), made.size());
 }

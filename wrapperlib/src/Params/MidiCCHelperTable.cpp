@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::WrapperLib {
 
@@ -67,6 +68,17 @@ VstParam* MidiCCHelperTable::MakeObject(uint32_t inIndex, const void* inTextsKey
         return expected; // another thread's object came first; this one was never shared
     // The record holds a reference of its own from now on.
     made->addRef();
+    // A write that reached the table between the seed and the publication missed the object, and
+    // a write from now on reaches both (table first): take the table's value until it holds still.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (double value = record.mNormalized.load(std::memory_order_seq_cst);;)
+    {
+        made->setNormalized(value);
+        const double now = record.mNormalized.load(std::memory_order_seq_cst);
+        if (std::memcmp(&now, &value, sizeof value) == 0)
+            break;
+        value = now;
+    }
     return made.get();
 }
 
@@ -108,11 +120,16 @@ double MidiCCHelperTable::GetNormalized(uint32_t inIndex) const
 bool MidiCCHelperTable::SetNormalized(uint32_t inIndex, double inValue)
 {
     const double value = inValue > 1.0 ? 1.0 : inValue < 0.0 ? 0.0 : inValue;
-    std::atomic<double>& stored = mRecords[inIndex - GetFirstIndex()].mNormalized;
-    if (value == stored.load(std::memory_order_relaxed))
-        return false;
-    stored.store(value, std::memory_order_relaxed);
-    return true;
+    Record& record = mRecords[inIndex - GetFirstIndex()];
+    const bool changed = !(value == record.mNormalized.load(std::memory_order_relaxed));
+    if (changed)
+        record.mNormalized.store(value, std::memory_order_seq_cst);
+    // The helper's object, if it has one (or one made meanwhile, which may have taken the value
+    // from before this write), is given the value and answers.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (VstParam* object = record.mObject.load(std::memory_order_seq_cst))
+        return object->setNormalized(value);
+    return changed;
 }
 
 void MidiCCHelperTable::ApplyValue(uint32_t inIndex, float inValue, uint32_t inOrigin)
@@ -121,7 +138,14 @@ void MidiCCHelperTable::ApplyValue(uint32_t inIndex, float inValue, uint32_t inO
     if (std::isnan(value))
         return;
     if (inOrigin == 0 || inOrigin == 1)
-        mRecords[inIndex - GetFirstIndex()].mNormalized.store(std::clamp(value, 0.0, 1.0), std::memory_order_relaxed);
+    {
+        Record& record = mRecords[inIndex - GetFirstIndex()];
+        const double held = std::clamp(value, 0.0, 1.0);
+        record.mNormalized.store(held, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (VstParam* object = record.mObject.load(std::memory_order_seq_cst))
+            object->OnValueSet(ParamValue(inValue), inOrigin);
+    }
     else
         SetNormalized(inIndex, value);
 }

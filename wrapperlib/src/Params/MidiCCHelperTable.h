@@ -21,11 +21,11 @@ namespace Norvane::WrapperLib {
 // A helper that some part of the plug-in needs as an object (a listener, a rename) is given one on
 // demand (MakeObject), seeded with the table's value; from then on that object answers for it.
 //
-// Threads: values are atomics, read and written from any thread without a lock; a value the host
-// writes while the helper's object is being made may miss the object (a helper gets one only
-// when the plug-in asks, never on the host's writes). Reset runs on the thread that builds the
-// slot; the prototypes and objects it replaces stay alive until the table goes, since a host
-// thread may still be reading one.
+// Threads: values are atomics, read and written from any thread without a lock. A value written
+// to the table while the helper's object is being made reaches the object too: writes go to the
+// table first, then to the object if there is one, and a new object takes the table's value again
+// once published. Reset runs on the thread that builds the slot; the prototypes and objects it
+// replaces stay alive until the table goes, since a host thread may still be reading one.
 class MidiCCHelperTable
 {
 public:
@@ -62,9 +62,10 @@ public:
     Steinberg::Vst::ParameterInfo GetInfo(uint32_t inIndex) const;
     double GetNormalized(uint32_t inIndex) const;
     // As VstParam::setNormalized (without a change notification: a helper without an object has
-    // no dependents); true when the value changed.
+    // no dependents); true when the value changed. An object made meanwhile is given the value too.
     bool SetNormalized(uint32_t inIndex, double inValue);
-    // As VstParam::OnValueSet: a value given by the plug-in with its origin.
+    // As VstParam::OnValueSet: a value given by the plug-in with its origin (an object made
+    // meanwhile is given it too).
     void ApplyValue(uint32_t inIndex, float inValue, uint32_t inOrigin);
 
 private:

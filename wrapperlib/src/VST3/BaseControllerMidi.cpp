@@ -184,10 +184,13 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID inId)
 
 void BaseController::SetHelperNormalized(Vst::ParamID inId, double inValue)
 {
-    if (VstParam* helper = FindHostParameter(inId))
+    // A helper of the table is written through the table, which passes the value on to the
+    // helper's object when it has one: an object being made at this moment then misses nothing.
+    SlotRecord& slot = mSlots[0];
+    if (inId < slot.mVstParameters.size() && !slot.mVstParameters[inId] && slot.mMidiCCHelpers.Contains(inId))
+        slot.mMidiCCHelpers.SetNormalized(inId, inValue);
+    else if (VstParam* helper = FindHostParameter(inId))
         helper->setNormalized(inValue);
-    else if (MidiCCHelperTable* helpers = FindHostTableHelper(inId))
-        helpers->SetNormalized(inId, inValue);
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::ParamValue inValue)
