@@ -7,6 +7,7 @@
 #include "Params/IParamListener.h"
 #include "Params/IParamManager.h"
 #include "Params/IParametersModifier.h"
+#include "Params/MidiCCHelperTable.h"
 #include "Params/ParamMappingMgr.h"
 #include "Params/Preferences.h"
 #include "Params/VstParam.h"
@@ -97,8 +98,10 @@ public:
         std::string mGuiInstrumentName;
         // Position = index of the parameter within the slot.
         std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
-        // Slot 0's are the host parameters, an identifier being its index.
+        // Slot 0's are the host parameters, an identifier being its index. A MIDI-CC helper has no
+        // entry (null) while the helper table answers for it.
         std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
+        MidiCCHelperTable mMidiCCHelpers;
         std::vector<std::unique_ptr<IParamAction>> mParamActions;
         std::unique_ptr<SamplesManager> mSamplesManager;
         Preferences mPreferences;
@@ -618,8 +621,19 @@ private:
 
     // The parameter object of an identifier, or null, without any log.
     BaseParameter* FindParameter(uint32_t inParamId);
-    // The host parameter of an identifier the host uses (slot 0's), or null, without any log.
+    // The host parameter of an identifier the host uses (slot 0's), or null, without any log; a
+    // MIDI-CC helper's only when it was given an object.
     VstParam* FindHostParameter(Steinberg::Vst::ParamID inId) const;
+    // The helper table of the slot when it answers for the identifier (a MIDI-CC helper without an
+    // object), else null; outIndex is the index in the slot.
+    MidiCCHelperTable* FindTableHelper(uint32_t inParamId, uint32_t& outIndex) const;
+    // The same for an identifier the host uses.
+    MidiCCHelperTable* FindHostTableHelper(Steinberg::Vst::ParamID inId) const;
+    // What converts a host parameter's values and texts: its object, or for a helper without one
+    // the helper table's prototype; null for an unknown identifier.
+    const VstParam* FindHostConverter(Steinberg::Vst::ParamID inId) const;
+    // A MIDI-CC helper's value as setNormalized stores it.
+    void SetHelperNormalized(Steinberg::Vst::ParamID inId, double inValue);
     // The name-to-identifier function of a slot for the action creators.
     IParamAction::NameResolver MakeNameResolver(uint32_t inSlotId);
     // One element of an actions file.

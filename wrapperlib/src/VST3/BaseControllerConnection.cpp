@@ -232,6 +232,18 @@ bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::J
 
 void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin)
 {
+    // A MIDI-CC helper without an object takes the value as its object would; it has no listeners.
+    uint32_t helperIndex = 0;
+    if (MidiCCHelperTable* helpers = FindTableHelper(inParamId, helperIndex))
+    {
+        if (!FitsDescriptor(mDescProxy.GetDescriptorFromParamId(inParamId), inValue))
+        {
+            NLOG("internal", kLogError, "value refused: it does not fit the parameter ", NLOG_WATCH(inParamId));
+            return;
+        }
+        helpers->ApplyValue(helperIndex, inValue.GetFloat(), inOrigin);
+        return;
+    }
     BaseParameter* parameter = GetParameter(inParamId);
     if (!parameter)
         return;

@@ -176,8 +176,21 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID inId)
         CLog::GetInstance()->LogAssert("parameters", "This id is Not a vst ParamId", NLOG_FILE, __LINE__);
         return 0.0;
     }
-    const VstParam* parameter = FindHostParameter(inId);
-    return parameter ? static_cast<double>(static_cast<float>(parameter->getNormalized())) : 0.0;
+    if (const VstParam* parameter = FindHostParameter(inId))
+        return static_cast<double>(static_cast<float>(parameter->getNormalized()));
+    const MidiCCHelperTable* helpers = FindHostTableHelper(inId);
+    return helpers ? static_cast<double>(static_cast<float>(helpers->GetNormalized(inId))) : 0.0;
+}
+
+void BaseController::SetHelperNormalized(Vst::ParamID inId, double inValue)
+{
+    // A helper of the table is written through the table, which passes the value on to the
+    // helper's object when it has one: an object being made at this moment then misses nothing.
+    SlotRecord& slot = mSlots[0];
+    if (inId < slot.mVstParameters.size() && !slot.mVstParameters[inId] && slot.mMidiCCHelpers.Contains(inId))
+        slot.mMidiCCHelpers.SetNormalized(inId, inValue);
+    else if (VstParam* helper = FindHostParameter(inId))
+        helper->setNormalized(inValue);
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::ParamValue inValue)
@@ -242,8 +255,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
 
 tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue)
 {
-    if (VstParam* helper = FindHostParameter(inHelperId))
-        helper->setNormalized(inValue);
+    SetHelperNormalized(inHelperId, inValue);
     const auto number = static_cast<int32_t>((inHelperId - inFirstHelper) % kNbMidiCCPerChannel);
     const auto channel = static_cast<int32_t>((inHelperId - inFirstHelper) / kNbMidiCCPerChannel);
     const float value = static_cast<float>(inValue);
@@ -284,8 +296,7 @@ tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t in
     GetReservedControlParamId(ReservedControlParamIndex("Browse Preset"), browsePreset, 0);
     GetReservedControlParamId(ReservedControlParamIndex("Browse Filter"), browseFilter, 0);
     if (assigned == browsePreset || assigned == browseFilter)
-        if (VstParam* helper = FindHostParameter(inHelperId))
-            helper->setNormalized(0.5);
+        SetHelperNormalized(inHelperId, 0.5);
 
     float target = minimum + (maximum - minimum) * value;
     if (takeover == 3)

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "FileTools.h"
 #include "Params/InstrumentIds.h"
+#include "Params/MidiCCHelperNames.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Resources.h"
 #include "VST3/ReservedParamNames.h"
@@ -32,6 +33,30 @@ using Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
 
 constexpr const char* kAaxWrapperHostName = "Norvane AAX Wrapper";
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
+bool SameMapping(const Norvane::MappingTools::Mapping& inLeft, const Norvane::MappingTools::Mapping& inRight)
+{
+    return inLeft.mMin == inRight.mMin && inLeft.mMax == inRight.mMax && inLeft.mPrecision == inRight.mPrecision &&
+           inLeft.mPrecisionFinetune == inRight.mPrecisionFinetune && inLeft.mCurve == inRight.mCurve &&
+           inLeft.mFlipped == inRight.mFlipped;
+}
+
+float DefaultOf(const ParamDescriptor& inDescriptor)
+{
+    return inDescriptor.mDefaultValue.IsFloat() ? inDescriptor.mDefaultValue.GetFloat() : 0.0f;
+}
+
+// Whether a helper's object would answer the host as the first helper's does, but for its
+// identifier and its name, which must be the one its place gives it.
+bool IsAlikeHelper(const ParamDescriptor& inHelper, const ParamDescriptor& inFirst, uint32_t inOffset)
+{
+    uint32_t offset = 0;
+    return !inHelper.mName.empty() && ParseMIDICCHelperName(inHelper.mDisplayName, offset) && offset == inOffset &&
+           inHelper.mIsDiscrete == inFirst.mIsDiscrete && inHelper.mUnit == inFirst.mUnit &&
+           inHelper.mItemTexts == inFirst.mItemTexts && inHelper.mVstFlags == inFirst.mVstFlags &&
+           inHelper.mVstUnitId == inFirst.mVstUnitId && DefaultOf(inHelper) == DefaultOf(inFirst) &&
+           SameMapping(inHelper.mMapping, inFirst.mMapping);
+}
 
 std::string NodeName(const rapidxml::xml_node<char>* inNode)
 {
@@ -79,13 +104,42 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
 
     const bool isAaxWrapper = mHostName == kAaxWrapperHostName;
     const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
+
+    // The MIDI-CC helpers are answered by the slot's helper table rather than by an object each
+    // (2,080 of them in an instance), all but any that would not answer as the first one does.
+    uint32_t firstHelper = MidiCCHelperTable::kNone;
+    Steinberg::IPtr<VstParam> helperPrototype;
+    if (nbVst >= kNbMIDICCHelperParams) // else the slot may have no descriptors at all
+    {
+        const uint32_t first = mDescProxy.GetInstrumentParamDesc(inSlotId).mFirstMIDIHelper;
+        if (first != MidiCCHelperTable::kNone && first <= nbVst && nbVst - first >= kNbMIDICCHelperParams)
+        {
+            firstHelper = first;
+            const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, first);
+            helperPrototype = Steinberg::owned(new VstParam(
+                MakeParamId(inSlotId, first), descriptor.mIsDiscrete,
+                SharedParamTexts(&descriptor, descriptor.mDisplayName, descriptor.mUnit, descriptor.mItemTexts),
+                DefaultOf(descriptor), descriptor.mVstFlags, descriptor.mVstUnitId, descriptor.mMapping));
+        }
+    }
+    slot.mMidiCCHelpers.Reset(inSlotId, firstHelper, helperPrototype);
+    const ParamDescriptor* firstHelperDescriptor =
+        helperPrototype ? &mDescProxy.GetDescriptorFromSlot(inSlotId, firstHelper) : nullptr;
+
     slot.mVstParameters.reserve(nbVst);
     for (uint32_t index = 0; index < nbVst; ++index)
     {
         const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index);
         if (descriptor.mName.empty())
             NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
-        float defaultValue = descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
+        if (firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index) &&
+            IsAlikeHelper(descriptor, *firstHelperDescriptor, index - firstHelper) &&
+            !(inSlotId == 0 && isAaxWrapper && mInitialPreset.mFloatMap.count(descriptor.mName) != 0))
+        {
+            slot.mVstParameters.emplace_back();
+            continue;
+        }
+        float defaultValue = DefaultOf(descriptor);
         if (inSlotId == 0 && isAaxWrapper)
         {
             const auto found = mInitialPreset.mFloatMap.find(descriptor.mName);
@@ -126,13 +180,50 @@ BaseParameter* BaseController::FindParameter(uint32_t inParamId)
     SlotRecord& slot = mSlots[slotId];
     if (InternalParamIds::IsInternalParam(inParamId))
         return index < slot.mInternalParameters.size() ? slot.mInternalParameters[index].get() : nullptr;
-    return index < slot.mVstParameters.size() ? slot.mVstParameters[index].get() : nullptr;
+    if (index >= slot.mVstParameters.size())
+        return nullptr;
+    if (VstParam* parameter = slot.mVstParameters[index].get())
+        return parameter;
+    // A MIDI-CC helper asked for as an object gets one, which answers for it from then on.
+    return slot.mMidiCCHelpers.MakeObject(index, &mDescProxy.GetDescriptorFromSlot(slotId, index));
 }
 
 VstParam* BaseController::FindHostParameter(Steinberg::Vst::ParamID inId) const
 {
     const auto& hostParameters = mSlots[0].mVstParameters;
-    return inId < hostParameters.size() ? hostParameters[inId].get() : nullptr;
+    if (inId >= hostParameters.size())
+        return nullptr;
+    if (VstParam* parameter = hostParameters[inId].get())
+        return parameter;
+    return mSlots[0].mMidiCCHelpers.FindObject(inId);
+}
+
+MidiCCHelperTable* BaseController::FindTableHelper(uint32_t inParamId, uint32_t& outIndex) const
+{
+    const uint32_t slotId = GetSlotOfParamId(inParamId);
+    outIndex = GetIndexInSlot(inParamId);
+    if (InternalParamIds::IsInternalParam(inParamId) || slotId >= kNbSlots)
+        return nullptr;
+    const SlotRecord& slot = mSlots[slotId];
+    if (outIndex >= slot.mVstParameters.size() || slot.mVstParameters[outIndex] ||
+        !slot.mMidiCCHelpers.Contains(outIndex) || slot.mMidiCCHelpers.FindObject(outIndex))
+        return nullptr;
+    // The table is safe to use from any thread.
+    return const_cast<MidiCCHelperTable*>(&slot.mMidiCCHelpers);
+}
+
+MidiCCHelperTable* BaseController::FindHostTableHelper(Steinberg::Vst::ParamID inId) const
+{
+    uint32_t index = 0;
+    return inId < mSlots[0].mVstParameters.size() ? FindTableHelper(inId, index) : nullptr;
+}
+
+const VstParam* BaseController::FindHostConverter(Steinberg::Vst::ParamID inId) const
+{
+    if (const VstParam* parameter = FindHostParameter(inId))
+        return parameter;
+    const MidiCCHelperTable* helpers = FindHostTableHelper(inId);
+    return helpers ? &helpers->GetPrototype() : nullptr;
 }
 
 Steinberg::int32 PLUGIN_API BaseController::getParameterCount()
@@ -153,10 +244,15 @@ Steinberg::tresult BaseController::getParameterInfoByTag(Steinberg::Vst::ParamID
 {
     try
     {
-        const VstParam* parameter = FindHostParameter(inId);
-        if (!parameter)
+        if (const VstParam* parameter = FindHostParameter(inId))
+        {
+            outInfo = parameter->getInfo();
+            return Steinberg::kResultTrue;
+        }
+        const MidiCCHelperTable* helpers = FindHostTableHelper(inId);
+        if (!helpers)
             return Steinberg::kResultFalse;
-        outInfo = parameter->getInfo();
+        outInfo = helpers->GetInfo(inId);
         return Steinberg::kResultTrue;
     }
     catch (...) // the texts' conversion could not allocate
@@ -171,7 +267,7 @@ Steinberg::tresult PLUGIN_API BaseController::getParamStringByValue(Steinberg::V
 {
     try
     {
-        const VstParam* parameter = FindHostParameter(inId);
+        const VstParam* parameter = FindHostConverter(inId);
         if (!parameter || !outString)
             return Steinberg::kResultFalse;
         parameter->toString(inValue, outString);
@@ -189,7 +285,7 @@ Steinberg::tresult PLUGIN_API BaseController::getParamValueByString(Steinberg::V
 {
     try
     {
-        const VstParam* parameter = FindHostParameter(inId);
+        const VstParam* parameter = FindHostConverter(inId);
         return parameter && parameter->fromString(inString, outValue) ? Steinberg::kResultTrue
                                                                        : Steinberg::kResultFalse;
     }
@@ -202,14 +298,14 @@ Steinberg::tresult PLUGIN_API BaseController::getParamValueByString(Steinberg::V
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Steinberg::Vst::ParamID inId,
                                                                              Steinberg::Vst::ParamValue inValue)
 {
-    const VstParam* parameter = FindHostParameter(inId);
+    const VstParam* parameter = FindHostConverter(inId);
     return parameter ? parameter->toPlain(inValue) : inValue;
 }
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Steinberg::Vst::ParamID inId,
                                                                              Steinberg::Vst::ParamValue inPlain)
 {
-    const VstParam* parameter = FindHostParameter(inId);
+    const VstParam* parameter = FindHostConverter(inId);
     return parameter ? parameter->toNormalized(inPlain) : inPlain;
 }
 
@@ -247,6 +343,10 @@ uint32_t BaseController::RefreshSlotParams(uint32_t inSlotId)
     auto refresh = [this, inSlotId](uint32_t inLocalId) {
         const uint32_t id = MakeParamId(inSlotId, inLocalId);
         if (mDescProxy.GetDescriptorFromParamId(id).HasFlag(ParamDescriptor::kIgnoreOnLoad))
+            return;
+        // A helper without an object has no listeners to tell.
+        uint32_t index = 0;
+        if (FindTableHelper(id, index))
             return;
         if (BaseParameter* parameter = GetParameter(id))
             parameter->NotifyListeners(ParamChangeOrigin::kProgram);

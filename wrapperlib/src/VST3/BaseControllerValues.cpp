@@ -503,8 +503,13 @@ bool BaseController::DumpParamNames(uint32_t inSlotId)
         return true;
     const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
     for (uint32_t index = 0; index < nbVst; ++index)
-        if (BaseParameter* parameter = GetParameter(MakeParamId(inSlotId, index)))
+    {
+        uint32_t helperIndex = 0;
+        if (const MidiCCHelperTable* helpers = FindTableHelper(MakeParamId(inSlotId, index), helperIndex))
+            file << "[VST] " << helpers->GetName(helperIndex) << "\n";
+        else if (BaseParameter* parameter = GetParameter(MakeParamId(inSlotId, index)))
             file << "[VST] " << parameter->GetName() << "\n";
+    }
     for (const auto& parameter : mSlots[inSlotId].mInternalParameters)
         if (parameter)
             file << "[Internal] " << parameter->GetName() << "\n";
