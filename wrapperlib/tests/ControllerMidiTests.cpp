@@ -73,18 +73,6 @@ Record ReadRecord(const std::vector<uint8_t>& inData)
     return record;
 }
 
-class RecordingListener : public IParamListener
-{
-public:
-    void ParamChangedNotification(uint32_t, const ParamValue* inValue, uint32_t inOrigin) override
-    {
-        mValues.push_back(FloatOf(inValue));
-        mOrigins.push_back(inOrigin);
-    }
-    std::vector<float> mValues;
-    std::vector<uint32_t> mOrigins;
-};
-
 class ControllerMidi : public ::testing::Test
 {
 protected:
@@ -383,7 +371,7 @@ TEST_F(ControllerMidi, HookTakeOverOnlyShowsGhostsUntilTheControllerMeetsThePara
     SetTakeoverMode(74, 0, Norvane::JuceNorvaneLib::kTakeoverHook);
     mController->SetParamFromX(ParamChangeOrigin::kProgram, mBrightness, ParamValue(0.5f));
     mHost.Handler().Clear();
-    RecordingListener listener;
+    ValueRecorder listener;
     mController->GetParameter(mBrightness)->AddListener(&listener);
 
     for (double value : {0.1, 0.2, 0.3})

@@ -132,6 +132,19 @@ private:
 
 float FloatOf(const ParamValue* inValue);
 
+// A parameter listener that keeps the values (FloatOf) and origins it hears, in order.
+class ValueRecorder : public IParamListener
+{
+public:
+    void ParamChangedNotification(uint32_t, const ParamValue* inValue, uint32_t inOrigin) override
+    {
+        mValues.push_back(FloatOf(inValue));
+        mOrigins.push_back(inOrigin);
+    }
+    std::vector<float> mValues;
+    std::vector<uint32_t> mOrigins;
+};
+
 // The calls of one kind that the component handler received, in order.
 std::vector<Norvane::TestHost::ComponentHandler::Edit> EditsOfKind(const Norvane::TestHost::ComponentHandler& inHandler,
                                                                    Norvane::TestHost::ComponentHandler::Kind inKind);

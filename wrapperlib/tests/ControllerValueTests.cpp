@@ -33,18 +33,6 @@ const char* const kExtraParams = R"(
 		<param name="Blob" datasize="8" variablesize="1" transmittedtoprocessor="0" />
 		<param name="Shade" processor_paramname="DONT_TRANSMIT_TO_ENGINE" savedinpreffile="1" optimizesave="1" defaultvalnorm="0.25" />)";
 
-class RecordingListener : public IParamListener
-{
-public:
-    void ParamChangedNotification(uint32_t, const ParamValue* inValue, uint32_t inOrigin) override
-    {
-        mValues.push_back(FloatOf(inValue));
-        mOrigins.push_back(inOrigin);
-    }
-    std::vector<float> mValues;
-    std::vector<uint32_t> mOrigins;
-};
-
 ParamValue DataValue(size_t inSize, uint8_t inFill = 0x5A)
 {
     std::vector<uint8_t> bytes(inSize, inFill);
@@ -200,7 +188,7 @@ TEST(HardwareDisplayLines, TwoLinesOfAtMostSixteenCharacters)
 
 TEST_F(ControllerValues, ValuesThatDoNotFitTheParameterAreRefused)
 {
-    RecordingListener listener;
+    ValueRecorder listener;
     mController->GetParameter(kAssignmentChanged)->AddListener(&listener);
     EXPECT_FALSE(mController->SetParamFromX(9, kAssignmentChanged, DataValue(25)));
     EXPECT_FALSE(mController->SetParamFromX(9, kAssignmentChanged, ParamValue(0.5f)));
@@ -215,7 +203,7 @@ TEST_F(ControllerValues, GhostValuesAreShownNotStored)
 {
     const uint32_t volume = IdOf("Volume");
     const float before = mController->GetVstParameterValue(volume);
-    RecordingListener listener;
+    ValueRecorder listener;
     mController->GetParameter(volume)->AddListener(&listener);
     EXPECT_FALSE(mController->SetParamFromX(6, volume, ParamValue(0.125f)));
     ASSERT_EQ(listener.mValues.size(), 1u);

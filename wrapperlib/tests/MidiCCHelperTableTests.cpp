@@ -67,18 +67,6 @@ void ExpectSameInfo(const Vst::ParameterInfo& inActual, const Vst::ParameterInfo
     EXPECT_EQ(inActual.flags, inExpected.flags);
 }
 
-class RecordingListener : public IParamListener
-{
-public:
-    void ParamChangedNotification(uint32_t, const ParamValue* inValue, uint32_t inOrigin) override
-    {
-        mValues.push_back(inValue && inValue->IsFloat() ? inValue->GetFloat() : -100.0f);
-        mOrigins.push_back(inOrigin);
-    }
-    std::vector<float> mValues;
-    std::vector<uint32_t> mOrigins;
-};
-
 class MidiCCHelpers : public ::testing::Test
 {
 protected:
@@ -247,7 +235,7 @@ TEST_F(MidiCCHelpers, AHelperAskedForAsAnObjectGetsOneThatTakesOverItsValueAndAn
 
     // From now on the object is the helper: host writes and the plug-in's values reach it, and its
     // listeners hear of the latter.
-    RecordingListener listener;
+    ValueRecorder listener;
     mController->RegisterParamListener(id, &listener);
     ASSERT_EQ(mController->setParamNormalized(id, 0.25), kResultOk);
     mHost.Pump();
