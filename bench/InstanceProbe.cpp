@@ -6,7 +6,8 @@
 //       processed, in milliseconds ("total_ms", and the steps).
 //   instance-probe memory <bundle.vst3> <instances>
 //       resident memory after one instance and after <instances>, each made as a host makes it
-//       and one block processed ("per_extra_kb"), and the time to make one more ("create_ms").
+//       and one block processed ("per_extra_kb"), and the time to make one more ("create_ms");
+//       the same memory once the instances' background work has ended ("settled_" values).
 //   instance-probe idle <bundle.vst3> <seconds>
 //       the process's CPU time while one instance (initialised, connected, processing set up but
 //       never called, no editor) sits idle for <seconds> after a second of settling
@@ -180,6 +181,23 @@ int MeasureLoad(const std::string& inBundle)
     return 0;
 }
 
+// Resident memory once the instances' background work has ended (a new instance brings its
+// preset database up to date on a task of its own): sampled every 100 ms until it holds still for
+// half a second, or 15 seconds have passed.
+long SettledResidentKilobytes()
+{
+    long last = ResidentKilobytes();
+    int still = 0;
+    for (int sample = 0; sample < 150 && still < 5; ++sample)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = ResidentKilobytes();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 int MeasureMemory(const std::string& inBundle, int inInstances)
 {
     std::shared_ptr<Module> module = LoadModule(inBundle);
@@ -191,6 +209,7 @@ int MeasureMemory(const std::string& inBundle, int inInstances)
     if (!instances.back())
         return 1;
     const long first = ResidentKilobytes();
+    const long firstSettled = SettledResidentKilobytes();
     double createMs = 0.0;
     for (int i = 1; i < inInstances; ++i)
     {
@@ -201,8 +220,11 @@ int MeasureMemory(const std::string& inBundle, int inInstances)
             return 1;
     }
     const long all = ResidentKilobytes();
+    const long allSettled = SettledResidentKilobytes();
     std::printf("first_kb %ld\nall_kb %ld\nper_extra_kb %.1f\ncreate_ms %.3f\n", first, all,
                 static_cast<double>(all - first) / (inInstances - 1), createMs / (inInstances - 1));
+    std::printf("settled_first_kb %ld\nsettled_all_kb %ld\nsettled_per_extra_kb %.1f\n", firstSettled, allSettled,
+                static_cast<double>(allSettled - firstSettled) / (inInstances - 1));
     std::fflush(stdout);
     instances.clear();
     return 0;

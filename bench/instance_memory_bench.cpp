@@ -1,6 +1,8 @@
 // Memory per extra instance: ten instances made in one fresh process (the instance probe), each
 // initialised, connected, set up for processing and one block processed; "per_extra_kb" is the
-// growth of the resident memory from the first to the tenth instance divided by nine, and the
+// growth of the resident memory from the first to the tenth instance divided by nine, measured
+// right after the instances were made, and "settled_per_extra_kb" the same once their background
+// work (each brings the preset database up to date) has ended and the memory holds still. The
 // time is the mean time to make one more instance. The test host's fixture plug-in is measured
 // the same way, as it is and with the product's number of parameters (the instrument-sized
 // fixture).
@@ -19,34 +21,45 @@ void InstanceMemory(benchmark::State& ioState, const std::string& inBundle)
 {
     BenchProbe::Run("load " + inBundle); // warm-up: first start
     double perExtra = 0.0;
+    double settled = 0.0;
     for (auto _ : ioState)
     {
         const auto values =
             BenchProbe::Run("memory " + inBundle + " " + std::to_string(kInstances));
         perExtra += values.at("per_extra_kb");
+        settled += values.at("settled_per_extra_kb");
         ioState.SetIterationTime(values.at("create_ms") / 1000.0);
     }
     ioState.counters["per_extra_kb"] = perExtra / static_cast<double>(ioState.iterations());
+    ioState.counters["settled_per_extra_kb"] = settled / static_cast<double>(ioState.iterations());
 }
 
 // The product and the instrument-sized fixture measured in turn: "ratio" is the mean product's
-// growth per instance over the mean fixture's.
+// growth per instance over the mean fixture's, "settled_ratio" the same once both held still.
 void InstanceMemoryRatio(benchmark::State& ioState)
 {
     const auto [product, reference] = BenchProbe::ProductAndInstrumentFixture();
     double productKb = 0.0;
     double referenceKb = 0.0;
+    double productSettledKb = 0.0;
+    double referenceSettledKb = 0.0;
     for (auto _ : ioState)
     {
         const auto values = BenchProbe::Run("memory " + product + " " + std::to_string(kInstances));
+        const auto referenceValues = BenchProbe::Run("memory " + reference + " " + std::to_string(kInstances));
         productKb += values.at("per_extra_kb");
-        referenceKb += BenchProbe::Run("memory " + reference + " " + std::to_string(kInstances)).at("per_extra_kb");
+        referenceKb += referenceValues.at("per_extra_kb");
+        productSettledKb += values.at("settled_per_extra_kb");
+        referenceSettledKb += referenceValues.at("settled_per_extra_kb");
         ioState.SetIterationTime(values.at("create_ms") / 1000.0);
     }
     const double n = static_cast<double>(ioState.iterations());
     ioState.counters["product_kb"] = productKb / n;
     ioState.counters["instrument_fixture_kb"] = referenceKb / n;
     ioState.counters["ratio"] = referenceKb > 0.0 ? productKb / referenceKb : 0.0;
+    ioState.counters["settled_product_kb"] = productSettledKb / n;
+    ioState.counters["settled_instrument_fixture_kb"] = referenceSettledKb / n;
+    ioState.counters["settled_ratio"] = referenceSettledKb > 0.0 ? productSettledKb / referenceSettledKb : 0.0;
 }
 
 } // namespace

@@ -150,6 +150,37 @@ TEST(DatabaseAccess, OpensInWalModeRunsBoundStatementsAndReportsFailuresAsCodes)
     EXPECT_EQ(Text(database, "SELECT COUNT(*) FROM t"), "3");
 }
 
+TEST(DatabaseAccess, AConnectionGivesBackItsCachedPagesOutsideTransactionsAndStillReads)
+{
+    TemporaryFolder folder;
+    Database database(folder.Path() + "/db.db3");
+    ASSERT_TRUE(database.IsUsable());
+    ASSERT_EQ(database.execute("CREATE TABLE t (a TEXT)"), 0);
+    {
+        Transaction transaction(database);
+        for (int row = 0; row < 400; ++row)
+            ASSERT_EQ(database.execute("INSERT INTO t (a) VALUES (?)", {std::string(200, 'a' + row % 26)}), 0);
+        ASSERT_TRUE(transaction.Commit());
+    }
+    ASSERT_EQ(Text(database, "SELECT COUNT(*) FROM t WHERE a LIKE 'b%'"), "16");
+    const int64_t filled = database.GetCacheBytes();
+    ASSERT_GT(filled, 32 * 1024);
+
+    // Inside a transaction the pages stay: the transaction's reads and writes go on with them.
+    {
+        Transaction transaction(database);
+        database.ReleaseMemory();
+        EXPECT_EQ(database.GetCacheBytes(), filled);
+    }
+    database.ReleaseMemory();
+    EXPECT_LT(database.GetCacheBytes(), filled / 2);
+    EXPECT_EQ(Text(database, "SELECT COUNT(*) FROM t WHERE a LIKE 'b%'"), "16");
+
+    Database unusable("");
+    unusable.ReleaseMemory();
+    EXPECT_EQ(unusable.GetCacheBytes(), 0);
+}
+
 TEST(DatabaseAccess, WithoutALibraryOrPathEveryStatementAnswersUnusable)
 {
     TemporaryFolder folder;

@@ -20,6 +20,7 @@ bool IsDown(float inNorm) { return inNorm >= 0.5f; }
 DemoSynth::DemoSynth(int inFeedbackStreams, int inLatency)
     : mFeedbackStreams(std::max(inFeedbackStreams, 0)), mLatency(std::clamp(inLatency, 0, kMaxLatency))
 {
+    mVoices.Allocate(kVoicePool);
     if (mLatency > 0)
     {
         for (auto& channel : mDelay)
@@ -43,6 +44,8 @@ void DemoSynth::SetSampleRate(float inSampleRate)
     mSmoothing = 1.0f - std::exp(-1.0f / (0.01f * inSampleRate));
     mEqualizer.SetSampleRate(inSampleRate);
     Reset();
+    const int polyphony = 32 * (DiscreteIndex(mValues[ParamIndex(kParamPolyphony)].load(std::memory_order_relaxed), 4) + 1);
+    mVoices.Prefault(static_cast<size_t>(std::min(std::max(polyphony, mPolyphony) + kFadingRoom, kVoicePool)));
 }
 
 void DemoSynth::Reset()
@@ -375,8 +378,10 @@ PianoVoice* DemoSynth::FindFreeVoice()
 
 void DemoSynth::KillAllVoices()
 {
+    // Only sounding voices are written: the others may still be untouched pages.
     for (auto& voice : mVoices)
-        voice.Kill();
+        if (voice.IsActive())
+            voice.Kill();
 }
 
 int DemoSynth::CountActiveVoices() const

@@ -6,6 +6,7 @@
 #include "PianoVoice.h"
 
 #include "NorvanePackets.h"
+#include "ZeroPageArray.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,7 @@ class DemoSynth
 {
 public:
     static constexpr int kVoicePool = 160; // 128 counted voices and room for stolen ones to fade
+    static constexpr int kFadingRoom = kVoicePool - 128;
     static constexpr int kMaxLatency = 4095;
 
     // The audio of one block as the engine sees it; null tables and channels are skipped.
@@ -95,7 +97,10 @@ private:
     int mFeedbackStreams;
     int mLatency;
 
-    PianoVoice mVoices[kVoicePool];
+    // Zero bytes are free voices: a voice's memory is taken when it first sounds. SetSampleRate
+    // writes in those the polyphony can use (and room to fade), so the audio thread finds them in
+    // memory; more are taken only if the polyphony is raised while processing.
+    ZeroPageArray<PianoVoice> mVoices;
     uint64_t mAgeCounter = 0;
     int mPolyphony = 64;
     int mTranspose = 0;

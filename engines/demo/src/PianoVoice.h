@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Norvane::DemoEngine {
 
@@ -22,6 +23,7 @@ struct NoteSettings
 // One struck note: two slightly detuned strings, each a sum of decaying inharmonic partials, plus
 // the hammer's noise. Every partial is a complex phasor turned and shrunk by a fixed factor per
 // sample, so a sample costs one complex multiplication per partial and nothing is allocated.
+// Plain data: zero bytes are a free voice, and Start sets everything a sounding voice reads.
 class PianoVoice
 {
 public:
@@ -107,37 +109,40 @@ private:
     Vec4 mIm[kGroups];
     Vec4 mRotRe[kGroups]; // per-sample rotation including the decay
     Vec4 mRotIm[kGroups];
-    float mT60[kMaxOscillators] = {}; // current decay time of each oscillator, seconds
+    float mT60[kMaxOscillators]; // current decay time of each oscillator, seconds
     // The squared amplitude each oscillator stops decaying at while held (0: none), and whether
     // any oscillator still decays towards its level.
-    float mSustainFloor[kMaxOscillators] = {};
-    bool mSustainPending = false;
-    int mGroupCount = 0;
-    int mOscillators = 0;
-    int mKey = 0;
-    float mTuningHz = 440.0f;
-    bool mAboveRange = false; // a single quiet partial below the guard: no partial of the key fits
-    float mShortestT60 = 0.001f; // of the oscillators and the hammer noise, seconds
-    int mLoudSamples = 0;        // samples still known to be loud; negative: estimate again
+    float mSustainFloor[kMaxOscillators];
+    bool mSustainPending;
+    int mGroupCount;
+    int mOscillators;
+    int mKey;
+    float mTuningHz;
+    bool mAboveRange; // a single quiet partial below the guard: no partial of the key fits
+    float mShortestT60; // of the oscillators and the hammer noise, seconds
+    int mLoudSamples;   // samples still known to be loud; negative: estimate again
 
-    float mSampleRate = 44100.0f;
-    float mGainLeft = 0.0f;
-    float mGainRight = 0.0f;
-    float mAttack = 1.0f;
-    float mAttackCoef = 1.0f;
+    float mSampleRate;
+    float mGainLeft;
+    float mGainRight;
+    float mAttack;
+    float mAttackCoef;
 
-    float mNoiseLevel = 0.0f;
-    float mNoiseDecay = 0.0f;
-    float mNoiseCoef = 0.0f;
-    float mNoiseGain = 1.0f;
-    float mNoiseLow1 = 0.0f;
-    float mNoiseLow2 = 0.0f;
-    uint32_t mNoiseSeed = 1;
+    float mNoiseLevel;
+    float mNoiseDecay;
+    float mNoiseCoef;
+    float mNoiseGain;
+    float mNoiseLow1;
+    float mNoiseLow2;
+    uint32_t mNoiseSeed;
 
-    State mState = kFree;
-    bool mSostenuto = false;
-    int mNote = -1;
-    uint64_t mAge = 0;
+    State mState;
+    bool mSostenuto;
+    int mNote;
+    uint64_t mAge;
 };
+
+static_assert(PianoVoice::kFree == 0 && std::is_trivially_copyable_v<PianoVoice>,
+              "a voice of zero bytes is free");
 
 } // namespace Norvane::DemoEngine

@@ -33,7 +33,7 @@ int SilentSegment(const SilenceCase& inCase, Ask&& inAsk)
 {
     NoteSettings settings;
     settings.mSampleRate = inCase.mSampleRate;
-    PianoVoice voice;
+    PianoVoice voice{};
     voice.Start(inCase.mKey, inCase.mKey, inCase.mVelocity, settings, 1);
     const int lengths[] = {32, 7, 64, 1, 25, 64, 64, 13};
     float left[Norvane::DemoEngine::kMaxSegment] = {};

@@ -745,6 +745,24 @@ bool Database::IsInTransaction()
     return mFunctionsLoaded && mConnection && Sqlite().mGetAutocommit(mConnection) == 0;
 }
 
+void Database::ReleaseMemory()
+{
+    if (!mFunctionsLoaded || !mConnection || IsInTransaction() || !Sqlite().mDbReleaseMemory.IsBound())
+        return;
+    Sqlite().mDbReleaseMemory(mConnection);
+}
+
+int64_t Database::GetCacheBytes()
+{
+    if (!mFunctionsLoaded || !mConnection || !Sqlite().mDbStatus.IsBound())
+        return 0;
+    int current = 0;
+    int highest = 0;
+    if (Sqlite().mDbStatus(mConnection, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) != SQLITE_OK)
+        return 0;
+    return current;
+}
+
 int64_t Database::GetChanges()
 {
     if (!mFunctionsLoaded || !mConnection)

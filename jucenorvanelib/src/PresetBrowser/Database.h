@@ -170,6 +170,13 @@ public:
     // Whether a transaction is open on this connection.
     bool IsInTransaction();
 
+    // Gives back the pages the connection keeps cached (the file stays in the system's cache):
+    // called when a burst of work ends, so that an idle connection holds little more than the
+    // file's schema. Does nothing inside a transaction.
+    void ReleaseMemory();
+    // The bytes of the connection's page cache; 0 while unusable or when the library cannot tell.
+    int64_t GetCacheBytes();
+
     bool IsUsable() const { return mFunctionsLoaded; }
     const std::string& GetPath() const { return mDatabasePath; }
     // Whether the file was found damaged and recreated empty when it was opened.

@@ -84,6 +84,13 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
     storedCode(kColumn2Preference, {2, 3, 4, 5}, mSecondSortColumn);
     if (mModel.GetDatabase().IsUsable())
         UpdateSmartFilledControllers(true);
+    ReleaseDatabaseMemory();
+}
+
+void PresetBrowserController::ReleaseDatabaseMemory()
+{
+    mModel.GetDatabase().ReleaseMemory();
+    mPlaylistController.GetDatabase().ReleaseMemory();
 }
 
 void PresetBrowserController::MigrateFavorites()

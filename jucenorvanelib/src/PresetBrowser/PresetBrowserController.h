@@ -595,7 +595,8 @@ protected:
     // another connection's write lock: when the file is busy, the background task sets it up,
     // claims and updates.
     void StartDatabaseUpdate(bool inAsync);
-
+    // Both connections give back their cached pages: a burst of database work has ended.
+    void ReleaseDatabaseMemory();
 
 private:
     enum class ClaimAnswer

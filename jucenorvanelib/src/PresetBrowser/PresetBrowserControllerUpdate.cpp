@@ -226,6 +226,17 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
 
 void PresetBrowserController::RunBackgroundUpdate(bool inClaimed)
 {
+    // The task's connection gives back its cached pages as the task ends: the message thread
+    // closes it only at its next look at the task.
+    struct ReleaseOnExit
+    {
+        Database* mConnection;
+        ~ReleaseOnExit()
+        {
+            if (mConnection)
+                mConnection->ReleaseMemory();
+        }
+    } release{mUpdateConnection.get()};
     if (!inClaimed)
     {
         mUpdateThread = std::this_thread::get_id();
@@ -727,6 +738,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                     filterResultList(true, true);
                     mUpdateResultsPending = false;
                     StartStatusPoll();
+                    ReleaseDatabaseMemory();
                     return;
                 }
             }
@@ -757,6 +769,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                 return;
             mTimers[2]->Stop();
             InitPlaylistAndProjects();
+            ReleaseDatabaseMemory();
             return;
         default:
             return;

@@ -50,6 +50,8 @@ bool SqliteEntryPoints::Bind(const DynamicLibrary& inLibrary, std::string& outMi
     BindOne(inLibrary, mChanges, "sqlite3_changes", outMissing);
     BindOne(inLibrary, mGetAutocommit, "sqlite3_get_autocommit", outMissing);
     BindOne(inLibrary, mUpdateHook, "sqlite3_update_hook", outMissing);
+    mDbReleaseMemory.Set(inLibrary.GetSymbol("sqlite3_db_release_memory"));
+    mDbStatus.Set(inLibrary.GetSymbol("sqlite3_db_status"));
     return outMissing.empty();
 }
 

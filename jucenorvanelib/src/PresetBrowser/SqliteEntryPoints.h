@@ -66,6 +66,10 @@ struct SqliteEntryPoints
     SqliteEntryPoint<decltype(::sqlite3_get_autocommit)> mGetAutocommit;
     // The report of written rows (the browser's in-memory preset columns).
     SqliteEntryPoint<decltype(::sqlite3_update_hook)> mUpdateHook;
+    // Optional (a library without them still binds): giving back a connection's cached pages and
+    // reading how much memory it holds.
+    SqliteEntryPoint<decltype(::sqlite3_db_release_memory)> mDbReleaseMemory;
+    SqliteEntryPoint<decltype(::sqlite3_db_status)> mDbStatus;
 
     static SqliteEntryPoints& Get();
 

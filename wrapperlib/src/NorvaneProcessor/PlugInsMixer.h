@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NorvaneProcessor/NorvanePackets.h"
-#include "NorvaneProcessor/ZeroPageArray.h"
+#include "ZeroPageArray.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 

@@ -4,7 +4,7 @@
 #include "NorvaneProcessor/NorvanePackets.h"
 #include "NorvaneProcessor/NorvaneProcessData.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
-#include "NorvaneProcessor/ZeroPageArray.h"
+#include "ZeroPageArray.h"
 #include "Params/ParamMappingMgr.h"
 #include "juce/MessageThreadTimer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NorvaneProcessor/IProcessor.h"
-#include "NorvaneProcessor/ZeroPageArray.h"
+#include "ZeroPageArray.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,11 +2,14 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <type_traits>
 
-namespace Norvane::WrapperLib {
+namespace Norvane {
 
 // A fixed array of entries that start as zero bytes, mapped straight from the system: a page costs
 // memory only once an entry on it is written, so a list sized for the worst case costs what is
@@ -43,7 +46,26 @@ public:
         mSize = 0;
     }
 
+    // Writes the pages of the first inCount entries, values unchanged, so that they are in memory
+    // before a thread that must not wait for the system touches them. Not while others use them.
+    void Prefault(size_t inCount)
+    {
+        if (!mData)
+            return;
+        const size_t bytes = std::min(inCount, mSize) * sizeof(T);
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        volatile unsigned char* const begin = reinterpret_cast<unsigned char*>(mData);
+        for (size_t offset = 0; offset < bytes; offset += page)
+            begin[offset] = begin[offset];
+        if (bytes > 0)
+            begin[bytes - 1] = begin[bytes - 1];
+    }
+
     T* data() { return mData; }
+    T* begin() { return mData; }
+    T* end() { return mData + mSize; }
+    const T* begin() const { return mData; }
+    const T* end() const { return mData + mSize; }
     const T* data() const { return mData; }
     size_t size() const { return mSize; }
     T& operator[](size_t inIndex) { return mData[inIndex]; }
@@ -54,4 +76,4 @@ private:
     size_t mSize = 0;
 };
 
-} // namespace Norvane::WrapperLib
+} // namespace Norvane
