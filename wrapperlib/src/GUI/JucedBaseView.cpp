@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUI/ComputerKeyboard.h"
+#include "GUI/FramePoll.h"
 #include "GUI/JucedViewComp.h"
 #include "Params/IParametersModifier.h"
 #include "Preset/UndoSystem.h"
@@ -102,15 +103,16 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
     : EditorView(inController, inRect), BaseView(kName, inViewComp, inBuilder, inGuiLoaded), mController(inController),
       mParamManager(inController)
 {
-    // The host may make its view off JUCE's thread: the timer and the computer keyboard (a timer and
-    // a listener of the desktop) start on that thread.
+    // The host may make its view off JUCE's thread: the visibility poll and the computer keyboard (a
+    // timer and a listener of the desktop) start on that thread.
     std::weak_ptr<std::atomic<JucedBaseView*>> alive = mAlive;
     auto start = [alive] {
         if (auto token = alive.lock())
             if (JucedBaseView* view = token->load())
             {
                 view->mComputerKeyboard = std::make_unique<ComputerKeyboard>(view->mController);
-                view->startTimer(kVisibilityPollMs);
+                view->mVisibilityPoll = std::make_unique<FramePoll>(*view, kVisibilityPollMs,
+                                                                    [view] { view->PollHostWindowVisibility(); });
             }
     };
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -123,7 +125,7 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
 JucedBaseView::~JucedBaseView()
 {
     mAlive->store(nullptr);
-    stopTimer();
+    mVisibilityPoll.reset();
     mComputerKeyboard.reset();
     if (mViewComp)
         mViewComp->DestroyOpenGLContext();
@@ -591,7 +593,7 @@ bool JucedBaseView::IsShowing() const
 
 // ---- Visibility poll ----
 
-void JucedBaseView::timerCallback()
+void JucedBaseView::PollHostWindowVisibility()
 {
     try
     {

@@ -24,6 +24,7 @@ namespace Norvane::WrapperLib {
 
 class BaseController;
 class ComputerKeyboard;
+class FramePoll;
 class IParamManager;
 class JucedViewComp;
 
@@ -42,13 +43,13 @@ struct JucedBaseViewLoop
 // the host's frame offers one (otherwise from the module's own message thread: calls the host
 // makes on another thread are carried to that thread and waited for), answers the host's sizing
 // calls from the GUI's size, asks the host's frame to resize when the GUI changes its size, polls
-// the host window's visibility (the OpenGL thread idles while it is hidden) and gives the keys the
+// the host window's visibility on the window's frames (the OpenGL thread idles while it is hidden)
+// and gives the keys the
 // host forwards to the editor.
 class JucedBaseView : private JucedBaseViewLoop,
                       public Steinberg::Vst::EditorView,
                       public Norvane::JuceNorvaneLib::DeclarativeUI::BaseView,
-                      public StandaloneHostNotifier,
-                      public juce::Timer
+                      public StandaloneHostNotifier
 {
 public:
     using UIBuilder = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder;
@@ -114,8 +115,8 @@ public:
     bool IsShowing() const override;
     void Rebuild() override;
 
-    // The visibility poll.
-    void timerCallback() override;
+    // The visibility poll, on the window's frames every kVisibilityPollMs.
+    void PollHostWindowVisibility();
 
     BaseController* GetController() const { return mController; }
     Steinberg::IPlugFrame* GetPlugFrame() const { return plugFrame; }
@@ -160,6 +161,7 @@ private:
     std::atomic<bool> mHostWindowVisible{true};
     // Plays notes from the letter keys in the standalone application.
     std::unique_ptr<ComputerKeyboard> mComputerKeyboard;
+    std::unique_ptr<FramePoll> mVisibilityPoll;
     // Cleared first by the destructor: work posted for this view finds it gone.
     std::shared_ptr<std::atomic<JucedBaseView*>> mAlive = std::make_shared<std::atomic<JucedBaseView*>>(this);
 };

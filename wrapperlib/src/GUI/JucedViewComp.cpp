@@ -1,5 +1,7 @@
 #include "GUI/JucedViewComp.h"
 
+#include "GUI/FramePoll.h"
+
 #include "CLog.h"
 #include "GUI/JucedBaseView.h"
 #include "VST3/BaseController.h"
@@ -22,23 +24,6 @@ constexpr float kMinimumAvailableHeight = 1150.0f;
 
 } // namespace
 
-void SizeUpdaterTimer::timerCallback()
-{
-    try
-    {
-        if (mViewComp)
-            mViewComp->UpdateSize();
-    }
-    catch (const std::exception& e)
-    {
-        NLOG("gui", kLogError, "Size follower: ", e.what());
-    }
-    catch (...)
-    {
-        NLOG("gui", kLogError, "Size follower failed");
-    }
-}
-
 JucedViewComp::JucedViewComp(const std::string& inName) : ViewComp(inName)
 {
     RegisterSignalsAndSlots();
@@ -47,7 +32,7 @@ JucedViewComp::JucedViewComp(const std::string& inName) : ViewComp(inName)
 JucedViewComp::~JucedViewComp()
 {
     ExpireSlotConnections();
-    mSizeUpdater.reset();
+    mSizeFollower.reset();
 }
 
 void JucedViewComp::RegisterSignalsAndSlots()
@@ -113,14 +98,29 @@ void JucedViewComp::SetBaseView(juce::Component* inComponent)
 
     if (GetJucedBaseView())
     {
-        mSizeUpdater = std::make_unique<SizeUpdaterTimer>(this);
-        mSizeUpdater->startTimer(SizeUpdaterTimer::kPeriodMs);
+        mSizeFollower = std::make_unique<FramePoll>(*this, kSizeFollowMs, [this] { FollowSize(); });
     }
     else
-        mSizeUpdater.reset();
+        mSizeFollower.reset();
 
     if (inComponent)
         mBaseViewLoaded();
+}
+
+void JucedViewComp::FollowSize()
+{
+    try
+    {
+        UpdateSize();
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "Size follower: ", e.what());
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Size follower failed");
+    }
 }
 
 void JucedViewComp::UpdateSize()

@@ -12,20 +12,8 @@
 
 namespace Norvane::WrapperLib {
 
+class FramePoll;
 class JucedBaseView;
-class JucedViewComp;
-
-// Runs the view component's size follower every 100 ms while it is attached to an editor view.
-class SizeUpdaterTimer : public juce::Timer
-{
-public:
-    static constexpr int kPeriodMs = 100;
-    explicit SizeUpdaterTimer(JucedViewComp* inViewComp) : mViewComp(inViewComp) {}
-    void timerCallback() override;
-
-private:
-    JucedViewComp* mViewComp;
-};
 
 // The edit controller's persistent view component: built once, hosted by every editor view the
 // host opens. It offers the editor's named signals and slots, attaches to and detaches from a view
@@ -37,6 +25,9 @@ public:
     using SignalVoid = Norvane::JuceNorvaneLib::DeclarativeUI::SignalVoid;
     using SignalInt = Norvane::JuceNorvaneLib::DeclarativeUI::SignalInt;
 
+    // How often the size follower looks at the screen and the scale.
+    static constexpr uint32_t kSizeFollowMs = 100;
+
     explicit JucedViewComp(const std::string& inName);
     ~JucedViewComp() override;
 
@@ -45,7 +36,7 @@ public:
     // One size-follower tick.
     void UpdateSize();
     JucedBaseView* GetJucedBaseView() const;
-    bool HasSizeUpdater() const { return mSizeUpdater != nullptr; }
+    bool HasSizeUpdater() const { return mSizeFollower != nullptr; }
 
     int ResizeBaseView() override;
     int GetMaxHeightOnScreen() override;
@@ -72,8 +63,11 @@ public:
 
 private:
     void RegisterSignalsAndSlots();
+    // UpdateSize for the size follower: a failure is logged, never thrown to JUCE.
+    void FollowSize();
 
-    std::unique_ptr<SizeUpdaterTimer> mSizeUpdater;
+    // Runs UpdateSize on the window's frames while the component is attached to an editor view.
+    std::unique_ptr<FramePoll> mSizeFollower;
     std::map<int32_t, bool> mGuiStates;
     int mLastHeight = INT_MAX;
     float mLastScale = 0.0f;
