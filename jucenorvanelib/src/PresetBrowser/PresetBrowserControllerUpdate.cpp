@@ -226,17 +226,6 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
 
 void PresetBrowserController::RunBackgroundUpdate(bool inClaimed)
 {
-    // The task's connection gives back its cached pages as the task ends: the message thread
-    // closes it only at its next look at the task.
-    struct ReleaseOnExit
-    {
-        Database* mConnection;
-        ~ReleaseOnExit()
-        {
-            if (mConnection)
-                mConnection->ReleaseMemory();
-        }
-    } release{mUpdateConnection.get()};
     if (!inClaimed)
     {
         mUpdateThread = std::this_thread::get_id();
