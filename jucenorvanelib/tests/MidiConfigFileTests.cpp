@@ -3,6 +3,7 @@
 
 #include "CException.h"
 #include "LogCapture.h"
+#include "MidiConfigTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
 using Norvane::JuceNorvaneLib::MidiConfigManager;
+using namespace MidiConfigTests;
 
 namespace {
 
@@ -40,18 +42,6 @@ protected:
 
     std::filesystem::path mFolder;
 };
-
-const Norvane::JuceNorvaneLib::MidiAssignmentEntry& EntryOf(const MidiAssignmentConfig& inConfig, int32_t inCC,
-                                                              int32_t inChannel)
-{
-    return inConfig.mEntries[inCC + inChannel * 130];
-}
-
-int32_t ParamAt(const MidiAssignmentConfig& inConfig, int32_t inCC, int32_t inChannel)
-{
-    const auto& entry = EntryOf(inConfig, inCC, inChannel);
-    return entry.mAssigned ? entry.mParamId : -1;
-}
 
 } // namespace
 
@@ -432,17 +422,9 @@ TEST_F(MidiConfigFiles, InstancesReadingOneFileShareItsConfigsAndALearnStaysWith
         EXPECT_EQ(ParamAt(config, 23, 0), -1) << controller;
     }
     // The read path of the second, as its audio thread reads it.
-    int32_t id = 0;
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    bool relative = false;
-    int32_t mode = 0;
-    second.GetAssignment(22, 0, id, minimum, maximum, relative, mode);
-    EXPECT_EQ(id, -1);
-    second.GetAssignment(23, 0, id, minimum, maximum, relative, mode);
-    EXPECT_EQ(id, -1);
-    first.GetAssignment(22, 0, id, minimum, maximum, relative, mode, false);
-    EXPECT_EQ(id, 42);
+    EXPECT_EQ(AssignedParam(second, 22, 0), -1);
+    EXPECT_EQ(AssignedParam(second, 23, 0), -1);
+    EXPECT_EQ(AssignedParam(first, 22, 0, false), 42);
 
     // An instance made afterwards reads the file as it is.
     MidiConfigManager third;

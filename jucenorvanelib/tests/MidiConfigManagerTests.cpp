@@ -1,6 +1,7 @@
 // The config lists of the MIDI config manager, single-assignment edits and the snapshot the
 // audio thread reads.
 #include "Midi/MidiConfigManager.h"
+#include "MidiConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
 using Norvane::JuceNorvaneLib::MidiConfigManager;
 using Norvane::JuceNorvaneLib::ShareMidiConfig;
+using namespace MidiConfigTests;
 
 // Counts the allocations made by the thread that asks for it; the read path of the manager must
 // make none.
@@ -67,12 +69,6 @@ MidiAssignmentConfig MakeConfig(const std::string& inName, int32_t inParamId = -
         entry.mParamId = inParamId;
     }
     return config;
-}
-
-int32_t ParamAt(const MidiAssignmentConfig& inConfig, int32_t inCC, int32_t inChannel)
-{
-    const auto& entry = inConfig.mEntries[inCC + inChannel * 130];
-    return entry.mAssigned ? entry.mParamId : -1;
 }
 
 // What the edit controller does for one edit: switch to "Currently Used", then edit.
@@ -221,13 +217,7 @@ TEST(MidiConfigManager, SelectingDeletingAndReplacingConfigs)
     manager.DeleteConfig("C");
     EXPECT_EQ(manager.GetCurrentConfigName(), "C");
     EXPECT_EQ(manager.GetCurrentConfig(false).GetName(), "");
-    int32_t id = 0;
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    bool relative = false;
-    int32_t mode = 0;
-    manager.GetAssignment(0, 0, id, minimum, maximum, relative, mode);
-    EXPECT_EQ(id, -1);
+    EXPECT_EQ(AssignedParam(manager, 0, 0), -1);
     manager.DeleteConfig("Nope");
     EXPECT_EQ(manager.GetConfigNames(), (std::vector<std::string>{"A"}));
 

@@ -80,6 +80,8 @@ int DiscreteIndex(float inNorm, uint32_t inValuesNb)
     return std::clamp(static_cast<int>(std::lround(inNorm * static_cast<float>(last))), 0, last);
 }
 
+int Polyphony(float inNorm) { return 32 * (DiscreteIndex(inNorm, 4) + 1); }
+
 float ApplyVelocityCurve(int inVelocity, int inCurve)
 {
     const float x = std::clamp(inVelocity, 1, 127) / 127.0f;

@@ -94,6 +94,8 @@ float EqFrequencyHz(float inNorm);
 float EqQ(float inNorm);
 // The index of a discrete value among inValuesNb.
 int DiscreteIndex(float inNorm, uint32_t inValuesNb);
+// The voices the polyphony parameter allows: 32, 64, 96 or 128.
+int Polyphony(float inNorm);
 
 enum VelocityCurve
 {

@@ -44,7 +44,7 @@ void DemoSynth::SetSampleRate(float inSampleRate)
     mSmoothing = 1.0f - std::exp(-1.0f / (0.01f * inSampleRate));
     mEqualizer.SetSampleRate(inSampleRate);
     Reset();
-    const int polyphony = 32 * (DiscreteIndex(mValues[ParamIndex(kParamPolyphony)].load(std::memory_order_relaxed), 4) + 1);
+    const int polyphony = Polyphony(mValues[ParamIndex(kParamPolyphony)].load(std::memory_order_relaxed));
     mVoices.Prefault(static_cast<size_t>(std::min(std::max(polyphony, mPolyphony) + kFadingRoom, kVoicePool)));
 }
 
@@ -178,7 +178,7 @@ void DemoSynth::UpdateParameters()
     }
     if (has(kParamPolyphony))
     {
-        mPolyphony = 32 * (DiscreteIndex(value(kParamPolyphony), 4) + 1);
+        mPolyphony = Polyphony(value(kParamPolyphony));
         EnforcePolyphony();
     }
     if (has(kParamSoftPedal))
