@@ -334,6 +334,34 @@ TEST_P(EditorViewDisplay, AHiddenHostWindowStopsRenderingUntilItShowsAgain)
     host.Close();
 }
 
+// The window manager reduces the host's window to an icon but leaves it mapped: rendering stops
+// until it is restored, whether the window itself or a frame it was later put into holds the state.
+TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManagerKeepsItsState)
+{
+    constexpr long kNormal = 1;
+    constexpr long kIconic = 3;
+    EditorHost host(GetParam());
+    host.Open();
+    host.mWindow->SetWindowManagerState(0, kNormal);
+    EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
+    host.mWindow->SetWindowManagerState(0, kIconic);
+    EXPECT_TRUE(host.WaitFor([&] { return !host.mView->IsShowing(); }));
+    EXPECT_FALSE(host.mViewComp->ShouldRender());
+    host.mWindow->SetWindowManagerState(0, kNormal);
+    EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
+
+    // Docked into a frame that now holds the state: the window's own state is gone.
+    const unsigned long frame = host.mWindow->PutInFrame();
+    ASSERT_NE(frame, 0u);
+    host.mWindow->SetWindowManagerState(frame, kIconic);
+    host.mWindow->SetWindowManagerState(0, 0);
+    EXPECT_TRUE(host.WaitFor([&] { return !host.mView->IsShowing(); }));
+    host.mWindow->SetWindowManagerState(frame, kNormal);
+    EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
+    EXPECT_TRUE(host.mViewComp->ShouldRender());
+    host.Close();
+}
+
 // Ten openings and closings leave no window, desktop component or loop client behind (the
 // sanitizer stage runs this for leaks).
 TEST_P(EditorViewDisplay, TenOpenCloseCyclesLeaveNothingBehind)

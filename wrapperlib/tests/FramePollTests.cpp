@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 using Norvane::WrapperLib::FramePoll;
@@ -38,6 +40,44 @@ TEST(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
             EXPECT_EQ(calls - before, test.mCalls[i] ? 1 : 0) << "frame " << i << " at " << test.mFrames[i];
         }
     }
+}
+
+// Displays that name no usable rate get the assumed one; a named rate stays, whatever it is.
+TEST(FramePoll, DisplaysWithoutARefreshRateGetTheAssumedOneAndNamedRatesStay)
+{
+    struct Case
+    {
+        const char* mName;
+        std::optional<double> mRate;
+        double mExpected;
+    };
+    const Case cases[] = {
+        {"no rate", std::nullopt, Norvane::WrapperLib::kUnnamedDisplayFrameRateHz},
+        {"zero (a mode without a clock)", 0.0, Norvane::WrapperLib::kUnnamedDisplayFrameRateHz},
+        {"not a number", std::nan(""), Norvane::WrapperLib::kUnnamedDisplayFrameRateHz},
+        {"below one frame a second", 0.4, Norvane::WrapperLib::kUnnamedDisplayFrameRateHz},
+        {"a television rate", 59.94, 59.94},
+        {"a fast monitor", 144.0, 144.0},
+        {"a slow panel", 30.0, 30.0},
+    };
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    const juce::Array<juce::Displays::Display> saved = displays.displays;
+    displays.displays.clear();
+    for (const Case& test : cases)
+    {
+        juce::Displays::Display display;
+        display.totalArea = display.userArea = {0, 0, 800, 600};
+        display.verticalFrequencyHz = test.mRate;
+        displays.displays.add(display);
+    }
+    Norvane::WrapperLib::SetUnnamedDisplayFrameRates();
+    for (int i = 0; i < displays.displays.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].mName);
+        ASSERT_TRUE(displays.displays[i].verticalFrequencyHz.has_value());
+        EXPECT_DOUBLE_EQ(*displays.displays[i].verticalFrequencyHz, cases[i].mExpected);
+    }
+    displays.displays = saved;
 }
 
 } // namespace

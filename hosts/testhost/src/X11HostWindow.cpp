@@ -71,6 +71,8 @@ X11HostWindow::~X11HostWindow()
     {
         if (mWindow)
             XDestroyWindow(mDisplay, mWindow);
+        if (mFrame)
+            XDestroyWindow(mDisplay, mFrame);
         XCloseDisplay(mDisplay);
     }
 }
@@ -122,6 +124,44 @@ void X11HostWindow::SetMapped(bool inMapped)
         XMapWindow(mDisplay, mWindow);
     else
         XUnmapWindow(mDisplay, mWindow);
+    Sync();
+}
+
+unsigned long X11HostWindow::PutInFrame()
+{
+    if (!Valid() || mFrame)
+        return mFrame;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(mDisplay, mWindow, &attributes))
+        return 0;
+    const int screen = DefaultScreen(mDisplay);
+    mFrame = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0,
+                                 static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), 0,
+                                 BlackPixel(mDisplay, screen), BlackPixel(mDisplay, screen));
+    XMapWindow(mDisplay, mFrame);
+    XReparentWindow(mDisplay, mWindow, mFrame, 0, 0);
+    XMapWindow(mDisplay, mWindow);
+    Sync();
+    return mFrame;
+}
+
+void X11HostWindow::SetWindowManagerState(unsigned long inWindow, long inState)
+{
+    if (!Valid())
+        return;
+    const Window window = inWindow ? inWindow : mWindow;
+    const Atom wmState = XInternAtom(mDisplay, "WM_STATE", False);
+    if (inState == 0)
+    {
+        XDeleteProperty(mDisplay, window, wmState);
+    }
+    else
+    {
+        // The state and the icon window (none).
+        const long data[2] = {inState, 0};
+        XChangeProperty(mDisplay, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data), 2);
+    }
     Sync();
 }
 

@@ -45,6 +45,12 @@ public:
     bool GetFirstChildSize(int& outWidth, int& outHeight) const;
     // Maps or unmaps the window (a host hiding its editor window).
     void SetMapped(bool inMapped);
+    // Puts the window into a new top-level frame window (as a window manager or a docking host
+    // does) and answers the frame; the window goes with the frame. 0 when there is none.
+    unsigned long PutInFrame();
+    // Sets the window manager's state of the window (inWindow 0) or of its frame: 1 normal,
+    // 3 iconic, 0 none (the property is removed).
+    void SetWindowManagerState(unsigned long inWindow, long inState);
 
     // The window's pixels as 0xAARRGGBB (alpha 0xff), row by row; inDeepest reads the deepest
     // descendant that covers the window's top-left corner (an OpenGL child has its own depth).
@@ -65,6 +71,7 @@ private:
 
     ::_XDisplay* mDisplay = nullptr;
     unsigned long mWindow = 0;
+    unsigned long mFrame = 0;
     Steinberg::IPtr<RunLoop> mRunLoop;
     mutable std::mutex mMutex;
     std::vector<Steinberg::ViewRect> mResizeRequests;

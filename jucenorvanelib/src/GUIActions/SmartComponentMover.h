@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "NTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +24,7 @@ public:
 
 private:
     DeclarativeUI::SmartComponent mLabel;
-    juce::TextEditor mField;
+    NTextEditor mField;
 };
 
 // The developer tool of the debug toolbar: Alt+click selects a component of the GUI (it gets a red

@@ -2,6 +2,7 @@
 
 // The featured tab: the draggable preset lists with their counts panel, the featured list panels
 // with their XML files, and the tab that puts the source list and two panels side by side.
+#include "NTextEditor.h"
 #include "SoundDesignManager/ContentWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -161,7 +162,7 @@ private:
     InfoFeatured mInfo;
     juce::TextButton mImportButton{"Import"};
     juce::TextButton mExportButton{"Export"};
-    juce::TextEditor mTitle;
+    NTextEditor mTitle;
     std::vector<PresetDataId> mPresets;
     std::unique_ptr<DraggableListBoxModel> mModel;
     DraggableListBox mList;

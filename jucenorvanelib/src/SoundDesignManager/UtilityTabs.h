@@ -2,6 +2,7 @@
 
 // The utilities page (batch edits, parameter search and batch set, with the typeahead parameter
 // field), the leveling page and the export page of the sound design window.
+#include "NTextEditor.h"
 #include "SoundDesignManager/ContentWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,7 +76,7 @@ private:
     std::vector<std::string> mSuggestions;
     std::unique_ptr<TypeaheadPopupMenu> mPopup;
     std::vector<std::string> mNames;
-    juce::TextEditor mField;
+    NTextEditor mField;
     SoundDesignController* mController;
     int mPresetSlot = 1;
     bool mListening = false;
@@ -123,7 +124,7 @@ private:
     SoundDesignController* mController;
     SDLookAndFeel mLookAndFeel;
     juce::Label mAffixLabel{{}, "Add/Remove affix"};
-    juce::TextEditor mAffixField;
+    NTextEditor mAffixField;
     juce::ComboBox mPositionBox;
     juce::ComboBox mActionBox;
     juce::TextButton mAffixButton{"OK"};
@@ -134,7 +135,7 @@ private:
     juce::ComboBox mSlotBox;
     TypeaheadEditor mParameterField;
     juce::ComboBox mOperatorBox;
-    juce::TextEditor mValueField;
+    NTextEditor mValueField;
     juce::TextButton mParameterButton{"GET"};
     juce::TextButton mResetButton{"Reset RL"};
     juce::Label mInstrumentLabel{{}, "Set Instrument ID"};

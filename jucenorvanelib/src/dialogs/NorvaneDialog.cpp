@@ -172,7 +172,7 @@ void NorvaneDialog::AddButton(const std::string& inText, ButtonCallback inCallba
 void NorvaneDialog::AddTextEditor(const std::string& inFieldName, const std::string& inLabel,
                                   const std::string& inText, FieldCallback inCallback)
 {
-    auto editor = std::make_unique<juce::TextEditor>(juce::String::fromUTF8(inFieldName.c_str()));
+    auto editor = std::make_unique<NTextEditor>(juce::String::fromUTF8(inFieldName.c_str()));
     addAndMakeVisible(*editor);
     editor->setWantsKeyboardFocus(true);
     // Names typed into dialogs are short, whatever the element said.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "NTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -116,7 +117,7 @@ protected:
     };
     struct FieldEntry
     {
-        std::unique_ptr<juce::TextEditor> mEditor;
+        std::unique_ptr<NTextEditor> mEditor;
         FieldCallback mCallback;
     };
 

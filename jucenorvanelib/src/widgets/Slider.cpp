@@ -167,7 +167,7 @@ Slider::Slider(const std::string& inName, const SSliderAttribute& inAttributes,
     if (mStyle == kDraggableText)
     {
         setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
-        mTextEditor = std::make_unique<juce::TextEditor>();
+        mTextEditor = std::make_unique<NTextEditor>();
         mTextEditor->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(6, "-0.123456789"), true);
         mTextEditor->setSelectAllWhenFocused(true);
         mTextEditor->setColour(juce::TextEditor::textColourId, juce::Colour(0xFFFF0000u));

@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "NTextEditor.h"
 #include "math/mapping/Mapping.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -189,7 +190,7 @@ protected:
     TimerReset mResetTimer{this};
     int32_t mCurrentFrame = 1;
     std::unique_ptr<DeclarativeUI::Signal<void(double, double)>> mValueScaledChanged;
-    std::unique_ptr<juce::TextEditor> mTextEditor;
+    std::unique_ptr<NTextEditor> mTextEditor;
     juce::Colour mFocusedBgColour{0x00ffffffu};
     juce::Colour mFocusedBorderColour{0x00ffffffu};
     bool mTypeValue = false;

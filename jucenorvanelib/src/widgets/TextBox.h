@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "NTextEditor.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -157,7 +158,7 @@ protected:
 
     int32_t mDataType = kString;
     bool mEditable = false;
-    juce::TextEditor mEditor;
+    NTextEditor mEditor;
     bool mShowScrollbar = false;
     bool mWheelGuard = false;
     std::string mEmptyText;

@@ -32,4 +32,12 @@ private:
     juce::VBlankAttachment mAttachment;
 };
 
+// JUCE runs each window's frame clock at its display's refresh rate, and at 100 Hz for a display
+// that names no rate (virtual, remote and headless X servers). Such displays get this rate
+// instead, the one nearly every monitor shows: an open editor there wakes for 60 frames a second,
+// not 100. Displays that name their rate keep it. A window takes the rate when it is put on the
+// desktop. Message thread only.
+constexpr double kUnnamedDisplayFrameRateHz = 60.0;
+void SetUnnamedDisplayFrameRates();
+
 } // namespace Norvane::WrapperLib

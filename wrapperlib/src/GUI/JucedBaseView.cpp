@@ -243,6 +243,7 @@ tresult JucedBaseView::AttachOnJuceThread(void* inParent, const std::string& inT
     setOpaque(true);
     setVisible(false);
     mParentWindow = inParent;
+    SetUnnamedDisplayFrameRates();
     addToDesktop(0, inParent);
     systemWindow = inParent;
     attachedToParent();
@@ -601,7 +602,7 @@ void JucedBaseView::PollHostWindowVisibility()
         // the editor is open.
         if (mParentWindow == nullptr)
             return;
-        const bool visible = IsHostWindowShowing(mParentWindow);
+        const bool visible = IsHostWindowShowing(mParentWindow, mHostWindowWatch, juce::Time::getMillisecondCounter());
         if (visible == mHostWindowVisible.load())
             return;
         mHostWindowVisible.exchange(visible);

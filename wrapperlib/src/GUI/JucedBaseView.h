@@ -133,8 +133,22 @@ public:
     // Whether JUCE is served from the host's run loop (false: the module's own thread).
     bool UsesHostRunLoop() const { return mMessageThread.UsesHostRunLoop(); }
 
+    // What the visibility poll keeps between calls: the host window, or its nearest ancestor, that
+    // holds the window manager's state. The walk up the tree that finds it is done again every
+    // kStateHolderWalkMs (a host may reparent its window) and at once when the holder stops
+    // answering; in between, a poll asks the X server two questions.
+    struct HostWindowWatch
+    {
+        uintptr_t mWindow = 0;
+        uintptr_t mHolder = 0; // 0: no ancestor holds a state
+        bool mWalked = false;
+        uint32_t mWalkedAtMs = 0;
+    };
+    static constexpr uint32_t kStateHolderWalkMs = 1000;
+
     // Whether a host window is showing (viewable and not iconic); the visibility poll's test.
-    static bool IsHostWindowShowing(void* inWindow);
+    // inNowMs is JUCE's millisecond counter.
+    static bool IsHostWindowShowing(void* inWindow, HostWindowWatch& ioWatch, uint32_t inNowMs);
 
 private:
     // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited
@@ -162,6 +176,7 @@ private:
     // Plays notes from the letter keys in the standalone application.
     std::unique_ptr<ComputerKeyboard> mComputerKeyboard;
     std::unique_ptr<FramePoll> mVisibilityPoll;
+    HostWindowWatch mHostWindowWatch;
     // Cleared first by the destructor: work posted for this view finds it gone.
     std::shared_ptr<std::atomic<JucedBaseView*>> mAlive = std::make_shared<std::atomic<JucedBaseView*>>(this);
 };

@@ -14,7 +14,7 @@ constexpr int kMaxDepth = 64;
 
 } // namespace
 
-bool JucedBaseView::IsHostWindowShowing(void* inWindow)
+bool JucedBaseView::IsHostWindowShowing(void* inWindow, HostWindowWatch& ioWatch, uint32_t inNowMs)
 {
     if (!inWindow)
         return false;
@@ -31,20 +31,47 @@ bool JucedBaseView::IsHostWindowShowing(void* inWindow)
 
     // Iconic: the window manager's state of the nearest ancestor that has one.
     const Atom wmState = x->xInternAtom(display, "WM_STATE", True);
-    ::Window current = window;
-    for (int depth = 0; depth < kMaxDepth && wmState != None; ++depth)
-    {
+    if (wmState == None)
+        return true;
+    // The state of one window; false when it has none (or is gone: JUCE's X error handler takes
+    // the error, the call fails).
+    auto readState = [&](::Window inHolder, long& outState) {
         Atom type = None;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (x->xGetWindowProperty(display, current, wmState, 0, 1, False, wmState, &type, &format, &items, &after,
-                                  &data) == Success &&
-            data)
+        if (x->xGetWindowProperty(display, inHolder, wmState, 0, 1, False, wmState, &type, &format, &items, &after,
+                                  &data) != Success ||
+            !data)
+            return false;
+        outState = items > 0 ? *reinterpret_cast<long*>(data) : 0;
+        x->xFree(data);
+        return true;
+    };
+
+    if (ioWatch.mWindow != static_cast<uintptr_t>(window))
+        ioWatch = HostWindowWatch{static_cast<uintptr_t>(window)};
+    long state = 0;
+    // Unsigned difference: right across the counter's wrap.
+    if (ioWatch.mWalked && inNowMs - ioWatch.mWalkedAtMs < kStateHolderWalkMs)
+    {
+        if (ioWatch.mHolder == 0)
+            return true;
+        if (readState(static_cast<::Window>(ioWatch.mHolder), state))
+            return state != kIconicState;
+        // The holder lost its state, or went: walk again.
+    }
+
+    ioWatch.mWalked = true;
+    ioWatch.mWalkedAtMs = inNowMs;
+    ioWatch.mHolder = 0;
+    ::Window current = window;
+    for (int depth = 0; depth < kMaxDepth; ++depth)
+    {
+        if (readState(current, state))
         {
-            const long state = items > 0 ? *reinterpret_cast<long*>(data) : 0;
-            x->xFree(data);
+            ioWatch.mHolder = static_cast<uintptr_t>(current);
             return state != kIconicState;
         }
         ::Window root = 0;

@@ -1253,7 +1253,7 @@ void TextSlider::UpdateAfterChildrenLoading()
 
     if (mEditor)
         mEditor->removeListener(this);
-    mEditor = std::make_unique<juce::TextEditor>();
+    mEditor = std::make_unique<NTextEditor>();
     if (!mEditor)
         NTHROW("Unable to create text editor for textslider : " + getName().toStdString());
     mEditor->addListener(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NTextEditor.h"
 #include "widgets/sliders/ISlider.h"
 
 #include <array>
@@ -343,7 +344,7 @@ private:
     // Whether the event started on this slider (events of other components reach it while selected).
     bool IsOwnEvent(const juce::MouseEvent& inEvent) const { return inEvent.originalComponent == this; }
 
-    std::unique_ptr<juce::TextEditor> mEditor;
+    std::unique_ptr<NTextEditor> mEditor;
     bool mSelected = false;
     bool mEditing = false;
     bool mListeningToDesktop = false;
