@@ -4,6 +4,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
 #include "NLookAndFeel.h"
+#include "NTextEditor.h"
 #include "UITestSupport.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
@@ -204,6 +205,16 @@ TEST_F(TextBoxTest, TheBackgroundShowsOnlyWhileTheBoxIsActive)
     EXPECT_EQ(editable->mBgColour, editable->mDisableColour);
     editable->setEnabled(true);
     EXPECT_EQ(editable->mBgColour, background);
+}
+
+// A text box lives as long as its editor: its field must not keep the desktop polling the pointer
+// (only a focused field watches presses outside it).
+TEST_F(TextBoxTest, AnUnfocusedBoxLeavesTheDesktopsPointerPollStopped)
+{
+    ASSERT_FALSE(Norvane::JuceNorvaneLib::IsDesktopPollingThePointer());
+    const auto box = Make("<textbox editable=\"1\"/>");
+    box->SetText("x");
+    EXPECT_FALSE(Norvane::JuceNorvaneLib::IsDesktopPollingThePointer());
 }
 
 TEST_F(TextBoxTest, AttributeErrorsStopTheBuild)
