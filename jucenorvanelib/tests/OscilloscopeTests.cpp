@@ -230,6 +230,52 @@ TEST_F(OscilloscopeTest, TheTickWaitsWhileTheScopeIsHidden)
     EXPECT_TRUE(scope.mWidget->isTimerRunning());
 }
 
+// Half a second without sound slows the ticks: to kQuietTickMs while the engine writes silence, to
+// kStoppedTickMs while it writes nothing; the first tick that reads sound brings 20 ms back.
+TEST_F(OscilloscopeTest, TheTicksSlowWithoutSoundAndTheFirstSoundBringsBackTheFullPace)
+{
+    const struct
+    {
+        const char* mName;
+        bool mWritesSilence;
+        int mSlowMs;
+    } cases[] = {
+        {"the engine writes nothing", false, Oscilloscope::kStoppedTickMs},
+        {"the engine writes silence", true, Oscilloscope::kQuietTickMs},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        RegisteredStream stream(kRate);
+        Scope scope(mGenerator);
+        scope.Attach(stream.mHandle);
+        scope.SetFrequencies({100.0f});
+        Oscilloscope& widget = *scope.mWidget;
+        ASSERT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs);
+        int64_t next = 0;
+        // One timer tick after inMs of the engine writing inSignal (or nothing).
+        auto tick = [&](const std::function<float(int64_t)>& inSignal, bool inWrite, int inMs) {
+            if (inWrite)
+                WriteTick(stream.mStream, inSignal, next, static_cast<int>(kRate) * inMs / 1000);
+            scope.mNow += int64_t{inMs} * 1'000'000;
+            widget.timerCallback();
+        };
+        const auto silence = [](int64_t) { return 0.0f; };
+        for (int i = 1; i < Oscilloscope::kQuietTicksBeforeSlowing; ++i)
+            tick(silence, c.mWritesSilence, Oscilloscope::kTickMs);
+        EXPECT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs) << "not yet half a second";
+        tick(silence, c.mWritesSilence, Oscilloscope::kTickMs);
+        EXPECT_EQ(widget.getTimerInterval(), c.mSlowMs);
+        tick(silence, c.mWritesSilence, c.mSlowMs);
+        EXPECT_EQ(widget.getTimerInterval(), c.mSlowMs);
+
+        const uint64_t repaints = widget.mRepaints;
+        tick(Sine(100.0, 0.0, 0.5), true, c.mSlowMs);
+        EXPECT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs);
+        EXPECT_GT(widget.mRepaints, repaints) << "the sound read at the slow pace is drawn";
+    }
+}
+
 TEST_F(OscilloscopeTest, TheOpenGLVariantPublishesACopyOfTheDisplay)
 {
     RegisteredStream stream(kRate);

@@ -197,7 +197,13 @@ void Oscilloscope::AttachStream(int32_t inParamId)
     if (mHidden)
         mPausedWhileHidden = true;
     else
-        startTimer(kTickMs);
+        StartTicks();
+}
+
+void Oscilloscope::StartTicks()
+{
+    mQuietTicks = 0;
+    startTimer(kTickMs);
 }
 
 void Oscilloscope::UpdateRelativeChildBounds()
@@ -218,7 +224,7 @@ void Oscilloscope::NotifyVisibilityChanged(bool inShowing)
             // The trace starts again from what the stream gives now.
             mPausedWhileHidden = false;
             mLastReadTime = mNow();
-            startTimer(kTickMs);
+            StartTicks();
         }
     }
     else if (isTimerRunning())
@@ -231,7 +237,15 @@ void Oscilloscope::NotifyVisibilityChanged(bool inShowing)
 
 void Oscilloscope::timerCallback()
 {
-    Guard("timerCallback", [this] { Tick(); });
+    Guard("timerCallback", [this] {
+        Tick();
+        mQuietTicks = mLastRead == Read::Sound ? 0 : mQuietTicks + 1;
+        int interval = kTickMs;
+        if (mQuietTicks >= kQuietTicksBeforeSlowing)
+            interval = mLastRead == Read::Nothing ? kStoppedTickMs : kQuietTickMs;
+        if (isTimerRunning() && getTimerInterval() != interval)
+            startTimer(interval);
+    });
 }
 
 void Oscilloscope::Tick()
@@ -279,6 +293,7 @@ void Oscilloscope::Tick()
 
 void Oscilloscope::ReadFeedback()
 {
+    mLastRead = Read::Nothing;
     if (mFrequenciesChanged && mIsDisplayed && mIsDisplayed())
     {
         ComputePeriod();
@@ -309,7 +324,9 @@ void Oscilloscope::ReadFeedback()
     ++mReads;
     if (k > 0)
     {
-        mHistory.insert(mHistory.end(), mScratch.begin(), mScratch.begin() + static_cast<std::ptrdiff_t>(k));
+        const auto end = mScratch.begin() + static_cast<std::ptrdiff_t>(k);
+        mLastRead = std::any_of(mScratch.begin(), end, [](float v) { return v != 0.0f; }) ? Read::Sound : Read::Silence;
+        mHistory.insert(mHistory.end(), mScratch.begin(), end);
         mReadCount = static_cast<int32_t>(k);
     }
 }

@@ -21,11 +21,19 @@ namespace Norvane::JuceNorvaneLib {
 // Every 20 ms the widget resolves the handle again, reads what the engine wrote since the last tick,
 // finds a level crossing and resamples one period onto the pixel columns. The stream is never kept
 // by address: once its owner unregisters it (engine reload, terminate) the reads stop at once.
-// Message thread only.
+// Half a second without sound slows the ticks (see kQuietTickMs); the first sound brings the 20 ms
+// back. Message thread only.
 class Oscilloscope : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
 {
 public:
     static constexpr int kTickMs = 20;
+    // After kQuietTicksBeforeSlowing ticks without sound, the tick comes every kQuietTickMs while
+    // the engine writes silence (under the ring's 80 ms: nothing written meanwhile is dropped), and
+    // every kStoppedTickMs while it writes nothing at all (the ring then keeps the first 80 ms it
+    // writes again).
+    static constexpr int kQuietTickMs = 60;
+    static constexpr int kStoppedTickMs = 250;
+    static constexpr int kQuietTicksBeforeSlowing = 25;
     static constexpr int kInitPollMs = 100;
     static constexpr float kDefaultPeriod = 0.02f;
     static constexpr float kMaxPeriod = 0.08f;
@@ -56,6 +64,7 @@ public:
     void UpdateViewFromModel(int32_t inParamId) override;
     void UpdateRelativeChildBounds() override;
     void NotifyVisibilityChanged(bool inShowing) override;
+    // One tick, then the pace of the next ones.
     void timerCallback() override;
     void paint(juce::Graphics& g) override;
     virtual void Paint(juce::Graphics& g);
@@ -92,6 +101,15 @@ public:
     // Reads and repaints done (ticks that went as far as the trigger).
     uint64_t mRepaints = 0;
     uint64_t mReads = 0;
+    // What the last tick read, and the ticks in a row that read no sound.
+    enum class Read
+    {
+        Nothing,
+        Silence,
+        Sound,
+    };
+    Read mLastRead = Read::Nothing;
+    int32_t mQuietTicks = 0;
 
     // The clock in nanoseconds (the high-resolution counter; tests inject their own).
     std::function<int64_t()> mNow;
@@ -108,6 +126,8 @@ private:
     int32_t StreamParamId() const;
     int32_t FrequencyParamId() const;
     void SetPeriod(float inSeconds);
+    // Starts the ticks at their full pace.
+    void StartTicks();
 
     uint64_t mStreamHandle = 0;
     // Hidden (a closed editor, a hidden page): the tick waits until the scope is shown again.
