@@ -47,6 +47,18 @@ void PlayTicks(Scope& ioScope, FeedbackStream& ioStream, const std::function<flo
     }
 }
 
+// A scope attached to a fresh stream at kRate, with its frequency list.
+struct AttachedScope
+{
+    AttachedScope(DataGenerator& ioGenerator, const std::vector<float>& inFrequencies) : mScope(ioGenerator)
+    {
+        mScope.Attach(mStream.mHandle);
+        mScope.SetFrequencies(inFrequencies);
+    }
+    RegisteredStream mStream{kRate};
+    Scope mScope;
+};
+
 class OscilloscopeTest : public ::testing::Test
 {
 protected:
@@ -80,11 +92,9 @@ TEST_F(OscilloscopeTest, ThePeriodFollowsTheFrequencyListAndNeverReachesZeroSamp
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        RegisteredStream stream(kRate);
-        Scope scope(mGenerator);
-        scope.Attach(stream.mHandle);
-        scope.SetFrequencies(c.mFrequencies);
-        PlayTicks(scope, stream.mStream, Sine(100.0, 0.0, 0.5), 12);
+        AttachedScope attached(mGenerator, c.mFrequencies);
+        Scope& scope = attached.mScope;
+        PlayTicks(scope, attached.mStream.mStream, Sine(100.0, 0.0, 0.5), 12);
         EXPECT_EQ(scope.mWidget->mFrequencies.size(), c.mFrequencies.size());
         EXPECT_EQ(scope.mWidget->mPeriodSamples, c.mSamples);
         EXPECT_NEAR(scope.mWidget->mPeriodSeconds, c.mSeconds, 1e-7f);
@@ -111,11 +121,9 @@ TEST_F(OscilloscopeTest, TheTriggerIsTheLevelCrossingInTheMiddleOfTheRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        RegisteredStream stream(kRate);
-        Scope scope(mGenerator);
-        scope.Attach(stream.mHandle);
-        scope.SetFrequencies({100.0f});
-        PlayTicks(scope, stream.mStream, c.mSignal, 3);
+        AttachedScope attached(mGenerator, {100.0f});
+        Scope& scope = attached.mScope;
+        PlayTicks(scope, attached.mStream.mStream, c.mSignal, 3);
         const std::vector<float>& h = scope.mWidget->mHistory;
         const float t = scope.mWidget->mTriggerPosition;
         ASSERT_GT(t, 0.0f);
@@ -246,17 +254,16 @@ TEST_F(OscilloscopeTest, TheTicksSlowWithoutSoundAndTheFirstSoundBringsBackTheFu
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        RegisteredStream stream(kRate);
-        Scope scope(mGenerator);
-        scope.Attach(stream.mHandle);
-        scope.SetFrequencies({100.0f});
+        AttachedScope attached(mGenerator, {100.0f});
+        Scope& scope = attached.mScope;
+        FeedbackStream& stream = attached.mStream.mStream;
         Oscilloscope& widget = *scope.mWidget;
         ASSERT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs);
         int64_t next = 0;
         // One timer tick after inMs of the engine writing inSignal (or nothing).
         auto tick = [&](const std::function<float(int64_t)>& inSignal, bool inWrite, int inMs) {
             if (inWrite)
-                WriteTick(stream.mStream, inSignal, next, static_cast<int>(kRate) * inMs / 1000);
+                WriteTick(stream, inSignal, next, static_cast<int>(kRate) * inMs / 1000);
             scope.mNow += int64_t{inMs} * 1'000'000;
             widget.timerCallback();
         };
