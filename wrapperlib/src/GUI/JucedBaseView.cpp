@@ -104,7 +104,7 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
       mParamManager(inController)
 {
     // The host may make its view off JUCE's thread: the visibility poll and the computer keyboard (a
-    // timer and a listener of the desktop) start on that thread.
+    // frame listener of the window and a listener of the desktop) start on that thread.
     std::weak_ptr<std::atomic<JucedBaseView*>> alive = mAlive;
     auto start = [alive] {
         if (auto token = alive.lock())

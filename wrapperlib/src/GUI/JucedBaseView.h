@@ -44,8 +44,7 @@ struct JucedBaseViewLoop
 // makes on another thread are carried to that thread and waited for), answers the host's sizing
 // calls from the GUI's size, asks the host's frame to resize when the GUI changes its size, polls
 // the host window's visibility on the window's frames (the OpenGL thread idles while it is hidden)
-// and gives the keys the
-// host forwards to the editor.
+// and gives the keys the host forwards to the editor.
 class JucedBaseView : private JucedBaseViewLoop,
                       public Steinberg::Vst::EditorView,
                       public Norvane::JuceNorvaneLib::DeclarativeUI::BaseView,
