@@ -1,4 +1,5 @@
 #include "GUI/FramePoll.h"
+#include "X11HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,20 @@
 #include <optional>
 #include <vector>
 
-using Norvane::WrapperLib::FramePoll;
 
 namespace {
 
+// Under a display, JUCE looks the window manager's atoms up when it first opens it, which these
+// tests may be the first to do in the process: the atoms a bare X server lacks are made first.
+class FramePoll : public ::testing::Test
+{
+protected:
+    void SetUp() override { Norvane::TestHost::X11HostWindow::CreateWindowManagerAtoms(); }
+};
+
 // Frame times in, which of them called: the first frame calls, then the first one at least the
 // interval after the last call, across the wrap of the millisecond counter.
-TEST(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
+TEST_F(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
 {
     struct Case
     {
@@ -32,7 +40,7 @@ TEST(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
         SCOPED_TRACE(test.mName);
         juce::Component component;
         int calls = 0;
-        FramePoll poll(component, 100, [&calls] { ++calls; });
+        Norvane::WrapperLib::FramePoll poll(component, 100, [&calls] { ++calls; });
         for (size_t i = 0; i < test.mFrames.size(); ++i)
         {
             const int before = calls;
@@ -43,7 +51,7 @@ TEST(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
 }
 
 // Displays that name no usable rate get the assumed one; a named rate stays, whatever it is.
-TEST(FramePoll, DisplaysWithoutARefreshRateGetTheAssumedOneAndNamedRatesStay)
+TEST_F(FramePoll, DisplaysWithoutARefreshRateGetTheAssumedOneAndNamedRatesStay)
 {
     struct Case
     {
