@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 
 #include "DeclarativeUI/OpenGLProbe.h"
+#include "GUI/IdleFrameRate.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedViewComp.h"
 #include "X11HostWindow.h"
@@ -360,6 +361,53 @@ TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManag
     EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
     EXPECT_TRUE(host.mViewComp->ShouldRender());
     host.Close();
+}
+
+// An editor that shows what it showed lets its window's frame clock slow down; a repaint brings the
+// display's pace back, for as long as something changes. Frames are counted on the window's own
+// clock over a second or more (a loaded machine only makes them fewer).
+TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBringsTheirPaceBack)
+{
+    using Rate = Norvane::WrapperLib::IdleFrameRate::Rate;
+    EditorHost host(GetParam());
+    host.Open();
+    auto applied = [&] {
+        const auto* idle = host.mViewComp->GetIdleFrameRate();
+        return idle ? idle->GetAppliedRate() : Rate::Display;
+    };
+    ASSERT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; })) << "the frames never slowed";
+
+    std::atomic<int> frames{0};
+    bool keepChanging = false; // JUCE's thread only
+    std::unique_ptr<juce::VBlankAttachment> counter;
+    host.OnJuce([&] {
+        counter = std::make_unique<juce::VBlankAttachment>(host.mView, [&] {
+            ++frames;
+            if (keepChanging)
+                host.mViewComp->getChildComponent(0)->repaint();
+        });
+    });
+    auto framesPerSecond = [&] {
+        frames = 0;
+        const auto start = std::chrono::steady_clock::now();
+        host.WaitFor([] { return false; }, 1500);
+        return frames.load() / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_LT(framesPerSecond(), 20.0);
+
+    host.OnJuce([&] {
+        keepChanging = true;
+        host.mViewComp->getChildComponent(0)->repaint();
+    });
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Display; }));
+    EXPECT_GT(framesPerSecond(), 25.0);
+
+    host.OnJuce([&] { keepChanging = false; });
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; }));
+    EXPECT_TRUE(host.ShowsTheHalves());
+    host.OnJuce([&] { counter.reset(); });
+    host.Close();
+    EXPECT_EQ(host.mViewComp->GetIdleFrameRate(), nullptr);
 }
 
 // Ten openings and closings leave no window, desktop component or loop client behind (the

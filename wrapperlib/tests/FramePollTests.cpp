@@ -20,7 +20,8 @@ protected:
 };
 
 // Frame times in, which of them called: the first frame calls, then the first one at least the
-// interval after the last call, across the wrap of the millisecond counter.
+// interval (less the slack for a clock at that pace) after the last call, across the wrap of the
+// millisecond counter.
 TEST_F(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
 {
     struct Case
@@ -30,10 +31,11 @@ TEST_F(FramePoll, CallsOnTheFirstFrameThenOncePerIntervalAcrossTheCountersWrap)
         std::vector<bool> mCalls;
     };
     const Case cases[] = {
-        {"steady 10 ms frames", {0, 10, 20, 90, 99, 100, 110, 199, 200}, {true, false, false, false, false, true, false, false, true}},
+        {"steady 10 ms frames", {0, 10, 20, 89, 90, 100, 179, 180}, {true, false, false, false, true, false, false, true}},
+        {"a clock at the interval's own pace, a little early", {0, 99, 197, 296}, {true, true, true, true}},
         {"slow frames call every time", {5, 200, 450, 451}, {true, true, true, false}},
-        {"a late frame starts the next interval", {0, 130, 229, 230}, {true, true, false, true}},
-        {"the counter wraps", {0xFFFFFFF0u, 0xFFFFFFFFu, 0x40u, 0x54u}, {true, false, false, true}},
+        {"a late frame starts the next interval", {0, 130, 219, 220}, {true, true, false, true}},
+        {"the counter wraps", {0xFFFFFFF0u, 0xFFFFFFFFu, 0x40u, 0x49u, 0x4Au}, {true, false, false, false, true}},
     };
     for (const Case& test : cases)
     {

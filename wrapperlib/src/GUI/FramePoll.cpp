@@ -14,7 +14,7 @@ FramePoll::FramePoll(juce::Component& inComponent, uint32_t inIntervalMs, std::f
 void FramePoll::OnFrame(uint32_t inNowMs)
 {
     // Unsigned difference: right across the counter's wrap.
-    if (mCalled && inNowMs - mLastCallMs < mIntervalMs)
+    if (mCalled && inNowMs - mLastCallMs + kFrameSlackMs < mIntervalMs)
         return;
     mCalled = true;
     mLastCallMs = inNowMs;

@@ -1,0 +1,191 @@
+// The window's frame clock is set through JUCE's X11 window system, whose headers JUCE keeps to
+// itself unless asked.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "GUI/FramePoll.h"
+#include "GUI/IdleFrameRate.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+// Sits in the watched component's cached-image slot: it paints the component as JUCE does without
+// one and hears every repaint that passes on to the window.
+class IdleFrameRate::Watch final : public juce::CachedComponentImage
+{
+public:
+    Watch(juce::Component& inOwner, std::shared_ptr<Link> inLink) : mOwner(inOwner), mLink(std::move(inLink))
+    {
+        mLink->mWatchAlive = true;
+    }
+    ~Watch() override { mLink->mWatchAlive = false; }
+
+    void paint(juce::Graphics& g) override { mOwner.paintEntireComponent(g, false); }
+    bool invalidateAll() override { return Heard(); }
+    bool invalidate(const juce::Rectangle<int>&) override { return Heard(); }
+    void releaseResources() override {}
+
+private:
+    bool Heard()
+    {
+        if (IdleFrameRate* rate = mLink->mRate)
+            rate->OnRepaint();
+        return true; // the repaint goes on to the window
+    }
+
+    juce::Component& mOwner;
+    const std::shared_ptr<Link> mLink;
+};
+
+IdleFrameRate::IdleFrameRate(juce::Component& inComponent, RateSetter inSetter)
+    : mComponent(inComponent),
+      mSetter(std::move(inSetter)),
+      mLink(std::make_shared<Link>(Link{this, false})),
+      mAttachment(&inComponent, [this] { OnFrame(juce::Time::getMillisecondCounter()); })
+{
+    auto watch = std::make_unique<Watch>(inComponent, mLink);
+    mWatch = watch.get();
+    inComponent.setCachedComponentImage(watch.release());
+}
+
+IdleFrameRate::~IdleFrameRate()
+{
+    mLink->mRate = nullptr;
+    cancelPendingUpdate();
+    if (IsWatching())
+        mComponent.setCachedComponentImage(nullptr); // deletes the watch
+    if (mApplied == Rate::Idle)
+    {
+        if (mSetter)
+            mSetter(mComponent, Rate::Display);
+        else
+            SetWindowFrameRate(mComponent, Rate::Display);
+    }
+}
+
+bool IdleFrameRate::IsWatching() const
+{
+    return mLink->mWatchAlive && mComponent.getCachedComponentImage() == mWatch;
+}
+
+void IdleFrameRate::OnFrame(uint32_t inNowMs)
+{
+    // Unsigned difference: right across the counter's wrap.
+    const bool fast = mHadFrame && inNowMs - mLastFrameMs < kIdleIntervalMs / 2;
+    mHadFrame = true;
+    mLastFrameMs = inNowMs;
+    if (!IsWatching())
+    {
+        Want(Rate::Display);
+        return;
+    }
+    if (mWanted == Rate::Display)
+    {
+        if (++mQuietFrames >= kIdleFrames)
+            Want(Rate::Idle);
+        return;
+    }
+    // Idle: a clock that JUCE set back to the display's rate is slowed again once it has stayed
+    // quiet as long.
+    if (mApplied != Rate::Idle || !fast)
+    {
+        mFastFrames = 0;
+        return;
+    }
+    if (++mFastFrames >= kIdleFrames)
+    {
+        mFastFrames = 0;
+        mApplied = Rate::Display;
+        triggerAsyncUpdate();
+    }
+}
+
+void IdleFrameRate::OnRepaint()
+{
+    mQuietFrames = 0;
+    Want(Rate::Display);
+}
+
+void IdleFrameRate::Want(Rate inRate)
+{
+    if (mWanted == inRate)
+        return;
+    mWanted = inRate;
+    mQuietFrames = 0;
+    mFastFrames = 0;
+    // A repaint may come from deep inside a layout or a mouse handler: the clock is set from the
+    // message loop.
+    triggerAsyncUpdate();
+}
+
+void IdleFrameRate::ApplyPending()
+{
+    cancelPendingUpdate();
+    handleAsyncUpdate();
+}
+
+void IdleFrameRate::handleAsyncUpdate()
+{
+    if (mWanted == mApplied)
+        return;
+    mApplied = mWanted;
+    try
+    {
+        if (mSetter)
+            mSetter(mComponent, mApplied);
+        else
+            SetWindowFrameRate(mComponent, mApplied);
+    }
+    catch (...)
+    {
+        // The clock keeps the rate it had; the next change tries again.
+        mApplied = Rate::Display;
+    }
+}
+
+void IdleFrameRate::SetWindowFrameRate(juce::Component& inComponent, Rate inRate)
+{
+    juce::ComponentPeer* peer = inComponent.getPeer();
+    juce::XWindowSystem* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (peer == nullptr || system == nullptr || system->getDisplay() == nullptr)
+        return;
+
+    // JUCE reads a window's rate from its display whenever it reads the window's geometry again,
+    // which a gravity notice makes it do. The idle rate stands in the display list only while this
+    // window reads it: every other window keeps the display's rate.
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    if (inRate == Rate::Display)
+        SetUnnamedDisplayFrameRates(); // the list may have been read again since
+    std::vector<std::optional<double>> rates;
+    if (inRate == Rate::Idle)
+    {
+        for (juce::Displays::Display& display : displays.displays)
+        {
+            rates.push_back(display.verticalFrequencyHz);
+            display.verticalFrequencyHz = kIdleRateHz;
+        }
+    }
+    struct Restore
+    {
+        juce::Displays& mDisplays;
+        std::vector<std::optional<double>>& mRates;
+        ~Restore()
+        {
+            for (size_t i = 0; i < mRates.size() && i < static_cast<size_t>(mDisplays.displays.size()); ++i)
+                mDisplays.displays.getReference(static_cast<int>(i)).verticalFrequencyHz = mRates[i];
+        }
+    } restore{displays, rates};
+
+    XEvent event{};
+    event.xgravity.type = GravityNotify;
+    event.xgravity.display = system->getDisplay();
+    event.xgravity.event = event.xgravity.window = static_cast<::Window>(reinterpret_cast<uintptr_t>(peer->getNativeHandle()));
+    // Every window JUCE makes on X11 is its X11 peer, whose first base is ComponentPeer: both start
+    // at the same address.
+    system->handleWindowMessage(static_cast<juce::LinuxComponentPeer*>(static_cast<void*>(peer)), event);
+}
+
+} // namespace Norvane::WrapperLib

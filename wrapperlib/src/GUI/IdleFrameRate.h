@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Norvane::WrapperLib {
+
+// JUCE drives each window with a frame clock at its display's rate whether or not anything is
+// drawn, so an open editor that only shows what it showed would still wake the process 60 times a
+// second. IdleFrameRate watches a component that every repaint of the editor passes through on its
+// way to the window: after kIdleFrames frames without one it slows the window's clock to
+// kIdleRateHz, and the first repaint brings back the display's rate before the next frame is due.
+// Frame polls of kIdleIntervalMs or longer keep their pace. Message thread only (a repaint may also
+// come from a thread holding JUCE's message-manager lock).
+class IdleFrameRate : private juce::AsyncUpdater
+{
+public:
+    static constexpr int kIdleFrames = 30;
+    static constexpr double kIdleRateHz = 10.0;
+    static constexpr uint32_t kIdleIntervalMs = 100;
+
+    enum class Rate
+    {
+        Display,
+        Idle,
+    };
+    // Sets the frame clock of the window that shows a component; the default is SetWindowFrameRate.
+    using RateSetter = std::function<void(juce::Component&, Rate)>;
+
+    // Watches inComponent's repaints (through its cached-image slot, which must be free) and
+    // counts the frames of its window.
+    explicit IdleFrameRate(juce::Component& inComponent, RateSetter inSetter = {});
+    ~IdleFrameRate() override;
+
+    IdleFrameRate(const IdleFrameRate&) = delete;
+    IdleFrameRate& operator=(const IdleFrameRate&) = delete;
+
+    // One frame of the window at inNowMs (JUCE's millisecond counter, which wraps).
+    void OnFrame(uint32_t inNowMs);
+    // A repaint of the watched component.
+    void OnRepaint();
+
+    // The rate the window should run at, and whether the watch still sees the repaints (JUCE's
+    // cached images take the same slot: whoever sets one there ends the watch and the slowing).
+    Rate GetWantedRate() const { return mWanted; }
+    // The rate last set on the window's clock (the message loop sets a wanted one shortly).
+    Rate GetAppliedRate() const { return mApplied; }
+    bool IsWatching() const;
+    // Sets a wanted rate that the message loop has not set yet, at once.
+    void ApplyPending();
+
+    // Applies a rate to the frame clock of the window that shows inComponent, at once. Nothing
+    // without a window.
+    static void SetWindowFrameRate(juce::Component& inComponent, Rate inRate);
+
+private:
+    class Watch;
+
+    void Want(Rate inRate);
+    void handleAsyncUpdate() override;
+
+    juce::Component& mComponent;
+    const RateSetter mSetter;
+    // The watch lives in the component's slot, which JUCE or others may empty: the watch and this
+    // object reach each other only through this link, which each end cuts when it goes.
+    struct Link
+    {
+        IdleFrameRate* mRate = nullptr;
+        bool mWatchAlive = false;
+    };
+    const std::shared_ptr<Link> mLink;
+    const Watch* mWatch = nullptr;
+    Rate mWanted = Rate::Display;
+    Rate mApplied = Rate::Display;
+    int mQuietFrames = 0;
+    // Frames that came much faster than the idle rate while it was applied: JUCE sets a window's
+    // clock back to the display's rate when the pointer enters or a button is released.
+    int mFastFrames = 0;
+    bool mHadFrame = false;
+    uint32_t mLastFrameMs = 0;
+    // Last: detached first, before the state its callback uses.
+    juce::VBlankAttachment mAttachment;
+};
+
+} // namespace Norvane::WrapperLib

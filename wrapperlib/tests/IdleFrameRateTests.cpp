@@ -1,0 +1,155 @@
+#include "GUI/IdleFrameRate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Norvane::WrapperLib::IdleFrameRate;
+using Rate = IdleFrameRate::Rate;
+
+constexpr uint32_t kDisplayFrameMs = 16;
+constexpr uint32_t kIdleFrameMs = IdleFrameRate::kIdleIntervalMs;
+
+// A shown component with one child, and the rates an IdleFrameRate on it sets, in order.
+struct Watched
+{
+    Watched()
+    {
+        mComponent.setBounds(0, 0, 40, 20);
+        mChild.setBounds(0, 0, 20, 20);
+        mComponent.addAndMakeVisible(mChild);
+        mComponent.setVisible(true);
+    }
+
+    std::unique_ptr<IdleFrameRate> Make()
+    {
+        return std::make_unique<IdleFrameRate>(mComponent, [this](juce::Component&, Rate inRate) { mSet.push_back(inRate); });
+    }
+
+    // inCount frames inStepMs apart, then what the message loop would set.
+    void Frames(IdleFrameRate& ioRate, int inCount, uint32_t inStepMs)
+    {
+        for (int i = 0; i < inCount; ++i)
+            ioRate.OnFrame(mNowMs += inStepMs);
+        ioRate.ApplyPending();
+    }
+
+    juce::Component mComponent;
+    juce::Component mChild;
+    std::vector<Rate> mSet;
+    uint32_t mNowMs = 0xFFFFFF00u; // the counter wraps on the way
+};
+
+TEST(IdleFrameRate, SlowsAfterQuietFramesAndTheFirstRepaintOnTheWayToTheWindowBringsTheDisplaysRateBack)
+{
+    Watched watched;
+    auto rate = watched.Make();
+    EXPECT_TRUE(rate->IsWatching());
+
+    // Quiet frames interrupted by a repaint start counting again.
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
+    watched.mChild.repaint();
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
+    EXPECT_EQ(rate->GetWantedRate(), Rate::Display);
+    EXPECT_TRUE(watched.mSet.empty());
+
+    watched.Frames(*rate, 1, kDisplayFrameMs);
+    EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
+    watched.Frames(*rate, 50, kIdleFrameMs);
+    EXPECT_EQ(watched.mSet.size(), 1u) << "a slowed clock is left alone";
+
+    // A child's repaint passes through the watched component: the display's rate is wanted at once
+    // and set by the message loop; further repaints set nothing more.
+    watched.mChild.repaint();
+    EXPECT_EQ(rate->GetWantedRate(), Rate::Display);
+    rate->ApplyPending();
+    watched.mComponent.repaint();
+    rate->ApplyPending();
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+    EXPECT_EQ(rate->GetAppliedRate(), Rate::Display);
+
+    // Unchanged again, it slows again.
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display, Rate::Idle}));
+}
+
+// JUCE sets a window's clock back to the display's rate when the pointer enters it or a button is
+// released: a clock that then stays quiet as long is slowed again.
+TEST(IdleFrameRate, SlowsAgainAClockThatJuceSetBackToTheDisplaysRate)
+{
+    Watched watched;
+    auto rate = watched.Make();
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+    ASSERT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
+
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
+    watched.Frames(*rate, 1, kIdleFrameMs); // one slow frame: the count starts again
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
+    EXPECT_EQ(watched.mSet.size(), 1u);
+    watched.Frames(*rate, 1, kDisplayFrameMs);
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Idle}));
+}
+
+// Whoever puts a cached image in the component's slot ends the watch: the window gets the display's
+// rate back and keeps it. Going while the clock is slowed sets it back too, and empties only its
+// own slot.
+TEST(IdleFrameRate, GivesTheDisplaysRateBackWhenItsSlotIsTakenOrItGoes)
+{
+    {
+        Watched watched;
+        auto rate = watched.Make();
+        watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+        watched.mComponent.setCachedComponentImage(nullptr);
+        EXPECT_FALSE(rate->IsWatching());
+        watched.Frames(*rate, 1, kIdleFrameMs);
+        watched.Frames(*rate, 3 * IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+        rate.reset();
+        EXPECT_EQ(watched.mSet.size(), 2u);
+    }
+    {
+        Watched watched;
+        auto rate = watched.Make();
+        watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+        rate.reset();
+        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+        EXPECT_EQ(watched.mComponent.getCachedComponentImage(), nullptr);
+        watched.mChild.repaint(); // nothing left to hear it
+    }
+}
+
+// The watch sits where JUCE looks for a cached image when it paints a child: the parent's picture
+// stays what it was without one.
+TEST(IdleFrameRate, TheWatchedComponentPaintsAsItDidWithoutIt)
+{
+    struct Filled : juce::Component
+    {
+        explicit Filled(juce::Colour inColour) : mColour(inColour) {}
+        void paint(juce::Graphics& g) override { g.fillAll(mColour); }
+        juce::Colour mColour;
+    };
+    Filled parent(juce::Colours::black);
+    Filled watched(juce::Colour(0xff3060a0u));
+    Filled child(juce::Colour(0xffe0c040u));
+    parent.setBounds(0, 0, 60, 40);
+    watched.setBounds(10, 5, 40, 30);
+    child.setBounds(5, 5, 10, 10);
+    watched.setAlpha(0.5f);
+    watched.addAndMakeVisible(child);
+    parent.addAndMakeVisible(watched);
+
+    const juce::Image before = parent.createComponentSnapshot(parent.getLocalBounds());
+    IdleFrameRate rate(watched, [](juce::Component&, Rate) {});
+    ASSERT_TRUE(rate.IsWatching());
+    const juce::Image after = parent.createComponentSnapshot(parent.getLocalBounds());
+    for (int y = 0; y < parent.getHeight(); ++y)
+        for (int x = 0; x < parent.getWidth(); ++x)
+            ASSERT_EQ(after.getPixelAt(x, y).getARGB(), before.getPixelAt(x, y).getARGB()) << x << "," << y;
+    EXPECT_NE(after.getPixelAt(20, 15).getARGB(), juce::Colours::black.getARGB());
+}
+
+} // namespace
