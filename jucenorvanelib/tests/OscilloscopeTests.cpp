@@ -258,7 +258,7 @@ TEST_F(OscilloscopeTest, TheTicksSlowWithoutSoundAndTheFirstSoundBringsBackTheFu
         Scope& scope = attached.mScope;
         FeedbackStream& stream = attached.mStream.mStream;
         Oscilloscope& widget = *scope.mWidget;
-        ASSERT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs);
+        ASSERT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs);
         int64_t next = 0;
         // One timer tick after inMs of the engine writing inSignal (or nothing).
         auto tick = [&](const std::function<float(int64_t)>& inSignal, bool inWrite, int inMs) {
@@ -270,17 +270,76 @@ TEST_F(OscilloscopeTest, TheTicksSlowWithoutSoundAndTheFirstSoundBringsBackTheFu
         const auto silence = [](int64_t) { return 0.0f; };
         for (int i = 1; i < Oscilloscope::kQuietTicksBeforeSlowing; ++i)
             tick(silence, c.mWritesSilence, Oscilloscope::kTickMs);
-        EXPECT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs) << "not yet half a second";
+        EXPECT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs) << "not yet half a second";
         tick(silence, c.mWritesSilence, Oscilloscope::kTickMs);
-        EXPECT_EQ(widget.getTimerInterval(), c.mSlowMs);
+        EXPECT_EQ(widget.GetTickIntervalMs(), c.mSlowMs);
+        // Stopped, no timer runs: the window's frames bring the ticks.
+        EXPECT_EQ(widget.isTimerRunning(), c.mWritesSilence);
         tick(silence, c.mWritesSilence, c.mSlowMs);
-        EXPECT_EQ(widget.getTimerInterval(), c.mSlowMs);
+        EXPECT_EQ(widget.GetTickIntervalMs(), c.mSlowMs);
 
         const uint64_t repaints = widget.mRepaints;
         tick(Sine(100.0, 0.0, 0.5), true, c.mSlowMs);
-        EXPECT_EQ(widget.getTimerInterval(), Oscilloscope::kTickMs);
+        EXPECT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs);
+        EXPECT_TRUE(widget.isTimerRunning());
         EXPECT_GT(widget.mRepaints, repaints) << "the sound read at the slow pace is drawn";
     }
+}
+
+// Stopped, the scope ticks on the first frame of its window at least the stopped pace (less a
+// little slack) after the last tick, whatever the frames' own pace; frames do nothing otherwise.
+TEST_F(OscilloscopeTest, AStoppedScopeTicksOnItsWindowsFramesUntilSoundComes)
+{
+    AttachedScope attached(mGenerator, {100.0f});
+    Scope& scope = attached.mScope;
+    Oscilloscope& widget = *scope.mWidget;
+    uint32_t nowMs = 0xFFFFFF00u; // the counter wraps on the way
+    auto frame = [&](uint32_t inStepMs) {
+        nowMs += inStepMs;
+        scope.mNow += int64_t{inStepMs} * 1'000'000;
+        const uint64_t reads = widget.mReads;
+        widget.OnFrame(nowMs);
+        return widget.mReads > reads;
+    };
+    EXPECT_FALSE(frame(16)) << "ticking on the timer";
+    for (int i = 0; i < Oscilloscope::kQuietTicksBeforeSlowing; ++i)
+    {
+        scope.mNow += int64_t{Oscilloscope::kTickMs} * 1'000'000;
+        widget.timerCallback();
+    }
+    ASSERT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kStoppedTickMs);
+
+    EXPECT_FALSE(frame(16)) << "the first frame starts counting";
+    int ticks = 0;
+    for (int i = 0; i < 60; ++i) // about a second of 60 Hz frames
+        ticks += frame(16) ? 1 : 0;
+    EXPECT_EQ(ticks, 4) << "every 15th frame";
+    ticks = 0;
+    for (int i = 0; i < 10; ++i) // a second of an idle window's 100 ms frames
+        ticks += frame(100) ? 1 : 0;
+    EXPECT_EQ(ticks, 3) << "every third frame";
+    EXPECT_TRUE(frame(1000)) << "a late frame";
+
+    int64_t next = 0;
+    WriteTick(attached.mStream.mStream, Sine(100.0, 0.0, 0.5), next, static_cast<int>(kRate) / 4);
+    EXPECT_TRUE(frame(Oscilloscope::kStoppedTickMs));
+    EXPECT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs);
+    EXPECT_TRUE(widget.isTimerRunning());
+    EXPECT_FALSE(frame(Oscilloscope::kStoppedTickMs)) << "back on the timer";
+
+    // Hidden, it neither ticks on frames nor on the timer; shown, it starts again at full pace.
+    for (int i = 0; i < Oscilloscope::kQuietTicksBeforeSlowing; ++i)
+    {
+        scope.mNow += int64_t{Oscilloscope::kTickMs} * 1'000'000;
+        widget.timerCallback();
+    }
+    ASSERT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kStoppedTickMs);
+    widget.NotifyVisibilityChanged(false);
+    EXPECT_EQ(widget.GetTickIntervalMs(), 0);
+    frame(16);
+    EXPECT_FALSE(frame(Oscilloscope::kStoppedTickMs));
+    widget.NotifyVisibilityChanged(true);
+    EXPECT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs);
 }
 
 TEST_F(OscilloscopeTest, TheOpenGLVariantPublishesACopyOfTheDisplay)

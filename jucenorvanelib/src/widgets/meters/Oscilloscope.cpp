@@ -102,7 +102,7 @@ Oscilloscope::Oscilloscope(const std::string& inName, IParameterControllerGenera
 
 Oscilloscope::~Oscilloscope()
 {
-    stopTimer();
+    StopTicks();
     mInitTimer.reset();
     ExpireSlotConnections();
 }
@@ -168,7 +168,7 @@ void Oscilloscope::UpdateViewFromModel(int32_t inParamId)
 
 void Oscilloscope::AttachStream(int32_t inParamId)
 {
-    stopTimer();
+    StopTicks();
     mPausedWhileHidden = false;
     IParameterController* controller = GetParameterController(inParamId);
     const ParamDataView data = controller->GetData();
@@ -203,7 +203,19 @@ void Oscilloscope::AttachStream(int32_t inParamId)
 void Oscilloscope::StartTicks()
 {
     mQuietTicks = 0;
+    mTicksOnFrames = false;
     startTimer(kTickMs);
+}
+
+void Oscilloscope::StopTicks()
+{
+    stopTimer();
+    mTicksOnFrames = false;
+}
+
+int Oscilloscope::GetTickIntervalMs() const
+{
+    return mTicksOnFrames ? kStoppedTickMs : getTimerInterval();
 }
 
 void Oscilloscope::UpdateRelativeChildBounds()
@@ -227,9 +239,9 @@ void Oscilloscope::NotifyVisibilityChanged(bool inShowing)
             StartTicks();
         }
     }
-    else if (isTimerRunning())
+    else if (IsTicking())
     {
-        stopTimer();
+        StopTicks();
         mPausedWhileHidden = true;
     }
     SmartComponent::NotifyVisibilityChanged(inShowing);
@@ -243,9 +255,37 @@ void Oscilloscope::timerCallback()
         int interval = kTickMs;
         if (mQuietTicks >= kQuietTicksBeforeSlowing)
             interval = mLastRead == Read::Nothing ? kStoppedTickMs : kQuietTickMs;
-        if (isTimerRunning() && getTimerInterval() != interval)
+        if (!IsTicking() || GetTickIntervalMs() == interval)
+            return;
+        if (interval == kStoppedTickMs)
+        {
+            stopTimer();
+            mTicksOnFrames = true;
+            mHadFrame = false;
+        }
+        else
+        {
+            mTicksOnFrames = false;
             startTimer(interval);
+        }
     });
+}
+
+void Oscilloscope::OnFrame(uint32_t inNowMs)
+{
+    if (!mTicksOnFrames)
+        return;
+    // Unsigned difference: right across the counter's wrap. The first frame only starts counting.
+    if (!mHadFrame)
+    {
+        mHadFrame = true;
+        mLastFrameTickMs = inNowMs;
+        return;
+    }
+    if (inNowMs - mLastFrameTickMs + kFrameSlackMs < static_cast<uint32_t>(kStoppedTickMs))
+        return;
+    mLastFrameTickMs = inNowMs;
+    timerCallback();
 }
 
 void Oscilloscope::Tick()

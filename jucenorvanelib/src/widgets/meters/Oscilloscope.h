@@ -30,9 +30,12 @@ public:
     // After kQuietTicksBeforeSlowing ticks without sound, the tick comes every kQuietTickMs while
     // the engine writes silence (under the ring's 80 ms: nothing written meanwhile is dropped), and
     // every kStoppedTickMs while it writes nothing at all (the ring then keeps the first 80 ms it
-    // writes again).
+    // writes again). Stopped, the ticks run no timer but come with the frames of the scope's window
+    // (a frame up to kFrameSlackMs early counts), which wake the process anyway: a window whose
+    // frames have slowed down checks for sound at their pace.
     static constexpr int kQuietTickMs = 60;
     static constexpr int kStoppedTickMs = 250;
+    static constexpr uint32_t kFrameSlackMs = 10;
     static constexpr int kQuietTicksBeforeSlowing = 25;
     static constexpr int kInitPollMs = 100;
     static constexpr float kDefaultPeriod = 0.02f;
@@ -66,6 +69,11 @@ public:
     void NotifyVisibilityChanged(bool inShowing) override;
     // One tick, then the pace of the next ones.
     void timerCallback() override;
+    // One frame of the scope's window at inNowMs (JUCE's millisecond counter, which wraps): a
+    // stopped scope ticks on the first frame at least kStoppedTickMs after its last tick.
+    void OnFrame(uint32_t inNowMs);
+    // The pace of the ticks in milliseconds, 0 while they are paused or not started.
+    int GetTickIntervalMs() const;
     void paint(juce::Graphics& g) override;
     virtual void Paint(juce::Graphics& g);
 
@@ -128,6 +136,9 @@ private:
     void SetPeriod(float inSeconds);
     // Starts the ticks at their full pace.
     void StartTicks();
+    // Stops the ticks, on the timer or on the frames.
+    void StopTicks();
+    bool IsTicking() const { return isTimerRunning() || mTicksOnFrames; }
 
     uint64_t mStreamHandle = 0;
     // Hidden (a closed editor, a hidden page): the tick waits until the scope is shown again.
@@ -135,6 +146,12 @@ private:
     bool mPausedWhileHidden = false;
     std::vector<float> mScratch;
     std::unique_ptr<InitTimer> mInitTimer;
+    // Stopped: the ticks come with the window's frames, from the first frame on.
+    bool mTicksOnFrames = false;
+    bool mHadFrame = false;
+    uint32_t mLastFrameTickMs = 0;
+    // Last: detached first, before the state its callback uses.
+    juce::VBlankAttachment mFrames{this, [this] { OnFrame(juce::Time::getMillisecondCounter()); }};
 };
 
 // The same widget drawn by the view's OpenGL pass with a glow (element "opengl_oscilloscope").
