@@ -365,14 +365,21 @@ TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManag
 
 // An editor that shows what it showed lets its window's frame clock slow down; a repaint brings the
 // display's pace back, for as long as something changes. Frames are counted on the window's own
-// clock over a second or more (a loaded machine only makes them fewer).
+// clock over a second or more (a loaded machine only makes them fewer). With OpenGL, which paints on
+// its own thread, the window's frames slow down all the same.
 TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBringsTheirPaceBack)
 {
     using Rate = Norvane::WrapperLib::IdleFrameRate::Rate;
+    struct OpenGLAllowance
+    {
+        const bool mAllowed = ViewComp::IsOpenGLAllowed();
+        ~OpenGLAllowance() { ViewComp::SetOpenGLAllowed(mAllowed); }
+    } allowance;
+    ViewComp::SetOpenGLAllowed(false);
     EditorHost host(GetParam());
     host.Open();
     auto applied = [&] {
-        const auto* idle = host.mViewComp->GetIdleFrameRate();
+        const auto* idle = host.mView->GetIdleFrameRate();
         return idle ? idle->GetAppliedRate() : Rate::Display;
     };
     ASSERT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; })) << "the frames never slowed";
@@ -407,7 +414,15 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBrin
     EXPECT_TRUE(host.ShowsTheHalves());
     host.OnJuce([&] { counter.reset(); });
     host.Close();
-    EXPECT_EQ(host.mViewComp->GetIdleFrameRate(), nullptr);
+
+    ViewComp::SetOpenGLAllowed(allowance.mAllowed);
+    if (!ViewComp::IsOpenGLAvailable())
+        return;
+    host.Open();
+    ASSERT_TRUE(host.WaitFor([&] { return host.mViewComp->HasOpenGLContext(); }));
+    host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); });
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; })) << "OpenGL: the frames never slowed";
+    host.Close();
 }
 
 // Ten openings and closings leave no window, desktop component or loop client behind (the

@@ -94,22 +94,48 @@ TEST(IdleFrameRate, SlowsAgainAClockThatJuceSetBackToTheDisplaysRate)
     EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Idle}));
 }
 
-// Whoever puts a cached image in the component's slot ends the watch: the window gets the display's
-// rate back and keeps it. Going while the clock is slowed sets it back too, and empties only its
-// own slot.
-TEST(IdleFrameRate, GivesTheDisplaysRateBackWhenItsSlotIsTakenOrItGoes)
+// A cached image of another kind in the slot keeps the display's rate; once the slot is emptied,
+// the watch goes back in and the window repaints at the display's rate. Going while the clock is
+// slowed sets it back too, and empties only its own slot.
+TEST(IdleFrameRate, KeepsTheDisplaysRateBehindAnotherCachedImageAndWatchesAgainOnceTheSlotIsFree)
 {
+    struct OtherImage : juce::CachedComponentImage
+    {
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override { return true; }
+        bool invalidate(const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+    };
     {
         Watched watched;
         auto rate = watched.Make();
         watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
-        watched.mComponent.setCachedComponentImage(nullptr);
+        watched.mComponent.setCachedComponentImage(new OtherImage);
         EXPECT_FALSE(rate->IsWatching());
-        watched.Frames(*rate, 1, kIdleFrameMs);
         watched.Frames(*rate, 3 * IdleFrameRate::kIdleFrames, kDisplayFrameMs);
         EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+
+        watched.mComponent.setCachedComponentImage(nullptr);
+        watched.Frames(*rate, 1, kDisplayFrameMs);
+        EXPECT_TRUE(rate->IsWatching());
+        watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display, Rate::Idle}));
+        watched.mChild.repaint();
+        rate->ApplyPending();
+        EXPECT_EQ(watched.mSet.back(), Rate::Display);
         rate.reset();
-        EXPECT_EQ(watched.mSet.size(), 2u);
+        EXPECT_EQ(watched.mSet.size(), 4u);
+        EXPECT_EQ(watched.mComponent.getCachedComponentImage(), nullptr);
+    }
+    {
+        Watched watched;
+        watched.mComponent.setCachedComponentImage(new OtherImage);
+        auto rate = watched.Make();
+        EXPECT_FALSE(rate->IsWatching());
+        watched.Frames(*rate, 3 * IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+        rate.reset();
+        EXPECT_TRUE(watched.mSet.empty());
+        EXPECT_NE(watched.mComponent.getCachedComponentImage(), nullptr) << "not its own slot";
     }
     {
         Watched watched;

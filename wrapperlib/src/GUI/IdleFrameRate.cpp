@@ -2,6 +2,7 @@
 // itself unless asked.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
 
 #include "GUI/FramePoll.h"
 #include "GUI/IdleFrameRate.h"
@@ -46,9 +47,8 @@ IdleFrameRate::IdleFrameRate(juce::Component& inComponent, RateSetter inSetter)
       mLink(std::make_shared<Link>(Link{this, false})),
       mAttachment(&inComponent, [this] { OnFrame(juce::Time::getMillisecondCounter()); })
 {
-    auto watch = std::make_unique<Watch>(inComponent, mLink);
-    mWatch = watch.get();
-    inComponent.setCachedComponentImage(watch.release());
+    if (GetSlot() == Slot::Empty)
+        Arm();
 }
 
 IdleFrameRate::~IdleFrameRate()
@@ -68,7 +68,26 @@ IdleFrameRate::~IdleFrameRate()
 
 bool IdleFrameRate::IsWatching() const
 {
-    return mLink->mWatchAlive && mComponent.getCachedComponentImage() == mWatch;
+    return GetSlot() == Slot::Watch;
+}
+
+IdleFrameRate::Slot IdleFrameRate::GetSlot() const
+{
+    const juce::CachedComponentImage* image = mComponent.getCachedComponentImage();
+    if (image == nullptr)
+        return Slot::Empty;
+    if (mLink->mWatchAlive && image == mWatch)
+        return Slot::Watch;
+    if (juce::OpenGLContext::getContextAttachedTo(mComponent) != nullptr)
+        return Slot::OpenGL;
+    return Slot::Other;
+}
+
+void IdleFrameRate::Arm()
+{
+    auto watch = std::make_unique<Watch>(mComponent, mLink);
+    mWatch = watch.get();
+    mComponent.setCachedComponentImage(watch.release());
 }
 
 void IdleFrameRate::OnFrame(uint32_t inNowMs)
@@ -77,8 +96,18 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
     const bool fast = mHadFrame && inNowMs - mLastFrameMs < kIdleIntervalMs / 2;
     mHadFrame = true;
     mLastFrameMs = inNowMs;
-    if (!IsWatching())
+    switch (GetSlot())
     {
+    case Slot::Watch:
+    case Slot::OpenGL:
+        break;
+    case Slot::Empty:
+        // The window paints in software again (an OpenGL context went): watched from now on, and
+        // its first picture comes at the display's rate.
+        Arm();
+        OnRepaint();
+        return;
+    case Slot::Other:
         Want(Rate::Display);
         return;
     }

@@ -10,11 +10,14 @@ namespace Norvane::WrapperLib {
 
 // JUCE drives each window with a frame clock at its display's rate whether or not anything is
 // drawn, so an open editor that only shows what it showed would still wake the process 60 times a
-// second. IdleFrameRate watches a component that every repaint of the editor passes through on its
-// way to the window: after kIdleFrames frames without one it slows the window's clock to
-// kIdleRateHz, and the first repaint brings back the display's rate before the next frame is due.
-// Frame polls of kIdleIntervalMs or longer keep their pace. Message thread only (a repaint may also
-// come from a thread holding JUCE's message-manager lock).
+// second. IdleFrameRate watches the component that owns the window: every repaint of the window
+// passes through that component's cached-image slot, where the watch sits. After kIdleFrames
+// frames without one it slows the window's clock to kIdleRateHz, and the first repaint brings back
+// the display's rate before the next frame is due. While an OpenGL context holds the slot, the
+// context paints on a thread of its own and the window's frames carry no painting: they slow down
+// after as many frames whatever changes. Another cached image there keeps the display's rate; an
+// emptied slot gets the watch back. Frame polls of kIdleIntervalMs or longer keep their pace.
+// Message thread only (a repaint may also come from a thread holding JUCE's message-manager lock).
 class IdleFrameRate : private juce::AsyncUpdater
 {
 public:
@@ -30,8 +33,8 @@ public:
     // Sets the frame clock of the window that shows a component; the default is SetWindowFrameRate.
     using RateSetter = std::function<void(juce::Component&, Rate)>;
 
-    // Watches inComponent's repaints (through its cached-image slot, which must be free) and
-    // counts the frames of its window.
+    // Watches the repaints of inComponent, the component that owns a window (through its
+    // cached-image slot when that is free), and counts the window's frames.
     explicit IdleFrameRate(juce::Component& inComponent, RateSetter inSetter = {});
     ~IdleFrameRate() override;
 
@@ -43,8 +46,7 @@ public:
     // A repaint of the watched component.
     void OnRepaint();
 
-    // The rate the window should run at, and whether the watch still sees the repaints (JUCE's
-    // cached images take the same slot: whoever sets one there ends the watch and the slowing).
+    // The rate the window should run at, and whether the watch sits in the slot.
     Rate GetWantedRate() const { return mWanted; }
     // The rate last set on the window's clock (the message loop sets a wanted one shortly).
     Rate GetAppliedRate() const { return mApplied; }
@@ -58,6 +60,16 @@ public:
 
 private:
     class Watch;
+    enum class Slot
+    {
+        Watch,
+        Empty,
+        OpenGL,
+        Other,
+    };
+
+    Slot GetSlot() const;
+    void Arm();
 
     void Want(Rate inRate);
     void handleAsyncUpdate() override;

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/FramePoll.h"
+#include "GUI/IdleFrameRate.h"
 #include "GUI/JucedViewComp.h"
 #include "Params/IParametersModifier.h"
 #include "Preset/UndoSystem.h"
@@ -103,8 +104,9 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
     : EditorView(inController, inRect), BaseView(kName, inViewComp, inBuilder, inGuiLoaded), mController(inController),
       mParamManager(inController)
 {
-    // The host may make its view off JUCE's thread: the visibility poll and the computer keyboard (a
-    // frame listener of the window and a listener of the desktop) start on that thread.
+    // The host may make its view off JUCE's thread: the visibility poll, the idle frame rate and the
+    // computer keyboard (frame listeners of the window, a listener of the desktop) start on that
+    // thread.
     std::weak_ptr<std::atomic<JucedBaseView*>> alive = mAlive;
     auto start = [alive] {
         if (auto token = alive.lock())
@@ -113,6 +115,7 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
                 view->mComputerKeyboard = std::make_unique<ComputerKeyboard>(view->mController);
                 view->mVisibilityPoll = std::make_unique<FramePoll>(*view, kVisibilityPollMs,
                                                                     [view] { view->PollHostWindowVisibility(); });
+                view->mIdleFrames = std::make_unique<IdleFrameRate>(*view);
             }
     };
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -125,6 +128,7 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
 JucedBaseView::~JucedBaseView()
 {
     mAlive->store(nullptr);
+    mIdleFrames.reset();
     mVisibilityPoll.reset();
     mComputerKeyboard.reset();
     if (mViewComp)

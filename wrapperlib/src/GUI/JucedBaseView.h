@@ -25,6 +25,7 @@ namespace Norvane::WrapperLib {
 class BaseController;
 class ComputerKeyboard;
 class FramePoll;
+class IdleFrameRate;
 class IParamManager;
 class JucedViewComp;
 
@@ -129,6 +130,8 @@ public:
     void SetKeyConsumed(bool inConsumed) { mKeyConsumed = inConsumed; }
     // The computer keyboard of the view (made on JUCE's thread with the view; null before).
     ComputerKeyboard* GetComputerKeyboard() const { return mComputerKeyboard.get(); }
+    // Slows the window's frames while nothing in it changes (made on JUCE's thread).
+    const IdleFrameRate* GetIdleFrameRate() const { return mIdleFrames.get(); }
     // Whether JUCE is served from the host's run loop (false: the module's own thread).
     bool UsesHostRunLoop() const { return mMessageThread.UsesHostRunLoop(); }
 
@@ -175,6 +178,7 @@ private:
     // Plays notes from the letter keys in the standalone application.
     std::unique_ptr<ComputerKeyboard> mComputerKeyboard;
     std::unique_ptr<FramePoll> mVisibilityPoll;
+    std::unique_ptr<IdleFrameRate> mIdleFrames;
     HostWindowWatch mHostWindowWatch;
     // Cleared first by the destructor: work posted for this view finds it gone.
     std::shared_ptr<std::atomic<JucedBaseView*>> mAlive = std::make_shared<std::atomic<JucedBaseView*>>(this);

@@ -1,7 +1,6 @@
 #include "GUI/JucedViewComp.h"
 
 #include "GUI/FramePoll.h"
-#include "GUI/IdleFrameRate.h"
 
 #include "CLog.h"
 #include "GUI/JucedBaseView.h"
@@ -33,7 +32,6 @@ JucedViewComp::JucedViewComp(const std::string& inName) : ViewComp(inName)
 JucedViewComp::~JucedViewComp()
 {
     ExpireSlotConnections();
-    mIdleFrames.reset();
     mSizeFollower.reset();
 }
 
@@ -86,9 +84,6 @@ JucedBaseView* JucedViewComp::GetJucedBaseView() const
 
 void JucedViewComp::SetBaseView(juce::Component* inComponent)
 {
-    // Every repaint of the editor passes through this component on its way to the window: while it
-    // is attached, the window's frames slow down when nothing changes.
-    mIdleFrames.reset();
     mBaseView = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::BaseView*>(inComponent);
     if (inComponent)
     {
@@ -104,8 +99,6 @@ void JucedViewComp::SetBaseView(juce::Component* inComponent)
     if (GetJucedBaseView())
     {
         mSizeFollower = std::make_unique<FramePoll>(*this, kSizeFollowMs, [this] { FollowSize(); });
-        if (getCachedComponentImage() == nullptr)
-            mIdleFrames = std::make_unique<IdleFrameRate>(*this);
     }
     else
         mSizeFollower.reset();

@@ -13,7 +13,6 @@
 namespace Norvane::WrapperLib {
 
 class FramePoll;
-class IdleFrameRate;
 class JucedBaseView;
 
 // The edit controller's persistent view component: built once, hosted by every editor view the
@@ -38,8 +37,6 @@ public:
     void UpdateSize();
     JucedBaseView* GetJucedBaseView() const;
     bool HasSizeUpdater() const { return mSizeFollower != nullptr; }
-    // Slows the window's frames while the editor is unchanged; none while detached.
-    const IdleFrameRate* GetIdleFrameRate() const { return mIdleFrames.get(); }
 
     int ResizeBaseView() override;
     int GetMaxHeightOnScreen() override;
@@ -71,7 +68,6 @@ private:
 
     // Runs UpdateSize on the window's frames while the component is attached to an editor view.
     std::unique_ptr<FramePoll> mSizeFollower;
-    std::unique_ptr<IdleFrameRate> mIdleFrames;
     std::map<int32_t, bool> mGuiStates;
     int mLastHeight = INT_MAX;
     float mLastScale = 0.0f;
