@@ -95,8 +95,8 @@ TEST(IdleFrameRate, SlowsAgainAClockThatJuceSetBackToTheDisplaysRate)
 }
 
 // A cached image of another kind in the slot keeps the display's rate; once the slot is emptied,
-// the watch goes back in and the window repaints at the display's rate. Going while the clock is
-// slowed sets it back too, and empties only its own slot.
+// the watch goes back in and the window repaints at the display's rate. Going, it empties only its
+// own slot and leaves the clock alone (its window goes with its owner).
 TEST(IdleFrameRate, KeepsTheDisplaysRateBehindAnotherCachedImageAndWatchesAgainOnceTheSlotIsFree)
 {
     struct OtherImage : juce::CachedComponentImage
@@ -142,7 +142,7 @@ TEST(IdleFrameRate, KeepsTheDisplaysRateBehindAnotherCachedImageAndWatchesAgainO
         auto rate = watched.Make();
         watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
         rate.reset();
-        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+        EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
         EXPECT_EQ(watched.mComponent.getCachedComponentImage(), nullptr);
         watched.mChild.repaint(); // nothing left to hear it
     }

@@ -6,6 +6,7 @@
 
 #include "GUI/FramePoll.h"
 #include "GUI/IdleFrameRate.h"
+#include "vst2/XErrorTrap.h"
 
 #include <optional>
 #include <utility>
@@ -57,13 +58,8 @@ IdleFrameRate::~IdleFrameRate()
     cancelPendingUpdate();
     if (IsWatching())
         mComponent.setCachedComponentImage(nullptr); // deletes the watch
-    if (mApplied == Rate::Idle)
-    {
-        if (mSetter)
-            mSetter(mComponent, Rate::Display);
-        else
-            SetWindowFrameRate(mComponent, Rate::Display);
-    }
+    // The window's clock is left as it is: the window goes with its owner, and its host may have
+    // destroyed it already.
 }
 
 bool IdleFrameRate::IsWatching() const
@@ -213,7 +209,9 @@ void IdleFrameRate::SetWindowFrameRate(juce::Component& inComponent, Rate inRate
     event.xgravity.display = system->getDisplay();
     event.xgravity.event = event.xgravity.window = static_cast<::Window>(reinterpret_cast<uintptr_t>(peer->getNativeHandle()));
     // Every window JUCE makes on X11 is its X11 peer, whose first base is ComponentPeer: both start
-    // at the same address.
+    // at the same address. A host that destroyed its window before removing the view leaves JUCE's
+    // window gone too: the X error of reading its geometry is dropped, not handed to the host.
+    const Norvane::Vst2::XErrorTrap trap;
     system->handleWindowMessage(static_cast<juce::LinuxComponentPeer*>(static_cast<void*>(peer)), event);
 }
 
