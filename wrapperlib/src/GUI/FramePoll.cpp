@@ -1,5 +1,7 @@
 #include "GUI/FramePoll.h"
 
+#include "FrameInterval.h"
+
 #include <utility>
 
 namespace Norvane::WrapperLib {
@@ -13,8 +15,7 @@ FramePoll::FramePoll(juce::Component& inComponent, uint32_t inIntervalMs, std::f
 
 void FramePoll::OnFrame(uint32_t inNowMs)
 {
-    // Unsigned difference: right across the counter's wrap.
-    if (mCalled && inNowMs - mLastCallMs + kFrameSlackMs < mIntervalMs)
+    if (mCalled && !Norvane::JuceNorvaneLib::FrameIntervalElapsed(inNowMs, mLastCallMs, mIntervalMs))
         return;
     mCalled = true;
     mLastCallMs = inNowMs;

@@ -19,12 +19,8 @@ public:
     FramePoll(const FramePoll&) = delete;
     FramePoll& operator=(const FramePoll&) = delete;
 
-    // A frame up to this much early still counts as a full interval: a frame clock whose period is
-    // the interval (an idle window's) then calls on every frame despite the timers' jitter.
-    static constexpr uint32_t kFrameSlackMs = 10;
-
     // One frame at inNowMs (JUCE's millisecond counter, which wraps): the first frame calls, then
-    // the first one at least the interval (less the slack) after the last call.
+    // the first one at least the interval (less kFrameSlackMs, FrameInterval.h) after the last call.
     void OnFrame(uint32_t inNowMs);
 
 private:

@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/ViewRenderState.h"
+#include "FrameInterval.h"
 #include "NorvaneProcessor/FeedbackStream.h"
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/OpenGLDrawing.h"
@@ -275,14 +276,14 @@ void Oscilloscope::OnFrame(uint32_t inNowMs)
 {
     if (!mTicksOnFrames)
         return;
-    // Unsigned difference: right across the counter's wrap. The first frame only starts counting.
+    // The first frame only starts counting.
     if (!mHadFrame)
     {
         mHadFrame = true;
         mLastFrameTickMs = inNowMs;
         return;
     }
-    if (inNowMs - mLastFrameTickMs + kFrameSlackMs < static_cast<uint32_t>(kStoppedTickMs))
+    if (!FrameIntervalElapsed(inNowMs, mLastFrameTickMs, static_cast<uint32_t>(kStoppedTickMs)))
         return;
     mLastFrameTickMs = inNowMs;
     timerCallback();

@@ -31,11 +31,10 @@ public:
     // the engine writes silence (under the ring's 80 ms: nothing written meanwhile is dropped), and
     // every kStoppedTickMs while it writes nothing at all (the ring then keeps the first 80 ms it
     // writes again). Stopped, the ticks run no timer but come with the frames of the scope's window
-    // (a frame up to kFrameSlackMs early counts), which wake the process anyway: a window whose
+    // (a frame up to kFrameSlackMs early counts, FrameInterval.h), which wake the process anyway: a window whose
     // frames have slowed down checks for sound at their pace.
     static constexpr int kQuietTickMs = 60;
     static constexpr int kStoppedTickMs = 250;
-    static constexpr uint32_t kFrameSlackMs = 10;
     static constexpr int kQuietTicksBeforeSlowing = 25;
     static constexpr int kInitPollMs = 100;
     static constexpr float kDefaultPeriod = 0.02f;
