@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   fonts-roboto-unhinted libgl1-mesa-dri
+  # The editor's text font is cut from DejaVu Sans at build time (scripts/make_text_fonts.py).
+  python3-fonttools
   zip unzip
   valgrind
   clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 #include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
+#include "NLookAndFeel.h"
 #include "math/ArithmeticExpression.h"
 #include "xml_tools.h"
 
@@ -827,7 +828,11 @@ juce::StringArray FamilyStyles(const juce::Font& inFont)
     juce::StringArray styles = juce::Font::findAllTypefaceStyles(inFont.getTypefaceName());
     if (styles.isEmpty())
         if (juce::Typeface::Ptr typeface = inFont.getTypefacePtr())
+        {
             styles = juce::Font::findAllTypefaceStyles(typeface->getName());
+            if (styles.isEmpty())
+                styles = NLookAndFeel::GetTextFontStyles(typeface->getName());
+        }
     return styles;
 }
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -55,10 +55,14 @@ juce::Typeface::Ptr NFont::LoadFont(const std::string& inFileName)
         throw CException("Font " + inFileName + " not existing on folder fonts/",
                          "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
     const std::string path = folder + relative;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         throw CException("Failed to open file " + path, "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // In one read: a character at a time takes milliseconds for a text font.
+    std::vector<char> bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)));
+    file.seekg(0);
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw CException("Failed to read file " + path, "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
     return juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
 }
 

@@ -21,9 +21,11 @@ public:
     juce::Font GetFont(const std::string& inName);
     // The name under which a typeface was first asked for, or the typeface name itself.
     std::string GetFontName(const std::string& inTypefaceName) const;
+    // A typeface from a file of the resources' "fonts/" folder; throws when there is none. Any
+    // thread.
+    static juce::Typeface::Ptr LoadFont(const std::string& inFileName);
 
 private:
-    juce::Typeface::Ptr LoadFont(const std::string& inFileName);
 
     std::map<std::string, juce::Font> mFonts;
     std::vector<std::string> mInstalledTypefaceNames;

@@ -31,6 +31,25 @@ std::size_t sUsers = 0;
 // Whether JUCE's default look-and-feel is ours: changed on the message thread only.
 std::atomic<bool> sInstalledAsDefault{false};
 
+// The editor's text font: a cut of the system's sans-serif font to the scripts an editor shows,
+// written into the bundle's fonts/ folder at build time (scripts/make_text_fonts.py). JUCE builds
+// a glyph's kerning by walking every character of its font, so the first text of an editor costs
+// in proportion to the font's size. Characters the cut lacks come from the system's font.
+constexpr const char* kTextFontFile = "BrisquelSans.ttf";
+constexpr const char* kBoldTextFontFile = "BrisquelSans-Bold.ttf";
+// The system font it is cut from, served by the cut when a GUI file names it.
+constexpr const char* kSystemTextFamily = "DejaVu Sans";
+
+// The styles of the text font's faces loaded so far, by family: JUCE lists only the system's.
+std::mutex sTextStylesMutex;
+std::map<std::string, juce::StringArray> sTextStyles;
+
+void RememberTextStyle(const juce::String& inFamily, const juce::String& inStyle)
+{
+    std::lock_guard<std::mutex> lock(sTextStylesMutex);
+    sTextStyles[inFamily.toStdString()].addIfNotAlreadyThere(inStyle);
+}
+
 std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
@@ -217,6 +236,47 @@ juce::Font NLookAndFeel::GetMenuFont()
 juce::Font NLookAndFeel::GetBrandFont()
 {
     return LoadedFont("Norvane.ttf", juce::Font(15.0f));
+}
+
+juce::Typeface::Ptr NLookAndFeel::getTypefaceForFont(const juce::Font& inFont)
+{
+    const juce::String name = inFont.getTypefaceName();
+    if ((name == juce::Font::getDefaultSansSerifFontName() || name == kSystemTextFamily) && !inFont.isItalic())
+        if (juce::Typeface::Ptr face = GetTextFace(inFont.isBold()))
+            return face;
+    return juce::LookAndFeel_V3::getTypefaceForFont(inFont);
+}
+
+juce::StringArray NLookAndFeel::GetTextFontStyles(const juce::String& inFamily)
+{
+    std::lock_guard<std::mutex> lock(sTextStylesMutex);
+    const auto found = sTextStyles.find(inFamily.toStdString());
+    return found == sTextStyles.end() ? juce::StringArray() : found->second;
+}
+
+juce::Typeface::Ptr NLookAndFeel::GetTextFace(bool inBold)
+{
+    // JUCE asks from whichever thread draws text first (the OpenGL thread among them).
+    std::lock_guard<std::mutex> lock(mTextFacesMutex);
+    if (!mTextFacesLoaded)
+    {
+        mTextFacesLoaded = true;
+        const char* const files[2] = {kTextFontFile, kBoldTextFontFile};
+        for (int i = 0; i < 2; ++i)
+        {
+            try
+            {
+                mTextFaces[i] = NFont::LoadFont(files[i]);
+                if (mTextFaces[i])
+                    RememberTextStyle(mTextFaces[i]->getName(), mTextFaces[i]->getStyle());
+            }
+            catch (const CException& e)
+            {
+                NLOG("gui", kLogWarning, e.what(), "; the system's sans-serif font is used");
+            }
+        }
+    }
+    return mTextFaces[inBold ? 1 : 0];
 }
 
 void NLookAndFeel::SetPopupMenuFont(const juce::Font& inFont)
@@ -720,6 +780,8 @@ void NLookAndFeel::InstallAsDefault()
         if (sInstalledAsDefault || !juce::MessageManager::getInstanceWithoutCreating() || GetUserCount() == 0)
             return;
         juce::Desktop::getInstance().setDefaultLookAndFeel(GetInstance());
+        // Fonts looked up before take their typefaces from this look-and-feel from now on.
+        juce::Typeface::clearTypefaceCache();
         sInstalledAsDefault = true;
     });
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
@@ -74,6 +75,11 @@ public:
     void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getMinimumScrollbarThumbSize(juce::ScrollBar&) override;
+    // The default sans-serif font (upright) comes from the bundle's text font when it has one.
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& inFont) override;
+    // The styles of the bundle's text font, once a face of it is loaded: JUCE knows only the
+    // system's fonts.
+    static juce::StringArray GetTextFontStyles(const juce::String& inFamily);
     int getDefaultScrollbarWidth() override;
 
     // Buttons.
@@ -154,6 +160,14 @@ protected:
     bool mDefaultToggleButtons = true;
     std::map<std::string, float> mMetrics;
     juce::Font mPopupMenuFont;
+
+private:
+    // The bundle's text font, regular and bold, loaded together at the first text; empty when the
+    // bundle lacks them.
+    juce::Typeface::Ptr GetTextFace(bool inBold);
+    std::mutex mTextFacesMutex;
+    bool mTextFacesLoaded = false;
+    juce::Typeface::Ptr mTextFaces[2];
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -144,8 +144,7 @@ TextBox::TextBox(const std::string& inName, const TextBoxAttributes& inAttribute
     switch (mDataType)
     {
     case kFilename:
-        mInputFilter = new RemoveCharactersFilter(kFilenameCharacters, mMaxLength);
-        mEditor.setInputFilter(mInputFilter, true);
+        SetFilter(new RemoveCharactersFilter(kFilenameCharacters, mMaxLength), {}, Juce(kFilenameCharacters), mMaxLength);
         break;
     case kLimitedString: SetInputRestrictions(mMaxLength, PresetNameCharacters); break;
     case kDec: SetInputRestrictions(mMaxLength, "0123456789"); break;
@@ -248,8 +247,14 @@ std::string TextBox::FilterInputText(const std::string& inText, int32_t inDataTy
     {
         if (!mInputFilter)
             return inText;
-        juce::TextEditor fresh;
-        return mInputFilter->filterNewText(fresh, Juce(inText)).toStdString();
+        juce::String text = Juce(inText);
+        if (mFilterAllowed.isNotEmpty())
+            text = text.retainCharacters(mFilterAllowed);
+        if (mFilterRemoved.isNotEmpty())
+            text = text.removeCharacters(mFilterRemoved);
+        if (mFilterMaxLength > 0)
+            text = text.substring(0, mFilterMaxLength);
+        return text.toStdString();
     }
     const bool hex = inDataType == kHex;
     uint32_t number = 0;
@@ -395,8 +400,18 @@ void TextBox::SetEmptyText(const std::string& inText)
 
 void TextBox::SetInputRestrictions(int32_t inMaxLength, const std::string& inAllowedCharacters)
 {
-    mInputFilter = new juce::TextEditor::LengthAndCharacterRestriction(inMaxLength, Juce(inAllowedCharacters));
+    SetFilter(new juce::TextEditor::LengthAndCharacterRestriction(inMaxLength, Juce(inAllowedCharacters)),
+              Juce(inAllowedCharacters), {}, inMaxLength);
+}
+
+void TextBox::SetFilter(juce::TextEditor::InputFilter* inFilter, juce::String inAllowed, juce::String inRemoved,
+                        int32_t inMaxLength)
+{
+    mFilterMaxLength = inMaxLength;
+    mInputFilter = inFilter;
     mEditor.setInputFilter(mInputFilter, true);
+    mFilterAllowed = std::move(inAllowed);
+    mFilterRemoved = std::move(inRemoved);
 }
 
 juce::Font TextBox::ScaledFont() const

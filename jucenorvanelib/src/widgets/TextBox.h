@@ -182,7 +182,15 @@ protected:
 private:
     void WatchOutsideClicks(bool inOn);
 
+    // Sets the editor's filter of typed text, and the same rules for whole texts set in code.
+    void SetFilter(juce::TextEditor::InputFilter* inFilter, juce::String inAllowed, juce::String inRemoved,
+                   int32_t inMaxLength);
+
     juce::TextEditor::InputFilter* mInputFilter = nullptr;
+    // The filter's rules applied to a whole text (what it lets through into an empty editor).
+    juce::String mFilterAllowed;
+    juce::String mFilterRemoved;
+    int32_t mFilterMaxLength = 0;
     int32_t mMaxLength = 0;
 };
 

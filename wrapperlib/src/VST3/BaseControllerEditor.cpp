@@ -1,6 +1,7 @@
 // The controller's editor: the persistent view component and the slot builders, the editor views
 // the host asks for, the editor's open state, and the slots' GUIs inside the editor.
 #include "VST3/BaseController.h"
+#include "VST3/JuceGuiInit.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -277,6 +278,7 @@ Steinberg::IPlugView* BaseController::CreateViewOnMessageThread()
     {
         NLOG_TRACE_IN("init");
         CTiming timing("Create View");
+        InstallDefaultLookAndFeel();
         bool loaded = true;
         if (!mViewComp || !FindUIBuilder(0))
         {
