@@ -86,3 +86,31 @@ function(brisquel_add_xvfb_test name binary filter screen)
 endfunction()
 find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+
+# The editor's text font, "Brisquel Sans", is cut from Debian's DejaVu Sans at build time by
+# scripts/make_text_fonts.py, which needs Debian's fontTools (for /usr/bin/python3, not another
+# python3 on the PATH). Writes BrisquelSans.ttf and BrisquelSans-Bold.ttf into a folder.
+set(BRISQUEL_TEXT_FONT_SOURCE /usr/share/fonts/truetype/dejavu
+  CACHE PATH "The folder of DejaVu Sans, which the editor's text font is cut from")
+find_program(BRISQUEL_FONTTOOLS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(BRISQUEL_HAVE_TEXT_FONT_TOOLS OFF)
+if(BRISQUEL_FONTTOOLS_PYTHON3 AND EXISTS ${BRISQUEL_TEXT_FONT_SOURCE}/DejaVuSans.ttf)
+  execute_process(COMMAND ${BRISQUEL_FONTTOOLS_PYTHON3} -c "import fontTools.subset"
+    RESULT_VARIABLE _fonttools_status OUTPUT_QUIET ERROR_QUIET)
+  if(_fonttools_status EQUAL 0)
+    set(BRISQUEL_HAVE_TEXT_FONT_TOOLS ON)
+  endif()
+endif()
+if(NOT BRISQUEL_HAVE_TEXT_FONT_TOOLS)
+  message(WARNING "No fontTools for /usr/bin/python3 or no DejaVu Sans: the editor's text comes from the system's font (run scripts/setup.sh)")
+endif()
+function(brisquel_add_text_font target folder)
+  add_custom_command(OUTPUT "${folder}/BrisquelSans.ttf" "${folder}/BrisquelSans-Bold.ttf"
+    COMMAND ${BRISQUEL_FONTTOOLS_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/make_text_fonts.py
+      "${folder}" ${BRISQUEL_TEXT_FONT_SOURCE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make_text_fonts.py ${BRISQUEL_TEXT_FONT_SOURCE}/DejaVuSans.ttf
+      ${BRISQUEL_TEXT_FONT_SOURCE}/DejaVuSans-Bold.ttf
+    COMMENT "Writing the editor's text font into ${folder}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS "${folder}/BrisquelSans.ttf")
+endfunction()

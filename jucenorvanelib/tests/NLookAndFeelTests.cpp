@@ -4,10 +4,13 @@
 #include "NFont.h"
 #include "NLookAndFeel.h"
 #include "NorvaneImageManager.h"
+#include "Resources.h"
 #include "UITestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 using Norvane::CException;
@@ -190,4 +193,74 @@ TEST(NLookAndFeel, LivesAsLongAsItsLastUser)
     // Leaving once too often changes nothing.
     NLookAndFeel::RemoveUser();
     EXPECT_EQ(NLookAndFeel::GetUserCount(), 0u);
+}
+
+// The default sans-serif font comes from the cut of DejaVu Sans in the resources' fonts/ folder:
+// upright faces only, and with the same advances and kerning as the system's font it is cut from.
+TEST(NLookAndFeel, TheDefaultTextFontIsTheBundlesCutWithTheSystemFontsMetrics)
+{
+    const std::string cut = BRISQUEL_TEST_TEXT_FONT_DIR;
+    if (cut.empty())
+        GTEST_SKIP() << "no text font here (fontTools missing for /usr/bin/python3)";
+    FreshLookAndFeel lookAndFeel;
+    char pattern[] = "/tmp/brisquel-text-font-XXXXXX";
+    const std::string folder = std::string(::mkdtemp(pattern)) + "/";
+    std::filesystem::create_directories(folder + "fonts");
+    for (const char* name : {"BrisquelSans.ttf", "BrisquelSans-Bold.ttf"})
+        std::filesystem::copy_file(cut + name, folder + "fonts/" + name);
+    Norvane::Resources::GetInstance()->SetResourcesFolder(folder);
+
+    struct Case
+    {
+        juce::Font mFont;
+        const char* mFamily;
+        const char* mStyle;
+    };
+    const Case cases[] = {
+        {juce::Font(14.0f), "Brisquel Sans", "Book"},
+        {juce::Font(14.0f, juce::Font::bold), "Brisquel Sans", "Bold"},
+        {juce::Font("DejaVu Sans", 14.0f, juce::Font::plain), "Brisquel Sans", "Book"},
+        // Left to JUCE's own look-up.
+        {juce::Font(14.0f, juce::Font::italic), nullptr, nullptr},
+        {juce::Font("DejaVu Serif", 14.0f, juce::Font::plain), nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::Typeface::Ptr face = lookAndFeel->getTypefaceForFont(c.mFont);
+        ASSERT_NE(face, nullptr);
+        const juce::Typeface::Ptr system = juce::Font::getDefaultTypefaceForFont(c.mFont);
+        EXPECT_EQ(face->getName(), c.mFamily ? juce::String(c.mFamily) : system->getName()) << c.mFont.toString();
+        EXPECT_EQ(face->getStyle(), c.mStyle ? juce::String(c.mStyle) : system->getStyle()) << c.mFont.toString();
+    }
+    EXPECT_EQ(NLookAndFeel::GetTextFontStyles("Brisquel Sans").joinIntoString(","), "Book,Bold");
+    EXPECT_TRUE(NLookAndFeel::GetTextFontStyles("Brisquel Serif").isEmpty());
+
+    // Kerned pairs (AV, To, Ty, LT), accents, Greek, Cyrillic, punctuation: as wide as in DejaVu Sans.
+    const juce::String text = juce::CharPointer_UTF8(
+        "AVATAR To Ty LT Wave \xc3\xa9t\xc3\xa9 \xce\x91\xce\x92\xce\x93 \xd0\x96\xd1\x83\xd0\xba "
+        "\xe2\x80\x9c" "x" "\xe2\x80\x9d 1\xe2\x80\x93" "2");
+    for (const bool bold : {false, true})
+    {
+        const juce::Font font(14.0f, bold ? juce::Font::bold : juce::Font::plain);
+        const juce::Typeface::Ptr system = juce::Font::getDefaultTypefaceForFont(font.withTypefaceStyle(bold ? "Bold" : "Book"));
+        ASSERT_EQ(system->getName(), "DejaVu Sans");
+        EXPECT_FLOAT_EQ(lookAndFeel->getTypefaceForFont(font)->getStringWidth(text), system->getStringWidth(text))
+            << (bold ? "bold" : "regular");
+    }
+    std::filesystem::remove_all(folder);
+    uitest::FixtureFolder();
+}
+
+// Without the cut in the bundle, the system's font is used and the log says so once per face.
+TEST(NLookAndFeel, WithoutTheTextFontTheSystemsSansSerifFontIsUsed)
+{
+    FreshLookAndFeel lookAndFeel;
+    Norvane::Resources::GetInstance()->SetResourcesFolder("/nonexistent-brisquel-fonts/");
+    LogCapture log("gui warning\n");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lookAndFeel->getTypefaceForFont(juce::Font(14.0f))->getName(), "DejaVu Sans");
+    ASSERT_EQ(log.mMessages.size(), 2u); // one per face
+    for (const char* part : {"Font BrisquelSans.ttf not existing on folder fonts/", "; the system's sans-serif font is used"})
+        EXPECT_NE(log.mMessages[0].find(part), std::string::npos) << log.mMessages[0];
+    uitest::FixtureFolder();
 }
