@@ -14,8 +14,9 @@
 //       ("cpu_percent" of one core, "wakeups_per_s" of the module's threads, "threads").
 //   instance-probe editor <bundle.vst3> <opens> <idle seconds>
 //       the editor as a host opens it (needs a display): createView -> attached into a window of
-//       the host, whose run loop the probe pumps -> the first painted frame, seen by reading the
-//       window's pixels back from the X server (the first read that is not one colour), for the
+//       the host, whose run loop the probe pumps -> the first painted frame, seen by reading three
+//       bands of the window's pixels back from the X server (the first read that is not one
+//       colour; a band reads in a fraction of a millisecond, the whole window in several), for the
 //       first open in this process ("first_ms", and the steps) and the median of the later opens
 //       ("later_ms"); "poll_ms" is the mean time of one read, the resolution of the frame's time.
 //       Then, with the editor open, the process's CPU and the wake-ups of all its threads (the
@@ -265,6 +266,7 @@ struct EditorOpen
 };
 
 constexpr int kEditorWaitMs = 30000;
+constexpr int kBandRows = 8;
 
 // createView -> attached into a new window of the host -> the first frame the X server shows.
 bool OpenEditor(Vst::IEditController* inController, RunLoop* inLoop, EditorOpen& outOpen, double& ioPollMs, int& ioPolls)
@@ -299,9 +301,16 @@ bool OpenEditor(Vst::IEditController* inController, RunLoop* inLoop, EditorOpen&
         inLoop->Pump(1);
         // The frame was on the server by the time it answered this read.
         const double at = MillisecondsSince(start);
-        int width = 0;
-        int height = 0;
-        const std::vector<uint32_t> pixels = outOpen.mWindow->Capture(width, height, true);
+        // Three bands across the window: the whole of it would take as long to read as a paint.
+        std::vector<uint32_t> pixels;
+        for (const int band : {1, 2, 3})
+        {
+            int width = 0;
+            int rows = 0;
+            const std::vector<uint32_t> part =
+                outOpen.mWindow->Capture(width, rows, true, size.getHeight() * band / 4, kBandRows);
+            pixels.insert(pixels.end(), part.begin(), part.end());
+        }
         ioPollMs += MillisecondsSince(start) - at;
         ++ioPolls;
         if (!pixels.empty() && std::any_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p != pixels[0]; }))

@@ -25,7 +25,9 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 
 using namespace ControllerTests;
@@ -138,12 +140,15 @@ public:
     }
 
     // What createView does with the persistent view component, then what the host does.
-    void Open()
+    // inBeforeAttach runs on JUCE's thread once the view exists.
+    void Open(const std::function<void()>& inBeforeAttach = {})
     {
-        OnJuce([this] {
+        OnJuce([this, &inBeforeAttach] {
             ViewRect rect(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
             mView = new Norvane::WrapperLib::JucedBaseView(mHost.Controller(), &rect, nullptr, mViewComp.get(), true);
             mViewComp->SetBaseView(mView);
+            if (inBeforeAttach)
+                inBeforeAttach();
         });
         mWindow = owned(new X11HostWindow(mViewComp->getWidth(), mViewComp->getHeight(), Loop()));
         ASSERT_TRUE(mWindow->Valid());
@@ -422,6 +427,45 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBrin
     ASSERT_TRUE(host.WaitFor([&] { return host.mViewComp->HasOpenGLContext(); }));
     host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); });
     EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; })) << "OpenGL: the frames never slowed";
+    host.Close();
+}
+
+// The first frame is painted as soon as the host's loop runs after attached(), not at the
+// window's first frame tick (here a second later: the displays say one frame a second). Software
+// painting: an OpenGL context paints on its own thread at once anyway.
+TEST_P(EditorViewDisplay, TheFirstFrameIsPaintedBeforeTheWindowsFirstFrameTick)
+{
+    struct OpenGLAllowance
+    {
+        const bool mAllowed = ViewComp::IsOpenGLAllowed();
+        ~OpenGLAllowance() { ViewComp::SetOpenGLAllowed(mAllowed); }
+    } allowance;
+    ViewComp::SetOpenGLAllowed(false);
+    EditorHost host(GetParam());
+    std::vector<std::optional<double>> rates;
+    std::atomic<int> frames{0};
+    std::atomic<int> paintsAtFirstFrame{-1};
+    std::unique_ptr<juce::VBlankAttachment> counter;
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    host.Open([&] {
+        for (juce::Displays::Display& display : displays.displays)
+        {
+            rates.push_back(display.verticalFrequencyHz);
+            display.verticalFrequencyHz = 1.0;
+        }
+        counter = std::make_unique<juce::VBlankAttachment>(host.mView, [&] {
+            if (frames++ == 0)
+                paintsAtFirstFrame = host.mView->GetPaintCount();
+        });
+    });
+    EXPECT_TRUE(host.WaitFor([&] { return frames > 0; })) << "the window's frame clock never ticked";
+    EXPECT_GE(paintsAtFirstFrame.load(), 1);
+    EXPECT_TRUE(host.ShowsTheHalves());
+    host.OnJuce([&] {
+        counter.reset();
+        for (size_t i = 0; i < rates.size() && i < displays.displays.size(); ++i)
+            displays.displays.getReference(static_cast<int>(i)).verticalFrequencyHz = rates[i];
+    });
     host.Close();
 }
 

@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace Norvane::TestHost {
 
@@ -165,7 +167,7 @@ void X11HostWindow::SetWindowManagerState(unsigned long inWindow, long inState)
     Sync();
 }
 
-std::vector<uint32_t> X11HostWindow::Capture(int& outWidth, int& outHeight, bool inDeepest) const
+std::vector<uint32_t> X11HostWindow::Capture(int& outWidth, int& outHeight, bool inDeepest, int inTop, int inRows) const
 {
     outWidth = 0;
     outHeight = 0;
@@ -185,18 +187,38 @@ std::vector<uint32_t> X11HostWindow::Capture(int& outWidth, int& outHeight, bool
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(mDisplay, target, &attributes) || attributes.map_state != IsViewable)
         return {};
-    XImage* image = XGetImage(mDisplay, target, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    const int top = std::clamp(inTop, 0, attributes.height);
+    const int rows = inRows > 0 ? std::min(inRows, attributes.height - top) : attributes.height - top;
+    if (rows <= 0 || attributes.width <= 0)
+        return {};
+    XImage* image = XGetImage(mDisplay, target, 0, top, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(rows), AllPlanes, ZPixmap);
     if (!image)
         return {};
-    std::vector<uint32_t> pixels(static_cast<size_t>(attributes.width) * static_cast<size_t>(attributes.height));
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(attributes.width) + static_cast<size_t>(x)] =
-                0xff000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00ffffffu);
+    const size_t width = static_cast<size_t>(attributes.width);
+    std::vector<uint32_t> pixels(width * static_cast<size_t>(rows));
+    // 32-bit pixels in this machine's byte order are read straight from the rows (a window of the
+    // editor's size reads in a few milliseconds instead of tens); other formats pixel by pixel.
+    const uint32_t one = 1;
+    const int hostOrder = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == hostOrder;
+    for (int y = 0; y < rows; ++y)
+    {
+        uint32_t* out = pixels.data() + static_cast<size_t>(y) * width;
+        if (direct)
+        {
+            std::memcpy(out, image->data + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line),
+                        width * sizeof(uint32_t));
+            for (size_t x = 0; x < width; ++x)
+                out[x] = 0xff000000u | (out[x] & 0x00ffffffu);
+        }
+        else
+            for (int x = 0; x < attributes.width; ++x)
+                out[x] = 0xff000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00ffffffu);
+    }
     XDestroyImage(image);
     outWidth = attributes.width;
-    outHeight = attributes.height;
+    outHeight = rows;
     return pixels;
 }
 

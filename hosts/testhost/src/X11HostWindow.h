@@ -54,7 +54,10 @@ public:
 
     // The window's pixels as 0xAARRGGBB (alpha 0xff), row by row; inDeepest reads the deepest
     // descendant that covers the window's top-left corner (an OpenGL child has its own depth).
-    std::vector<uint32_t> Capture(int& outWidth, int& outHeight, bool inDeepest = false) const;
+    // inRows > 0 reads only that many rows from inTop (fewer at the bottom edge); outHeight says
+    // how many were read.
+    std::vector<uint32_t> Capture(int& outWidth, int& outHeight, bool inDeepest = false, int inTop = 0,
+                                  int inRows = 0) const;
 
     // The sizes resizeView was asked for, in order.
     std::vector<Steinberg::ViewRect> GetResizeRequests() const;

@@ -261,6 +261,13 @@ tresult JucedBaseView::AttachOnJuceThread(void* inParent, const std::string& inT
         if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
             juced->SetSizePending(true);
     }
+    // The first frame is painted as soon as the host's loop runs again, not at the window's first
+    // frame tick (a full frame later).
+    juce::MessageManager::callAsync([view = juce::Component::SafePointer<juce::Component>(this)] {
+        if (view != nullptr)
+            if (juce::ComponentPeer* peer = view->getPeer())
+                peer->performAnyPendingRepaintsNow();
+    });
     NLOG("gui", kLogNotice, "Out : JucedBaseView::attached");
     return kResultOk;
 }
