@@ -6,13 +6,57 @@
 #include "Resources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
+namespace {
+
+// Whether JUCE's list of the system's fonts was asked for in this process.
+std::atomic<bool> sSystemFontsListed{false};
+
+} // namespace
+
+SystemFontListing::SystemFontListing()
+{
+    if (sSystemFontsListed.exchange(true))
+        return;
+    try
+    {
+        mThread = std::thread([] {
+            try
+            {
+                juce::Font::findAllTypefaceNames();
+            }
+            catch (...)
+            {
+                // The message thread reads the list at its first text instead.
+            }
+        });
+    }
+    catch (const std::system_error& e)
+    {
+        NLOG("gui", kLogWarning, "No thread to read the system's fonts: ", e.what());
+    }
+}
+
+SystemFontListing::~SystemFontListing()
+{
+    Wait();
+}
+
+void SystemFontListing::Wait()
+{
+    if (mThread.joinable())
+        mThread.join();
+}
+
 NFont::NFont()
 {
+    sSystemFontsListed = true;
     for (const juce::String& name : juce::Font::findAllTypefaceNames())
         mInstalledTypefaceNames.push_back(name.toStdString());
     mInstalledTypefaceNames.push_back(juce::Font::getDefaultSansSerifFontName().toStdString());

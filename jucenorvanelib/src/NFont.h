@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,25 @@ private:
     std::map<std::string, juce::Font> mFonts;
     std::vector<std::string> mInstalledTypefaceNames;
     std::unordered_map<std::string, std::string> mFontNamesByTypeface;
+};
+
+// JUCE lists the system's fonts once per process, when text first needs a typeface: every font
+// file under the system's font folders is opened. This reads that list on a thread of its own
+// while the message thread does other work, once per process; Wait (or the destructor) before
+// anything uses a font. Nothing happens when the list was read already.
+class SystemFontListing
+{
+public:
+    SystemFontListing();
+    ~SystemFontListing();
+    SystemFontListing(const SystemFontListing&) = delete;
+    SystemFontListing& operator=(const SystemFontListing&) = delete;
+
+    void Wait();
+    bool IsReading() const { return mThread.joinable(); }
+
+private:
+    std::thread mThread;
 };
 
 } // namespace Norvane::JuceNorvaneLib

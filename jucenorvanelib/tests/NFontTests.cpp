@@ -144,3 +144,21 @@ TEST(NFont, TheIconGlyphsRender)
         EXPECT_GT(differing, 200) << std::hex << code;
     }
 }
+
+// The system's font list is read once per process: by the first listing (on its own thread) or by
+// the font registry, whichever comes first; later listings start nothing.
+TEST(NFont, TheSystemFontListIsReadOncePerProcess)
+{
+    uitest::EnsureJuceGui();
+    {
+        Norvane::JuceNorvaneLib::SystemFontListing first;
+        first.Wait();
+        EXPECT_FALSE(first.IsReading());
+    }
+    EXPECT_TRUE(juce::Font::findAllTypefaceNames().contains("DejaVu Sans"));
+    Norvane::JuceNorvaneLib::SystemFontListing again;
+    EXPECT_FALSE(again.IsReading());
+    NFont::GetInstance();
+    Norvane::JuceNorvaneLib::SystemFontListing afterTheRegistry;
+    EXPECT_FALSE(afterTheRegistry.IsReading());
+}

@@ -9,6 +9,7 @@
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
+#include "NFont.h"
 #include "NorvaneImageManager.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
@@ -278,7 +279,12 @@ Steinberg::IPlugView* BaseController::CreateViewOnMessageThread()
     {
         NLOG_TRACE_IN("init");
         CTiming timing("Create View");
-        InstallDefaultLookAndFeel();
+        {
+            // The first editor of the process reads the system's font list beside the desktop's
+            // start, which mostly waits for the X server and a child process.
+            Norvane::JuceNorvaneLib::SystemFontListing fonts;
+            InstallDefaultLookAndFeel();
+        }
         bool loaded = true;
         if (!mViewComp || !FindUIBuilder(0))
         {
