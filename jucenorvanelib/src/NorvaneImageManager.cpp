@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "ImageFileHeader.h"
+#include "ImagePrefetch.h"
 #include "JuceText.h"
 #include "Resources.h"
 #include "xml_tools.h"
@@ -205,6 +206,14 @@ bool NorvaneImageManager::ResolveImagePath(const std::string& inName, std::strin
     outKey = folder + inName;
     if (mCheckPathCase)
         CheckPathCase(folder + checked);
+    // The editor paints the image soon after its path is resolved: decode it meanwhile.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (!inStrip && manager && manager->isThisTheMessageThread())
+    {
+        if (!mPrefetch)
+            mPrefetch = std::make_unique<ImagePrefetch>();
+        mPrefetch->Add(GetFullPath(Expand(outKey)));
+    }
     return true;
 }
 

@@ -14,6 +14,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+class ImagePrefetch;
+
 // The process-wide cache of the editors' images, by key: the absolute folder in which an image
 // file was found followed by the name as written, the placeholders "__SKIN__" and "__SIZE__"
 // kept, so that a skin or size change finds and reloads the entries that depend on them.
@@ -68,6 +70,9 @@ public:
     // Empties the image and strip lists (a discarded view's images).
     void ClearImages();
     uint64_t GetTotalLoadTimeUs() const { return mTotalLoadTimeUs; }
+    // The images that resolved paths point at are decoded ahead on threads of their own, into
+    // JUCE's image cache where loading finds them (none before a path is resolved).
+    ImagePrefetch* GetPrefetch() const { return mPrefetch.get(); }
 
 private:
     struct ImageEntry
@@ -95,6 +100,8 @@ private:
     std::string mSizeVariant;
     bool mCheckPathCase = false;
     std::unordered_set<std::string> mCheckedPaths;
+    // Last: its threads stop before anything else goes.
+    std::unique_ptr<ImagePrefetch> mPrefetch;
 };
 
 // True when the image is null or every pixel's alpha is 0.

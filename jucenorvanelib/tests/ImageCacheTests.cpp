@@ -1,6 +1,7 @@
 #include "CException.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "ImageFileHeader.h"
+#include "ImagePrefetch.h"
 #include "LogCapture.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
@@ -313,6 +314,41 @@ TEST_F(ImageCacheTest, AMissingDrawableIsTriedAgainAfterASkinOrSizeChange)
     Svg("later.svg");
     mImages->SetSizeVariant("x2");
     EXPECT_NE(nullptr, mImages->GetDrawable("later.svg"));
+}
+
+// A resolved path is decoded ahead into JUCE's cache, once; strips, drawings and broken files are
+// left to the paint, and a manager that goes with files waiting does not wait for them.
+TEST_F(ImageCacheTest, ResolvedImagesAreDecodedAheadIntoJucesCacheOnce)
+{
+    mImages->SetSkin("dark");
+    std::string key;
+    ASSERT_TRUE(mImages->ResolveImagePath("bitmap/__SKIN__/knob.png", key, false, true));
+    ASSERT_NE(nullptr, mImages->GetPrefetch());
+    ASSERT_TRUE(mImages->ResolveImagePath("plain.png", key, false, true));
+    ASSERT_TRUE(mImages->ResolveImagePath("plain.png", key, false, true));
+    ASSERT_TRUE(mImages->ResolveImagePath("bitmap/__SKIN__/strip.png", key, true, true));
+    Svg("drawing.svg");
+    ASSERT_TRUE(mImages->ResolveImagePath("drawing.svg", key, false, true));
+    std::ofstream(mFolder + "broken.png") << "not an image at all, but long enough to pass for a header";
+    ASSERT_TRUE(mImages->ResolveImagePath("broken.png", key, false, true));
+    mImages->GetPrefetch()->WaitUntilIdle();
+    EXPECT_EQ(mImages->GetPrefetch()->GetDecodedCount(), 2u);
+    const juce::Image knob = juce::ImageCache::getFromHashCode(juce::File(mFolder + "bitmap/dark/knob.png").hashCode64());
+    EXPECT_EQ(knob.getWidth(), 10);
+    EXPECT_EQ(juce::ImageCache::getFromHashCode(juce::File(mFolder + "plain.png").hashCode64()).getWidth(), 5);
+    EXPECT_FALSE(juce::ImageCache::getFromHashCode(juce::File(mFolder + "bitmap/dark/strip1.png").hashCode64()).isValid());
+    // Loading finds the decoded image.
+    ASSERT_NE(nullptr, Loaded(mFolder + "bitmap/__SKIN__/knob.png"));
+    EXPECT_TRUE(Loaded(mFolder + "bitmap/__SKIN__/knob.png")->getPixelData() == knob.getPixelData());
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string name = "many" + std::to_string(i) + ".png";
+        Png(name, 64, 64);
+        ASSERT_TRUE(mImages->ResolveImagePath(name, key, false, true));
+    }
+    NorvaneImageManager::DestroyInstance();
+    mImages = NorvaneImageManager::GetInstance();
 }
 
 TEST_F(ImageCacheTest, ThePathCaseCheckWalksSlashPathsAndRemembersWhatPassed)
