@@ -214,6 +214,13 @@ public:
         Norvane::Platform::ModuleMessageThread::Mode::Stopped};
 };
 
+// Puts back whether editors may use OpenGL when the test ends.
+struct OpenGLAllowance
+{
+    const bool mAllowed = ViewComp::IsOpenGLAllowed();
+    ~OpenGLAllowance() { ViewComp::SetOpenGLAllowed(mAllowed); }
+};
+
 bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -375,11 +382,7 @@ TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManag
 TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBringsTheirPaceBack)
 {
     using Rate = Norvane::WrapperLib::IdleFrameRate::Rate;
-    struct OpenGLAllowance
-    {
-        const bool mAllowed = ViewComp::IsOpenGLAllowed();
-        ~OpenGLAllowance() { ViewComp::SetOpenGLAllowed(mAllowed); }
-    } allowance;
+    OpenGLAllowance allowance;
     ViewComp::SetOpenGLAllowed(false);
     EditorHost host(GetParam());
     host.Open();
@@ -435,11 +438,7 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBrin
 // painting: an OpenGL context paints on its own thread at once anyway.
 TEST_P(EditorViewDisplay, TheFirstFrameIsPaintedBeforeTheWindowsFirstFrameTick)
 {
-    struct OpenGLAllowance
-    {
-        const bool mAllowed = ViewComp::IsOpenGLAllowed();
-        ~OpenGLAllowance() { ViewComp::SetOpenGLAllowed(mAllowed); }
-    } allowance;
+    OpenGLAllowance allowance;
     ViewComp::SetOpenGLAllowed(false);
     EditorHost host(GetParam());
     std::vector<std::optional<double>> rates;
