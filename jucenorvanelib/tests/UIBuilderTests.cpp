@@ -577,6 +577,45 @@ TEST_F(UIBuilderTest, TheResolutionsMustMatchTheSizeParameter)
     }
 }
 
+// The images are resolved while the editor is built from the folder of the resolution the size
+// parameter names (at the display's scale), so that the folder does not change when the editor is
+// shown at that resolution; a size it cannot tell yet keeps the largest folder.
+TEST_F(UIBuilderTest, TheBuildResolvesTheImagesOfTheResolutionTheSizeParameterNames)
+{
+    const char* const resolutions = R"(<resolutions>
+    <r name="100%" path="100%" w="800" h="520"/><r name="150%" path="200%" w="1200" h="780"/><r name="200%" path="200%" w="1600" h="1040"/>
+  </resolutions>)";
+    struct Case
+    {
+        float mSizeValue;
+        int mSizeParamId;
+        const char* mFolder;
+    };
+    const Case cases[] = {
+        {0.0f, 7, "100%"},
+        {0.5f, 7, "200%"},
+        {1.0f, 7, "200%"},
+        {0.0f, -1, nullptr}, // no size parameter: the folder is left alone
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mSizeValue);
+        NorvaneImageManager::GetInstance()->SetSizeVariant("before");
+        NewRoot();
+        MakeBuilder().mSizeItems = {"100%", "150%", "200%"};
+        mBuilder->mSizeValue = c.mSizeValue;
+        mBuilder->GetContext().mSizeParamId = c.mSizeParamId;
+        ASSERT_TRUE(Build(Gui("", resolutions))) << Error();
+        const std::string folder = c.mFolder ? c.mFolder : "before";
+        EXPECT_EQ(NorvaneImageManager::GetInstance()->GetSizeVariant(), folder);
+        if (c.mFolder)
+        {
+            mBuilder->SetResolution(mBuilder->mSizeItems[static_cast<size_t>(c.mSizeValue * 2.0f)]);
+            EXPECT_EQ(NorvaneImageManager::GetInstance()->GetSizeVariant(), folder);
+        }
+    }
+}
+
 TEST_F(UIBuilderTest, TheSizeParameterFollowsTheChosenResolution)
 {
     MakeBuilder().mSizeItems = {"80%", "90%", "100%"};

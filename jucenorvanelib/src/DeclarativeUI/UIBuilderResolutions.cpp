@@ -66,6 +66,32 @@ const Resolution* FindResolution(const std::vector<Resolution>& inList, const st
     return nullptr;
 }
 
+// The folder of the images a resolution shows at a display scale: the first entry whose images
+// are at least as large as the resolution once the scale is taken out. False when a name or path
+// is not a percentage or no entry is large enough; inLogInvalid logs such a name.
+bool ImageFolderFor(const std::vector<Resolution>& inList, const Resolution& inResolution, float inScale,
+                    bool inLogInvalid, std::string& outFolder)
+{
+    auto read = [inLogInvalid](const std::string& inText, int& outValue) {
+        return inLogInvalid ? ReadPercentageOrLog(inText, outValue) : ReadPercentage(inText, outValue);
+    };
+    int percentage = 0;
+    if (!read(inResolution.mName, percentage))
+        return false;
+    for (const Resolution& entry : inList)
+    {
+        int variant = 0;
+        if (!read(entry.mPath, variant))
+            return false;
+        if ((1.0f / inScale) * static_cast<float>(variant) >= static_cast<float>(percentage))
+        {
+            outFolder = entry.mPath;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool UIBuilder::BuildResolutionsNode(XmlNode* inNode)
@@ -102,7 +128,21 @@ bool UIBuilder::BuildResolutionsNode(XmlNode* inNode)
         IParameterController* controller = GetSizeParamController();
         const std::vector<std::string> items = controller ? controller->GetTextArray() : std::vector<std::string>();
         if (!list.empty())
-            NorvaneImageManager::GetInstance()->SetSizeVariant(list.back().mPath);
+        {
+            // The images are resolved (and decoded ahead) while the editor is built: from the
+            // folder the resolution the size parameter names will show on this display, when it
+            // can be told now, else from the largest.
+            std::string folder = list.back().mPath;
+            const int32_t index = controller ? controller->GetDiscreteIndex() : -1;
+            if (index >= 0 && static_cast<size_t>(index) < list.size() && items.size() == list.size())
+            {
+                const float scale = mRootComponent ? GetDisplayScale(mRootComponent->getScreenPosition()) : 1.0f;
+                std::string shown;
+                if (ImageFolderFor(list, list[static_cast<size_t>(index)], scale, false, shown))
+                    folder = shown;
+            }
+            NorvaneImageManager::GetInstance()->SetSizeVariant(folder);
+        }
         if (items.size() != list.size())
             NUIB_THROW("The resolutions node doesn't match the size parameter: The number of resolutions is not the "
                        "same.");
@@ -182,23 +222,12 @@ void UIBuilder::UpdateImagesForResolution()
     const Resolution* current = FindResolution(list, mContext.mCurrentResolution, nullptr);
     if (!current)
         return;
-    int percentage = 0;
-    if (!ReadPercentageOrLog(current->mName, percentage))
-        return;
     const float scale =
         mRootComponent ? GetDisplayScale(mRootComponent->getScreenPosition()) : 1.0f;
-    for (const Resolution& entry : list)
-    {
-        int variant = 0;
-        if (!ReadPercentageOrLog(entry.mPath, variant))
-            return;
-        if ((1.0f / scale) * static_cast<float>(variant) >= static_cast<float>(percentage))
-        {
-            if (entry.mPath != NorvaneImageManager::GetInstance()->GetSizeVariant())
-                NorvaneImageManager::GetInstance()->SetSizeVariant(entry.mPath);
-            return;
-        }
-    }
+    std::string folder;
+    if (ImageFolderFor(list, *current, scale, true, folder) &&
+        folder != NorvaneImageManager::GetInstance()->GetSizeVariant())
+        NorvaneImageManager::GetInstance()->SetSizeVariant(folder);
 }
 
 void UIBuilder::UpdateRootCompSize()
