@@ -19,12 +19,12 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). SANITIZE=1 runs them,
 # SANITIZE=0 skips them. By default (auto) they run within CI_BUDGET_SECONDS: their builds get
 # what the budget leaves once their tests' time is set aside (SANITIZER_TEST_SECONDS: the race
-# tests run about 120 s whatever the cores, the AddressSanitizer tests about 1600 s of one core);
+# tests run about 120 s whatever the cores, the AddressSanitizer tests about 3600 s of one core);
 # when the builds finish in that time the tests run, otherwise the stage is left out. Builds cut
 # short keep what they compiled in the compiler cache, so later runs get further until the stage
 # fits (a fresh cache needs about 11000 s of compiler time for both).
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-1200}
-SANITIZER_TEST_SECONDS=${SANITIZER_TEST_SECONDS:-$((120 + 1600 / $(nproc)))}
+SANITIZER_TEST_SECONDS=${SANITIZER_TEST_SECONDS:-$((120 + 3600 / $(nproc)))}
 SANITIZE=${SANITIZE:-auto}
 sanitizer_stage() {
   [ "${TSAN:-1}" = 0 ] || bash scripts/tsan.sh
