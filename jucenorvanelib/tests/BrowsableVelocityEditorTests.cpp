@@ -280,6 +280,10 @@ TEST(VelocityProfiles, ProfilesThatCannotMakeACurveAreRefusedAtLoad)
         {Profile({}), true},
         {Profile({{"0", "0"}, {"0.2", "0.2"}, {"0.4", "0.4"}, {"0.6", "0.6"}, {"1", "1"}}), true}, // 5 > 4 points
         {Profile({{"zero", "0"}, {"1", "1"}}), true},
+        {Profile({{"nan", "0"}, {"1", "1"}}), true},
+        {Profile({{"0", "0"}, {"1", "NAN"}}), true},
+        {Profile({{"0", "-inf"}, {"1", "1"}}), true},
+        {Profile({{"0", "0"}, {"infinity", "1"}}), true},
         {"<rootnode><velocity-curve-point x=\"0\"/><velocity-curve-point x=\"1\" y=\"1\"/></rootnode>", false},
         {"<other/>", true},
     };

@@ -190,3 +190,38 @@ TEST(MouseDispatcher, HandsTheMasksEventsOnByButton)
     EXPECT_EQ(error("<d mask-name='P'><smartcomponent title='Z' event_type='x'/></d>"),
               "The MouseDispatcher target component Z has not been found.");
 }
+
+// A target destroyed while the dispatcher lives, before an event or by an earlier target's handler,
+// is no longer reached; the others still are.
+TEST(MouseDispatcher, ATargetThatIsGoneIsSkipped)
+{
+    const char* xml = "<d mask-name='M'><smartcomponent title='P' event_type='left'/>"
+                      "<smartcomponent title='Q' event_type='left'/><smartcomponent title='R' event_type='left'/></d>";
+    Components fixture;
+    Recorder& mask = fixture.Get(0);
+    std::unique_ptr<ui::MouseDispatcher> dispatcher(ui::MouseDispatcher::Create(fixture.Xml(xml), "d", fixture.mContext));
+    const juce::MouseEvent event = EventWith(mask, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+    fixture.mItems[2].reset(); // Q
+    dispatcher->onSmartComponentClicked(&mask, event);
+    dispatcher->onSmartComponentMouseUp(&mask, event);
+    dispatcher->onSmartComponentMouseDrag(&mask, event);
+    EXPECT_EQ(fixture.mRecords, (Records{"P.down", "R.down", "P.up", "R.up", "P.drag(top)", "R.drag(top)"}));
+
+    // P's handler destroys R mid-dispatch.
+    struct Destroyer : Recorder
+    {
+        Destroyer(Records& ioRecords, std::unique_ptr<Recorder>& ioVictim) : Recorder("P", ioRecords), mVictim(ioVictim) {}
+        void mouseDown(const juce::MouseEvent& inEvent) override
+        {
+            Recorder::mouseDown(inEvent);
+            mVictim.reset();
+        }
+        std::unique_ptr<Recorder>& mVictim;
+    };
+    Components second;
+    Destroyer destroyer(second.mRecords, second.mItems[3]);
+    second.mContext.mComponents["P"] = &destroyer;
+    std::unique_ptr<ui::MouseDispatcher> other(ui::MouseDispatcher::Create(second.Xml(xml), "d", second.mContext));
+    other->onSmartComponentClicked(&second.Get(0), EventWith(second.Get(0), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    EXPECT_EQ(second.mRecords, (Records{"P.down", "Q.down"}));
+}

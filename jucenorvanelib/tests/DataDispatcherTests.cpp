@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,37 @@ TEST(DataDispatcher, AShortBlockForwardsTheSpansThatFitAndLogsOnce)
     d.mBank.mJournal.clear();
     d.mBank.ChangeData(0, block);
     EXPECT_TRUE(d.mBank.mJournal.empty());
+}
+
+// A block from a preset or the host's state may hold any four bytes: only finite values pass, held to
+// the normalised range.
+TEST(DataDispatcher, FloatSpansRefuseNonFiniteValuesAndAreHeldToTheRange)
+{
+    const struct
+    {
+        float mSpan;
+        float mExpected; // the destination starts at 0.25
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.25f},
+        {std::numeric_limits<float>::infinity(), 0.25f},
+        {-std::numeric_limits<float>::infinity(), 0.25f},
+        {1e9f, 1.0f},
+        {-3.0f, 0.0f},
+        {0.5f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        Dispatch d;
+        d.Make("<data_dispatcher param=\"p0\"><data_block forward_to=\"p1\"/><data_block forward_to=\"p2\"/>"
+               "</data_dispatcher>");
+        d.mBank.mParams[1].mValue = 0.25f;
+        std::vector<uint8_t> block = FloatBytes(c.mSpan);
+        const std::vector<uint8_t> next = FloatBytes(0.75f);
+        block.insert(block.end(), next.begin(), next.end());
+        d.mBank.ChangeData(0, block);
+        EXPECT_EQ(d.mBank.mParams[1].mValue, c.mExpected) << c.mSpan;
+        EXPECT_EQ(d.mBank.mParams[2].mValue, 0.75f) << c.mSpan; // the spans after it still arrive
+    }
 }
 
 TEST(DataDispatcher, ByteSpansAreScaledSkipsAreSkippedAndOtherSizesCopyTheBytes)

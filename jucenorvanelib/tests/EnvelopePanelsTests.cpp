@@ -249,23 +249,31 @@ TEST(UnisonPolyConstrainer, FourUnisonVoicesLimitThePolyphonyToEight)
     EXPECT_EQ(v.mBank.mJournal.size(), 1u);
 }
 
-TEST(UnisonPolyConstrainer, TheUnisonCountIsClampedAndTheModeMayBeInverted)
+TEST(UnisonPolyConstrainer, TheUnisonCountIsClampedToTheItemOfTheLimitAndTheModeMayBeInverted)
 {
+    // The written value is the item of the limit on the ten-item voice table, read back as that item.
     const struct
     {
         const char* mAttributes;
-        int mMax;
+        int mChosenItem;
+        int mVoices;
         const char* mWritten;
+        int mItemAfter;
     } cases[] = {
-        {"", 4, "1=1"},
-        {"max-unison-voices='1'", 1, "1=0"},
+        {"", 7, 4, "1=0.333333", 3},                           // 8 voices, limit 4
+        {"max-unison-voices='1'", 7, 1, "1=0", 0},             // limit 1: the first item
+        {"max-unison-voices='8'", 9, 8, "1=0.777778", 7},      // 32 voices, limit 8
+        {"max-unison-voices='12'", 9, 8, "1=0.777778", 7},     // a limit between items: the item below it
+        {"max-unison-voices='16'", 9, 16, "1=0.888889", 8},
     };
     for (const auto& c : cases)
     {
         Voices v(c.mAttributes);
-        v.mBank.Change(1, Voices::Item(7)); // 8 voices
-        EXPECT_EQ(v.mConstrainer->GetUnisonVoices(), c.mMax) << c.mAttributes;
+        v.mBank.Change(1, Voices::Item(c.mChosenItem));
+        EXPECT_EQ(v.mConstrainer->GetUnisonVoices(), c.mVoices) << c.mAttributes;
         EXPECT_EQ(v.mBank.mJournal, std::vector<std::string>{c.mWritten}) << c.mAttributes;
+        const float written = v.mBank.mParams[1].mValue;
+        EXPECT_EQ(static_cast<int>(written * 10.0f), c.mItemAfter) << c.mAttributes;
     }
     Voices inverted("invert-poly-mode='1'");
     inverted.mBank.Change(0, 0.0f);

@@ -172,6 +172,37 @@ TEST(GroupVoiceManager, EditButtonsAndTheEditedGroupParameter)
               (std::vector<std::string>{"Assign To#0", "G1#1", "G2#2", "G3#3", "G4#4"}));
 }
 
+// More voices than the combo boxes have items: a new group is only one the boxes can show, and no
+// group write leaves the parameter's range.
+TEST(GroupVoiceManager, ANewGroupIsOneTheComboBoxesCanShow)
+{
+    const char* sixVoices = "<groupvoicemanager title='voices' nb-voices='6' param='p9'>"
+                            "<for src='V' from='1' to='4'><children group_component='Group V' edit_component='Edit V'/>"
+                            "</for></groupvoicemanager>";
+    Voices full({0, 1, 2, 3});
+    full.Build(sixVoices).InitAfterAllGUILoaded(nullptr);
+    full.Click(*full.mBoxes[2]);
+    EXPECT_EQ(PresetMenuTests::Describe(full.mKept.mMenu),
+              (std::vector<std::string>{"Assign To#0", "G1#1", "G2#2", "G3#3", "G4#4"}));
+    full.mKept.Choose(7); // the new-group id, answered although it is not offered
+    EXPECT_EQ(full.Groups(), (std::vector<int>{0, 1, 2, 3}));
+    for (int32_t id = 1; id <= 4; ++id)
+        EXPECT_LE(full.mBank.mParams[id].mValue, 1.0f) << id;
+
+    Voices spare({0, 0, 2, 2});
+    spare.Build(sixVoices).InitAfterAllGUILoaded(nullptr);
+    spare.Click(*spare.mBoxes[1]);
+    spare.mKept.Choose(PresetMenuTests::IdOf(spare.mKept.mMenu, "Create New group"));
+    EXPECT_EQ(spare.Groups(), (std::vector<int>{0, 1, 2, 2}));
+
+    // An item the box does not have is refused.
+    spare.mBank.mJournal.clear();
+    spare.mBoxes[0]->SetParamIdx(4);
+    spare.mBoxes[0]->SetParamIdx(-1);
+    EXPECT_TRUE(spare.mBank.mJournal.empty());
+    EXPECT_EQ(spare.Groups(), (std::vector<int>{0, 1, 2, 2}));
+}
+
 TEST(GroupVoiceManager, NoPartIsCopiedWithoutAnEditedGroup)
 {
     Voices fixture({0, 0, 2, 2});

@@ -399,7 +399,9 @@ TEST_F(SampleMissingPopupTest, ReimportNamesTheCopyAfterTheChosenFileAndAFailedC
     }
 }
 
-TEST_F(SampleMissingPopupTest, ReimportOfTheFileAlreadyAtItsPlaceInAnotherCaseCopiesNothing)
+// Paths that differ in case name different files on this system: such a file is copied like any other
+// and the manager gets a path that exists; only the very file at the target is used as it is.
+TEST_F(SampleMissingPopupTest, ReimportComparesPathsExactlyAndHandsOverAPathThatExists)
 {
     mPopup->SetCopyNoRelocate(true);
     const fs::path root = mFolder.Path();
@@ -409,10 +411,30 @@ TEST_F(SampleMissingPopupTest, ReimportOfTheFileAlreadyAtItsPlaceInAnotherCaseCo
     mPopup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, expected.string());
     ClickLocate(0);
     mDone(chosen);
-    // The target (the expected folder with the chosen name) differs from the chosen file only in case.
     const fs::path target = root / "BODY" / "spruce.wav";
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(ReadFile(target), "RIFF");
+    EXPECT_EQ(ReadFile(chosen), "RIFF");
     EXPECT_EQ(mManager.mLoads, std::vector<std::string>{target.string() + " -> 1 checked"});
+
+    // The chosen file is the target itself (named through a dot folder): nothing is copied.
+    const fs::path folder = root / "Strings";
+    WriteFile(folder / "Harp.wav", "RIFF-harp");
+    mManager.mLoads.clear();
+    mRequests.clear();
+    mPopup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, (folder / "harp.wav").string());
+    ClickLocate(0);
+    mDone(folder / "." / "Harp.wav");
+    EXPECT_EQ(ReadFile(folder / "Harp.wav"), "RIFF-harp");
+    EXPECT_EQ(PresetTests::FolderEntries(folder.string()).size(), 1u);
+    EXPECT_EQ(mManager.mLoads, std::vector<std::string>{(folder / "Harp.wav").string() + " -> 1 checked"});
+
+    // A chosen file that is not there creates no folder.
+    mManager.mLoads.clear();
+    mRequests.clear();
+    mPopup->SampleStatusChanged(1, ISamplesManager::kSampleNoFile, (root / "Winds" / "Flute.wav").string());
+    ClickLocate(0);
+    mDone(root / "Gone" / "Flute.wav");
+    EXPECT_FALSE(fs::exists(root / "Winds"));
 }
 
 TEST_F(SampleMissingPopupTest, ACopyThatWouldLeaveTheExpectedFolderIsRefusedAndTheChosenPathIsUsed)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -118,8 +120,7 @@ TEST_F(StatusBarTest, PercentagesRoundHalfAwayFromZero)
     {
         ProgressBar bar("Bar");
         bar.mConcatenatePercentAndStatus = c.mConcatenate;
-        double value = c.mValue;
-        bar.ShowStatus(&value, true, "x");
+        bar.ShowStatus(std::make_shared<double>(c.mValue), true, "x");
         EXPECT_EQ(bar.GetText(), c.mText) << c.mValue;
     }
 }
@@ -131,8 +132,7 @@ TEST_F(StatusBarTest, AnUnknownProgressAnimatesOrHides)
     ProgressBar free("Free");
     free.setBounds(0, 0, 100, 10);
     free.setVisible(true);
-    double unknown = 1.5;
-    free.ShowStatus(&unknown, true, "");
+    free.ShowStatus(std::make_shared<double>(1.5), true, "");
     EXPECT_TRUE(free.isTimerRunning(IPollingStatusBar::kPollTimer));
     EXPECT_EQ(free.getTimerInterval(IPollingStatusBar::kPollTimer), 100);
     free.HideStatus();
@@ -172,11 +172,45 @@ TEST_F(StatusBarTest, TheProgressBarPaintsItsBlockOrNothing)
         bar.mForegroundColour = juce::Colours::red;
         bar.mFullHide = fullHide;
         EXPECT_EQ(uitest::Probe(bar, 50, 5).getAlpha(), fullHide ? 0 : 255) << fullHide;
-        double value = 0.3;
-        bar.ShowStatus(&value, false, "");
+        bar.ShowStatus(std::make_shared<double>(0.3), false, "");
         EXPECT_TRUE(uitest::Near(uitest::Probe(bar, 20, 5), juce::Colours::red)) << fullHide;
         EXPECT_TRUE(uitest::Near(uitest::Probe(bar, 50, 5), juce::Colours::black)) << fullHide;
     }
+}
+
+// A free bar shares the caller's progress value: the caller may let go of it while the status shows,
+// and the bar still reads it, until the status is hidden.
+TEST_F(StatusBarTest, AFreeBarKeepsTheCallersValueWhileItShows)
+{
+    ProgressBar polling("Polling");
+    StatusBar hosting("Hosting");
+    for (IStatusBar* bar : std::initializer_list<IStatusBar*>{&polling, &hosting})
+    {
+        bar->setBounds(0, 0, 100, 12);
+        bar->setVisible(true);
+    }
+    polling.SetSize(100, 12);
+    polling.mBgColour = juce::Colours::black;
+    polling.mForegroundColour = juce::Colours::red;
+    std::weak_ptr<double> watched;
+    {
+        auto value = std::make_shared<double>(0.25);
+        watched = value;
+        polling.ShowStatus(value, true, "");
+        hosting.ShowStatus(value, true, "");
+        *value = 0.75;
+    }
+    ASSERT_FALSE(watched.expired());
+    polling.Poll();
+    EXPECT_EQ(polling.GetText(), "75%");
+    EXPECT_TRUE(uitest::Near(uitest::Probe(polling, 70, 6), juce::Colours::red));
+    EXPECT_TRUE(uitest::Near(uitest::Probe(polling, 80, 6), juce::Colours::black));
+    juce::Image image(juce::Image::ARGB, 100, 12, true);
+    juce::Graphics g(image);
+    hosting.paintEntireComponent(g, true); // JUCE's bar reads the shared value
+    polling.HideStatus();
+    hosting.HideStatus();
+    EXPECT_TRUE(watched.expired());
 }
 
 // A JUCE progress bar as the child while a status shows, a new one for every status.

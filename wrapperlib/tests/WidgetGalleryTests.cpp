@@ -453,7 +453,7 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         auto* bar = dynamic_cast<Norvane::JuceNorvaneLib::IStatusBar*>(builder.FindComponent(name));
         ASSERT_NE(bar, nullptr) << name;
         bar->mProgress = progress;
-        bar->ShowStatus(&bar->mProgress, true, "Loading");
+        bar->ShowStatus(bar->OwnProgress(), true, "Loading");
     }
     // The CPU meter shows a load as the audio component reports it.
     const float load = 0.45f;

@@ -75,13 +75,6 @@ bool CopyReplacing(const fs::path& inSource, const std::string& inTarget, std::s
     return true;
 }
 
-std::string LowerCase(std::string inText)
-{
-    std::transform(inText.begin(), inText.end(), inText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return inText;
-}
-
 } // namespace
 
 SampleMissingPopupAttributes SampleMissingPopupAttributes::Read(DeclarativeUI::UIBuilderContext& ioContext)
@@ -409,16 +402,17 @@ std::string SampleMissingPopup::CopyIntoExpectedFolder(const std::string& inExpe
         return inChosen;
     }
     const fs::path targetPath = fs::u8path(target);
-    std::error_code error;
-    fs::create_directories(targetPath.parent_path(), error);
-    if (LowerCase(target) == LowerCase(inChosen))
-        return target;
     const fs::path chosenPath = fs::u8path(inChosen);
+    std::error_code error;
+    // Names differing in case are different files here: only the very same file is already in place.
+    if (targetPath == chosenPath.lexically_normal() || fs::equivalent(targetPath, chosenPath, error))
+        return target;
     const fs::file_status targetStatus = fs::symlink_status(targetPath, error);
     // A link at the target could send the copy elsewhere: only a plain file is replaced.
-    if (!fs::exists(chosenPath, error) || fs::is_symlink(targetStatus) ||
+    if (!fs::is_regular_file(chosenPath, error) || fs::is_symlink(targetStatus) ||
         (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus)))
         return inChosen;
+    fs::create_directories(targetPath.parent_path(), error);
     // The copy goes to a temporary file renamed over the target once complete: a copy that fails
     // leaves the file that was there.
     std::string reason;

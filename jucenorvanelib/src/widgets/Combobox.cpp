@@ -377,6 +377,12 @@ void Combobox::SetParamIdx(int inItemIndex)
     IParameterController* controller = FindDefaultController(*this);
     if (!controller)
         return;
+    if (inItemIndex < 0 || inItemIndex >= ItemCount())
+    {
+        NLOG("parameters", kLogError, "Combobox ", getName().toStdString(), " : item ", inItemIndex, " outside 0 to ",
+             ItemCount() - 1);
+        return;
+    }
     const float value = ItemToValue(inItemIndex);
     SetValueOnNotifiedParams(value, true);
     Emit(mSignalParameterValueChangedWithParamId, static_cast<int>(controller->GetParamId()), value);

@@ -72,6 +72,8 @@ public:
     void SetParamIdx(int inItemIndex);
     // The item index at the current display position; -1 when none.
     int GetParamIdxDisplayed();
+    // The items of the bound parameter (0 without one).
+    int ItemCount();
     // Steps the display position over the displayed entries; nothing when no entry is displayed.
     void SetNextItem();
     void SetPreviousItem();
@@ -134,7 +136,6 @@ protected:
     std::unique_ptr<DeclarativeUI::SignalString> mSignalClickOnItemString;
 
 private:
-    int ItemCount();
     float ItemToValue(int inItemIndex);
     std::string ItemText(int inItemIndex, const std::vector<std::string>& inTexts) const;
     std::vector<int> ItemsOfTexts(const std::vector<std::string>& inTexts, const char* inAttribute);

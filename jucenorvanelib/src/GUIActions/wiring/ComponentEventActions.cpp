@@ -131,7 +131,8 @@ void MouseDispatcher::AddTarget(DUI::SmartComponent* inTarget, ButtonKind inKind
 template <typename Handler>
 void MouseDispatcher::ForTargetsOfButtons(const juce::MouseEvent& inEvent, Handler&& inHandler)
 {
-    // A handler may destroy the mask and so empty the list: it is walked on a copy.
+    // A handler may destroy the mask and so empty the list, or destroy a target: the list is walked on a
+    // copy and a target that is gone is skipped.
     const auto targets = mTargets;
     for (ButtonKind kind : {kRightButton, kLeftButton})
     {
@@ -139,8 +140,8 @@ void MouseDispatcher::ForTargetsOfButtons(const juce::MouseEvent& inEvent, Handl
         if (!held)
             continue;
         for (const auto& [target, targetKind] : targets)
-            if (targetKind == kind && mMask)
-                inHandler(*target);
+            if (targetKind == kind && mMask && target != nullptr)
+                inHandler(*target.getComponent());
     }
 }
 

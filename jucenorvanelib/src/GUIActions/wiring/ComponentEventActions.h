@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SignalsSlots.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -69,7 +70,8 @@ private:
     void ForTargetsOfButtons(const juce::MouseEvent& inEvent, Handler&& inHandler);
 
     DeclarativeUI::SmartComponent* mMask;
-    std::vector<std::pair<DeclarativeUI::SmartComponent*, ButtonKind>> mTargets;
+    // The targets are not listened to: each is followed through its own deletion.
+    std::vector<std::pair<juce::Component::SafePointer<DeclarativeUI::SmartComponent>, ButtonKind>> mTargets;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -166,6 +166,16 @@ void DataDispatcher::DispatchBlock()
             {
                 float value = 0.0f;
                 std::memcpy(&value, block.data() + offset, sizeof(value)); // little-endian machines only
+                // The block comes from a preset or the host's state: a value that is not a number is
+                // refused, any other is held to the normalised range.
+                if (!std::isfinite(value))
+                {
+                    NLOG("parameters", kLogError, "Data Dispatcher : a value that is not a finite number is refused for "
+                         "parameter ", entry.mParamId);
+                    offset += size;
+                    continue;
+                }
+                value = std::clamp(value, 0.0f, 1.0f);
                 IParameterController* destination = GetParameterController(entry.mParamId);
                 if (value != destination->GetValue())
                     destination->SetValue(value, false);

@@ -442,8 +442,13 @@ void UnisonPolyConstrainer::UpdateViewFromModel(int32_t inParamId)
         mUnisonVoices = voices;
         if (mUnisonVoices > mMaxUnisonVoices)
         {
-            mUnisonVoices = mMaxUnisonVoices;
-            Write(inParamId, mMaxUnisonVoices == 1 ? 0.0f : 1.0f);
+            // The parameter's items follow the voice table: write the item of the largest count within the
+            // limit (its last item would be 32 voices).
+            size_t item = 0;
+            while (item + 1 < kVoiceCounts.size() && kVoiceCounts[item + 1] <= mMaxUnisonVoices)
+                ++item;
+            mUnisonVoices = kVoiceCounts[item];
+            Write(inParamId, static_cast<float>(item) / 9.0f);
         }
         if (mUnisonMode)
             Apply();

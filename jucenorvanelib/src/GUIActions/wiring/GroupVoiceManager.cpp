@@ -11,6 +11,7 @@
 #include "widgets/Combobox.h"
 #include "xml_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -181,7 +182,7 @@ void GroupVoiceManager::ShowGroupMenu(int32_t inVoice)
     menu.addSectionHeader("Assign To");
     for (int32_t group : used)
         menu.addItem(group + 1, GroupText(group));
-    if (static_cast<int32_t>(used.size()) < mVoiceCount)
+    if (FreeGroup() >= 0)
     {
         menu.addSeparator();
         menu.addItem(mVoiceCount + 1, "Create New group");
@@ -219,13 +220,7 @@ void GroupVoiceManager::HandleGroupMenuResult(int32_t inVoice, int inResult)
     int32_t group = inResult - 1;
     if (inResult == mVoiceCount + 1)
     {
-        std::set<int32_t> used;
-        for (size_t i = 0; i < mVoices.size(); ++i)
-            used.insert(GetVoiceGroupIdx(static_cast<int32_t>(i)));
-        group = -1;
-        for (int32_t candidate = 0; candidate < mVoiceCount && group == -1; ++candidate)
-            if (used.count(candidate) == 0)
-                group = candidate;
+        group = FreeGroup();
         NLOG("gui", kLogNotice, "Assign Voice ", inVoice, " to NEW group ", group);
         // The new group starts from the edited group's part; with either group unset there is
         // nothing to copy from or to.
@@ -245,6 +240,23 @@ void GroupVoiceManager::HandleGroupMenuResult(int32_t inVoice, int inResult)
         combobox->SetParamIdx(group);
     mEditedGroup = group;
     NotifyGroupChanged();
+}
+
+int32_t GroupVoiceManager::FreeGroup()
+{
+    // A group beyond a combo box's items would be written outside the parameter's range.
+    int32_t showable = mVoiceCount;
+    std::set<int32_t> used;
+    for (size_t i = 0; i < mVoices.size(); ++i)
+    {
+        if (Combobox* combobox = mVoices[i].mGroupCombobox)
+            showable = std::min(showable, combobox->ItemCount());
+        used.insert(GetVoiceGroupIdx(static_cast<int32_t>(i)));
+    }
+    for (int32_t candidate = 0; candidate < showable; ++candidate)
+        if (used.count(candidate) == 0)
+            return candidate;
+    return -1;
 }
 
 void GroupVoiceManager::onSmartComponentDeleted(DUI::SmartComponent* inComponent)

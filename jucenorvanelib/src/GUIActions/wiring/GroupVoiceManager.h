@@ -71,6 +71,8 @@ public:
 private:
     void EditFirstVoiceGroup();
     std::string GroupText(int32_t inGroup) const { return mGroupPrefix + std::to_string(inGroup + 1); }
+    // The lowest group number no voice uses among those every combo box can show; -1 when there is none.
+    int32_t FreeGroup();
 
     IPresetManager* mPresetManager;
     int32_t mVoiceCount;

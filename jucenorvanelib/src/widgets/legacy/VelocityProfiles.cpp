@@ -5,6 +5,7 @@
 #include "xml_tools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -38,9 +39,24 @@ void ScanFolder(const std::string& inFolder, bool inIsUser, std::vector<Velocity
     ioProfiles.insert(ioProfiles.end(), found.begin(), found.end());
 }
 
-float ParseValue(const char* inText)
+// A coordinate of a point; a text that is not a finite number is refused (a NaN would pass the clamp).
+float ParseValue(const xml_tools::Attribute& inAttribute, const std::string& inPath)
 {
-    const float value = std::stof(inText);
+    const std::string text(inAttribute.value(), inAttribute.value_size());
+    const std::string name(inAttribute.name(), inAttribute.name_size());
+    float value = 0.0f;
+    try
+    {
+        value = std::stof(text);
+    }
+    catch (const std::exception&)
+    {
+        NTHROW("Velocity curve profile " + inPath + " - point attribute " + name + " is not a number: " +
+               text);
+    }
+    if (!std::isfinite(value))
+        NTHROW("Velocity curve profile " + inPath + " - point attribute " + name +
+               " is not a finite number: " + text);
     return std::clamp(value, 0.0f, 1.0f);
 }
 
@@ -92,7 +108,7 @@ VelocityProfiles::Points VelocityProfiles::ReadPoints(const std::string& inPath)
         const auto* y = point->first_attribute("y");
         if (x == nullptr || y == nullptr)
             return {};
-        points.emplace_back(ParseValue(x->value()), ParseValue(y->value()));
+        points.emplace_back(ParseValue(*x, inPath), ParseValue(*y, inPath));
     }
     if (points.size() < 2)
         NTHROW("Velocity curve profile - Fewer than two points");

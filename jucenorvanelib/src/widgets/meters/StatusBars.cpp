@@ -36,7 +36,7 @@ void IStatusBar::HideStatus()
 void IStatusBar::SetProgress(double inValue)
 {
     mProgress = inValue;
-    ShowStatus(&mProgress, false, std::string());
+    ShowStatus(OwnProgress(), false, std::string());
 }
 
 void IStatusBar::StartHideTimer(int inMilliseconds)
@@ -69,6 +69,7 @@ void StatusBar::RemoveBar()
         return;
     removeChildComponent(mBar.get());
     mBar.reset();
+    mShownProgress.reset();
 }
 
 void StatusBar::HideStatus()
@@ -77,15 +78,16 @@ void StatusBar::HideStatus()
     RemoveBar();
 }
 
-void StatusBar::ShowStatus(double* inProgress, bool inShowPercentage, const std::string& inText)
+void StatusBar::ShowStatus(std::shared_ptr<double> inProgress, bool inShowPercentage, const std::string& inText)
 {
     if (mBar)
     {
         stopTimer(kHideTimer);
         RemoveBar();
     }
-    // JUCE's bar reads the value by reference.
-    mBar = std::make_unique<juce::ProgressBar>(inProgress ? *inProgress : mProgress);
+    // JUCE's bar reads the value by reference: the shared value stays while the bar lives.
+    mShownProgress = inProgress ? std::move(inProgress) : OwnProgress();
+    mBar = std::make_unique<juce::ProgressBar>(*mShownProgress);
     if (mForegroundColour.getARGB() != 0x00ffffffu)
         mBar->setColour(juce::ProgressBar::foregroundColourId, mForegroundColour);
     mBar->setPercentageDisplay(inShowPercentage);
@@ -106,19 +108,20 @@ std::string IPollingStatusBar::PercentText(const std::string& inText, double inV
     return text;
 }
 
-void IPollingStatusBar::ShowStatus(double* inProgress, bool inShowPercentage, const std::string& inText)
+void IPollingStatusBar::ShowStatus(std::shared_ptr<double> inProgress, bool inShowPercentage,
+                                   const std::string& inText)
 {
     stopTimer(kHideTimer);
     stopTimer(kPollTimer);
-    mProgressPointer = inProgress;
+    mProgressPointer = std::move(inProgress);
     mShown = true;
-    mLastPolled = inProgress ? *inProgress : 0.0;
+    mLastPolled = mProgressPointer ? *mProgressPointer : 0.0;
     mShowPercentage = inShowPercentage;
     SetText(inShowPercentage ? PercentText(inText, mLastPolled) : inText);
     if (!isVisible())
         return;
     // The bar's own known progress changes only through a new call: no poll for it.
-    if (!(inProgress == &mProgress && IsKnownProgress(mProgress)))
+    if (!(mProgressPointer.get() == &mProgress && IsKnownProgress(mProgress)))
         startTimer(kPollTimer, kPollingInterval);
     repaint();
 }
@@ -129,6 +132,7 @@ void IPollingStatusBar::HideStatus()
     mShown = false;
     mProgress = 0.0;
     stopTimer(kPollTimer);
+    mProgressPointer.reset(); // the caller's value is no longer read
 }
 
 void IPollingStatusBar::visibilityChanged()
@@ -308,12 +312,12 @@ void StatusBarControlled<Bar>::UpdateViewFromModel(int32_t inParamId)
     const bool inside = p > 0.0 && p < 1.0;
     if (!this->mStatusText.empty() && !inside)
     {
-        this->ShowStatus(&this->mProgress, false, this->mStatusText);
+        this->ShowStatus(this->OwnProgress(), false, this->mStatusText);
         if (p >= 1.0 && !this->isTimerRunning(IStatusBar::kHideTimer))
             this->StartHideTimer(mTimeToHide);
     }
     else if (inside)
-        this->ShowStatus(&this->mProgress, true, this->mStatusText);
+        this->ShowStatus(this->OwnProgress(), true, this->mStatusText);
     else if (!this->isTimerRunning(IStatusBar::kHideTimer))
         this->StartHideTimer(mTimeToHide);
     this->repaint();

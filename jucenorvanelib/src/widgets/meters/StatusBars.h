@@ -28,11 +28,14 @@ public:
 
     virtual void HideStatus();
     virtual bool IsStatusShown() const = 0;
-    // inProgress is read by reference while the status shows (it must outlive it).
-    virtual void ShowStatus(double* inProgress, bool inShowPercentage, const std::string& inText) = 0;
+    // The bar shares inProgress with the caller and reads it while the status shows, so the value lives
+    // as long as either needs it. OwnProgress() is the bar's own value.
+    virtual void ShowStatus(std::shared_ptr<double> inProgress, bool inShowPercentage, const std::string& inText) = 0;
 
     // Shows the bar's own progress value.
     void SetProgress(double inValue);
+    // The bar's own progress value (mProgress), in the form ShowStatus takes; it lives with the bar.
+    std::shared_ptr<double> OwnProgress() { return std::shared_ptr<double>(std::shared_ptr<double>(), &mProgress); }
     void StartHideTimer(int inMilliseconds);
     void timerCallback(int inTimerId) override;
 
@@ -54,13 +57,15 @@ public:
 
     void HideStatus() override;
     bool IsStatusShown() const override { return mBar != nullptr; }
-    void ShowStatus(double* inProgress, bool inShowPercentage, const std::string& inText) override;
+    void ShowStatus(std::shared_ptr<double> inProgress, bool inShowPercentage, const std::string& inText) override;
 
     juce::ProgressBar* GetProgressBar() const { return mBar.get(); }
 
 private:
     void RemoveBar();
 
+    // The value JUCE's bar reads by reference: kept while the bar lives (declared first, freed last).
+    std::shared_ptr<double> mShownProgress;
     std::unique_ptr<juce::ProgressBar> mBar;
 };
 
@@ -76,12 +81,12 @@ public:
 
     void HideStatus() override;
     bool IsStatusShown() const override { return mShown; }
-    void ShowStatus(double* inProgress, bool inShowPercentage, const std::string& inText) override;
+    void ShowStatus(std::shared_ptr<double> inProgress, bool inShowPercentage, const std::string& inText) override;
     void visibilityChanged() override;
     // One poll of the progress.
     void Poll();
 
-    double* mProgressPointer = nullptr;
+    std::shared_ptr<double> mProgressPointer;
     double mLastPolled = 0.0;
     bool mShown = false;
     bool mShowPercentage = false;
