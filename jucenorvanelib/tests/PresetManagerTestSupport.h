@@ -3,10 +3,12 @@
 // Fakes around the preset manager: a parameter wrapper over plain values, an undo history that
 // records its calls, a browser controller with a database of names, and a recording listener.
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetImportExport.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -143,6 +145,11 @@ public:
     }
 
     void SetCurrent(const PresetData& inPreset) { mState.mCurrentPreset = inPreset; }
+    void AddPresetFilesToExport(PresetData& ioPreset, std::vector<FileToExport>& ioFiles) override
+    {
+        if (mFilesToExport)
+            mFilesToExport(ioPreset, ioFiles);
+    }
 
     FakeWrapper* mWrapper;
     FakeUndoSystem mUndo;
@@ -153,6 +160,8 @@ public:
     std::vector<std::string> mLoading;
     std::vector<int32_t> mAbandoned;
     std::vector<std::pair<std::string, int32_t>> mLoaded;
+    // The files an exported preset carries (none unless set).
+    std::function<void(PresetData&, std::vector<FileToExport>&)> mFilesToExport;
 };
 
 // A browser whose database is a set of (bank, name) rows; saved entries become rows.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -451,6 +452,59 @@ TEST(ResultListRefill, ClickAndSelectionFollowReplacedRows)
     f.Release(9);
     f.Dispatch();
     EXPECT_EQ(f.mList->GetSelection(), (std::vector<int32_t>{9}));
+}
+
+// Rows refilled between a release and its 400 ms dispatch (the search's timer, the background update):
+// the click or the star goes to the preset that was under the pointer, wherever the new rows put it, and
+// is dropped when they no longer hold it.
+TEST(ResultListRefill, ADelayedClickOrStarKeepsItsPreset)
+{
+    struct Case
+    {
+        const char* mName;
+        int32_t mRow;
+        bool mStar;
+        const char* mSearch;
+        std::vector<std::string> mEvents;
+        const char* mPreset; // loaded or starred; empty: nothing
+    };
+    const Case cases[] = {
+        {"click, rows reversed", 3, false, "", {"click 11"}, "Preset 03"},
+        {"star, rows reversed", 1, true, "", {"star 13 on"}, "Preset 01"},
+        {"click, preset no longer listed", 3, false, "Preset 1", {}, ""},
+        {"star, preset no longer listed", 1, true, "Preset 1", {}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        BrowserFixture f;
+        const int x = c.mStar ? f.mList->GetFavoriteX() + f.mList->GetRowHeight() / 2 : 20;
+        f.Release(c.mRow, 1000.0, x);
+        f.mController->SetSort(1, true, 2, false);
+        f.mController->SetSearchText(c.mSearch);
+        f.mController->filterResultList(true, false);
+        f.mList->ShowControllerRows();
+        f.Dispatch();
+        EXPECT_EQ(f.mRecorder.mEvents, c.mEvents);
+        const std::string preset = c.mPreset;
+        if (!c.mStar)
+        {
+            const std::string loaded = f.LoadedPath();
+            EXPECT_EQ(preset.empty() ? loaded : loaded.substr(loaded.rfind('/') + 1), preset);
+        }
+        // Only the starred preset became a favourite.
+        f.mController->SetSearchText("");
+        f.mController->filterResultList(true, false);
+        std::vector<std::string> favourites;
+        for (const PresetRow& row : f.mController->GetResultRows())
+            if (row.mId.mIsFavorite)
+                favourites.push_back(row.mId.mName);
+        std::sort(favourites.begin(), favourites.end());
+        std::vector<std::string> expected = {"Preset 00", "Preset 04", "Preset 08", "Preset 12"};
+        if (c.mStar && !preset.empty())
+            expected.insert(expected.begin() + 1, preset);
+        EXPECT_EQ(favourites, expected);
+    }
 }
 
 // Row heights and the font at sizes that truncate or are 0 before layout.

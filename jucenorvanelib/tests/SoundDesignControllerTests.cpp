@@ -282,3 +282,49 @@ TEST(SoundDesignFixes, FailuresKeepTheFileAndTheFinding)
     EXPECT_FALSE(fs::exists(blocked));
     EXPECT_TRUE(HasKindFor(*f.mController, 4, "soft_keys"));
 }
+
+// A fix never writes over another preset: a rename onto a name another preset of the pack holds, or a
+// user preset made a factory one where a factory preset of its name is, is refused; both files keep
+// their bytes and the finding stays.
+TEST(SoundDesignFixes, AFixNeverWritesOverAnotherPreset)
+{
+    const struct
+    {
+        int32_t mKind;
+        const char* mOldBank;
+        const char* mOldName;
+        const char* mTakenName; // in the factory bank
+    } cases[] = {
+        {4, "Factory", "soft_keys", "soft keys"},
+        {5, "Factory", "soft_keys", "Soft_keys"},
+        {7, "User", "Mine", "Mine"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mOldName + std::string(" -> ") + c.mTakenName);
+        PackFixture f;
+        PresetData other;
+        ASSERT_TRUE(PresetData::ReadPresetFile(f.PresetPath("Factory", kPack, "Clean Grand"), other, false, false));
+        other.mId.mName = c.mTakenName;
+        const std::string takenPath = f.PresetPath("Factory", kPack, c.mTakenName);
+        ASSERT_TRUE(PresetData::WritePresetFile(takenPath, other));
+        f.mBrowser->AddOrUpdatePreset(other.mId, takenPath, 1000, true);
+        ASSERT_TRUE(f.Validate());
+        const std::string oldPath = f.PresetPath(c.mOldBank, kPack, c.mOldName);
+        const std::string oldBytes = PresetTests::ReadBytes(oldPath);
+        const std::string takenBytes = PresetTests::ReadBytes(takenPath);
+
+        PresetToValidate record;
+        for (const ValidationResults& group : {f.mController->GetErrors(), f.mController->GetWarnings()})
+            if (const auto kind = group.mResults.find(c.mKind); kind != group.mResults.end())
+                for (const PresetToValidate& found : kind->second)
+                    if (found.mPreset.mId.mName == c.mOldName)
+                        record = found;
+        ASSERT_EQ(record.mPreset.mId.mName, c.mOldName);
+        EXPECT_FALSE(f.mController->FixPreset(record, true));
+        EXPECT_EQ(f.mController->GetStatus(), std::make_pair("Error when trying to fix " + std::string(c.mTakenName), 0));
+        EXPECT_EQ(PresetTests::ReadBytes(oldPath), oldBytes);
+        EXPECT_EQ(PresetTests::ReadBytes(takenPath), takenBytes);
+        EXPECT_TRUE(HasKindFor(*f.mController, c.mKind, c.mOldName));
+    }
+}

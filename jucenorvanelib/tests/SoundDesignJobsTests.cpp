@@ -9,10 +9,13 @@
 
 #include "Preset/PresetImportExport.h"
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace SoundDesignTests;
 using namespace Norvane::JuceNorvaneLib::SoundDesignManager;
@@ -400,5 +403,52 @@ TEST(SoundDesignJobsClosing, EveryJobStopsWhenTheWindowCloses)
         ASSERT_TRUE(start(*f.mController));
         f.mController.reset();
         EXPECT_EQ(DatabaseNames(f), FileNames(f));
+    }
+}
+
+// Closing the window while the pack archive or the zip is being written (each preset carrying a 2 MB
+// sample): the job hears the cancel inside the step, the close returns quickly, and neither a half
+// archive nor a half zip is left.
+TEST(SoundDesignJobsClosing, ClosingDuringTheArchiveOrTheZipReturnsQuickly)
+{
+    // The close waits for the job; 200 ms is the aim, the bound leaves room for a loaded machine while
+    // a step that does not hear the cancel takes seconds here.
+    constexpr auto kBound = std::chrono::milliseconds(1500);
+    for (const std::string step : {"Exporting to tbx", "Compressing to zip"})
+    {
+        SCOPED_TRACE(step);
+        PackFixture f;
+        AddMany(f, 40);
+        PresetTests::TemporaryFolder samples;
+        std::mt19937 random(7);
+        std::string bytes(2u << 20, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        f.mManager.mFilesToExport = [&](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
+            const fs::path sample = fs::path(samples.Path()) / (ioPreset.mId.mName + ".wav");
+            std::ofstream(sample, std::ios::binary) << bytes;
+            ioFiles.push_back({sample.wstring(), (fs::path("Samples") / sample.filename()).wstring(), L""});
+        };
+        PresetTests::TemporaryFolder exports;
+        f.mController->SetExportPath(exports.Path());
+        ASSERT_TRUE(f.mController->StartExportArchive());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (f.mController->GetStatus().first.rfind(step, 0) != 0 && f.mController->GetTaskState() ==
+                                                                            SoundDesignController::kRunning)
+        {
+            ASSERT_LT(std::chrono::steady_clock::now(), end);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(f.mController->GetTaskState(), SoundDesignController::kRunning) << "the export ended first";
+        const auto start = std::chrono::steady_clock::now();
+        f.mController.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        for (const auto& entry : fs::recursive_directory_iterator(exports.Path()))
+        {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".zip"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".tbx"), std::string::npos) << name;
+        }
     }
 }

@@ -27,6 +27,32 @@ TEST(SoundDesignUtilities, JobsUseTheValuesOfTheClick)
     EXPECT_FALSE(fs::exists(f.PresetPath("Factory", kPack, "Clean Grand")));
 }
 
+// This product's row and its first generation's show one key in the instrument box: "SET" files the
+// pack under the row of the item chosen.
+TEST(SoundDesignUtilities, EachInstrumentItemSetsItsOwnRow)
+{
+    namespace Ids = Norvane::WrapperLib::InstrumentIds;
+    ASSERT_EQ(Ids::GetInstrumentKey(Ids::kBrisquelIndex), Ids::GetInstrumentKey(Ids::kBrisquel2Index));
+    for (const uint32_t row : {Ids::kBrisquel2Index, Ids::kBrisquelIndex})
+    {
+        SCOPED_TRACE(row);
+        PackFixture f;
+        TabUtils page(f.mController.get());
+        page.GetInstrumentBox().setSelectedId(static_cast<int>(row) + 1, juce::dontSendNotification);
+        ASSERT_EQ(page.GetInstrumentBox().getText().toStdString(), Ids::GetInstrumentKey(row));
+        page.buttonClicked(&page.GetInstrumentButton());
+        ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
+        const std::string name = Ids::GetInstrumentName(row);
+        EXPECT_EQ(f.mController->GetStatus(),
+                  std::make_pair("Instrument ID changed to " + name + " - Please reload the bank",
+                                 static_cast<int>(SoundDesignController::kSuccess)));
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(f.mPresets + "/" + name + "/Factory/" + kPack + "/Clean Grand", preset,
+                                               false, false));
+        EXPECT_EQ(preset.mId.mInstrumentIndex, static_cast<int32_t>(row));
+    }
+}
+
 // "=" sets (any text), the comparisons need a number: "1.2.3" is refused with "Wrong value" and
 // starts nothing.
 TEST(SoundDesignUtilities, OperatorBoxDecidesTheJob)

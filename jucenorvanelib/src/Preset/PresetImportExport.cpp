@@ -123,12 +123,20 @@ void AddFilesToStream(std::ostream& outStream, const std::vector<FileToExport>& 
 }
 
 bool Export(const std::wstring& inArchivePath, std::vector<PresetData>& ioPresets, const SPlaylists& inPlaylists,
-            ExportCallback inCallback)
+            ExportCallback inCallback, const std::function<bool()>& inCancelled)
 {
     const std::string path = PathText(inArchivePath);
+    const auto cancelled = [&inCancelled, &path] {
+        if (!inCancelled || !inCancelled())
+            return false;
+        NLOG(kCategory, kLogNotice, NLOG_LOCATION, "The export archive ", path, " was cancelled");
+        return true;
+    };
     zip::ZipFile zip;
     for (PresetData& preset : ioPresets)
     {
+        if (cancelled())
+            return false;
         if (preset.mId.mInstrumentIndex == static_cast<int32_t>(WrapperLib::InstrumentIds::kTonebayIndex) &&
             preset.mId.mMode == 0)
             preset.ConvertTonebaySlotToPluginSingle(1);
@@ -162,11 +170,27 @@ bool Export(const std::wstring& inArchivePath, std::vector<PresetData>& ioPreset
     }
 
     // The whole archive is built before anything at the path is touched.
+    if (cancelled())
+        return false;
     std::ostringstream archive;
     zip.Write(archive);
+    const std::string bytes = archive.str();
+    if (cancelled())
+        return false;
 
+    // Written in pieces so that a cancel is heard; the writer removes its temporary file unless committed.
+    constexpr size_t kPiece = 8u << 20;
     ReplacingFileWriter writer(path);
-    if (path.empty() || !writer.Open() || !writer.Write(archive.str()) || !writer.Finish())
+    bool written = !path.empty() && writer.Open();
+    for (size_t offset = 0; written && offset < bytes.size(); offset += kPiece)
+    {
+        if (cancelled())
+            return false;
+        written = writer.Write(bytes.data() + offset, std::min(kPiece, bytes.size() - offset));
+    }
+    if (written && cancelled())
+        return false;
+    if (!written || !writer.Finish())
     {
         NLOG(kCategory, kLogError, NLOG_LOCATION, "Couldn't write the export archive ", path, " : ",
              path.empty() ? std::string("invalid path") : writer.GetError());
@@ -185,6 +209,8 @@ bool Export(const std::wstring& inArchivePath, std::vector<PresetData>& ioPreset
             return false;
         }
     }
+    if (cancelled())
+        return false;
     if (!writer.Commit())
     {
         NLOG(kCategory, kLogError, NLOG_LOCATION, "Couldn't write the export archive ", path, " : ",

@@ -35,9 +35,11 @@ inline const std::string kPlaylistEntryName = "PLAYLIST";
 // layout host in mode 0 is exported as the single preset of its slot 1, and a factory preset
 // records its pack and name as its original ones: the caller's presets are changed in place.
 // The archive is complete before it replaces anything at the path; false, with the old file left
-// as it was, when it cannot be written or the playlists entry is refused.
+// as it was, when it cannot be written or the playlists entry is refused. inCancelled, when given, is
+// asked between presets and between the steps of the write: once it answers true the export stops,
+// leaves nothing at the path and returns false.
 bool Export(const std::wstring& inArchivePath, std::vector<PresetData>& ioPresets, const SPlaylists& inPlaylists,
-            ExportCallback inCallback);
+            ExportCallback inCallback, const std::function<bool()>& inCancelled = {});
 
 // Reads an archive written by Export: the presets are appended to ioPresets in entry-name order,
 // the playlists entry (when there is one) fills ioPlaylists, and every file a preset carries is

@@ -96,10 +96,15 @@ bool ReplacingFileWriter::Open()
 
 bool ReplacingFileWriter::Write(const std::string& inBytes)
 {
+    return Write(inBytes.data(), inBytes.size());
+}
+
+bool ReplacingFileWriter::Write(const char* inData, size_t inSize)
+{
     if (mFd < 0)
         return Fail(EBADF);
-    const char* data = inBytes.data();
-    size_t left = inBytes.size();
+    const char* data = inData;
+    size_t left = inSize;
     while (left > 0)
     {
         const ssize_t written = ::write(mFd, data, left);

@@ -19,6 +19,7 @@ public:
     // Creates the temporary file (with the target's permissions when the target exists).
     bool Open();
     bool Write(const std::string& inBytes);
+    bool Write(const char* inData, size_t inSize);
     // Flushes the content to the disk and closes the temporary file; it may then be read back.
     bool Finish();
     // Renames the finished temporary file over the target.

@@ -180,6 +180,7 @@ std::vector<SBrowserRow> PresetBrowserResultList::MakeBrowserRows(
     {
         SBrowserRow browserRow;
         browserRow.mName = row.mId.mName;
+        browserRow.mIdentity = row.mPath;
         switch (shown)
         {
         case 3: browserRow.mSecond = row.mId.mSoundDesigner; break;

@@ -41,6 +41,12 @@ public:
             return std::string();
         return GetRowCellText(mRowList[static_cast<size_t>(inRow)], inColumn);
     }
+    std::string GetRowIdentity(int32_t inRow) const override
+    {
+        if (inRow < 0 || inRow >= GetRowCount())
+            return std::string();
+        return mRowList[static_cast<size_t>(inRow)].mIdentity;
+    }
     void RowsChanged() override
     {
         if (mList)

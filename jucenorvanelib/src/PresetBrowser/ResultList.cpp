@@ -262,11 +262,31 @@ void ResultList::mouseUp(const juce::MouseEvent& inEvent)
         if (clicked >= RowCount())
             return;
         mLastClickTime = now;
-        mClickedRow = clicked;
+        TakeClickedRow(clicked);
         mRightButton = inEvent.mods.isRightButtonDown();
         mClickX = inEvent.x;
         StartClickDispatch();
     });
+}
+
+void ResultList::TakeClickedRow(int32_t inRow)
+{
+    mClickedRow = inRow;
+    mClickedIdentity = mRows ? mRows->GetRowIdentity(inRow) : std::string();
+}
+
+int32_t ResultList::FindClickedRow() const
+{
+    const int32_t count = RowCount();
+    if (mClickedRow < 0 || mClickedRow >= count)
+        return -1;
+    if (mClickedIdentity.empty() || mRows->GetRowIdentity(mClickedRow) == mClickedIdentity)
+        return mClickedRow;
+    // Refilled rows (a search, a sort, the background update) may have moved the row or dropped it.
+    for (int32_t row = 0; row < count; ++row)
+        if (mRows->GetRowIdentity(row) == mClickedIdentity)
+            return row;
+    return -1;
 }
 
 void ResultList::StartClickDispatch()
@@ -306,9 +326,10 @@ void ResultList::DispatchClick()
 {
     stopTimer(kClickTimer);
     const bool doubleClick = mDoubleClickPending;
-    // The rows may have been replaced (a search, a filter) since the click was stored: a row they
-    // no longer hold is dropped rather than handled on the new rows' range.
-    if (mClickedRow >= 0 && mClickedRow < RowCount())
+    // The rows may have been replaced (a search, a filter, the background update) since the click was
+    // taken: it goes to the row that stands for what was clicked, and is dropped when none does.
+    mClickedRow = FindClickedRow();
+    if (mClickedRow >= 0)
     {
         OnRowClicked(doubleClick ? 0 : (mRightButton ? 2 : 1));
         if (doubleClick)
@@ -317,6 +338,7 @@ void ResultList::DispatchClick()
     mDoubleClickPending = false;
     mRightButton = false;
     mClickedRow = -1;
+    mClickedIdentity.clear();
     mClickX = 0;
 }
 
@@ -501,7 +523,7 @@ bool ResultList::keyPressed(const juce::KeyPress& inKey)
                         static_cast<int>(rowHeight * std::max(std::abs(next - target) * 1.0, 1.5)));
         }
         stopTimer(kClickTimer);
-        mClickedRow = target;
+        TakeClickedRow(target);
         mRightButton = false;
         mClickX = 0;
         StartClickDispatch();

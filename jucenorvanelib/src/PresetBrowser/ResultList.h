@@ -25,6 +25,9 @@ public:
     virtual std::string GetCellText(int32_t inRow, int32_t inColumn) const = 0;
     // The rows were replaced: the list resizes and repaints.
     virtual void RowsChanged() = 0;
+    // What a row stands for, the same after the rows are replaced; empty when the rows say nothing of it
+    // (and for a row outside [0, row count)).
+    virtual std::string GetRowIdentity(int32_t /*inRow*/) const { return std::string(); }
 };
 
 // The scrolling list of rows under a result-list header: text cells in the header's column
@@ -127,6 +130,8 @@ protected:
     double mLastClickTime = -1.0e12;
     bool mRightButton = false;
     int32_t mClickedRow = -1;
+    // The identity of the clicked row when the click was taken: the dispatch finds that row again.
+    std::string mClickedIdentity;
     int mClickX = 0;
     bool mDoubleClickPending = false;
     juce::Colour mHoverTextColour;
@@ -167,6 +172,10 @@ protected:
 private:
     void ConvertFontRatio();
     void StartClickDispatch();
+    // Takes a click on a row, with what the row stands for now.
+    void TakeClickedRow(int32_t inRow);
+    // The row the pending click is for after the rows may have been replaced; -1 when they no longer hold it.
+    int32_t FindClickedRow() const;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -18,6 +18,8 @@ struct SBrowserRow
     bool mMulti = false; // a two-part multi preset of the multi-instrument host
     bool mFavorite = false;
     bool mFeatured = false;
+    // What the row stands for (the preset's file), kept across refills of the rows; may be empty.
+    std::string mIdentity;
 };
 
 class ResultListListener

@@ -575,16 +575,24 @@ bool SoundDesignController::SaveFixedPreset(PresetToValidate& ioRecord, bool inR
 {
     PresetBrowserController& browser = Browser();
     const std::string newPath = SavedFilePath(ioRecord.mPreset.mId);
+    const std::string& currentPath = ioRecord.mOldFilePath.empty() ? ioRecord.mFilePath : ioRecord.mOldFilePath;
     // The new file is written first (a temporary file renamed over its place): a failed save
-    // leaves the old file, its row and the finding as they were.
+    // leaves the old file, its row and the finding as they were. A fix never writes over another
+    // preset: a new name that another file already holds is refused.
     bool saved = false;
-    try
+    std::error_code error;
+    if (!IsSamePath(currentPath, newPath) && fs::exists(fs::symlink_status(fs::u8path(newPath), error)))
+        NLOG(kLogCategory, kLogError, "Not fixed: another preset is already saved as ", newPath);
+    else
     {
-        saved = mPresetManager->SavePresetFileAndUpdatePresetList(ioRecord.mPreset, 0, true);
-    }
-    catch (const std::exception& e)
-    {
-        NLOG(kLogCategory, kLogError, "Could not save the fixed preset ", newPath, ": ", e.what());
+        try
+        {
+            saved = mPresetManager->SavePresetFileAndUpdatePresetList(ioRecord.mPreset, 0, true);
+        }
+        catch (const std::exception& e)
+        {
+            NLOG(kLogCategory, kLogError, "Could not save the fixed preset ", newPath, ": ", e.what());
+        }
     }
     if (saved)
     {
@@ -592,7 +600,6 @@ bool SoundDesignController::SaveFixedPreset(PresetToValidate& ioRecord, bool inR
         if (!oldPath.empty() && !IsSamePath(oldPath, newPath))
         {
             browser.DeletePresetByPath(oldPath);
-            std::error_code error;
             const fs::path folder = fs::u8path(oldPath).parent_path();
             if (fs::is_directory(folder, error) && fs::is_empty(folder, error))
             {

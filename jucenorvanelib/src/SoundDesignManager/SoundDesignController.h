@@ -156,7 +156,9 @@ public:
     // when it was refused (busy, or an input that cannot work, with the status saying why).
     bool StartAffix(bool inPrefix, bool inAdd, const std::string& inAffix);
     bool StartCapitalize();
+    // By key the first row of that key; by row that very row (two rows may share a key).
     bool StartSetInstrument(const std::string& inInstrumentKey);
+    bool StartSetInstrument(int32_t inInstrumentIndex);
     bool StartFindByParameter(int inSlot, const std::string& inName, int inComparison, float inValue);
     bool StartSetParameter(int inSlot, const std::string& inName, const std::string& inValue);
     bool StartExportArchive();

@@ -15,10 +15,15 @@
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
 
+#include <Poco/DateTime.h>
+#include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <stdexcept>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -49,6 +54,71 @@ std::string InstrumentNameOf(int32_t inIndex)
 {
     return inIndex >= 0 && inIndex < 50 ? InstrumentIds::GetInstrumentName(static_cast<uint32_t>(inIndex))
                                         : std::string();
+}
+
+// A file read for the zip that ends early once a cancel is requested, so that a large file does not
+// hold the job.
+class CancellableFileBuffer : public std::streambuf
+{
+public:
+    CancellableFileBuffer(const fs::path& inPath, const std::function<bool()>& inCancelled)
+        : mStream(inPath, std::ios::binary), mCancelled(inCancelled)
+    {
+    }
+    bool IsOpen() const { return mStream.is_open(); }
+
+protected:
+    int_type underflow() override
+    {
+        if (mCancelled())
+            return traits_type::eof();
+        mStream.read(mBuffer.data(), static_cast<std::streamsize>(mBuffer.size()));
+        const std::streamsize got = mStream.gcount();
+        if (got <= 0)
+            return traits_type::eof();
+        setg(mBuffer.data(), mBuffer.data(), mBuffer.data() + got);
+        return traits_type::to_int_type(mBuffer[0]);
+    }
+
+private:
+    std::ifstream mStream;
+    const std::function<bool()>& mCancelled;
+    std::array<char, 1 << 16> mBuffer{};
+};
+
+// Compresses everything under the folder into the stream, entry names relative to the folder.
+// False as soon as a cancel is requested (the stream then holds a partial archive).
+bool ZipFolder(const fs::path& inFolder, std::ostream& outStream, const std::function<bool()>& inCancelled)
+{
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(inFolder))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    Poco::Zip::Compress compress(outStream, true);
+    for (const fs::path& path : entries)
+    {
+        if (inCancelled())
+            return false;
+        const std::string relative = path.lexically_relative(inFolder).generic_string();
+        const Poco::DateTime modified(Poco::File(path.string()).getLastModified());
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (fs::is_directory(status))
+            compress.addDirectory(Poco::Path::forDirectory(relative), modified);
+        else if (fs::is_regular_file(status))
+        {
+            CancellableFileBuffer buffer(path, inCancelled);
+            if (!buffer.IsOpen())
+                throw std::runtime_error("can't read " + path.u8string());
+            std::istream input(&buffer);
+            compress.addFile(input, modified, Poco::Path(relative, Poco::Path::PATH_UNIX),
+                             Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_NORMAL);
+        }
+    }
+    if (inCancelled())
+        return false;
+    compress.close();
+    return true;
 }
 
 bool SamePath(const std::string& inA, const std::string& inB)
@@ -290,16 +360,28 @@ void SoundDesignController::CapitalizeNames(const PackInput& inInput)
 bool SoundDesignController::StartSetInstrument(const std::string& inInstrumentKey)
 {
     const uint32_t index = inInstrumentKey.empty() ? 0 : InstrumentIds::GetInstrumentIndexFromKey(inInstrumentKey);
-    // An unknown key would make every preset of the pack instrument 0: refused.
-    if (index == 0 || index >= 50 || InstrumentNameOf(static_cast<int32_t>(index)).empty())
+    if (index == 0)
     {
         SetStatus("Unknown instrument \"" + inInstrumentKey + "\": nothing changed", kError);
         NotifyObservers();
         return false;
     }
+    return StartSetInstrument(static_cast<int32_t>(index));
+}
+
+bool SoundDesignController::StartSetInstrument(int32_t inInstrumentIndex)
+{
+    const int32_t index = inInstrumentIndex;
+    // An unknown row would make every preset of the pack instrument 0: refused.
+    if (index <= 0 || index >= 50 || InstrumentNameOf(index).empty())
+    {
+        SetStatus("Unknown instrument " + std::to_string(index) + ": nothing changed", kError);
+        NotifyObservers();
+        return false;
+    }
     PackInput input = CopyPackInput();
     input.mPresetsFolder = mPresetManager->GetPresetsFolder();
-    return RunTask([this, input = std::move(input), index] { SetInstrumentId(input, static_cast<int32_t>(index)); });
+    return RunTask([this, input = std::move(input), index] { SetInstrumentId(input, index); });
 }
 
 void SoundDesignController::SetInstrumentId(const PackInput& inInput, int32_t inInstrumentIndex)
@@ -602,15 +684,19 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
 
     SetStatus("Exporting to tbx... (may take some time)", kNotice);
     const fs::path archivePath = delivery / fs::u8path(pack + ".tbx");
+    // Closing the window waits for the job: the archive and the zip hear a cancel between their pieces.
+    const std::function<bool()> cancelled = [this] { return IsCancelRequested(); };
     bool exported = false;
     try
     {
-        exported = Export(archivePath.wstring(), archived, SPlaylists(),
-                          [&filesByName](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
-                              const auto found = filesByName.find(ioPreset.mId.mName);
-                              if (found != filesByName.end())
-                                  ioFiles.insert(ioFiles.end(), found->second.begin(), found->second.end());
-                          });
+        exported = Export(
+            archivePath.wstring(), archived, SPlaylists(),
+            [&filesByName](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
+                const auto found = filesByName.find(ioPreset.mId.mName);
+                if (found != filesByName.end())
+                    ioFiles.insert(ioFiles.end(), found->second.begin(), found->second.end());
+            },
+            cancelled);
     }
     catch (const std::exception& e)
     {
@@ -640,11 +726,9 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
     {
         {
             std::ofstream stream(zipTemporary, std::ios::binary | std::ios::trunc);
-            Poco::Zip::Compress compress(stream, true);
-            compress.addRecursive(Poco::Path::forDirectory(packFolder.string()), Poco::Zip::ZipCommon::CL_NORMAL, true);
-            compress.close();
+            zipped = ZipFolder(packFolder, stream, cancelled);
             stream.flush();
-            zipped = stream.good();
+            zipped = zipped && stream.good();
         }
     }
     catch (const std::exception& e)

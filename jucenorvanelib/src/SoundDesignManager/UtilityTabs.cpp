@@ -456,7 +456,14 @@ void TabUtils::buttonClicked(juce::Button* inButton)
         else if (inButton == &mCapitalizeButton)
             mController->StartCapitalize();
         else if (inButton == &mInstrumentButton)
-            mController->StartSetInstrument(mInstrumentBox.getText().toStdString());
+        {
+            // Two rows may show one key (this product's and its first generation's): the item's id
+            // names the row.
+            if (mInstrumentBox.getSelectedId() > 0)
+                mController->StartSetInstrument(mInstrumentBox.getSelectedId() - 1);
+            else
+                mController->StartSetInstrument(mInstrumentBox.getText().toStdString());
+        }
         else if (inButton == &mCheckButton)
             RefreshSlotList();
         else if (inButton == &mResetButton)
