@@ -12,7 +12,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -420,35 +419,29 @@ TEST(SoundDesignJobsClosing, ClosingDuringTheArchiveOrTheZipReturnsQuickly)
         PackFixture f;
         AddMany(f, 40);
         PresetTests::TemporaryFolder samples;
-        std::mt19937 random(7);
-        std::string bytes(2u << 20, '\0');
-        for (char& byte : bytes)
-            byte = static_cast<char>(random());
-        f.mManager.mFilesToExport = [&](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
-            const fs::path sample = fs::path(samples.Path()) / (ioPreset.mId.mName + ".wav");
-            std::ofstream(sample, std::ios::binary) << bytes;
-            ioFiles.push_back({sample.wstring(), (fs::path("Samples") / sample.filename()).wstring(), L""});
-        };
+        f.CarrySamples(samples.Path(), 2u << 20);
         PresetTests::TemporaryFolder exports;
         f.mController->SetExportPath(exports.Path());
         ASSERT_TRUE(f.mController->StartExportArchive());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (f.mController->GetStatus().first.rfind(step, 0) != 0 && f.mController->GetTaskState() ==
-                                                                            SoundDesignController::kRunning)
-        {
-            ASSERT_LT(std::chrono::steady_clock::now(), end);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(f.mController->GetTaskState(), SoundDesignController::kRunning) << "the export ended first";
+        ASSERT_TRUE(PackFixture::WaitForStatus(*f.mController, step)) << "the export ended first";
         const auto start = std::chrono::steady_clock::now();
         f.mController.reset();
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        // No zip at all; the archive only when its own step was over (then complete, it reads back).
         for (const auto& entry : fs::recursive_directory_iterator(exports.Path()))
         {
             const std::string name = entry.path().filename().string();
             EXPECT_EQ(name.find(".zip"), std::string::npos) << name;
-            EXPECT_EQ(name.find(".tbx"), std::string::npos) << name;
+            if (name.find(".tbx") == std::string::npos)
+                continue;
+            EXPECT_TRUE(step == "Compressing to zip" && name == kPack + ".tbx") << name;
+            std::vector<PresetData> imported;
+            SPlaylists playlists;
+            PresetTests::TemporaryFolder target;
+            EXPECT_TRUE(Import(entry.path().wstring(), imported, playlists, nullptr,
+                               fs::path(target.Path()).wstring()));
+            EXPECT_EQ(imported.size(), FileNames(f).size());
         }
     }
 }

@@ -13,8 +13,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -79,6 +81,35 @@ public:
     bool Validate()
     {
         return mController->StartValidation() && WaitForJob(*mController);
+    }
+
+    // Every exported preset carries a sample of inBytes random bytes, written into inFolder.
+    void CarrySamples(const std::string& inFolder, size_t inBytes)
+    {
+        auto bytes = std::make_shared<std::string>(inBytes, '\0');
+        std::mt19937 random(7);
+        for (char& byte : *bytes)
+            byte = static_cast<char>(random());
+        mManager.mFilesToExport = [inFolder, bytes](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
+            const fs::path sample = fs::path(inFolder) / (ioPreset.mId.mName + ".wav");
+            std::ofstream(sample, std::ios::binary) << *bytes;
+            ioFiles.push_back({sample.wstring(), (fs::path("Samples") / sample.filename()).wstring(), L""});
+        };
+    }
+
+    // Waits (at most two minutes) until the running job's status starts with the text; false when the
+    // job ended first.
+    static bool WaitForStatus(SoundDesignController& ioController, const std::string& inStart)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (ioController.GetStatus().first.rfind(inStart, 0) != 0)
+        {
+            if (ioController.GetTaskState() != SoundDesignController::kRunning ||
+                std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return ioController.GetTaskState() == SoundDesignController::kRunning;
     }
 
     PresetTests::TemporaryFolder mFolder;

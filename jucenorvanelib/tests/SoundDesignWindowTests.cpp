@@ -179,9 +179,40 @@ TEST(SoundDesignWindowDisplay, ValidatesAndClosesDuringAValidation)
     EXPECT_EQ(organize->GetFeatured().GetPresetList().size(), 2u);
     EXPECT_TRUE(organize->GetFeatured().GetInfo().isVisible());
 
-    // Closing during a validation: the controller cancels, the run stops at its next preset.
+    // Closing waits for the job: during a validation (the run stops at its next preset) and during the
+    // zip of an export (each preset carrying a 2 MB sample), the close is quick. 200 ms is the aim; the
+    // bound leaves room for a loaded machine, while a zip that does not hear the cancel takes seconds.
+    constexpr auto kBound = std::chrono::milliseconds(1500);
+    const auto timedClose = [](std::unique_ptr<SoundDesignerWindow>& ioWindow) {
+        juce::Component::SafePointer<juce::Component> page(&ioWindow->GetContent());
+        const auto start = std::chrono::steady_clock::now();
+        ioWindow.reset();
+        EXPECT_EQ(page.getComponent(), nullptr);
+        return std::chrono::steady_clock::now() - start;
+    };
     ASSERT_TRUE(content.GetController().StartValidation());
-    juce::Component::SafePointer<juce::Component> page(&content);
-    window.reset();
-    EXPECT_EQ(page.getComponent(), nullptr);
+    auto took = timedClose(window);
+    EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+
+    PresetTests::TemporaryFolder samples;
+    PresetTests::TemporaryFolder exports;
+    for (int i = 0; i < 40; ++i)
+    {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(f.PresetPath("Factory", kPack, "Clean Grand"), preset, false, false));
+        preset.mId.mName = "Sampled " + std::to_string(i);
+        const std::string path = f.PresetPath("Factory", kPack, preset.mId.mName);
+        ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+        f.mBrowser->AddOrUpdatePreset(preset.mId, path, 1000, true);
+    }
+    f.CarrySamples(samples.Path(), 2u << 20);
+    window = std::make_unique<SoundDesignerWindow>(&f.mManager, true, std::function<void()>());
+    SoundDesignController& exporter = window->GetContent().GetController();
+    exporter.SetExportPath(exports.Path());
+    ASSERT_TRUE(exporter.StartExportArchive());
+    ASSERT_TRUE(PackFixture::WaitForStatus(exporter, "Compressing to zip")) << "the export ended first";
+    took = timedClose(window);
+    EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_FALSE(fs::exists(exports.Path() + "/" + kPack + " Delivery.zip"));
+    EXPECT_FALSE(fs::exists(exports.Path() + "/" + kPack + " Delivery.zip.tmp"));
 }
