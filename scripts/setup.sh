@@ -15,6 +15,8 @@ PACKAGES=(
   libpoco-dev librapidxml-dev libutfcpp-dev libsqlite3-dev libsndfile1-dev fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  # The user scenarios' window manager (hosts/scenario).
+  evilwm
   fonts-roboto-unhinted libgl1-mesa-dri
   # The editor's text font is cut from DejaVu Sans at build time (scripts/make_text_fonts.py).
   python3-fonttools

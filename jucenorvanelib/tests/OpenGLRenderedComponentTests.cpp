@@ -1,6 +1,6 @@
-// The OpenGL-rendered smart component on its software side: a plain smart component while no
-// OpenGL context exists, an invalidated snapshot while one does, and a fresh image after the
-// context comes back; the slot adapter's one context-created step.
+// The OpenGL-rendered smart component on its software side: painted by JUCE's component painting
+// with or without an OpenGL context, an invalidated snapshot while one exists, and a fresh image
+// after the context comes back; the slot adapter's one context-created step.
 #include "DeclarativeUI/ViewRenderState.h"
 #include "UITestSupport.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -42,17 +42,18 @@ struct CountingChild : DUI::SmartComponent
 
 } // namespace
 
-TEST(OpenGLRenderedComponent, PaintsInSoftwareUntilAContextExistsAndNeverTurnsOpenGLOn)
+TEST(OpenGLRenderedComponent, PaintsInSoftwareWithOrWithoutAContextAndNeverTurnsOpenGLOn)
 {
     Scene scene;
     EXPECT_FALSE(scene.mState.mNeedsOpenGL) << "joining a view does not switch it to OpenGL";
     EXPECT_FALSE(scene.mPanel.NeedsOpenGL());
     EXPECT_TRUE(uitest::Near(uitest::Probe(scene.mParent, 5, 5), juce::Colours::red));
 
-    // With a context its image is installed: JUCE's software path no longer shows it.
+    // With a context its image is installed, and JUCE's component painting still shows it: the
+    // view's context lays that painting over its OpenGL pass, where the pop-up would be hidden.
     scene.mPanel.OpenGLContextCreated();
     ASSERT_NE(scene.mPanel.GetCachedImage(), nullptr);
-    EXPECT_EQ(uitest::Probe(scene.mParent, 5, 5).getAlpha(), 0);
+    EXPECT_TRUE(uitest::Near(uitest::Probe(scene.mParent, 5, 5), juce::Colours::red));
     EXPECT_EQ(scene.mPanel.GetCachedImage()->mInvalid.getBounds(), juce::Rectangle<int>(0, 0, 40, 20));
 
     // Closing the context gives the software painting back and asks for a fresh image.

@@ -39,12 +39,24 @@ void Listen(SmartSearchBar& ioBar, SignalCounts& ioCounts)
 
 } // namespace
 
+// A search field takes typing even when its element does not say "editable" (the browser's does not).
+TEST(SmartSearchBar, IsEditableWithoutTheAttribute)
+{
+    uitest::EnsureJuceGui();
+    SmartSearchBar plain("bar", TextBoxAttributes());
+    SmartSearchBarPresetBrowser browser("searchbar", TextBoxAttributes(), nullptr, nullptr);
+    for (TextBox* bar : {static_cast<TextBox*>(&plain), static_cast<TextBox*>(&browser)})
+    {
+        EXPECT_TRUE(bar->IsEditable()) << bar->getName();
+        EXPECT_TRUE(bar->GetEditor().isEnabled()) << bar->getName();
+    }
+}
+
 // Each key restarts the delay, so a burst of typing gives one pair of signals once it has passed.
 TEST(SmartSearchBar, TypingGivesOnePairOfSignalsAfterTheDelayAndOnlyNameCharactersAreTaken)
 {
     uitest::EnsureJuceGui();
     SmartSearchBar bar("bar", TextBoxAttributes());
-    bar.SetEditMode(true);
     SignalCounts counts;
     Listen(bar, counts);
     for (const char* key : {"p", "pi", "pia", "pian", "piano"})
@@ -130,7 +142,6 @@ protected:
         mBar = std::make_unique<SmartSearchBarPresetBrowser>("searchbar", TextBoxAttributes(), mController.get(),
                                                              mRoot.get());
         mBar->setBounds(20, 20, 400, 30);
-        mBar->SetEditMode(true);
         mRoot->addAndMakeVisible(mBar.get());
         mBar->InitAfterAllGUILoaded(nullptr);
     }

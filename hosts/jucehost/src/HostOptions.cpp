@@ -103,7 +103,10 @@ std::string HostUsage()
            "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png] "
            "[--editor-drag x0,y0,x1,y1]... [--editor-click x,y]... [--editor-type text]... "
            "[--editor-key [ctrl+|shift+|alt+]name]...\n"
-           "  the editor's gestures and keys are made in their order; keys go to its focused component";
+           "       brisquel-host <plug-in.vst3> --editor-session\n"
+           "  the editor's gestures and keys are made in their order; keys go to its focused component;\n"
+           "  --editor-session keeps the editor open in a window of its own and takes the commands open, close\n"
+           "  and quit on the standard input";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
@@ -126,6 +129,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
         if (argument == "--send-cc")
         {
             options.mSendControllers = true;
+            continue;
+        }
+        if (argument == "--editor-session")
+        {
+            options.mEditorSession = true;
             continue;
         }
         if (i + 1 >= inArguments.size())
@@ -193,6 +201,13 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
     if (!options.mEditorActions.empty() && options.mEditorScreenshotPath.empty())
         NTHROW("--editor-drag, --editor-click, --editor-type and --editor-key need --editor-screenshot: they are made in "
                "the editor opened for its picture");
+    if (options.mEditorSession)
+    {
+        if (!options.mEditorScreenshotPath.empty() || positional.size() != 1 || positional[0].empty())
+            NTHROW("--editor-session expects a plug-in bundle alone, and no picture or gestures");
+        options.mBundlePath = positional[0];
+        return options;
+    }
     if (positional.size() != 3)
         NTHROW("expects a plug-in bundle, a MIDI file and a WAV file, got " + std::to_string(positional.size())
                + " paths");

@@ -49,12 +49,16 @@ struct HostOptions
     // With the editor open, before its picture: mouse gestures and key presses, made in this order
     // as a user makes them (the keys go to the editor's focused component); empty: none.
     std::vector<EditorAction> mEditorActions;
+    // Nothing is played: the editor stays open in a window of its own that follows its size, and
+    // the standard input's commands open, close and quit it (EditorSession.h).
+    bool mEditorSession = false;
 };
 
 // Reads the command line after the program name:
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
 //   [--list-parameters] [--send-cc] [--editor-screenshot out.png] [--editor-drag x0,y0,x1,y1]...
 //   [--editor-click x,y]... [--editor-type text]... [--editor-key [ctrl+|shift+|alt+]name]...
+// or <bundle.vst3> --editor-session.
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 

@@ -3,6 +3,7 @@
 // the way.
 
 #include "EditorScreenshot.h"
+#include "EditorSession.h"
 #include "HostOptions.h"
 #include "MidiFile.h"
 #include "ParameterList.h"
@@ -56,6 +57,16 @@ std::string Decibels(float inLevel)
 int Run(const Norvane::JuceHost::HostOptions& inOptions)
 {
     using namespace Norvane;
+
+    if (inOptions.mEditorSession)
+    {
+        JuceHost::PluginLoader loader;
+        std::unique_ptr<juce::AudioPluginInstance> plugin =
+            loader.Load(inOptions.mBundlePath, inOptions.mSampleRate, inOptions.mBlockSize);
+        JuceHost::RunEditorSession(*plugin);
+        plugin.reset();
+        return 0;
+    }
 
     const Render::MidiFileContents midi = Render::ReadMidiFile(inOptions.mMidiPath);
 

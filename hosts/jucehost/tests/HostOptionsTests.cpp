@@ -69,6 +69,11 @@ TEST(HostOptionsTest, ReadsPathsAndOptions)
     EXPECT_EQ(set.mBlockSize, 64);
     EXPECT_EQ(set.mBitsPerSample, 16);
     EXPECT_EQ(set.mTailSeconds, 0.5);
+
+    EXPECT_FALSE(defaults.mEditorSession);
+    const HostOptions session = ParseHostOptions({"a.vst3", "--editor-session"});
+    EXPECT_TRUE(session.mEditorSession);
+    EXPECT_EQ(session.mBundlePath, "a.vst3");
 }
 
 TEST(HostOptionsTest, RefusesBadCommandLines)
@@ -111,6 +116,9 @@ TEST(HostOptionsTest, RefusesBadCommandLines)
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "ctrl+"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "meta+a"},
         {"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "a+ctrl"},
+        {"--editor-session"},
+        {"a.vst3", "b.mid", "c.wav", "--editor-session"},
+        {"a.vst3", "--editor-session", "--editor-screenshot", "e.png"},
     };
     for (const std::vector<std::string>& arguments : refused)
     {

@@ -165,6 +165,8 @@ SmartSearchBar::SmartSearchBar(const std::string& inName, const TextBoxAttribute
     RegisterSignal("SearchChangedString", &mSearchChangedString);
     RegisterSlot("ClearSearchBar", std::function<void()>([this] { Clear(); }));
     SetInputRestrictions(kMaximumLength, kAllowedNameCharacters);
+    // A search field is typed into whatever its element says about "editable".
+    SetEditMode(true);
     mEditor.addKeyListener(this);
 }
 

@@ -9,6 +9,11 @@ using namespace DeclarativeUI;
 
 NCachedComponentImage::~NCachedComponentImage() = default;
 
+void NCachedComponentImage::paint(juce::Graphics& g)
+{
+    mOwner.paintEntireComponent(g, false);
+}
+
 bool NCachedComponentImage::invalidateAll()
 {
     mInvalid.clear();

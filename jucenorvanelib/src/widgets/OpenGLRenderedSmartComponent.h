@@ -10,15 +10,16 @@
 namespace Norvane::JuceNorvaneLib {
 
 // The cached image JUCE keeps for an OpenGL-rendered component: it collects the areas repainted
-// since the last render and holds the snapshot of the component's software painting. While it is
-// installed JUCE's software path draws nothing for the component: it shows in the OpenGL pass.
+// since the last render and holds the snapshot of the component's software painting. JUCE's
+// component painting still paints the component itself: the view's context lays that painting over
+// its OpenGL pass, so a pop-up drawn only in the pass would be hidden under the editor it covers.
 class NCachedComponentImage : public juce::CachedComponentImage
 {
 public:
     explicit NCachedComponentImage(juce::Component& inOwner) : mOwner(inOwner) {}
     ~NCachedComponentImage() override;
 
-    void paint(juce::Graphics&) override {}
+    void paint(juce::Graphics& g) override;
     bool invalidateAll() override;
     bool invalidate(const juce::Rectangle<int>& inArea) override;
     void releaseResources() override {}
@@ -30,10 +31,12 @@ private:
     juce::Component& mOwner;
 };
 
-// A component with ordinary software painting that appears in the view's OpenGL pass (pop-ups and
-// their covering panels): it keeps a snapshot of its own painting, repaints only what was
-// invalidated, uploads the snapshot as a texture when it changed and draws it as one quad. In a
-// view that renders in software it is a plain smart component; adding it never turns OpenGL on.
+// A component with ordinary software painting that also appears in the view's OpenGL pass (pop-ups
+// and their covering panels): it keeps a snapshot of its own painting, repaints only what was
+// invalidated, uploads the snapshot as a texture when it changed and draws it as one quad. JUCE's
+// component painting, which the view's context lays over the pass, paints it as well, in front of
+// what it covers. In a view that renders in software it is a plain smart component; adding it never
+// turns OpenGL on.
 class OpenGLRenderedSmartComponent : public DeclarativeUI::SmartComponent
 {
 public:

@@ -1,0 +1,511 @@
+#!/usr/bin/env python3
+"""Runs user scenarios on the instrument's editor as a user meets it: a host program (brisquel-host,
+JUCE's VST3 hosting, or the raw VST3 test host) with the editor open in its window, on an X server of
+its own with a window manager, worked with the real mouse and keyboard of the X server's test
+extension. Every step leaves a picture of the whole screen in the output folder; results are
+checked in the user folder's files, in the host window's size and in pixels.
+
+  run_scenarios.py --build BUILD_DIR --out OUT_DIR [--render software|glx] [--host brisquel-host|testhost]...
+                   [--only NAME,...] [--include-pending] [--list]
+
+The scenarios marked pending need work that is not in this tree yet; they run only with
+--include-pending or when named with --only. Exit code 0 when every scenario run passed."""
+
+import argparse
+import glob
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Desk, HostProcess, Rect  # noqa: E402
+
+# The editor's layout size: every position below is in these pixels; the editor shows at a
+# resolution's fraction of it.
+LAYOUT_WIDTH = 1600
+LAYOUT_HEIGHT = 1040
+
+# Colours of the editor's dialogs (gui-popups.xml).
+DIALOG_COLOUR = (0x26, 0x26, 0x2c)
+GOLD = (0xc8, 0xa4, 0x5a)
+
+PRODUCT = "Brisquel 2"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Editor:
+    """One host with the editor open, seen and worked through the desk."""
+
+    def __init__(self, desk, host_kind, build_dir, out_dir, run_name):
+        self.desk = desk
+        self.kind = host_kind
+        self.run_name = run_name
+        self.out_dir = out_dir
+        self.shots = 0
+        self.program_data = tempfile.mkdtemp(prefix="scenario-data-")
+        self.home = tempfile.mkdtemp(prefix="scenario-home-")
+        env = dict(os.environ, NORVANE_PROGRAM_DATA=self.program_data, HOME=self.home)
+        bundle = os.path.join(build_dir, "vst3", PRODUCT + ".vst3")
+        if host_kind == "brisquel-host":
+            command = [os.path.join(build_dir, "hosts", "jucehost", "brisquel-host"), bundle, "--editor-session"]
+            name = "brisquel-host"
+        else:
+            command = [os.path.join(build_dir, "hosts", "testhost", "testhost-editor-session"), bundle]
+            name = "Norvane Test Host"
+        self.host = HostProcess(desk, command, name, env, os.path.join(out_dir, run_name + "-host.log"))
+        line = self.host.expect("open", timeout=120)
+        self.opened_size = tuple(int(v) for v in line.split()[1:3])
+        self.window = self.host.window()
+        self.wait_drawn()
+
+    def close(self):
+        code = self.host.quit()
+        shutil.rmtree(self.program_data, ignore_errors=True)
+        shutil.rmtree(self.home, ignore_errors=True)
+        return code
+
+    @property
+    def user_folder(self):
+        return os.path.join(self.program_data, "Norvane", PRODUCT)
+
+    # -- where things are --
+
+    def area(self):
+        """The host window's client area on the screen (the editor fills it)."""
+        rect = self.desk.x.geometry(self.window)
+        check(rect is not None, "the host window is gone")
+        return rect
+
+    def view_area(self):
+        """The plug-in's own window inside the host's."""
+        child = self.desk.x.largest_descendant(self.window)
+        return self.desk.x.geometry(child) if child else None
+
+    def scale(self):
+        return self.area().w / LAYOUT_WIDTH
+
+    def at(self, x, y):
+        area = self.area()
+        s = area.w / LAYOUT_WIDTH
+        return area.x + int(x * s), area.y + int(y * s)
+
+    def layout_rect(self, x, y, w, h):
+        area = self.area()
+        s = area.w / LAYOUT_WIDTH
+        return Rect(area.x + x * s, area.y + y * s, w * s, h * s)
+
+    # -- hands and eyes --
+
+    def click(self, x, y, settle=0.6):
+        self.desk.click(*self.at(x, y), settle=settle)
+
+    def shot(self, label):
+        self.shots += 1
+        return self.desk.picture("%s-%02d-%s" % (self.run_name, self.shots, label))
+
+    def wait_drawn(self, timeout=30):
+        """Waits until the editor shows more than one colour (its first frame)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            picture = self.desk.picture()
+            area = self.area()
+            probe = Rect(area.x, area.y, area.w, area.h)
+            first = picture.pixel(area.x + area.w // 2, area.y + area.h // 2)
+            if picture.share_near(probe, first, tolerance=4, step=8) < 0.95:
+                time.sleep(0.5)
+                return
+            time.sleep(0.25)
+        raise Failure("the editor drew nothing within %d s" % timeout)
+
+    def settled(self, label, pause=0.8):
+        time.sleep(pause)
+        return self.shot(label)
+
+    # -- menus --
+
+    def menus(self):
+        return list(self.desk.x.temporary_windows())
+
+    def wait_menu(self, before, timeout=5):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            new = [w for w in self.menus() if w not in before]
+            if new:
+                time.sleep(0.3)
+                return new[-1]
+            time.sleep(0.1)
+        raise Failure("no menu opened")
+
+    def menu_items(self, menu):
+        """The rows of a menu's entries, top to bottom, found in its picture: bands of ink taller
+        than a separator line."""
+        rect = self.desk.x.geometry(menu)
+        picture = self.desk.picture()
+        inner = Rect(rect.x + 4, rect.y + 3, rect.w - 8, rect.h - 6)
+        background = picture.pixel(rect.x + rect.w - 6, rect.y + rect.h // 2)
+        rows = picture.rows_with_ink(inner, background)
+        bands, start, last = [], None, None
+        for y in rows:
+            if start is None:
+                start = last = y
+            elif y == last + 1:
+                last = y
+            else:
+                bands.append((start, last))
+                start = last = y
+        if start is not None:
+            bands.append((start, last))
+        items = [(a, b) for a, b in bands if b - a >= 4]
+        return rect, [(inner.y + (a + b) // 2) for a, b in items]
+
+    def choose(self, path, opener):
+        """Opens a menu with opener() and picks the entries of path, one index per level (entries
+        with a sub-menu open it)."""
+        before = self.menus()
+        opener()
+        for level, index in enumerate(path):
+            menu = self.wait_menu(before)
+            before = self.menus()
+            rect, rows = self.menu_items(menu)
+            self.shot("menu-level-%d" % level)
+            check(index < len(rows), "the menu has %d entries, not %d" % (len(rows), index + 1))
+            self.desk.click(rect.x + rect.w // 3, rows[index], settle=0.8)
+
+    def gear(self, path):
+        """Gear (the preset bar's settings button) and the entries of path."""
+        self.choose(path, lambda: self.click(810 + 229 + 15, 62 + 22))
+
+    # -- files --
+
+    def files_named(self, text):
+        return [p for p in glob.glob(os.path.join(self.user_folder, "**", "*"), recursive=True)
+                if text in os.path.basename(p) and os.path.isfile(p)]
+
+
+# The main menu of the gear (BrowserToolbarPreset::BuildMainMenu) as this editor shows it.
+MENU_SAVE = 0
+MENU_SAVE_AS = 1
+MENU_RESIZE = 4
+MENU_ABOUT = 6
+RESIZE_ZOOM_OUT, RESIZE_ZOOM_IN, RESIZE_100, RESIZE_125, RESIZE_150, RESIZE_200 = range(6)
+
+
+def expect_host_size(editor, size, what, timeout=5):
+    """The host window and the plug-in's window inside it both take size."""
+    deadline = time.time() + timeout
+    while True:
+        area, view = editor.area(), editor.view_area()
+        if area.size() == size and view is not None and view.size() == size:
+            return
+        if time.time() > deadline:
+            raise Failure("%s: the host window is %dx%d and the plug-in's window %s, not %dx%d"
+                          % (what, area.w, area.h, "%dx%d" % view.size() if view else "missing", size[0], size[1]))
+        time.sleep(0.2)
+
+
+def expect_dialog(editor, picture, rect, what):
+    """A dialog's panel is drawn: most of its inside has the dialogs' colour."""
+    share = picture.share_near(editor.layout_rect(*rect), DIALOG_COLOUR, tolerance=10)
+    check(share > 0.4, "%s is not drawn (%.0f%% of its area has the dialog's colour)" % (what, share * 100))
+
+
+def expect_no_dialog(editor, picture, rect, what):
+    share = picture.share_near(editor.layout_rect(*rect), DIALOG_COLOUR, tolerance=10)
+    check(share < 0.4, "%s is still drawn (%.0f%% of its area has the dialog's colour)" % (what, share * 100))
+
+
+# ---- Scenarios ----
+
+def scenario_pages(editor):
+    """Each page of the header opens and shows something else."""
+    base = editor.settled("start")
+    body = Rect(0, 0, 0, 0)
+    pages = [("sample", 532, 84), ("adsr", 532, 34), ("sequencer", 1118, 34), ("browser", 1118, 84)]
+    for name, x, y in pages:
+        editor.click(x, y)
+        picture = editor.settled("page-" + name)
+        body = editor.layout_rect(0, 140, 1600, 640)
+        changed = picture.difference(base, body)
+        check(changed > 0.05, "the %s page did not open (%.1f%% of the editor changed)" % (name, changed * 100))
+        editor.desk.press("Escape")
+        editor.click(532 if name != "browser" else 1118, 84 if name in ("sample", "browser") else 34)
+        time.sleep(0.5)
+    # The tabs of the play page: noise and MSEG change the body, play brings the controls back.
+    editor.click(1166 + 70, 34)
+    noise = editor.settled("page-noise")
+    check(noise.difference(base, body) > 0.05, "the noise page did not open")
+    editor.click(1166 + 118, 34)
+    mseg = editor.settled("page-mseg")
+    check(mseg.difference(noise, body) > 0.05, "the MSEG page did not open")
+    editor.click(1166 + 22, 34)
+    play = editor.settled("page-play")
+    check(play.difference(base, body) < 0.05, "the play page did not come back")
+
+
+def scenario_about(editor):
+    """A click on the instrument's name shows the about panel; Escape closes it; so does a click."""
+    panel = (520 + 40, 320 + 40, 560 - 80, 400 - 80)
+    editor.click(200, 60)
+    picture = editor.settled("about")
+    expect_dialog(editor, picture, panel, "the about panel")
+    editor.desk.press("Escape")
+    picture = editor.settled("about-escape")
+    expect_no_dialog(editor, picture, panel, "after Escape, the about panel")
+    editor.click(200, 60)
+    picture = editor.settled("about-again")
+    expect_dialog(editor, picture, panel, "the about panel (second time)")
+    editor.click(800, 520)
+    picture = editor.settled("about-clicked")
+    expect_no_dialog(editor, picture, panel, "after a click, the about panel")
+
+
+def scenario_save_as(editor):
+    """Save Preset As: the dialog shows, its name field takes the typed name, Return saves."""
+    name = "Scenario Keys"
+    editor.gear([MENU_SAVE_AS])
+    picture = editor.settled("save-as")
+    expect_dialog(editor, picture, (390 + 40, 220 + 80, 820 - 80, 600 - 120), "the Save As dialog")
+    # The name field: everything in it selected, replaced by the typed name.
+    editor.click(32 + 390 + 183, 88 + 220 + 24)
+    editor.desk.press("Control_L", "a")
+    editor.desk.type(name)
+    editor.shot("save-as-typed")
+    editor.desk.press("Return", settle=1.0)
+    deadline = time.time() + 10
+    while not editor.files_named(name) and time.time() < deadline:
+        time.sleep(0.3)
+    picture = editor.settled("save-as-done")
+    found = editor.files_named(name)
+    check(found, "no preset file named \"%s\" in the user folder after Save As" % name)
+    expect_no_dialog(editor, picture, (390 + 40, 220 + 80, 820 - 80, 600 - 120), "after saving, the dialog")
+
+
+def scenario_search(editor):
+    """Typing into the browser's search field narrows the result list."""
+    editor.click(1118, 84)
+    editor.settled("browser")
+    results = editor.layout_rect(368, 128 + 232, 664, 400)
+    before = editor.shot("browser-before-search")
+    editor.click(368 + 300, 128 + 80 + 24)
+    editor.desk.type("Tine")
+    time.sleep(1.5)
+    # The quick-search popup closes with Escape; the list keeps the search.
+    editor.desk.press("Escape")
+    after = editor.settled("browser-searched", 1.0)
+    changed = after.difference(before, results)
+    check(changed > 0.02, "typing into the search field changed nothing in the result list (%.1f%%)" % (changed * 100))
+    field = editor.layout_rect(368 + 10, 128 + 80 + 6, 300, 36)
+    check(after.difference(before, field) > 0.01, "the search field shows no typed text")
+
+
+def scenario_resize_menu(editor):
+    """Gear, Resize Window, 150 %: the host window and the plug-in's window take 1200 x 780; back to
+    100 % they take 800 x 520 again."""
+    editor.gear([MENU_RESIZE, RESIZE_150])
+    time.sleep(1.0)
+    editor.shot("resized-150")
+    expect_host_size(editor, (1200, 780), "Resize Window 150 %")
+    editor.gear([MENU_RESIZE, RESIZE_100])
+    time.sleep(1.0)
+    editor.shot("resized-100")
+    expect_host_size(editor, (800, 520), "Resize Window 100 %")
+
+
+def scenario_resize_corner(editor):
+    """Dragging the corner resizes the editor and the host window with it; the size comes back
+    when the editor is opened again."""
+    start = editor.area()
+    x0, y0 = editor.at(1584, 1024)
+    editor.desk.drag(x0, y0, x0 + 400, y0 + 260, settle=1.5)
+    editor.shot("corner-dragged")
+    area, view = editor.area(), editor.view_area()
+    check(area.w > start.w, "the host window did not grow (%dx%d)" % area.size())
+    check(view is not None and view.size() == area.size(),
+          "the plug-in's window is %s inside a host window of %dx%d" % (view, area.w, area.h))
+    picture = editor.shot("corner-dragged-edges")
+    # No black margin: the editor draws to the host window's right and bottom edges.
+    for edge in (Rect(area.x + area.w - 6, area.y + area.h // 4, 4, area.h // 2),
+                 Rect(area.x + area.w // 4, area.y + area.h - 6, area.w // 2, 4)):
+        check(picture.share_near(edge, (0, 0, 0), tolerance=3) < 0.9, "a black margin along the host window's edge")
+    size = area.size()
+    editor.host.command("close")
+    editor.host.expect("closed")
+    editor.host.command("open")
+    line = editor.host.expect("open")
+    editor.window = editor.host.window()
+    editor.wait_drawn()
+    editor.shot("corner-reopened")
+    expect_host_size(editor, size, "reopened after the corner (%s)" % line)
+
+
+def scenario_save_in_place(editor):
+    """A knob changed, then Gear, Save Preset: the loaded user preset's file is written again."""
+    name = "Scenario Place"
+    editor.gear([MENU_SAVE_AS])
+    editor.click(32 + 390 + 183, 88 + 220 + 24)
+    editor.desk.press("Control_L", "a")
+    editor.desk.type(name)
+    editor.desk.press("Return", settle=1.5)
+    found = editor.files_named(name)
+    check(found, "Save As wrote no file")
+    stamp = os.path.getmtime(found[0])
+    time.sleep(1.1)
+    # The first knob of the play page, turned upwards.
+    x, y = editor.at(48 + 120, 152 + 100)
+    editor.desk.drag(x, y, x, y - 60)
+    editor.gear([MENU_SAVE])
+    time.sleep(1.5)
+    editor.shot("saved-in-place")
+    check(os.path.getmtime(found[0]) > stamp, "Save Preset did not write the preset's file again")
+
+
+def scenario_favourites(editor):
+    """The results header's star keeps only the favourite presets (none here: the list empties)."""
+    editor.click(1118, 84)
+    before = editor.settled("favourites-before")
+    editor.click(368 + 608 + 22, 128 + 184 + 6 + 16)
+    after = editor.settled("favourites-only")
+    results = editor.layout_rect(368, 128 + 232, 664, 400)
+    check(after.difference(before, results) > 0.05, "the favourites-only star changed nothing in the list")
+
+
+def scenario_playlist_drop(editor):
+    """A result row dragged into a playlist adds that preset, not the loaded one."""
+    editor.click(1118, 84)
+    editor.settled("playlist-before")
+    row = editor.at(368 + 200, 128 + 232 + 60)
+    target = editor.at(24 + 150, 128 + 80 + 700)
+    editor.desk.drag(*row, *target, settle=1.5)
+    editor.shot("playlist-dropped")
+    concerts = glob.glob(os.path.join(editor.user_folder, "**", "plugin.concert.xml"), recursive=True)
+    check(concerts, "no playlist file was written")
+    text = open(concerts[0], encoding="utf-8", errors="replace").read()
+    check("Concert Grand" not in text or text.count(".") > 1, "the playlist holds the loaded preset")
+
+
+def scenario_tooltip(editor):
+    """Resting on a control that declares a tooltip shows its text."""
+    before = editor.settled("tooltip-before")
+    x, y = editor.at(532, 84)
+    editor.desk.move(x, y)
+    editor.desk.move(x + 2, y + 1)
+    time.sleep(2.0)
+    after = editor.shot("tooltip")
+    line = editor.layout_rect(48, 790, 1504, 40)
+    near = Rect(x - 200, y, 400, 120)
+    check(after.difference(before, line) > 0.01 or after.difference(before, near) > 0.02,
+          "no tooltip text anywhere near the control or on the message line")
+
+
+def scenario_about_from_menu(editor):
+    """Gear, About shows the about panel."""
+    editor.gear([MENU_ABOUT])
+    picture = editor.settled("about-menu")
+    expect_dialog(editor, picture, (520 + 40, 320 + 40, 560 - 80, 400 - 80), "the about panel from the menu")
+    editor.desk.press("Escape")
+
+
+def scenario_zoom_menu(editor):
+    """Gear, Resize Window, Zoom In makes the editor one resolution larger."""
+    size = editor.area().size()
+    editor.gear([MENU_RESIZE, RESIZE_ZOOM_IN])
+    time.sleep(1.0)
+    editor.shot("zoomed-in")
+    check(editor.area().w > size[0], "Zoom In left the host window at %dx%d" % editor.area().size())
+
+
+# name: (function, hosts it runs in, pending)
+SCENARIOS = {
+    "pages": (scenario_pages, ("brisquel-host",), False),
+    "about": (scenario_about, ("brisquel-host", "testhost"), False),
+    "save-as": (scenario_save_as, ("brisquel-host", "testhost"), False),
+    "search": (scenario_search, ("brisquel-host", "testhost"), False),
+    "resize-menu": (scenario_resize_menu, ("brisquel-host", "testhost"), False),
+    "resize-corner": (scenario_resize_corner, ("brisquel-host", "testhost"), False),
+    # These need work in progress elsewhere (the gear menu's wiring, the browser's filters and
+    # playlists, the tooltips).
+    "save-in-place": (scenario_save_in_place, ("brisquel-host",), True),
+    "favourites": (scenario_favourites, ("brisquel-host",), True),
+    "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), True),
+    "tooltip": (scenario_tooltip, ("brisquel-host",), True),
+    "about-menu": (scenario_about_from_menu, ("brisquel-host",), True),
+    "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), True),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=False, default="build")
+    parser.add_argument("--out", default="out/scenarios")
+    parser.add_argument("--render", action="append", choices=["software", "glx"])
+    parser.add_argument("--host", action="append", choices=["brisquel-host", "testhost"])
+    parser.add_argument("--only", default="")
+    parser.add_argument("--include-pending", action="store_true")
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    if args.list:
+        for name, (function, hosts, pending) in SCENARIOS.items():
+            print("%-14s %-26s %s%s" % (name, ",".join(hosts), "(pending) " if pending else "",
+                                        function.__doc__.split("\n")[0]))
+        return 0
+    only = [n for n in args.only.split(",") if n]
+    for name in only:
+        if name not in SCENARIOS:
+            parser.error("no scenario named %s" % name)
+    renders = args.render or ["software", "glx"]
+    hosts = args.host or ["brisquel-host", "testhost"]
+    build = os.path.abspath(args.build)
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+
+    results = []
+    for render in renders:
+        desk = Desk(opengl=render == "glx", out_dir=out)
+        try:
+            for host in hosts:
+                for name, (function, runs_in, pending) in SCENARIOS.items():
+                    if host not in runs_in or (only and name not in only) or \
+                            (not only and pending and not args.include_pending):
+                        continue
+                    run_name = "%s-%s-%s" % (render, host, name)
+                    started = time.time()
+                    editor = None
+                    try:
+                        editor = Editor(desk, host, build, out, run_name)
+                        function(editor)
+                        outcome = "passed"
+                    except Failure as failure:
+                        outcome = "FAILED: %s" % failure
+                    except Exception:
+                        outcome = "FAILED: " + traceback.format_exc().strip().replace("\n", "\n    ")
+                    finally:
+                        if editor is not None:
+                            try:
+                                editor.shot("end")
+                            except Exception:
+                                pass
+                            code = editor.close()
+                            if code not in (0, None) and outcome == "passed":
+                                outcome = "FAILED: the host ended with exit code %s" % code
+                    results.append((run_name, outcome))
+                    print("%-40s %5.1f s  %s" % (run_name, time.time() - started, outcome), flush=True)
+        finally:
+            desk.close()
+    failed = [r for r in results if r[1] != "passed"]
+    print("%d scenario run(s), %d failed; pictures in %s" % (len(results), len(failed), out))
+    return 1 if failed or not results else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
