@@ -49,16 +49,18 @@ struct HostOptions
     // With the editor open, before its picture: mouse gestures and key presses, made in this order
     // as a user makes them (the keys go to the editor's focused component); empty: none.
     std::vector<EditorAction> mEditorActions;
+    // --help (or -h): print the usage and do nothing else.
+    bool mHelp = false;
 };
 
-// Reads the command line after the program name:
+// Reads the command line after the program name (--help or -h alone asks for the usage):
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
 //   [--list-parameters] [--send-cc] [--editor-screenshot out.png] [--editor-drag x0,y0,x1,y1]...
 //   [--editor-click x,y]... [--editor-type text]... [--editor-key [ctrl+|shift+|alt+]name]...
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 
-// The usage text printed with a refused command line.
+// The usage text printed for --help and with a refused command line.
 std::string HostUsage();
 
 } // namespace Norvane::JuceHost
