@@ -12,6 +12,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Preset/PresetManager.h"
@@ -990,6 +991,75 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
     Click(*title); // now under the darkened cover
     EXPECT_FALSE(panel->isVisible()) << "a click beside the panel closes it";
     EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
+}
+
+// Under a display: the preset bar's settings menu in the shipped editor. A preset saved as "Mine",
+// then the volume bar dragged: "Save Preset" writes the new value into Mine's file and the name
+// loses its "*"; "About" opens the about panel; "Zoom In" and "Zoom Out" step the editor's size.
+TEST_F(DemoEditorDisplay, TheSettingsMenuSavesInPlaceOpensAboutAndZooms)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    auto* savePopup = dynamic_cast<PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
+    ASSERT_NE(savePopup, nullptr);
+    auto* about = dynamic_cast<AboutPanel*>(builder.FindComponent("AboutPanel"));
+    ASSERT_NE(about, nullptr);
+    SmartComponent* volumeBar = builder.FindComponent("Volume Control");
+    ASSERT_NE(volumeBar, nullptr);
+    SmartComponent* presetName = builder.FindComponent("Toolbar_Preset_Preset");
+    ASSERT_NE(presetName, nullptr);
+    IPresetManager& manager = *mController->GetPresetManager();
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    const auto choose = [&](int inId) {
+        BrowserToolbarPreset::MainMenuLayout layout;
+        toolbar->BuildMainMenu(layout);
+        toolbar->HandleMainMenuChoice(inId, layout);
+        mHost.Pump();
+    };
+
+    choose(2); // "Save Preset As..."
+    ASSERT_TRUE(savePopup->isVisible());
+    savePopup->GetNameEditor()->SetText("Mine");
+    savePopup->OnOk();
+    mHost.Pump();
+    ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Mine");
+    EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFactory);
+    const std::string path = browser.GetPresetFilePath(manager.GetCurrentPreset().mId);
+    ASSERT_FALSE(path.empty());
+    const auto savedVolume = [&] {
+        PresetData saved;
+        EXPECT_TRUE(PresetData::ReadPresetFile(path, saved, false, false)) << path;
+        return saved.mFloatMap.count("Volume") ? saved.mFloatMap.at("Volume") : -1.0f;
+    };
+    const float before = savedVolume();
+
+    const uint32_t volume = IdOf("Volume");
+    const double dragged = mController->getParamNormalized(volume);
+    Drag(*volumeBar, *volumeBar, {volumeBar->getWidth() / 5, volumeBar->getHeight() / 5});
+    ASSERT_NE(mController->getParamNormalized(volume), dragged) << "the drag moves the volume";
+    EXPECT_EQ(presetName->GetText(), "Mine*");
+
+    choose(1); // "Save Preset"
+    EXPECT_FALSE(savePopup->isVisible()) << "saved in place, without asking for a name";
+    EXPECT_NE(savedVolume(), before);
+    EXPECT_NEAR(savedVolume(), static_cast<float>(mController->getParamNormalized(volume)), 1e-4f);
+    EXPECT_EQ(presetName->GetText(), "Mine");
+
+    choose(8); // "About"
+    EXPECT_TRUE(about->isShowing());
+    about->Close(std::string());
+
+    const std::string start = builder.GetContext().mCurrentResolution;
+    const int width = builder.GetRootComponent()->getWidth();
+    choose(15); // "Zoom In"
+    EXPECT_NE(builder.GetContext().mCurrentResolution, start);
+    EXPECT_GT(builder.GetRootComponent()->getWidth(), width);
+    choose(16); // "Zoom Out"
+    EXPECT_EQ(builder.GetContext().mCurrentResolution, start);
+    EXPECT_EQ(builder.GetRootComponent()->getWidth(), width);
 }
 
 // The pages over the editor, each opened from the header and closed by its CLOSE: the SAMPLE

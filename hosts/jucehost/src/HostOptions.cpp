@@ -91,7 +91,7 @@ std::vector<unsigned long> ParseKey(const std::string& inText)
         keys.push_back(static_cast<unsigned char>(rest[0])); // a Latin-1 key symbol is its character
     else
         NTHROW("--editor-key expects a key (a character, return, tab, escape, backspace, delete, space, up, down, "
-               "left, right, home, end, pageup or pagedown) after any of ctrl+, shift+ and alt+, not "" + inText + """);
+               "left, right, home, end, pageup or pagedown) after any of ctrl+, shift+ and alt+, not \"" + inText + "\"");
     return keys;
 }
 
@@ -99,7 +99,8 @@ std::vector<unsigned long> ParseKey(const std::string& inText)
 
 std::string HostUsage()
 {
-    return "usage: brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
+    return "usage: brisquel-host --help\n"
+           "       brisquel-host <plug-in.vst3> <file.mid> <out.wav> [--rate 48000] [--block 512] "
            "[--bits 24|16] [--tail 3] [--list-parameters] [--send-cc] [--editor-screenshot out.png] "
            "[--editor-drag x0,y0,x1,y1]... [--editor-click x,y]... [--editor-type text]... "
            "[--editor-key [ctrl+|shift+|alt+]name]...\n"
@@ -116,6 +117,13 @@ HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
     for (size_t i = 0; i < inArguments.size(); ++i)
     {
         const std::string& argument = inArguments[i];
+        if (argument == "--help" || argument == "-h")
+        {
+            // Asking for the usage is an answer of its own, whatever else the line holds.
+            HostOptions help;
+            help.mHelp = true;
+            return help;
+        }
         if (argument.size() < 2 || argument.compare(0, 2, "--") != 0)
         {
             positional.push_back(argument);

@@ -52,9 +52,11 @@ struct HostOptions
     // Nothing is played: the editor stays open in a window of its own that follows its size, and
     // the standard input's commands open, close and quit it (EditorSession.h).
     bool mEditorSession = false;
+    // --help (or -h): print the usage and do nothing else.
+    bool mHelp = false;
 };
 
-// Reads the command line after the program name:
+// Reads the command line after the program name (--help or -h alone asks for the usage):
 //   <bundle.vst3> <file.mid> <out.wav> [--rate N] [--block N] [--bits 16|24] [--tail SECONDS]
 //   [--list-parameters] [--send-cc] [--editor-screenshot out.png] [--editor-drag x0,y0,x1,y1]...
 //   [--editor-click x,y]... [--editor-type text]... [--editor-key [ctrl+|shift+|alt+]name]...
@@ -62,7 +64,7 @@ struct HostOptions
 // Throws Norvane::CException naming the argument it refuses.
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments);
 
-// The usage text printed with a refused command line.
+// The usage text printed for --help and with a refused command line.
 std::string HostUsage();
 
 } // namespace Norvane::JuceHost

@@ -128,6 +128,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brisquel-host: %s\n%s\n", e.what(), Norvane::JuceHost::HostUsage().c_str());
         return 2;
     }
+    if (options.mHelp)
+    {
+        std::printf("%s\n", Norvane::JuceHost::HostUsage().c_str());
+        return 0;
+    }
 
     InstallForgivingXErrorHandler();
     try

@@ -128,3 +128,27 @@ TEST(HostOptionsTest, RefusesBadCommandLines)
         EXPECT_THROW(ParseHostOptions(arguments), Norvane::CException) << line;
     }
 }
+
+// --help is an answer of its own, wherever it stands; the other options are not read then.
+TEST(HostOptionsTest, HelpAsksForTheUsage)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"a.vst3", "--help"}, {"a.vst3", "b.mid", "c.wav", "--rate", "1", "--help"}})
+        EXPECT_TRUE(ParseHostOptions(arguments).mHelp) << arguments.front();
+    EXPECT_FALSE(ParseHostOptions({"a.vst3", "b.mid", "c.wav"}).mHelp);
+}
+
+// A refusal quotes what it refuses.
+TEST(HostOptionsTest, ARefusedKeyIsQuotedInTheMessage)
+{
+    try
+    {
+        ParseHostOptions({"a.vst3", "b.mid", "c.wav", "--editor-screenshot", "e.png", "--editor-key", "foo"});
+        FAIL() << "foo is no key";
+    }
+    catch (const Norvane::CException& e)
+    {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("not \"foo\""), std::string::npos) << message;
+    }
+}
