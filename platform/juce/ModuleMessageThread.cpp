@@ -18,6 +18,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <deque>
 #include <future>
 #include <memory>
@@ -45,6 +47,26 @@ constexpr int kMaxDispatchRounds = 64;
 bool JuceIsRunning()
 {
     return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+}
+
+// On an X server where no window manager has run yet, the atoms of the window manager's protocols
+// do not exist, and JUCE, which looks them up only if they exist when it opens its display, would
+// then ask for properties of atom 0. They are made first, on a connection of our own that stays
+// open while JUCE runs (a server that loses its last client forgets them). Null without a display.
+::Display* MakeWindowManagerAtoms()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return nullptr;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    const char* names[] = {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                           "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                           "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS"};
+    Atom atoms[std::size(names)];
+    XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+    return display;
 }
 
 void BecomeMessageThread()
@@ -185,6 +207,7 @@ public:
                     DispatchPending();
                 MessageThreadTimer::SetJuceQueueOpen(false);
                 mJuceGui.reset();
+                CloseAtomConnection();
             }
             return true;
         }
@@ -201,6 +224,8 @@ public:
     {
         if (!mJuceGui)
         {
+            if (!mAtomConnection)
+                mAtomConnection = MakeWindowManagerAtoms();
             mJuceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
             MessageThreadTimer::SetJuceQueueOpen(true);
             StartListening();
@@ -391,7 +416,15 @@ private:
         mRegisteredFds = 0;
     }
 
+    void CloseAtomConnection()
+    {
+        if (mAtomConnection)
+            XCloseDisplay(mAtomConnection);
+        mAtomConnection = nullptr;
+    }
+
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuceGui;
+    ::Display* mAtomConnection = nullptr; // keeps the window manager's atoms while JUCE runs
     bool mListening = false;
 
     std::thread mOwnThread;

@@ -49,9 +49,11 @@ bool X11HostWindow::CreateWindowManagerAtoms()
     return connection != nullptr;
 }
 
-X11HostWindow::X11HostWindow(int inWidth, int inHeight, RunLoop* inRunLoop) : mRunLoop(inRunLoop)
+X11HostWindow::X11HostWindow(int inWidth, int inHeight, RunLoop* inRunLoop, bool inMakeWindowManagerAtoms)
+    : mRunLoop(inRunLoop)
 {
-    CreateWindowManagerAtoms();
+    if (inMakeWindowManagerAtoms)
+        CreateWindowManagerAtoms();
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return;
@@ -77,6 +79,25 @@ X11HostWindow::~X11HostWindow()
             XDestroyWindow(mDisplay, mFrame);
         XCloseDisplay(mDisplay);
     }
+}
+
+void X11HostWindow::DestroyWindow()
+{
+    if (!Valid())
+        return;
+    XDestroyWindow(mDisplay, mWindow);
+    mWindow = 0;
+    Sync();
+}
+
+void X11HostWindow::CloseConnection()
+{
+    if (!mDisplay)
+        return;
+    XCloseDisplay(mDisplay);
+    mDisplay = nullptr;
+    mWindow = 0;
+    mFrame = 0;
 }
 
 void X11HostWindow::Sync() const

@@ -23,7 +23,9 @@ namespace Norvane::TestHost {
 class X11HostWindow : public Steinberg::IPlugFrame
 {
 public:
-    X11HostWindow(int inWidth, int inHeight, RunLoop* inRunLoop);
+    // inMakeWindowManagerAtoms false: the atoms are left as the server has them (a bare server
+    // that no window manager ever ran on has none).
+    X11HostWindow(int inWidth, int inHeight, RunLoop* inRunLoop, bool inMakeWindowManagerAtoms = true);
     virtual ~X11HostWindow();
     X11HostWindow(const X11HostWindow&) = delete;
     X11HostWindow& operator=(const X11HostWindow&) = delete;
@@ -48,6 +50,12 @@ public:
     // Puts the window into a new top-level frame window (as a window manager or a docking host
     // does) and answers the frame; the window goes with the frame. 0 when there is none.
     unsigned long PutInFrame();
+    // Destroys the window (and with it every child window the plug-in put into it), as a host does
+    // that closes its window before it removes the plug-in's view. The frame stays a valid
+    // IPlugFrame.
+    void DestroyWindow();
+    // Closes the host's X connection: the X server destroys the window and all its children.
+    void CloseConnection();
     // Sets the window manager's state of the window (inWindow 0) or of its frame: 1 normal,
     // 3 iconic, 0 none (the property is removed).
     void SetWindowManagerState(unsigned long inWindow, long inState);

@@ -135,7 +135,11 @@ JucedBaseView::~JucedBaseView()
         mViewComp->DestroyOpenGLContext();
     if (isOnDesktop())
         removeFromDesktop();
-    // The loop is left by the JucedBaseViewLoop base, after the rest of the view is gone.
+    // The errors of what the view asked of the X server are handled while its trap still holds.
+    if (mXErrorTrap)
+        SyncJuceDisplay();
+    // The loop is left by the JucedBaseViewLoop base, after the rest of the view is gone; the
+    // error trap goes after that.
 }
 
 // ---- Threads ----
@@ -218,6 +222,11 @@ tresult PLUGIN_API JucedBaseView::attached(void* inParent, FIDString inType)
         return kResultFalse;
     try
     {
+        // From here on the X server may answer the editor's requests with errors (the host may
+        // destroy its window under the editor at any time, a bare server lacks the window
+        // manager's atoms): they never reach the host's handler.
+        if (!mXErrorTrap)
+            mXErrorTrap.emplace();
         // JUCE's events and timers come from the frame's run loop when it offers one.
         mMessageThread.Attach(plugFrame);
         const auto result = std::make_shared<tresult>(kResultFalse);
@@ -287,6 +296,12 @@ tresult PLUGIN_API JucedBaseView::removed()
 
 tresult JucedBaseView::RemoveOnJuceThread()
 {
+    // A host may have destroyed its window, and with it the view's, before removing the view: then
+    // nothing is asked of the gone windows but what destroying JUCE's window objects asks (its
+    // errors are trapped).
+    const bool windowGone = isOnDesktop() && !IsOwnWindowAlive();
+    if (windowGone)
+        NLOG("gui", kLogWarning, "The editor's window was destroyed before the editor was removed");
     if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
     {
         juced->DestroyOpenGLContext();
@@ -294,6 +309,8 @@ tresult JucedBaseView::RemoveOnJuceThread()
             juced->removeFromDesktop();
         juced->setVisible(false);
     }
+    if (windowGone)
+        removeFromDesktop();
     setVisible(false);
     mParentWindow = nullptr;
     // The base view keeps its native window until it is destroyed; the host's is gone.

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/BaseView.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "juce/ModuleMessageThread.h"
+#include "vst2/XErrorTrap.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
@@ -28,6 +30,15 @@ class FramePoll;
 class IdleFrameRate;
 class IParamManager;
 class JucedViewComp;
+
+// Keeps the X errors of the module's own X connections from the host's X error handler (often
+// Xlib's default one, which ends the process) from the first attachment until the view and its
+// loop are gone: a host may destroy the editor's windows before it removes the view. A base of the
+// view declared before the others, so that it goes last.
+struct JucedBaseViewXErrors
+{
+    std::optional<Norvane::Vst2::XErrorTrap> mXErrorTrap;
+};
 
 // The editor view's attachment to JUCE's loop. A base of the view declared before the others, so
 // that the view leaves the loop only once everything else of it (its timers, its components) is
@@ -46,7 +57,8 @@ struct JucedBaseViewLoop
 // calls from the GUI's size, asks the host's frame to resize when the GUI changes its size, polls
 // the host window's visibility on the window's frames (the OpenGL thread idles while it is hidden)
 // and gives the keys the host forwards to the editor.
-class JucedBaseView : private JucedBaseViewLoop,
+class JucedBaseView : private JucedBaseViewXErrors,
+                      private JucedBaseViewLoop,
                       public Steinberg::Vst::EditorView,
                       public Norvane::JuceNorvaneLib::DeclarativeUI::BaseView,
                       public StandaloneHostNotifier
@@ -151,6 +163,12 @@ public:
     // Whether a host window is showing (viewable and not iconic); the visibility poll's test.
     // inNowMs is JUCE's millisecond counter.
     static bool IsHostWindowShowing(void* inWindow, HostWindowWatch& ioWatch, uint32_t inNowMs);
+    // Whether the view's own X window still exists (a checked query on JUCE's connection; false
+    // without one). JUCE's thread.
+    bool IsOwnWindowAlive() const;
+    // Waits until the X server has answered every request of JUCE's connection, so that the errors
+    // they caused are handled while the view's error trap holds. JUCE's thread.
+    static void SyncJuceDisplay();
 
 private:
     // Runs inWork on JUCE's message thread: at once when called there, otherwise posted and waited

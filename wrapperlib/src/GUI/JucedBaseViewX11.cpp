@@ -89,4 +89,29 @@ bool JucedBaseView::IsHostWindowShowing(void* inWindow, HostWindowWatch& ioWatch
     return true;
 }
 
+bool JucedBaseView::IsOwnWindowAlive() const
+{
+    juce::ComponentPeer* peer = getPeer();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system ? system->getDisplay() : nullptr;
+    if (!peer || !display)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes{};
+    // A gone window answers BadWindow, which the view's error trap keeps from the host.
+    const auto window = static_cast<::Window>(reinterpret_cast<uintptr_t>(peer->getNativeHandle()));
+    return x->xGetWindowAttributes(display, window, &attributes) != 0;
+}
+
+void JucedBaseView::SyncJuceDisplay()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system ? system->getDisplay() : nullptr;
+    if (!display)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xSync(display, False);
+}
+
 } // namespace Norvane::WrapperLib
