@@ -412,7 +412,7 @@ TEST(SoundDesignJobsClosing, ClosingDuringTheArchiveOrTheZipReturnsQuickly)
 {
     // The close waits for the job; 200 ms is the aim, the bound leaves room for a loaded machine while
     // a step that does not hear the cancel takes seconds here.
-    constexpr auto kBound = std::chrono::milliseconds(1500);
+    constexpr long long kBoundMs = 1500;
     for (const std::string step : {"Exporting to tbx", "Compressing to zip"})
     {
         SCOPED_TRACE(step);
@@ -427,7 +427,7 @@ TEST(SoundDesignJobsClosing, ClosingDuringTheArchiveOrTheZipReturnsQuickly)
         const auto start = std::chrono::steady_clock::now();
         f.mController.reset();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), kBoundMs) << "ms to close";
         // No zip at all; the archive only when its own step was over (then complete, it reads back).
         for (const auto& entry : fs::recursive_directory_iterator(exports.Path()))
         {

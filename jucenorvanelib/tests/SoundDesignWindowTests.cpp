@@ -182,7 +182,7 @@ TEST(SoundDesignWindowDisplay, ValidatesAndClosesDuringAValidation)
     // Closing waits for the job: during a validation (the run stops at its next preset) and during the
     // zip of an export (each preset carrying a 2 MB sample), the close is quick. 200 ms is the aim; the
     // bound leaves room for a loaded machine, while a zip that does not hear the cancel takes seconds.
-    constexpr auto kBound = std::chrono::milliseconds(1500);
+    constexpr long long kBoundMs = 1500;
     const auto timedClose = [](std::unique_ptr<SoundDesignerWindow>& ioWindow) {
         juce::Component::SafePointer<juce::Component> page(&ioWindow->GetContent());
         const auto start = std::chrono::steady_clock::now();
@@ -192,7 +192,7 @@ TEST(SoundDesignWindowDisplay, ValidatesAndClosesDuringAValidation)
     };
     ASSERT_TRUE(content.GetController().StartValidation());
     auto took = timedClose(window);
-    EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), kBoundMs) << "ms to close";
 
     PresetTests::TemporaryFolder samples;
     PresetTests::TemporaryFolder exports;
@@ -212,7 +212,7 @@ TEST(SoundDesignWindowDisplay, ValidatesAndClosesDuringAValidation)
     ASSERT_TRUE(exporter.StartExportArchive());
     ASSERT_TRUE(PackFixture::WaitForStatus(exporter, "Compressing to zip")) << "the export ended first";
     took = timedClose(window);
-    EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), kBoundMs) << "ms to close";
     EXPECT_FALSE(fs::exists(exports.Path() + "/" + kPack + " Delivery.zip"));
     EXPECT_FALSE(fs::exists(exports.Path() + "/" + kPack + " Delivery.zip.tmp"));
 }
