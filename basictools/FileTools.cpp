@@ -471,15 +471,49 @@ std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& inFolder)
     {
         long pid = 0;
         std::error_code statusError;
-        if (!ParseTemporaryFileName(entry->path().filename().string(), pid) ||
-            !fs::is_regular_file(entry->symlink_status(statusError)) || statusError || pid == ::getpid() ||
-            IsProcessRunning(pid))
+        const fs::file_status status = entry->symlink_status(statusError);
+        const bool file = fs::is_regular_file(status);
+        const std::string name = entry->path().filename().string();
+        // Only the staging folders' form (".<purpose>.<pid>.<n>.tmp") is a folder of ours.
+        const bool folder = fs::is_directory(status) && name.front() == '.' && name.size() > 4 &&
+                            name.compare(name.size() - 4, 4, ".tmp") == 0;
+        if (!ParseTemporaryFileName(name, pid) || (!file && !folder) || statusError ||
+            pid == ::getpid() || IsProcessRunning(pid))
             continue;
         std::error_code removeError;
-        if (fs::remove(entry->path(), removeError))
+        if (folder)
+        {
+            // A staging folder goes with what it holds; its content is not visited.
+            entry.disable_recursion_pending();
+            if (fs::remove_all(entry->path(), removeError) > 0 && !removeError)
+                removed.push_back(entry->path().string());
+        }
+        else if (fs::remove(entry->path(), removeError))
             removed.push_back(entry->path().string());
     }
     return removed;
+}
+
+std::string MakeStagingFolder(const std::string& inParent, const std::string& inPurpose)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // The parent must be a folder of its own, not a link that leads elsewhere.
+    if (inParent.empty() || inPurpose.empty() || !fs::is_directory(fs::symlink_status(inParent, error)) || error)
+        return std::string();
+    const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
+                               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&error));
+    for (unsigned long attempt = 0; attempt < 1000; ++attempt)
+    {
+        const std::string path = inParent + "/." + inPurpose + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string((seed + attempt * 7919UL) % 1000000000UL) + ".tmp";
+        // mkdir makes the folder or fails: an existing folder, file or link is never taken over.
+        if (::mkdir(path.c_str(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            return std::string();
+    }
+    return std::string();
 }
 
 bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason)

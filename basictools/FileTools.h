@@ -43,7 +43,15 @@ bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason);
 // ".<target>.<pid>.<n>.tmp": a non-empty target, decimal numbers) whose writing process no longer
 // runs: what a crash in the middle of a save leaves. Nothing else is touched, neither a file of a
 // live process nor one of this process. Returns the paths removed.
+// Folders of the same naming (made by MakeStagingFolder) whose process no longer runs are removed
+// with their content.
 std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& inFolder);
+
+// Makes a new, empty folder inside inParent, named ".<purpose>.<pid>.<n>.tmp" (mode 0700), where a
+// writer of ours stages work before publishing it; the name is new (made like mkdtemp, never an
+// existing folder or link). Empty when inParent is not a folder (a link is refused) or nothing
+// could be made. The caller removes it by its exact path.
+std::string MakeStagingFolder(const std::string& inParent, const std::string& inPurpose);
 
 // A library loaded at run time; freed on destruction. An absolute path or a bare name (searched
 // on the system's library path) is loaded; an empty or relative path with a folder is refused, so

@@ -274,8 +274,9 @@ TEST_F(ResourcesTest, TheUserFolderLiesUnderProgramDataAndIsMadeOnFirstUse)
 }
 
 // A save cut short by a crash leaves its temporary file beside the target. At start-up those of
-// writers that no longer run are removed below the user folder; nothing else is: not a file of a
-// live process, not a name that only looks like ours, not a link or a folder, nothing outside.
+// writers that no longer run are removed below the user folder, and so are their staging folders
+// with what they hold; nothing else is: not a file or folder of a live process, not a name that only
+// looks like ours, not a link or another folder, nothing outside.
 TEST_F(ResourcesTest, StaleTemporariesOfDeadWritersAreRemovedOnceBelowTheUserFolder)
 {
     const pid_t ended = testsupport::PidOfAnEndedProcess();
@@ -316,6 +317,13 @@ TEST_F(ResourcesTest, StaleTemporariesOfDeadWritersAreRemovedOnceBelowTheUserFol
     fs::create_symlink(mRoot / "pd" / "Norvane" / ("Other.xml.tmp" + dead + "_1"),
                        user / "tmp" / ("link.xml.tmp" + dead + "_1"));
     fs::create_directories(user / "tmp" / ("folder.tmp" + dead + "_2"));
+    // Staging folders: a dead process's goes with its content, a live one's stays; a link of that
+    // name is not followed.
+    Touch(user / "tmp" / (".playlist-import." + dead + ".5.tmp") / "Gig.tbplaylist" / "song");
+    Touch(user / "tmp" / (".playlist-import." + parent + ".6.tmp") / "song");
+    fs::create_directories(mRoot / "outside");
+    Touch(mRoot / "outside" / "keep");
+    fs::create_directory_symlink(mRoot / "outside", user / "tmp" / (".playlist-import." + dead + ".7.tmp"));
 
     ConfigureLog("LogInRelease 1\ndescription notice\n");
     mCollector.lines.clear();
@@ -325,12 +333,15 @@ TEST_F(ResourcesTest, StaleTemporariesOfDeadWritersAreRemovedOnceBelowTheUserFol
     EXPECT_TRUE(fs::exists(mRoot / "pd" / "Norvane" / ("Other.xml.tmp" + dead + "_1")));
     EXPECT_TRUE(fs::is_symlink(user / "tmp" / ("link.xml.tmp" + dead + "_1")));
     EXPECT_TRUE(fs::is_directory(user / "tmp" / ("folder.tmp" + dead + "_2")));
+    EXPECT_FALSE(fs::exists(user / "tmp" / (".playlist-import." + dead + ".5.tmp")));
+    EXPECT_TRUE(fs::exists(user / "tmp" / (".playlist-import." + parent + ".6.tmp") / "song"));
+    EXPECT_TRUE(fs::exists(mRoot / "outside" / "keep"));
     size_t logged = 0;
     for (const std::string& line : mCollector.lines)
         if (line.find("[CONF] Removed the temporary file of an interrupted save: " + user.string()) !=
             std::string::npos)
             ++logged;
-    EXPECT_EQ(logged, 4u);
+    EXPECT_EQ(logged, 5u);
 
     // Once per user folder: a later instance of the same process leaves the folder alone.
     Touch(user / "tmp" / ("plugin.pref.xml.tmp" + dead + "_9"));

@@ -269,12 +269,26 @@ TEST_F(ConcertManager, NamesFollowTheListFileAndAHandPlacedArchiveComesLast)
     EXPECT_FALSE(fs::exists(Projects().parent_path() / "b.tbconcert"));
 }
 
+// An import lists the archive under the first free name; a file that could not load (truncated,
+// random bytes, a zip without the playlists) is refused and leaves nothing in the concerts folder.
 TEST_F(ConcertManager, ImportTakesTheFirstFreeName)
 {
+    MakePlaylists({{"Gig", {"Intro"}}});
     ASSERT_TRUE(Concerts().SaveProject("Live"));
     ASSERT_TRUE(Concerts().SaveProject("Live (1)"));
-    const fs::path source = fs::path(mFolder.Path()) / "in" / "live.tbconcert";
-    WriteZip(source, {{"live.tbconcert/", ""}});
+    const fs::path in = fs::path(mFolder.Path()) / "in";
+    const std::string saved = ReadBytes(Concerts().GetProjectFilePath("Live"));
+    WriteBytes(in / "live.tbconcert", saved);
+    WriteBytes(in / "cut.tbconcert", saved.substr(0, saved.size() / 2));
+    WriteBytes(in / "cut short.tbconcert", saved.substr(0, saved.size() - 30));
+    std::mt19937 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    WriteBytes(in / "noise.tbconcert", noise);
+    WriteZip(in / "empty.tbconcert", {{"empty.tbconcert/", ""}});
+    WriteZip(in / "other.tbconcert", {{"other.tbconcert/", ""}, {"other.tbconcert/Elsewhere/x", "x"}});
+    WriteBytes(in / "x.TBCONCERT", "x");
     struct Case
     {
         std::string path;
@@ -282,22 +296,32 @@ TEST_F(ConcertManager, ImportTakesTheFirstFreeName)
         std::string added;
     };
     const Case cases[] = {
-        {source.string(), true, "live (2)"},
-        {(fs::path(mFolder.Path()) / "in" / "x.TBCONCERT").string(), false, ""},
-        {(fs::path(mFolder.Path()) / "in" / "x.tbplaylist").string(), false, ""},
-        {(fs::path(mFolder.Path()) / "in" / "gone.tbconcert").string(), false, ""},
+        {(in / "live.tbconcert").string(), true, "live (2)"},
+        {(in / "cut.tbconcert").string(), false, ""},
+        {(in / "cut short.tbconcert").string(), false, ""},
+        {(in / "noise.tbconcert").string(), false, ""},
+        {(in / "empty.tbconcert").string(), false, ""},
+        {(in / "other.tbconcert").string(), false, ""},
+        {(in / "x.TBCONCERT").string(), false, ""},
+        {(in / "x.tbplaylist").string(), false, ""},
+        {(in / "gone.tbconcert").string(), false, ""},
     };
-    WriteBytes(fs::path(mFolder.Path()) / "in" / "x.TBCONCERT", "x");
     for (const Case& c : cases)
     {
         const std::vector<std::string> before = Concerts().GetProjectNames();
+        const std::vector<std::string> filesBefore = PresetTests::FilesBelow(Projects().string());
         EXPECT_EQ(Concerts().ImportProject(c.path), c.result) << c.path;
         std::vector<std::string> after = Concerts().GetProjectNames();
         if (c.added.empty())
+        {
             EXPECT_EQ(after, before) << c.path;
+            EXPECT_EQ(PresetTests::FilesBelow(Projects().string()), filesBefore) << c.path;
+        }
         else
             EXPECT_EQ(after.back(), c.added) << c.path;
     }
+    ASSERT_TRUE(Concerts().LoadProject("live (2)", false, true));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Gig", "Intro"}));
 }
 
 TEST_F(ConcertManager, ExportCopiesTheSavedArchiveAndAsksOnlyForTheModifiedCurrentConcert)

@@ -205,17 +205,32 @@ TEST(LocalPresetBrowser, TheMenuListsFactoryThenUserPresetsWithSaveOnlyForAUserP
     EXPECT_EQ(log.mEvents, std::vector<std::string>{"CustomItemClicked"});
 }
 
+// A file that does not load (inconsistent, truncated, nested too deeply, not XML) keeps the shown
+// preset and shows the error.
 TEST(LocalPresetBrowser, AFailedLoadKeepsTheNameAndShowsTheError)
 {
-    Rig rig;
-    rig.AddPreset(rig.UserFolder() + "Good.eqp", 0.3f);
-    WriteText(rig.UserFolder() + "Bad.eqp", PresetText("", 2));
-    rig.ChooseItem("Good");
-    rig.ChooseItem("Bad");
-    EXPECT_EQ(rig.mBrowser->GetShownText(), "Good");
-    EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), 1);
-    EXPECT_TRUE(rig.PopupShown());
-    EXPECT_EQ(popuptest::Shown(*rig.mPopup), "Error | Corrupted file.");
+    std::string deep = "<rootnode>";
+    for (int level = 0; level < 20000; ++level)
+        deep += "<a>";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"counts differ", PresetText("", 2)},
+        {"truncated", PresetText("\t<param id=\"0\" value=\"0.5\"/>\n", 1).substr(0, 70)},
+        {"nested too deeply", deep},
+        {"not XML", std::string("\x7f" "ELF\x02\x01<<>>&&\0binary", 19)},
+    };
+    for (const auto& [label, text] : cases)
+    {
+        SCOPED_TRACE(label);
+        Rig rig;
+        rig.AddPreset(rig.UserFolder() + "Good.eqp", 0.3f);
+        WriteText(rig.UserFolder() + "Bad.eqp", text);
+        rig.ChooseItem("Good");
+        rig.ChooseItem("Bad");
+        EXPECT_EQ(rig.mBrowser->GetShownText(), "Good");
+        EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), 1);
+        EXPECT_TRUE(rig.PopupShown());
+        EXPECT_EQ(popuptest::Shown(*rig.mPopup), "Error | Corrupted file.");
+    }
 }
 
 TEST(LocalPresetBrowser, TheDeleteMarkAsksAndRemovesThatPresetOnly)

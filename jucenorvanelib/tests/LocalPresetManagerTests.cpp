@@ -204,7 +204,7 @@ TEST(LocalPresetManager, CraftedFilesSetNothingOutOfRange)
         {"data too long", param("1", "BwgJCgsMDQ=="), 1, true, 0, 0.75f, {7, 8, 9, 10, 11}},
         {"position as id", "\t<param value=\"0.5\"/>\n", 1, true, 0, 0.5f, kept},
         {"counts differ", param("0", "0.5") + param("1", "AA=="), 3, false, 4, 0.75f, kept},
-        {"value missing", param("0", "0.5") + "\t<param id=\"1\"/>\n", 2, false, 0, 0.75f, kept},
+        {"value missing", param("0", "0.5") + "\t<param id=\"1\"/>\n", 2, false, 4, 0.75f, kept},
     };
     Rig rig;
     auto manager = rig.Build();
@@ -221,14 +221,21 @@ TEST(LocalPresetManager, CraftedFilesSetNothingOutOfRange)
 
     struct Broken
     {
-        const char* mText;
+        std::string mText;
         int32_t mError;
     };
+    std::string deep = "<rootnode>";
+    for (int level = 0; level < 5000; ++level)
+        deep += "<a>";
     const Broken broken[] = {
         {"", 3},
         {"<other/>", 3},
         {"<rootnode><param id='0' value='0.5'/></rootnode>", 4},
         {"<rootnode><size/><param id='0' value='0.5'/></rootnode>", 4},
+        // Truncated, nested too deeply, not XML: the result, never an exception.
+        {"<rootnode><size nb-params='1'/><param id='0' val", 4},
+        {deep, 4},
+        {std::string("PK\x03\x04\0\0binary", 12), 4},
     };
     for (const Broken& b : broken)
     {

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -110,6 +112,18 @@ protected:
         return texts;
     }
 
+    // What is left in the user folder's "tmp" by imports and exports (their staging folders).
+    std::vector<std::string> StagingLeft()
+    {
+        std::vector<std::string> left;
+        const fs::path temporaries = fs::path(mFolder.Path()) / "Norvane" / "Brisquel 2" / "tmp";
+        std::error_code error;
+        for (fs::directory_iterator it(temporaries, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().rfind(".playlist-", 0) == 0)
+                left.push_back(it->path().string());
+        return left;
+    }
+
     // Entry name -> content of an archive.
     static std::map<std::string, std::string> ReadZip(const fs::path& inArchive)
     {
@@ -166,6 +180,7 @@ TEST_F(PlaylistArchive, ExportedPlaylistsComeBackUnderFreeNames)
     EXPECT_EQ(entries.count("Gig.tbplaylist/Live/"), 1u);
     EXPECT_EQ(entries.count("Gig.tbplaylist/Rehearsal/"), 1u);
     EXPECT_FALSE(fs::exists(Folder().parent_path() / "PlaylistExport"));
+    EXPECT_TRUE(StagingLeft().empty());
 
     ASSERT_TRUE(Playlists().ImportPlaylistArchive(archive.string()));
     EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "Grand", "Soft", "#Rehearsal", "Bright", "#Live_0", "Grand",
@@ -173,6 +188,7 @@ TEST_F(PlaylistArchive, ExportedPlaylistsComeBackUnderFreeNames)
     ASSERT_TRUE(Playlists().ImportPlaylistArchive(archive.string()));
     EXPECT_EQ(Playlists().GetPlaylistName(4), "Live_1");
     EXPECT_FALSE(fs::exists(Folder() / "tmp"));
+    EXPECT_TRUE(StagingLeft().empty());
 
     // The imported songs are the copies in the new folders, hidden from the browser, and the
     // playlist file lists them.
@@ -215,19 +231,19 @@ TEST_F(PlaylistArchive, ExportOfChosenPlaylistsCarriesOnlyThem)
         EXPECT_NE(name.rfind("Two.tbplaylist/B/", 0), 0u) << name;
 }
 
-// An archive made elsewhere cannot write outside the unpack folder: entries climbing out with "..",
+// An archive made elsewhere cannot write outside its staging folder: entries climbing out with "..",
 // absolute entries and entries through a link are refused; a playlist name or a song path that
-// would leave the playlists folder is refused too. Files an archive may write are inflated when
-// deflated.
+// would leave the playlists folder is refused too, and the import fails whole. A link left where an
+// earlier version unpacked (a playlist folder "tmp") is neither used nor removed. The staging folder
+// is a new one of ours; when the folder it would be made in is a link, nothing is unpacked.
 TEST_F(PlaylistArchive, ArchiveFromElsewhereWritesNothingOutside)
 {
     MakePlaylists({{"Kept", {"Grand"}}});
     const fs::path outside = fs::path(mFolder.Path()) / "outside";
     fs::create_directories(outside);
-    // A link left in the unpack folder, pointing outside.
-    const fs::path unpackRoot = Folder() / "tmp" / "Evil.tbplaylist";
-    fs::create_directories(unpackRoot);
-    fs::create_directory_symlink(outside, unpackRoot / "link");
+    const fs::path planted = Folder() / "tmp" / "Evil.tbplaylist";
+    fs::create_directories(planted);
+    fs::create_directory_symlink(outside, planted / "link");
 
     const std::string playlistFile = R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode><playlist index="0" name="../../../outside/Escaped"><preset name="x" path="x" index="0"/></playlist>
@@ -244,8 +260,22 @@ TEST_F(PlaylistArchive, ArchiveFromElsewhereWritesNothingOutside)
     EXPECT_TRUE(PresetTests::FilesBelow(outside.string()).empty());
     EXPECT_FALSE(fs::exists(fs::path(mFolder.Path()) / "climbed.txt"));
     EXPECT_FALSE(fs::exists(Folder().parent_path() / "Escaped"));
+    EXPECT_FALSE(fs::exists(Folder() / "Good"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"#Kept", "Grand"}));
-    EXPECT_TRUE(fs::is_regular_file(unpackRoot / "plugin.concert.xml"));
+    EXPECT_TRUE(fs::is_symlink(planted / "link"));
+    EXPECT_TRUE(StagingLeft().empty());
+
+    // The module's temporaries folder replaced by a link to a folder outside: a good archive is not
+    // unpacked there, and no export is staged there.
+    const fs::path good = mOut / "Good.tbplaylist";
+    ASSERT_TRUE(Playlists().ExportPlaylistArchive(good.string()));
+    const fs::path temporaries = fs::path(mFolder.Path()) / "Norvane" / "Brisquel 2" / "tmp";
+    fs::remove_all(temporaries);
+    fs::create_directory_symlink(outside, temporaries);
+    EXPECT_FALSE(Playlists().ImportPlaylistArchive(good.string()));
+    EXPECT_FALSE(Playlists().ExportPlaylistArchive((mOut / "Again.tbplaylist").string()));
+    EXPECT_TRUE(PresetTests::FilesBelow(outside.string()).empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Kept", "Grand"}));
 }
 
 // Entries written deflated (as other zip tools write them) are read as well as stored ones.
@@ -326,28 +356,88 @@ TEST_F(PlaylistArchive, CarriedPlaylistsTakeFreeNumbersAndClashingPresetsNewName
     EXPECT_EQ(log.Messages("error"), (std::vector<std::string>{"[Import Playlist] Not enough space to import playlist"}));
 }
 
-// An import that fails part way (a song made for another instrument) keeps what came in before the
-// failure: the list shows it and the playlist file holds it, so nothing is lost at the next start.
-TEST_F(PlaylistArchive, APartlyImportedArchiveIsShownAndSaved)
+// An import is all or nothing: a playlist with a song of another instrument, a playlist whose name
+// is refused, or a playlist without its folder fails the whole import, and nothing of the archive
+// stays: no playlist, folder, song row or staging folder. The user hears of the failure (false).
+TEST_F(PlaylistArchive, AFailedImportLeavesNothing)
 {
     MakePlaylists({{"First", {"Grand"}}, {"Second", {"Soft", "Bright"}}});
-    ASSERT_EQ(Names(), (std::vector<std::string>{"#First", "Grand", "#Second", "Soft", "Bright"}));
+    const std::vector<std::string> names{"#First", "Grand", "#Second", "Soft", "Bright"};
+    ASSERT_EQ(Names(), names);
+    const std::string song = PresetTests::ReadBytes(Playlists().GetEntry(1).mPath);
+    const std::string file = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><playlist index="0" name="Fine"><preset name="Grand" path="0000000010/Grand" index="0"/></playlist>
+<playlist index="1" name="NAME"><preset name="Grand" path="0000000010/Grand" index="0"/></playlist><info current_index="-1"/></rootnode>)";
+    auto crafted = [&](const std::string& inName, bool inFolder) {
+        const fs::path archive = mOut / (inName + ".tbplaylist");
+        const std::string top = inName + ".tbplaylist/";
+        std::vector<std::pair<std::string, std::string>> entries{
+            {top, ""},
+            {top + "plugin.concert.xml", std::regex_replace(file, std::regex("NAME"), inName)},
+            {top + "Fine/0000000010/Grand", song}};
+        if (inFolder)
+            entries.push_back({top + inName + "/0000000010/Grand", song});
+        WriteZip(archive, entries);
+        return archive;
+    };
+
     PresetData foreign = MakePreset("Bank", "Bright", 27);
     foreign.mId.mPlaylistPreset = 1;
     ASSERT_TRUE(PresetData::WritePresetFile(Playlists().GetEntry(4).mPath, foreign));
-    const fs::path archive = mOut / "Part.tbplaylist";
-    ASSERT_TRUE(Playlists().ExportPlaylistArchive(archive.string()));
+    const fs::path mixed = mOut / "Part.tbplaylist";
+    ASSERT_TRUE(Playlists().ExportPlaylistArchive(mixed.string()));
 
-    EXPECT_FALSE(Playlists().ImportPlaylistArchive(archive.string()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"#First", "Grand", "#Second", "Soft", "Bright", "#First_0", "Grand",
-                                                 "#Second_0", "Soft"}));
-    std::vector<SPlaylistInfo> saved;
-    ASSERT_TRUE(Playlists().ParseFromFile(saved, ""));
-    ASSERT_EQ(saved.size(), 4u);
-    EXPECT_EQ(saved[2].mName, "First_0");
-    EXPECT_EQ(saved[2].mPresets.size(), 1u);
-    EXPECT_EQ(saved[3].mName, "Second_0");
-    EXPECT_EQ(saved[3].mPresets.size(), 1u);
+    const std::vector<std::string> folders = PresetTests::FilesBelow(Folder().string());
+    const std::vector<std::string> rows = Query("SELECT file_path FROM Preset_Id ORDER BY file_path");
+    const std::string playlistFile = PresetTests::ReadBytes((Folder() / "plugin.concert.xml").string());
+    for (const fs::path& archive : {mixed, crafted("CON", true), crafted("Missing", false)})
+    {
+        SCOPED_TRACE(archive.filename().string());
+        EXPECT_FALSE(Playlists().ImportPlaylistArchive(archive.string()));
+        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(PresetTests::FilesBelow(Folder().string()), folders);
+        EXPECT_EQ(Query("SELECT file_path FROM Preset_Id ORDER BY file_path"), rows);
+        EXPECT_EQ(PresetTests::ReadBytes((Folder() / "plugin.concert.xml").string()), playlistFile);
+        EXPECT_TRUE(StagingLeft().empty());
+    }
+    // The same archive with a name that is allowed comes in whole.
+    EXPECT_TRUE(Playlists().ImportPlaylistArchive(crafted("Allowed", true).string()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#First", "Grand", "#Second", "Soft", "Bright", "#Fine", "Grand",
+                                                 "#Allowed", "Grand"}));
+}
+
+// What an import cut short leaves (folders moved in, rows of their songs, but the playlist file
+// never written) goes at the next start: song copies that no playlist's slot names, with their rows,
+// and the folders they leave empty. Copies younger than an hour may be another instance's work and
+// stay; so does every song a playlist holds.
+TEST_F(PlaylistArchive, TheNextStartRemovesWhatAnImportCutShortLeft)
+{
+    MakePlaylists({{"Live", {"Grand"}}});
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+    const fs::path orphan = Folder() / "Live_0" / "0000000010";
+    const fs::path young = Folder() / "Live_1" / "0000000010";
+    for (const fs::path& copy : {orphan, young})
+    {
+        PresetData preset = MakePreset("Bank", "Grand");
+        ASSERT_TRUE(PresetData::WritePresetFile((copy / "Grand").string(), preset));
+        mBrowser->AddOrUpdatePreset(preset.mId, NormalizePresetPath((copy / "Grand").string()), 0, true);
+    }
+    const fs::path stray = Folder() / "Live" / "00000000ff";
+    fs::create_directories(stray);
+    for (const fs::path& folder : {orphan, stray, Folder() / "Live" / "0000000010"})
+        fs::last_write_time(folder, old);
+    const std::string song = Playlists().GetEntry(1).mPath;
+
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    Playlists().Init();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "Grand"}));
+    EXPECT_TRUE(fs::is_regular_file(song));
+    EXPECT_FALSE(fs::exists(orphan.parent_path()));
+    EXPECT_FALSE(fs::exists(stray));
+    EXPECT_TRUE(fs::is_regular_file(young / "Grand"));
+    EXPECT_TRUE(Query("SELECT key_id FROM Preset_Id WHERE file_path = ?",
+                      {NormalizePresetPath((orphan / "Grand").string())})
+                    .empty());
 }
 
 // Moving a playlist renumbers it and those between, down or up; the list and the file follow.
@@ -378,4 +468,22 @@ TEST_F(PlaylistArchive, MovedPlaylistShiftsThoseBetween)
         ASSERT_EQ(saved.size(), 4u);
         EXPECT_EQ(saved[c.mTo].mName, c.mName);
     }
+}
+
+// A playlist file that lists more songs than a playlist's 128 slots is read up to that limit (the
+// rest could never be placed, and reading them would hold up the start); the playlists after it
+// are read as usual.
+TEST_F(PlaylistArchive, APlaylistFileIsReadUpToTheSlotsItCanFill)
+{
+    std::string text = R"(<?xml version="1.0" encoding="utf-8"?><rootnode><playlist index="0" name="Big">)";
+    for (int song = 0; song < 5000; ++song)
+        text += "<preset name=\"s\" path=\"x/s" + std::to_string(song) + "\" index=\"" + std::to_string(song) + "\"/>";
+    text += R"(</playlist><playlist index="1" name="After"><preset name="t" path="x/t" index="0"/></playlist></rootnode>)";
+    PresetTests::WriteBytes((mOut / "big.xml").string(), text);
+    std::vector<SPlaylistInfo> read;
+    ASSERT_TRUE(Playlists().ParseFromFile(read, (mOut / "big.xml").string()));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].mPresets.size(), 128u);
+    EXPECT_EQ(read[0].mPresets.back().mPath, "x/s127");
+    EXPECT_EQ(read[1].mPresets.size(), 1u);
 }

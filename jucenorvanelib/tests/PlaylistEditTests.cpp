@@ -9,13 +9,18 @@
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/PlaylistComponent.h"
+#include "ZipFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
+#include <thread>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace fs = std::filesystem;
@@ -343,7 +348,8 @@ TEST_F(PlaylistEdit, RenamedPlaylistTakesItsSongsAlong)
     EXPECT_EQ(SongPath(1).rfind(Folder() + "/Live/", 0), 0u) << SongPath(1);
     EXPECT_TRUE(fs::is_regular_file(SongPath(1)));
     EXPECT_FALSE(fs::exists(Folder() + "/A"));
-    EXPECT_FALSE(fs::exists(Folder() + "/__TMP__"));
+    // A folder beside the playlists is nobody's to remove: a rename passes through no other folder.
+    EXPECT_TRUE(fs::is_directory(Folder() + "/__TMP__/leftover"));
     EXPECT_EQ(SongPath(3), otherPath);
     EXPECT_EQ(Query("SELECT file_path FROM Preset_Id WHERE file_path LIKE ?", {Folder() + "/A/%"}).size(), 0u);
 }
@@ -383,7 +389,7 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
 
 // Nothing is deleted without its row: a number that no playlist has (after a deletion, before the
 // renumbering) leaves the playlist shown at that position with its folder and songs, and a song path
-// that no row has leaves its copy folder.
+// that no row has, or that no slot of the given playlist names, leaves its copy folder.
 TEST_F(PlaylistEdit, NothingIsDeletedWithoutItsRow)
 {
     MakePlaylists({{"One"}, {"Two"}, {"Three"}});
@@ -393,6 +399,14 @@ TEST_F(PlaylistEdit, NothingIsDeletedWithoutItsRow)
 
     Playlists().DeletePlaylist(1, true);
     EXPECT_TRUE(fs::is_regular_file(three));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#C", "Three"}));
+
+    // A song with its row, asked of a number no playlist has, or of a playlist that does not hold it.
+    for (const int32_t number : {1, 0, 7})
+    {
+        Playlists().RemoveSong(three, number, false);
+        EXPECT_TRUE(fs::is_regular_file(three)) << number;
+    }
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#C", "Three"}));
 
     const fs::path stray = fs::path(Folder()) / "C" / "00000000ff" / "User" / "Bank" / "Stray";
@@ -451,8 +465,9 @@ TEST_F(PlaylistEdit, SlotsOfInterleavedPlaylistsStayApart)
 }
 
 // A renamed song moves to a file of its new name (element of the playlist file and row updated),
-// the old file goes through the background task; its own name keeps the file; unsafe names are
-// refused and change nothing.
+// the old file goes through the background task, the playlist file keeps its declaration; a new file
+// that cannot be written changes nothing; its own name keeps the file; unsafe names are refused and
+// change nothing.
 TEST_F(PlaylistEdit, RenameSong)
 {
     MakePlaylists({{"One"}, {"Two", "Three", "Four"}});
@@ -476,6 +491,24 @@ TEST_F(PlaylistEdit, RenameSong)
     const std::string relative = fs::path(newPath).lexically_relative(fs::path(Folder()) / "B").string();
     EXPECT_TRUE(std::regex_search(file, std::regex("<preset name=\"Finale\" path=\"" + relative + "\" index=\"")))
         << file;
+    EXPECT_EQ(file.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << file;
+
+    // A new file that cannot take its place (a folder holds the name): the playlist file, the row and
+    // the song's file stay as they were.
+    fs::create_directories(fs::path(newPath).parent_path() / "Blocked" / "inside");
+    bool blocked = true;
+    try
+    {
+        blocked = Playlists().RenameSong(1, 2, "Blocked");
+    }
+    catch (const std::exception&)
+    {
+        blocked = false;
+    }
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(PresetTests::ReadBytes(Folder() + "/plugin.concert.xml"), file);
+    EXPECT_EQ(One("SELECT name FROM Preset_Id WHERE file_path = ?", {newPath}), "Finale");
+    EXPECT_TRUE(fs::is_regular_file(newPath));
 
     // The name it has: the file stays.
     ASSERT_TRUE(Playlists().RenameSong(1, 2, "Finale"));
@@ -625,4 +658,142 @@ TEST_F(PlaylistEdit, ASessionsEditsAreWhatTheNextInstanceReads)
             EXPECT_EQ(slots[song], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(entries[song])}));
         EXPECT_EQ(std::count(slots.begin(), slots.end(), "-1"), static_cast<long>(128 - entries.size()));
     }
+}
+
+// Names that look like our own folders or stretch what a folder name may be: each playlist keeps its
+// songs through an import, a rename of itself and of another playlist, an export and a restart; the
+// names no folder can have are refused when the playlist is made.
+TEST_F(PlaylistEdit, EveryPlaylistNameKeepsItsSongsOrIsRefused)
+{
+    MessageRecordingView view("Playlist", mBrowser.get());
+    const std::string longest(255, 'n');
+    for (const std::string& refused : std::vector<std::string>{"CON", ".", "..", "a/b", std::string(256, 'n'),
+                                                               "bad \xff\xfe name", "cut \xe2\x82"})
+    {
+        view.mMessages.clear();
+        Playlists().CreateOrRenamePlaylist(refused, static_cast<int32_t>(Playlists().GetPlaylists().size()), true,
+                                           false);
+        EXPECT_TRUE(Playlists().GetPlaylists().empty()) << refused;
+        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{
+                                      {"Action canceled", "This playlist name is not allowed"}}))
+            << refused;
+    }
+
+    const std::vector<std::string> kept{"Evening Set", "tmp", "__TMP__", longest};
+    for (size_t p = 0; p < kept.size(); ++p)
+    {
+        Playlists().CreateOrRenamePlaylist(kept[p], static_cast<int32_t>(p), true, false);
+        Playlists().AppendPresets({AddLibraryPreset("Bank", "Song " + std::to_string(p))}, static_cast<int32_t>(p),
+                                  true);
+    }
+    // Each playlist named holds its one song, whose file is in that playlist's folder.
+    auto expectSongs = [&](const std::vector<std::string>& inPlaylists, const std::string& inStep) {
+        SCOPED_TRACE(inStep);
+        std::vector<std::string> expected;
+        for (const std::string& name : inPlaylists)
+            expected.push_back("#" + name);
+        std::vector<std::string> headers;
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+            if (entry.mIsHeader)
+            {
+                headers.push_back("#" + entry.mPlaylist.mName);
+                ASSERT_EQ(entry.mPlaylist.mPresets.size(), 1u) << entry.mPlaylist.mName;
+                const std::string& song = entry.mPlaylist.mPresets[0].mPath;
+                EXPECT_TRUE(fs::is_regular_file(song)) << song;
+                EXPECT_EQ(song.rfind(Folder() + "/" + entry.mPlaylist.mName + "/", 0), 0u) << song;
+            }
+        EXPECT_EQ(headers, expected);
+    };
+    expectSongs(kept, "made");
+
+    const fs::path archive = fs::path(mFolder.Path()) / "out" / "Gig.tbplaylist";
+    fs::create_directories(archive.parent_path());
+    ASSERT_TRUE(Playlists().ExportPlaylistArchive(archive.string()));
+    ASSERT_TRUE(Playlists().ImportPlaylistArchive(archive.string()));
+    std::vector<std::string> all = kept;
+    // The imported copy of the longest name is shortened to take its "_0".
+    for (const std::string& name :
+         std::vector<std::string>{"Evening Set_0", "tmp_0", "__TMP___0", std::string(253, 'n') + "_0"})
+        all.push_back(name);
+    expectSongs(all, "imported");
+
+    // Each renamed, then back; every other playlist is renamed meanwhile as well.
+    for (size_t p = 0; p < kept.size(); ++p)
+    {
+        const std::string other = std::string(kept[p]).replace(0, 1, "R");
+        Playlists().CreateOrRenamePlaylist(other, static_cast<int32_t>(p), true, false);
+        std::vector<std::string> renamed = all;
+        renamed[p] = other;
+        expectSongs(renamed, "renamed " + kept[p].substr(0, 20));
+        Playlists().CreateOrRenamePlaylist(kept[p], static_cast<int32_t>(p), true, false);
+        expectSongs(all, "renamed back " + kept[p].substr(0, 20));
+    }
+
+    const fs::path chosen = fs::path(mFolder.Path()) / "out" / "Chosen.tbplaylist";
+    Playlists().ExportPlaylists(chosen.string(), kept);
+    std::ifstream stream(chosen, std::ios::binary);
+    Norvane::zip::ZipFile zip;
+    zip.Read(stream);
+    for (const std::string& name : kept)
+    {
+        const std::string prefix = "Chosen.tbplaylist/" + name + "/";
+        EXPECT_TRUE(std::any_of(zip.GetData().begin(), zip.GetData().end(), [&](const auto& inEntry) {
+            return inEntry.first.rfind(prefix, 0) == 0 && inEntry.first.back() != '/';
+        })) << name.substr(0, 20);
+    }
+    expectSongs(all, "exported");
+
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    Playlists().Init();
+    expectSongs(all, "restarted");
+}
+
+// Two instances on one user folder: a playlist made in each while neither has seen the other's gets a
+// number of its own (neither renames the other's), songs added by each to one playlist all stay, and
+// an instance that starts meanwhile leaves both sets of playlists in the database.
+TEST_F(PlaylistEdit, TwoInstancesOnOneUserFolderLoseNothing)
+{
+    std::unique_ptr<PresetBrowserController> second = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PlaylistController& other = second->GetPlaylistController();
+    PresetTests::RunSongRemovalsInline(other, &mPauses);
+    other.Init();
+
+    Playlists().CreateOrRenamePlaylist("One", 0, true, false);
+    other.CreateOrRenamePlaylist("Two", 0, true, false);
+    Playlists().Reload();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#One", "#Two"}));
+    EXPECT_EQ(Query("SELECT name || ':' || idx FROM Playlists ORDER BY idx"),
+              (std::vector<std::string>{"One:0", "Two:1"}));
+
+    // Each adds a song to "One" from the list it read before the other's song came in.
+    other.Reload();
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Mine")}, 0, true);
+    other.AppendPresets({AddLibraryPreset("Bank", "Yours")}, 0, true);
+    Playlists().Reload();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#One", "Mine", "Yours", "#Two"}));
+    EXPECT_EQ(playlisttest::EntryNames(other), Names());
+
+    // A third instance starts (again and again) while the second reads the database on its own
+    // connection: the reader always finds both playlists, never a cleared table.
+    std::unique_ptr<PresetBrowserController> third = PresetTests::MakeFolderBrowser(mFolder.Path());
+    std::atomic<bool> starting{true};
+    std::atomic<int> fewest{2};
+    std::thread reader([&] {
+        Database& database = other.GetDatabase();
+        while (starting)
+        {
+            std::vector<std::string> count;
+            if (database.execute("SELECT COUNT(*) FROM Playlists", {}, &AppendRowTexts, &count) == 0 &&
+                !count.empty())
+                fewest = std::min(fewest.load(), std::stoi(count.back()));
+        }
+    });
+    for (int start = 0; start < 20; ++start)
+        third->GetPlaylistController().Init();
+    starting = false;
+    reader.join();
+    EXPECT_EQ(fewest.load(), 2);
+    Playlists().Reload();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#One", "Mine", "Yours", "#Two"}));
 }

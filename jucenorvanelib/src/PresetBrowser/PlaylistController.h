@@ -136,6 +136,14 @@ public:
     int32_t ConvertLegacyPlaylists(const std::vector<SPlaylistInfo>& inPlaylists);
     void BackupPlaylistFile();
     void ClearPlaylistsInDB();
+    // ClearPlaylistsInDB and LoadFromFileIntoDB in one write transaction; false when it failed
+    // (nothing changed then).
+    bool ReplacePlaylistsInDB(const std::vector<SPlaylistInfo>& inPlaylists);
+    // Removes the folders inside the playlists' folders (song copies) that no slot of any playlist
+    // names, with their hidden rows, when they are older than an hour (younger ones may be another
+    // instance's work in progress); then the playlist folders left empty that no playlist is named
+    // after. What an import cut short left behind goes this way.
+    void RemoveOrphanSongCopies();
     // Reads the playlist file (put back by a concert load) into the database and the views; false
     // (logged) when it cannot be read, the database then as it was.
     bool ReloadFromFile();
@@ -237,6 +245,14 @@ protected:
     // Creates the Playlists row numbered inIndex with its 128 empty slots and its folder; answers
     // the playlist's key ("" when the row could not be made). No reload, no save.
     std::string InsertPlaylistRows(const std::string& inName, int32_t inIndex);
+    // Whether a text may name a playlist: it names its folder and is shown, so it is an allowed file
+    // name (IsFileNameAllowed) of at most 255 bytes and valid UTF-8.
+    static bool IsPlaylistNameAllowed(const std::string& inName);
+    // The Playlists row and its 128 empty slots, in the caller's transaction; answers the key.
+    std::string AddPlaylistRows(const std::string& inName, int32_t inIndex);
+    // The number after the highest one the product's playlists have, read from the database (0
+    // when there is none): taken inside a write transaction, no other instance can take it too.
+    int32_t NextFreePlaylistIndex();
     // Writes existing song files into consecutive slots of a playlist from inFirstSlot on; a file
     // without a Preset_Id row is skipped. Answers how many slots were written.
     int32_t WriteSongsIntoSlots(const std::vector<std::string>& inPaths, int32_t inIndex, int32_t inFirstSlot);
@@ -278,6 +294,10 @@ protected:
     std::string GetHeaderName(int32_t inOrdinal) const;
     // The folder of a playlist as the stored paths begin: forward slashes, a final "/".
     std::string PlaylistFolderText(const std::string& inPlaylistName) const;
+    // Writes a playlist's slots after songs were added to the list, in one write transaction that
+    // first takes into the list the songs another instance added to the playlist meanwhile (each
+    // after the song it follows in the database).
+    void WriteAddedSongsIntoSlots(int32_t inOrdinal);
     // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
     int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
 

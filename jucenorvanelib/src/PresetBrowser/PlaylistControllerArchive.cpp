@@ -13,6 +13,8 @@
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/FolderArchive.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "FileTools.h"
+#include "Resources.h"
 #include "ZipFile.h"
 #include "xml_tools.h"
 
@@ -34,8 +36,8 @@ namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
 namespace {
 
 constexpr const char* kPlaylistFileName = "plugin.concert.xml";
-constexpr const char* kStagingFolderName = "PlaylistExport";
-constexpr const char* kUnpackFolderName = "tmp";
+// What a staging folder is made for, part of its name.
+constexpr const char* kExportPurpose = "playlist-export";
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 
@@ -62,6 +64,33 @@ void RemoveAllIfExists(const fs::path& inPath)
         NLOG("playlist", kLogWarning, "Could not remove ", inPath.string(), ": ", error.message());
 }
 
+// A new folder of our own beside the module's other temporaries (the user folder's "tmp"), where no
+// playlist, preset or concert name leads; removed with its content, by its exact path, when it goes.
+class StagingFolder
+{
+public:
+    explicit StagingFolder(const std::string& inPurpose)
+    {
+        const std::string parent = Norvane::Resources::GetInstance()->MakeUserFolder("tmp");
+        if (!parent.empty())
+            mPath = fs::path(MakeStagingFolder(parent, inPurpose));
+    }
+    ~StagingFolder()
+    {
+        std::error_code error;
+        if (!mPath.empty())
+            fs::remove_all(mPath, error);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    // Empty when no folder could be made.
+    const fs::path& Path() const { return mPath; }
+
+private:
+    fs::path mPath;
+};
+
 // Writes the staging folder as the archive (its top folder named like the archive file), then
 // removes the staging folder.
 // False when the archive could not be written.
@@ -77,6 +106,24 @@ bool ZipStagingFolder(const fs::path& inStaging, const std::string& inArchivePat
         NLOG("playlist", kLogError, "Could not write the playlist archive ", inArchivePath, ": ", error);
     RemoveAllIfExists(inStaging);
     return written;
+}
+
+// The name followed by "_" and the number, the name shortened (by whole UTF-8 characters) as much
+// as a folder name of 255 bytes needs.
+std::string NumberedName(const std::string& inName, int inNumber)
+{
+    constexpr size_t kLongestFolderName = 255;
+    const std::string suffix = "_" + std::to_string(inNumber);
+    std::string base = inName;
+    while (!base.empty() && base.size() + suffix.size() > kLongestFolderName)
+    {
+        // The last character: its continuation bytes, then its first byte.
+        while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80)
+            base.pop_back();
+        if (!base.empty())
+            base.pop_back();
+    }
+    return base + suffix;
 }
 
 } // namespace
@@ -215,11 +262,12 @@ void CopyFolder(const fs::path& inSource, const fs::path& inDestination)
 void PlaylistController::ExportPlaylists(const std::string& inArchivePath, const std::vector<std::string>& inNames)
 {
     const fs::path playlists = GetPlaylistsFolder();
-    const fs::path staging = playlists.parent_path() / kStagingFolderName;
-    RemoveAllIfExists(staging);
+    const StagingFolder folder(kExportPurpose);
+    const fs::path staging = folder.Path() / "export";
     try
     {
-        fs::create_directory(staging);
+        if (folder.Path().empty() || !fs::create_directory(staging))
+            throw std::runtime_error("no staging folder could be made");
         for (const std::string& name : inNames)
         {
             if (!IsSafeComponent(name))
@@ -285,9 +333,12 @@ void PlaylistController::ExportPlaylists(const std::string& inArchivePath, const
 bool PlaylistController::ExportPlaylistArchive(const std::string& inArchivePath)
 {
     const fs::path playlists = GetPlaylistsFolder();
-    const fs::path staging = playlists.parent_path() / kStagingFolderName;
+    const StagingFolder folder(kExportPurpose);
+    const fs::path staging = folder.Path() / "export";
     try
     {
+        if (folder.Path().empty())
+            throw std::runtime_error("no staging folder could be made");
         CopyFolder(playlists, staging);
     }
     catch (const std::runtime_error& e)
@@ -305,14 +356,31 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
     if (!ExistsNoFollow(inArchivePath))
         return false;
     const fs::path playlists = GetPlaylistsFolder();
-    const fs::path unpack = playlists / kUnpackFolderName;
-    UnpackArchive(inArchivePath, unpack);
+    // The archive is unpacked into a new folder of our own beside the module's other temporaries,
+    // where no playlist name leads; it goes by its exact path whatever happens.
+    const StagingFolder unpack("playlist-import");
+    if (unpack.Path().empty())
+    {
+        NLOG("internal", kLogError, "Failed to import playlists: no staging folder could be made");
+        return false;
+    }
+    UnpackArchive(inArchivePath, unpack.Path());
 
-    const fs::path root = unpack / fs::path(inArchivePath).filename();
+    const fs::path root = unpack.Path() / fs::path(inArchivePath).filename();
     std::vector<SPlaylistInfo> parsed;
     if (!ParseFromFile(parsed, (root / kPlaylistFileName).string()))
         return false;
 
+    // Everything is checked before anything is published: a refused playlist leaves no trace.
+    struct Staged
+    {
+        std::string mName;
+        fs::path mSource;
+        std::vector<std::pair<std::string, int32_t>> mSongs; // path below the playlist's folder, slot
+        std::vector<PresetData> mPresets;
+    };
+    std::vector<Staged> staged;
+    std::set<std::string> chosen;
     const std::string productKey = InstrumentIds::GetInstrumentKey(InstrumentIds::GetCurrentInstrumentIndex());
     const int32_t productIndex =
         static_cast<int32_t>(InstrumentIds::GetInstrumentIndexFromName(InstrumentIds::kProductFullName));
@@ -320,25 +388,29 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
     {
         try
         {
-            if (!IsSafeComponent(playlist.mName))
+            if (!IsSafeComponent(playlist.mName) || !IsPlaylistNameAllowed(playlist.mName))
                 throw std::runtime_error("not a playlist name: " + playlist.mName);
-            std::string name = playlist.mName;
-            for (int n = 0; ExistsNoFollow(playlists / name); ++n)
-                name = playlist.mName + "_" + std::to_string(n);
-
-            const int32_t number = static_cast<int32_t>(mPlaylists.size());
-            CreateOrRenamePlaylist(name, number, true, true);
-
-            const fs::path folder = playlists / name;
-            RemoveAllIfExists(folder);
-            CopyFolder(root / playlist.mName, folder);
+            Staged entry;
+            entry.mSource = root / playlist.mName;
+            std::error_code error;
+            if (!fs::is_directory(fs::symlink_status(entry.mSource, error)))
+                throw std::runtime_error("Source directory " + entry.mSource.string() +
+                                         " does not exist or is not a directory");
+            entry.mName = playlist.mName;
+            for (int n = 0; ExistsNoFollow(playlists / entry.mName) || chosen.count(entry.mName) != 0 ||
+                            !QueryKey("SELECT key_id FROM Playlists WHERE name = ? AND instrument_id = ?",
+                                      {entry.mName, InstrumentId()})
+                                 .empty();
+                 ++n)
+                entry.mName = NumberedName(playlist.mName, n);
+            chosen.insert(entry.mName);
 
             bool refused = false;
             for (const SPresetInfo& song : playlist.mPresets)
             {
                 fs::path songPath;
                 if (!ArchivePaths::IsSafeRelativePath(song.mPath) ||
-                    !ArchivePaths::ResolveInsideFolder(folder, song.mPath, songPath))
+                    !ArchivePaths::ResolveInsideFolder(entry.mSource, song.mPath, songPath))
                 {
                     NLOG("playlist", kLogError, "Playlist song outside its playlist's folder refused: ", song.mPath);
                     continue;
@@ -354,32 +426,99 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
                     refused = true;
                     continue;
                 }
-                // The copy's row: a factory preset (not edited in place), hidden from the browser.
-                const std::string path = NormalizePresetPath(songPath.string());
-                preset.mId.mIsFactory = true;
-                if (mBrowserController)
-                {
-                    mBrowserController->AddOrUpdatePreset(preset.mId, path, 0, true);
-                    Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE file_path = ?", {path});
-                }
-                PlacePreset(path, number, song.mIndex, false);
+                entry.mSongs.emplace_back(
+                    fs::path(ArchivePaths::ToFileSystemSeparators(song.mPath)).lexically_normal().generic_string(),
+                    song.mIndex);
+                entry.mPresets.push_back(std::move(preset));
             }
             if (refused)
                 throw std::runtime_error("Your playlist " + playlist.mName +
                                          " could not be fully imported because it contains some presets that are "
                                          "not made with " +
                                          productKey);
+            staged.push_back(std::move(entry));
         }
         catch (const std::runtime_error& e)
         {
             NLOG("internal", kLogError, "Failed to import playlist ", playlist.mName, ": ", e.what());
-            // What came in before the failure stays: shown, and saved with the playlists.
-            Reload();
-            SaveToFile(false);
             return false;
         }
     }
-    RemoveAllIfExists(unpack);
+
+    // Publishing: each folder moves into place with one rename, then the rows of all playlists are
+    // written in one transaction. Should the program end in between, the next start finds folders
+    // that no playlist names, and removes their song copies.
+    std::vector<const Staged*> moved;
+    auto takeBack = [&] {
+        for (const Staged* entry : moved)
+        {
+            // The folders were made by this import (their names were free): they go, with the rows
+            // their copies got.
+            std::error_code error;
+            fs::remove_all(playlists / entry->mName, error);
+            const std::string prefix = PlaylistFolderText(entry->mName);
+            try
+            {
+                const std::string copies = "SELECT key_id FROM Preset_Id WHERE substr(file_path, 1, length(?)) = ?";
+                Execute("DELETE FROM Preset_Characteristics WHERE preset_key IN (" + copies + ")", {prefix, prefix});
+                Execute("DELETE FROM Preset_Id WHERE key_id IN (" + copies + ")", {prefix, prefix});
+            }
+            catch (const std::exception& e)
+            {
+                NLOG("internal", kLogError, "The rows of ", prefix, " stay: ", e.what());
+            }
+        }
+    };
+    try
+    {
+        for (const Staged& entry : staged)
+        {
+            fs::rename(entry.mSource, playlists / entry.mName);
+            moved.push_back(&entry);
+        }
+        std::vector<std::vector<std::string>> keys(staged.size());
+        for (size_t p = 0; p < staged.size(); ++p)
+        {
+            const Staged& entry = staged[p];
+            for (size_t k = 0; k < entry.mSongs.size(); ++k)
+            {
+                // The copy's row: a factory preset (not edited in place), hidden from the browser.
+                const std::string path =
+                    NormalizePresetPath((playlists / entry.mName / fs::path(entry.mSongs[k].first)).string());
+                PresetData preset = entry.mPresets[k];
+                preset.mId.mIsFactory = true;
+                if (mBrowserController)
+                    mBrowserController->AddOrUpdatePreset(preset.mId, path, 0, true);
+                keys[p].push_back(QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path}));
+                if (!keys[p].back().empty())
+                    Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {static_cast<int64_t>(std::stoll(keys[p].back()))});
+            }
+        }
+        Transaction transaction(mDatabase);
+        if (!transaction.IsOpen())
+            throw DatabaseError("The playlists could not be imported", transaction.GetBeginCode());
+        for (size_t p = 0; p < staged.size(); ++p)
+        {
+            // The number is taken here, inside the write transaction: another instance cannot take it too.
+            const std::string playlistKey = AddPlaylistRows(staged[p].mName, NextFreePlaylistIndex());
+            for (size_t k = 0; k < keys[p].size(); ++k)
+            {
+                const int32_t slot = staged[p].mSongs[k].second;
+                if (keys[p][k].empty() || slot < 0 || slot >= 128)
+                    continue;
+                Execute("UPDATE Preset_Playlists SET preset_key = ? WHERE playlist_key = ? AND idx = ?",
+                        {static_cast<int64_t>(std::stoll(keys[p][k])), static_cast<int64_t>(std::stoll(playlistKey)), slot});
+            }
+        }
+        if (!transaction.Commit())
+            throw DatabaseError("The playlists could not be imported", 1);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("internal", kLogError, "Failed to import playlists: ", e.what());
+        takeBack();
+        return false;
+    }
     Reload();
     SaveToFile(false);
     return true;

@@ -8,6 +8,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "StringTools.h"
 #include "widgets/PlaylistComponent.h"
 #include "xml_tools.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -26,10 +28,10 @@ namespace {
 
 // The name pattern of a song's copy folder: ten hexadecimal digits.
 constexpr const char* kCopyFolderPattern = "%%%%%%%%%%";
-// The folder a playlist's folder passes through while it gets its new name.
-constexpr const char* kRenameFolder = "__TMP__";
 // The slots of a playlist: the most songs it holds.
 constexpr int32_t kSlotsPerPlaylist = 128;
+// The longest name a folder may have on the file systems we write to, in bytes.
+constexpr size_t kLongestFolderName = 255;
 constexpr int32_t kRemovalAttempts = 10;
 constexpr std::chrono::milliseconds kRemovalPause{250};
 
@@ -229,24 +231,41 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
 
 // ---- Playlists ----
 
+bool PlaylistController::IsPlaylistNameAllowed(const std::string& inName)
+{
+    return IsFileNameAllowed(inName) && inName.size() <= kLongestFolderName && ValidUtf8(inName) == inName;
+}
+
 void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32_t inOrdinal, bool inReloadAndSave,
                                                 bool inMakeUnique)
 {
     if (inName.empty() || inOrdinal < 0)
         return;
-    if (!IsFileNameAllowed(inName))
+    if (!IsPlaylistNameAllowed(inName))
     {
         ShowViewMessage("Action canceled", "This playlist name is not allowed");
         return;
     }
     const int32_t instrument = InstrumentId();
     KeyAndText existing;
-    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inOrdinal, instrument},
-            &StoreKeyAndText, &existing);
+    // A number past the playlists this instance shows asks for a new playlist: a row there is one
+    // that another instance made meanwhile, never renamed from here.
+    if (inOrdinal < static_cast<int32_t>(mHeaderIndexes.size()))
+        Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inOrdinal, instrument},
+                &StoreKeyAndText, &existing);
     const bool rename = existing.mKey != 0;
     // The playlist keeps its name when asked for the one it has.
     if (rename && existing.mText == inName)
         return;
+    // A new playlist's name and number are chosen inside the write transaction that adds it, so
+    // that two instances never take the same ones.
+    std::optional<Transaction> creation;
+    if (!rename)
+    {
+        creation.emplace(mDatabase);
+        if (!creation->IsOpen())
+            throw DatabaseError("The playlist could not be created", creation->GetBeginCode());
+    }
 
     const std::string base = inMakeUnique ? WithoutNumberSuffix(inName) : inName;
     std::string name = base;
@@ -269,41 +288,61 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
 
     if (rename)
     {
-        Execute("UPDATE Playlists SET name = ? WHERE key_id = ?", {name, existing.mKey});
         const fs::path folder(mPlaylistsFolder);
         const fs::path newFolder = folder / name;
         try
         {
             // A name that is no file name never led to a folder of its own: nothing to move.
             const fs::path oldFolder = folder / existing.mText;
-            if (IsFileNameAllowed(existing.mText) && fs::is_directory(oldFolder))
+            const bool move = IsFileNameAllowed(existing.mText) && fs::is_directory(fs::symlink_status(oldFolder));
+            // The folder moves in one step: a kill leaves it under one of the two names, and a folder
+            // already of the new name (no playlist of ours) is refused by the rename, not removed.
+            if (move)
+                fs::rename(oldFolder, newFolder);
+            try
             {
-                const fs::path staging = folder / kRenameFolder;
-                fs::remove_all(staging);
-                fs::rename(oldFolder, staging);
-                fs::remove_all(newFolder);
-                fs::rename(staging, newFolder);
-                const std::string oldPrefix = PlaylistFolderText(existing.mText);
-                // Only paths that begin with the old folder change (a folder of another name that
-                // contains this one's text elsewhere keeps its paths).
-                Execute("UPDATE Preset_Id SET file_path = ? || substr(file_path, length(?) + 1) WHERE "
-                        "substr(file_path, 1, length(?)) = ?",
-                        {PlaylistFolderText(name), oldPrefix, oldPrefix, oldPrefix});
+                Transaction transaction(mDatabase);
+                Execute("UPDATE Playlists SET name = ? WHERE key_id = ?", {name, existing.mKey});
+                if (move)
+                {
+                    const std::string oldPrefix = PlaylistFolderText(existing.mText);
+                    // Only paths that begin with the old folder change (a folder of another name that
+                    // contains this one's text elsewhere keeps its paths).
+                    Execute("UPDATE Preset_Id SET file_path = ? || substr(file_path, length(?) + 1) WHERE "
+                            "substr(file_path, 1, length(?)) = ?",
+                            {PlaylistFolderText(name), oldPrefix, oldPrefix, oldPrefix});
+                }
+                if (!transaction.Commit())
+                    throw DatabaseError("The playlist could not be renamed", 1);
             }
-            else
+            catch (...)
             {
+                // The rows keep the old name: so does the folder.
+                std::error_code back;
+                if (move)
+                    fs::rename(newFolder, oldFolder, back);
+                throw;
+            }
+            if (!move)
                 fs::create_directories(newFolder);
-            }
         }
         catch (const fs::filesystem_error& error)
         {
             NLOG("internal", kLogWarning, "There was an error on copy file while renaming the playlist (",
                  error.what(), "). The playlist may be corrupted.");
+            ShowViewMessage("Action canceled", "The playlist could not be renamed");
+            return;
         }
     }
     else
     {
-        InsertPlaylistRows(name, inOrdinal);
+        AddPlaylistRows(name, NextFreePlaylistIndex());
+        if (!creation->Commit())
+            throw DatabaseError("The playlist could not be created", 1);
+        std::error_code error;
+        fs::create_directories(fs::path(mPlaylistsFolder) / name, error);
+        if (error)
+            NLOG("internal", kLogError, "The folder of playlist ", name, " could not be made: ", error.message());
     }
 
     if (inReloadAndSave)
@@ -477,6 +516,44 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
     return position - inPosition;
 }
 
+void PlaylistController::WriteAddedSongsIntoSlots(int32_t inOrdinal)
+{
+    Transaction transaction(mDatabase);
+    if (!transaction.IsOpen())
+        throw DatabaseError("The songs could not be added", transaction.GetBeginCode());
+    // Reread inside the write transaction: songs another instance added to this playlist since this
+    // list was read are kept, each after the song it follows in the database.
+    const int32_t header = GetHeaderEntryIndex(inOrdinal);
+    if (header >= 0)
+    {
+        int32_t place = header + 1;
+        for (const SPresetInfo& stored : QuerySongs(inOrdinal))
+        {
+            if (stored.mPath.empty())
+                continue;
+            int32_t listed = header + 1;
+            while (listed < static_cast<int32_t>(mEntries.size()) && !mEntries[listed].mIsHeader &&
+                   mEntries[listed].mSong.mPath != stored.mPath)
+                ++listed;
+            if (listed < static_cast<int32_t>(mEntries.size()) && !mEntries[listed].mIsHeader)
+            {
+                place = listed + 1;
+                continue;
+            }
+            PlaylistEntry entry;
+            entry.mSong = stored;
+            mEntries.insert(mEntries.begin() + place, entry);
+            ShiftHeaderIndexes(place, 1);
+            if (mCurrentIndex >= place)
+                ++mCurrentIndex;
+            ++place;
+        }
+    }
+    WritePlaylistSlots(inOrdinal);
+    if (!transaction.Commit())
+        throw DatabaseError("The songs could not be added", 1);
+}
+
 void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, int32_t inEntryIndex, bool inReload)
 {
     const int32_t playlist = GetPlaylistIndexOfEntry(inEntryIndex);
@@ -485,7 +562,7 @@ void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, 
     // Songs inserted at a header's place go first in its playlist, not at the end of the one before.
     const int32_t position = GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex;
     const int32_t inserted = InsertSongCopies(inPaths, playlist, position);
-    WritePlaylistSlots(playlist);
+    WriteAddedSongsIntoSlots(playlist);
     if (mCurrentIndex >= position)
         mCurrentIndex += inserted;
     if (inReload)
@@ -505,7 +582,7 @@ void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, 
     const int32_t position = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
     const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
     const int32_t inserted = InsertSongCopies(inPaths, inOrdinal, position);
-    WritePlaylistSlots(inOrdinal);
+    WriteAddedSongsIntoSlots(inOrdinal);
     if (inOrdinal < currentPlaylist)
         mCurrentIndex += inserted;
     if (inReload)
@@ -547,7 +624,7 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inOrd
     entry.mSong.mPath = path;
     mEntries.insert(mEntries.begin() + position, entry);
     ShiftHeaderIndexes(position, 1);
-    WritePlaylistSlots(inOrdinal);
+    WriteAddedSongsIntoSlots(inOrdinal);
     if (inOrdinal < currentPlaylist)
         ++mCurrentIndex;
     Reload();
@@ -698,9 +775,13 @@ bool PlaylistController::RenameSong(int32_t inOrdinal, int32_t inPosition, const
     xml_tools::AppendAttribute(element, "name", inNewName);
     xml_tools::AppendAttribute(element, "path", newRelative);
     xml_tools::AppendAttribute(element, "index", indexText);
-    if (!xml_tools::SaveFile(playlistFile, &document))
-        return false;
+    // The file keeps its declaration, which reading it left out.
+    xml_tools::Node* declaration = document.allocate_node(rapidxml::node_declaration);
+    document.prepend_node(declaration);
+    xml_tools::AppendAttributes(declaration, "version", "1.0", "encoding", "utf-8");
 
+    // The new file first, then its row, then the playlist file: until all three are written the old
+    // file and the old references stay, and a failure takes back what was done.
     PresetData preset;
     if (!PresetData::ReadPresetFile(song.mPath, preset, false, false))
         NTHROW("The song file " + song.mPath + " could not be read");
@@ -708,17 +789,46 @@ bool PlaylistController::RenameSong(int32_t inOrdinal, int32_t inPosition, const
     preset.mId.mIsFactory = false;
     preset.mId.mPlaylistPreset = 1;
     preset.mId.mName = inNewName;
+    const bool samePath = fs::path(newPath).lexically_normal() == fs::path(song.mPath).lexically_normal();
+    // A removal still running may be of the file this name leads to.
+    if (mPendingTask.valid())
+        mPendingTask.wait();
+    if (!samePath && fs::exists(fs::symlink_status(fs::u8path(newPath))))
+    {
+        NLOG("internal", kLogError, "The song cannot be renamed: ", newPath, " exists");
+        return false;
+    }
     if (!PresetData::WritePresetFile(newPath, preset))
         NTHROW("The song file " + newPath + " could not be written");
-    const PlaylistStatement renameRow = MakeRenamePresetQuery(song.mName, inNewName, song.mPath, newPath);
-    Execute(renameRow.mSql, renameRow.mValues);
+    auto removeNewFile = [&] {
+        std::error_code error;
+        if (!samePath)
+            fs::remove(fs::u8path(newPath), error);
+    };
+    try
+    {
+        const PlaylistStatement renameRow = MakeRenamePresetQuery(song.mName, inNewName, song.mPath, newPath);
+        Execute(renameRow.mSql, renameRow.mValues);
+    }
+    catch (...)
+    {
+        removeNewFile();
+        throw;
+    }
+    if (!xml_tools::SaveFile(playlistFile, &document))
+    {
+        const PlaylistStatement back = MakeRenamePresetQuery(inNewName, song.mName, newPath, song.mPath);
+        Execute(back.mSql, back.mValues);
+        removeNewFile();
+        return false;
+    }
 
     const int32_t current = mCurrentIndex;
     Reload();
     SetCurrentIndex(current, false, false);
 
     // A name the file already had leaves one file, which must stay.
-    if (fs::path(newPath).lexically_normal() == fs::path(song.mPath).lexically_normal())
+    if (samePath)
         return true;
     if (mPendingTask.valid())
         mPendingTask.wait();

@@ -7,6 +7,7 @@
 #include "Preset/PresetData.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -37,19 +38,35 @@ std::string PlaylistController::InsertPlaylistRows(const std::string& inName, in
     }
     std::string key;
     {
-        Transaction transaction(mDatabase);
-        Execute("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, ?)", {inName, inIndex, InstrumentId()});
-        key = QueryPlaylistKey(inIndex);
-        std::string values;
-        for (int32_t slot = 0; slot < kSlotsPerPlaylist; ++slot)
-            values += (slot ? ",(-1, " : "(-1, ") + std::to_string(KeyNumber(key)) + ", " + std::to_string(slot) + ")";
-        Execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES " + values);
-        if (!transaction.Commit())
+        // Inside a caller's transaction the rows are part of it.
+        std::optional<Transaction> transaction;
+        if (!mDatabase.IsInTransaction())
+            transaction.emplace(mDatabase);
+        key = AddPlaylistRows(inName, inIndex);
+        if (transaction && !transaction->Commit())
             throw DatabaseError("[Playlist] playlist \"" + inName + "\" could not be created", 1);
     }
     std::error_code error;
     fs::create_directories(fs::u8path(mPlaylistsFolder + "/" + inName), error);
     return key;
+}
+
+std::string PlaylistController::AddPlaylistRows(const std::string& inName, int32_t inIndex)
+{
+    Execute("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, ?)", {inName, inIndex, InstrumentId()});
+    const std::string key = QueryPlaylistKey(inIndex);
+    std::string values;
+    for (int32_t slot = 0; slot < kSlotsPerPlaylist; ++slot)
+        values += (slot ? ",(-1, " : "(-1, ") + std::to_string(KeyNumber(key)) + ", " + std::to_string(slot) + ")";
+    Execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES " + values);
+    return key;
+}
+
+int32_t PlaylistController::NextFreePlaylistIndex()
+{
+    const std::string next =
+        QueryKey("SELECT COALESCE(MAX(idx) + 1, 0) FROM Playlists WHERE instrument_id = ?", {InstrumentId()});
+    return next.empty() ? 0 : static_cast<int32_t>(KeyNumber(next));
 }
 
 std::string PlaylistController::SongPresetKey(const std::string& inPath)
@@ -148,7 +165,12 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
 {
     const std::string playlistKey = QueryPlaylistKey(inPlaylistIndex);
     const std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {inPresetPath});
-    if (!playlistKey.empty() && !presetKey.empty())
+    // The song belongs to that playlist only when one of the playlist's slots names its row.
+    const bool inPlaylist = !playlistKey.empty() && !presetKey.empty() &&
+                            !QueryKey("SELECT key_id FROM Preset_Playlists WHERE preset_key = ? AND playlist_key = ?",
+                                      {KeyNumber(presetKey), KeyNumber(playlistKey)})
+                                 .empty();
+    if (inPlaylist)
     {
         Execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
                 {KeyNumber(presetKey), KeyNumber(playlistKey)});
@@ -162,9 +184,10 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
                                 std::distance(relative.begin(), relative.end()) == 2 && *relative.begin() != ".." &&
                                 *relative.begin() != "." && *std::next(relative.begin()) != "..";
     std::error_code error;
-    // A song no row names is not this playlist's: its folder stays.
-    if (presetKey.empty())
-        NLOG("internal", kLogWarning, "[Playlist] no song row for ", inPresetPath, ": no file removed");
+    // A song no slot of this playlist names is not this playlist's: its folder stays.
+    if (!inPlaylist)
+        NLOG("internal", kLogWarning, "[Playlist] no song row for ", inPresetPath, " in playlist ", inPlaylistIndex,
+             ": no file removed");
     else if (insidePlaylist && fs::is_directory(copyFolder, error))
         fs::remove_all(copyFolder, error);
     else if (!insidePlaylist)

@@ -12,10 +12,13 @@
 #include "Resources.h"
 #include "xml_tools.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -34,6 +37,9 @@ const char* const kLegacyFileName = "plugin.playlist.xml";
 const char* const kLegacyConcertName = "Tonebay 3 Playlists";
 
 std::mutex sConfFileMutex;
+
+// The slots of a playlist: the most songs it holds.
+constexpr size_t kSongsPerPlaylist = 128;
 
 bool Exists(const std::string& inPath)
 {
@@ -92,6 +98,23 @@ bool IsConfinedSongPath(const std::string& inPath)
     return true;
 }
 
+// Where a song of the playlist file lies: its path is relative to its playlist's folder.
+std::string SongFilePath(const std::string& inPlaylistsFolder, const std::string& inPlaylist,
+                         const std::string& inSongPath)
+{
+    std::string path = inPlaylistsFolder + "/" + inPlaylist + "/" + inSongPath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool IsReadableSongFile(const std::string& inPath, const std::string& inSongPath)
+{
+    if (!IsConfinedSongPath(inSongPath))
+        return false;
+    std::ifstream file(fs::u8path(inPath));
+    return file.is_open();
+}
+
 // The file's "rootnode"; null, logged, for a missing file or one without it. A parse error throws.
 const xml_tools::Node* OpenPlaylistDocument(const std::string& inPath, xml_tools::Document& ioDocument,
                                             std::string& ioBuffer)
@@ -128,6 +151,13 @@ void ReadPlaylists(const xml_tools::Node* inRoot, const PlaylistFormat& inFormat
         for (const xml_tools::Node* item = node->first_node(inFormat.mSong); item;
              item = item->next_sibling(inFormat.mSong))
         {
+            // A playlist has 128 slots: what follows could never be placed, and is not read.
+            if (playlist.mPresets.size() == kSongsPerPlaylist)
+            {
+                NLOG("gui", kLogWarning, "[XML] playlist \"", playlist.mName, "\" lists more than ",
+                     kSongsPerPlaylist, " songs: the others are left out");
+                break;
+            }
             SPresetInfo song;
             song.mIndex = LeadingInteger(Required(item, inFormat.mIndex)->value());
             const std::string songPath = Required(item, "path")->value();
@@ -201,13 +231,13 @@ void PlaylistController::Init()
         return;
     }
     // Should anything below fail, the file is not marked read: it is never rewritten from a half load.
-    ClearPlaylistsInDB();
-    if (!LoadFromFileIntoDB(playlists))
+    if (!ReplacePlaylistsInDB(playlists))
     {
         NLOG("init", kLogError, "Failed to insert playlist file into DB.");
         return;
     }
     mFileRead = true;
+    RemoveOrphanSongCopies();
     RefreshViews();
     if (!mStartupDone && concerts)
         concerts->SetModified(concerts->CheckModified());
@@ -226,8 +256,7 @@ bool PlaylistController::ReloadFromFile()
         NLOG("init", kLogError, "Failed to parse playlist file.");
         return false;
     }
-    ClearPlaylistsInDB();
-    if (!LoadFromFileIntoDB(playlists))
+    if (!ReplacePlaylistsInDB(playlists))
     {
         NLOG("init", kLogError, "Failed to insert playlist file into DB.");
         return false;
@@ -347,10 +376,8 @@ bool PlaylistController::LoadFromFileIntoDB(const std::vector<SPlaylistInfo>& in
         std::vector<std::string> paths;
         for (const SPresetInfo& song : playlist.mPresets)
         {
-            std::string path = mPlaylistsFolder + "/" + playlist.mName + "/" + song.mPath;
-            std::replace(path.begin(), path.end(), '\\', '/');
-            std::ifstream file(fs::u8path(path));
-            if (!IsConfinedSongPath(song.mPath) || !file.is_open())
+            const std::string path = SongFilePath(mPlaylistsFolder, playlist.mName, song.mPath);
+            if (!IsReadableSongFile(path, song.mPath))
             {
                 NLOG("preset", kLogError, "[Playlist] Preset ", path, " not found on filesystem for playlist ",
                      playlist.mName);
@@ -366,14 +393,110 @@ bool PlaylistController::LoadFromFileIntoDB(const std::vector<SPlaylistInfo>& in
     return true;
 }
 
+void PlaylistController::RemoveOrphanSongCopies()
+{
+    // A folder this recent may be one that another instance is adding right now.
+    constexpr auto kMinimumAge = std::chrono::hours(1);
+    const fs::path playlists = fs::u8path(mPlaylistsFolder).lexically_normal();
+    // The song folders (playlist folder, copy folder) that slots name. A song path outside the
+    // playlists folder (spelled otherwise) could not be told from an orphan: then nothing is removed.
+    std::vector<std::string> named;
+    Execute("SELECT pi.file_path FROM Preset_Playlists pp INNER JOIN Preset_Id pi ON pi.key_id = pp.preset_key",
+            {}, &AppendRowTexts, &named);
+    std::set<std::pair<fs::path, fs::path>> used;
+    for (const std::string& path : named)
+    {
+        const fs::path relative = fs::u8path(path).lexically_normal().lexically_relative(playlists);
+        auto part = relative.begin();
+        const auto depth = std::distance(relative.begin(), relative.end());
+        if (relative.empty() || *part == ".." || depth < 2)
+        {
+            NLOG("playlist", kLogWarning, "[Playlist] song ", path, " is outside the playlists folder: no copy removed");
+            return;
+        }
+        // A song right inside its playlist's folder has no copy folder.
+        if (depth == 2)
+            continue;
+        const fs::path playlist = *part++;
+        used.emplace(playlist, *part);
+    }
+
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code error;
+    std::vector<fs::path> playlistFolders;
+    for (fs::directory_iterator it(playlists, error), end; !error && it != end; it.increment(error))
+        if (it->is_directory() && !it->is_symlink())
+            playlistFolders.push_back(it->path());
+    for (const fs::path& playlistFolder : playlistFolders)
+    {
+        std::vector<fs::path> copies;
+        std::error_code listError;
+        for (fs::directory_iterator it(playlistFolder, listError), end; !listError && it != end;
+             it.increment(listError))
+            if (it->is_directory() && !it->is_symlink())
+                copies.push_back(it->path());
+        for (const fs::path& copy : copies)
+        {
+            std::error_code timeError;
+            const auto written = fs::last_write_time(copy, timeError);
+            if (timeError || now - written < kMinimumAge || used.count({playlistFolder.filename(), copy.filename()}))
+                continue;
+            std::error_code removeError;
+            fs::remove_all(copy, removeError);
+            if (removeError)
+            {
+                NLOG("playlist", kLogWarning, "[Playlist] the song copy ", copy.u8string(), " could not be removed: ",
+                     removeError.message());
+                continue;
+            }
+            NLOG("playlist", kLogNotice, "[Playlist] removed the song copy no playlist names: ", copy.u8string());
+            const std::string prefix = PlaylistFolderText(playlistFolder.filename().u8string()) +
+                                       copy.filename().u8string() + "/";
+            // Rows of files inside the playlists' folders are song copies: they go with their files.
+            const std::string below = "SELECT key_id FROM Preset_Id WHERE substr(file_path, 1, length(?)) = ?";
+            Execute("DELETE FROM Preset_Characteristics WHERE preset_key IN (" + below + ")", {prefix, prefix});
+            Execute("DELETE FROM Preset_Id WHERE key_id IN (" + below + ")", {prefix, prefix});
+        }
+        // A folder left empty that no playlist is named after goes too.
+        std::error_code emptyError;
+        if (QueryKey("SELECT key_id FROM Playlists WHERE name = ?", {playlistFolder.filename().u8string()}).empty() &&
+            fs::is_empty(playlistFolder, emptyError) && !emptyError)
+            fs::remove(playlistFolder, emptyError);
+    }
+}
+
+bool PlaylistController::ReplacePlaylistsInDB(const std::vector<SPlaylistInfo>& inPlaylists)
+{
+    // Song files without a row get theirs first (through the browser's own connection, which must
+    // not wait for the transaction below).
+    for (const SPlaylistInfo& playlist : inPlaylists)
+        if (IsPlaylistFolderName(playlist.mName))
+            for (const SPresetInfo& song : playlist.mPresets)
+            {
+                const std::string path = SongFilePath(mPlaylistsFolder, playlist.mName, song.mPath);
+                if (IsReadableSongFile(path, song.mPath))
+                    SongPresetKey(path);
+            }
+    // One write transaction: another instance on the same database sees the playlists as they were
+    // or as they are now, never none in between.
+    Transaction transaction(mDatabase);
+    if (!transaction.IsOpen())
+        return false;
+    ClearPlaylistsInDB();
+    return LoadFromFileIntoDB(inPlaylists) && transaction.Commit();
+}
+
 void PlaylistController::ClearPlaylistsInDB()
 {
     const int32_t instrument = static_cast<int32_t>(InstrumentIds::GetInstrumentIndexFromName(InstrumentIds::kProductFullName));
-    Transaction transaction(mDatabase);
+    // Inside a caller's transaction the removal is part of it.
+    std::optional<Transaction> transaction;
+    if (!mDatabase.IsInTransaction())
+        transaction.emplace(mDatabase);
     Execute("DELETE FROM Preset_Playlists WHERE playlist_key IN (SELECT key_id FROM Playlists WHERE instrument_id = ?);"
             " DELETE FROM Playlists WHERE instrument_id = ?",
             {instrument, instrument});
-    if (!transaction.Commit())
+    if (transaction && !transaction->Commit())
         throw DatabaseError("[Playlist] the playlists could not be removed from the database", 1);
 }
 

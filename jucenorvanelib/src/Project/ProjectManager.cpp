@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +93,60 @@ std::map<std::string, std::string> ArchiveContent(const std::string& inPath)
 }
 
 } // namespace
+
+bool ProjectManager::IsLoadableConcertArchive(const std::string& inBytes, std::string& outReason) const
+{
+    std::map<std::string, std::string> entries;
+    try
+    {
+        std::istringstream stream(inBytes);
+        zip::ZipFile zip;
+        zip.Read(stream);
+        for (const zip::ZipDirectoryEntry& entry : zip.GetEntries())
+        {
+            const auto data = zip.GetData().find(entry.mFileName);
+            const bool folder = !entry.mFileName.empty() && entry.mFileName.back() == '/';
+            if (data == zip.GetData().end() && !folder)
+                throw std::runtime_error("entry " + entry.mFileName + " has no data");
+            // Stored entries are checked here; deflated ones when they are unpacked.
+            if (data != zip.GetData().end() && entry.mCompressionMethod == 0 &&
+                (data->second.size() != entry.mUncompressedSize ||
+                 zip::ZipFile::ComputeCrc32(data->second.data(), data->second.size()) != entry.mCrc32))
+                throw std::runtime_error("damaged entry " + entry.mFileName);
+            entries.emplace(entry.mFileName, std::string());
+        }
+    }
+    catch (const std::exception& e)
+    {
+        outReason = std::string("not a concert archive (") + e.what() + ")";
+        return false;
+    }
+    // The concert folder: the top folder named with the extension.
+    std::set<std::string> tops;
+    for (const auto& [name, unused] : entries)
+    {
+        const std::string top = name.substr(0, name.find('/'));
+        if (top.size() > std::string(kExtension).size() &&
+            top.compare(top.size() - std::string(kExtension).size(), std::string::npos, kExtension) == 0)
+            tops.insert(top);
+    }
+    if (tops.size() != 1)
+    {
+        outReason = "the archive holds no concert";
+        return false;
+    }
+    for (IProjectResource* resource : mResources)
+    {
+        const std::string prefix = *tops.begin() + "/" + U8(resource->GetPath()).filename().u8string() + "/";
+        const auto below = entries.lower_bound(prefix);
+        if (below == entries.end() || below->first.compare(0, prefix.size(), prefix) != 0)
+        {
+            outReason = "the archive holds no " + resource->GetFileName();
+            return false;
+        }
+    }
+    return true;
+}
 
 // ---- Resources ----
 
@@ -666,15 +722,30 @@ bool ProjectManager::ImportProject(const std::string& inPath)
     std::string base;
     if (!ProjectNameOf(source, base) || !IsSafeProjectName(base))
         return false;
+    std::ifstream stream(source, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (!stream)
+    {
+        NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ": not readable");
+        return false;
+    }
+    // Only a concert that could load is listed: a zip whose entries are whole, with one concert
+    // folder holding every resource's folder.
+    std::string reason;
+    if (!IsLoadableConcertArchive(bytes.str(), reason))
+    {
+        NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ": ", reason);
+        return false;
+    }
     std::string candidate = base;
     for (int n = 1; !IsProjectNameFree(candidate); ++n)
         candidate = base + " (" + std::to_string(n) + ")";
-    std::error_code error;
-    fs::copy_file(source, U8(GetProjectFilePath(candidate)), fs::copy_options::overwrite_existing, error);
-    if (error)
+    // Written to a temporary file and renamed: the archive is there whole or not at all.
+    std::string error;
+    if (!ReplaceFileContent(GetProjectFilePath(candidate), bytes.str(), error))
     {
-        NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ":",
-             error.message());
+        NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ":", error);
         return false;
     }
     AddProjectInfoEntry(candidate);

@@ -128,6 +128,9 @@ public:
     // False for an empty name, for the current one without inForceReload, and when the load ran and
     // failed; true once loaded or while the save question is pending.
     bool LoadProject(const std::string& inName, bool inForceReload, bool inSkipSavePrompt);
+    // Lists a copy of a concert archive under a free name; false (nothing listed, nothing written)
+    // when the file is no archive that could load: not a zip, a damaged entry, no concert folder or
+    // a resource's folder missing.
     bool ImportProject(const std::string& inPath);
     bool ExportProject(const std::string& inName, const std::string& inDestination);
     bool DeleteProject(const std::string& inName);
@@ -147,6 +150,8 @@ private:
     bool ExportStep(const std::string& inName, const std::string& inDestination);
     void TellViews(const std::string& inName);
     bool IsSaveQuestionDue();
+    // Whether the bytes are a concert archive that LoadProject could load; outReason says why not.
+    bool IsLoadableConcertArchive(const std::string& inBytes, std::string& outReason) const;
 
     IProjectPanelView* mProjectComponent = nullptr;
     IProjectListView* mProjectList = nullptr;

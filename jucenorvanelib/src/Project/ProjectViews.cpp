@@ -694,7 +694,11 @@ void ProjectComponent::ImportChosenFile(const std::string& inPath)
     if (inPath.size() <= extension.size() || inPath.compare(inPath.size() - extension.size(), extension.size(), extension) != 0)
         return;
     const std::vector<std::string> before = mManager->GetProjectNames();
-    mManager->ImportProject(inPath);
+    if (!mManager->ImportProject(inPath))
+    {
+        Refuse("An error occured while importing " + inPath);
+        return;
+    }
     SelectNewName(before);
 }
 

@@ -352,7 +352,18 @@ xml_tools::Node* OpenPreset(const std::string& inPath, xml_tools::Document& ioDo
         NLOG(kCategory, kLogError, " OpenPreset : specified path is empty.");
         return nullptr;
     }
-    xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(inPath, &ioDocument, ioBuffer);
+    xml_tools::Node* root = nullptr;
+    try
+    {
+        root = xml_tools::LoadFileAndGetRootNode(inPath, &ioDocument, ioBuffer);
+    }
+    catch (const std::exception& e)
+    {
+        // A truncated, too deeply nested or non-XML file: reported, never thrown at the caller.
+        NLOG(kCategory, kLogError, " Corrupted preset file (", inPath, "): ", e.what());
+        ioError = LocalPresetManager::kCorrupted;
+        return nullptr;
+    }
     if (root == nullptr)
     {
         NLOG(kCategory, kLogError, " Error on opening XML file (", inPath, ")");
@@ -493,7 +504,10 @@ bool LocalPresetManager::LoadPreset(uint64_t inIndex, uint64_t inTarget)
         const std::string id = AttributeOf(param, "id", hasId);
         std::string text = AttributeOf(param, "value", hasValue);
         if (!hasValue)
+        {
+            mLastError = kCorrupted;
             return false;
+        }
         entries.push_back({hasId ? static_cast<int64_t>(std::atoi(id.c_str())) : static_cast<int64_t>(entries.size()),
                            std::move(text)});
     }
