@@ -398,17 +398,21 @@ def scenario_favourites(editor):
 
 
 def scenario_playlist_drop(editor):
-    """A result row dragged into a playlist adds that preset, not the loaded one."""
+    """The "Tine Stage" row dragged onto the concert's playlist adds that preset, not the loaded one."""
+
+    def mentions():
+        files = glob.glob(os.path.join(editor.user_folder, "User", "Playlist", "plugin.concert.xml"))
+        return open(files[0], encoding="utf-8", errors="replace").read().count("Tine Stage") if files else 0
+
     editor.click(1118, 84)
-    editor.settled("playlist-before")
-    row = editor.at(368 + 200, 128 + 232 + 60)
-    target = editor.at(24 + 150, 128 + 80 + 700)
-    editor.desk.drag(*row, *target, settle=1.5)
+    editor.settled("playlist-before", 1.5)
+    before = mentions()
+    # The tenth row of the results, dragged onto the concert's line of the concerts panel.
+    row = editor.at(368 + 80, 128 + 250 + 9 * 40)
+    target = editor.at(150, 846)
+    editor.desk.drag(*row, *target, settle=2.0)
     editor.shot("playlist-dropped")
-    concerts = glob.glob(os.path.join(editor.user_folder, "**", "plugin.concert.xml"), recursive=True)
-    check(concerts, "no playlist file was written")
-    text = open(concerts[0], encoding="utf-8", errors="replace").read()
-    check("Concert Grand" not in text or text.count(".") > 1, "the playlist holds the loaded preset")
+    check(mentions() > before, "the playlist file names \"Tine Stage\" no more often after the drop")
 
 
 def scenario_tooltip(editor):
