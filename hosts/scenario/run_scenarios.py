@@ -123,10 +123,22 @@ class Editor:
             probe = Rect(area.x, area.y, area.w, area.h)
             first = picture.pixel(area.x + area.w // 2, area.y + area.h // 2)
             if picture.share_near(probe, first, tolerance=4, step=8) < 0.95:
-                time.sleep(0.5)
+                # The editor's first frames and its timers' first ticks.
+                time.sleep(1.0)
                 return
             time.sleep(0.25)
         raise Failure("the editor drew nothing within %d s" % timeout)
+
+    def reopen(self):
+        """Closes the editor and opens it again in the same host (the instance stays); answers the
+        host's line about the new editor."""
+        self.host.command("close")
+        self.host.expect("closed")
+        self.host.command("open")
+        line = self.host.expect("open")
+        self.window = self.host.window()
+        self.wait_drawn()
+        return line
 
     def settled(self, label, pause=0.8):
         time.sleep(pause)
@@ -214,34 +226,40 @@ def expect_host_size(editor, size, what, timeout=5):
         time.sleep(0.2)
 
 
-def expect_dialog(editor, picture, rect, what):
-    """A dialog's panel is drawn: most of its inside has the dialogs' colour."""
-    share = picture.share_near(editor.layout_rect(*rect), DIALOG_COLOUR, tolerance=10)
-    check(share > 0.4, "%s is not drawn (%.0f%% of its area has the dialog's colour)" % (what, share * 100))
+def expect_dialog(editor, picture, base, rect, what):
+    """A dialog's panel is drawn: most of its inside has the dialogs' colour and differs from the
+    editor without it (base)."""
+    area = editor.layout_rect(*rect)
+    share = picture.share_near(area, DIALOG_COLOUR, tolerance=10)
+    changed = picture.difference(base, area)
+    check(share > 0.4 and changed > 0.1, "%s is not drawn (%.0f%% of its area has the dialog's colour, %.0f%% "
+          "changed)" % (what, share * 100, changed * 100))
 
 
-def expect_no_dialog(editor, picture, rect, what):
-    share = picture.share_near(editor.layout_rect(*rect), DIALOG_COLOUR, tolerance=10)
-    check(share < 0.4, "%s is still drawn (%.0f%% of its area has the dialog's colour)" % (what, share * 100))
+def expect_no_dialog(editor, picture, base, rect, what):
+    """The editor under a dialog's place looks as it did without it (base)."""
+    changed = picture.difference(base, editor.layout_rect(*rect))
+    check(changed < 0.1, "%s is still drawn (%.0f%% of its area differs from the editor without it)"
+          % (what, changed * 100))
 
 
 # ---- Scenarios ----
 
-def scenario_pages(editor):
-    """Each page of the header opens and shows something else."""
-    base = editor.settled("start")
-    body = Rect(0, 0, 0, 0)
-    pages = [("sample", 532, 84), ("adsr", 532, 34), ("sequencer", 1118, 34), ("browser", 1118, 84)]
-    for name, x, y in pages:
+def page_scenario(name, x, y):
+    def scenario(editor):
+        base = editor.settled("start")
         editor.click(x, y)
         picture = editor.settled("page-" + name)
-        body = editor.layout_rect(0, 140, 1600, 640)
-        changed = picture.difference(base, body)
+        changed = picture.difference(base, editor.layout_rect(0, 140, 1600, 640))
         check(changed > 0.05, "the %s page did not open (%.1f%% of the editor changed)" % (name, changed * 100))
-        editor.desk.press("Escape")
-        editor.click(532 if name != "browser" else 1118, 84 if name in ("sample", "browser") else 34)
-        time.sleep(0.5)
-    # The tabs of the play page: noise and MSEG change the body, play brings the controls back.
+    scenario.__doc__ = "The header's %s button opens its page." % name
+    return scenario
+
+
+def scenario_play_tabs(editor):
+    """The play page's tabs: noise and MSEG change the body, play brings the controls back."""
+    base = editor.settled("start")
+    body = editor.layout_rect(0, 140, 1600, 640)
     editor.click(1166 + 70, 34)
     noise = editor.settled("page-noise")
     check(noise.difference(base, body) > 0.05, "the noise page did not open")
@@ -256,26 +274,29 @@ def scenario_pages(editor):
 def scenario_about(editor):
     """A click on the instrument's name shows the about panel; Escape closes it; so does a click."""
     panel = (520 + 40, 320 + 40, 560 - 80, 400 - 80)
+    base = editor.settled("before-about")
     editor.click(200, 60)
     picture = editor.settled("about")
-    expect_dialog(editor, picture, panel, "the about panel")
+    expect_dialog(editor, picture, base, panel, "the about panel")
     editor.desk.press("Escape")
     picture = editor.settled("about-escape")
-    expect_no_dialog(editor, picture, panel, "after Escape, the about panel")
+    expect_no_dialog(editor, picture, base, panel, "after Escape, the about panel")
     editor.click(200, 60)
     picture = editor.settled("about-again")
-    expect_dialog(editor, picture, panel, "the about panel (second time)")
+    expect_dialog(editor, picture, base, panel, "the about panel (second time)")
     editor.click(800, 520)
     picture = editor.settled("about-clicked")
-    expect_no_dialog(editor, picture, panel, "after a click, the about panel")
+    expect_no_dialog(editor, picture, base, panel, "after a click, the about panel")
 
 
 def scenario_save_as(editor):
     """Save Preset As: the dialog shows, its name field takes the typed name, Return saves."""
     name = "Scenario Keys"
+    panel = (390 + 40, 220 + 80, 820 - 80, 600 - 120)
+    base = editor.settled("before-save-as")
     editor.gear([MENU_SAVE_AS])
     picture = editor.settled("save-as")
-    expect_dialog(editor, picture, (390 + 40, 220 + 80, 820 - 80, 600 - 120), "the Save As dialog")
+    expect_dialog(editor, picture, base, panel, "the Save As dialog")
     # The name field: everything in it selected, replaced by the typed name.
     editor.click(32 + 390 + 183, 88 + 220 + 24)
     editor.desk.press("Control_L", "a")
@@ -288,15 +309,16 @@ def scenario_save_as(editor):
     picture = editor.settled("save-as-done")
     found = editor.files_named(name)
     check(found, "no preset file named \"%s\" in the user folder after Save As" % name)
-    expect_no_dialog(editor, picture, (390 + 40, 220 + 80, 820 - 80, 600 - 120), "after saving, the dialog")
+    expect_no_dialog(editor, picture, base, panel, "after saving, the dialog")
 
 
 def scenario_search(editor):
     """Typing into the browser's search field narrows the result list."""
+    base = editor.settled("before-browser")
     editor.click(1118, 84)
-    editor.settled("browser")
+    before = editor.settled("browser", 1.5)
     results = editor.layout_rect(368, 128 + 232, 664, 400)
-    before = editor.shot("browser-before-search")
+    check(before.difference(base, results) > 0.1, "the browser did not open")
     editor.click(368 + 300, 128 + 80 + 24)
     editor.desk.type("Tine")
     time.sleep(1.5)
@@ -339,12 +361,7 @@ def scenario_resize_corner(editor):
                  Rect(area.x + area.w // 4, area.y + area.h - 6, area.w // 2, 4)):
         check(picture.share_near(edge, (0, 0, 0), tolerance=3) < 0.9, "a black margin along the host window's edge")
     size = area.size()
-    editor.host.command("close")
-    editor.host.expect("closed")
-    editor.host.command("open")
-    line = editor.host.expect("open")
-    editor.window = editor.host.window()
-    editor.wait_drawn()
+    line = editor.reopen()
     editor.shot("corner-reopened")
     expect_host_size(editor, size, "reopened after the corner (%s)" % line)
 
@@ -381,17 +398,21 @@ def scenario_favourites(editor):
 
 
 def scenario_playlist_drop(editor):
-    """A result row dragged into a playlist adds that preset, not the loaded one."""
+    """The "Tine Stage" row dragged onto the concert's playlist adds that preset, not the loaded one."""
+
+    def mentions():
+        files = glob.glob(os.path.join(editor.user_folder, "User", "Playlist", "plugin.concert.xml"))
+        return open(files[0], encoding="utf-8", errors="replace").read().count("Tine Stage") if files else 0
+
     editor.click(1118, 84)
-    editor.settled("playlist-before")
-    row = editor.at(368 + 200, 128 + 232 + 60)
-    target = editor.at(24 + 150, 128 + 80 + 700)
-    editor.desk.drag(*row, *target, settle=1.5)
+    editor.settled("playlist-before", 1.5)
+    before = mentions()
+    # The tenth row of the results, dragged onto the concert's line of the concerts panel.
+    row = editor.at(368 + 80, 128 + 250 + 9 * 40)
+    target = editor.at(150, 846)
+    editor.desk.drag(*row, *target, settle=2.0)
     editor.shot("playlist-dropped")
-    concerts = glob.glob(os.path.join(editor.user_folder, "**", "plugin.concert.xml"), recursive=True)
-    check(concerts, "no playlist file was written")
-    text = open(concerts[0], encoding="utf-8", errors="replace").read()
-    check("Concert Grand" not in text or text.count(".") > 1, "the playlist holds the loaded preset")
+    check(mentions() > before, "the playlist file names \"Tine Stage\" no more often after the drop")
 
 
 def scenario_tooltip(editor):
@@ -410,9 +431,10 @@ def scenario_tooltip(editor):
 
 def scenario_about_from_menu(editor):
     """Gear, About shows the about panel."""
+    base = editor.settled("before-about-menu")
     editor.gear([MENU_ABOUT])
     picture = editor.settled("about-menu")
-    expect_dialog(editor, picture, (520 + 40, 320 + 40, 560 - 80, 400 - 80), "the about panel from the menu")
+    expect_dialog(editor, picture, base, (520 + 40, 320 + 40, 560 - 80, 400 - 80), "the about panel from the menu")
     editor.desk.press("Escape")
 
 
@@ -427,7 +449,11 @@ def scenario_zoom_menu(editor):
 
 # name: (function, hosts it runs in, pending)
 SCENARIOS = {
-    "pages": (scenario_pages, ("brisquel-host",), False),
+    "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
+    "page-adsr": (page_scenario("adsr", 532, 34), ("brisquel-host",), False),
+    "page-sequencer": (page_scenario("sequencer", 1118, 34), ("brisquel-host",), False),
+    "page-browser": (page_scenario("browser", 1118, 84), ("brisquel-host",), False),
+    "play-tabs": (scenario_play_tabs, ("brisquel-host",), False),
     "about": (scenario_about, ("brisquel-host", "testhost"), False),
     "save-as": (scenario_save_as, ("brisquel-host", "testhost"), False),
     "search": (scenario_search, ("brisquel-host", "testhost"), False),

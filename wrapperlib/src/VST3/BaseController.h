@@ -734,6 +734,10 @@ private:
     };
     // The size stored in the preferences, else the largest resolution that fits the display.
     void ApplyEditorSize();
+    // The size and resolution of the editor the host closed last; no resolution before.
+    int mClosedEditorWidth = 0;
+    int mClosedEditorHeight = 0;
+    std::string mClosedEditorResolution;
     // What ShowSlotEditor does once the editor has shown the slot's change.
     void ContinueShowSlotEditor(uint32_t inSlotId, uint32_t inInstrumentIndex);
     int32_t GuiVariationOfSlot(const Norvane::JuceNorvaneLib::PresetData& inPreset, uint32_t inSlotId);

@@ -310,8 +310,17 @@ Steinberg::IPlugView* BaseController::CreateViewOnMessageThread()
             auto* view = new JucedBaseView(this, &rect, &GetUIBuilder(0), viewComp, loaded);
             mPlugView = view;
             viewComp->SetBaseView(view);
-            ApplyEditorSize();
+            // An editor opened again at the resolution it was closed at keeps the size it had (the
+            // resolution laid out again would lose a size the user dragged with the corner).
+            JucedUIBuilder* builder = FindUIBuilder(0);
+            const bool keepSize = builder && !mClosedEditorResolution.empty() && mClosedEditorWidth > 0 &&
+                                  mClosedEditorHeight > 0 &&
+                                  builder->GetContext().mCurrentResolution == mClosedEditorResolution;
+            if (!keepSize)
+                ApplyEditorSize();
             RefreshSlotParams(0);
+            if (keepSize)
+                viewComp->SetSize(mClosedEditorWidth, mClosedEditorHeight);
             viewComp->ResizeBaseView();
             StartNKSColorUpdater();
         }
@@ -437,7 +446,15 @@ void BaseController::editorDestroyed(Steinberg::Vst::EditorView* inView)
         NLOG("gui", kLogWarning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
     mPlugView = nullptr;
     if (JucedViewComp* viewComp = GetViewComp())
+    {
+        if (JucedUIBuilder* builder = FindUIBuilder(0))
+        {
+            mClosedEditorWidth = viewComp->getWidth();
+            mClosedEditorHeight = viewComp->getHeight();
+            mClosedEditorResolution = builder->GetContext().mCurrentResolution;
+        }
         viewComp->SetBaseView(nullptr);
+    }
     NLOG_TRACE_OUT("exit");
 }
 
