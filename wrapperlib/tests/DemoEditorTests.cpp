@@ -1207,33 +1207,88 @@ TEST_F(DemoEditor, FilterNamesLeftOutAreDimmedNotBlanked)
     }
 }
 
-// The tiles' names fit their boxes and keep clear of the buttons beside them in the tile.
-TEST_F(DemoEditor, TileNamesFitAndKeepClearOfTheTilesButtons)
+// Under a display, at every size of the editor: the tiles' names fit their boxes and keep clear of
+// the buttons beside them in the tile.
+TEST_F(DemoEditorDisplay, TileNamesFitAndKeepClearOfTheTilesButtons)
 {
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    while (builder.ZoomOut())
+        mHost.Pump();
     bool anyTile = false;
-    for (const auto& [name, component] : mController->GetUIBuilder(0).GetContext().mComponents)
+    do
     {
-        juce::Component* tile = component ? component->getParentComponent() : nullptr;
-        if (!tile || !EndsWith(name, " Name") || !EndsWith(tile->getName().toStdString(), " Tile"))
-            continue;
-        anyTile = true;
-        const juce::Font font = component->GetEffectiveFont();
-        const float width = font.getStringWidthFloat(Norvane::ToJuceString(component->GetText()));
-        const juce::Rectangle<int> box = component->GetTextBox();
-        EXPECT_LE(width, static_cast<float>(box.getWidth())) << name << " \"" << component->GetText() << "\" is cut";
-        const bool centred = juce::Justification(component->mJustification).testFlags(
-            juce::Justification::horizontallyCentred);
-        const float left = static_cast<float>(component->getX() + box.getX()) +
-                           (centred ? (static_cast<float>(box.getWidth()) - width) / 2.0f : 0.0f);
-        const juce::Rectangle<float> text(left, static_cast<float>(component->getY() + box.getY()), width,
-                                          static_cast<float>(box.getHeight()));
-        for (juce::Component* sibling : tile->getChildren())
-            if (auto* button = dynamic_cast<Button*>(sibling); button && button->isVisible())
-                EXPECT_FALSE(text.intersects(button->getBounds().toFloat()))
-                    << name << " runs into " << button->getName();
-    }
+        mHost.Pump();
+        const std::string size = builder.GetContext().mCurrentResolution;
+        for (const auto& [name, component] : builder.GetContext().mComponents)
+        {
+            juce::Component* tile = component ? component->getParentComponent() : nullptr;
+            if (!tile || !EndsWith(name, " Name") || !EndsWith(tile->getName().toStdString(), " Tile"))
+                continue;
+            anyTile = true;
+            const juce::Font font = component->GetEffectiveFont();
+            const float width = font.getStringWidthFloat(Norvane::ToJuceString(component->GetText()));
+            const juce::Rectangle<int> box = component->GetTextBox();
+            EXPECT_LE(width, static_cast<float>(box.getWidth())) << size << " " << name << " is cut";
+            const bool centred = juce::Justification(component->mJustification)
+                                     .testFlags(juce::Justification::horizontallyCentred);
+            const float left = static_cast<float>(component->getX() + box.getX()) +
+                               (centred ? (static_cast<float>(box.getWidth()) - width) / 2.0f : 0.0f);
+            // A pixel of air on each side of the text.
+            const juce::Rectangle<float> text(left - 1.0f, static_cast<float>(component->getY() + box.getY()),
+                                              width + 2.0f, static_cast<float>(box.getHeight()));
+            for (juce::Component* sibling : tile->getChildren())
+                if (auto* button = dynamic_cast<Button*>(sibling); button && button->isVisible())
+                    EXPECT_FALSE(text.intersects(button->getBounds().toFloat()))
+                        << size << " " << name << " runs into " << button->getName();
+        }
+    } while (builder.ZoomIn());
     EXPECT_TRUE(anyTile);
+}
+
+// Under a display: every button of the editor that shows takes a click at its middle, whether it
+// draws a background or not, and a click on the MIDI config box opens its menu.
+TEST_F(DemoEditorDisplay, EveryShownButtonTakesAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    // The browser page shows the concert and result-list buttons.
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    SmartComponent* browserPage = builder.FindComponent("Browser Page");
+    ASSERT_TRUE(browse && browserPage);
+    for (int page = 0; page < 2; ++page)
+    {
+        for (const auto& [name, component] : builder.GetContext().mComponents)
+        {
+            auto* button = dynamic_cast<Button*>(component);
+            bool self = false;
+            bool children = false;
+            if (!button || !button->isShowing() || button->getWidth() < 4 || button->getHeight() < 4 ||
+                browserPage->isParentOf(button) != (page == 1))
+                continue;
+            button->getInterceptsMouseClicks(self, children);
+            if (!self)
+                continue;
+            const juce::Point<int> at = mWindow->getLocalPoint(button, button->getLocalBounds().getCentre());
+            // A button scrolled out of its viewport is out of reach, not deaf.
+            bool inView = true;
+            for (juce::Component* parent = button->getParentComponent(); parent && parent != mWindow;
+                 parent = parent->getParentComponent())
+                inView = inView && mWindow->getLocalArea(parent, parent->getLocalBounds()).contains(at);
+            if (!inView)
+                continue;
+            juce::Component* hit = mWindow->getComponentAt(at);
+            const bool reached = hit == button || button->isParentOf(hit);
+            EXPECT_TRUE(reached) << name << " gives its click to " << (hit ? hit->getName() : juce::String());
+        }
+        Click(*browse);
+    }
+
+    SmartComponent* box = builder.FindComponent("MIDI Config");
+    ASSERT_NE(box, nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    Click(*box);
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
 }
 
 // Popup menus write at the size of the editor's texts, at every size of the editor.
