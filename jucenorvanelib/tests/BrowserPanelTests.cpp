@@ -407,6 +407,39 @@ TEST_F(BrowserPanel, UpdateSearchBarRunsTheQueryWithTheBarsTextAndMarksRowZero)
     EXPECT_TRUE(mBuilder->FindComponent("Playlists Filter")->isVisible());
 }
 
+// The header's star lists the favourites only, and stays lit while it does; off, every preset again.
+TEST_F(BrowserPanel, TheFavouritesStarListsTheFavouritesOnly)
+{
+    ASSERT_TRUE(Build()) << Error();
+    std::vector<std::string> keys;
+    for (const char* name : {"Preset 03", "Preset 07"})
+    {
+        ASSERT_GE(RowOf(name), 0) << name;
+        keys.push_back(std::to_string(mController->GetResultRows()[static_cast<size_t>(RowOf(name))].mKey));
+    }
+    mController->SetFavorites(keys, true);
+    mController->filterResultList(true, true);
+    ASSERT_EQ(List().GetRowCount(), 15);
+
+    PresetBrowserResultListHeader& header = *mPanel->GetResultHeader();
+    Button& star = *header.GetFavoritesButton();
+    const auto press = [&](bool inOn) {
+        star.SetToggleState(inOn); // as the button's own click does before it tells its listeners
+        header.onSmartComponentClicked(&star, uitest::EventAt(star, 2.0f, 2.0f));
+    };
+    press(true);
+    std::vector<std::string> names;
+    for (const PresetRow& row : mController->GetResultRows())
+        names.push_back(row.mId.mName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Preset 03", "Preset 07"}));
+    EXPECT_EQ(List().GetRowCount(), 2);
+    EXPECT_EQ(Counter(), "2 presets");
+    EXPECT_TRUE(star.GetToggleState());
+    press(false);
+    EXPECT_EQ(List().GetRowCount(), 15);
+    EXPECT_EQ(Counter(), "15 presets");
+}
+
 // A GUI without a mandatory part is refused with a text that names it.
 TEST_F(BrowserPanel, MissingMandatoryPartsAreNamed)
 {

@@ -729,6 +729,30 @@ TEST(BrowserToolbarExport, DefaultFileNames)
     EXPECT_EQ(BrowserToolbarPreset::DefaultBankExportName("../Up/Out", time).find('/'), std::string::npos);
 }
 
+// The file dialogs start in a folder that exists: the last folder, or the home folder when the
+// last one (the Documents folder at first) is missing.
+TEST(BrowserToolbarExport, TheDialogsStartInAnExistingFolder)
+{
+    Fixture f;
+    const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const juce::File existing(f.mFolder.Path());
+    const struct
+    {
+        juce::File mLast;
+        juce::File mStart;
+    } cases[] = {
+        {existing, existing},
+        {existing.getChildFile("gone"), home},
+        {juce::File("/nonexistent-folder/Documents"), home},
+    };
+    for (const auto& c : cases)
+    {
+        f.mToolbar->SetLastFolder(c.mLast);
+        EXPECT_EQ(f.mToolbar->GetDialogFolder(), c.mStart) << c.mLast.getFullPathName();
+        EXPECT_TRUE(f.mToolbar->GetDialogFolder().isDirectory());
+    }
+}
+
 // A bank exported to an archive comes back through the import, with its presets in a bank of
 // their own selected in the bank filter; the success message's button emits "ImportSuccessful".
 // An unreadable file and a ".SYX" file without a converter end with their error messages.

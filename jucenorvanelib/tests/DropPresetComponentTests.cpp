@@ -234,3 +234,39 @@ TEST(DropPresetComponent, DropSendsThePathAndTheSlot)
     dragOnly->itemDropped(f.Drag());
     EXPECT_EQ(receiver.mSent.size(), 1u);
 }
+
+// JUCE hands the list its own mouse-up, which ends the list's drag, before the drop reaches the
+// target: the drop still carries the dragged row, not the selected one.
+TEST(DropPresetComponent, ADropAfterTheListsMouseUpCarriesTheDraggedRow)
+{
+    DropFixture f;
+    struct Container : juce::Component, juce::DragAndDropContainer
+    {
+    };
+    Container container;
+    container.addAndMakeVisible(*f.mList);
+    struct Receiver : DUI::Slots
+    {
+        Receiver()
+        {
+            RegisterSlot<void(const std::string&, int)>(
+                "SlotToLoad", [this](const std::string& inPath, int) { mSent.push_back(inPath); });
+        }
+        std::vector<std::string> mSent;
+    };
+    Receiver receiver;
+    auto target = f.Make("<droppresetcomponent slot='0'/>");
+    ASSERT_TRUE(DUI::SignalConnector(target.get(), &receiver).Connect("SlotToLoad", "SlotToLoad"));
+    f.mList->SetSelection({0}, false); // the loaded preset's row
+    const juce::Point<float> down(30.0f, static_cast<float>(2 * f.mList->GetRowHeight() + 5));
+    const juce::Point<float> at = down + juce::Point<float>(0.0f, 8.0f);
+    f.mList->mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, f.mList.get(), f.mList.get(), juce::Time(), down, juce::Time(), 1,
+                                        true));
+    f.mList->mouseUp(uitest::EventAt(*f.mList, at.x, at.y));
+    ASSERT_FALSE(f.mList->IsDragging());
+    target->itemDropped(f.Drag());
+    ASSERT_EQ(receiver.mSent.size(), 1u);
+    EXPECT_EQ(receiver.mSent[0], f.mController->GetPresetFilePath(f.mController->GetResultRows().at(2).mId));
+    container.removeChildComponent(f.mList.get());
+}

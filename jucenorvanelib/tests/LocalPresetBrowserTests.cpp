@@ -47,7 +47,8 @@ std::ostream& operator<<(std::ostream& ioStream, const MenuEntry& inEntry)
 // with the GUI's message popup and the save panel; menus are recorded instead of shown.
 struct Rig
 {
-    explicit Rig(const std::string& inBrowserAttributes = "show-save='1' show-preset-name='1'")
+    explicit Rig(const std::string& inBrowserAttributes = "show-save='1' show-preset-name='1'",
+                 const std::string& inBlockAttributes = "preset-name-param='p3'")
     {
         uitest::EnsureJuceGui();
         mContext = wiringtest::MakeContext(mBank);
@@ -79,8 +80,8 @@ struct Rig
             ++mMenus;
         });
         mManager.reset(ui::LocalPresetManager::Create(
-            Xml("<localpresetmanager extension='eqp' path='eq' handler='browser'><controlled-block "
-                "preset-name-param='p3'><controlled param='p1'/></controlled-block></localpresetmanager>"),
+            Xml("<localpresetmanager extension='eqp' path='eq' handler='browser'><controlled-block " +
+                inBlockAttributes + "><controlled param='p1'/></controlled-block></localpresetmanager>"),
             "lpm", mContext));
         mManager->SetUserFolder(UserFolder());
         mBrowser->UpdateAfterChildrenLoading();
@@ -334,6 +335,31 @@ TEST(LocalPresetBrowser, TheShownName)
 
     layouttest::CallSlot<void()>(*rig.mBrowser, "UnselectPreset");
     EXPECT_EQ(rig.mBrowser->GetShownText(), "None");
+}
+
+// The previous and next steps of the manager show the loaded preset's name in the browser, with or
+// without a parameter that keeps the name.
+TEST(LocalPresetBrowser, TheStepsShowTheLoadedName)
+{
+    for (const std::string block : {"preset-name-param='p3'", ""})
+    {
+        Rig rig("show-preset-name='1'", block);
+        rig.AddPreset(rig.UserFolder() + "Bright.eqp", 0.2f);
+        rig.AddPreset(rig.UserFolder() + "Warm.eqp", 0.3f);
+        rig.mManager->UpdatePresetList();
+        rig.mBrowser->RefreshPresetList(false);
+        const struct
+        {
+            const char* mSlot;
+            const char* mShown;
+        } steps[] = {{"LoadNext", "Warm"}, {"LoadNext", "Bright"}, {"LoadPrevious", "Warm"}};
+        for (const auto& step : steps)
+        {
+            layouttest::CallSlot<void()>(*rig.mManager, step.mSlot);
+            EXPECT_EQ(rig.mBrowser->GetShownText(), step.mShown) << block << " " << step.mSlot;
+        }
+        EXPECT_EQ(rig.mBrowser->GetCurrentIndex(), 1) << block;
+    }
 }
 
 TEST(LocalPresetBrowser, TheControlledBrowserFollowsItsParameter)

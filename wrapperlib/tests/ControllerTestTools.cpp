@@ -56,7 +56,7 @@ void ControllerFolder::WriteProductEditorFiles()
     const fs::path resources = BRISQUEL_PRODUCT_RESOURCES_DIR;
     fs::copy_file(resources / "Brisquel 2_gui.xml", GetPath() / (ModuleBaseName() + "_gui.xml"),
                   fs::copy_options::overwrite_existing);
-    for (const char* folder : {"gui_xml", "images", "fonts", "local_presets"})
+    for (const char* folder : {"gui_xml", "images", "fonts", "local_presets", "tutorials"})
         fs::copy(resources / folder, GetPath() / folder,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }

@@ -8,11 +8,14 @@
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUIActions/LayoutActions.h"
+#include "GUIActions/TutorialAction.h"
 #include "GUIActions/WiringActions.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
+#include "PresetBrowser/BrowserCombobox.h"
+#include "widgets/TextBox.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Preset/PresetManager.h"
@@ -20,14 +23,17 @@
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"
 #include "HostStream.h"
+#include "JuceText.h"
 #include "X11HostWindow.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/DropPresetComponent.h"
+#include "PresetBrowser/EditableButton.h"
 #include "Preset/PresetLoaderComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "product/ProductIdentity.h"
 #include "widgets/AboutPanel.h"
+#include "NLookAndFeel.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CircularButton.h"
@@ -1023,6 +1029,13 @@ TEST_F(DemoEditorDisplay, TheSettingsMenuSavesInPlaceOpensAboutAndZooms)
     choose(2); // "Save Preset As..."
     ASSERT_TRUE(savePopup->isVisible());
     savePopup->GetNameEditor()->SetText("Mine");
+    // What the test folder's empty preset leaves blank.
+    const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
+                                                        {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
+                                                        {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
+    for (const auto& [box, text] : blanks)
+        if (box->GetText().empty())
+            box->SetText(text);
     savePopup->OnOk();
     mHost.Pump();
     ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Mine");
@@ -1132,6 +1145,244 @@ TEST_F(DemoEditor, TheBrowserPageIsThePresetBrowserAndItsSearchReachesTheControl
     search->SetText("grand");
     search->timerCallback(); // the typing pause
     EXPECT_EQ(mController->GetPresetManager()->GetPresetBrowserController().GetSearchText(), "grand");
+}
+
+namespace {
+
+// The spread of brightness over the middle of a component's own picture (clear of its rounded
+// corners): about 0 for a plain box, large where a text stands out of its background.
+int BrightnessSpread(juce::Component& inComponent)
+{
+    const juce::Image image = inComponent.createComponentSnapshot(inComponent.getLocalBounds(), true, 1.0f);
+    int lowest = 255;
+    int highest = 0;
+    for (int y = image.getHeight() / 4; y < image.getHeight() * 3 / 4; ++y)
+        for (int x = image.getWidth() / 4; x < image.getWidth() * 3 / 4; ++x)
+        {
+            const int level = static_cast<int>(image.getPixelAt(x, y).getPerceivedBrightness() * 255.0f);
+            lowest = std::min(lowest, level);
+            highest = std::max(highest, level);
+        }
+    return highest - lowest;
+}
+
+bool EndsWith(const std::string& inText, const std::string& inEnd)
+{
+    return inText.size() >= inEnd.size() && inText.compare(inText.size() - inEnd.size(), inEnd.size(), inEnd) == 0;
+}
+
+} // namespace
+
+// A filter name that the other choices leave out keeps its name, dimmed: its item is no empty box.
+TEST_F(DemoEditor, FilterNamesLeftOutAreDimmedNotBlanked)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    PresetBrowserController& browser = mController->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    // Two types, of which the other choices leave "Grand" out.
+    SmartFilledController& typesFilter = browser.GetTypesController();
+    typesFilter.SetItems({"Electric", "Grand"});
+    typesFilter.SetExcludedNames({"Electric"});
+    typesFilter.RefreshComponent(true);
+    SmartComponent* types = builder.FindComponent("Types Filter");
+    ASSERT_NE(types, nullptr);
+    int enabledSpread = -1;
+    std::vector<FilterItem*> leftOut;
+    for (juce::Component* child : types->getChildren())
+        if (auto* item = dynamic_cast<FilterItem*>(child); item && item->isVisible() && !item->GetText().empty())
+        {
+            if (item->isEnabled())
+                enabledSpread = std::max(enabledSpread, BrightnessSpread(*item));
+            else
+                leftOut.push_back(item);
+        }
+    ASSERT_EQ(leftOut.size(), 1u);
+    ASSERT_GT(enabledSpread, 60);
+    for (FilterItem* item : leftOut)
+    {
+        const int spread = BrightnessSpread(*item);
+        EXPECT_GT(spread, 15) << item->GetText() << ": its name shows";
+        EXPECT_LT(spread, enabledSpread) << item->GetText() << ": dimmer than the names still offered";
+    }
+}
+
+// Under a display, at every size of the editor: the tiles' names fit their boxes and keep clear of
+// the buttons beside them in the tile.
+TEST_F(DemoEditorDisplay, TileNamesFitAndKeepClearOfTheTilesButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    while (builder.ZoomOut())
+        mHost.Pump();
+    bool anyTile = false;
+    do
+    {
+        mHost.Pump();
+        const std::string size = builder.GetContext().mCurrentResolution;
+        for (const auto& [name, component] : builder.GetContext().mComponents)
+        {
+            juce::Component* tile = component ? component->getParentComponent() : nullptr;
+            if (!tile || !EndsWith(name, " Name") || !EndsWith(tile->getName().toStdString(), " Tile"))
+                continue;
+            anyTile = true;
+            const juce::Font font = component->GetEffectiveFont();
+            const float width = font.getStringWidthFloat(Norvane::ToJuceString(component->GetText()));
+            const juce::Rectangle<int> box = component->GetTextBox();
+            EXPECT_LE(width, static_cast<float>(box.getWidth())) << size << " " << name << " is cut";
+            const bool centred = juce::Justification(component->mJustification)
+                                     .testFlags(juce::Justification::horizontallyCentred);
+            const float left = static_cast<float>(component->getX() + box.getX()) +
+                               (centred ? (static_cast<float>(box.getWidth()) - width) / 2.0f : 0.0f);
+            // A pixel of air on each side of the text.
+            const juce::Rectangle<float> text(left - 1.0f, static_cast<float>(component->getY() + box.getY()),
+                                              width + 2.0f, static_cast<float>(box.getHeight()));
+            for (juce::Component* sibling : tile->getChildren())
+                if (auto* button = dynamic_cast<Button*>(sibling); button && button->isVisible())
+                    EXPECT_FALSE(text.intersects(button->getBounds().toFloat()))
+                        << size << " " << name << " runs into " << button->getName();
+        }
+    } while (builder.ZoomIn());
+    EXPECT_TRUE(anyTile);
+}
+
+// Under a display: every button of the editor that shows takes a click at its middle, whether it
+// draws a background or not, and a click on the MIDI config box opens its menu.
+TEST_F(DemoEditorDisplay, EveryShownButtonTakesAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    // The browser page shows the concert and result-list buttons.
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    SmartComponent* browserPage = builder.FindComponent("Browser Page");
+    ASSERT_TRUE(browse && browserPage);
+    for (int page = 0; page < 2; ++page)
+    {
+        for (const auto& [name, component] : builder.GetContext().mComponents)
+        {
+            auto* button = dynamic_cast<Button*>(component);
+            bool self = false;
+            bool children = false;
+            if (!button || !button->isShowing() || button->getWidth() < 4 || button->getHeight() < 4 ||
+                browserPage->isParentOf(button) != (page == 1))
+                continue;
+            button->getInterceptsMouseClicks(self, children);
+            if (!self)
+                continue;
+            const juce::Point<int> at = mWindow->getLocalPoint(button, button->getLocalBounds().getCentre());
+            // A button scrolled out of its viewport is out of reach, not deaf.
+            bool inView = true;
+            for (juce::Component* parent = button->getParentComponent(); parent && parent != mWindow;
+                 parent = parent->getParentComponent())
+                inView = inView && mWindow->getLocalArea(parent, parent->getLocalBounds()).contains(at);
+            if (!inView)
+                continue;
+            juce::Component* hit = mWindow->getComponentAt(at);
+            const bool reached = hit == button || button->isParentOf(hit);
+            EXPECT_TRUE(reached) << name << " gives its click to " << (hit ? hit->getName() : juce::String());
+        }
+        Click(*browse);
+    }
+
+    SmartComponent* box = builder.FindComponent("MIDI Config");
+    ASSERT_NE(box, nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    Click(*box);
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+}
+
+// Popup menus write at the size of the editor's texts, at every size of the editor.
+TEST_F(DemoEditorDisplay, PopupMenusUseTheEditorsTextSize)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* presetName = builder.FindComponent("Toolbar_Preset_Preset");
+    ASSERT_NE(presetName, nullptr);
+    for (int step = 0; step < 2; ++step)
+    {
+        const float menu = Norvane::JuceNorvaneLib::NLookAndFeel::GetInstance()->getPopupMenuFont().getHeight();
+        const float text = presetName->GetEffectiveFont().getHeight();
+        EXPECT_GT(menu, 0.8f * text) << builder.GetContext().mCurrentResolution;
+        EXPECT_LT(menu, 1.4f * text) << builder.GetContext().mCurrentResolution;
+        builder.ZoomIn();
+    }
+}
+
+// The MIDI config box shows the whole name of the config that learning creates.
+TEST_F(DemoEditor, TheMidiConfigBoxShowsTheLearnedConfigsWholeName)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    SmartComponent* name = mController->GetUIBuilder(0).FindComponent("Toolbar_MidiConfig_ConfigName");
+    ASSERT_NE(name, nullptr);
+    const float width = name->GetEffectiveFont().getStringWidthFloat("Currently Used");
+    EXPECT_LE(width, static_cast<float>(name->GetTextBox().getWidth()));
+}
+
+// The key-range strip and the velocity tile's layer read-outs say what they are, and their
+// captions stay clear of what they describe.
+TEST_F(DemoEditor, TheKeyRangeStripAndTheLayerReadOutsAreCaptioned)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    const struct
+    {
+        const char* mCaption;
+        const char* mText;
+        const char* mDescribed;
+    } captions[] = {
+        {"Key Range Caption", "KEY RANGE", "Key Range"},
+        {"Velocity Layers Caption", "LAYER TABLE OF THE CURVE", "Velocity Layers Byte 1"},
+    };
+    for (const auto& c : captions)
+    {
+        SmartComponent* caption = builder.FindComponent(c.mCaption);
+        SmartComponent* described = builder.FindComponent(c.mDescribed);
+        ASSERT_TRUE(caption && described) << c.mCaption;
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(caption->GetText(), c.mText);
+        EXPECT_EQ(caption->getParentComponent(), described->getParentComponent());
+        EXPECT_FALSE(caption->getBounds().intersects(described->getBounds())) << c.mCaption;
+        EXPECT_LE(caption->GetEffectiveFont().getStringWidthFloat(c.mText),
+                  static_cast<float>(caption->GetTextBox().getWidth()))
+            << c.mCaption;
+    }
+}
+
+// The tutorial's step texts wrap inside their box instead of running out of it on one line, and
+// they call a bar a bar.
+TEST_F(DemoEditor, TheTutorialsStepTextsWrapAndNameTheirControlsByKind)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* tutorial = dynamic_cast<TutorialAction*>(builder.FindAction("TutorialAction"));
+    ASSERT_NE(tutorial, nullptr);
+    SmartComponent* text = builder.FindComponent("tuto_TextBox_Text");
+    ASSERT_NE(text, nullptr);
+    tutorial->StartTutorial(0);
+    mHost.Pump();
+    ASSERT_TRUE(tutorial->HasCurrentStep());
+    for (const TutorialAction::Step& step : tutorial->GetWorkingSteps())
+        if (dynamic_cast<SoftBar*>(builder.FindComponent(step.mFocus)))
+            EXPECT_EQ(step.mText.find("knob"), std::string::npos) << step.mFocus << " is a bar: " << step.mText;
+
+    const std::string& first = tutorial->GetCurrentStep().mText;
+    ASSERT_EQ(text->GetText(), first);
+    ASSERT_GT(text->GetEffectiveFont().getStringWidthFloat(Norvane::ToJuceString(first)),
+              static_cast<float>(text->getWidth()))
+        << "a text longer than its box";
+    // The lines of text in the box's picture.
+    const juce::Image image = text->createComponentSnapshot(text->getLocalBounds(), true, 1.0f);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        bool inked = false;
+        for (int x = 0; x < image.getWidth() && !inked; ++x)
+            inked = image.getPixelAt(x, y).getAlpha() > 0x40;
+        lines += inked && !inLine ? 1 : 0;
+        inLine = inked;
+    }
+    EXPECT_GE(lines, 2);
 }
 
 // The browser page's preset loader loads the preset picked in its menu, and a row dropped on the

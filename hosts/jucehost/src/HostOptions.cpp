@@ -113,17 +113,17 @@ std::string HostUsage()
 HostOptions ParseHostOptions(const std::vector<std::string>& inArguments)
 {
     HostOptions options;
+    // Asking for the usage is an answer of its own, whatever else the line holds.
+    if (std::find(inArguments.begin(), inArguments.end(), "--help") != inArguments.end() ||
+        std::find(inArguments.begin(), inArguments.end(), "-h") != inArguments.end())
+    {
+        options.mHelp = true;
+        return options;
+    }
     std::vector<std::string> positional;
     for (size_t i = 0; i < inArguments.size(); ++i)
     {
         const std::string& argument = inArguments[i];
-        if (argument == "--help" || argument == "-h")
-        {
-            // Asking for the usage is an answer of its own, whatever else the line holds.
-            HostOptions help;
-            help.mHelp = true;
-            return help;
-        }
         if (argument.size() < 2 || argument.compare(0, 2, "--") != 0)
         {
             positional.push_back(argument);

@@ -1124,6 +1124,15 @@ std::string BrowserToolbarPreset::DefaultBankExportName(const std::string& inBan
                          inBank + "_" + GetDateStamp(inTime));
 }
 
+juce::File BrowserToolbarPreset::GetDialogFolder() const
+{
+    // The Documents folder of a fresh account, or a folder removed since, may not exist: the
+    // dialogs then start in the home folder.
+    if (mLastFolder.isDirectory())
+        return mLastFolder;
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
 void BrowserToolbarPreset::OpenChooser(const std::string& inTitle, const juce::File& inStart,
                                        const std::string& inPatterns, bool inSave,
                                        std::function<void(BrowserToolbarPreset&, const juce::File&)> inDone)
@@ -1146,7 +1155,7 @@ void BrowserToolbarPreset::Import(const std::string& inPattern)
 {
     Controller();
     ShowPleaseWait("Import", "Importing, please wait . . .");
-    OpenChooser("Import", mLastFolder, inPattern + ";*" + kPlaylistExtension, false,
+    OpenChooser("Import", GetDialogFolder(), inPattern + ";*" + kPlaylistExtension, false,
                 [](BrowserToolbarPreset& inToolbar, const juce::File& inFile) { inToolbar.ImportFile(inFile); });
 }
 
@@ -1273,7 +1282,7 @@ void BrowserToolbarPreset::ExportPreset()
         std::string(id.mIsFactory ? "Factory" : "User") + "/" + id.mPackName + "/" + id.mName;
     ShowPleaseWait("Export Preset", "Exporting , please wait . . .");
     OpenChooser("Export Preset " + described,
-                mLastFolder.getChildFile(Norvane::ToJuceString(DefaultPresetExportName(juce::Time::getCurrentTime()))),
+                GetDialogFolder().getChildFile(Norvane::ToJuceString(DefaultPresetExportName(juce::Time::getCurrentTime()))),
                 mPresetFilePattern, true,
                 [](BrowserToolbarPreset& inToolbar, const juce::File& inFile) { inToolbar.ExportPresetToFile(inFile); });
 }
@@ -1300,7 +1309,7 @@ void BrowserToolbarPreset::ExportBank(const std::string& inBank)
     const std::string described =
         std::string(mManager->GetCurrentPreset().mId.mIsFactory ? "Factory" : "User") + "/" + inBank;
     OpenChooser("Export Bank " + described,
-                mLastFolder.getChildFile(Norvane::ToJuceString(DefaultBankExportName(inBank, juce::Time::getCurrentTime()))),
+                GetDialogFolder().getChildFile(Norvane::ToJuceString(DefaultBankExportName(inBank, juce::Time::getCurrentTime()))),
                 mPresetFilePattern, true, [inBank](BrowserToolbarPreset& inToolbar, const juce::File& inFile) {
                     inToolbar.ExportBankToFile(inBank, inFile);
                 });
@@ -1340,7 +1349,7 @@ void BrowserToolbarPreset::ExportBankToFile(const std::string& inBank, const juc
 void BrowserToolbarPreset::ExportPlaylists()
 {
     Controller();
-    OpenChooser("Export Playlists: ", mLastFolder, std::string("*") + kPlaylistExtension, true,
+    OpenChooser("Export Playlists: ", GetDialogFolder(), std::string("*") + kPlaylistExtension, true,
                 [](BrowserToolbarPreset& inToolbar, const juce::File& inFile) { inToolbar.ExportPlaylistsToFile(inFile); });
 }
 

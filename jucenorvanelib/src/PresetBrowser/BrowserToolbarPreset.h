@@ -96,6 +96,8 @@ public:
     uint32_t GetSlotIndex() const { return mSlotIndex; }
     bool IsAudioSettingsEnabled() const { return mAudioSettingsEnabled; }
     const juce::File& GetLastFolder() const { return mLastFolder; }
+    // Where the file dialogs start: the last folder, or the home folder when that does not exist.
+    juce::File GetDialogFolder() const;
     void SetLastFolder(const juce::File& inFolder) { mLastFolder = inFolder; }
 
     // ---- Children and popups ----

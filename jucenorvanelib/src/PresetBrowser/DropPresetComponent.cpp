@@ -97,8 +97,9 @@ void DropPresetComponent::PaintForeground(juce::Graphics& g)
 const std::vector<int32_t>& DropPresetComponent::DraggedRows(const PresetBrowserResultList& inList)
 {
     // A drag holds the rows it carries apart from the selection (the row under the pointer joins
-    // them only for the drag).
-    if (inList.IsDragging() && !inList.GetDragList().empty())
+    // them only for the drag). The list's own mouse-up ends its drag before the drop reaches the
+    // target, so the rows of the last drag stand until the next one starts.
+    if (!inList.GetDragList().empty())
         return inList.GetDragList();
     return inList.GetSelection();
 }

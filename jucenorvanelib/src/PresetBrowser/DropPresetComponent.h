@@ -61,7 +61,7 @@ public:
     bool IsDragOnly() const { return mDragOnly; }
     int GetFadeStepsLeft() const { return mFadeStepsLeft; }
 
-    // The rows a drag from the list carries: the rows of the drag under way, else the selection.
+    // The rows a drag from the list carries: the rows of its last drag, else the selection.
     static const std::vector<int32_t>& DraggedRows(const PresetBrowserResultList& inList);
 
 private:

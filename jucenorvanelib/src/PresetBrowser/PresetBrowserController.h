@@ -240,6 +240,8 @@ public:
     bool IsSecondSortDescending() const { return mSecondSortDescending; }
     void SetFavoritesFirst(bool inOn) { mFavoritesFirst = inOn; }
     bool IsFavoritesFirst() const { return mFavoritesFirst; }
+    // The result list's favourites-only switch: only favourites are listed (and they come first).
+    bool IsFavoritesOnly() const { return mFavoritesOnly; }
     void SetShuffle(bool inOn) { mShuffle = inOn; }
     bool IsShuffle() const { return mShuffle; }
     // The result rows of the last query.
@@ -650,6 +652,7 @@ private:
     // Search and sort.
     std::string mSearchText;
     bool mFavoritesFirst = false;
+    bool mFavoritesOnly = false;
     int32_t mSortColumn = 6;
     bool mSortDescending = false;
     int32_t mSecondSortColumn = 2;

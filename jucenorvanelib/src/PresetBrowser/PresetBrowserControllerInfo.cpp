@@ -251,6 +251,7 @@ void PresetBrowserController::OnSortChanged(int32_t inColumn, int32_t inOption, 
 
 void PresetBrowserController::OnFavoritesOnlyChanged(bool inOn)
 {
+    mFavoritesOnly = inOn;
     OnFavoritesFirstToggled(inOn);
 }
 

@@ -7,6 +7,7 @@
 
 #include "CLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -239,9 +240,12 @@ void PresetBrowserController::filterPresetList(const std::string& inSearchText, 
     CTiming timing("Time to filterPresetList", 2, true);
     mModel.mRows.clear();
     mModel.mPendingRow = -1;
-    if (mSearchPath == SearchPath::kMemory && SearchInMemory())
-        return;
-    SearchWithQueries();
+    if (mSearchPath != SearchPath::kMemory || !SearchInMemory())
+        SearchWithQueries();
+    if (mFavoritesOnly)
+        mModel.mRows.erase(std::remove_if(mModel.mRows.begin(), mModel.mRows.end(),
+                                          [](const PresetRow& inRow) { return !inRow.mId.mIsFavorite; }),
+                           mModel.mRows.end());
 }
 
 bool PresetBrowserController::SearchInMemory()

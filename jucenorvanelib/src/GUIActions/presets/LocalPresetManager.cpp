@@ -548,10 +548,22 @@ bool LocalPresetManager::LoadPreset(uint64_t inIndex, uint64_t inTarget)
         }
     }
     mParamIds.clear();
-    SetStringParam(inTarget, GetPresetNameFromIdx(inIndex));
+    const std::string name = GetPresetNameFromIdx(inIndex);
+    SetStringParam(inTarget, name);
     mCurrentTarget = inTarget;
     mCurrentPreset = inIndex;
+    // The name parameter's own write does not come back here: the views learn of the loaded
+    // preset directly, whoever asked for the load (a view, the previous and next steps).
+    NotifyPresetName(inTarget, name);
     return true;
+}
+
+void LocalPresetManager::NotifyPresetName(uint64_t inTarget, const std::string& inName)
+{
+    const std::vector<GuiHandler*> handlers = mHandlers;
+    for (GuiHandler* handler : handlers)
+        if (std::find(mHandlers.begin(), mHandlers.end(), handler) != mHandlers.end())
+            handler->OnPresetNameChanged(inTarget, inName);
 }
 
 bool LocalPresetManager::SavePreset(const std::string& inName, uint64_t inTarget, bool inRefuseExisting)
@@ -732,11 +744,7 @@ void LocalPresetManager::UpdateViewFromModel(int32_t inParamId)
     if (found == mPresetNameParams.end())
         return;
     const auto target = static_cast<uint64_t>(found - mPresetNameParams.begin());
-    const std::string name = GetPresetNameParamText(target);
-    const std::vector<GuiHandler*> handlers = mHandlers;
-    for (GuiHandler* handler : handlers)
-        if (std::find(mHandlers.begin(), mHandlers.end(), handler) != mHandlers.end())
-            handler->OnPresetNameChanged(target, name);
+    NotifyPresetName(target, GetPresetNameParamText(target));
 }
 
 } // namespace Norvane::JuceNorvaneLib

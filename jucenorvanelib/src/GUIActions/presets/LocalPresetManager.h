@@ -131,6 +131,8 @@ private:
     bool InitParamIdsFromTarget(uint64_t inTarget);
     void CollectParamIds(const ControlledItem& inItem);
     std::string FolderOfIndex(uint64_t inIndex, std::string& outEntry);
+    // Tells every view of the manager the preset name now shown for a target.
+    void NotifyPresetName(uint64_t inTarget, const std::string& inName);
     bool IsIndexInBundle(uint64_t inIndex) const { return inIndex < mFactoryPresets.size(); }
 
     std::vector<std::vector<ControlledItem>> mTargets;
