@@ -93,6 +93,7 @@ TEST_F(Tooltips, EnteringShowsAtOnceAndTheBubbleLeavesAfterItsDeadline)
 // around it), below the control; a click on it while its hide is pending keeps it.
 TEST_F(Tooltips, TheBubbleIsLaidOutBelowTheControlAndAClickKeepsIt)
 {
+    mButton.setBounds(300, 200, 40, 20); // away from the screen's edges
     Enter();
     juce::AttributedString text;
     text.append("Opens the file", juce::Font(14.0f));

@@ -2135,3 +2135,41 @@ TEST_F(DemoEditorDisplay, ClosingTheEditorMidDragEndsTheGesture)
     plugView->release();
 }
 
+// The pointer moved over controls as the display delivers it (no button): the message line shows
+// the hovered knob's value, then the tooltip text of a control that declares one.
+TEST_F(DemoEditorDisplay, HoveringShowsTheTooltipsOnTheMessageLine)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* messages = dynamic_cast<MessageManager*>(builder.FindComponent("Message Manager"));
+    ASSERT_NE(messages, nullptr);
+    const auto hover = [&](juce::Component& inTarget) {
+        const juce::Point<int> centre = inTarget.getLocalBounds().getCentre();
+        juce::Desktop::setMousePosition(inTarget.localPointToGlobal(centre));
+        mPeer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                                mWindow->getLocalPoint(&inTarget, centre).toFloat(), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        mHost.Pump();
+    };
+    struct Case
+    {
+        const char* mControl;
+        const char* mText;
+    };
+    const Case cases[] = {
+        {"Volume Control", "Volume: "},
+        {"MIDI Learn", "MIDI learn: touch a control, then move a controller"},
+        {"Volume Control", "Volume: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mControl);
+        SmartComponent* control = builder.FindComponent(c.mControl);
+        ASSERT_TRUE(control && control->isShowing());
+        hover(*control);
+        EXPECT_EQ(0u, messages->GetNotificationText().rfind(c.mText, 0)) << messages->GetNotificationText();
+        EXPECT_TRUE(messages->GetNotification().isShowing());
+    }
+}
+
