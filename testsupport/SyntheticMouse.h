@@ -33,16 +33,24 @@ public:
             mTarget->mouseUp(Event(inX, inY));
         mTarget = nullptr;
     }
-    // A double click as JUCE delivers it: press, release, press, double click, release.
+    // A double click as JUCE delivers it: press, release, press, release, then the double click
+    // (JUCE sends it after the second release).
     void DoubleClick(int inX, int inY)
     {
         Down(inX, inY);
         Up(inX, inY);
-        if (!Down(inX, inY))
-            return;
         mClicks = 2;
-        mTarget->mouseDoubleClick(Event(inX, inY));
-        Up(inX, inY);
+        if (juce::Component* target = Down(inX, inY))
+        {
+            const juce::Component::SafePointer<juce::Component> pressed(target);
+            Up(inX, inY);
+            if (pressed != nullptr)
+            {
+                mTarget = pressed.getComponent();
+                mTarget->mouseDoubleClick(Event(inX, inY));
+                mTarget = nullptr;
+            }
+        }
         mClicks = 1;
     }
     // The keyboard modifiers (Ctrl, Shift, ...) that the following events carry.

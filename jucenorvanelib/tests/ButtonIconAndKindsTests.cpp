@@ -31,18 +31,7 @@ using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 using uitest::EventAt;
 
-// The product's icon font in the fixture's resources: its glyphs are exactly as wide as the font
-// is high, so a 12 px glyph is 12 px wide.
-void InstallIconFont()
-{
-    const std::filesystem::path fonts = std::filesystem::path(uitest::FixtureFolder()) / "fonts";
-    if (std::filesystem::exists(fonts / "Norvane.ttf"))
-        return;
-    std::filesystem::create_directories(fonts);
-    std::filesystem::copy_file(uitest::RepositoryFolder() / "product" / "resources" / "fonts" / "Norvane.ttf",
-                               fonts / "Norvane.ttf");
-    NFont::DestroyInstance();
-}
+using controltest::InstallIconFont;
 
 class ButtonIconTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 // it builds and the choice it applies, its texts and signals, its XML errors, and the popup's modal
 // loop under a display.
 #include "BoundControlTestSupport.h"
+#include "ControlTestSupport.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
 #include "widgets/Combobox.h"
@@ -230,6 +231,25 @@ TEST_F(ComboboxTest, MalformedElementsStopTheBuildWithTheirMessages)
 // The shown text: cut to "nb-char-max", renamed by "SetItemText", or always the default text.
 // "TextChanged" carries the shown item text twice when it changes (the shown text's own signal,
 // then the item's), and "ClickOnItemString" the shown text.
+// The drop-down arrow is drawn, whole, in the square at the right end.
+TEST_F(ComboboxTest, TheDropDownArrowIsDrawnInItsSquare)
+{
+    controltest::InstallIconFont();
+    auto box = Make("<combobox display-drop-down=\"1\" drop-down-color=\"ffff0000\"/>");
+    const juce::Image picture = box->createComponentSnapshot(box->getLocalBounds());
+    int red = 0;
+    int outside = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const juce::Colour c = picture.getPixelAt(x, y);
+            if (c.getRed() > 128 && c.getGreen() < 64 && c.getBlue() < 64 && c.getAlpha() > 128)
+                ++(x >= box->getWidth() - box->getHeight() ? red : outside);
+        }
+    EXPECT_GT(red, 10) << "the arrow";
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(ComboboxTest, TextsAndTheSignalsThatCarryThem)
 {
     Param().mValue = 0.6f; // Sawtooth

@@ -1,14 +1,30 @@
 #pragma once
 
 #include "BoundControlTestSupport.h"
+#include "GoldenSupport.h"
+#include "NFont.h"
 #include "UITestSupport.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace controltest {
+
+// The product's icon font in the fixture's resources: its glyphs are exactly as wide as the font
+// is high, so a 12 px glyph is 12 px wide.
+inline void InstallIconFont()
+{
+    const std::filesystem::path fonts = std::filesystem::path(uitest::FixtureFolder()) / "fonts";
+    if (std::filesystem::exists(fonts / "Norvane.ttf"))
+        return;
+    std::filesystem::create_directories(fonts);
+    std::filesystem::copy_file(uitest::RepositoryFolder() / "product" / "resources" / "fonts" / "Norvane.ttf",
+                               fonts / "Norvane.ttf");
+    Norvane::JuceNorvaneLib::NFont::DestroyInstance();
+}
 
 using Norvane::JuceNorvaneLib::IParameterController;
 using Norvane::JuceNorvaneLib::ParamDataView;

@@ -76,10 +76,14 @@ TEST(BasicCurveEditor, ClicksAddPointsInOrderUpToTheLimitAndRightClicksRemoveInn
 {
     uitest::EnsureJuceGui();
     auto editor = MakeBasic("<e lastxaxisfixed=\"1\"/>");
-    // Without "bg-image" the points are 50 pixels; the first two sit at the left and right edges.
+    // Without "bg-image" the points are 50 pixels; the first two start at the bottom-left and the
+    // top-right corners, with or without the ends held at the edges.
     EXPECT_EQ(editor->GetPoint(0)->getWidth(), 50);
-    EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(0, 1));
+    EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(0, 100));
     EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 0));
+    auto free = MakeBasic("<e/>");
+    EXPECT_EQ(free->GetPointCentre(0), juce::Point<int>(0, 100));
+    EXPECT_EQ(free->GetPointCentre(1), juce::Point<int>(200, 0));
 
     editor->mouseDown(Click(*editor, 80.0f, 60.0f, kLeft));
     editor->mouseUp(Click(*editor, 80.0f, 60.0f, kLeft));

@@ -157,3 +157,25 @@ TEST(DoubleSlider, TheElementBindsBothParametersOfItsList)
     EXPECT_GT(params.mModels[2].mValue, 0.5f);
     EXPECT_EQ(params.mModels[1].mValue, 0.5f);
 }
+
+// Shift pressed or let go between the press and the release: the release ends the gesture the
+// press began, and the first parameter is current again.
+TEST(DoubleSlider, ShiftToggledMidDragEndsWhatThePressBegan)
+{
+    for (const bool shiftAtPress : {false, true})
+    {
+        SCOPED_TRACE(shiftAtPress);
+        DoubleRig rig;
+        const juce::ModifierKeys press = shiftAtPress ? kShift : kLeft;
+        const juce::ModifierKeys release = shiftAtPress ? kLeft : kShift;
+        rig.mSlider->mouseDown(EventAt(*rig.mSlider, 50.0f, 100.0f, press));
+        rig.mSlider->mouseDrag(EventAt(*rig.mSlider, 50.0f, 80.0f, press));
+        rig.mSlider->mouseUp(EventAt(*rig.mSlider, 50.0f, 80.0f, release));
+        KnobController& dragged = shiftAtPress ? rig.Second() : rig.First();
+        EXPECT_GT(dragged.mValue, 0.5f);
+        EXPECT_EQ(dragged.mBegins, 1);
+        EXPECT_EQ(rig.First().GestureFaults(), "");
+        EXPECT_EQ(rig.Second().GestureFaults(), "");
+        EXPECT_EQ(rig.mSlider->GetParameterController(-1), &rig.First());
+    }
+}

@@ -163,6 +163,36 @@ TEST(HighlightContainer, SharesTheKnobsTipThroughItsEditButton)
     EXPECT_FALSE(UI::FindSliderFeature<UI::WithHighlightedRegion>(rig.mKnob.mSlider)->GetRegion().IsSet());
 }
 
+// "border": a target without a border gets one of 2 pixels whatever its size, drawn in the
+// highlight colour only while the tip is lit; "none" leaves the target alone.
+TEST(HighlightContainer, TheBorderAndNoneMethods)
+{
+    for (const char* method : {"border", "none"})
+    {
+        SCOPED_TRACE(method);
+        TipsRig rig(std::string(R"(highlight-method=")") + method + R"(" highlight-color="ffff0000")",
+                    R"(<softbar param="p1"/>)");
+        UI::ISlider& target = *rig.mKnob.mSlider;
+        const bool border = std::string(method) == "border";
+        EXPECT_EQ(target.mBorder, border);
+        rig.mKnob.Model(7) = RegionModel(0.0f, 1.0f);
+        rig.mContainer->UpdateViewFromModel(7);
+        ASSERT_TRUE(rig.mContainer->IsLit());
+        const juce::Image lit = target.createComponentSnapshot(target.getLocalBounds());
+        const bool edgeLit = uitest::Near(lit.getPixelAt(0, 50), juce::Colours::red, 8) &&
+                             uitest::Near(lit.getPixelAt(1, 50), juce::Colours::red, 8);
+        EXPECT_EQ(edgeLit, border);
+        EXPECT_FALSE(uitest::Near(lit.getPixelAt(4, 50), juce::Colours::red, 8)) << "2 pixels, not more";
+        if (border)
+            EXPECT_FLOAT_EQ(target.GetEffectiveBorderThickness(), 2.0f);
+        rig.mKnob.Model(7) = RegionModel(-1.0f, -1.0f);
+        rig.mContainer->UpdateViewFromModel(7);
+        ASSERT_FALSE(rig.mContainer->IsLit());
+        const juce::Image unlit = target.createComponentSnapshot(target.getLocalBounds());
+        EXPECT_FALSE(uitest::Near(unlit.getPixelAt(0, 50), juce::Colours::red, 8));
+    }
+}
+
 // A tip that is no region of the range (not a number, out of range) is not shown.
 TEST(HighlightContainer, CheckedRegionAndSignal)
 {

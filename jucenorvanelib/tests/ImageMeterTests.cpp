@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +68,7 @@ protected:
     {
         uitest::XmlFragment xml("<vumeter param=\"p1\" use-param-mapping=\"1\" " + inElement + "/>");
         std::unique_ptr<VuMeter> meter(VuMeter::Create(xml.Node(), "Meter", mContext));
+        meter->SetClock([this] { return mNowMs; });
         meter->setBounds(0, 0, inW, inH);
         meter->UpdateAfterChildrenLoading();
         return meter;
@@ -80,6 +83,8 @@ protected:
 
     boundtest::Generator mGenerator;
     DUI::UIBuilderContext mContext = boundtest::MakeContext();
+    // The meters' clock, in milliseconds.
+    double mNowMs = 1000.0;
 };
 
 // Positions follow the values: the "param" mapping over the default 0..1 range.
@@ -143,6 +148,28 @@ TEST_F(ImageMeterTest, ThePeakBandOfAStripMeterShowsAboveTheLevelOnly)
     EXPECT_TRUE(uitest::Near(uitest::Probe(*meter, 5, 49), juce::Colours::blue));
     EXPECT_FALSE(uitest::Near(uitest::Probe(*meter, 5, 38), juce::Colours::blue));
     EXPECT_FALSE(uitest::Near(uitest::Probe(*meter, 5, 51), juce::Colours::blue));
+}
+
+// Horizontal, the band of the peak's step lies inside the meter: a peak of 0.95 on 10 frames (peak
+// frame 8) is the last ninth, at the right end; 0.55 (peak frame 4) the fifth ninth.
+TEST_F(ImageMeterTest, TheHorizontalPeakBandOfAStripMeterCoversThePeaksStep)
+{
+    for (const auto& [peak, from, to] : {std::make_tuple(0.95f, 80, 89), std::make_tuple(0.55f, 40, 49)})
+    {
+        SCOPED_TRACE(peak);
+        auto meter = MakeImageMeter("<imagevumeter vu-mapping=\"param\" horizontal=\"1\" release-time=\"400\" "
+                                    "peak-hold-time=\"400\" fg-image=\"meters/strip.png\" image-nb=\"10\" "
+                                    "peak-image=\"meters/peak.png\"/>",
+                                    90, 10);
+        Report(*meter, peak);
+        meter->timerCallback();
+        Report(*meter, 0.0f);
+        meter->timerCallback();
+        ASSERT_LT(meter->mFrame, meter->mPeakFrame + 2);
+        EXPECT_TRUE(uitest::Near(uitest::Probe(*meter, from, 5), juce::Colours::blue));
+        EXPECT_TRUE(uitest::Near(uitest::Probe(*meter, to, 5), juce::Colours::blue));
+        EXPECT_FALSE(uitest::Near(uitest::Probe(*meter, from - 2, 5), juce::Colours::blue));
+    }
 }
 
 // A single image is uncovered from the bottom, the top (inverted), the left or the right.
@@ -258,6 +285,7 @@ TEST_F(ImageMeterTest, TheVuMeterPeakHoldsThenFallsToTheLevel)
     Report(*meter, 1.0f);
     EXPECT_FLOAT_EQ(meter->mPeak, 1.0f);
     EXPECT_EQ(meter->mPeakCountdown, 19);
+    mNowMs += 2 * VuMeter::kTickMs; // the next report two ticks later
     Report(*meter, 0.2f);
     std::vector<float> peaks{1.0f, meter->mPeak};
     while (peaks.size() < 21)
@@ -326,12 +354,43 @@ TEST_F(ImageMeterTest, TheVuMeterStepsOnlyWhileItMovesAndIsShown)
     }
 }
 
+// The processor reports every 20 ms while the 40 ms timer steps: the fall and the peak go by the
+// time that passed, a tenth of the rise per 40 ms, not by the number of reports.
+TEST_F(ImageMeterTest, TheVuMeterFallsByElapsedTimeNotByReports)
+{
+    for (const char* element : {"", "go-back-to-zero=\"0\" show-peak=\"1\""})
+    {
+        SCOPED_TRACE(element);
+        const bool peak = std::string(element).find("show-peak") != std::string::npos;
+        auto meter = MakeVuMeter(element);
+        Report(*meter, 0.5f);
+        std::vector<float> shown;
+        for (int ms = 20; ms <= 200; ms += 20)
+        {
+            mNowMs += 20.0;
+            Report(*meter, 0.0f);
+            if (ms % 40 == 0)
+            {
+                meter->timerCallback();
+                shown.push_back(peak ? meter->mPeak : meter->mLevel);
+            }
+        }
+        ASSERT_EQ(shown.size(), 5u);
+        if (peak)
+            EXPECT_FLOAT_EQ(shown.back(), 0.5f) << "200 ms into the 400 ms hold";
+        else
+            for (std::size_t tick = 0; tick < shown.size(); ++tick)
+                EXPECT_NEAR(shown[tick], 0.40f - 0.05f * static_cast<float>(tick), 1e-5f) << tick;
+    }
+}
+
 // Without images the level and the peak are "bg-color" rectangles; the background is not painted.
 TEST_F(ImageMeterTest, AVuMeterWithoutImagesFillsItsRectanglesWithTheBackgroundColour)
 {
     auto meter = MakeVuMeter("go-back-to-zero=\"0\" show-peak=\"1\" peak-cursor-size=\"10\"");
     meter->mBgColour = juce::Colours::red;
     Report(*meter, 0.8f);
+    mNowMs += 2 * VuMeter::kTickMs; // the next report two ticks later
     Report(*meter, 0.3f);
     // The level is smoothed towards 0.3 (0.8 + 0.2 (0.3 - 0.8) = 0.7, then the parameter's 0.3).
     EXPECT_FLOAT_EQ(meter->mLevel, 0.3f);

@@ -186,7 +186,8 @@ TEST(ImageSlider, ZeroSizesDivideNothing)
 }
 
 // Left, middle, right glyph of an item text. Every glyph is one of the strip's 0 ... 11 whatever
-// the text; a number too long for two digits shows 99 (clamped), never its first two digits.
+// the text; a number too long for two digits shows 99 (clamped), never its first two digits; a
+// number with a fraction shows blank, never a whole number it is not.
 TEST(ImageTextSlider, GlyphsOfItemTexts)
 {
     using Glyphs = std::array<int, 3>;
@@ -197,7 +198,8 @@ TEST(ImageTextSlider, GlyphsOfItemTexts)
     };
     const Case cases[] = {
         {"-7", {10, 0, 7}},   {"42", {11, 4, 2}},    {"5", {11, 0, 5}},      {"0", {11, 10, 11}},
-        {"-12", {10, 1, 2}},  {"128", {11, 9, 9}},   {"-150", {10, 9, 9}},   {"12.5", {11, 1, 2}},
+        {"-12", {10, 1, 2}},  {"128", {11, 9, 9}},   {"-150", {10, 9, 9}},   {"12.5", {11, 11, 11}},
+        {"1.5", {11, 11, 11}}, {"-2,25", {11, 11, 11}}, {"150.5", {11, 11, 11}},
         {"Off", {11, 11, 11}}, {"x7", {11, 11, 7}},  {"-", {10, 0, 11}},     {"7 st", {11, 7, 11}},
     };
     for (const Case& c : cases)

@@ -21,6 +21,11 @@ using Norvane::MappingTools::Mapping;
 struct KnobController : bindingtest::StubController
 {
     using StubController::StubController;
+    ~KnobController() override
+    {
+        if (mOnDestroy)
+            mOnDestroy(*this);
+    }
 
     float GetValue() override
     {
@@ -40,17 +45,26 @@ struct KnobController : bindingtest::StubController
     bool BeginEdit() override
     {
         ++mBegins;
+        if (mOpen++ > 0)
+            mFaults += "begin inside a gesture; ";
         return true;
     }
     bool EndEdit() override
     {
         ++mEnds;
+        if (mOpen-- == 0)
+        {
+            mOpen = 0;
+            mFaults += "end without begin; ";
+        }
         return true;
     }
     void SetValue(float inValue, bool inNotify) override
     {
         if (mThrow)
             throw std::runtime_error("broken parameter");
+        if (mOpen == 0)
+            mFaults += "write outside a gesture; ";
         mWrites.push_back(inValue);
         StubController::SetValue(inValue, inNotify);
     }
@@ -61,6 +75,12 @@ struct KnobController : bindingtest::StubController
     int mBegins = 0;
     int mEnds = 0;
     std::vector<float> mWrites;
+    // What broke the gestures' balance so far ("" when nothing); a gesture still open is one too.
+    std::string mFaults;
+    int mOpen = 0;
+    std::string GestureFaults() const { return mFaults + (mOpen > 0 ? "gesture left open; " : ""); }
+    // Called as the controller goes (with its widget).
+    std::function<void(const KnobController&)> mOnDestroy;
     std::vector<std::string> mItemTexts;
 };
 

@@ -89,4 +89,16 @@ TEST_F(IndicatorTest, TheClockKeepsSixteenAnglesAndUnwrapsTheTrail)
         Set(clock, 0.01f * static_cast<float>(i + 20));
     EXPECT_EQ(clock.mAngles.size(), LiveClock::kHistory);
     EXPECT_NEAR(clock.mAngles.front(), 0.36f * 2.0f * pi, 1e-5f);
+
+    // Small steps back are no wraps: 16 steps from 0.50 to 0.35 keep every angle where the value
+    // was, and the trail stays between six and four o'clock, away from nine.
+    for (int i = 0; i < 16; ++i)
+        Set(clock, 0.5f - 0.01f * static_cast<float>(i));
+    for (float angle : clock.mAngles)
+    {
+        EXPECT_GE(angle, 0.35f * 2.0f * pi - 1e-4f);
+        EXPECT_LE(angle, 0.5f * 2.0f * pi + 1e-4f);
+    }
+    EXPECT_FALSE(uitest::Near(uitest::Probe(clock, 25, 50), juce::Colours::red)) << "nine o'clock";
+    EXPECT_GT(uitest::Probe(clock, 55, 70).getRed(), 0) << "the trail below the centre";
 }

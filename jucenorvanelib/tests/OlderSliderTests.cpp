@@ -211,8 +211,12 @@ TEST(Slider, DoubleClickResetsOrRoundsWhenTheParameterIsResetable)
             k.mDefault = 0.7f;
             k.mResetable = c.mResetable;
         });
+        // JUCE's order: the double-click comes after the second release.
+        rig.Click(50, 100);
+        rig.Click(50, 100);
         rig.mSlider->mouseDoubleClick(EventAt(*rig.mSlider, 50, 100, c.mModifiers, 2));
         EXPECT_NEAR(rig.Value(), c.mExpected, 1e-5f) << c.mName;
+        EXPECT_EQ(rig.mController->GestureFaults(), "") << c.mName;
     }
     // The reset does not depend on the slider being enabled.
     SliderRig disabled(Fader(), [](KnobController& k) {
@@ -244,6 +248,7 @@ TEST(Slider, AutomaticResetGlidesToTheDefaultAfterRelease)
         EXPECT_NEAR(writes[i], 0.2f + 0.05f * static_cast<float>(9 - i), 1e-5f) << i;
     EXPECT_EQ(writes.back(), 0.2f);
     EXPECT_FALSE(rig.mSlider->GetResetTimer().isTimerRunning());
+    EXPECT_EQ(rig.mController->GestureFaults(), "") << "each step of the glide is a gesture of its own";
 
     // No duration: no glide.
     SliderRig still(Fader(), [](KnobController& k) { k.mValue = 0.5f; });
@@ -454,4 +459,25 @@ TEST(Slider, KnobAndFaderElementsMakeTheSlider)
         EXPECT_TRUE(slider->mClickOnMouseDown) << xml;
         EXPECT_TRUE(slider->mTooltipPopup) << xml;
     }
+}
+
+// A slider destroyed in the middle of a drag (its editor closed) ends the gesture its press began.
+TEST(Slider, DestroyedMidDragEndsItsGesture)
+{
+    std::string faults = "not destroyed";
+    int begins = 0;
+    {
+        SliderRig rig(Fader(), [&](KnobController& k) {
+            k.mValue = 0.5f;
+            k.mOnDestroy = [&](const KnobController& inGone) {
+                faults = inGone.GestureFaults();
+                begins = inGone.mBegins;
+            };
+        });
+        rig.mSlider->mouseDown(EventAt(*rig.mSlider, 50, 100, kLeft));
+        rig.mSlider->mouseDrag(EventAt(*rig.mSlider, 50, 80, kLeft));
+        rig.mSlider.reset();
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(faults, "");
 }

@@ -195,6 +195,37 @@ TEST_F(PedalBoardTest, ThePedalBoardKeepsEachEffectInOneSlotAndChainsTheOccupied
     }
 }
 
+// Built over values already set, with no change nor relayout after the load, the rack and the
+// board show them.
+TEST_F(PedalBoardTest, TheRackAndTheBoardShowTheirValuesFromTheLoad)
+{
+    mGenerator.mParameters[1].mValue = ValueOf(2);
+    mGenerator.mParameters[2].mValue = ValueOf(4);
+    auto rack = MakeRack(false);
+    EXPECT_TRUE(rack->GetSlotLists()[0][2]->isVisible());
+    EXPECT_TRUE(rack->GetSlotLists()[1][4]->isVisible());
+    EXPECT_FALSE(rack->GetSlotLists()[1][2]->isVisible());
+
+    EffectPedalsAttributes attributes;
+    attributes.mNbSlots = 3;
+    attributes.mSlotWidth = 100;
+    attributes.mOutCableImages.assign(3, "missing.png");
+    attributes.mDirectOutCableImages.assign(3, "missing.png");
+    attributes.mLinkCableImages.assign(2, "missing.png");
+    mGenerator.mParameters[2].mValue = ValueOf(1); // pedal B
+    mGenerator.mParameters[3].mValue = ValueOf(3); // slot 1: effect 3
+    EffectPedals board("Board", &mGenerator, {1, 2, 3, 4}, attributes);
+    board.setBounds(0, 0, 300, 100);
+    for (const char* name : {"Pedal A", "Pedal B", "Effect 0", "Effect 1", "Effect 2", "Effect 3"})
+        board.RegisterChild(new DUI::SmartComponent(name));
+    board.UpdateAfterChildrenLoading();
+    EXPECT_TRUE(board.GetChildComponent("Pedal B")->isVisible());
+    EXPECT_FALSE(board.GetChildComponent("Pedal A")->isVisible());
+    EXPECT_TRUE(board.GetChildComponent("Effect 3")->isVisible());
+    EXPECT_EQ(board.GetChildComponent("Effect 3")->getX(), 110);
+    EXPECT_EQ(board.GetChain(), (std::vector<int>{0, 1}));
+}
+
 TEST(DistortionScreenTest, TheDriveTable)
 {
     const std::pair<float, float> cases[] = {{-1.0f, 1.0f}, {0.0f, 1.0f}, {0.25f, 1.65f}, {0.95f, 5.725f},

@@ -484,10 +484,18 @@ TEST(SliderAttributeTables, TextParsers)
         {"feedback-data-type", "byte", 1, ""},
         {"feedback-data-type", "double", -1, "ctx: feedback-data-type unknown: double"},
         {"drag-release-pos", "clip-to-bounds", 3, ""},
+        {"mod-amount-click", "shift", 1, ""},
+        {"mod-base-click", "ctrl+left", 18, ""},
+        {"mod-base-click", "wheel", -1, "unknown mouse modifier 'wheel'"},
+        {"thumb-position", "left", 2, ""},
+        {"thumb-position", "up", -1, "ctx: thumb-position unknown: 'up'."},
     };
+    Rig knob(R"(<slidingknob param="p1"/>)");
     for (const Case& c : cases)
     {
-        const UI::AttributeEntry& entry = UI::GetAttributeEntry(table, c.mEntry);
+        const bool onKnob = std::string(c.mEntry) == "thumb-position";
+        const UI::AttributeEntry& entry =
+            UI::GetAttributeEntry(onKnob ? knob.mSlider->GetAttributes() : table, c.mEntry);
         ASSERT_TRUE(entry.mParser) << c.mEntry;
         try
         {
@@ -499,6 +507,28 @@ TEST(SliderAttributeTables, TextParsers)
             EXPECT_NE(std::string(e.what()).find(c.mError), std::string::npos) << e.what();
         }
     }
+}
+
+// The feedback counts are whole 64-bit values; "precision-displayed" is unsigned: a negative
+// precision is refused and the old one kept.
+TEST(SliderAttributeTables, CountsAndUnsignedEntries)
+{
+    Rig rig(R"(<softknob param="p1" type="modfader" fader-size="8"><multiple_params param="p2" title="mod-amount"/></softknob>)");
+    const uint64_t big = (uint64_t{1} << 40) + 3;
+    for (const char* name : {"feedback-history-size", "feedback-data-offset", "feedback-data-size"})
+    {
+        const UI::AttributeEntry& entry = UI::GetAttributeEntry(rig.mSlider->GetAttributes(), name);
+        EXPECT_EQ(entry.mType, UI::kAttributeUnsigned) << name;
+        entry.mSetter(*rig.mSlider, UI::AttributeValue(big));
+        EXPECT_EQ(entry.mGetter(*rig.mSlider).ToUInt64(), big) << name;
+    }
+
+    Rig text(R"(<textslider param="p1"/>)");
+    const UI::AttributeEntry& precision = UI::GetAttributeEntry(text.mSlider->GetAttributes(), "precision-displayed");
+    EXPECT_EQ(precision.mType, UI::kAttributeUnsigned);
+    precision.mSetter(*text.mSlider, UI::AttributeValue(int64_t{5}));
+    EXPECT_ANY_THROW(precision.mSetter(*text.mSlider, UI::AttributeValue(int64_t{-1})));
+    EXPECT_EQ(precision.mGetter(*text.mSlider).ToUInt64(), 5u);
 }
 
 // ---- The MIDI-learn tint ----

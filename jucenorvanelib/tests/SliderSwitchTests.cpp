@@ -43,33 +43,6 @@ std::pair<float, float> RegionOf(Rig& inRig, int32_t inId = 3)
     return {bounds[0], bounds[1]};
 }
 
-// Every write inside an edit gesture of its own parameter, every begin with its end.
-std::string GestureFaults(const std::vector<std::string>& inLog)
-{
-    std::map<std::string, int> open;
-    std::string faults;
-    for (const std::string& line : inLog)
-    {
-        const std::string verb = line.substr(0, line.find(' '));
-        const std::string id = line.substr(line.find(' ') + 1);
-        if (verb == "begin")
-            ++open[id];
-        else if (verb == "end")
-        {
-            if (open[id] == 0)
-                faults += "end without begin on " + id + "; ";
-            else
-                --open[id];
-        }
-        else if (open[id] == 0)
-            faults += "write outside a gesture on " + id + "; ";
-    }
-    for (const auto& [id, count] : open)
-        if (count != 0)
-            faults += "gesture left open on " + id + "; ";
-    return faults.empty() ? "balanced" : faults;
-}
-
 // A vertical bar of height 200 on p1 with its switch on p2.
 std::string SwitchBar(const std::string& inAttributes = "")
 {
@@ -540,12 +513,15 @@ TEST(SliderGestureBalance, DisabledOrDestroyedMidGesture)
         rig.Up(10.0f, 110.0f);
         EXPECT_EQ(GestureFaults(rig.mParams.mGestureLog), "balanced");
     }
+    // Destroyed mid-drag: the switch's gesture and the slider's own both end.
     Params params;
     {
         Rig rig(SwitchBar(), 50, 200, Continuous(0.5f));
         rig.Down(10.0f, 100.0f);
+        rig.Drag(10.0f, 110.0f);
         rig.mComponent.reset();
         params = rig.mParams;
     }
     EXPECT_NE(std::find(params.mGestureLog.begin(), params.mGestureLog.end(), "end 2"), params.mGestureLog.end());
+    EXPECT_EQ(GestureFaults(params.mGestureLog), "balanced");
 }

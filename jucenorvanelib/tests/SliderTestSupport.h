@@ -183,11 +183,14 @@ struct Rig
     {
         mSlider->mouseUp(Event(inX, inY, inMods));
     }
+    // A double-click in JUCE's order: press, release, press, release, then the double-click.
     void DoubleClick(juce::ModifierKeys inMods = juce::ModifierKeys::leftButtonModifier)
     {
         Down(10.0f, 10.0f, inMods);
-        mSlider->mouseDoubleClick(Event(10.0f, 10.0f, inMods, 2));
         Up(10.0f, 10.0f);
+        mSlider->mouseDown(Event(10.0f, 10.0f, inMods, 2));
+        mSlider->mouseUp(Event(10.0f, 10.0f, {}, 2));
+        mSlider->mouseDoubleClick(Event(10.0f, 10.0f, inMods, 2));
     }
     void Wheel(float inDeltaY, juce::ModifierKeys inMods = {})
     {
@@ -203,6 +206,34 @@ struct Rig
     UI::ISlider* mSlider = nullptr;
     juce::Point<float> mDown;
 };
+
+// "balanced" when every write of the log lies inside an edit gesture of its own parameter and
+// every begin has its end; else the faults.
+inline std::string GestureFaults(const std::vector<std::string>& inLog)
+{
+    std::map<std::string, int> open;
+    std::string faults;
+    for (const std::string& line : inLog)
+    {
+        const std::string verb = line.substr(0, line.find(' '));
+        const std::string id = line.substr(line.find(' ') + 1);
+        if (verb == "begin")
+            ++open[id];
+        else if (verb == "end")
+        {
+            if (open[id] == 0)
+                faults += "end without begin on " + id + "; ";
+            else
+                --open[id];
+        }
+        else if (open[id] == 0)
+            faults += "write outside a gesture on " + id + "; ";
+    }
+    for (const auto& [id, count] : open)
+        if (count != 0)
+            faults += "gesture left open on " + id + "; ";
+    return faults.empty() ? "balanced" : faults;
+}
 
 // The message of the exception that stops the build of an element; "accepted" when it builds.
 inline std::string BuildError(const std::string& inXml)

@@ -154,19 +154,26 @@ TEST(SliderDrag, LearnModeStopsDragsAndDoubleClicks)
     rig.DoubleClick();
     EXPECT_FLOAT_EQ(rig.Value(), 0.5f);
     EXPECT_TRUE(rig.mParams.mWrites.empty());
-    EXPECT_EQ(rig.mParams.mPresses, 2);
+    EXPECT_EQ(rig.mParams.mPresses, 3) << "the drag's press and the double-click's two";
 }
 
+// The double-click arrives after the second release: its reset is an edit gesture of its own, on
+// every view.
 TEST(SliderDoubleClick, ReturnsToTheDefaultOnlyWhenResetable)
 {
-    for (const bool resetable : {true, false})
-    {
-        ParamModel model = Continuous(0.8f, 0.3f);
-        model.mResetable = resetable;
-        Rig rig(R"(<softknob param="p1"/>)", 50, 200, model);
-        rig.DoubleClick();
-        EXPECT_FLOAT_EQ(rig.Value(), resetable ? 0.3f : 0.8f) << resetable;
-    }
+    for (const char* view : {"slider", "softbar", "softknob", "slidingknob", "textslider"})
+        for (const bool resetable : {true, false})
+        {
+            SCOPED_TRACE(std::string(view) + (resetable ? " resetable" : " fixed"));
+            ParamModel model = Continuous(0.8f, 0.3f);
+            model.mResetable = resetable;
+            Rig rig(std::string("<") + view + R"( param="p1"/>)", 50, 200, model);
+            ASSERT_NE(rig.mSlider, nullptr);
+            rig.DoubleClick();
+            EXPECT_FLOAT_EQ(rig.Value(), resetable ? 0.3f : 0.8f);
+            EXPECT_EQ(GestureFaults(rig.mParams.mGestureLog), "balanced");
+            EXPECT_EQ(rig.mParams.mGestureLog.back(), "end 1");
+        }
 }
 
 // A slider with its own mapping and two precisions: drags write two decimals, a drag keeps the

@@ -39,19 +39,7 @@ void CallSlot(UI::ISlider& ioSlider, const std::string& inName, Argument inArgum
 // Every write lies inside a gesture on the same parameter, and every gesture is closed.
 void ExpectBalancedGestures(const std::vector<std::string>& inLog)
 {
-    std::map<std::string, int> open;
-    for (const std::string& line : inLog)
-    {
-        const std::string id = line.substr(line.find(' ') + 1);
-        if (line.rfind("begin", 0) == 0)
-            ++open[id];
-        else if (line.rfind("end", 0) == 0)
-            EXPECT_GE(--open[id], 0) << "end without begin on " << id;
-        else
-            EXPECT_GT(open[id], 0) << "write of " << id << " outside its gesture";
-    }
-    for (const auto& [id, count] : open)
-        EXPECT_EQ(count, 0) << "gesture left open on " << id;
+    EXPECT_EQ(GestureFaults(inLog), "balanced");
 }
 
 juce::Image Paint(UI::ISlider& inSlider)

@@ -1,6 +1,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
 #include "NorvaneImageManager.h"
 #include "UITestSupport.h"
@@ -421,4 +422,24 @@ TEST_F(SmartComponentTest, SetSkinShowsTheImagesOfTheNewSkin)
     EXPECT_EQ("light", images->GetSkin());
     EXPECT_TRUE(uitest::Near(juce::Colours::lime, uitest::Probe(component, 5, 5)));
     images->SetSkin("");
+}
+
+// The plain tooltip bubble, which no parent holds, shows as a window of its own over the editor
+// when there is a display; with none it is laid out without one.
+TEST(DeclarativeUIDisplay, TheTooltipBubbleIsAWindowOfItsOwn)
+{
+    uitest::EnsureJuceGui();
+    const bool display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    SmartComponent button("button");
+    button.setBounds(40, 40, 60, 20);
+    Tooltip bubble("tooltip");
+    bubble.ShowFor(&button, "Opens the file");
+    EXPECT_TRUE(bubble.isVisible());
+    EXPECT_EQ(bubble.isOnDesktop(), display);
+    EXPECT_EQ(bubble.isShowing(), display);
+    if (display)
+    {
+        EXPECT_TRUE(bubble.isAlwaysOnTop());
+        EXPECT_EQ(bubble.getScreenBounds().getY(), button.getScreenBounds().getBottom() + 2);
+    }
 }

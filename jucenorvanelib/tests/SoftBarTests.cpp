@@ -74,12 +74,17 @@ TEST(SoftBar, SizesFromPixelsMarginsAndFractions)
         {"<softbar margin-height=\"10\"/>", 20, 100, {0.0f, 5.0f, 20.0f, 90.0f}},   // 0.9 of the height
         {"<softbar margin-width=\"150\"/>", 100, 20, {50.0f, 0.0f, 0.0f, 20.0f}},   // wider margin: no bar
         {"<softbar margin-width=\"10\" inner-height=\"4\"/>", 100, 20, {5.0f, 8.0f, 90.0f, 4.0f}},
+        {"<softbar inner-width=\"150\"/>", 100, 20, {0.0f, 0.0f, 100.0f, 20.0f}},   // wider: the full width
     };
     for (const Case& c : cases)
     {
         BarRig rig(c.mXml, c.mW, c.mH);
         EXPECT_EQ(rig.mBar->GetBarRect(), c.mBar) << c.mXml;
         EXPECT_GE(rig.mBar->GetBarRect().getWidth(), 0.0f) << c.mXml;
+        // Pixels are converted once: painting keeps the bar.
+        (void)rig.Snapshot();
+        (void)rig.Snapshot();
+        EXPECT_EQ(rig.mBar->GetBarRect(), c.mBar) << c.mXml << " after painting";
     }
     BarRig fraction("<softbar margin-height=\"10\"/>", 20, 100);
     EXPECT_FLOAT_EQ(fraction.mBar->mInnerHeight, 0.9f);

@@ -127,17 +127,23 @@ TEST(TextSlider, ShowsFixedTextsItemsUnitsAndRawValues)
 
 TEST(TextSlider, AMalformedFixedTextStopsTheLoad)
 {
-    try
+    const std::pair<const char*, const char*> cases[] = {
+        {"0.5 Centre", "text-for-value attribute malformed in field. Should be 'value_in_float;text'."},
+        // A key that is not a number would compare equal to every other key.
+        {"0/0;Odd", "text-for-value attribute malformed in field: the value of '0/0;Odd' is not a finite number."},
+        {"1/0;Far", "text-for-value attribute malformed in field: the value of '1/0;Far' is not a finite number."},
+    };
+    for (const auto& [attribute, message] : cases)
     {
-        TextRig rig("<textslider text-for-value=\"0.5 Centre\"/>");
-        FAIL();
-    }
-    catch (const Norvane::CException& e)
-    {
-        EXPECT_NE(std::string(e.what()).find("text-for-value attribute malformed in field. Should be "
-                                             "'value_in_float;text'."),
-                  std::string::npos)
-            << e.what();
+        try
+        {
+            TextRig rig(std::string("<textslider text-for-value=\"0;Off\" text-for-value=\"") + attribute + "\"/>");
+            ADD_FAILURE() << attribute << " accepted";
+        }
+        catch (const Norvane::CException& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -89,6 +89,39 @@ TEST_F(Tooltips, EnteringShowsAtOnceAndTheBubbleLeavesAfterItsDeadline)
     EXPECT_EQ(0u, mBubble.GetHideDeadline());
 }
 
+// The bubble is laid out round its text (a 14-pixel font, at most 256 pixels wide, 8 pixels
+// around it), below the control; a click on it while its hide is pending keeps it.
+TEST_F(Tooltips, TheBubbleIsLaidOutBelowTheControlAndAClickKeepsIt)
+{
+    mButton.setBounds(300, 200, 40, 20); // away from the screen's edges
+    Enter();
+    juce::AttributedString text;
+    text.append("Opens the file", juce::Font(14.0f));
+    juce::TextLayout layout;
+    layout.createLayout(text, 256.0f);
+    EXPECT_EQ(mBubble.getWidth(), static_cast<int>(layout.getWidth()) + 16);
+    EXPECT_EQ(mBubble.getHeight(), static_cast<int>(layout.getHeight()) + 16);
+    EXPECT_EQ(mBubble.getY(), mButton.getScreenBounds().getBottom() + 2);
+    EXPECT_EQ(mBubble.getBounds().getCentreX(), mButton.getScreenBounds().getCentreX());
+    // The bubble draws its box and its text.
+    const juce::Image picture = mBubble.createComponentSnapshot(mBubble.getLocalBounds());
+    EXPECT_TRUE(uitest::Near(picture.getPixelAt(2, mBubble.getHeight() / 2),
+                             mBubble.findColour(juce::TooltipWindow::backgroundColourId).withAlpha(1.0f), 24));
+
+    Exit();
+    ASSERT_EQ(mNow + 50, mBubble.GetHideDeadline());
+    bool clicks = false;
+    bool childClicks = false;
+    mBubble.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_TRUE(clicks);
+    mBubble.mouseDown(uitest::EventAt(mBubble, 3, 3));
+    EXPECT_EQ(0u, mBubble.GetHideDeadline());
+    mNow += 1000;
+    mBubble.Check();
+    EXPECT_TRUE(mBubble.isVisible());
+    EXPECT_FALSE(mBubble.IsFading());
+}
+
 TEST_F(Tooltips, AClickHidesAndADragLeavesATextTooltipAlone)
 {
     Enter();

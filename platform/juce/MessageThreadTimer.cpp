@@ -28,24 +28,29 @@ struct MessageThreadTimer::Entry
 
     void Call()
     {
+        {
+            CallGate::Pass pass(mGate);
+            // Called from JUCE's queue: nothing may leave it.
+            if (pass && mCallback)
+            {
+                try
+                {
+                    mCallback();
+                }
+                catch (...)
+                {
+                }
+            }
+        }
+        // Only now may the next call be queued: none waits on the queue while this one runs, so a
+        // Park made by the function holds from the moment it returns.
         mQueued.store(false, std::memory_order_release);
-        CallGate::Pass pass(mGate);
-        if (!pass || !mCallback)
-            return;
-        // Called from JUCE's queue: nothing may leave it.
-        try
-        {
-            mCallback();
-        }
-        catch (...)
-        {
-        }
     }
 
     CallGate mGate;
     const std::function<void()> mCallback;
-    // A call is on JUCE's queue: the next one is not queued before it ran, so a busy message
-    // thread never finds a pile of calls.
+    // A call is on JUCE's queue or running: the next one is not queued before it returned, so a
+    // busy message thread never finds a pile of calls.
     std::atomic<bool> mQueued{false};
     // Raised by Wake (maybe on the audio thread), taken by the schedule's thread.
     std::atomic<bool> mWakeRequested{false};

@@ -259,6 +259,9 @@ TEST_F(MessageThreadTimerTest, AParkedTimerNeverTicksUntilAWakeFromAnyThread)
         const int tick = ++ticks;
         if (tick == 3)
         {
+            // A loaded machine: the function is held up while its period passes many times over,
+            // and the schedule's thread runs meanwhile. Nothing may be queued behind it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_TRUE(timer->Park());
             parked.set_value();
         }

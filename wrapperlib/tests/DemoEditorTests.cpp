@@ -96,6 +96,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <typeinfo>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -374,11 +375,137 @@ TEST_F(DemoEditor, TheTuningBarsDoubleClickSetsTheConcertPitch)
     auto* reset = FindSliderFeature<WithCustomResetValue>(bar);
     ASSERT_NE(reset, nullptr);
     EXPECT_FLOAT_EQ(reset->mCustomResetValue, 0.6f);
+    // JUCE's order: the double-click comes after the second release, in a gesture of its own.
+    mHost.Handler().Clear();
     bar->mouseDown(event(1));
-    bar->mouseDoubleClick(event(2));
+    bar->mouseUp(event(1));
+    bar->mouseDown(event(2));
     bar->mouseUp(event(2));
+    bar->mouseDoubleClick(event(2));
     mHost.Pump();
     EXPECT_NEAR(mController->getParamNormalized(tuning), 0.6, 1e-6);
+    EXPECT_EQ(Unbalanced(HostCalls(mHost.Handler()), tuning), "");
+}
+
+namespace {
+
+// Mouse events for one control as JUCE delivers them, at points relative to its centre.
+struct ControlMouse
+{
+    explicit ControlMouse(juce::Component& inTarget) : mTarget(inTarget) {}
+    juce::MouseEvent Event(float inDy, juce::ModifierKeys inMods, int inClicks) const
+    {
+        const juce::Point<float> centre = mTarget.getLocalBounds().getCentre().toFloat();
+        const juce::Point<float> at = centre + juce::Point<float>(0.0f, inDy);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, inMods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &mTarget, &mTarget, juce::Time(), centre, juce::Time(), inClicks, at != centre);
+    }
+    // Press at the centre, drag by inDy pixels, release with inReleaseMods.
+    void Drag(float inDy, juce::ModifierKeys inMods, juce::ModifierKeys inReleaseMods)
+    {
+        mTarget.mouseDown(Event(0.0f, inMods, 1));
+        mTarget.mouseDrag(Event(inDy / 2.0f, inMods, 1));
+        mTarget.mouseDrag(Event(inDy, inReleaseMods, 1));
+        mTarget.mouseUp(Event(inDy, inReleaseMods, 1));
+    }
+    // JUCE's order: press, release, press, release, then the double-click.
+    void DoubleClick()
+    {
+        const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+        mTarget.mouseDown(Event(0.0f, left, 1));
+        mTarget.mouseUp(Event(0.0f, left, 1));
+        mTarget.mouseDown(Event(0.0f, left, 2));
+        mTarget.mouseUp(Event(0.0f, left, 2));
+        mTarget.mouseDoubleClick(Event(0.0f, left, 2));
+    }
+    juce::Component& mTarget;
+};
+
+// The faults of every parameter the calls touch ("" when each is a run of balanced gestures).
+std::string GestureFaults(const std::vector<std::pair<char, uint32_t>>& inCalls)
+{
+    std::set<uint32_t> touched;
+    for (const auto& call : inCalls)
+        touched.insert(call.second);
+    std::string faults;
+    for (uint32_t id : touched)
+    {
+        const std::string fault = Unbalanced(inCalls, id, false);
+        if (!fault.empty())
+            faults += std::to_string(id) + ": " + fault + "; ";
+    }
+    return faults;
+}
+
+} // namespace
+
+// What the host and the controller's edit recorder see of the shipped editor's sliders: a
+// double-click reset on each kind of slider, moved off its value first, and Shift pressed or let
+// go in the middle of a drag on the double knob, are all writes inside gestures of their own
+// parameters, every gesture ended.
+TEST_F(DemoEditor, EverySliderKindsResetAndTheDoubleKnobsShiftWriteInsideGestures)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    EditRecorder recorder;
+    mController->SetEditObserver(&recorder);
+    std::map<std::string, SmartComponent*> kinds;
+    for (const auto& [name, component] : mController->GetUIBuilder(0).GetContext().mComponents)
+        if ((Is<ISlider>(component) || Is<Slider>(component)) && component->isEnabled() &&
+            !component->getLocalBounds().isEmpty())
+            kinds.emplace(typeid(*component).name(), component);
+    EXPECT_GE(kinds.size(), 5u) << "knob, bar, bar with its own reset, text slider, fader, double knob";
+    for (const auto& [kind, slider] : kinds)
+    {
+        SCOPED_TRACE(slider->getName().toStdString());
+        recorder.mCalls.clear();
+        mHost.Handler().Clear();
+        ControlMouse mouse(*slider);
+        mouse.Drag(-30.0f, juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::leftButtonModifier);
+        mouse.DoubleClick();
+        mHost.Pump();
+        EXPECT_FALSE(recorder.mCalls.empty());
+        EXPECT_EQ(GestureFaults(recorder.mCalls), "");
+        EXPECT_EQ(GestureFaults(HostCalls(mHost.Handler())), "");
+    }
+
+    auto* knob = dynamic_cast<DoubleSlider*>(mController->GetUIBuilder(0).FindComponent("Decay Control"));
+    ASSERT_NE(knob, nullptr);
+    const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+    const juce::ModifierKeys shift(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    for (const bool shiftAtPress : {false, true})
+    {
+        SCOPED_TRACE(shiftAtPress);
+        recorder.mCalls.clear();
+        mHost.Handler().Clear();
+        ControlMouse(*knob).Drag(-30.0f, shiftAtPress ? shift : left, shiftAtPress ? left : shift);
+        mHost.Pump();
+        EXPECT_FALSE(recorder.mCalls.empty());
+        EXPECT_EQ(GestureFaults(recorder.mCalls), "");
+        EXPECT_EQ(GestureFaults(HostCalls(mHost.Handler())), "");
+    }
+    mController->SetEditObserver(nullptr);
+}
+
+// The MSEG editor's tooltip says what a double-click on a point does: in SUSTAIN mode it makes the
+// point the sustain point; it removes nothing.
+TEST_F(DemoEditor, TheMsegEditorsTooltipSaysWhatADoubleClickDoes)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    auto* editor =
+        dynamic_cast<LoopableMultipointEnvelopEditor*>(mController->GetUIBuilder(0).FindComponent("MSEG Editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(editor->mTooltip.find("In SUSTAIN mode a double-click makes a point the sustain point"),
+              std::string::npos)
+        << editor->mTooltip;
+    EXPECT_EQ(editor->mTooltip.find("double-click removes"), std::string::npos) << editor->mTooltip;
+    editor->SetLoopMode(false);
+    const int points = editor->GetNbPoints();
+    ASSERT_GE(points, 4);
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, editor, editor, juce::Time(), {}, juce::Time(), 2, false);
+    editor->OnPointDoubleClicked(editor->GetPoint(2), 2, event);
+    EXPECT_EQ(editor->GetNbPoints(), points);
+    EXPECT_EQ(editor->GetLoopEnd(), 2) << "the sustain point";
 }
 
 // The keybed's range selector edits the two host parameters of the key range, and shows them when
@@ -2280,3 +2407,90 @@ TEST_F(DemoEditor, ALoadedPresetFlashesItsNameOnTheToolbar)
     EXPECT_EQ(fade(), 21);
     EXPECT_EQ(name->mTextColour, before);
 }
+
+// The editor closed by its host in the middle of a drag: the control that took the press gets its
+// release as the window goes, so the gesture the host saw begin ends.
+TEST_F(DemoEditorDisplay, ClosingTheEditorMidDragEndsTheGesture)
+{
+    Steinberg::IPlugView* plugView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+    ASSERT_NE(plugView, nullptr);
+    auto* view = dynamic_cast<JucedBaseView*>(static_cast<Steinberg::Vst::EditorView*>(plugView));
+    ASSERT_NE(view, nullptr);
+    Steinberg::ViewRect size;
+    ASSERT_EQ(view->getSize(&size), Steinberg::kResultOk);
+    Steinberg::IPtr<Norvane::TestHost::X11HostWindow> window =
+        Steinberg::owned(new Norvane::TestHost::X11HostWindow(size.getWidth(), size.getHeight(), mHost.Loop()));
+    ASSERT_TRUE(window->Valid());
+    ASSERT_EQ(view->setFrame(window), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(window->GetParentHandle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
+    juce::ComponentPeer* peer = view->getPeer();
+    ASSERT_NE(peer, nullptr);
+    mHost.Pump();
+    SmartComponent* bar = mController->GetUIBuilder(0).FindComponent("Tuning Bar");
+    ASSERT_TRUE(bar && bar->isShowing());
+    EditRecorder recorder;
+    mController->SetEditObserver(&recorder);
+    mHost.Handler().Clear();
+    const juce::Point<float> from = view->getLocalPoint(bar, bar->getLocalBounds().getCentre()).toFloat();
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const float pressure = juce::MouseInputSource::defaultPressure;
+    const float orientation = juce::MouseInputSource::defaultOrientation;
+    const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent(mouse, from, {}, pressure, orientation, time);
+    peer->handleMouseEvent(mouse, from, left, pressure, orientation, time += 10);
+    for (int step = 1; step <= 4; ++step)
+        peer->handleMouseEvent(mouse, from + juce::Point<float>(0.0f, -5.0f * step), left, pressure, orientation,
+                               time += 10);
+    mHost.Pump();
+    uint32_t tuning = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Tuning", tuning));
+    ASSERT_FALSE(recorder.mCalls.empty());
+    EXPECT_EQ(recorder.mCalls.front(), std::make_pair('b', tuning));
+
+    EXPECT_EQ(view->removed(), Steinberg::kResultOk);
+    mHost.Pump();
+    mController->SetEditObserver(nullptr);
+    EXPECT_EQ(GestureFaults(recorder.mCalls), "");
+    EXPECT_EQ(GestureFaults(HostCalls(mHost.Handler())), "");
+    plugView->release();
+}
+
+// The pointer moved over controls as the display delivers it (no button): the message line shows
+// the hovered knob's value, then the tooltip text of a control that declares one.
+TEST_F(DemoEditorDisplay, HoveringShowsTheTooltipsOnTheMessageLine)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* messages = dynamic_cast<MessageManager*>(builder.FindComponent("Message Manager"));
+    ASSERT_NE(messages, nullptr);
+    const auto hover = [&](juce::Component& inTarget) {
+        const juce::Point<int> centre = inTarget.getLocalBounds().getCentre();
+        juce::Desktop::setMousePosition(inTarget.localPointToGlobal(centre));
+        mPeer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                                mWindow->getLocalPoint(&inTarget, centre).toFloat(), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        mHost.Pump();
+    };
+    struct Case
+    {
+        const char* mControl;
+        const char* mText;
+    };
+    const Case cases[] = {
+        {"Volume Control", "Volume: "},
+        {"MIDI Learn", "MIDI learn: touch a control, then move a controller"},
+        {"Volume Control", "Volume: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mControl);
+        SmartComponent* control = builder.FindComponent(c.mControl);
+        ASSERT_TRUE(control && control->isShowing());
+        hover(*control);
+        EXPECT_EQ(0u, messages->GetNotificationText().rfind(c.mText, 0)) << messages->GetNotificationText();
+        EXPECT_TRUE(messages->GetNotification().isShowing());
+    }
+}
+

@@ -9,7 +9,7 @@ namespace Norvane::JuceNorvaneLib {
 Tooltip::Tooltip(const std::string& inName)
     : SmartComponent(inName)
 {
-    setInterceptsMouseClicks(false, false);
+    setAlwaysOnTop(true);
 }
 
 Tooltip::~Tooltip()
@@ -27,17 +27,67 @@ void Tooltip::ShowFor(juce::Component* inTarget, const std::string& inText)
     mHideDeadline = 0;
     mShownText = inText;
     SetDisplayedText(inText);
+    juce::AttributedString text;
+    text.append(juce::String::fromUTF8(inText.c_str()), juce::Font(kFontHeight, juce::Font::plain),
+                findColour(juce::TooltipWindow::textColourId));
+    text.setJustification(juce::Justification::centred);
+    mLayout.createLayout(text, kMaxTextWidth);
+    const int width = static_cast<int>(mLayout.getWidth()) + 2 * kPadding;
+    const int height = static_cast<int>(mLayout.getHeight()) + 2 * kPadding;
+    // Without a parent the bubble is a window of its own over the editor (headless, with no
+    // display, it is laid out without one).
+    juce::Component* parent = getParentComponent();
+    if (!parent && !isOnDesktop() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
     if (inTarget)
     {
-        const juce::Rectangle<int> area = getParentComponent()
-                                              ? getParentComponent()->getLocalArea(inTarget, inTarget->getLocalBounds())
-                                              : inTarget->getScreenBounds();
-        const int width = juce::jmax(20, static_cast<int>(GetFont().getStringWidthFloat(inText)) + 8);
-        setBounds(area.getX(), area.getBottom() + 2, width, static_cast<int>(GetFont().getHeight()) + 6);
+        const juce::Rectangle<int> target =
+            parent ? parent->getLocalArea(inTarget, inTarget->getLocalBounds()) : inTarget->getScreenBounds();
+        juce::Rectangle<int> room = parent ? parent->getLocalBounds() : juce::Rectangle<int>();
+        if (!parent)
+            if (const juce::Displays::Display* display =
+                    juce::Desktop::getInstance().getDisplays().getDisplayForRect(target))
+                room = display->userArea;
+        int y = target.getBottom() + 2;
+        if (!room.isEmpty() && y + height > room.getBottom() && target.getY() - 2 - height >= room.getY())
+            y = target.getY() - 2 - height;
+        int x = target.getCentreX() - width / 2;
+        if (!room.isEmpty())
+            x = juce::jlimit(room.getX(), juce::jmax(room.getX(), room.getRight() - width), x);
+        setBounds(x, y, width, height);
     }
+    else
+        setSize(width, height);
     setAlpha(1.0f);
     setVisible(true);
+    toFront(false);
     repaint();
+}
+
+void Tooltip::PaintBackground(juce::Graphics& g)
+{
+    const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(0.5f);
+    g.setColour(findColour(juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle(area, 3.0f);
+    g.setColour(findColour(juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle(area, 3.0f, 1.0f);
+    mLayout.draw(g, getLocalBounds().reduced(kPadding).toFloat());
+}
+
+void Tooltip::mouseDown(const juce::MouseEvent& inEvent)
+{
+    Guard("mouseDown", [&] {
+        // A click keeps the bubble: the pending hide (or the fade under way) is cancelled.
+        mHideDeadline = 0;
+        if (mFading)
+        {
+            mFading = false;
+            stopTimer();
+            setAlpha(1.0f);
+        }
+        StartCheckTimer();
+    });
+    SmartComponent::mouseDown(inEvent);
 }
 
 void Tooltip::StartCheckTimer()

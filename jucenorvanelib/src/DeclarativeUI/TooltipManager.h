@@ -21,19 +21,28 @@ class IViewControlled;
 struct ParametersAttributes;
 } // namespace DeclarativeUI
 
-// The bubble tooltip: shows a text beside a component and hides itself at the first check after
-// its hide deadline (a value of JUCE's millisecond counter; 0: no hide pending), fading out.
+// The bubble tooltip: shows a text beside a component, as an always-on-top window of its own (or
+// inside the parent it was given), and hides itself at the first check after its hide deadline (a
+// value of JUCE's millisecond counter; 0: no hide pending), fading out. A click on the bubble
+// cancels a pending hide.
 class Tooltip : public DeclarativeUI::SmartComponent, private juce::Timer
 {
 public:
     static constexpr int kCheckPeriodMs = 77;
     static constexpr uint32_t kFadeMs = 150;
+    // The text's layout: a 14-pixel font, centred, at most 256 pixels wide, with 8 pixels around.
+    static constexpr float kFontHeight = 14.0f;
+    static constexpr float kMaxTextWidth = 256.0f;
+    static constexpr int kPadding = 8;
 
     explicit Tooltip(const std::string& inName);
     ~Tooltip() override;
 
-    // Shows the text below the component, at once and fully opaque; a pending hide is dropped.
+    // Shows the text below the component (above it when the screen has no room below), at once
+    // and fully opaque; a pending hide is dropped.
     void ShowFor(juce::Component* inTarget, const std::string& inText);
+    void PaintBackground(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& inEvent) override;
     void SetHideDeadline(uint32_t inDeadline) { mHideDeadline = inDeadline; }
     uint32_t GetHideDeadline() const { return mHideDeadline; }
     // Starts the 77 ms check when it is not running.
@@ -59,6 +68,7 @@ private:
     bool mFading = false;
     uint32_t mFadeStart = 0;
     std::string mShownText;
+    juce::TextLayout mLayout;
 };
 
 // Marks the combo boxes, whose click hides a tooltip instead of showing it.

@@ -587,13 +587,21 @@ void Combobox::PaintBackground(juce::Graphics& g)
     SmartComponent::PaintBackground(g);
     if (mShowDropDown)
     {
+        const juce::String glyph = juce::String::fromUTF8(kDropDownGlyph);
+        const float side = static_cast<float>(getHeight());
         juce::Font font = mDropDownFont;
         const float factor = font.getTypefacePtr() ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
-        font.setHeight(static_cast<float>(getHeight()) / (factor > 0.0f ? factor : 1.0f));
+        font.setHeight(side / (factor > 0.0f ? factor : 1.0f));
+        // The glyph is drawn whole in its square: one wider than the square (the icon font's are
+        // as wide as the font is high, more than the square at this size) would not be drawn at
+        // all, so it is made to fit.
+        const float glyphWidth = font.getStringWidthFloat(glyph);
+        if (glyphWidth > side && side > 0.0f)
+            font.setHeight(font.getHeight() * side / glyphWidth * 0.99f);
         g.setFont(font);
         g.setColour(mDropDownColour);
-        g.drawText(juce::String::fromUTF8(kDropDownGlyph), getWidth() - getHeight(), 0, getHeight(), getHeight(),
-                   juce::Justification::centredLeft, false);
+        g.drawText(glyph, getWidth() - getHeight(), 0, getHeight(), getHeight(), juce::Justification::centredLeft,
+                   false);
     }
     // The learn tint in its own colour (PaintSliderHighlight sets it), over the background
     // image's shape when there is one.

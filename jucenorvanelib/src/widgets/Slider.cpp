@@ -216,6 +216,44 @@ Slider::~Slider()
     mResetTimer.mOwner = nullptr;
     if (mTextEditor)
         mTextEditor->removeListener(this);
+    // A slider destroyed in the middle of a drag leaves no gesture open.
+    try
+    {
+        EndMouseGesture();
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Slider ", getName().toStdString(), ": closing the edit gesture failed");
+    }
+}
+
+void Slider::EndMouseGesture()
+{
+    IParameterController* controller = mEditController;
+    mEditController = nullptr;
+    if (controller)
+        controller->EndEdit();
+}
+
+void Slider::InGesture(const std::function<void()>& inWrite)
+{
+    IParameterController* controller = GetParameterController(-1);
+    if (controller == mEditController)
+    {
+        inWrite();
+        return;
+    }
+    controller->BeginEdit();
+    try
+    {
+        inWrite();
+    }
+    catch (...)
+    {
+        controller->EndEdit();
+        throw;
+    }
+    controller->EndEdit();
 }
 
 void Slider::LoadImage(const SSliderAttribute& inAttributes, const std::string& inWhat)
@@ -349,10 +387,10 @@ void Slider::mouseDown(const juce::MouseEvent& inEvent)
                 return;
             told = true;
         }
-        if (!mEditBegun)
+        if (!mEditController)
         {
             controller->BeginEdit();
-            mEditBegun = true;
+            mEditController = controller;
         }
         mFineRemainder = FineRemainderOf(mMapping.NormalizedToPlain(controller->GetValue()));
         if (!told)
@@ -442,25 +480,22 @@ void Slider::mouseDrag(const juce::MouseEvent& inEvent)
 void Slider::mouseUp(const juce::MouseEvent& inEvent)
 {
     Guard("mouseUp", [&] {
-        // The gesture opened by the press closes even when the slider was disabled meanwhile.
-        if (mEditBegun)
+        // The gesture opened by the press closes even when the slider was disabled meanwhile, on
+        // the parameter it was opened on.
+        if (!isEnabled() || LeavesGestureToListener())
         {
-            GetParameterController(-1)->EndEdit();
-            mEditBegun = false;
-        }
-        if (!isEnabled())
-            return;
-        if (LeavesGestureToListener())
-        {
-            SmartComponent::mouseUp(inEvent);
+            EndMouseGesture();
+            if (isEnabled())
+                SmartComponent::mouseUp(inEvent);
             return;
         }
         // A passive slider's press was not a click on it: a two-step slider keeps its value.
         if (mNbDiscretizationSteps == 2 && !mHasMoved && !mDragPassive)
-        {
-            float value = GetSliderValue() > 0.0f ? 0.0f : 1.0f;
-            SetParamValueNormalized(value);
-        }
+            InGesture([&] {
+                float value = GetSliderValue() > 0.0f ? 0.0f : 1.0f;
+                SetParamValueNormalized(value);
+            });
+        EndMouseGesture();
         if (inEvent.source.isMouse() && isShowing() && mAttributes.mUnboundedDrag)
         {
             inEvent.source.enableUnboundedMouseMovement(false);
@@ -515,7 +550,8 @@ void Slider::ResetTick()
         float value = total > 0 ? target + static_cast<float>(left - 1) * (mResetTimer.mStartValue - target) /
                                                static_cast<float>(total)
                                 : target;
-        SetParamValueNormalized(value);
+        // Each step of the return is a gesture of its own.
+        InGesture([&] { SetParamValueNormalized(value); });
         if (left > 1)
         {
             mResetTimer.startTimer(std::max(std::min(duration - 10 * left, 10), 1));
@@ -536,18 +572,25 @@ void Slider::mouseDoubleClick(const juce::MouseEvent& inEvent)
         {
             if (resetable)
             {
-                if (inEvent.mods.isCtrlDown())
-                {
-                    mFineMode = false;
-                    mFineRemainder = 0.0f;
-                    float value = GetSliderValue();
-                    SetParamValueNormalized(value);
-                }
-                else
-                {
-                    float value = SnapNormalizedValue(controller->GetDefaultValue());
-                    SetParamValueNormalized(value);
-                }
+                // JUCE delivers the double-click after the second release: the reset is a gesture
+                // of its own.
+                InGesture([&] {
+                    if (inEvent.mods.isCtrlDown())
+                    {
+                        mFineMode = false;
+                        mFineRemainder = 0.0f;
+                        float value = GetSliderValue();
+                        SetParamValueNormalized(value);
+                    }
+                    else
+                    {
+                        // The press before the double-click kept the fine digits of the value
+                        // then: the default is written as it is.
+                        mFineRemainder = 0.0f;
+                        float value = SnapNormalizedValue(controller->GetDefaultValue());
+                        SetParamValueNormalized(value);
+                    }
+                });
             }
         }
         else
@@ -608,7 +651,7 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& inEditor)
     Guard("textEditorReturnKeyPressed", [&] {
         const std::string text = inEditor.getText().toStdString();
         // A typed value is a gesture of its own.
-        IParameterController* controller = mEditBegun ? nullptr : GetParameterController(-1);
+        IParameterController* controller = mEditController ? nullptr : GetParameterController(-1);
         if (controller)
             controller->BeginEdit();
         try

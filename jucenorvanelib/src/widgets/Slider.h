@@ -9,6 +9,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -157,7 +158,7 @@ public:
     int32_t GetCurrentFrame() const { return mCurrentFrame; }
     int32_t GetGhostFrame() const { return mGhostFrame; }
     bool IsFineMode() const { return mFineMode; }
-    bool IsEditBegun() const { return mEditBegun; }
+    bool IsEditBegun() const { return mEditController != nullptr; }
     bool IsEditingText() const { return mTextEditor && mTextEditor->isVisible(); }
     juce::TextEditor* GetTextEditor() const { return mTextEditor.get(); }
     TimerReset& GetResetTimer() { return mResetTimer; }
@@ -172,6 +173,11 @@ protected:
     float FineRemainderOf(float inPlain) const;
     void StartTextEditing();
     void StopTextEditing();
+    // Closes the edit gesture the press opened, on the parameter it was opened on.
+    void EndMouseGesture();
+    // Runs a write to the current parameter inside an edit gesture: the press's when it is open on
+    // that parameter, else one of its own.
+    void InGesture(const std::function<void()>& inWrite);
     // The cap rectangle of a fader with a single cap image, for a slider value.
     juce::Rectangle<int> GetCapBounds(float inValue);
     // The tint pass of the MIDI-learn highlight over an image drawn in an area.
@@ -197,7 +203,8 @@ protected:
     float mGhostValue = -1.0f;
     int32_t mGhostFrame = 1;
     int32_t mHeightAtLoad = 0;
-    bool mEditBegun = false;
+    // The controller whose edit gesture the press opened (null when none).
+    IParameterController* mEditController = nullptr;
     bool mListenerDriven = false;
     bool mDirectEdit = false;
     bool mDragPassive = false;

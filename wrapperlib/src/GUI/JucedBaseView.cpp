@@ -97,6 +97,29 @@ std::string QuotedTransactionName(const std::string& inName)
     return text + "\"";
 }
 
+// A button held over the editor when its window goes gets its release now, through JUCE's own
+// route: the control that took the press ends what the press began (an edit gesture) instead of
+// waiting for a release that will never come.
+void ReleaseButtonsHeldOver(juce::Component& inEditor)
+{
+    for (const juce::MouseInputSource& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        if (!source.isDragging())
+            continue;
+        juce::Component* pressed = source.getComponentUnderMouse();
+        if (!pressed || (pressed != &inEditor && !inEditor.isParentOf(pressed)))
+            continue;
+        juce::ComponentPeer* peer = pressed->getPeer();
+        if (!peer)
+            continue;
+        const juce::ModifierKeys released = source.getCurrentModifiers().withoutMouseButtons();
+        juce::ModifierKeys::currentModifiers = released;
+        peer->handleMouseEvent(source.getType(), peer->globalToLocal(source.getScreenPosition()), released,
+                               source.getCurrentPressure(), source.getCurrentOrientation(),
+                               juce::Time::currentTimeMillis(), {}, source.getIndex());
+    }
+}
+
 } // namespace
 
 JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIBuilder* inBuilder,
@@ -302,6 +325,9 @@ tresult JucedBaseView::RemoveOnJuceThread()
     const bool windowGone = isOnDesktop() && !IsOwnWindowAlive();
     if (windowGone)
         NLOG("gui", kLogWarning, "The editor's window was destroyed before the editor was removed");
+    ReleaseButtonsHeldOver(*this);
+    if (mViewComp)
+        ReleaseButtonsHeldOver(*mViewComp);
     if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
     {
         juced->DestroyOpenGLContext();

@@ -186,6 +186,14 @@ void EffectPedals::UpdateAfterChildrenLoading()
         NLOG("init", kLogError, "The list of pedals is empty ", kWhere, 68);
         return;
     }
+    MakeCables();
+    // The board shows its parameters from the start, not from their first change.
+    if (!mEffects.empty())
+        UpdateViewFromModel(-1);
+}
+
+void EffectPedals::MakeCables()
+{
     const float W = static_cast<float>(getWidth());
     const float f = Fraction();
     const int K = static_cast<int>(W * f);

@@ -48,6 +48,8 @@ public:
     const std::vector<int>& GetChain() const { return mChain; }
 
 private:
+    // The cable pictures of every slot (a missing picture is logged and left out).
+    void MakeCables();
     int IndexOf(int inSlotParam);
     // The slot's x for the board's current width.
     int SlotX(int inSlot) const;

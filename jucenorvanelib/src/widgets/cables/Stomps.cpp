@@ -103,6 +103,8 @@ void Stomps::UpdateAfterChildrenLoading()
         if (IParameterController* controller = GetEntries()[static_cast<size_t>(GetParamIdxFromId(id))].mController.get())
             mStoredValues[static_cast<uint32_t>(id)] = controller->GetValue();
     mLoaded = true;
+    // The rack shows its slots' effects from the start, not from their first change.
+    ShowSelected();
 }
 
 void Stomps::UpdateRelativeChildBounds()

@@ -77,9 +77,11 @@ void BasicCurveEditor::UpdateAfterChildrenLoading()
 
 void BasicCurveEditor::ResetPoints()
 {
+    // The two ends of the rising diagonal, (0, 1) and (1, 0) in the editor's space: the
+    // bottom-left and the top-right corners.
     DeleteAllPoints();
-    AddPoint(0.0f, 1.0f);
-    AddPoint(1.0f, 0.0f);
+    AddPoint(0.0f, static_cast<float>(getHeight()));
+    AddPoint(static_cast<float>(getWidth()), 0.0f);
     UpdateCurve();
 }
 

@@ -327,8 +327,13 @@ void HighlightContainer::UpdateAfterChildrenLoading()
             mSavedTargetBorderColour = target->mBorderColour;
         else
         {
+            // Two pixels: as a fraction of the width when the target's border resizes with it (a
+            // width not known yet converts the pixels when it comes).
             target->mBorder = true;
-            target->mBorderThickness = 2.0f;
+            const int width = target->GetDrawingWidth();
+            target->mBorderThickness = target->mBorderResize && width != 0 && target->mRelW > 0.0f
+                                           ? 2.0f / (static_cast<float>(width) * target->mRelW)
+                                           : 2.0f;
             target->mBorderColour = juce::Colour(0x00ffffffu);
             mSavedTargetBorderColour = juce::Colour(0x00ffffffu);
         }

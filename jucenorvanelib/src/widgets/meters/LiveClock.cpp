@@ -35,8 +35,9 @@ void LiveClock::UpdateViewFromModel(int32_t /*inParamId*/)
     mAngles.push_front(angle);
     if (mAngles.size() > kHistory)
         mAngles.pop_back();
-    // A wrap from near 1 to near 0: the trail stays continuous across twelve o'clock.
-    if (mAngles.size() > 1 && mAngles[1] > angle)
+    // A wrap from near 1 to near 0 (a step back by more than half a turn): the trail stays
+    // continuous across twelve o'clock. A small step back is a step back, not a wrap.
+    if (mAngles.size() > 1 && mAngles[1] - angle > kTwoPi * 0.5f)
         for (std::size_t i = 1; i < mAngles.size(); ++i)
             mAngles[i] -= kTwoPi;
     repaint();

@@ -169,12 +169,15 @@ void MeterImages::Paint(DeclarativeUI::SmartComponent& ioOwner, juce::Graphics& 
         {
             if (inState.mFrame >= inState.mPeakFrame + 2)
                 return;
+            // The band of the peak's step, from (peak frame) / (n - 1) to (peak frame + 1) / (n - 1)
+            // of the length: counted from the bottom, or from the left.
             const float steps = static_cast<float>(mCount - 1);
+            const float bottom = static_cast<float>(inState.mPeakFrame) / steps;
             const float top = static_cast<float>(inState.mPeakFrame + 1) / steps;
             band = inState.mVertical
                        ? juce::Rectangle<int>(0, static_cast<int>(std::ceil((1.0f - top) * fH)), W,
                                               static_cast<int>(std::ceil(fH / steps)))
-                       : juce::Rectangle<int>(static_cast<int>(std::ceil(top * fW)), 0,
+                       : juce::Rectangle<int>(static_cast<int>(std::ceil(bottom * fW)), 0,
                                               static_cast<int>(std::ceil(fW / steps)), H);
         }
         if (const juce::Image* image = ioOwner.GetImageByKey("peak-image"))

@@ -125,8 +125,23 @@ void VuMeter::UpdateViewFromModel(int32_t /*inParamId*/)
 {
     if (mShowPeak)
         mTarget = CurrentPosition();
-    UpdateLevels();
+    // The ballistics advance with the time that passed, not with the reports: the timer steps, and
+    // a report steps only when no step came for two ticks (the meter at rest, or its timer held
+    // up). Reports come every 20 ms; a step each besides the timer's would make the meter fall
+    // several times too fast.
+    if (!mTicks || Step(2.0 * kTickMs))
+        UpdateLevels();
     ResumeTicking();
+}
+
+bool VuMeter::Step(double inMinimumMs)
+{
+    const double now = mClock ? mClock() : juce::Time::getMillisecondCounterHiRes();
+    if (mSteppedOnce && now - mLastStepMs < inMinimumMs)
+        return false;
+    mSteppedOnce = true;
+    mLastStepMs = now;
+    return true;
 }
 
 void VuMeter::StartTicking()
@@ -159,6 +174,7 @@ void VuMeter::timerCallback()
         const float target = mTarget;
         const int32_t levelFrame = mLevelFrame;
         const int32_t peakFrame = mPeakFrame;
+        Step(0.0);
         UpdateLevels();
         // A step that moved nothing, with no fall of the level counting down and the peak gone or
         // resting on the level, is followed only by the same: the next report starts the steps

@@ -7,13 +7,15 @@
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <functional>
+
 namespace Norvane::JuceNorvaneLib {
 
 // The image meter with its own ballistics (element "vumeter"): the images of the image meter,
 // an optional smoothing of the level, a linear fall to zero in "time-to-zero" after each rise and
 // an optional peak that holds for "time-show-peak" and then falls back to the level, stepped every
-// 40 ms and at every report. Without images it fills the same rectangles with "bg-color".
-// Message thread only.
+// 40 ms (a report steps at once only when no step came for two ticks). Without images it fills the
+// same rectangles with "bg-color". Message thread only.
 class VuMeter : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
 {
 public:
@@ -36,6 +38,8 @@ public:
     // while the meter rests (level and peak still, nothing counting down) or is hidden, and start
     // again at the next report or when the meter is shown.
     void StartTicking();
+    // The clock of the steps in milliseconds (JUCE's high-resolution counter when empty).
+    void SetClock(std::function<double()> inClock) { mClock = std::move(inClock); }
     void paint(juce::Graphics& g) override;
     void Paint(juce::Graphics& g);
 
@@ -70,7 +74,13 @@ private:
     float CurrentPosition();
     void RepaintIfShowing();
     void ResumeTicking();
+    // Whether a step is due: true, noting the time, when at least inMinimumMs passed since the
+    // last step (or none was made yet).
+    bool Step(double inMinimumMs);
 
+    std::function<double()> mClock;
+    double mLastStepMs = 0.0;
+    bool mSteppedOnce = false;
     bool mTicks = false;
     bool mHidden = false;
 };

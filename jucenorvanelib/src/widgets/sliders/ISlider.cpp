@@ -101,6 +101,15 @@ ISlider::ISlider(const std::string& inName, const ISliderAttribute& inAttributes
 ISlider::~ISlider()
 {
     mResetTimer.stopTimer();
+    // A slider destroyed in the middle of a drag leaves no gesture open.
+    try
+    {
+        EndGesture();
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "ISlider ", getName().toStdString(), ": closing the edit gesture failed");
+    }
 }
 
 void ISlider::InitSlider()
@@ -763,7 +772,9 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& inEvent)
         {
             mFineRemainder = 0.0f;
             const float value = inEvent.mods.isCtrlDown() ? GetParamValueNormalized(id) : GetSliderValueOfDefault(id);
-            mGuiOldValueNormalized = ApplyNormalizedValue(value, id, mHasMapping, false);
+            // JUCE delivers the double-click after the second release: the reset is a gesture of
+            // its own.
+            InOwnGesture([&] { mGuiOldValueNormalized = ApplyNormalizedValue(value, id, mHasMapping, false); }, id);
         }
         SmartComponent::mouseDoubleClick(inEvent);
     });
@@ -786,10 +797,11 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseW
     });
 }
 
-void ISlider::InOwnGesture(const std::function<void()>& inWrite)
+void ISlider::InOwnGesture(const std::function<void()>& inWrite, int inParamId)
 {
-    // Inside a mouse gesture the write belongs to it.
-    IParameterController* gesture = mGestureController ? nullptr : GetParameterController(-1);
+    // Inside a mouse gesture on the same parameter the write belongs to it.
+    IParameterController* controller = GetParameterController(inParamId);
+    IParameterController* gesture = controller == mGestureController ? nullptr : controller;
     if (gesture)
         gesture->BeginEdit();
     try

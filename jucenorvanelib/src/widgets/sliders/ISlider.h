@@ -207,9 +207,9 @@ public:
     // at its main precision.
     // Closes the edit gesture the mouse opened, if any.
     void EndGesture();
-    // Runs a write of the slider's own (a wheel move, a reset step) inside a gesture of its own,
-    // unless the mouse holds one open.
-    void InOwnGesture(const std::function<void()>& inWrite);
+    // Runs a write of the slider's own (a wheel move, a reset) to a parameter (-1: the current one)
+    // inside a gesture of its own, unless the mouse holds one open on that parameter.
+    void InOwnGesture(const std::function<void()>& inWrite, int inParamId = -1);
     // The wheel's value change: a notch of a discrete parameter, else a simulated drag.
     void WheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelDetails& inWheel);
     static std::string PlainValueText(float inPlain, const Norvane::MappingTools::Mapping& inMapping);

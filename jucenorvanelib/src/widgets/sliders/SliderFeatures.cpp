@@ -39,6 +39,7 @@ void AddStateEntry(AttributeRegistry& ioTable, const std::string& inName, Attrib
 bool ReadBool(const AttributeValue& v) { return v.TruthValue(); }
 int ReadInt(const AttributeValue& v) { return v.ToInt(); }
 unsigned ReadUnsigned(const AttributeValue& v) { return v.ToUnsigned(); }
+uint64_t ReadCount(const AttributeValue& v) { return v.ToUInt64(); }
 double ReadDouble(const AttributeValue& v) { return v.ToDouble(); }
 juce::Colour ReadColour(const AttributeValue& v) { return v.ToColour(); }
 
@@ -148,15 +149,16 @@ void WithFeedback::RegisterAttributes(AttributeRegistry& t)
     AddBool<FeedbackBase>(t, "feedback-hide-main-param", &FeedbackBase::mFeedbackHideMainParam, false);
     AddColour<FeedbackBase>(t, "feedback-color", &FeedbackBase::mFeedbackColour, juce::Colour(0xffff0000u));
     AddBool<FeedbackBase>(t, "feedback-reverse", &FeedbackBase::mFeedbackReverse, false);
-    AddStateEntry<FeedbackBase, uint64_t, unsigned>(t, "feedback-history-size", kAttributeUnsigned,
-                                                     &FeedbackBase::mFeedbackHistorySize, 0u, &ReadUnsigned);
+    // The counts are whole 64-bit values, read and written as such.
+    AddStateEntry<FeedbackBase, uint64_t, uint64_t>(t, "feedback-history-size", kAttributeUnsigned,
+                                                     &FeedbackBase::mFeedbackHistorySize, uint64_t{0}, &ReadCount);
     AddUnsigned<FeedbackBase>(t, "feedback-smooth-window", &FeedbackBase::mFeedbackSmoothWindow, 0u);
     AddInt<FeedbackBase>(t, "feedback-data-type", &FeedbackBase::mFeedbackDataType, 0);
     SetParser(t, "feedback-data-type", &FeedbackBase::ParseFeedbackDataType);
-    AddStateEntry<FeedbackBase, uint64_t, unsigned>(t, "feedback-data-offset", kAttributeUnsigned,
-                                                     &FeedbackBase::mFeedbackDataOffset, 0u, &ReadUnsigned);
-    AddStateEntry<FeedbackBase, uint64_t, unsigned>(t, "feedback-data-size", kAttributeUnsigned,
-                                                     &FeedbackBase::mFeedbackDataSize, 0u, &ReadUnsigned);
+    AddStateEntry<FeedbackBase, uint64_t, uint64_t>(t, "feedback-data-offset", kAttributeUnsigned,
+                                                     &FeedbackBase::mFeedbackDataOffset, uint64_t{0}, &ReadCount);
+    AddStateEntry<FeedbackBase, uint64_t, uint64_t>(t, "feedback-data-size", kAttributeUnsigned,
+                                                     &FeedbackBase::mFeedbackDataSize, uint64_t{0}, &ReadCount);
 }
 
 void WithModulationDisplay::RegisterAttributes(AttributeRegistry& t)
@@ -169,6 +171,11 @@ void WithModulationDisplay::RegisterAttributes(AttributeRegistry& t)
     AddColour<M>(t, "mod-hover-color", &M::mModHoverColour, juce::Colour(0x00ffffffu));
     AddInt<M>(t, "mod-amount-click", &M::mModAmountClick, 0);
     AddInt<M>(t, "mod-base-click", &M::mModBaseClick, 1);
+    const auto mouseModifier = [](const std::string& inText, const std::string&) {
+        return ISlider::ParseMouseModifier(inText);
+    };
+    SetParser(t, "mod-amount-click", mouseModifier);
+    SetParser(t, "mod-base-click", mouseModifier);
     AddBool<M>(t, "mod-reverse", &M::mModReverse, false);
     AddFloat<M>(t, "mod-range-multiplier", &M::mModRangeMultiplier, 1.0f);
     AddFloat<M>(t, "mod-dead-zone", &M::mModDeadZone, 0.075f);

@@ -267,7 +267,10 @@ bool WithCustomResetValue::HandleMouse(int inKind, const juce::MouseEvent& inEve
         return false;
     const float value = std::clamp(mCustomResetValue, 0.0f, 1.0f);
     mSlider.mFineRemainder = 0.0f;
-    mSlider.mGuiOldValueNormalized = mSlider.ApplyNormalizedValue(value, ioParamId, mSlider.mHasMapping, false);
+    const int id = ioParamId;
+    mSlider.InOwnGesture(
+        [&] { mSlider.mGuiOldValueNormalized = mSlider.ApplyNormalizedValue(value, id, mSlider.mHasMapping, false); },
+        id);
     return true;
 }
 

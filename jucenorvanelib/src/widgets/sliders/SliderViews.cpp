@@ -855,6 +855,11 @@ const AttributeRegistry& SlidingKnob::GetAttributes() const
         AttributeRegistry t = SoftKnob::GetAttributes().Derive("slidingknob");
         t.AddFloatAttribute<SlidingKnob>("thumb-angle", &SlidingKnob::mThumbAngle, 0.15707964f)
             .AddIntAttribute<SlidingKnob>("thumb-position", &SlidingKnob::mThumbPosition, kThumbStandard);
+        AttributeEntry position = *t.Find("thumb-position");
+        position.mParser = [](const std::string& inText, const std::string& inContext) {
+            return AttributeValue(ThumbPositionFromText(inText, inContext));
+        };
+        t.Set("thumb-position", std::move(position));
         return t;
     }();
     return table;
@@ -971,7 +976,7 @@ void SoftBar::ResolveBarSize()
         if (ioMember < 0.0f)
             ioMember = std::max(size + ioMember, 0.0f) / size; // a margin wider than the bar leaves no bar
         else if (ioMember > 1.0f)
-            ioMember /= size;
+            ioMember = std::min(ioMember / size, 1.0f); // pixels once: a bar no wider than the slider
     };
     resolve(mInnerWidth, getWidth());
     resolve(mInnerHeight, getHeight());
@@ -1207,10 +1212,21 @@ const AttributeRegistry& TextSlider::GetAttributes() const
         AttributeRegistry t = ISlider::GetAttributes().Derive("textslider");
         t.AddBoolAttribute<TextSlider>("display-mapping", &TextSlider::mDisplayMapping, true)
             .AddBoolAttribute<TextSlider>("display-unit", &TextSlider::mDisplayUnit, false)
-            .AddIntAttribute<TextSlider>("precision-displayed", &TextSlider::mPrecisionDisplayed, 3)
             .AddBoolAttribute<TextSlider>("adapt-precision", &TextSlider::mAdaptPrecision, false)
             .AddFloatAttribute<TextSlider>("span-height", &TextSlider::mSpanHeight, 0.2f)
             .AddBoolAttribute<TextSlider>("value-marker", &TextSlider::mValueMarker, false);
+        // An unsigned entry: a negative precision is refused and the old one kept.
+        t.Set("precision-displayed",
+              {kAttributeUnsigned, AttributeValue(3u),
+               [](const AttributesHolder& h) {
+                   return AttributeValue(static_cast<unsigned>(AttributeRegistry::Cast<TextSlider>(h).mPrecisionDisplayed));
+               },
+               [](AttributesHolder& h, const AttributeValue& v) {
+                   const unsigned precision = v.ToUnsigned();
+                   AttributeRegistry::Cast<TextSlider>(h).mPrecisionDisplayed =
+                       static_cast<int>(std::min(precision, static_cast<unsigned>(std::numeric_limits<int>::max())));
+               },
+               {}, 0});
         return t;
     }();
     return table;
@@ -1236,6 +1252,10 @@ void TextSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext&
                    ". Should be 'value_in_float;text'.");
         const auto key = static_cast<float>(
             Norvane::ArithmeticExpression::evaluate(text.substr(0, separator), ioContext.GetConstantsAndVariables()));
+        // A key that is not a number compares equal to every other one and would break the table.
+        if (!std::isfinite(key))
+            NTHROW(std::string("text-for-value") + " attribute malformed in " + a.mName + ": the value of '" +
+                   text + "' is not a finite number.");
         mTextForValue[key] = text.substr(separator + 1);
     }
     mSpanHeight = a.Float("span-height", mSpanHeight);
@@ -1939,6 +1959,11 @@ std::array<int, 3> ImageTextSlider::GlyphsForText(const std::string& inText)
     std::size_t digits = 0;
     while (p + digits < inText.size() && isDigit(inText[p + digits]))
         ++digits;
+    // A number with a fraction has no glyphs (there is no decimal point): blank rather than a
+    // whole number it is not.
+    const std::size_t end = p + digits;
+    if (digits > 0 && end + 1 < inText.size() && (inText[end] == '.' || inText[end] == ',') && isDigit(inText[end + 1]))
+        return {kBlankGlyph, kBlankGlyph, kBlankGlyph};
     // More digits than the display holds: the largest number it shows, never the first two digits.
     if (digits > 2)
         return {left, 9, 9};
