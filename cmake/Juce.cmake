@@ -34,6 +34,10 @@ set_target_properties(norvane_juce PROPERTIES POSITION_INDEPENDENT_CODE ON
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
   target_compile_options(norvane_juce PRIVATE -fno-sanitize=bounds)
 endif()
+# JUCE's OpenGL context never frees the visual it asks GLX for: every link that takes this library
+# routes that call through a wrapper that keeps at most one alive.
+target_sources(norvane_juce PRIVATE ${CMAKE_CURRENT_LIST_DIR}/juce/GlxVisuals.cpp)
+target_link_options(norvane_juce INTERFACE "LINKER:--wrap=glXGetVisualFromFBConfig")
 # Consumers see the module headers and definitions, not the module sources.
 foreach(_m IN LISTS _juce_modules)
   target_include_directories(norvane_juce SYSTEM INTERFACE

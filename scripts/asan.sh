@@ -9,8 +9,9 @@
 # ASAN_CYCLES the create/destroy cycles of each instance-cycle test (default 900); ASAN_EDITOR_CYCLES those of each editor-cycle
 # test, which also opens and closes the editor (default 30); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
 # build's parallel jobs (default: Ninja's). The editor cycles run without GLX (the editor's software
-# path): with GLX, LeakSanitizer reports what the OpenGL path leaves behind (an X visual list per
-# editor opened, and buffers of Mesa's driver) against the unloaded module, not yet mended.
+# path, in the three loop modes): with GLX, LeakSanitizer would report the buffers that Mesa's driver
+# allocates for each editor's OpenGL window on JUCE's render thread and keeps while JUCE's display
+# stays open (not yet mended; the X visual list JUCE's context left per editor is freed now).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

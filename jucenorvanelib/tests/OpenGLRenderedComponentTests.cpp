@@ -125,7 +125,14 @@ struct TwoTone : OpenGLRenderedSmartComponent
 struct PassRenderer : juce::OpenGLRenderer
 {
     PassRenderer(TwoTone& inPanel, DUI::ViewRenderState& inState) : mPanel(inPanel), mState(inState) {}
-    void newOpenGLContextCreated() override { mPanel.OpenGLContextCreated(); }
+    // As the view does: the component takes up the context on the message thread.
+    void newOpenGLContextCreated() override
+    {
+        juce::MessageManager::callAsync([panel = juce::Component::SafePointer<TwoTone>(&mPanel)] {
+            if (panel != nullptr)
+                panel->OpenGLContextCreated();
+        });
+    }
     void renderOpenGL() override
     {
         using namespace juce::gl;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -314,4 +315,49 @@ TEST(ViewRenderStateDisplay, AProgramThatFailsToBuildIsNotUsed)
     EXPECT_EQ(renderer.mGood, ViewRenderState::kTexture);
     EXPECT_GT(renderer.mGoodBound, 0);
     EXPECT_TRUE(HasMessage(log, "Shader program \"Broken\" failed to build"));
+}
+
+// The components learn of the view's new OpenGL context on the message thread (they change their
+// cached images and repaint), never on the render thread that made the context (OpenGL on Mesa
+// under Xvfb).
+TEST(ViewRenderStateDisplay, TheComponentsTakeUpANewContextOnTheMessageThread)
+{
+    if (!std::getenv("DISPLAY") || !IsGLXUsable())
+        GTEST_SKIP() << "needs a display with GLX (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    struct Hosted : ViewComp
+    {
+        using ViewComp::ViewComp;
+        void Host(BaseView* inBase) { mBaseView = inBase; }
+    };
+    struct Recorder : SmartComponent
+    {
+        using SmartComponent::SmartComponent;
+        void OpenGLContextCreated() override
+        {
+            auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+            ++(manager && manager->isThisTheMessageThread() ? mOnMessageThread : mElsewhere);
+        }
+        std::atomic<int> mOnMessageThread{0};
+        std::atomic<int> mElsewhere{0};
+    };
+    Hosted view("view");
+    auto* child = new Recorder("child");
+    view.addAndMakeVisible(child);
+    view.RegisterChild(child);
+    BaseView base("base", &view, nullptr, true);
+    base.setSize(64, 64);
+    base.addToDesktop(0);
+    base.setVisible(true);
+    view.Host(&base);
+    view.AttachRenderState();
+    ASSERT_TRUE(view.HasOpenGLContext());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (child->mOnMessageThread.load() + child->mElsewhere.load() == 0 && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    view.DestroyOpenGLContext();
+    view.Host(nullptr);
+    EXPECT_EQ(child->mElsewhere.load(), 0) << "the render thread changed the components";
+    EXPECT_EQ(child->mOnMessageThread.load(), 1);
 }

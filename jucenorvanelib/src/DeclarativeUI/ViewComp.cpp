@@ -270,12 +270,24 @@ void ViewComp::newOpenGLContextCreated()
     const int generation = mContextGeneration.load();
     const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const std::string version = text ? text : "";
-    OpenGLContextCreated();
+    // The components learn of the context on the message thread: they change their cached images
+    // and repaint, which the render thread never does.
     std::weak_ptr<std::atomic<ViewComp*>> alive = mAlive;
     juce::MessageManager::callAsync([alive, generation, version] {
         if (auto token = alive.lock())
             if (ViewComp* view = token->load())
-                view->FinishContextCreation(generation, version);
+            {
+                try
+                {
+                    if (generation == view->mContextGeneration.load() && view->mOpenGLContext)
+                        view->OpenGLContextCreated();
+                    view->FinishContextCreation(generation, version);
+                }
+                catch (...)
+                {
+                    NLOG("gui", kLogError, "The components could not take up the new OpenGL context");
+                }
+            }
     });
 }
 

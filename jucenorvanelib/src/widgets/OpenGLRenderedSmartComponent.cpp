@@ -3,6 +3,8 @@
 #include "DeclarativeUI/ViewRenderState.h"
 #include "widgets/OpenGLDrawing.h"
 
+#include <cassert>
+
 namespace Norvane::JuceNorvaneLib {
 
 using namespace DeclarativeUI;
@@ -35,8 +37,23 @@ OpenGLRenderedSmartComponent::~OpenGLRenderedSmartComponent()
     mTexture.reset();
 }
 
+namespace {
+
+// Whether this thread may change components: the message thread, or a thread holding its lock (a
+// frame that the components' repaint asked for).
+bool MayChangeComponents()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return !manager || manager->currentThreadHasLockedMessageManager();
+}
+
+} // namespace
+
 void OpenGLRenderedSmartComponent::InstallNewImage()
 {
+    // Debug builds stop at a change of the component from a thread that races the message thread
+    // (the OpenGL thread in a frame that holds no lock).
+    assert(MayChangeComponents());
     auto image = std::make_unique<NCachedComponentImage>(*this);
     mCachedImage = image.get();
     // JUCE owns the image from here and deletes the one installed before.
@@ -86,7 +103,16 @@ void OpenGLRenderedSmartComponent::RenderSelfOpenGL()
     if (!mCachedImage)
         return;
     const float displayScale = mRenderState ? mRenderState->mDisplayScale.load() : 1.0f;
-    if (displayScale != mLastDisplayScale || mNeedsNewImage)
+    if ((displayScale != mLastDisplayScale || mNeedsNewImage) && !MayChangeComponents())
+    {
+        // The image is replaced in a frame that holds the message thread's lock: a repaint asks
+        // for one. This frame draws the image it has.
+        juce::MessageManager::callAsync([self = juce::Component::SafePointer<juce::Component>(this)] {
+            if (self != nullptr)
+                self->repaint();
+        });
+    }
+    else if (displayScale != mLastDisplayScale || mNeedsNewImage)
     {
         mLastDisplayScale = displayScale;
         InstallNewImage();
@@ -148,8 +174,18 @@ BaseViewOpenGLAdapter::BaseViewOpenGLAdapter(const std::string& inName) : SmartC
 
 void BaseViewOpenGLAdapter::RenderSelfOpenGL()
 {
-    if (!mOpenGLInitialised)
+    if (mOpenGLInitialised.load())
+        return;
+    if (MayChangeComponents())
+    {
         OpenGLContextCreated();
+        return;
+    }
+    // The components take up the context on the message thread.
+    juce::MessageManager::callAsync([self = juce::Component::SafePointer<BaseViewOpenGLAdapter>(this)] {
+        if (self != nullptr && !self->mOpenGLInitialised.load())
+            self->Guard("OpenGLContextCreated", [&] { self->OpenGLContextCreated(); });
+    });
 }
 
 void BaseViewOpenGLAdapter::OpenGLContextCreated()

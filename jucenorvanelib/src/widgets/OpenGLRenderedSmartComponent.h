@@ -4,6 +4,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -85,10 +86,11 @@ public:
     void RegisterOpenGLUse() override {}
     bool NeedsOpenGL() const override { return false; }
 
-    bool IsOpenGLInitialised() const { return mOpenGLInitialised; }
+    bool IsOpenGLInitialised() const { return mOpenGLInitialised.load(); }
 
 private:
-    bool mOpenGLInitialised = false;
+    // Set on the message thread, read by the OpenGL pass.
+    std::atomic<bool> mOpenGLInitialised{false};
 };
 
 } // namespace Norvane::JuceNorvaneLib

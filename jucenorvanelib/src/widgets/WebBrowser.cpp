@@ -3,8 +3,14 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -12,13 +18,68 @@ using namespace DeclarativeUI;
 
 namespace {
 
-// The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face
-// (the tests under Xvfb, where the web view's child process cannot keep its X connection).
+// Set on the thread that makes a web view while it does: the process JUCE forks for the view is a
+// copy of that thread, and the fork handler below knows it by this flag.
+thread_local bool tMakingWebView = false;
+thread_local pid_t tMakerProcess = 0;
+
+extern "C" void EndWebViewChild(int)
+{
+    _exit(0);
+}
+
+extern "C" void FailWebViewChild(int)
+{
+    _exit(1);
+}
+
+// The child is a copy of the maker's process: when the view ends, it leaves without running the
+// maker's exit handlers and static destructors, which would close the maker's X connection (the
+// child shares its socket) and its files.
+extern "C" void LeaveWebViewChild()
+{
+    _exit(0);
+}
+
+// In the web view's child process, before it runs the view: it ends with the thread that made it
+// (a host that ends, even abruptly, takes it along), and every fatal signal becomes an exit, so
+// that the owner's teardown, which waits for the child to exit, always ends.
+void OnFork()
+{
+    if (!tMakingWebView)
+        return;
+    struct sigaction end{};
+    end.sa_handler = &EndWebViewChild;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGTERM, &end, nullptr);
+    sigaction(SIGHUP, &end, nullptr);
+    sigaction(SIGPIPE, &end, nullptr);
+    struct sigaction fail{};
+    fail.sa_handler = &FailWebViewChild;
+    sigemptyset(&fail.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+        sigaction(signal, &fail, nullptr);
+    std::atexit(&LeaveWebViewChild);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The maker may have gone before the death signal was set.
+    if (getppid() != tMakerProcess)
+        _exit(0);
+}
+
+// The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face.
 std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 {
     const char* setting = std::getenv("NORVANE_WEB_VIEW");
     if (setting && std::strcmp(setting, "0") == 0)
         return nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, &OnFork); });
+    tMakerProcess = getpid();
+    tMakingWebView = true;
+    struct Reset
+    {
+        ~Reset() { tMakingWebView = false; }
+    } reset;
     return std::make_unique<NorvaneWebBrowserComponent>(inOwner);
 }
 

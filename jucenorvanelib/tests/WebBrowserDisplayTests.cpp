@@ -1,0 +1,177 @@
+// The platform's web view under Xvfb: a page shows in the widget's window, the view closes in
+// bounded time, and its child process never outlives the process that made it.
+#include "ControlTestSupport.h"
+#include "UITestSupport.h"
+#include "widgets/WebBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace Norvane::JuceNorvaneLib;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kGreenPage = "data:text/html,<html><body style='margin:0;background:%2300ff00'></body></html>";
+// The environment variable that makes WebBrowserDisplay.AbruptHost play the host that ends abruptly;
+// its value is the file where it writes the pids of its children.
+constexpr const char* kAbruptHostVariable = "BRISQUEL_WEB_VIEW_ABRUPT_HOST";
+
+// Pumps JUCE's loop until inDone() or inLimit passed.
+bool PumpUntil(const std::function<bool()>& inDone, std::chrono::seconds inLimit)
+{
+    const auto end = Clock::now() + inLimit;
+    while (!inDone() && Clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return inDone();
+}
+
+// The screen's pixel at a point (the web view draws in a window of its own process).
+uint32_t ScreenPixel(juce::Point<int> inPoint)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), inPoint.x, inPoint.y, 1, 1, AllPlanes, ZPixmap);
+    const uint32_t pixel = image ? static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu : 0;
+    if (image)
+        XDestroyImage(image);
+    XCloseDisplay(display);
+    return pixel;
+}
+
+// The pids of this process's children (all threads).
+std::set<pid_t> Children()
+{
+    std::set<pid_t> pids;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream file(task.path() / "children");
+        for (pid_t pid = 0; file >> pid;)
+            pids.insert(pid);
+    }
+    return pids;
+}
+
+// Whether a process runs (a zombie has ended).
+bool Runs(pid_t inPid)
+{
+    std::ifstream stat("/proc/" + std::to_string(inPid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+} // namespace
+
+TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
+{
+    uitest::EnsureJuceGui();
+    auto browser = std::make_unique<WebBrowser>("Web");
+    uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
+    recorder.Listen(*browser, {"newurlfinished"});
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    browser->UpdateAfterChildrenLoading(); // built: the page view comes
+    ASSERT_NE(browser->GetPageView(), nullptr);
+
+    const juce::Point<int> centre = browser->getScreenBounds().getCentre();
+    EXPECT_TRUE(PumpUntil([&] { return !recorder.mEvents.empty() && ScreenPixel(centre) == 0x00ff00u; },
+                          std::chrono::seconds(60)))
+        << "signals: " << recorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
+
+    const std::set<pid_t> children = Children();
+    const auto start = Clock::now();
+    browser.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+    for (const pid_t child : children)
+        EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
+}
+
+// Run by the next test in a process of its own: makes a web view, writes its children's pids and
+// ends without any teardown.
+TEST(WebBrowserDisplay, AbruptHost)
+{
+    const char* output = std::getenv(kAbruptHostVariable);
+    if (!output)
+        GTEST_SKIP() << "only run as the abrupt host";
+    uitest::EnsureJuceGui();
+    auto* browser = new WebBrowser("Web"); // never destroyed
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    browser->UpdateAfterChildrenLoading();
+    PumpUntil([] { return !Children().empty(); }, std::chrono::seconds(30));
+    PumpUntil([] { return false; }, std::chrono::seconds(1));
+    {
+        std::ofstream file(output);
+        for (const pid_t child : Children())
+            file << child << "\n";
+    }
+    std::raise(SIGKILL);
+}
+
+TEST(WebBrowserDisplay, TheChildEndsWithAHostThatEndsAbruptly)
+{
+    if (std::getenv(kAbruptHostVariable))
+        GTEST_SKIP();
+    char pattern[] = "/tmp/brisquel-webview-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string variable = std::string(kAbruptHostVariable) + "=" + pattern;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=WebBrowserDisplay.AbruptHost";
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    pid_t host = 0;
+    ASSERT_EQ(::posix_spawn(&host, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the host did not end as planned";
+
+    std::vector<pid_t> children;
+    {
+        std::ifstream file(pattern);
+        for (pid_t pid = 0; file >> pid;)
+            children.push_back(pid);
+    }
+    std::remove(pattern);
+    ASSERT_FALSE(children.empty()) << "the web view made no child process";
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    for (const pid_t child : children)
+    {
+        while (Runs(child) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(Runs(child)) << "the web view's child " << child << " outlived its host";
+        if (Runs(child))
+            ::kill(child, SIGKILL);
+    }
+}
