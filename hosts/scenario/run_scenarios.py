@@ -321,10 +321,8 @@ def scenario_search(editor):
     check(before.difference(base, results) > 0.1, "the browser did not open")
     editor.click(368 + 300, 128 + 80 + 24)
     editor.desk.type("Tine")
-    time.sleep(1.5)
-    # The quick-search popup closes with Escape; the list keeps the search.
-    editor.desk.press("Escape")
-    after = editor.settled("browser-searched", 1.0)
+    after = editor.settled("browser-searched", 1.5)
+    check(after.difference(base, results) > 0.1, "the browser closed while typing into its search field")
     changed = after.difference(before, results)
     check(changed > 0.02, "typing into the search field changed nothing in the result list (%.1f%%)" % (changed * 100))
     field = editor.layout_rect(368 + 10, 128 + 80 + 6, 300, 36)
