@@ -21,6 +21,19 @@ float ValueOf(int inIndex)
     return static_cast<float>(inIndex) / 5.0f;
 }
 
+// A board of that many slots, 100 pixels each, whose cable pictures are all missing.
+EffectPedalsAttributes BoardAttributes(int inSlots)
+{
+    EffectPedalsAttributes attributes;
+    attributes.mNbSlots = inSlots;
+    attributes.mSlotWidth = 100;
+    const auto slots = static_cast<size_t>(inSlots);
+    attributes.mOutCableImages.assign(slots, "missing.png");
+    attributes.mDirectOutCableImages.assign(slots, "missing.png");
+    attributes.mLinkCableImages.assign(slots - 1, "missing.png");
+    return attributes;
+}
+
 class PedalBoardTest : public ::testing::Test
 {
 protected:
@@ -138,12 +151,7 @@ TEST_F(PedalBoardTest, ARelayoutWithAbsentMarkersNeitherLoadsNorWrites)
 
 TEST_F(PedalBoardTest, ThePedalBoardKeepsEachEffectInOneSlotAndChainsTheOccupiedSlots)
 {
-    EffectPedalsAttributes attributes;
-    attributes.mNbSlots = 5;
-    attributes.mSlotWidth = 100;
-    attributes.mOutCableImages.assign(5, "missing.png");
-    attributes.mDirectOutCableImages.assign(5, "missing.png");
-    attributes.mLinkCableImages.assign(4, "missing.png");
+    EffectPedalsAttributes attributes = BoardAttributes(5);
     // Ids: output switch 1, pedal 2, effect slots 3..6.
     EffectPedals board("Board", &mGenerator, {1, 2, 3, 4, 5, 6}, attributes);
     board.setBounds(0, 0, 500, 100);
@@ -206,12 +214,7 @@ TEST_F(PedalBoardTest, TheRackAndTheBoardShowTheirValuesFromTheLoad)
     EXPECT_TRUE(rack->GetSlotLists()[1][4]->isVisible());
     EXPECT_FALSE(rack->GetSlotLists()[1][2]->isVisible());
 
-    EffectPedalsAttributes attributes;
-    attributes.mNbSlots = 3;
-    attributes.mSlotWidth = 100;
-    attributes.mOutCableImages.assign(3, "missing.png");
-    attributes.mDirectOutCableImages.assign(3, "missing.png");
-    attributes.mLinkCableImages.assign(2, "missing.png");
+    const EffectPedalsAttributes attributes = BoardAttributes(3);
     mGenerator.mParameters[2].mValue = ValueOf(1); // pedal B
     mGenerator.mParameters[3].mValue = ValueOf(3); // slot 1: effect 3
     EffectPedals board("Board", &mGenerator, {1, 2, 3, 4}, attributes);

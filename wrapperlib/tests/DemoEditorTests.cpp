@@ -744,6 +744,25 @@ protected:
         if (mView)
             mView->release();
     }
+    // The editor made and embedded in a host window as a host does: mEmbedded, its host window and
+    // its peer. The test removes and releases the view.
+    void EmbedEditor()
+    {
+        mPlugView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+        ASSERT_NE(mPlugView, nullptr);
+        mEmbedded = dynamic_cast<JucedBaseView*>(static_cast<Steinberg::Vst::EditorView*>(mPlugView));
+        ASSERT_NE(mEmbedded, nullptr);
+        Steinberg::ViewRect size;
+        ASSERT_EQ(mEmbedded->getSize(&size), Steinberg::kResultOk);
+        mHostWindow =
+            Steinberg::owned(new Norvane::TestHost::X11HostWindow(size.getWidth(), size.getHeight(), mHost.Loop()));
+        ASSERT_TRUE(mHostWindow->Valid());
+        ASSERT_EQ(mEmbedded->setFrame(mHostWindow), Steinberg::kResultOk);
+        ASSERT_EQ(mEmbedded->attached(mHostWindow->GetParentHandle(), Steinberg::kPlatformTypeX11EmbedWindowID),
+                  Steinberg::kResultOk);
+        mEmbeddedPeer = mEmbedded->getPeer();
+        ASSERT_NE(mEmbeddedPeer, nullptr);
+    }
     uint32_t IdOf(const std::string& inName)
     {
         uint32_t id = 0;
@@ -754,6 +773,10 @@ protected:
     juce::Component* mWindow = nullptr;
     juce::ComponentPeer* mPeer = nullptr;
     Steinberg::IPlugView* mView = nullptr;
+    Steinberg::IPlugView* mPlugView = nullptr;
+    JucedBaseView* mEmbedded = nullptr;
+    Steinberg::IPtr<Norvane::TestHost::X11HostWindow> mHostWindow;
+    juce::ComponentPeer* mEmbeddedPeer = nullptr;
 };
 
 } // namespace
@@ -1002,21 +1025,12 @@ protected:
 // the note, and the key in the place of Z moves the notes an octave down.
 TEST_F(ComputerKeyboardDisplay, AKeyTypedInTheShippedEditorPlaysANoteUntilItIsReleased)
 {
-    Steinberg::IPlugView* plugView = mController->createView(Steinberg::Vst::ViewType::kEditor);
-    ASSERT_NE(plugView, nullptr);
-    auto* view = dynamic_cast<JucedBaseView*>(static_cast<Steinberg::Vst::EditorView*>(plugView));
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(EmbedEditor());
+    Steinberg::IPlugView* plugView = mPlugView;
+    JucedBaseView* view = mEmbedded;
+    juce::ComponentPeer* peer = mEmbeddedPeer;
     ASSERT_NE(view->GetComputerKeyboard(), nullptr);
     EXPECT_TRUE(view->GetComputerKeyboard()->IsEnabled());
-    Steinberg::ViewRect size;
-    ASSERT_EQ(view->getSize(&size), Steinberg::kResultOk);
-    Steinberg::IPtr<Norvane::TestHost::X11HostWindow> window =
-        Steinberg::owned(new Norvane::TestHost::X11HostWindow(size.getWidth(), size.getHeight(), mHost.Loop()));
-    ASSERT_TRUE(window->Valid());
-    ASSERT_EQ(view->setFrame(window), Steinberg::kResultOk);
-    ASSERT_EQ(view->attached(window->GetParentHandle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
-    juce::ComponentPeer* peer = view->getPeer();
-    ASSERT_NE(peer, nullptr);
     const float v100 = 100.0f / 127.0f;
     EXPECT_TRUE(Render(2, [](ComponentTests::HostBlock&) {}).second) << "both start silent";
 
@@ -2412,19 +2426,10 @@ TEST_F(DemoEditor, ALoadedPresetFlashesItsNameOnTheToolbar)
 // release as the window goes, so the gesture the host saw begin ends.
 TEST_F(DemoEditorDisplay, ClosingTheEditorMidDragEndsTheGesture)
 {
-    Steinberg::IPlugView* plugView = mController->createView(Steinberg::Vst::ViewType::kEditor);
-    ASSERT_NE(plugView, nullptr);
-    auto* view = dynamic_cast<JucedBaseView*>(static_cast<Steinberg::Vst::EditorView*>(plugView));
-    ASSERT_NE(view, nullptr);
-    Steinberg::ViewRect size;
-    ASSERT_EQ(view->getSize(&size), Steinberg::kResultOk);
-    Steinberg::IPtr<Norvane::TestHost::X11HostWindow> window =
-        Steinberg::owned(new Norvane::TestHost::X11HostWindow(size.getWidth(), size.getHeight(), mHost.Loop()));
-    ASSERT_TRUE(window->Valid());
-    ASSERT_EQ(view->setFrame(window), Steinberg::kResultOk);
-    ASSERT_EQ(view->attached(window->GetParentHandle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
-    juce::ComponentPeer* peer = view->getPeer();
-    ASSERT_NE(peer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(EmbedEditor());
+    Steinberg::IPlugView* plugView = mPlugView;
+    JucedBaseView* view = mEmbedded;
+    juce::ComponentPeer* peer = mEmbeddedPeer;
     mHost.Pump();
     SmartComponent* bar = mController->GetUIBuilder(0).FindComponent("Tuning Bar");
     ASSERT_TRUE(bar && bar->isShowing());
