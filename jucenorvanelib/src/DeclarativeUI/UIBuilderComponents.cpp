@@ -115,12 +115,8 @@ void UIBuilder::BuildComponentNode(XmlNode* inElement, SmartComponent* inParent,
     catch (const std::exception& error)
     {
         // The refusal names where the element is written: file, line, element and title.
-        const std::string where = UIBuilderUtils::DescribeElement(inElement);
-        const std::string message = error.what();
-        if (message.compare(0, where.size(), where) == 0)
-            throw;
-        throw CException(where + ": " + message, "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildComponentNode",
-                         __LINE__);
+        UIBuilderUtils::ThrowLocatedAt(inElement, error, "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildComponentNode",
+                                       __LINE__);
     }
     if (!component)
     {

@@ -180,4 +180,13 @@ std::string DescribeElement(const XmlNode* inElement)
     return text + ">";
 }
 
+void ThrowLocatedAt(const XmlNode* inElement, const std::exception& inError, const std::string& inLocation, int inLine)
+{
+    const std::string where = DescribeElement(inElement);
+    const std::string message = inError.what();
+    if (message.compare(0, where.size(), where) == 0)
+        throw CException(message, inLocation, inLine);
+    throw CException(where + ": " + message, inLocation, inLine);
+}
+
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils

@@ -117,6 +117,10 @@ int32_t GetIntInRange(const std::string& inName, const XmlNode* inElement, const
 // "path:line: <name title="...">" naming where an element is written (the path and line when its
 // document is being read, the title when it has one).
 std::string DescribeElement(const XmlNode* inElement);
+// Throws inError's text located at the element ("path:line: <name title=...>: " first), unless it
+// is located there already; inLocation is the thrower's.
+[[noreturn]] void ThrowLocatedAt(const XmlNode* inElement, const std::exception& inError, const std::string& inLocation,
+                                 int inLine);
 
 // ---- Templates ---------------------------------------------------------------------------------
 

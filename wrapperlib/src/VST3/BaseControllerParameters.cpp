@@ -462,11 +462,7 @@ void BaseController::CreateParamActionFromNode(uint32_t inSlotId, XmlNode* inNod
     }
     catch (const std::exception& error)
     {
-        const std::string where = UIBuilderUtils::DescribeElement(inNode);
-        const std::string message = error.what();
-        if (message.compare(0, where.size(), where) == 0)
-            throw;
-        NTHROW(where + ": " + message);
+        UIBuilderUtils::ThrowLocatedAt(inNode, error, NLOG_FILE, __LINE__);
     }
 }
 
