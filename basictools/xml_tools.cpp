@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -504,6 +506,87 @@ Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, st
             return node;
     }
     return nullptr;
+}
+
+namespace {
+
+struct SourceText
+{
+    const char* mBegin;
+    const char* mEnd;
+    std::string mPath;
+};
+
+std::mutex& SourceTextsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<SourceText>& SourceTexts()
+{
+    static std::vector<SourceText> texts;
+    return texts;
+}
+
+// The 1-based line of the file whose text LoadFile turned into a buffer, for an offset in that
+// buffer: each line end became one blank, a carriage return before it was dropped.
+int LineOfOffset(const std::string& inPath, std::size_t inOffset)
+{
+    std::ifstream file(inPath);
+    std::string line;
+    std::size_t start = 0;
+    int number = 0;
+    while (std::getline(file, line))
+    {
+        ++number;
+        if (!file.eof() && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        start += line.size() + 1;
+        if (inOffset < start)
+            return number;
+    }
+    return number;
+}
+
+} // namespace
+
+ScopedSourceText::ScopedSourceText(const std::string& inBuffer, std::string inPath)
+    : mBegin(inBuffer.data())
+{
+    const std::lock_guard<std::mutex> guard(SourceTextsLock());
+    SourceTexts().push_back({inBuffer.data(), inBuffer.data() + inBuffer.size(), std::move(inPath)});
+}
+
+ScopedSourceText::~ScopedSourceText()
+{
+    const std::lock_guard<std::mutex> guard(SourceTextsLock());
+    auto& texts = SourceTexts();
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        if (it->mBegin == mBegin)
+        {
+            texts.erase(std::next(it).base());
+            break;
+        }
+}
+
+std::string SourcePlace(const char* inWhere)
+{
+    std::string path;
+    std::size_t offset = 0;
+    {
+        const std::lock_guard<std::mutex> guard(SourceTextsLock());
+        for (auto it = SourceTexts().rbegin(); it != SourceTexts().rend(); ++it)
+            if (inWhere >= it->mBegin && inWhere < it->mEnd)
+            {
+                path = it->mPath;
+                offset = static_cast<std::size_t>(inWhere - it->mBegin);
+                break;
+            }
+    }
+    if (path.empty())
+        return std::string();
+    return path + ":" + std::to_string(LineOfOffset(path, offset));
 }
 
 Node* CreateDocument(Document* inDocument)

@@ -68,6 +68,24 @@ Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, st
                              bool inFullParse = false);
 // Appends the declaration (version 1.0, encoding utf-8) and the element "rootnode"; returns it.
 Node* CreateDocument(Document* inDocument);
+
+// Where a loaded document's text came from, so that an error can name the file and line of an
+// element or attribute: a text registered while it is parsed and read, and forgotten after.
+class ScopedSourceText
+{
+public:
+    // inBuffer holds the text LoadFile read from inPath (starting at its beginning).
+    ScopedSourceText(const std::string& inBuffer, std::string inPath);
+    ~ScopedSourceText();
+    ScopedSourceText(const ScopedSourceText&) = delete;
+    ScopedSourceText& operator=(const ScopedSourceText&) = delete;
+
+private:
+    const char* mBegin;
+};
+// "path:line" of a character inside a registered text (an element's name, an attribute's value),
+// else an empty text.
+std::string SourcePlace(const char* inWhere);
 // Prints the document into the file, replacing it only once the whole text is written. Only an
 // absolute path is written to: false for an empty or relative one. With inUnlessUnchanged, a
 // regular file that already holds exactly that text is left as it is (true).

@@ -28,9 +28,12 @@ std::string Text(const XmlAttribute* inAttribute)
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
 
+// Every number of a drawable is a length in pixels (or a count or factor held to the same limit).
 double Evaluate(const XmlAttribute* inAttribute, const DeclarativeUI::UIBuilderContext& inContext)
 {
-    return ArithmeticExpression::evaluate(Text(inAttribute), inContext.GetConstantsAndVariables());
+    namespace Utils = DeclarativeUI::UIBuilderUtils;
+    return Utils::ReadNumberInRange(std::string(inAttribute->name(), inAttribute->name_size()), Text(inAttribute),
+                                    inContext, -Utils::kMaxPixels, Utils::kMaxPixels);
 }
 
 bool ReadBool(const XmlAttribute* inAttribute, const XmlNode* inNode, const DeclarativeUI::UIBuilderContext& inContext)
@@ -959,7 +962,8 @@ void NDrawable::GetDrawableAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderCo
     {
         juce::Font font = fontName ? NFont::GetInstance()->GetFont(constants(fontName)) : juce::Font();
         if (fontSize)
-            font = font.withPointHeight(static_cast<float>(evaluate(fontSize)));
+            font = font.withPointHeight(static_cast<float>(Utils::CheckedInRange(
+                "fontsize", evaluate(fontSize), 0.0, Utils::kMaxFontSize)));
         if (bold && readBool(bold))
         {
             const juce::StringArray styles = FamilyStyles(font);
@@ -990,7 +994,7 @@ void NDrawable::GetDrawableAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderCo
     // 14. Rotation.
     if (const XmlAttribute* value = attribute("text-rotate"))
     {
-        mTextRotation = static_cast<float>(std::strtod(Text(value).c_str(), nullptr) * 0.017453292);
+        mTextRotation = static_cast<float>(evaluate(value) * 0.017453292);
         const XmlAttribute* rotateStyle = attribute("text-rotate-style");
         if (!rotateStyle)
             mTextRotateStyle = 0;

@@ -223,11 +223,20 @@ TEST_F(DrawableLineTest, RequiredPointsAndAnOwnerWithASize)
     EXPECT_FLOAT_EQ(line.mX2, 0.5f);
     EXPECT_FLOAT_EQ(line.mY2, 1.0f);
 
-    // A thickness that is no finite number reads as 0.
-    for (const auto& [text, thickness] : {std::pair<const char*, float>{"2.5", 2.5f}, {"abc", 0.0f}, {"nan", 0.0f}})
+    // A thickness is a number: one that is no finite number, or none at all, is refused by name.
+    const auto lined = Read(Line("x1=\"0\" x2=\"9\" y1=\"0\" y2=\"9\" line-thickness=\"2.5\""));
+    EXPECT_FLOAT_EQ(dynamic_cast<DrawableLine&>(*lined->mExtraDrawables.at(0)).mThickness, 2.5f);
+    for (const char* text : {"abc", "nan", "1e9"})
     {
-        const auto lined = Read(Line("x1=\"0\" x2=\"9\" y1=\"0\" y2=\"9\" line-thickness=\"" + std::string(text) + "\""));
-        EXPECT_FLOAT_EQ(dynamic_cast<DrawableLine&>(*lined->mExtraDrawables.at(0)).mThickness, thickness) << text;
+        try
+        {
+            Read(Line("x1=\"0\" x2=\"9\" y1=\"0\" y2=\"9\" line-thickness=\"" + std::string(text) + "\""));
+            ADD_FAILURE() << text << " was taken";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("attribute line-thickness"), std::string::npos) << error.what();
+        }
     }
 
     // A line whose owner has no size yet.

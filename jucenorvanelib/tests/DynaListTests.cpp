@@ -143,7 +143,8 @@ TEST(DynaList, AMissingTemplateOrAnAbsurdInitialCountFailsTheBuild)
         const char* mError;
     } cases[] = {
         {R"(template-comp="nothing")", "List: can't find template_comp 'nothing'. Must be a direct child of List."},
-        {R"(template-comp="row" initial-nb-elem="-1")", "above the 10000 rows"},
+        {R"(template-comp="row" initial-nb-elem="-1")", "attribute initial-nb-elem negative: -1"},
+        {R"(template-comp="row" initial-nb-elem="10001")", "above the 10000 rows"},
         {R"(initial-nb-elem="2")", "Attribute (template-comp) required not defined"},
     };
     for (const auto& entry : cases)

@@ -117,8 +117,8 @@ TEST_F(EightPositionsTest, KeyFolderChecks)
          [&] { WritePng(keys / "key_62" / "bad.png", 2, 2, juce::Colours::red); },
          "EightPositionsKeyboard bitmap name not well formed"},
         {"a folder that is not a key before the keys stops the scan",
-         [&] { fs::create_directories(keys / "images"); }, "Nb keys in xml (5) is different of nb resources files (0)"},
-        {"a key missing", [&] { fs::remove_all(keys / "key_64"); }, "Nb keys in xml (5) is different of nb resources files (4)"},
+         [&] { fs::create_directories(keys / "images"); }, "attribute nb-keys=\"5\": Nb keys in xml (5) is different of nb resources files (0)"},
+        {"a key missing", [&] { fs::remove_all(keys / "key_64"); }, "attribute nb-keys=\"5\": Nb keys in xml (5) is different of nb resources files (4)"},
         // Positions are 1 to 8: files of other numbers are left out (under ASan, no write outside the tables).
         {"files of positions 0 and 9",
          [&] {

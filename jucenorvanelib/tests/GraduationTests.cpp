@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,6 +128,39 @@ TEST_F(GraduationTest, ConflictingOrUnknownAttributesStopTheBuild)
     };
     for (const auto& [xml, message] : cases)
         EXPECT_NE(Error(xml).find(message), std::string::npos) << xml << ": " << Error(xml);
+}
+
+// A scale whose step makes more ticks than a loop may run is refused at once, and a mapping that
+// no float step can walk (2^31 wide) is laid out in bounded time, never by a float that stops
+// changing.
+TEST_F(GraduationTest, StepsThatWouldNeverEndReturnOrAreRefusedAtOnce)
+{
+    struct Case
+    {
+        const char* mXml;
+        const char* mError; // empty: built
+    };
+    const Case cases[] = {
+        {"<graduation mapping-min=\"0\" mapping-max=\"10000\" graduation-step=\"0.0001\"/>",
+         "attribute graduation-step=\"0.000100\" gives more than 100000 ticks over the range 10000"},
+        {"<graduation mapping-min=\"0\" mapping-max=\"10000\" graduation-step=\"1e-4\"/>",
+         "gives more than 100000 ticks"},
+        {"<graduation mapping-min=\"0\" mapping-max=\"10000\" graduation-step=\"0\"/>", ""},
+        {"<graduation mapping-min=\"0\" mapping-max=\"1000000\" graduation-step=\"10\" min-distance=\"0\"/>", ""},
+        {"<graduation mapping-max=\"2147483648\"/>", "attribute mapping-max out of range"},
+        {"<graduation mapping-max=\"-2147483648\"/>", "attribute mapping-max out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = Error(c.mXml);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(ms, 100.0) << c.mXml;
+        if (*c.mError == '\0')
+            EXPECT_EQ(error, "(no error)") << c.mXml;
+        else
+            EXPECT_NE(error.find(c.mError), std::string::npos) << c.mXml << ": " << error;
+    }
 }
 
 TEST_F(GraduationTest, MarksLabelsAndZoomScaleTogether)

@@ -247,7 +247,7 @@ TEST_F(KeyImages, TheKeyFolderGivesOneKeyPerNoteOrFailsWithItsMessage)
         const char* mBadFile;
         std::string mMessage;
     } cases[] = {
-        {"more keys than files", 60, 6, nullptr, "Nb keys in xml (6) is different of nb resources files (5)"},
+        {"more keys than files", 60, 6, nullptr, "attribute nb-keys=\"6\": Nb keys in xml (6) is different of nb resources files (5)"},
         {"a name off the pattern", 60, 5, "key_up_60_edge_0.png",
          "Keyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND "},
         {"a state other than up and down", 60, 5, "key_over_60_bounds_0.png",

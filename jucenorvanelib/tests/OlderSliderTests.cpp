@@ -413,7 +413,8 @@ TEST(Slider, AttributesFromTheElement)
     EXPECT_EQ(read("<knob image=\"big_31.png\" image-nb=\"5\"/>").mImageNb, 5);
     EXPECT_EQ(read("<fader style=\"kVerticalFader\" image=\"cap.png\"/>").mImageNb, 0);
     EXPECT_THROW(read("<knob image=\"knob.png\"/>"), Norvane::CException);
-    EXPECT_THROW(read("<knob image=\"a_1.png\" image-nb=\"many\"/>"), std::invalid_argument);
+    // A count that is no number is refused by name, not by a bare conversion error.
+    EXPECT_THROW(read("<knob image=\"a_1.png\" image-nb=\"many\"/>"), Norvane::CException);
     // The mapping needs both ends.
     EXPECT_THROW(read("<knob image=\"a_3.png\" mapping-min=\"0\"/>"), Norvane::CException);
     const ui::SSliderAttribute mapped = read("<knob image=\"a_3.png\" mapping-min=\"-10\" mapping-max=\"10\"/>");

@@ -671,7 +671,8 @@ TEST(ParamBlockModifier, IgnoreListsAndBlockCountAreCheckedAtBuild)
         {head + "max-block='2'><copy_ignore block-start-param='LBLOCK_IDXa'><multiple_params/></copy_ignore>"
                 "</param_block_modifier>",
          "modifier: Attribute (param) required not defined"},
-        {head + "max-block='2147483648'/>", "attribute max-block too big: 2147483648 (max 2147483647)"},
+        {head + "max-block='2147483648'/>", "attribute max-block too big: 2147483648 (max 4096)"},
+        {head + "max-block='1e6'/>", "attribute max-block too big: 1000000 (max 4096)"},
         // Blocks that would run past the last parameter id are refused, not wrapped.
         {"<param_block_modifier block-start-param='TBLOCK_IDX' max-block='5'/>",
          "modifier: max-block 5 takes the blocks past the last parameter id."},

@@ -293,6 +293,11 @@ TEST(SignalDispatcher, ABadDescriptionIsRefusedWithItsMessage)
          "SignalDispatcher d: bad 'nb-generated-slots' value \"-1\". Expected a count."},
         {"<d slot_transfered='Void_AddIdx' nb-generated-slots='99999999999'/>",
          "SignalDispatcher d: bad 'nb-generated-slots' value \"99999999999\". Expected a count."},
+        // Each slot is made: the count is bounded like any count of a GUI file.
+        {"<d slot_transfered='Void_AddIdx' nb-generated-slots='4000000000'/>",
+         "SignalDispatcher d: bad 'nb-generated-slots' value \"4000000000\". Expected a count."},
+        {"<d slot_transfered='Void_AddIdx' nb-generated-slots='4097'/>",
+         "SignalDispatcher d: bad 'nb-generated-slots' value \"4097\". Expected a count."},
         {"<d slot_transfered='Broadcast'/>", "The SignalDispatcher d cannot handle slot Broadcast"},
     };
     for (const Case& c : cases)

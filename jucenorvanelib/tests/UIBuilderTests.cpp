@@ -157,8 +157,13 @@ protected:
     void ExpectError(const std::string& inText) const
     {
         const std::string expected = ParseError(inText);
-        EXPECT_EQ(Error().substr(0, expected.size()), expected);
-        EXPECT_THAT(Error().substr(std::min(expected.size(), Error().size())), ::testing::MatchesRegex("\\(.*::Line [0-9]+\\)"));
+        // A refusal inside an element is located first: "path:line: <element title=...>: ".
+        std::string error = Error();
+        const std::string located = ParseError(mPath + ":");
+        if (error.compare(0, located.size(), located) == 0)
+            error = ParseError(error.substr(error.find(">: ", located.size()) + 3));
+        EXPECT_EQ(error.substr(0, expected.size()), expected);
+        EXPECT_THAT(error.substr(std::min(expected.size(), error.size())), ::testing::MatchesRegex("\\(.*::Line [0-9]+\\)"));
     }
 
     fs::path mFolder;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -199,7 +200,11 @@ TEST_F(AttributeReading, IntegersTruncateAndEveryBoundKeepsItsMessage)
     EXPECT_EQ("8", int32("8", 8));
     EXPECT_EQ("attribute rows too big: 9 (max 8)", ErrorOf([&] { int32("9", 8); }));
     EXPECT_EQ("8", uint64("8", 8));
-    EXPECT_EQ("attribute rows too big: 18446744073709551615 (max 8)", ErrorOf([&] { uint64("-1", 8); }));
+    // A negative value is refused as negative, never counted modulo 2^64 as a large number.
+    EXPECT_EQ("attribute rows negative: -1.000000", ErrorOf([&] { uint64("-1", 8); }));
+    EXPECT_EQ("attribute rows negative: -1.000000",
+              ErrorOf([&] { uint64("-1", std::numeric_limits<uint64_t>::max()); }));
+    EXPECT_EQ("0", uint64("-0.5", 8));
     EXPECT_NE(ErrorOf([&] { int32("3000000000", 8); }), "no exception");
     // From the style; a default is never compared with the bound.
     Element empty("other=\"1\"");
@@ -551,4 +556,65 @@ TEST(AliasBlocks, TheListOfCopiesIsComputedBeforeAnyIsMade)
     std::map<std::string, std::string> constants{{"A", "a"}, {"B", "b"}};
     UIBuilderUtils::ApplyAliasMap({{"A", "1"}, {"B", "A+A"}}, constants);
     EXPECT_EQ(constants, (std::map<std::string, std::string>{{"A", "1"}, {"B", "1+1"}}));
+}
+
+// Every number of a GUI file: a decimal with an exponent is read as written, anything else is an
+// expression; a value that is no finite number, or leaves its range, is refused with the
+// attribute's name and value.
+TEST_F(AttributeReading, NumbersAreFiniteWithinTheirRangeAndRefusalsNameTheAttribute)
+{
+    namespace U = UIBuilderUtils;
+    const struct
+    {
+        const char* mValue;
+        std::string mOutcome;
+    } cases[] = {
+        {"1e-9", "1.0000000000000001e-09"},
+        {"-2.5E3", "-2500"},
+        {"+1e+2", "100"},
+        {".5e1", "5"},
+        {"PW/2", "400"},
+        {"1e9", "attribute size out of range: 1000000000 (min -16384, max 16384)"},
+        {"1e308", "attribute size out of range: 1e+308 (min -16384, max 16384)"},
+        {"1e400", "attribute size=\"1e400\" is not a finite number"},
+        {"0/0", "attribute size=\"0/0\" is not a finite number"},
+        {"nan", "attribute size=\"nan\": Unknown character in expression nan"},
+        {"inf", "attribute size=\"inf\": Unknown character in expression inf"},
+        {"", "attribute size=\"\": Unexpected end of expression "},
+        {"abc", "attribute size=\"abc\": Unknown character in expression abc"},
+        {"1e", "attribute size=\"1e\": Unknown character in expression 1e"},
+        {"2*1e3", "attribute size=\"2*1e3\": Unknown character in expression 2*1e3"},
+        {"16385", "attribute size out of range: 16385 (min -16384, max 16384)"},
+        {"-16384", "-16384"},
+    };
+    for (const auto& c : cases)
+    {
+        Element element(std::string("size=\"") + c.mValue + "\"");
+        std::string outcome;
+        try
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), "%.17g",
+                          U::GetNumberInRange("size", element.Node(), nullptr, 0.0, mContext, -U::kMaxPixels, U::kMaxPixels));
+            outcome = text;
+        }
+        catch (const std::exception& error)
+        {
+            outcome = MessageOf(error);
+        }
+        // The evaluator's own location may follow its text.
+        EXPECT_EQ(outcome.substr(0, c.mOutcome.size()), c.mOutcome) << c.mValue << ": " << outcome;
+    }
+    // The integer form converts only what the range lets through; the default is never compared.
+    EXPECT_EQ(-3, U::GetIntInRange("n", Element("n=\"-3.9\"").Node(), nullptr, 0, mContext, -4, 4));
+    EXPECT_EQ("attribute n out of range: 2147483648 (min 0, max 4096)",
+              ErrorOf([&] { U::GetIntInRange("n", Element("n=\"2147483648\"").Node(), nullptr, 0, mContext, 0, 4096); }));
+    EXPECT_EQ("attribute n out of range: -2147483649 (min 0, max 4096)",
+              ErrorOf([&] { U::GetIntInRange("n", Element("n=\"-2147483649\"").Node(), nullptr, 0, mContext, 0, 4096); }));
+    EXPECT_EQ(99, U::GetIntInRange("n", Element("m=\"1\"").Node(), nullptr, 99, mContext, 0, 4));
+    // The plain getters refuse a non-finite value or one beyond the magnitude any caller converts.
+    EXPECT_EQ("attribute size=\"1/0\" is not a finite number",
+              ErrorOf([&] { U::GetOptionalDoubleAttribute("size", Element("size=\"1/0\"").Node(), nullptr, mContext); }));
+    EXPECT_EQ("attribute size out of range: -9.3e+18 (min -1000000, max 1000000)",
+              ErrorOf([&] { U::GetBoundedDoubleAttribute("size", Element("size=\"-9.3e18\"").Node(), nullptr, 0, mContext); }));
 }

@@ -308,7 +308,9 @@ TEST_F(ControllerActions, MalformedActionsFilesFailInitialize)
         ControllerHost host;
         EXPECT_EQ(host.Initialize(), kResultFalse);
         const std::string path = (folder.GetPath() / (ControllerFolder::ModuleBaseName() + "_actions.xml")).string();
-        EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Error on parse file " + path + " : " + message})[0], 0);
+        // A refusal inside an action's element is located at that element first.
+        const std::string located = std::string(message).rfind("[SAMPLES", 0) == 0 ? path + ":1: <samplesmanager>: " : "";
+        EXPECT_GE(FindInOrder(log.mMessages, {"[XML] Error on parse file " + path + " : " + located + message})[0], 0);
     }
 }
 

@@ -195,6 +195,42 @@ TEST_F(ParamActions, ActionsFilesThatIncludeThemselvesStopWithAnErrorAndBuildNot
     }
 }
 
+// A long chain of distinct actions files stops at the depth limit with an error, having built the
+// actions of the files it read, instead of exhausting the stack.
+TEST_F(ParamActions, AChainOfIncludesStopsAtTheDepthLimit)
+{
+    const std::string own = ControllerFolder::ModuleBaseName() + "_actions.xml";
+    const std::string linked = R"(<param_linked><param name="P1"/><param name="P2"/></param_linked>)";
+    ControllerFolder folder;
+    folder.WriteParamFileWithExtraParams(kExtraParams);
+    auto fileName = [](int inIndex) { return "chain" + std::to_string(inIndex) + "_actions.xml"; };
+    folder.WriteFile(own, "<rootnode>" + linked + "<xmlfile_actions filename=\"" + fileName(1) + "\"/></rootnode>");
+    for (int i = 1; i < 400; ++i)
+        folder.WriteFile(fileName(i), "<rootnode>" + linked + "<xmlfile_actions filename=\"" + fileName(i + 1) +
+                                          "\"/></rootnode>");
+    folder.WriteFile(fileName(400), "<rootnode>" + linked + "</rootnode>");
+    LogCapture log("description error\n");
+    ControllerHost host;
+    EXPECT_EQ(host.Initialize(), kResultFalse);
+    const std::string refused = (folder.GetPath() / fileName(32)).string();
+    EXPECT_TRUE(HasMessage(log, "Actions file " + refused + " nested more than 32 files deep"));
+    EXPECT_EQ(host.Controller()->GetSlot(0).mParamActions.size(), 32u);
+}
+
+// A refused action names the file, the line and the element it is written in.
+TEST_F(ParamActions, ARefusedActionNamesItsFileLineAndElement)
+{
+    const std::string own = ControllerFolder::ModuleBaseName() + "_actions.xml";
+    ControllerFolder folder;
+    folder.WriteParamFileWithExtraParams(kExtraParams);
+    folder.WriteFile(own, "<rootnode>\n<param_linked><param name=\"P1\"/><param name=\"P2\"/></param_linked>\n"
+                          "\n<param_linked title=\"bad\"><param name=\"NoSuchParam\"/></param_linked>\n</rootnode>\n");
+    LogCapture log("description error\n");
+    ControllerHost host;
+    EXPECT_EQ(host.Initialize(), kResultFalse);
+    EXPECT_TRUE(HasMessage(log, (folder.GetPath() / own).string() + ":4: <param_linked title=\"bad\">: "));
+}
+
 TEST_F(ParamActions, TemplatesExpandAndArraysReplacesAndGroupsAreRefused)
 {
     const std::string refused = "<array> and <replace> nodes are not supported in this context. Use <for> instead.";

@@ -369,6 +369,12 @@ const char* const kGalleryLayerParams = R"(
 		<param name="Gallery Layer3 Level" transmittedtoprocessor="0" defaultvalnorm="0.85" />
 		<param name="Gallery Layer3 Pan" transmittedtoprocessor="0" defaultvalnorm="0.7" />)";
 
+} // namespace
+
+void PrepareGalleryFolder(ControllerFolder& ioFolder);
+
+namespace {
+
 class WidgetGallery : public ::testing::Test
 {
 protected:
@@ -376,15 +382,7 @@ protected:
     {
         if (!PrepareTestDisplay())
             GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-        mFolder.WriteParamFileWithExtraParams(std::string(kGalleryCurveParams) + kGalleryLayerParams);
-        // The samples manager of the demo instrument, which the sample loader needs.
-        mFolder.WriteProductActionsFile();
-        const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
-        fs::copy(product / "fonts", mFolder.GetPath() / "fonts", fs::copy_options::recursive);
-        fs::create_directories(mFolder.GetPath() / "images");
-        fs::copy(fs::path(BRISQUEL_GALLERY_IMAGES_DIR), mFolder.GetPath() / "images" / "gallery",
-                 fs::copy_options::recursive);
-        fs::copy_file(BRISQUEL_GALLERY_GUI, mFolder.GetPath() / (ControllerFolder::ModuleBaseName() + "_gui.xml"));
+        PrepareGalleryFolder(mFolder);
         ASSERT_EQ(mHost.Initialize(), Steinberg::kResultOk);
         mController = mHost.Controller();
     }
@@ -862,4 +860,19 @@ TEST_F(WidgetGallery, TheColourSelectorIsAWindowOfItsOwn)
     const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
     fs::create_directories(output);
     WritePng(picture, output / "color-selector.png");
+}
+
+// The gallery's resources in a controller's folder: its parameters, the product's actions file
+// (the samples manager of the demo instrument, which the sample loader needs), fonts, images and
+// the gallery file as the module's editor (the hostile GUI sweep builds on it too).
+void PrepareGalleryFolder(ControllerFolder& ioFolder)
+{
+    ioFolder.WriteParamFileWithExtraParams(std::string(kGalleryCurveParams) + kGalleryLayerParams);
+    ioFolder.WriteProductActionsFile();
+    const fs::path product = BRISQUEL_PRODUCT_RESOURCES_DIR;
+    fs::copy(product / "fonts", ioFolder.GetPath() / "fonts", fs::copy_options::recursive);
+    fs::create_directories(ioFolder.GetPath() / "images");
+    fs::copy(fs::path(BRISQUEL_GALLERY_IMAGES_DIR), ioFolder.GetPath() / "images" / "gallery",
+             fs::copy_options::recursive);
+    fs::copy_file(BRISQUEL_GALLERY_GUI, ioFolder.GetPath() / (ControllerFolder::ModuleBaseName() + "_gui.xml"));
 }

@@ -232,7 +232,8 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
                                                                   ioContext.mPredefinedStyles, ioContext.mStringConstants);
     auto attribute = [&](const char* inName) { return UIBuilderUtils::GetAttribute(inName, inNode, style); };
     auto evaluate = [&](const XmlAttribute* inAttribute) {
-        return ArithmeticExpression::evaluate(Text(inAttribute), ioContext.GetConstantsAndVariables());
+        return UIBuilderUtils::ReadNumber(std::string(inAttribute->name(), inAttribute->name_size()), Text(inAttribute),
+                                          ioContext);
     };
     auto readBool = [&](const XmlAttribute* inAttribute) { return xml_tools::GetBoolAttribute(inAttribute, nodeName); };
     auto constants = [&](const XmlAttribute* inAttribute) {
@@ -415,6 +416,12 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
                  __LINE__);
     }
 
+    // Bounds a component can hold: positions and sizes within the pixel limit.
+    UIBuilderUtils::CheckedInRange("x", X, -UIBuilderUtils::kMaxPixels, UIBuilderUtils::kMaxPixels);
+    UIBuilderUtils::CheckedInRange("y", Y, -UIBuilderUtils::kMaxPixels, UIBuilderUtils::kMaxPixels);
+    UIBuilderUtils::CheckedInRange("w", W, 0.0, UIBuilderUtils::kMaxPixels);
+    UIBuilderUtils::CheckedInRange("h", H, 0.0, UIBuilderUtils::kMaxPixels);
+
     // 16. Bounds.
     c.mInitialBounds[0] = static_cast<int>(X);
     c.mInitialBounds[1] = static_cast<int>(Y);
@@ -428,10 +435,14 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
         const std::vector<std::string> parts = SplitAt(constants(value), ',');
         if (parts.size() != 4)
             Fail("Excluded region must explicit x, y, w & h coordinates for component " + name, __LINE__);
-        const double ew = std::atof(parts[2].c_str());
-        const double eh = std::atof(parts[3].c_str());
-        const double ex = parts[0] == "c" ? (W - ew) / 2 : std::atof(parts[0].c_str());
-        const double ey = parts[1] == "c" ? (H - eh) / 2 : std::atof(parts[1].c_str());
+        auto pixels = [&](const std::string& inText) {
+            return UIBuilderUtils::ReadNumberInRange("excluded-region", inText, ioContext, -UIBuilderUtils::kMaxPixels,
+                                                     UIBuilderUtils::kMaxPixels);
+        };
+        const double ew = pixels(parts[2]);
+        const double eh = pixels(parts[3]);
+        const double ex = parts[0] == "c" ? (W - ew) / 2 : pixels(parts[0]);
+        const double ey = parts[1] == "c" ? (H - eh) / 2 : pixels(parts[1]);
         c.mExcludedRegion[0] = static_cast<float>(ex / W);
         c.mExcludedRegion[1] = static_cast<float>(ey / H);
         c.mExcludedRegion[2] = static_cast<float>(ew / W);
@@ -442,7 +453,8 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
     if (const XmlAttribute* value = attribute("alpha-hit-test"))
         c.mAlphaHitTestDisabled = !readBool(value);
     if (const XmlAttribute* value = attribute("alpha-hit-test-threshold"))
-        c.mAlphaHitTestThreshold = static_cast<float>(std::atof(Text(value).c_str()));
+        c.mAlphaHitTestThreshold =
+            static_cast<float>(UIBuilderUtils::ReadNumberInRange("alpha-hit-test-threshold", Text(value), ioContext, 0.0, 1.0));
     if (const XmlAttribute* value = attribute("intercept-mouse"))
         if (!readBool(value))
         {
@@ -547,6 +559,8 @@ void SmartComponent::GetSmartComponentAttribute(XmlNode* inNode, SmartComponent*
             const long value = std::strtol(parts[i].c_str(), &end, 10);
             if (parts[i].empty() || *end != '\0')
                 Fail("x and y position for popup must be integers for component " + name, __LINE__);
+            if (value < -UIBuilderUtils::kMaxPixels || value > UIBuilderUtils::kMaxPixels)
+                Fail("x and y position for popup out of range for component " + name + ": " + parts[i], __LINE__);
             c.mPopupPosition[i] = static_cast<int>(value);
         }
     }

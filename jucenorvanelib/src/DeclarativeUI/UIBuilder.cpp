@@ -229,6 +229,7 @@ bool UIBuilder::BuildFromFile(const std::string& inPath)
                  " Error parsing the XML document, you might have too many closing brackets ", inPath);
         throw;
     }
+    const xml_tools::ScopedSourceText source(*mDocumentBuffer, inPath);
     if (!root)
     {
         NLOG("gui", kLogError, NLOG_LOCATION, " Error on opening XML document ", inPath);

@@ -105,7 +105,19 @@ void UIBuilder::BuildComponentNode(XmlNode* inElement, SmartComponent* inParent,
     const std::string title = ApplyStringConstants(ValueOf(titleAttribute), mContext.mStringConstants);
 
     bool buildChildren = true;
-    SmartComponent* component = CreateComponent(inElement, elementName, title, buildChildren);
+    SmartComponent* component = nullptr;
+    try
+    {
+        component = CreateComponent(inElement, elementName, title, buildChildren);
+        if (component)
+            AddComponent(inParent, component, inElement);
+    }
+    catch (const std::exception& error)
+    {
+        // The refusal names where the element is written: file, line, element and title.
+        UIBuilderUtils::ThrowLocatedAt(inElement, error, "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildComponentNode",
+                                       __LINE__);
+    }
     if (!component)
     {
         const std::string location = "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildComponentNode";
@@ -113,7 +125,6 @@ void UIBuilder::BuildComponentNode(XmlNode* inElement, SmartComponent* inParent,
                              std::to_string(inDepth) + ") Node not existing " + elementName + " title = " + title,
                          location, __LINE__);
     }
-    AddComponent(inParent, component, inElement);
     int32_t& time = mComponentTimes[elementName];
     time += static_cast<int32_t>(NowMicroseconds() - start);
 
@@ -183,6 +194,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* inParent, int inDepth,
     std::string buffer;
     XmlNode* root = xml_tools::LoadFileAndGetRootNode(path, &document, buffer);
     xml_tools::CheckRequiredNode(root, kUIBuilderLocation, __LINE__, "rootnode in file " + path);
+    const xml_tools::ScopedSourceText source(buffer, path);
 
     struct DepthGuard
     {

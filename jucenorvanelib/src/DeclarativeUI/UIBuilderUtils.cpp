@@ -132,7 +132,7 @@ std::pair<bool, double> GetOptionalDoubleAttribute(const std::string& inName, co
     const XmlAttribute* attribute = GetAttribute(inName, inElement, inStyle);
     if (!attribute)
         return {false, 0.0};
-    return {true, EvaluateExpression(ValueOf(attribute), inContext)};
+    return {true, ReadNumber(inName, ValueOf(attribute), inContext)};
 }
 
 double GetBoundedDoubleAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
@@ -141,7 +141,7 @@ double GetBoundedDoubleAttribute(const std::string& inName, const XmlNode* inEle
     const auto [found, value] = GetOptionalDoubleAttribute(inName, inElement, inStyle, inContext);
     if (!found)
         return inDefault;
-    return NotAbove(std::string(), inName, value, inMax);
+    return CheckedInRange(inName, NotAbove(std::string(), inName, value, inMax), -kMaxMagnitude, kMaxMagnitude);
 }
 
 double GetRequiredBoundedDoubleAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
@@ -151,7 +151,8 @@ double GetRequiredBoundedDoubleAttribute(const std::string& inName, const XmlNod
     const auto [found, value] = GetOptionalDoubleAttribute(inName, inElement, inStyle, inContext);
     if (!found)
         Fail(RequiredMessage(inName, inErrorContext), __LINE__);
-    return NotAbove(inErrorContext + ": ", inName, value, inMax);
+    return CheckedInRange(inName, NotAbove(inErrorContext + ": ", inName, value, inMax), -kMaxMagnitude,
+                          kMaxMagnitude);
 }
 
 int32_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
@@ -169,12 +170,12 @@ uint64_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElem
     const auto [found, value] = GetOptionalDoubleAttribute(inName, inElement, inStyle, inContext);
     if (!found)
         return inDefault;
-    // A negative value counts modulo 2^64, as a very large number.
-    if (!(value > -9223372036854775808.0 && value < 18446744073709551616.0))
+    // A negative value is refused as such, not counted as a very large number.
+    if (value <= -1.0)
+        Fail("attribute " + inName + " negative: " + Written(value), __LINE__);
+    if (!(value < 18446744073709551616.0))
         Fail("attribute " + inName + " out of the 64-bit range: " + std::to_string(value), __LINE__);
-    const uint64_t result = value < 0.0 ? static_cast<uint64_t>(static_cast<int64_t>(value))
-                                        : static_cast<uint64_t>(value);
-    return NotAbove(std::string(), inName, result, inMax);
+    return NotAbove(std::string(), inName, static_cast<uint64_t>(value), inMax);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils

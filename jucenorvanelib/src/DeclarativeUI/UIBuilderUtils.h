@@ -24,6 +24,20 @@ using ChildCallback = std::function<void(XmlNode*)>;
 using StringConstants = std::map<std::string, std::string>;
 using NumericConstants = std::map<std::string, double>;
 
+// ---- Limits ------------------------------------------------------------------------------------
+// The limits the numbers of a GUI file are held to where they are read (see "Numbers" below).
+
+// A position, size, margin or offset in pixels.
+constexpr double kMaxPixels = 16384.0;
+// A count of items, points, keys, lines, slots or steps of one widget.
+constexpr double kMaxCount = 4096.0;
+// The rounds of one drawing or building loop (graduations, ticks).
+constexpr double kMaxLoopSteps = 100000.0;
+// A font's height in pixels.
+constexpr double kMaxFontSize = 1024.0;
+// Any other plain value (a parameter's value, a factor): a float holds it and an int its truncation.
+constexpr double kMaxMagnitude = 1000000.0;
+
 // ---- Attributes --------------------------------------------------------------------------------
 
 // The element's attribute of that name, else the style element's (one level, no chain), else null.
@@ -50,14 +64,15 @@ bool GetBoolAttribute(const std::string& inName, const XmlNode* inElement, const
 std::pair<bool, double> GetOptionalDoubleAttribute(const std::string& inName, const XmlNode* inElement,
                                                    const XmlNode* inStyle, const UIBuilderContext& inContext);
 // The evaluated value, which may equal inMax but not pass it; the default (never compared) when absent.
+// Whatever the bound, a value beyond kMaxMagnitude either way is refused, so that every caller may
+// convert it to a float or an int.
 double GetBoundedDoubleAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
-                                 double inDefault, const UIBuilderContext& inContext,
-                                 double inMax = std::numeric_limits<double>::max());
+                                 double inDefault, const UIBuilderContext& inContext, double inMax = kMaxMagnitude);
 double GetRequiredBoundedDoubleAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
                                          const UIBuilderContext& inContext, const std::string& inErrorContext,
-                                         double inMax = std::numeric_limits<double>::max());
-// The evaluated value truncated toward zero (an unsigned one takes a negative value modulo 2^64);
-// the default (never compared) when absent. A value the type cannot hold throws.
+                                         double inMax = kMaxMagnitude);
+// The evaluated value truncated toward zero; the default (never compared) when absent. A value the
+// type cannot hold throws (a negative one for the unsigned form).
 int32_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle,
                                int32_t inDefault, const UIBuilderContext& inContext,
                                int32_t inMax = std::numeric_limits<int32_t>::max());
@@ -68,6 +83,44 @@ uint64_t GetIntAttributeBounded(const std::string& inName, const XmlNode* inElem
 // Evaluates an arithmetic expression over the context's numeric constants (string constants are
 // not substituted).
 double EvaluateExpression(const std::string& inText, const UIBuilderContext& inContext);
+
+// ---- Numbers -----------------------------------------------------------------------------------
+// Every number a GUI file gives is read through these: a value is a plain decimal, which may carry
+// an exponent ("1e-9", "-2.5E3"), or an expression over the numeric constants and variables; a
+// value that is not a finite number is refused, and a refusal names the attribute and its value
+// (the builder adds the file, line and element). Widgets bound their numbers with the limits below.
+
+
+// The value of a number written in a GUI file, over the numeric constants and the variables;
+// inName names it in errors.
+double ReadNumber(const std::string& inName, const std::string& inText, const UIBuilderContext& inContext);
+// The same over an explicit table of constants (null: none).
+double ReadNumber(const std::string& inName, const std::string& inText, const NumericConstants* inConstants);
+// A number within [inMin, inMax]: else the error "attribute " name " out of range: " value
+// " (min " min ", max " max ")".
+double CheckedInRange(const std::string& inName, double inValue, double inMin, double inMax);
+// A number read from a text within [inMin, inMax], truncated toward zero for the integer form.
+double ReadNumberInRange(const std::string& inName, const std::string& inText, const UIBuilderContext& inContext,
+                         double inMin, double inMax);
+int32_t ReadIntInRange(const std::string& inName, const std::string& inText, const UIBuilderContext& inContext,
+                       int32_t inMin, int32_t inMax);
+// An attribute already found, read as above (its own name in errors).
+double ReadNumberInRange(const XmlAttribute& inAttribute, const UIBuilderContext& inContext, double inMin, double inMax);
+int32_t ReadIntInRange(const XmlAttribute& inAttribute, const UIBuilderContext& inContext, int32_t inMin,
+                       int32_t inMax);
+// The attribute (the element's, else the style's) as a number within [inMin, inMax]; the default,
+// never compared, when absent.
+double GetNumberInRange(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle, double inDefault,
+                        const UIBuilderContext& inContext, double inMin, double inMax);
+int32_t GetIntInRange(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle, int32_t inDefault,
+                      const UIBuilderContext& inContext, int32_t inMin, int32_t inMax);
+// "path:line: <name title="...">" naming where an element is written (the path and line when its
+// document is being read, the title when it has one).
+std::string DescribeElement(const XmlNode* inElement);
+// Throws inError's text located at the element ("path:line: <name title=...>: " first), unless it
+// is located there already; inLocation is the thrower's.
+[[noreturn]] void ThrowLocatedAt(const XmlNode* inElement, const std::exception& inError, const std::string& inLocation,
+                                 int inLine);
 
 // ---- Templates ---------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "GUIActions/FunctionGenerator.h"
 
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/INonUserEditWriter.h"
@@ -39,22 +40,29 @@ bool FunctionGenerator::KindFromName(const std::string& inName, FunctionKind& ou
 }
 
 FunctionGenerator::Attributes FunctionGenerator::GetFunctionGeneratorAttribute(rapidxml::xml_node<char>* inElement,
-                                                                               DeclarativeUI::UIBuilderContext&)
+                                                                               DeclarativeUI::UIBuilderContext& ioContext)
 {
+    namespace Utils = DeclarativeUI::UIBuilderUtils;
+    // Times in milliseconds: at most an hour either way (the generator refuses negative ones).
+    const auto milliseconds = [&](const char* inName, const std::string& inText) {
+        return Utils::ReadIntInRange(inName, inText, ioContext, -3600000, 3600000);
+    };
     Attributes attributes;
-    attributes.mIncrementTime = std::atoi(Required(inElement, "increment-time").c_str());
-    attributes.mFunctionTime = std::atoi(Required(inElement, "function-time").c_str());
+    attributes.mIncrementTime = milliseconds("increment-time", Required(inElement, "increment-time"));
+    attributes.mFunctionTime = milliseconds("function-time", Required(inElement, "function-time"));
     const std::string type = Required(inElement, "function-type");
     if (!KindFromName(type, attributes.mKind))
         throw CException("Invalid function type : " + type, kLocation, __LINE__);
     if (auto* reverse = inElement->first_attribute("reverse"))
         attributes.mReverse = xml_tools::GetBoolAttribute(reverse, "function-generator");
     if (auto* maxTime = inElement->first_attribute("max-time"))
-        attributes.mMaxTime = std::atoi(maxTime->value());
+        attributes.mMaxTime = milliseconds("max-time", std::string(maxTime->value(), maxTime->value_size()));
     if (auto* minValue = inElement->first_attribute("min-val"))
     {
-        const float low = static_cast<float>(std::atof(minValue->value()));
-        const float high = static_cast<float>(std::atof(Required(inElement, "max-val").c_str()));
+        const float low = static_cast<float>(
+            Utils::ReadNumberInRange(*minValue, ioContext, -Utils::kMaxMagnitude, Utils::kMaxMagnitude));
+        const float high = static_cast<float>(Utils::ReadNumberInRange("max-val", Required(inElement, "max-val"), ioContext,
+                                                                       -Utils::kMaxMagnitude, Utils::kMaxMagnitude));
         if (high < low)
             throw CException("Invalid range : min is higher than max", kLocation, __LINE__);
         attributes.mMin = std::max(0.0f, low);

@@ -1,5 +1,6 @@
 #include "GUIActions/KnobMover.h"
 
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "CException.h"
 #include "CLog.h"
 #include "widgets/Slider.h"
@@ -90,11 +91,14 @@ void FakeComponent::paint(juce::Graphics& g)
 }
 
 KnobMover::Attributes KnobMover::GetKnobMoverAttribute(rapidxml::xml_node<char>* inElement,
-                                                       DeclarativeUI::UIBuilderContext&)
+                                                       DeclarativeUI::UIBuilderContext& ioContext)
 {
+    namespace Utils = DeclarativeUI::UIBuilderUtils;
     Attributes attributes;
-    attributes.mTimeMs = std::atoi(Required(inElement, "time-ms").c_str());
-    attributes.mStepCount = std::atoi(Required(inElement, "nb-step").c_str());
+    // A move of at most a minute, in at most a loop's steps.
+    attributes.mTimeMs = Utils::ReadIntInRange("time-ms", Required(inElement, "time-ms"), ioContext, 0, 60000);
+    attributes.mStepCount = Utils::ReadIntInRange("nb-step", Required(inElement, "nb-step"), ioContext, 0,
+                                                  static_cast<int32_t>(Utils::kMaxCount));
     attributes.mType = Required(inElement, "type");
     if (attributes.mType != "show" && attributes.mType != "hide")
         throw CException("Invalid type for knob mover: valid types are 'show' and 'hide'.", kLocation, __LINE__);

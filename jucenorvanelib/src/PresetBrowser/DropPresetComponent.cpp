@@ -39,8 +39,9 @@ DropPresetComponent* DropPresetComponent::Create(rapidxml::xml_node<char>* inNod
 {
     const rapidxml::xml_node<char>* style = DUI::UIBuilderUtils::GetPredefinedStyleNode(
         inNode->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants);
-    const int32_t slot =
-        std::stoi(DUI::UIBuilderUtils::GetStringAttribute("slot", inNode, style, std::string("0"), ioContext.mStringConstants));
+    const int32_t slot = DUI::UIBuilderUtils::ReadIntInRange(
+        "slot", DUI::UIBuilderUtils::GetStringAttribute("slot", inNode, style, std::string("0"), ioContext.mStringConstants),
+        ioContext, 0, static_cast<int32_t>(DUI::UIBuilderUtils::kMaxCount));
     const bool dragOnly = DUI::UIBuilderUtils::GetAttribute("drag_only", inNode, style) != nullptr;
     auto target = std::make_unique<DropPresetComponent>(inName, slot, inPresetManager, dragOnly);
     if (const rapidxml::xml_attribute<char>* colour = DUI::UIBuilderUtils::GetAttribute("fg_drag_color", inNode, style))

@@ -197,7 +197,8 @@ ButtonIconAttributes Button::GetIconAttribute(XmlNode* inNode, DeclarativeUI::UI
                                                          ioContext.mPredefinedStyles, ioContext.mStringConstants);
     auto find = [&](const char* inName) { return Utils::GetAttribute(inName, inNode, style) != nullptr; };
     auto number = [&](const char* inName) {
-        return static_cast<float>(Utils::GetOptionalDoubleAttribute(inName, inNode, style, ioContext).second);
+        return static_cast<float>(
+            Utils::GetNumberInRange(inName, inNode, style, 0.0, ioContext, -Utils::kMaxPixels, Utils::kMaxPixels));
     };
     auto flag = [&](const char* inName) { return Utils::GetBoolAttribute(inName, inNode, style, false, ioContext); };
     const std::string element(inNode->name(), inNode->name_size());
@@ -207,7 +208,8 @@ ButtonIconAttributes Button::GetIconAttribute(XmlNode* inNode, DeclarativeUI::UI
     a.mFontName = Utils::GetStringAttribute("icon-font", inNode, style, std::string("fontawesome-webfont.ttf"),
                                             ioContext.mStringConstants);
     if (find("icon-fontsize"))
-        a.mFontSizeRead = a.mFontSize = number("icon-fontsize");
+        a.mFontSizeRead = a.mFontSize = static_cast<float>(
+            Utils::GetNumberInRange("icon-fontsize", inNode, style, 0.0, ioContext, 0.0, Utils::kMaxFontSize));
     if (const XmlAttribute* text = Utils::GetAttribute("icon-text", inNode, style))
         a.mIconText = ControlAttributes::Text(text);
     if (find("icon-x") || find("icon-y") || find("icon-w") || find("icon-h"))

@@ -82,7 +82,8 @@ void ButtonControlled::SetButtonControlledAttributes(XmlNode* inNode, const std:
 
     if (const XmlAttribute* reset = find("automatic-reset-ms"))
     {
-        mResetTimer.mResetMs = std::stoi(std::string(reset->value(), reset->value_size()));
+        // A delay in milliseconds: at most an hour.
+        mResetTimer.mResetMs = Utils::ReadIntInRange(*reset, ioContext, 0, 3600000);
         ioContext.mAttributeUseCallback.CallIfSet(std::string(inNode->name(), inNode->name_size()) +
                                                   "_automatic-reset-ms");
     }

@@ -60,7 +60,9 @@ const rapidxml::xml_attribute<char>& Reader::Require(const std::string& inName) 
 
 double Reader::Evaluate(const rapidxml::xml_attribute<char>& inAttribute) const
 {
-    return ArithmeticExpression::evaluate(Text(inAttribute), mContext.GetConstantsAndVariables());
+    // Read by name: a refusal names the attribute and its value; the bounds follow.
+    return DeclarativeUI::UIBuilderUtils::ReadNumber(std::string(inAttribute.name(), inAttribute.name_size()),
+                                                     Text(inAttribute), mContext);
 }
 
 bool Reader::GetBool(const std::string& inName, bool inDefault) const

@@ -80,8 +80,8 @@ void DrawableLine::GetDrawableLineAttribute(rapidxml::xml_node<char>* inNode, Dr
         if (!attribute)
             throw CException(std::string("Attribute (") + inName + ") required not defined", kReaderLocation,
                              __LINE__);
-        const double value = EvaluateExpression(attribute->value(), inContext);
-        if (!std::isfinite(value) || std::fabs(value) > 1e9)
+        const double value = ReadNumber(inName, std::string(attribute->value(), attribute->value_size()), inContext);
+        if (std::fabs(value) > 1e9)
             throw CException(std::string("Attribute (") + inName + ") of line " + ioLine.GetName() + " is out of range",
                              kReaderLocation, __LINE__);
         return static_cast<int>(value);
@@ -96,17 +96,21 @@ void DrawableLine::GetDrawableLineAttribute(rapidxml::xml_node<char>* inNode, Dr
         ioLine.mColour = NColour::GetColourFromAttribute(colour, inContext);
     if (const XmlAttribute* thickness = GetAttribute("line-thickness", inNode, style))
     {
-        // Not a number (or not a finite one): no thickness.
-        const double value = std::atof(thickness->value());
-        ioLine.mThickness = std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+        ioLine.mThickness = static_cast<float>(
+            ReadNumberInRange(*thickness, inContext, -kMaxPixels, kMaxPixels));
     }
     const XmlAttribute* arrowWidth = GetAttribute("arrow-width", inNode, style);
     const XmlAttribute* arrowLength = GetAttribute("arrow-length", inNode, style);
     if (arrowWidth && arrowLength)
     {
         ioLine.mArrow = true;
-        ioLine.mArrowWidth = static_cast<float>(std::atoi(arrowWidth->value())) / static_cast<float>(ioLine.mWidth);
-        ioLine.mArrowLength = static_cast<float>(std::atoi(arrowLength->value())) / static_cast<float>(ioLine.mHeight);
+        const auto pixels = [&](const XmlAttribute* inAttribute) {
+            return static_cast<float>(ReadIntInRange(*inAttribute, inContext,
+                                                                     -static_cast<int32_t>(kMaxPixels),
+                                                                     static_cast<int32_t>(kMaxPixels)));
+        };
+        ioLine.mArrowWidth = pixels(arrowWidth) / static_cast<float>(ioLine.mWidth);
+        ioLine.mArrowLength = pixels(arrowLength) / static_cast<float>(ioLine.mHeight);
     }
     const XmlAttribute* straight = GetAttribute("straight-line", inNode, style);
     ioLine.mStraightLine =

@@ -140,10 +140,16 @@ Keyboard* Keyboard::Create(XmlNode* inNode, const std::string& inName, UIBuilder
                                                             ioContext.mPredefinedStyles, ioContext.mStringConstants);
     std::string folder = UIBuilderUtils::GetRequiredStringAttribute("img-path", inNode, style,
                                                                     ioContext.mStringConstants, "");
-    const int32_t midiFirst = IntOf(RequiredAttribute("midi-first", inNode, style), 0);
-    const int32_t nbKeys = IntOf(RequiredAttribute("nb-keys", inNode, style), 0);
-    const XmlAttribute* scale = UIBuilderUtils::GetAttribute("scale-keys-pos-x", inNode, style);
-    const float scaleKeysPosX = scale ? static_cast<float>(std::atof(scale->value())) : 1.0f;
+    // MIDI notes and key counts within the MIDI range.
+    const auto note = [&](const char* inAttribute) {
+        const XmlAttribute* attribute = RequiredAttribute(inAttribute, inNode, style);
+        return UIBuilderUtils::ReadIntInRange(inAttribute, std::string(attribute->value(), attribute->value_size()),
+                                              ioContext, 0, 128);
+    };
+    const int32_t midiFirst = note("midi-first");
+    const int32_t nbKeys = note("nb-keys");
+    const float scaleKeysPosX = static_cast<float>(UIBuilderUtils::GetNumberInRange(
+        "scale-keys-pos-x", inNode, style, 1.0, ioContext, -UIBuilderUtils::kMaxPixels, UIBuilderUtils::kMaxPixels));
     const bool transparency = IntOf(UIBuilderUtils::GetAttribute("transparency", inNode, style), 0) > 0;
     const bool adjustSpacing = IntOf(UIBuilderUtils::GetAttribute("adjust-spacing", inNode, style), 0) > 0;
     const auto minimalSpacing = static_cast<int32_t>(UIBuilderUtils::GetIntAttributeBounded(
@@ -170,8 +176,8 @@ Keyboard::Keyboard(const std::string& inName, const std::string& inImageFolder, 
     mHeldNotes.clear();
     const auto count = static_cast<int32_t>(mKeys.size());
     if (count != inNbKeys)
-        NTHROW("Nb keys in xml (" + std::to_string(inNbKeys) + ") is different of nb resources files (" +
-               std::to_string(count) + ")");
+        NTHROW("attribute nb-keys=\"" + std::to_string(inNbKeys) + "\": Nb keys in xml (" + std::to_string(inNbKeys) +
+               ") is different of nb resources files (" + std::to_string(count) + ")");
     if (count > 0 && mKeys.begin()->first != inMidiFirst)
         NTHROW("Midi Note found in xml (" + std::to_string(inMidiFirst) + ") is not in the file (" +
                std::to_string(mKeys.begin()->first) + ")");

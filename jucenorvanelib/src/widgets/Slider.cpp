@@ -71,9 +71,15 @@ SSliderAttribute Slider::InitFromXml(rapidxml::xml_node<char>* inElement, UIBuil
     auto boolean = [&](const char* inName, bool inDefault) {
         return Utils::GetBoolAttribute(inName, inElement, style, inDefault, ioContext);
     };
+    // Every number within the plain limit: each converts to a float or an int.
     auto expression = [&](const char* inName, double inDefault) {
-        return attribute(inName) ? Utils::EvaluateExpression(text(inName), ioContext) : inDefault;
+        return Utils::GetNumberInRange(inName, inElement, style, inDefault, ioContext, -Utils::kMaxMagnitude,
+                                       Utils::kMaxMagnitude);
     };
+    auto integer = [&](const char* inName, int32_t inMin, int32_t inMax) {
+        return Utils::ReadIntInRange(inName, text(inName), ioContext, inMin, inMax);
+    };
+    const auto kMaxPixels = static_cast<int32_t>(Utils::kMaxPixels);
 
     SSliderAttribute a;
     if (attribute("style"))
@@ -97,9 +103,9 @@ SSliderAttribute Slider::InitFromXml(rapidxml::xml_node<char>* inElement, UIBuil
             NLOG("description", kLogWarning, "unknown style :", name, ", set it to default value kRotaryKnob");
     }
     if (attribute("inner-width"))
-        a.mInnerWidth = static_cast<float>(std::atof(text("inner-width").c_str()));
+        a.mInnerWidth = static_cast<float>(expression("inner-width", 0.0));
     if (attribute("shift-px"))
-        a.mShiftPx = Truncate(std::atof(text("shift-px").c_str()));
+        a.mShiftPx = integer("shift-px", -kMaxPixels, kMaxPixels);
     a.mReverse = boolean("style-reverse", false);
     a.mCircular = boolean("circular", false);
     a.mFineTune = boolean("fine-tune", true);
@@ -112,7 +118,7 @@ SSliderAttribute Slider::InitFromXml(rapidxml::xml_node<char>* inElement, UIBuil
         std::string count = text("image-nb");
         if (!IsIntegerText(count))
             count = Utils::GetStringAttribute("image-nb", inElement, style, std::string(), ioContext.mStringConstants);
-        a.mImageNb = std::stoi(count);
+        a.mImageNb = Utils::ReadIntInRange("image-nb", count, ioContext, 0, static_cast<int32_t>(Utils::kMaxCount));
     }
     else
     {
@@ -120,7 +126,7 @@ SSliderAttribute Slider::InitFromXml(rapidxml::xml_node<char>* inElement, UIBuil
         const std::size_t underscore = path.rfind('_');
         const std::string tail = underscore == std::string::npos ? std::string() : path.substr(underscore + 1);
         if (IsIntegerText(tail))
-            a.mImageNb = std::stoi(tail);
+            a.mImageNb = Utils::ReadIntInRange("image", tail, ioContext, 0, static_cast<int32_t>(Utils::kMaxCount));
         else if (a.mStyle == kRotaryKnob)
             xml_tools::CheckRequiredAttribute(nullptr, __FILE__, __LINE__, "image-nb");
     }
@@ -131,22 +137,22 @@ SSliderAttribute Slider::InitFromXml(rapidxml::xml_node<char>* inElement, UIBuil
         xml_tools::CheckRequiredAttribute(attribute("mapping-min"), __FILE__, __LINE__, "mapping-min");
         xml_tools::CheckRequiredAttribute(attribute("mapping-max"), __FILE__, __LINE__, "mapping-max");
         a.mHasMapping = true;
-        a.mMapping = Norvane::MappingTools::Mapping(static_cast<float>(std::atof(text("mapping-min").c_str())),
-                                                    static_cast<float>(std::atof(text("mapping-max").c_str())),
+        a.mMapping = Norvane::MappingTools::Mapping(static_cast<float>(expression("mapping-min", 0.0)),
+                                                    static_cast<float>(expression("mapping-max", 1.0)),
                                                     Norvane::MappingTools::GetPotardMapping(curve), false);
     }
     if (attribute("mapping-precision"))
-        a.mMappingPrecision = std::atoi(text("mapping-precision").c_str());
+        a.mMappingPrecision = integer("mapping-precision", -1, 16);
     if (attribute("mapping-precision-finetune"))
-        a.mMappingPrecisionFineTune = std::atoi(text("mapping-precision-finetune").c_str());
+        a.mMappingPrecisionFineTune = integer("mapping-precision-finetune", -1, 16);
     a.mAutomaticResetMs = Truncate(expression("automatic-reset-ms", -1.0));
     a.mFaderCursorSize = Truncate(expression("fader-cursor-size", 0.0));
     a.mDiscreteValueOffset = Truncate(expression("discrete-value-offset", 0.0));
     a.mOrigin = static_cast<float>(expression("origin", 0.0));
     if (attribute("cropping-min"))
-        a.mCroppingMin = std::atoi(text("cropping-min").c_str());
+        a.mCroppingMin = integer("cropping-min", -kMaxPixels, kMaxPixels);
     if (attribute("cropping-max"))
-        a.mCroppingMax = std::atoi(text("cropping-max").c_str());
+        a.mCroppingMax = integer("cropping-max", -kMaxPixels, kMaxPixels);
     (void)nodeName;
     return a;
 }

@@ -25,9 +25,12 @@ const XmlAttribute* RequiredAttribute(const char* inName, XmlNode* inNode, XmlNo
     return attribute;
 }
 
-int32_t RequiredInt(const char* inName, XmlNode* inNode, XmlNode* inStyle)
+// A MIDI note or a margin in pixels: bounded to what either can be.
+int32_t RequiredInt(const char* inName, XmlNode* inNode, XmlNode* inStyle, const UIBuilderContext& inContext)
 {
-    return std::stoi(RequiredAttribute(inName, inNode, inStyle)->value());
+    return UIBuilderUtils::ReadIntInRange(*RequiredAttribute(inName, inNode, inStyle), inContext,
+                                          -static_cast<int32_t>(UIBuilderUtils::kMaxPixels),
+                                          static_cast<int32_t>(UIBuilderUtils::kMaxPixels));
 }
 
 // How far left of the next white key's left edge a black key starts, in black-key widths, by the
@@ -58,10 +61,10 @@ SoftKeyboard* SoftKeyboard::Create(XmlNode* inNode, const std::string& inName, U
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < nbKeys; ++i)
         ids.push_back(base + i);
-    const int32_t firstMidiNote = RequiredInt("first-midi-note", inNode, style);
+    const int32_t firstMidiNote = RequiredInt("first-midi-note", inNode, style, ioContext);
     int32_t firstActiveMidiNote = firstMidiNote;
     if (const XmlAttribute* active = UIBuilderUtils::GetAttribute("first-active-midi-note", inNode, style))
-        firstActiveMidiNote = std::max(std::stoi(active->value()), firstMidiNote);
+        firstActiveMidiNote = std::max(UIBuilderUtils::ReadIntInRange(*active, ioContext, 0, 127), firstMidiNote);
 
     auto image = [&](const char* inAttribute) {
         const std::string path =
@@ -75,7 +78,7 @@ SoftKeyboard* SoftKeyboard::Create(XmlNode* inNode, const std::string& inName, U
     const std::string blackPressed = image("black-pressed");
     const std::string whiteReleased = image("white-released");
     const std::string whitePressed = image("white-pressed");
-    const int32_t whiteMargin = RequiredInt("white-margin", inNode, style);
+    const int32_t whiteMargin = RequiredInt("white-margin", inNode, style, ioContext);
     return new SoftKeyboard(inName, ioContext.mGenerator, ids, whitePressed, whiteReleased, blackPressed,
                             blackReleased, firstMidiNote, firstActiveMidiNote, nbKeys, whiteMargin);
 }

@@ -638,6 +638,7 @@ private:
     IParamAction::NameResolver MakeNameResolver(uint32_t inSlotId);
     // One element of an actions file.
     void CreateParamActionFromNode(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext);
+    void CreateParamActionFromNodeNamed(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext);
     // Includes another actions file; inOpenFiles holds the files being read, against include cycles.
     void ReadActionsFile(uint32_t inSlotId, const std::string& inPath, UIBuilderContext& ioContext);
     // The initialize steps after the host context is stored.
@@ -709,6 +710,8 @@ private:
     std::set<uint32_t> mHardwareParamIds;
     // The actions files being read, so that a file including itself is refused.
     std::vector<std::string> mOpenActionsFiles;
+    // The deepest chain of actions files including one another.
+    static constexpr size_t kMaxActionsFileDepth = 32;
 
     // ---- Undo ----
     std::unique_ptr<Norvane::JuceNorvaneLib::UndoSystem> mUndoSystem;

@@ -407,13 +407,19 @@ void BaseController::ReadActionsFile(uint32_t inSlotId, const std::string& inPat
         const std::string comparable = ComparablePath(inPath);
         if (std::find(mOpenActionsFiles.begin(), mOpenActionsFiles.end(), comparable) != mOpenActionsFiles.end())
             NTHROW("Actions file includes itself: " + inPath);
+        // A chain of distinct files is bounded as well, as for GUI files.
+        if (mOpenActionsFiles.size() >= kMaxActionsFileDepth)
+            NTHROW("Actions file " + inPath + " nested more than " + std::to_string(kMaxActionsFileDepth) +
+                   " files deep");
 
-        xml_tools::Document document;
+        // The document (with its memory pool) lives on the heap: includes nest.
+        const auto document = std::make_unique<xml_tools::Document>();
         std::string buffer;
         xml_tools::Node* root = nullptr;
-        if (xml_tools::LoadFile(inPath, &document, buffer))
-            root = document.first_node("rootnode");
+        if (xml_tools::LoadFile(inPath, document.get(), buffer))
+            root = document->first_node("rootnode");
         xml_tools::CheckRequiredNode(root, NLOG_FILE, __LINE__, "rootnode");
+        const xml_tools::ScopedSourceText source(buffer, inPath);
 
         mOpenActionsFiles.push_back(comparable);
         struct OpenFileGuard
@@ -443,6 +449,24 @@ void BaseController::CreateParamActionsFromNode(uint32_t inSlotId, XmlNode* inNo
 }
 
 void BaseController::CreateParamActionFromNode(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext)
+{
+    if (NodeName(inNode) == "xmlfile_actions")
+    {
+        CreateParamActionFromNodeNamed(inSlotId, inNode, ioContext);
+        return;
+    }
+    // A refusal names where the action is written: file, line and element.
+    try
+    {
+        CreateParamActionFromNodeNamed(inSlotId, inNode, ioContext);
+    }
+    catch (const std::exception& error)
+    {
+        UIBuilderUtils::ThrowLocatedAt(inNode, error, NLOG_FILE, __LINE__);
+    }
+}
+
+void BaseController::CreateParamActionFromNodeNamed(uint32_t inSlotId, XmlNode* inNode, UIBuilderContext& ioContext)
 {
     SlotRecord& slot = mSlots[inSlotId];
     const std::string name = NodeName(inNode);

@@ -1,5 +1,6 @@
 #include "GUIActions/layout/Animation.h"
 
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -35,8 +36,11 @@ AnimationAttributes Animation::GetAnimationAttributes(rapidxml::xml_node<char>* 
         const auto* attribute = inElement->first_attribute(inName);
         return attribute && xml_tools::GetBoolAttribute(attribute, "animation");
     };
-    result.mTimeMs = std::atoi(required("time-ms").c_str());
-    result.mStepCount = std::atoi(required("nb-step").c_str());
+    namespace Utils = DeclarativeUI::UIBuilderUtils;
+    // An animation of at most a minute, in at most a count's frames.
+    result.mTimeMs = Utils::ReadIntInRange("time-ms", required("time-ms"), ioContext, -60000, 60000);
+    result.mStepCount = Utils::ReadIntInRange("nb-step", required("nb-step"), ioContext, 0,
+                                              static_cast<int32_t>(Utils::kMaxCount));
     result.mType = required("type");
     // The frame interval and the opacity ramp divide by nb-step - 1.
     if (result.mStepCount < 2 || result.mTimeMs < 0)
@@ -53,9 +57,9 @@ AnimationAttributes Animation::GetAnimationAttributes(rapidxml::xml_node<char>* 
         result.mAlphaEnd = result.mType == "show" ? 1.0f : 0.0f;
     }
     if (const auto* begin = inElement->first_attribute("alpha-begin"))
-        result.mAlphaBegin = static_cast<float>(std::atof(Text(begin).c_str()));
+        result.mAlphaBegin = static_cast<float>(Utils::ReadNumberInRange(*begin, ioContext, 0.0, 1.0));
     if (const auto* end = inElement->first_attribute("alpha-end"))
-        result.mAlphaEnd = static_cast<float>(std::atof(Text(end).c_str()));
+        result.mAlphaEnd = static_cast<float>(Utils::ReadNumberInRange(*end, ioContext, 0.0, 1.0));
     result.mDrawAsImage = flag("draw-as-image");
     if (const auto* easing = inElement->first_attribute("easing"))
         result.mEasing = GetEasingFromName(Text(easing));

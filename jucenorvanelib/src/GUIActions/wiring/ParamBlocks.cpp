@@ -25,6 +25,8 @@ namespace {
 
 const char* const kMacro = "BLOCK_IDX";
 constexpr uint64_t kMaxBlockValue = 2147483647;
+// The most blocks a selector or modifier handles: each block makes controllers of its parameters.
+constexpr uint64_t kMaxBlocks = static_cast<uint64_t>(DUI::UIBuilderUtils::kMaxCount);
 // The index bits of a parameter id; the top bit marks an internal parameter.
 constexpr uint64_t kIdIndexMask = 0x7FFFFFFF;
 
@@ -143,7 +145,7 @@ ParamBlockSelector* ParamBlockSelector::Create(XmlNode* inElement, const std::st
         NTHROW(inTitle + ": Attribute (param) required not defined");
     const DUI::ParametersAttributes selector(inElement, inTitle, ioContext, "param");
     const auto maxBlock = static_cast<int32_t>(DUI::UIBuilderUtils::GetIntAttributeBounded(
-        "max-block", inElement, nullptr, uint64_t{0}, ioContext, kMaxBlockValue));
+        "max-block", inElement, nullptr, uint64_t{0}, ioContext, kMaxBlocks));
     std::vector<ParamBlock> blocks;
     for (const ParamBlockLayout::Entry& entry : layout.mEntries)
         blocks.push_back(entry.mBlock);
@@ -521,7 +523,7 @@ ParamBlockModifier* ParamBlockModifier::Create(XmlNode* inElement, const std::st
     if (!inElement->first_attribute("max-block"))
         NTHROW("Attribute (max-block) required not defined");
     const auto maxBlock = static_cast<int32_t>(DUI::UIBuilderUtils::GetIntAttributeBounded(
-        "max-block", inElement, nullptr, uint64_t{0}, ioContext, kMaxBlockValue));
+        "max-block", inElement, nullptr, uint64_t{0}, ioContext, kMaxBlocks));
     return std::make_unique<ParamBlockModifier>(inTitle, ioContext.mGenerator, std::move(blocks), maxBlock).release();
 }
 

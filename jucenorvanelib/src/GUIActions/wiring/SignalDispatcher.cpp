@@ -93,14 +93,14 @@ uint32_t SignalDispatcher::ReadGeneratedSlotCount(const std::string& inText, con
         for (char c : inText)
         {
             value = value * 10 + static_cast<uint64_t>(c - '0');
-            if (value > std::numeric_limits<uint32_t>::max())
+            if (value > static_cast<uint64_t>(Utils::kMaxCount))
                 NTHROW(error);
         }
         return static_cast<uint32_t>(value);
     }
     // A numeric constant or an expression over them.
     const double value = Utils::EvaluateExpression(inText, inContext);
-    if (!std::isfinite(value) || value < 0.0 || value > std::numeric_limits<uint32_t>::max())
+    if (!std::isfinite(value) || value < 0.0 || value > Utils::kMaxCount)
         NTHROW(error);
     return static_cast<uint32_t>(value);
 }

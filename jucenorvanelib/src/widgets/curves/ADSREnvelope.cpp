@@ -97,8 +97,8 @@ ADSREnvelope* ADSREnvelope::Create(rapidxml::xml_node<char>* inNode, const std::
                                                                ioContext.mStringConstants);
     widget->mSustainStyle = sustainStyle == "img" ? kSustainImage : sustainStyle == "line" ? kSustainLine : kSustainNone;
     widget->mSustainSize = widget->mSustainStyle == kSustainLine
-                               ? static_cast<float>(Utils::GetBoundedDoubleAttribute("sustain-size", inNode, style, 1.0,
-                                                                                     ioContext))
+                               ? static_cast<float>(Utils::GetNumberInRange("sustain-size", inNode, style, 1.0, ioContext,
+                                                                            -Utils::kMaxPixels, Utils::kMaxPixels))
                                : 0.0f;
     widget->mUsingRates = Utils::GetBoolAttribute("using-rates", inNode, style, false, ioContext);
     widget->mLinearTime = Utils::GetBoolAttribute("linear-time", inNode, style, true, ioContext);

@@ -22,7 +22,10 @@ EnvelopeEditorAttribute EnvelopeEditor::GetEnvelopeEditorAttribute(rapidxml::xml
     EnvelopeEditorAttribute attributes;
     auto integer = [&](const char* inName, int32_t inDefault) {
         const std::string text = UIBuilderUtils::GetStringAttribute(inName, inNode, style, "", ioContext.mStringConstants);
-        return text.empty() ? inDefault : static_cast<int32_t>(std::atoi(text.c_str()));
+        return text.empty() ? inDefault
+                            : UIBuilderUtils::ReadIntInRange(inName, text, ioContext,
+                                                             -static_cast<int32_t>(UIBuilderUtils::kMaxMagnitude),
+                                                             static_cast<int32_t>(UIBuilderUtils::kMaxMagnitude));
     };
     attributes.mMousePrecision = integer("mouse-precision", attributes.mMousePrecision);
     attributes.mMousePrecisionFinetune = integer("mouse-precision-finetune", attributes.mMousePrecisionFinetune);

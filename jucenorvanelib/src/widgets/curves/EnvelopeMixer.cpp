@@ -54,7 +54,10 @@ EnvelopeMixerAttribute EnvelopeMixer::GetEnvelopeMixerAttribute(rapidxml::xml_no
     }
     auto integer = [&](const char* inName, int32_t inDefault) {
         const std::string value = text(inName);
-        return value.empty() ? inDefault : static_cast<int32_t>(std::atoi(value.c_str()));
+        return value.empty() ? inDefault
+                             : UIBuilderUtils::ReadIntInRange(inName, value, ioContext,
+                                                              -static_cast<int32_t>(UIBuilderUtils::kMaxMagnitude),
+                                                              static_cast<int32_t>(UIBuilderUtils::kMaxMagnitude));
     };
     attributes.mMousePrecision = integer("mouse-precision", attributes.mMousePrecision);
     attributes.mMousePrecisionFinetune = integer("mouse-precision-finetune", attributes.mMousePrecisionFinetune);

@@ -64,9 +64,12 @@ ParamEQAttributes ParamEQ::GetParamEQAttribute(rapidxml::xml_node<char>* inNode,
         const auto* attribute = Utils::GetAttribute(inName, inNode, style);
         return attribute ? std::string(attribute->value()) == "1" : inDefault;
     };
-    attributes.mPointSize = integer("point-size", 10);
-    attributes.mDbLines = integer("dB-lines", 2);
-    attributes.mFreqLines = integer("freq-lines", 1);
+    // A handle's diameter: drawn at every band, bounded so that a paint stays short.
+    attributes.mPointSize = static_cast<int>(Utils::CheckedInRange("point-size", integer("point-size", 10), 0, 1024));
+    // The grid draws every line: its counts are bounded like any count.
+    attributes.mDbLines = static_cast<int>(Utils::CheckedInRange("dB-lines", integer("dB-lines", 2), 0, Utils::kMaxCount));
+    attributes.mFreqLines =
+        static_cast<int>(Utils::CheckedInRange("freq-lines", integer("freq-lines", 1), 0, Utils::kMaxCount));
     attributes.mDrawGrid = flag("draw-grid", true);
     attributes.mDrawGlow = flag("draw-glow", false);
     attributes.mInvertedQ = flag("inverted-q", false);

@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
 #include "xml_tools.h"
@@ -183,17 +184,20 @@ EightPositionsKeyboard* EightPositionsKeyboard::Create(XmlNode* inNode, const st
         return std::string(attribute->value());
     };
     const std::string folder = required("img-path");
-    const int32_t midiFirst = std::atoi(required("midi-first").c_str());
-    const int32_t nbKeys = std::atoi(required("nb-keys").c_str());
-    const XmlAttribute* scale = inNode->first_attribute("scale-keys-pos-x");
-    const float scaleKeysPosX = scale ? static_cast<float>(std::atof(scale->value())) : 1.0f;
-    const XmlAttribute* transparency = inNode->first_attribute("transparency");
-    const bool transparent = transparency && std::atoi(transparency->value()) > 0;
+    // MIDI notes and key counts within the MIDI range.
+    const int32_t midiFirst = UIBuilderUtils::ReadIntInRange("midi-first", required("midi-first"), ioContext, 0, 128);
+    const int32_t nbKeys = UIBuilderUtils::ReadIntInRange("nb-keys", required("nb-keys"), ioContext, 0, 128);
+    const float scaleKeysPosX = static_cast<float>(UIBuilderUtils::GetNumberInRange(
+        "scale-keys-pos-x", inNode, nullptr, 1.0, ioContext, -UIBuilderUtils::kMaxPixels, UIBuilderUtils::kMaxPixels));
+    const bool transparent =
+        UIBuilderUtils::GetNumberInRange("transparency", inNode, nullptr, 0.0, ioContext, -1.0, 1.0) > 0.0;
     auto keyboard = std::make_unique<EightPositionsKeyboard>(
         inName, ApplyStringConstants(folder, ioContext.mStringConstants), parameters.mId, midiFirst, nbKeys,
         ioContext.mGenerator, scaleKeysPosX, transparent);
     if (const XmlAttribute* height = inNode->first_attribute("black-key-height"))
-        keyboard->SetBlackKeyHeight(std::atoi(height->value()));
+        keyboard->SetBlackKeyHeight(UIBuilderUtils::ReadIntInRange(
+            "black-key-height", std::string(height->value(), height->value_size()), ioContext, 0,
+            static_cast<int32_t>(UIBuilderUtils::kMaxPixels)));
     return keyboard.release();
 }
 
@@ -219,8 +223,8 @@ EightPositionsKeyboard::EightPositionsKeyboard(const std::string& inName, const 
     mHeldNotes.clear();
     const auto count = static_cast<int32_t>(mKeys.size());
     if (count != inNbKeys)
-        NTHROW("Nb keys in xml (" + std::to_string(inNbKeys) + ") is different of nb resources files (" +
-               std::to_string(count) + ")");
+        NTHROW("attribute nb-keys=\"" + std::to_string(inNbKeys) + "\": Nb keys in xml (" + std::to_string(inNbKeys) +
+               ") is different of nb resources files (" + std::to_string(count) + ")");
     if (count > 0 && static_cast<int32_t>(mKeys.begin()->first) != inMidiFirst)
         NTHROW("Midi Note found in xml (" + std::to_string(inMidiFirst) + ") is not in the file (" +
                std::to_string(mKeys.begin()->first) + ")");

@@ -95,8 +95,9 @@ KeyboardSelectorAttributes KeyboardSelector::GetKeyboardSelectorAttribute(XmlNod
     XmlNode* style = UIBuilderUtils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                             ioContext.mPredefinedStyles, ioContext.mStringConstants);
     KeyboardSelectorAttributes a;
-    a.mNbKeys = static_cast<uint8_t>(
-        UIBuilderUtils::GetRequiredBoundedDoubleAttribute("nb-keys", inNode, style, ioContext, inName, 128.0));
+    a.mNbKeys = static_cast<uint8_t>(UIBuilderUtils::CheckedInRange(
+        "nb-keys", UIBuilderUtils::GetRequiredBoundedDoubleAttribute("nb-keys", inNode, style, ioContext, inName, 128.0),
+        0.0, 128.0));
     a.mFirstKey =
         static_cast<uint8_t>(UIBuilderUtils::GetIntAttributeBounded("first-key", inNode, style, uint64_t{0}, ioContext,
                                                                     uint64_t{127}));

@@ -65,7 +65,9 @@ PianoRoll* PianoRoll::Create(XmlNode* inNode, const std::string& inName, UIBuild
     const ParametersAttributes parameters(inNode, inName, ioContext, "param");
     auto integer = [&](const char* inAttribute, int32_t inDefault) {
         const XmlAttribute* attribute = UIBuilderUtils::GetAttribute(inAttribute, inNode, style);
-        return attribute ? std::atoi(attribute->value()) : inDefault;
+        return attribute ? UIBuilderUtils::ReadIntInRange(*attribute, ioContext, 0,
+                                                           static_cast<int32_t>(UIBuilderUtils::kMaxCount))
+                         : inDefault;
     };
     auto boolean = [&](const char* inAttribute, bool inDefault) {
         const XmlAttribute* attribute = UIBuilderUtils::GetAttribute(inAttribute, inNode, style);
@@ -83,7 +85,10 @@ PianoRoll* PianoRoll::Create(XmlNode* inNode, const std::string& inName, UIBuild
     };
     auto number = [&](const char* inAttribute, float inDefault) {
         const XmlAttribute* attribute = UIBuilderUtils::GetAttribute(inAttribute, inNode, style);
-        return attribute ? static_cast<float>(std::atof(attribute->value())) : inDefault;
+        return attribute ? static_cast<float>(UIBuilderUtils::ReadNumberInRange(*attribute, ioContext,
+                                                                                -UIBuilderUtils::kMaxPixels,
+                                                                                UIBuilderUtils::kMaxPixels))
+                         : inDefault;
     };
     Options options;
     options.mBgDark = colour("bg-dark", options.mBgDark);

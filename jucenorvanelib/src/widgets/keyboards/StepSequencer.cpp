@@ -50,10 +50,15 @@ SStepSequencerAttribute StepSequencer::GetStepSequencerAttribute(XmlNode* inNode
     SStepSequencerAttribute attributes;
     const XmlAttribute* maxStep = attribute("max-step");
     xml_tools::CheckRequiredAttribute(maxStep, __FILE__, __LINE__, "max-step", inName);
-    attributes.mMaxStep = std::atoi(maxStep->value());
+    const auto count = [&](const XmlAttribute* inAttribute) {
+        return UIBuilderUtils::ReadIntInRange(std::string(inAttribute->name(), inAttribute->name_size()),
+                                              std::string(inAttribute->value(), inAttribute->value_size()), ioContext,
+                                              0, static_cast<int32_t>(UIBuilderUtils::kMaxCount));
+    };
+    attributes.mMaxStep = count(maxStep);
     // Without "min-step" a sequence may be as short as one step.
     if (const XmlAttribute* minStep = attribute("min-step"))
-        attributes.mMinStep = std::atoi(minStep->value());
+        attributes.mMinStep = count(minStep);
     attributes.mAccentColour = colour("accent-color", attributes.mAccentColour);
     attributes.mCurrentColour = colour("current-color", attributes.mCurrentColour);
     attributes.mAxisColour = colour("axis-color", attributes.mCurrentColour);
@@ -63,7 +68,8 @@ SStepSequencerAttribute StepSequencer::GetStepSequencerAttribute(XmlNode* inNode
     attributes.mDrawGradient = boolean("draw-gradient", true);
     if (attributes.mDrawGradient)
         if (const XmlAttribute* alpha = attribute("gradient-alpha"))
-            attributes.mGradientAlpha = static_cast<float>(std::atof(alpha->value()));
+            attributes.mGradientAlpha = static_cast<float>(UIBuilderUtils::ReadNumberInRange(
+                "gradient-alpha", std::string(alpha->value(), alpha->value_size()), ioContext, 0.0, 1.0));
     attributes.mUniformStepsColour = boolean("uniform-steps-color", false);
     return attributes;
 }

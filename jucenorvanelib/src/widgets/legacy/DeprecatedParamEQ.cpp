@@ -70,9 +70,12 @@ DeprecatedParamEQAttributes DeprecatedParamEQ::GetParamEQAttribute(rapidxml::xml
     DeprecatedParamEQAttributes a;
     if (const auto* colour = Utils::GetAttribute("color", inNode, style))
         a.mColour = NColour::GetColourFromAttribute(colour, ioContext);
+    // Sizes and frequencies within the plain limit; the grid's line counts are counts.
     const auto integer = [&](const std::string& inName, int inDefault) {
-        const auto* attribute = Utils::GetAttribute(inName, inNode, style);
-        return attribute ? LeadingInt(attribute->value()) : inDefault;
+        const bool count = inName == "dB-lines" || inName == "freq-lines";
+        return Utils::GetIntInRange(inName, inNode, style, inDefault, ioContext,
+                                    count ? 0 : -static_cast<int32_t>(Utils::kMaxMagnitude),
+                                    static_cast<int32_t>(count ? Utils::kMaxCount : Utils::kMaxMagnitude));
     };
     const auto flag = [&](const char* inName, bool inDefault) {
         const auto* attribute = Utils::GetAttribute(inName, inNode, style);

@@ -53,7 +53,10 @@ DynaListAttributes DynaList::ReadDynaListAttributes(XmlNode* inElement, Declarat
     const XmlNode* style = Utils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
                                                          ioContext.mPredefinedStyles, ioContext.mStringConstants);
     DynaListAttributes attributes;
-    attributes.mPadding = Utils::GetIntAttributeBounded("padding", inElement, style, int32_t(0), ioContext);
+    // Rows are laid out padding apart: a padding beyond the pixel limit overflows their positions.
+    attributes.mPadding = Utils::GetIntInRange("padding", inElement, style, 0, ioContext,
+                                               -static_cast<int32_t>(Utils::kMaxPixels),
+                                               static_cast<int32_t>(Utils::kMaxPixels));
     const std::string name = inElement->first_attribute("title")
                                  ? std::string(inElement->first_attribute("title")->value())
                                  : std::string("dynalist");

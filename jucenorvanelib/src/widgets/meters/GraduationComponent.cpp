@@ -66,10 +66,11 @@ GraduationComponent* GraduationComponent::Create(rapidxml::xml_node<char>* inNod
     {
         const std::string kind = GetStringAttribute("mapping-type", inNode, style, std::string("linear"),
                                                     ioContext.mStringConstants);
-        const float min = static_cast<float>(GetOptionalDoubleAttribute("mapping-min", inNode, style, ioContext).second);
-        const auto max = GetOptionalDoubleAttribute("mapping-max", inNode, style, ioContext);
-        mapping = Mapping(min, max.first ? static_cast<float>(max.second) : 1.0f,
-                          Norvane::MappingTools::GetPotardMapping(kind), false, -1, -1);
+        const float min =
+            static_cast<float>(GetNumberInRange("mapping-min", inNode, style, 0.0, ioContext, -kMaxMagnitude, kMaxMagnitude));
+        const float max =
+            static_cast<float>(GetNumberInRange("mapping-max", inNode, style, 1.0, ioContext, -kMaxMagnitude, kMaxMagnitude));
+        mapping = Mapping(min, max, Norvane::MappingTools::GetPotardMapping(kind), false, -1, -1);
     }
     if (GetAttribute("mapping-precision", inNode, style))
     {
@@ -79,7 +80,15 @@ GraduationComponent* GraduationComponent::Create(rapidxml::xml_node<char>* inNod
     }
 
     const float step =
-        static_cast<float>(GetBoundedDoubleAttribute("graduation-step", inNode, style, 0.1, ioContext));
+        static_cast<float>(GetNumberInRange("graduation-step", inNode, style, 0.1, ioContext, -kMaxMagnitude, kMaxMagnitude));
+    // The scale is drawn tick by tick: a step that makes more ticks than a loop may run is refused.
+    const double range = std::fabs(static_cast<double>(mapping.NormalizedToPlain(1.0f)) -
+                                   static_cast<double>(mapping.NormalizedToPlain(0.0f)));
+    if (step != 0.0f && range / std::fabs(step) > kMaxLoopSteps)
+        throw CException("attribute graduation-step=\"" + std::to_string(step) + "\" gives more than " +
+                             std::to_string(static_cast<int>(kMaxLoopSteps)) + " ticks over the range " +
+                             std::to_string(range),
+                         kLocation, __LINE__);
     const int32_t minDistance = GetIntAttributeBounded("min-distance", inNode, style, int32_t(15), ioContext);
     const float factor = static_cast<float>(GetBoundedDoubleAttribute("factor", inNode, style, 1.0, ioContext));
     const std::string styleText =
@@ -142,16 +151,21 @@ void GraduationComponent::ComputeTicks()
     float t = b;
     if (stepReachesEnd)
     {
-        t = std::trunc(a / step) * step;
-        if (!(mMapping.PlainToNormalized(t) > 0.0f))
-            t += step;
-        while (lo < t && t < hi)
+        // Each tick is computed from its index, never by adding steps to a float that may stop
+        // changing; the count is bounded whatever the mapping became after the build.
+        const double first = std::trunc(static_cast<double>(a) / step) * step;
+        int64_t index = mMapping.PlainToNormalized(static_cast<float>(first)) > 0.0f ? 0 : 1;
+        t = static_cast<float>(first + static_cast<double>(index) * step);
+        while (lo < t && t < hi && index <= static_cast<int64_t>(kMaxLoopSteps))
         {
             const float position = positionOf(t);
             if (std::fabs(mTicks.back().mPosition - position) > static_cast<float>(mMinDistance))
                 mTicks.push_back({position, t * mFactor});
-            t += step;
+            ++index;
+            t = static_cast<float>(first + static_cast<double>(index) * step);
         }
+        if (index > static_cast<int64_t>(kMaxLoopSteps))
+            t = b;
     }
     const float end = positionOf(t);
     if (mTicks.size() > 1 && std::fabs(mTicks.back().mPosition - end) < static_cast<float>(mMinDistance))

@@ -166,11 +166,20 @@ void IMultiPointEnvelopeEditor::InitFromXML(const ParametersAttributes&, rapidxm
     Utils::XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                           ioContext.mPredefinedStyles, ioContext.mStringConstants);
     const auto attribute = [&](const char* inName) { return Utils::GetAttribute(inName, inNode, style); };
-    const auto leadingInt = [](const rapidxml::xml_attribute<char>* inAttribute) {
-        return static_cast<int>(std::strtol(inAttribute->value(), nullptr, 10));
+    const auto text = [](const rapidxml::xml_attribute<char>* inAttribute) {
+        return std::string(inAttribute->value(), inAttribute->value_size());
     };
-    const auto leadingFloat = [](const rapidxml::xml_attribute<char>* inAttribute) {
-        return std::strtof(inAttribute->value(), nullptr);
+    const auto name = [](const rapidxml::xml_attribute<char>* inAttribute) {
+        return std::string(inAttribute->name(), inAttribute->name_size());
+    };
+    // Point counts are bounded: the point arrays are sized from them.
+    const auto leadingInt = [&](const rapidxml::xml_attribute<char>* inAttribute) {
+        return Utils::ReadIntInRange(name(inAttribute), text(inAttribute), ioContext, 0,
+                                     static_cast<int32_t>(Utils::kMaxCount));
+    };
+    const auto leadingFloat = [&](const rapidxml::xml_attribute<char>* inAttribute) {
+        return static_cast<float>(Utils::ReadNumberInRange(name(inAttribute), text(inAttribute), ioContext,
+                                                           -Utils::kMaxMagnitude, Utils::kMaxMagnitude));
     };
     const auto flag = [&](const char* inName, bool inDefault) {
         auto* a = attribute(inName);

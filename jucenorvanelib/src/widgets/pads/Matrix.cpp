@@ -232,7 +232,9 @@ MatrixHighlight* MatrixHighlight::Create(rapidxml::xml_node<char>* inNode, const
 {
     auto highlight = std::make_unique<MatrixHighlight>(inName);
     if (const auto* columns = inNode->first_attribute("columns"))
-        highlight->mNbColumns = std::max(0, std::atoi(columns->value()));
+        highlight->mNbColumns = UIBuilderUtils::ReadIntInRange(
+            "columns", std::string(columns->value(), columns->value_size()), ioContext, 0,
+            static_cast<int32_t>(UIBuilderUtils::kMaxCount));
     if (const auto* colour = inNode->first_attribute("hl-color"))
         highlight->mHighlightColour = NColour::GetColourFromAttribute(colour, ioContext);
     if (const auto* colour = inNode->first_attribute("color"))

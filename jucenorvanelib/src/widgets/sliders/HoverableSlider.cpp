@@ -52,7 +52,7 @@ HoverableSlider* HoverableSlider::Create(rapidxml::xml_node<char>* inElement, co
     slider->AddImageStrip(kHoverImageKey, Utils::GetStringAttribute(kHoverImageKey, inElement, style, std::string(),
                                                                     ioContext.mStringConstants));
     if (const auto* radius = Utils::GetAttribute("hit-radius", inElement, style))
-        slider->SetHitRadius(static_cast<float>(std::atof(radius->value())));
+        slider->SetHitRadius(static_cast<float>(Utils::ReadNumberInRange(*radius, ioContext, -Utils::kMaxPixels, Utils::kMaxPixels)));
 
     // An element without a size takes the size of the wider strip.
     int normalWidth = 0;

@@ -183,14 +183,17 @@ void ISlider::ReadSliderAttributes(rapidxml::xml_node<char>* inNode, UIBuilderCo
         const std::string minText = GetRequiredStringAttribute("mapping-min", inNode, style, {}, {});
         const std::string maxText = GetRequiredStringAttribute("mapping-max", inNode, style, {}, {});
         ioRecord.mHasMapping = true;
-        ioRecord.mMapping = Mapping(static_cast<float>(std::atof(minText.c_str())),
-                                    static_cast<float>(std::atof(maxText.c_str())),
+        const auto plain = [&](const char* inName, const std::string& inText) {
+            return static_cast<float>(
+                ReadNumberInRange(inName, inText, ioContext, -kMaxMagnitude, kMaxMagnitude));
+        };
+        ioRecord.mMapping = Mapping(plain("mapping-min", minText), plain("mapping-max", maxText),
                                     Norvane::MappingTools::GetPotardMapping(curveName), false, -1, -1);
     }
     const XmlAttribute* precision = GetAttribute("mapping-precision", inNode, style);
     const XmlAttribute* fine = GetAttribute("mapping-precision-finetune", inNode, style);
-    ioRecord.mMappingPrecision = precision ? std::atoi(precision->value()) : -1;
-    ioRecord.mMappingPrecisionFineTune = fine ? std::atoi(fine->value()) : -1;
+    ioRecord.mMappingPrecision = precision ? ReadIntInRange(*precision, ioContext, -1, 16) : -1;
+    ioRecord.mMappingPrecisionFineTune = fine ? ReadIntInRange(*fine, ioContext, -1, 16) : -1;
     ioRecord.mHasPrecision = precision || fine;
     ioRecord.mAutomaticResetMs =
         GetIntAttributeBounded("automatic-reset-ms", inNode, style, ioRecord.mAutomaticResetMs, ioContext);

@@ -114,7 +114,8 @@ void WithFader::Init(XmlNode* inElement, const std::string& inComponentName, UIB
     XmlNode* style = StyleOf(inElement, ioContext);
     const std::string image =
         UIBuilderUtils::GetStringAttribute("fader-image", inElement, style, std::string(), ioContext.mStringConstants);
-    mFaderSize = ReadFloat("fader-size", inElement, style, 0.0f, ioContext);
+    mFaderSize = static_cast<float>(UIBuilderUtils::GetNumberInRange(
+        "fader-size", inElement, style, 0.0, ioContext, -UIBuilderUtils::kMaxPixels, UIBuilderUtils::kMaxPixels));
     mFaderShape = ParseFaderShape(UIBuilderUtils::GetStringAttribute("fader-shape", inElement, style,
                                                                      std::string("rectangle"),
                                                                      ioContext.mStringConstants),

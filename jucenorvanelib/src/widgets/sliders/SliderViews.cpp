@@ -67,7 +67,8 @@ struct AttributeReader
     }
     float Float(const char* inName, float inDefault) const
     {
-        return static_cast<float>(Utils::GetBoundedDoubleAttribute(inName, mNode, mStyle, inDefault, mContext));
+        return static_cast<float>(
+            Utils::GetNumberInRange(inName, mNode, mStyle, inDefault, mContext, -Utils::kMaxPixels, Utils::kMaxPixels));
     }
     bool Bool(const char* inName, bool inDefault) const
     {
@@ -79,7 +80,8 @@ struct AttributeReader
     }
     int Int(const char* inName, int inDefault) const
     {
-        return Utils::GetIntAttributeBounded(inName, mNode, mStyle, static_cast<int32_t>(inDefault), mContext);
+        return Utils::GetIntInRange(inName, mNode, mStyle, static_cast<int32_t>(inDefault), mContext,
+                                    -static_cast<int32_t>(Utils::kMaxPixels), static_cast<int32_t>(Utils::kMaxPixels));
     }
 };
 
@@ -183,7 +185,8 @@ void SoftKnob::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext& i
     mCenterValueMaxColour = a.Colour("center-value-max-color", mCenterValueColour);
     mCenterValueThickness = a.Float("center-value-thickness", mCenterValueThickness);
     mCenterValueWidth = a.Float("center-value-width", mCenterValueWidth);
-    mCenterSize = a.Float("center-size", 0.0f);
+    // A fraction of the knob's radius.
+    mCenterSize = static_cast<float>(Utils::CheckedInRange("center-size", a.Float("center-size", 0.0f), 0.0, 1.0));
     SetCenterColour(std::string(), kNoColour);
 
     if (mCenterSize == 0.0f)

@@ -46,6 +46,29 @@ TimeRuler::~TimeRuler()
     ExpireSlotConnections();
 }
 
+namespace {
+
+// A ruler's number within its limits, named in the refusal.
+double RulerNumber(const rapidxml::xml_attribute<char>* inAttribute, const UIBuilderContext& inContext, double inMin,
+                   double inMax)
+{
+    return UIBuilderUtils::ReadNumberInRange(std::string(inAttribute->name(), inAttribute->name_size()),
+                                             std::string(inAttribute->value(), inAttribute->value_size()), inContext,
+                                             inMin, inMax);
+}
+
+// The zoom a ruler opens at: a factor that keeps its width within the pixel limit.
+constexpr double kMinZoom = 0.001;
+constexpr double kMaxZoom = 1000.0;
+
+float DefaultZoom(rapidxml::xml_node<char>* inNode, rapidxml::xml_node<char>* inStyle, const UIBuilderContext& inContext)
+{
+    return static_cast<float>(
+        UIBuilderUtils::GetNumberInRange("default_zoom", inNode, inStyle, 1.0, inContext, kMinZoom, kMaxZoom));
+}
+
+} // namespace
+
 TimeRuler* TimeRuler::Create(rapidxml::xml_node<char>* inNode, const std::string& inName, UIBuilderContext& ioContext)
 {
     namespace Utils = UIBuilderUtils;
@@ -54,13 +77,12 @@ TimeRuler* TimeRuler::Create(rapidxml::xml_node<char>* inNode, const std::string
     auto* maxTime = Utils::GetAttribute("max_time", inNode, style);
     if (maxTime == nullptr)
         throw CException("Time Ruler - undefined max time value", kLocation, __LINE__);
-    const float time = std::stof(maxTime->value());
+    const float time = static_cast<float>(RulerNumber(maxTime, ioContext, 0.0, 1e15));
     auto* height = Utils::GetAttribute("ruler_height", inNode, style);
     if (height == nullptr)
         throw CException("Time Ruler - undefined ruler height", kLocation, __LINE__);
-    const int rulerHeight = static_cast<int>(Utils::EvaluateExpression(height->value(), ioContext));
-    const auto zoom = Utils::GetOptionalDoubleAttribute("default_zoom", inNode, style, ioContext);
-    auto ruler = std::make_unique<TimeRuler>(inName, time, rulerHeight, zoom.first ? static_cast<float>(zoom.second) : 1.0f);
+    const int rulerHeight = static_cast<int>(RulerNumber(height, ioContext, 0.0, Utils::kMaxPixels));
+    auto ruler = std::make_unique<TimeRuler>(inName, time, rulerHeight, DefaultZoom(inNode, style, ioContext));
     if (auto* reset = Utils::GetAttribute("zoom_reset", inNode, style))
         ruler->SetZoomReset(xml_tools::GetBoolAttribute(reset, inNode->name()),
                             Utils::GetBoolAttribute("auto_zoom_reset", inNode, style, false, ioContext));
@@ -70,9 +92,9 @@ TimeRuler* TimeRuler::Create(rapidxml::xml_node<char>* inNode, const std::string
         throw CException("TimeRuler '" + inName + "': max-zoom-factor and min-time-interval are mutually exclusive.",
                          kLocation, __LINE__);
     if (maxZoom != nullptr)
-        ruler->SetMaxZoom(static_cast<int>(Utils::EvaluateExpression(maxZoom->value(), ioContext)));
+        ruler->SetMaxZoom(static_cast<int>(RulerNumber(maxZoom, ioContext, 0.0, kMaxZoom)));
     if (interval != nullptr)
-        ruler->SetMinTimeInterval(static_cast<float>(Utils::EvaluateExpression(interval->value(), ioContext)));
+        ruler->SetMinTimeInterval(static_cast<float>(RulerNumber(interval, ioContext, 0.0, Utils::kMaxMagnitude)));
     return ruler.release();
 }
 
@@ -478,15 +500,15 @@ SyncedTimeRuler* SyncedTimeRuler::Create(rapidxml::xml_node<char>* inNode, const
     auto* length = Utils::GetAttribute("length", inNode, style);
     if (length == nullptr)
         throw CException("Synced Time Ruler - undefined length", kLocation, __LINE__);
-    const int rulerHeight = static_cast<int>(Utils::EvaluateExpression(height->value(), ioContext));
-    const int n = static_cast<int>(Utils::EvaluateExpression(length->value(), ioContext));
+    const int rulerHeight = static_cast<int>(RulerNumber(height, ioContext, 0.0, Utils::kMaxPixels));
+    // Every tick of the length is drawn: the length is bounded like a loop.
+    const int n = static_cast<int>(RulerNumber(length, ioContext, -Utils::kMaxLoopSteps, Utils::kMaxLoopSteps));
     const bool bound = inNode->first_attribute("param") != nullptr || inNode->first_attribute("multiple_params") != nullptr;
-    const auto zoom = Utils::GetOptionalDoubleAttribute("default_zoom", inNode, style, ioContext);
-    const float defaultZoom = zoom.first ? static_cast<float>(zoom.second) : 1.0f;
+    const float defaultZoom = DefaultZoom(inNode, style, ioContext);
     auto* resolution = Utils::GetAttribute("resolution", inNode, style);
     if (resolution == nullptr && !bound)
         throw CException("Synced Time Ruler - undefined resolution", kLocation, __LINE__);
-    const int r = resolution ? static_cast<int>(Utils::EvaluateExpression(resolution->value(), ioContext)) : 0;
+    const int r = resolution ? static_cast<int>(RulerNumber(resolution, ioContext, 0.0, 64.0)) : 0;
     // Ticks are numbered per bar at one of the supported resolutions; a count of ticks below one
     // bar's worth has nothing to draw.
     if (n < 1)
@@ -520,7 +542,7 @@ SyncedTimeRuler* SyncedTimeRuler::Create(rapidxml::xml_node<char>* inNode, const
         ruler->SetZoomReset(xml_tools::GetBoolAttribute(reset, inNode->name()),
                             Utils::GetBoolAttribute("auto_zoom_reset", inNode, style, false, ioContext));
     if (auto* maxZoom = Utils::GetAttribute("max-synced-zoom", inNode, style))
-        ruler->SetMaxZoom(std::atoi(maxZoom->value()));
+        ruler->SetMaxZoom(static_cast<int>(RulerNumber(maxZoom, ioContext, 0.0, kMaxZoom)));
     return ruler.release();
 }
 
