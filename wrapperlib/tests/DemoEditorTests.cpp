@@ -2143,6 +2143,18 @@ TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
         return std::make_pair(bounds[0], bounds[1]);
     };
 
+    // "Show Tips" lights the button; chosen again, it puts it out.
+    const auto picture = [&] { return menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f).getPixelAt(4, menu->getHeight() / 2); };
+    const juce::Colour unlit = picture();
+    menu->HandleMenuResult(HighlightMenu::kShowTips);
+    mHost.Pump();
+    EXPECT_TRUE(menu->GetToggleState());
+    EXPECT_FALSE(SameColour(unlit, picture())) << "lit while the tips show";
+    menu->HandleMenuResult(HighlightMenu::kShowTips);
+    mHost.Pump();
+    EXPECT_FALSE(menu->GetToggleState());
+    EXPECT_TRUE(SameColour(unlit, picture()));
+
     // The menu opens at its button; editing shows the tips and the cover.
     menu->ShowTipsMenu();
     mHost.Pump();
