@@ -1140,6 +1140,36 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
     EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
 }
 
+// While MIDI learn is on, the knobs and bars take the learn tint, the reverb's ghost knob too.
+// (Expression and the pedal switches follow their own MIDI controllers and are not learned.)
+TEST_F(DemoEditor, LearnTintsTheKnobsAndBars)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    const char* const controls[] = {"Volume Control", "Tone Control", "Reverb Control"};
+    std::map<std::string, juce::Image> before;
+    for (const char* name : controls)
+    {
+        SmartComponent* control = builder.FindComponent(name);
+        ASSERT_NE(control, nullptr) << name;
+        before[name] = control->createComponentSnapshot(control->getLocalBounds(), true, 1.0f);
+    }
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    for (const char* name : controls)
+    {
+        SmartComponent* control = builder.FindComponent(name);
+        const juce::Image after = control->createComponentSnapshot(control->getLocalBounds(), true, 1.0f);
+        int changed = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                changed += after.getPixelAt(x, y) != before[name].getPixelAt(x, y) ? 1 : 0;
+        EXPECT_GT(changed, after.getWidth() * after.getHeight() / 4) << name << " is not tinted";
+    }
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
+    mHost.Pump();
+}
+
 // Under a display: the preset bar's settings menu in the shipped editor. A preset saved as "Mine",
 // then the volume bar dragged: "Save Preset" writes the new value into Mine's file and the name
 // loses its "*"; "About" opens the about panel; "Zoom In" and "Zoom Out" step the editor's size.
@@ -1449,12 +1479,14 @@ TEST_F(DemoEditorDisplay, PopupMenusUseTheEditorsTextSize)
     }
 }
 
-// The MIDI config box shows the whole name of the config that learning creates.
+// The MIDI config box names the default config before any is chosen, and shows the whole name of
+// the config that learning creates.
 TEST_F(DemoEditor, TheMidiConfigBoxShowsTheLearnedConfigsWholeName)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     SmartComponent* name = mController->GetUIBuilder(0).FindComponent("Toolbar_MidiConfig_ConfigName");
     ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText(), "Default");
     const float width = name->GetEffectiveFont().getStringWidthFloat("Currently Used");
     EXPECT_LE(width, static_cast<float>(name->GetTextBox().getWidth()));
 }
@@ -2283,6 +2315,18 @@ TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
             std::memcpy(bounds, data, 8);
         return std::make_pair(bounds[0], bounds[1]);
     };
+
+    // "Show Tips" lights the button; chosen again, it puts it out.
+    const auto picture = [&] { return menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f).getPixelAt(4, menu->getHeight() / 2); };
+    const juce::Colour unlit = picture();
+    menu->HandleMenuResult(HighlightMenu::kShowTips);
+    mHost.Pump();
+    EXPECT_TRUE(menu->GetToggleState());
+    EXPECT_FALSE(SameColour(unlit, picture())) << "lit while the tips show";
+    menu->HandleMenuResult(HighlightMenu::kShowTips);
+    mHost.Pump();
+    EXPECT_FALSE(menu->GetToggleState());
+    EXPECT_TRUE(SameColour(unlit, picture()));
 
     // The menu opens at its button; editing shows the tips and the cover.
     menu->ShowTipsMenu();

@@ -784,11 +784,11 @@ TEST_F(HostToolTest, KeysOutsideTheKeyRangeSetOnTheKeybedAreSilent)
 {
     if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
         GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
-    // The selector in the editor's layout of 1600 x 1040: (40, 846) 1520 x 30, the 75 white keys of
-    // notes 0 to 127 about 20.27 pixels wide each; D (note 2) is the second white key, C4 (note 60)
-    // the 36th.
-    const double whiteKey = 1520.0 / 75.0;
-    const auto keyX = [&](int inWhiteIndex) { return (40.0 + (inWhiteIndex + 0.5) * whiteKey) / 1600.0; };
+    // The selector in the editor's layout of 1600 x 1040, right of its caption: (192, 846) 1368 x 30,
+    // the 75 white keys of notes 0 to 127 about 18.24 pixels wide each; D (note 2) is the second
+    // white key, C4 (note 60) the 36th.
+    const double whiteKey = 1368.0 / 75.0;
+    const auto keyX = [&](int inWhiteIndex) { return (192.0 + (inWhiteIndex + 0.5) * whiteKey) / 1600.0; };
     const std::string lowEndToNote60 = std::to_string(keyX(1)) + "," + std::to_string(868.0 / 1040) + "," +
                                        std::to_string(keyX(35)) + "," + std::to_string(868.0 / 1040);
     const std::string midi = mFolder + "/range.mid";

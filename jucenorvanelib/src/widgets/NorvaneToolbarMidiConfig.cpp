@@ -310,7 +310,9 @@ void NorvaneToolbarMidiConfig::UpdateConfigNameDisplay()
 {
     if (!mNameDisplay || !mManager)
         return;
-    mNameDisplay->SetDisplayedText(mManager->GetCurrentConfigName());
+    // With no user config chosen, the default config is the one in use: it is named, not left blank.
+    const std::string name = mManager->GetCurrentConfigName();
+    mNameDisplay->SetDisplayedText(name.empty() ? kMidiConfigDefaultName : name);
     mNameDisplay->repaint();
 }
 
