@@ -90,6 +90,8 @@ bool Runs(pid_t inPid)
 
 TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
 {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     uitest::EnsureJuceGui();
     auto browser = std::make_unique<WebBrowser>("Web");
     uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
@@ -138,6 +140,8 @@ TEST(WebBrowserDisplay, TheChildEndsWithAHostThatEndsAbruptly)
 {
     if (std::getenv(kAbruptHostVariable))
         GTEST_SKIP();
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     char pattern[] = "/tmp/brisquel-webview-XXXXXX";
     const int fd = ::mkstemp(pattern);
     ASSERT_GE(fd, 0);
