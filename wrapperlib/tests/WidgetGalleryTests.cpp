@@ -27,6 +27,8 @@
 #include "widgets/SampleFile.h"
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
+#include "widgets/Spinner.h"
+#include "widgets/Button.h"
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/FeedbackTracer.h"
 #include "widgets/meters/Oscilloscope.h"
@@ -80,6 +82,19 @@ const std::set<std::string> kNotBuiltYet = {
     // Keyboards and sequencers
     // Envelope and curve editors
     // Meters, panels, routing and EQ
+};
+
+// The elements that are plain components, drawing their cell's background, border and text.
+const std::set<std::string> kPlainElements = {"smartcomponent", "label"};
+
+// The elements that add a behaviour to a plain component and, at rest, look like one: the hover,
+// mouse, drop and drag helpers, the rendering passes, the cable ends and pins, the MIDI toolbar's
+// frame (its buttons are its children). Each must still look like its plain twin; one that draws
+// something of its own leaves this table.
+const std::set<std::string> kLooksPlainAtRest = {
+    "smartcomponentover", "smartcomponentmousegroup", "dropcomponentmousegroup", "opengl-smartcomponent",
+    "blurable-component", "button", "toolbar_midiconfig", "filedroptarget", "sampleloader", "cableinput",
+    "cableoutput", "stomp-cable", "xyparameterpin", "droppresetcomponent", "presetloader", "project-draganddrop",
 };
 
 // One widget of the gallery: its element name, its title and its family.
@@ -181,6 +196,85 @@ bool DrawsSomething(SmartComponent& inWidget)
             if (pixels.getPixelColour(x, y) != first)
                 return true;
     return false;
+}
+
+// The gallery file with every cell a plain component of the same attributes and no children: what
+// a widget draws that a bare component of its cell (its background, border and text) does not.
+std::string PlainGalleryText(const fs::path& inGui)
+{
+    std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::File(inGui.string()));
+    if (!root)
+        return {};
+    for (int i = root->getNumChildElements() - 1; i >= 0; --i)
+    {
+        const juce::String tag = root->getChildElement(i)->getTagName();
+        if (tag != "constants" && tag != "components")
+            root->removeChildElement(root->getChildElement(i), true);
+    }
+    juce::XmlElement* components = root->getChildByName("components");
+    if (!components)
+        return {};
+    const auto plain = [](juce::XmlElement& ioCell) {
+        ioCell.setTagName("smartcomponent");
+        ioCell.deleteAllChildElements();
+    };
+    for (int i = components->getNumChildElements() - 1; i >= 0; --i)
+    {
+        juce::XmlElement* family = components->getChildElement(i);
+        const juce::String familyTitle = family->getStringAttribute("title");
+        if (!familyTitle.startsWith(kFamilyPrefix))
+        {
+            components->removeChildElement(family, true);
+            continue;
+        }
+        for (juce::XmlElement* cell : family->getChildIterator())
+        {
+            const juce::String title = cell->getStringAttribute("title");
+            if (title == familyTitle + " Caption")
+                continue;
+            if (title.endsWith(" Cell"))
+                for (juce::XmlElement* framed : cell->getChildIterator())
+                    plain(*framed);
+            else
+                plain(*cell);
+        }
+    }
+    return root->toString().toStdString();
+}
+
+// A plain slot builder: no parameter is known, every bound attribute stays unbound.
+class PlainBuilder : public Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder
+{
+public:
+    explicit PlainBuilder(SmartComponent* inRoot) : UIBuilder(nullptr, nullptr, inRoot, 1)
+    {
+        mContext.mStrict = false;
+        mContext.mParamNameToId = [](const std::string&, const std::string&, bool&) -> int32_t { return -1; };
+    }
+    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
+    CreateParameterController(int32_t, SmartComponent*, Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*) override
+    {
+        return nullptr;
+    }
+    void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
+};
+
+juce::Image Snapshot(juce::Component& inWidget)
+{
+    return inWidget.createComponentSnapshot(inWidget.getLocalBounds(), true, 1.0f);
+}
+
+bool SamePixels(const juce::Image& inA, const juce::Image& inB)
+{
+    if (inA.getBounds() != inB.getBounds())
+        return false;
+    const juce::Image::BitmapData a(inA, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(inB, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.getPixelColour(x, y) != b.getPixelColour(x, y))
+                return false;
+    return true;
 }
 
 // The small caption under a widget: its element name, and the title's variant when the gallery
@@ -744,6 +838,28 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
     fs::create_directories(output);
 
+    // The widgets whose rest look is their cell's show what they add to it: the spinner a turned
+    // text, the buttons lit.
+    for (int step = 0; step < 8; ++step)
+        dynamic_cast<Norvane::JuceNorvaneLib::Spinner&>(*builder.FindComponent("spinner")).Step();
+    for (const char* name : {"highlightmenu", "editablebutton", "modbutton", "circularbutton"})
+    {
+        auto* button = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->SetToggleState(true);
+    }
+
+    // The same cells built as plain components: a widget that draws no more than its cell's
+    // background, border and text draws nothing of its own.
+    const fs::path plainGui = mFolder.GetPath() / "plain_gallery_gui.xml";
+    {
+        std::ofstream(plainGui) << PlainGalleryText(BRISQUEL_GALLERY_GUI);
+    }
+    SmartComponent plainRoot("Plain gallery root");
+    plainRoot.setBounds(0, 0, 1600, 3900);
+    PlainBuilder plainBuilder(&plainRoot);
+    ASSERT_TRUE(plainBuilder.BuildUI(plainGui.string(), "Brisquel", false)) << plainBuilder.GetLastError();
+
     std::vector<std::string> waiting;
     std::vector<juce::Image> pictures;
     for (const std::string& familyTitle : families)
@@ -777,6 +893,18 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
                 continue;
             }
             EXPECT_TRUE(draws) << what << " draws nothing: every pixel of its bounds is one colour";
+            if (kPlainElements.count(cell.mElement) == 0)
+            {
+                SmartComponent* plain = plainBuilder.FindComponent(cell.mTitle);
+                ASSERT_NE(plain, nullptr) << what << " has no plain twin";
+                const bool looksPlain = SamePixels(Snapshot(*widget), Snapshot(*plain));
+                if (kLooksPlainAtRest.count(cell.mElement))
+                    EXPECT_TRUE(looksPlain) << what << " draws something of its own: remove it from the table of "
+                                            << "elements that look like a plain component at rest";
+                else
+                    EXPECT_FALSE(looksPlain)
+                        << what << " draws only its cell's background, border and text, as a plain component does";
+            }
             EXPECT_FALSE(notBuilt) << what << " logs that it is not built yet";
         }
         juce::Image picture = LabelledPicture(*family, placed);
