@@ -28,6 +28,7 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/Spinner.h"
+#include "widgets/keyboards/PianoRoll.h"
 #include "widgets/Button.h"
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/FeedbackTracer.h"
@@ -37,6 +38,7 @@
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
 #include "Project/ProjectViews.h"
+#include "GUIActions/wiring/GroupVoiceManager.h"
 #include "GUIActions/wiring/MixerChannel.h"
 #include "GUIActions/wiring/ModMatrixManager.h"
 
@@ -392,7 +394,8 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
 
 // The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions;
 // the MSEG editors' five points, tensions, phase and loop (their point count is the product's own
-// "EnvelopLastActivePointIndex", five points by default); the note curve's two blocks.
+// "EnvelopLastActivePointIndex", five points by default); the piano roll's pattern; the voice
+// groups of the two voices and the edited group; the note curve's two blocks.
 const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
 		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />
@@ -425,6 +428,10 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Group 1" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
 		<param name="Gallery Group 2" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
 		<param name="Gallery Group 3" transmittedtoprocessor="0" default_item="0"><item from="0" to="4" /></param>
+		<param name="Gallery Roll Notes" datasize="128" transmittedtoprocessor="0" />
+		<param name="Gallery Voice Group 1" transmittedtoprocessor="0" default_item="0"><item text="Group 1" /><item text="Group 2" /><item text="Group 3" /></param>
+		<param name="Gallery Voice Group 2" transmittedtoprocessor="0" default_item="1"><item text="Group 1" /><item text="Group 2" /><item text="Group 3" /></param>
+		<param name="Gallery Edited Voice Group" transmittedtoprocessor="0" default_item="1"><item from="0" to="2" /></param>
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
 		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />
 		<param name="Gallery Mixer Init" transmittedtoprocessor="0" defaultvalnorm="1" />
@@ -654,8 +661,11 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         const float heads[][8] = {{40, 37, 34, 31, 28, 25, 22, 19}, {12, 10, 8, 6, 4, 2, 62, 60}, {56, 55, 54, 53, 52, 51, 50, 49}};
         for (size_t voice = 0; voice < std::size(heads); ++voice)
             std::copy(std::begin(heads[voice]), std::end(heads[voice]), voices.begin() + static_cast<std::ptrdiff_t>(voice * 8));
+        // The piano roll's pattern: 4 rows by 8 steps, each note's length in steps at its start.
+        const std::vector<float> notes = {2, 0, 0, 0, 0, 0, 0, 0,  0, 0, 3, 0, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 1, 2, 0,  0, 1, 0, 0, 4, 0, 0, 0};
         for (const auto& [name, data] : {std::pair<const char*, const std::vector<float>*>{"Gallery Curve", &curve},
-                                         {"Gallery Remanence", &voices}})
+                                         {"Gallery Remanence", &voices}, {"Gallery Roll Notes", &notes}})
         {
             uint32_t id = 0;
             ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, name, id)) << name;
@@ -663,6 +673,15 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         }
         mHost.Pump();
     }
+    // The two voices start in groups of their own parameters, the first one's edited.
+    auto* voices = dynamic_cast<Norvane::JuceNorvaneLib::GroupVoiceManager*>(builder.GetContext().FindAction("gallery wiring voices"));
+    ASSERT_NE(voices, nullptr);
+    EXPECT_NE(voices->GetVoiceGroupIdx(0), voices->GetVoiceGroupIdx(1));
+    EXPECT_EQ(voices->GetEditedGroup(), voices->GetVoiceGroupIdx(0));
+    auto* roll = dynamic_cast<Norvane::JuceNorvaneLib::PianoRoll*>(builder.FindComponent("pianoroll"));
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->GetNote(1, 2), 3.0f);
+    EXPECT_EQ(roll->GetNote(3, 4), 4.0f);
     // The marker overlay shows trims and a loop (switched on) as a preset brings them.
     auto* markers = dynamic_cast<Norvane::JuceNorvaneLib::SampleMarker*>(builder.FindComponent("samplemarker"));
     ASSERT_NE(markers, nullptr);
