@@ -28,6 +28,7 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/Spinner.h"
+#include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/keyboards/PianoRoll.h"
 #include "widgets/Button.h"
 #include "widgets/meters/StatusBars.h"
@@ -1009,4 +1010,78 @@ TEST_F(WidgetGallery, TheColourSelectorIsAWindowOfItsOwn)
     const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
     fs::create_directories(output);
     WritePng(picture, output / "color-selector.png");
+}
+
+// The shared components that the gallery file cannot hold beside its message manager: the plain
+// tooltip bubble and the MIDI assignment dialog, each shown beside a knob of a file of their own,
+// pictured into out/gallery/shared-components.png.
+TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
+{
+    const fs::path gui = mFolder.GetPath() / (ControllerFolder::ModuleBaseName() + "_gui.xml");
+    std::ofstream(gui, std::ios::trunc) << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+	<sharedcomponents><text_tooltip /><dialog_midi_assign /></sharedcomponents>
+	<components x="0" y="0" w="1600" h="168">
+		<smartcomponent title="Family Shared components" x="0" y="0" w="1600" h="168" bg-color="ff1c1c20" border="1" border-color="ff3a3a40">
+			<knob title="Tooltip Knob" x="68" y="20" w="56" h="56" param="Volume" image="images/gallery/knob_.png" image-nb="32" tooltip="Output volume" />
+			<knob title="Assigned Knob" x="500" y="20" w="56" h="56" param="Brightness" image="images/gallery/knob_.png" image-nb="32" />
+		</smartcomponent>
+	</components>
+</rootnode>
+)";
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    mHost.Pump();
+    SmartComponent* family = builder.FindComponent("Family Shared components");
+    ASSERT_NE(family, nullptr);
+    // The root is the editor's window here.
+    SmartComponent* root = builder.GetRootComponent();
+    ASSERT_NE(root, nullptr);
+    root->setSize(1600, 168);
+    root->addToDesktop(0);
+    root->setVisible(true);
+
+    SmartComponent* tooltipKnob = builder.FindComponent("Tooltip Knob");
+    ASSERT_NE(tooltipKnob, nullptr);
+    ASSERT_NE(builder.GetContext().mTextTooltipManager, nullptr);
+    builder.GetContext().mTextTooltipManager->ShowTooltip(tooltipKnob);
+    Norvane::JuceNorvaneLib::Tooltip* bubble = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* shown = dynamic_cast<Norvane::JuceNorvaneLib::Tooltip*>(juce::Desktop::getInstance().getComponent(i)))
+            bubble = shown;
+    ASSERT_NE(bubble, nullptr) << "the bubble is not on the display";
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(bubble->GetShownText(), "Output volume");
+
+    Norvane::JuceNorvaneLib::ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    ASSERT_NE(dialog, nullptr);
+    SmartComponent* assignedKnob = builder.FindComponent("Assigned Knob");
+    ASSERT_NE(assignedKnob, nullptr);
+    uint32_t brightness = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+    dialog->SetParamId(static_cast<int32_t>(brightness));
+    dialog->UpdateAssignmentText();
+    dialog->PlaceNextToComponent(assignedKnob);
+    dialog->setVisible(true);
+    dialog->toFront(false);
+
+    // Each draws something, and more than a plain component of its size.
+    for (juce::Component* shown : {static_cast<juce::Component*>(bubble), static_cast<juce::Component*>(dialog)})
+    {
+        SmartComponent plain("Plain");
+        plain.setSize(shown->getWidth(), shown->getHeight());
+        EXPECT_TRUE(DrawsSomething(*dynamic_cast<SmartComponent*>(shown))) << shown->getName();
+        EXPECT_FALSE(SamePixels(Snapshot(*shown), Snapshot(plain))) << shown->getName();
+    }
+
+    juce::Image picture = root->createComponentSnapshot(root->getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g(picture);
+        const juce::Point<int> at = bubble->getScreenPosition() - root->getScreenPosition();
+        g.drawImageAt(Snapshot(*bubble), at.x, at.y);
+    }
+    const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
+    fs::create_directories(output);
+    WritePng(picture, output / "shared-components.png");
+    root->removeFromDesktop();
 }
