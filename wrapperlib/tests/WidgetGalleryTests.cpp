@@ -91,9 +91,9 @@ const std::set<std::string> kNotBuiltYet = {
 const std::set<std::string> kPlainElements = {"smartcomponent", "label"};
 
 // The elements that add a behaviour to a plain component and, at rest, look like one: the hover,
-// mouse, drop and drag helpers, the rendering passes, the cable ends and pins, the MIDI toolbar's
-// frame (its buttons are its children). Each must still look like its plain twin; one that draws
-// something of its own leaves this table.
+// mouse, drop and drag helpers, the rendering passes, the cable ends and pins, the plain button
+// and the MIDI toolbar's frame. Each must still look like its plain twin; one that draws something
+// of its own leaves this table.
 const std::set<std::string> kLooksPlainAtRest = {
     "smartcomponentover", "smartcomponentmousegroup", "dropcomponentmousegroup", "opengl-smartcomponent",
     "blurable-component", "button", "toolbar_midiconfig", "filedroptarget", "sampleloader", "cableinput",
