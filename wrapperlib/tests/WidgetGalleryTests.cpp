@@ -27,6 +27,10 @@
 #include "widgets/SampleFile.h"
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
+#include "widgets/Spinner.h"
+#include "widgets/ParamMidiAssignDialog.h"
+#include "widgets/keyboards/PianoRoll.h"
+#include "widgets/Button.h"
 #include "widgets/meters/StatusBars.h"
 #include "widgets/meters/FeedbackTracer.h"
 #include "widgets/meters/Oscilloscope.h"
@@ -35,6 +39,7 @@
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "widgets/playlists/PlaylistLivePanel.h"
 #include "Project/ProjectViews.h"
+#include "GUIActions/wiring/GroupVoiceManager.h"
 #include "GUIActions/wiring/MixerChannel.h"
 #include "GUIActions/wiring/ModMatrixManager.h"
 
@@ -80,6 +85,19 @@ const std::set<std::string> kNotBuiltYet = {
     // Keyboards and sequencers
     // Envelope and curve editors
     // Meters, panels, routing and EQ
+};
+
+// The elements that are plain components, drawing their cell's background, border and text.
+const std::set<std::string> kPlainElements = {"smartcomponent", "label"};
+
+// The elements that add a behaviour to a plain component and, at rest, look like one: the hover,
+// mouse, drop and drag helpers, the rendering passes, the cable ends and pins, the plain button
+// and the MIDI toolbar's frame. Each must still look like its plain twin; one that draws something
+// of its own leaves this table.
+const std::set<std::string> kLooksPlainAtRest = {
+    "smartcomponentover", "smartcomponentmousegroup", "dropcomponentmousegroup", "opengl-smartcomponent",
+    "blurable-component", "button", "toolbar_midiconfig", "filedroptarget", "sampleloader", "cableinput",
+    "cableoutput", "stomp-cable", "xyparameterpin", "droppresetcomponent", "presetloader", "project-draganddrop",
 };
 
 // One widget of the gallery: its element name, its title and its family.
@@ -181,6 +199,85 @@ bool DrawsSomething(SmartComponent& inWidget)
             if (pixels.getPixelColour(x, y) != first)
                 return true;
     return false;
+}
+
+// The gallery file with every cell a plain component of the same attributes and no children: what
+// a widget draws that a bare component of its cell (its background, border and text) does not.
+std::string PlainGalleryText(const fs::path& inGui)
+{
+    std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::File(inGui.string()));
+    if (!root)
+        return {};
+    for (int i = root->getNumChildElements() - 1; i >= 0; --i)
+    {
+        const juce::String tag = root->getChildElement(i)->getTagName();
+        if (tag != "constants" && tag != "components")
+            root->removeChildElement(root->getChildElement(i), true);
+    }
+    juce::XmlElement* components = root->getChildByName("components");
+    if (!components)
+        return {};
+    const auto plain = [](juce::XmlElement& ioCell) {
+        ioCell.setTagName("smartcomponent");
+        ioCell.deleteAllChildElements();
+    };
+    for (int i = components->getNumChildElements() - 1; i >= 0; --i)
+    {
+        juce::XmlElement* family = components->getChildElement(i);
+        const juce::String familyTitle = family->getStringAttribute("title");
+        if (!familyTitle.startsWith(kFamilyPrefix))
+        {
+            components->removeChildElement(family, true);
+            continue;
+        }
+        for (juce::XmlElement* cell : family->getChildIterator())
+        {
+            const juce::String title = cell->getStringAttribute("title");
+            if (title == familyTitle + " Caption")
+                continue;
+            if (title.endsWith(" Cell"))
+                for (juce::XmlElement* framed : cell->getChildIterator())
+                    plain(*framed);
+            else
+                plain(*cell);
+        }
+    }
+    return root->toString().toStdString();
+}
+
+// A plain slot builder: no parameter is known, every bound attribute stays unbound.
+class PlainBuilder : public Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder
+{
+public:
+    explicit PlainBuilder(SmartComponent* inRoot) : UIBuilder(nullptr, nullptr, inRoot, 1)
+    {
+        mContext.mStrict = false;
+        mContext.mParamNameToId = [](const std::string&, const std::string&, bool&) -> int32_t { return -1; };
+    }
+    std::unique_ptr<Norvane::JuceNorvaneLib::IParameterController>
+    CreateParameterController(int32_t, SmartComponent*, Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*) override
+    {
+        return nullptr;
+    }
+    void SetControllerParamId(Norvane::JuceNorvaneLib::IParameterController*, int32_t) override {}
+};
+
+juce::Image Snapshot(juce::Component& inWidget)
+{
+    return inWidget.createComponentSnapshot(inWidget.getLocalBounds(), true, 1.0f);
+}
+
+bool SamePixels(const juce::Image& inA, const juce::Image& inB)
+{
+    if (inA.getBounds() != inB.getBounds())
+        return false;
+    const juce::Image::BitmapData a(inA, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(inB, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.getPixelColour(x, y) != b.getPixelColour(x, y))
+                return false;
+    return true;
 }
 
 // The small caption under a widget: its element name, and the title's variant when the gallery
@@ -298,7 +395,8 @@ void WritePng(const juce::Image& inImage, const fs::path& inPath)
 
 // The curve widgets' data: a curve of 64 samples and a remanence block of 32 voices x 8 positions;
 // the MSEG editors' five points, tensions, phase and loop (their point count is the product's own
-// "EnvelopLastActivePointIndex", five points by default); the note curve's two blocks.
+// "EnvelopLastActivePointIndex", five points by default); the piano roll's pattern; the voice
+// groups of the two voices and the edited group; the note curve's two blocks.
 const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Curve" datasize="256" transmittedtoprocessor="0" />
 		<param name="Gallery Remanence" datasize="1024" transmittedtoprocessor="0" />
@@ -331,6 +429,10 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Group 1" transmittedtoprocessor="0" default_item="1"><item from="0" to="4" /></param>
 		<param name="Gallery Group 2" transmittedtoprocessor="0" default_item="3"><item from="0" to="4" /></param>
 		<param name="Gallery Group 3" transmittedtoprocessor="0" default_item="0"><item from="0" to="4" /></param>
+		<param name="Gallery Roll Notes" datasize="128" transmittedtoprocessor="0" />
+		<param name="Gallery Voice Group 1" transmittedtoprocessor="0" default_item="0"><item text="Group 1" /><item text="Group 2" /><item text="Group 3" /></param>
+		<param name="Gallery Voice Group 2" transmittedtoprocessor="0" default_item="1"><item text="Group 1" /><item text="Group 2" /><item text="Group 3" /></param>
+		<param name="Gallery Edited Voice Group" transmittedtoprocessor="0" default_item="1"><item from="0" to="2" /></param>
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
 		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />
 		<param name="Gallery Mixer Init" transmittedtoprocessor="0" defaultvalnorm="1" />
@@ -558,8 +660,11 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         const float heads[][8] = {{40, 37, 34, 31, 28, 25, 22, 19}, {12, 10, 8, 6, 4, 2, 62, 60}, {56, 55, 54, 53, 52, 51, 50, 49}};
         for (size_t voice = 0; voice < std::size(heads); ++voice)
             std::copy(std::begin(heads[voice]), std::end(heads[voice]), voices.begin() + static_cast<std::ptrdiff_t>(voice * 8));
+        // The piano roll's pattern: 4 rows by 8 steps, each note's length in steps at its start.
+        const std::vector<float> notes = {2, 0, 0, 0, 0, 0, 0, 0,  0, 0, 3, 0, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 1, 2, 0,  0, 1, 0, 0, 4, 0, 0, 0};
         for (const auto& [name, data] : {std::pair<const char*, const std::vector<float>*>{"Gallery Curve", &curve},
-                                         {"Gallery Remanence", &voices}})
+                                         {"Gallery Remanence", &voices}, {"Gallery Roll Notes", &notes}})
         {
             uint32_t id = 0;
             ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, name, id)) << name;
@@ -567,6 +672,15 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
         }
         mHost.Pump();
     }
+    // The two voices start in groups of their own parameters, the first one's edited.
+    auto* voices = dynamic_cast<Norvane::JuceNorvaneLib::GroupVoiceManager*>(builder.GetContext().FindAction("gallery wiring voices"));
+    ASSERT_NE(voices, nullptr);
+    EXPECT_NE(voices->GetVoiceGroupIdx(0), voices->GetVoiceGroupIdx(1));
+    EXPECT_EQ(voices->GetEditedGroup(), voices->GetVoiceGroupIdx(0));
+    auto* roll = dynamic_cast<Norvane::JuceNorvaneLib::PianoRoll*>(builder.FindComponent("pianoroll"));
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->GetNote(1, 2), 3.0f);
+    EXPECT_EQ(roll->GetNote(3, 4), 4.0f);
     // The marker overlay shows trims and a loop (switched on) as a preset brings them.
     auto* markers = dynamic_cast<Norvane::JuceNorvaneLib::SampleMarker*>(builder.FindComponent("samplemarker"));
     ASSERT_NE(markers, nullptr);
@@ -742,6 +856,28 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
     fs::create_directories(output);
 
+    // The widgets whose rest look is their cell's show what they add to it: the spinner a turned
+    // text, the buttons lit.
+    for (int step = 0; step < 8; ++step)
+        dynamic_cast<Norvane::JuceNorvaneLib::Spinner&>(*builder.FindComponent("spinner")).Step();
+    for (const char* name : {"highlightmenu", "editablebutton", "modbutton", "circularbutton"})
+    {
+        auto* button = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->SetToggleState(true);
+    }
+
+    // The same cells built as plain components: a widget that draws no more than its cell's
+    // background, border and text draws nothing of its own.
+    const fs::path plainGui = mFolder.GetPath() / "plain_gallery_gui.xml";
+    {
+        std::ofstream(plainGui) << PlainGalleryText(BRISQUEL_GALLERY_GUI);
+    }
+    SmartComponent plainRoot("Plain gallery root");
+    plainRoot.setBounds(0, 0, 1600, 3900);
+    PlainBuilder plainBuilder(&plainRoot);
+    ASSERT_TRUE(plainBuilder.BuildUI(plainGui.string(), "Brisquel", false)) << plainBuilder.GetLastError();
+
     std::vector<std::string> waiting;
     std::vector<juce::Image> pictures;
     for (const std::string& familyTitle : families)
@@ -775,6 +911,18 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
                 continue;
             }
             EXPECT_TRUE(draws) << what << " draws nothing: every pixel of its bounds is one colour";
+            if (kPlainElements.count(cell.mElement) == 0)
+            {
+                SmartComponent* plain = plainBuilder.FindComponent(cell.mTitle);
+                ASSERT_NE(plain, nullptr) << what << " has no plain twin";
+                const bool looksPlain = SamePixels(Snapshot(*widget), Snapshot(*plain));
+                if (kLooksPlainAtRest.count(cell.mElement))
+                    EXPECT_TRUE(looksPlain) << what << " draws something of its own: remove it from the table of "
+                                            << "elements that look like a plain component at rest";
+                else
+                    EXPECT_FALSE(looksPlain)
+                        << what << " draws only its cell's background, border and text, as a plain component does";
+            }
             EXPECT_FALSE(notBuilt) << what << " logs that it is not built yet";
         }
         juce::Image picture = LabelledPicture(*family, placed);
@@ -875,4 +1023,78 @@ void PrepareGalleryFolder(ControllerFolder& ioFolder)
     fs::copy(fs::path(BRISQUEL_GALLERY_IMAGES_DIR), ioFolder.GetPath() / "images" / "gallery",
              fs::copy_options::recursive);
     fs::copy_file(BRISQUEL_GALLERY_GUI, ioFolder.GetPath() / (ControllerFolder::ModuleBaseName() + "_gui.xml"));
+}
+
+// The shared components that the gallery file cannot hold beside its message manager: the plain
+// tooltip bubble and the MIDI assignment dialog, each shown beside a knob of a file of their own,
+// pictured into out/gallery/shared-components.png.
+TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
+{
+    const fs::path gui = mFolder.GetPath() / (ControllerFolder::ModuleBaseName() + "_gui.xml");
+    std::ofstream(gui, std::ios::trunc) << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+	<sharedcomponents><text_tooltip /><dialog_midi_assign /></sharedcomponents>
+	<components x="0" y="0" w="1600" h="168">
+		<smartcomponent title="Family Shared components" x="0" y="0" w="1600" h="168" bg-color="ff1c1c20" border="1" border-color="ff3a3a40">
+			<knob title="Tooltip Knob" x="68" y="20" w="56" h="56" param="Volume" image="images/gallery/knob_.png" image-nb="32" tooltip="Output volume" />
+			<knob title="Assigned Knob" x="500" y="20" w="56" h="56" param="Brightness" image="images/gallery/knob_.png" image-nb="32" />
+		</smartcomponent>
+	</components>
+</rootnode>
+)";
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    mHost.Pump();
+    SmartComponent* family = builder.FindComponent("Family Shared components");
+    ASSERT_NE(family, nullptr);
+    // The root is the editor's window here.
+    SmartComponent* root = builder.GetRootComponent();
+    ASSERT_NE(root, nullptr);
+    root->setSize(1600, 168);
+    root->addToDesktop(0);
+    root->setVisible(true);
+
+    SmartComponent* tooltipKnob = builder.FindComponent("Tooltip Knob");
+    ASSERT_NE(tooltipKnob, nullptr);
+    ASSERT_NE(builder.GetContext().mTextTooltipManager, nullptr);
+    builder.GetContext().mTextTooltipManager->ShowTooltip(tooltipKnob);
+    Norvane::JuceNorvaneLib::Tooltip* bubble = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* shown = dynamic_cast<Norvane::JuceNorvaneLib::Tooltip*>(juce::Desktop::getInstance().getComponent(i)))
+            bubble = shown;
+    ASSERT_NE(bubble, nullptr) << "the bubble is not on the display";
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(bubble->GetShownText(), "Output volume");
+
+    Norvane::JuceNorvaneLib::ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    ASSERT_NE(dialog, nullptr);
+    SmartComponent* assignedKnob = builder.FindComponent("Assigned Knob");
+    ASSERT_NE(assignedKnob, nullptr);
+    uint32_t brightness = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+    dialog->SetParamId(static_cast<int32_t>(brightness));
+    dialog->UpdateAssignmentText();
+    dialog->PlaceNextToComponent(assignedKnob);
+    dialog->setVisible(true);
+    dialog->toFront(false);
+
+    // Each draws something, and more than a plain component of its size.
+    for (juce::Component* shown : {static_cast<juce::Component*>(bubble), static_cast<juce::Component*>(dialog)})
+    {
+        SmartComponent plain("Plain");
+        plain.setSize(shown->getWidth(), shown->getHeight());
+        EXPECT_TRUE(DrawsSomething(*dynamic_cast<SmartComponent*>(shown))) << shown->getName();
+        EXPECT_FALSE(SamePixels(Snapshot(*shown), Snapshot(plain))) << shown->getName();
+    }
+
+    juce::Image picture = root->createComponentSnapshot(root->getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g(picture);
+        const juce::Point<int> at = bubble->getScreenPosition() - root->getScreenPosition();
+        g.drawImageAt(Snapshot(*bubble), at.x, at.y);
+    }
+    const fs::path output = BRISQUEL_GALLERY_OUTPUT_DIR;
+    fs::create_directories(output);
+    WritePng(picture, output / "shared-components.png");
+    root->removeFromDesktop();
 }
