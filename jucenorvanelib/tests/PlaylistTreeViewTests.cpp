@@ -22,6 +22,7 @@
 #include "widgets/PlaylistComponent.h"
 #include "widgets/TextBox.h"
 #include "JuceText.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -791,7 +792,7 @@ TEST_F(PlaylistTree, ASongDroppedOnTheResultListLeavesItsPlaylist)
 
 // A slot builder's playlist tree skips the set-up of the editor's own tree (it needs the editor's
 // message popup, save popup and scroll area, which a slot's GUI does not have); the editor's own
-// tree asks for them.
+// tree asks for them, and says so when they are missing.
 TEST_F(PlaylistTree, ASlotBuildersTreeSkipsTheEditorsSetUp)
 {
     const std::string path = mFolder.Path() + "/slot_gui.xml";
@@ -801,24 +802,12 @@ TEST_F(PlaylistTree, ASlotBuildersTreeSkipsTheEditorsSetUp)
     for (const int32_t slot : {1, 0})
     {
         SCOPED_TRACE(slot);
+        LogCapture log("gui error\n");
         DUI::SmartComponent root("root");
         root.setSize(800, 600);
         factorytest::TestBuilder builder(&root, slot, &mManager);
-        bool built = false;
-        std::string error;
-        try
-        {
-            built = builder.BuildUI(path, "", false);
-            error = builder.GetLastError();
-        }
-        catch (const std::exception& inError)
-        {
-            error = inError.what();
-        }
-        if (slot != 0)
-            EXPECT_TRUE(built) << error;
-        else
-            EXPECT_NE(error.find("Mandatory component"), std::string::npos) << error;
+        EXPECT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+        EXPECT_EQ(HasMessage(log, "Mandatory component"), slot == 0);
         Playlists().SetPlaylistView(nullptr);
     }
 }

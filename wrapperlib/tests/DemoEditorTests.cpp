@@ -2023,8 +2023,8 @@ TEST_F(DemoEditor, ALoadedPresetFlashesItsNameOnTheToolbar)
     EXPECT_EQ(name->mTextColour, before);
 }
 
-// On the sequencer page, LINK makes clicks pick the linked steps (their borders turn the group's
-// green); with LINK off again, moving one linked step moves the other by the same amount while the
+// On the sequencer page, LINK makes clicks pick the linked steps (the group dispatcher gives them the
+// group's border colour); with LINK off again, moving one linked step moves the other by the same amount while the
 // unlinked steps stay. The page's picture goes to out/sequencer-links.png.
 TEST_F(DemoEditorDisplay, LinkedStepsOfTheSequencerMoveTogether)
 {
