@@ -218,7 +218,8 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
         {"<resizable_tabbed_group title=\"t\"><default param=\"p1\"/></resizable_tabbed_group>",
          typeid(ui::ResizableTabbedGroupControlled)},
         {"<sliding_tabbed_group title=\"t\"/>", typeid(ui::SlidingTabbedGroupControlled)},
-        {"<view_linked_group title=\"t\" mode=\"offset\"/>", typeid(ui::ViewLinkedGroup)},
+        {"<view_linked_group title=\"t\" mode=\"copy\"><multiple_params param=\"p1\"/></view_linked_group>",
+         typeid(ui::ViewLinkedGroup)},
         {"<discrete_signal_converter title=\"t\" type=\"int\"/>", typeid(ui::DiscreteSignalConverter)},
         {"<tuto_action title=\"t\"/>", typeid(ui::TutorialAction)},
     };
@@ -242,10 +243,15 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
     EXPECT_EQ(std::type_index(typeid(*firstGeneration.mBuilder.GetContext().mActions.at("t"))),
               std::type_index(typeid(ui::TabbedGroup)));
 
-    // "offset" links the group's views by their offsets.
+    // The group's members are its bound parameters, in order, in no group yet; "copy" copies. (The
+    // offset mode reads the members' values when made: the gallery and the demo editor build it.)
     Actions linked;
-    ASSERT_TRUE(linked.Run("<view_linked_group title=\"t\" mode=\"offset\"/>"));
-    EXPECT_EQ(dynamic_cast<ui::ViewLinkedGroup&>(*linked.mBuilder.GetContext().mActions.at("t")).GetLinkMode(), 1);
+    ASSERT_TRUE(linked.Run("<view_linked_group title=\"t\" mode=\"copy\"><multiple_params param=\"p1\"/>"
+                           "<multiple_params param=\"p2\"/></view_linked_group>"));
+    auto& group = dynamic_cast<ui::ViewLinkedGroup&>(*linked.mBuilder.GetContext().mActions.at("t"));
+    EXPECT_EQ(group.GetLinkMode(), 0);
+    ASSERT_EQ(group.GetMembers().size(), 2u);
+    EXPECT_EQ(group.GetMembers()[0].mGroup, 0u);
 }
 
 TEST(ActionsNode, TheBuilderKeepsTheLastTutorialAction)

@@ -105,8 +105,8 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         }
         catch (const std::exception& inError)
         {
-            // Only the playlist panels may refuse, for they need the preset browser's controller; the
-            // message popup, whose name is not one of its own; the parameter label, without its scale;
+            // Each refusal names what its own class needs: the playlist panels the preset browser's
+            // controller; the message popup, whose name is not one of its own; the parameter label, without its scale;
             // the older slider's "knob" and "fader" (and the hoverable and OpenGL knobs built on it), which
             // need a parameter and an image count; the
             // keyboards, which need their key images and notes; the key-range selectors, which need
@@ -200,15 +200,17 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
                 EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
             else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
                      refused == "presetbrowser" || refused == "project-list" || refused == "project-panel" ||
-                     refused == "preset-viewer")
+                     refused == "preset-viewer" || refused == "playlistcomponent" || refused == "liveplaylistpanel")
                 EXPECT_NE(std::string(inError.what()).find("The preset Browser Controller hasn't been created yet"),
                           std::string::npos)
                     << name << ": " << inError.what();
-            else
-                EXPECT_TRUE(refused == "playlistcomponent" || refused == "liveplaylistpanel" || refused == "knob" ||
-                            refused == "fader" || refused == "double_knob" || refused == "double_fader" ||
-                            refused == "hoverable_knob" || refused == "opengl_knob")
+            else if (refused == "knob" || refused == "fader" || refused == "double_knob" || refused == "double_fader" ||
+                     refused == "hoverable_knob" || refused == "opengl_knob") // the older slider's image strip
+                EXPECT_NE(std::string(inError.what()).find("Attribute (image-nb) required not defined"),
+                          std::string::npos)
                     << name << ": " << inError.what();
+            else
+                ADD_FAILURE() << name << " refused: " << inError.what();
             continue;
         }
         ASSERT_NE(widget, nullptr) << name;

@@ -431,3 +431,73 @@ TEST(GroupDispatcher, GroupsBeyondTheFiveColoursAndBadNodesAreRefused)
         EXPECT_NE(error.find(c.mError), std::string::npos) << c.mXml << " -> " << error;
     }
 }
+
+namespace {
+
+// Three linked parameters p0, p1, p2 of a bank, and the group's "ChangeGroupValue" slot.
+struct LinkedGroup
+{
+    explicit LinkedGroup(int inMode, std::vector<float> inValues)
+    {
+        for (size_t i = 0; i < inValues.size(); ++i)
+            mBank.mParams[static_cast<int32_t>(i)].mValue = inValues[i];
+        mGroup = std::make_unique<ui::ViewLinkedGroup>("linked", &mBank, std::vector<int32_t>{0, 1, 2});
+        mGroup->SetSynchronousMode(inMode);
+    }
+    void Assign(int inIndex, int inGroup)
+    {
+        DUI::SignalSlotEntry entry;
+        ASSERT_TRUE(mGroup->GetSlot("ChangeGroupValue", entry));
+        boost::any_cast<std::function<void(int, int)>>(entry.mValue)(inIndex, inGroup);
+    }
+    float Value(int32_t inParamId) { return mBank.mParams[inParamId].mValue; }
+
+    wiringtest::Bank mBank;
+    std::unique_ptr<ui::ViewLinkedGroup> mGroup;
+};
+
+} // namespace
+
+// Copy mode: a change of a grouped member is copied to the members of its group only; a member in
+// group 0 changes alone.
+TEST(ViewLinkedGroup, CopyModeCopiesAChangeToTheMembersOfItsGroup)
+{
+    LinkedGroup linked(ui::ViewLinkedGroup::kCopyMode, {0.1f, 0.2f, 0.3f});
+    linked.Assign(0, 2);
+    linked.Assign(2, 2);
+    linked.Assign(7, 2); // no such member: ignored
+    linked.Assign(-1, 2);
+    EXPECT_EQ(linked.mGroup->GetMembers()[1].mGroup, 0u);
+
+    linked.mBank.Change(0, 0.7f);
+    EXPECT_FLOAT_EQ(linked.Value(2), 0.7f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 0.2f);
+    linked.mBank.Change(1, 0.5f);
+    EXPECT_FLOAT_EQ(linked.Value(0), 0.7f) << "group 0 changes alone";
+    EXPECT_FLOAT_EQ(linked.Value(2), 0.7f);
+
+    // Out of the group, the member no longer follows.
+    linked.Assign(2, 0);
+    linked.mBank.Change(0, 0.9f);
+    EXPECT_FLOAT_EQ(linked.Value(2), 0.7f);
+}
+
+// Offset mode: the members of a group move by the same amount, each keeping its position past a
+// limit, so that coming back restores the offsets.
+TEST(ViewLinkedGroup, OffsetModeKeepsTheOffsetsAcrossALimit)
+{
+    LinkedGroup linked(ui::ViewLinkedGroup::kOffsetMode, {0.2f, 0.9f, 0.5f});
+    EXPECT_EQ(linked.mGroup->GetLinkMode(), 1);
+    linked.Assign(0, 1);
+    linked.Assign(1, 1);
+
+    linked.mBank.Change(0, 0.4f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 1.0f) << "0.9 + 0.2, clamped";
+    EXPECT_FLOAT_EQ(linked.Value(2), 0.5f);
+    linked.mBank.Change(0, 0.2f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 0.9f) << "back to its offset";
+
+    // A move of the second member moves the first by the same amount.
+    linked.mBank.Change(1, 0.8f);
+    EXPECT_FLOAT_EQ(linked.Value(0), 0.1f);
+}

@@ -467,9 +467,14 @@ TEST(EditableButtonBox, ClicksAndDisplayLimits)
         std::string mText;
         std::string mShown;
     };
+    // Limits count characters, not bytes, and never cut one in two.
     for (const Case& c : {Case{10, "ABCDEFGHIJKLMNO", "ABCDEF...LMNO"}, Case{10, "ABCDEFGHIJ", "ABCDEFGHIJ"},
-                          Case{0, "Marvane Quillotte", "Marvane Quil."}, Case{0, "Plain", "Plain"}})
+                          Case{0, "Marvane Quillotte", "Marvane Quil."}, Case{0, "Plain", "Plain"},
+                          Case{6, "a\u00e9i\u00f6u\u00fcxyz", "a\u00e9...\u00fcxyz"},
+                          Case{10, "\u00dcn\u00efc\u00f6d\u00e9", "\u00dcn\u00efc\u00f6d\u00e9"},
+                          Case{3, "\u00e9\u00e8\u00ea\u00eb", "\u00e9\u00e8\u00ea"}})
     {
+        SCOPED_TRACE(c.mText);
         EditableButton button("b", false);
         button.mMaxDisplayChars = c.mLimit;
         button.SetText(c.mText);
@@ -488,6 +493,108 @@ TEST(EditableButtonBox, ClicksAndDisplayLimits)
     EXPECT_EQ(button.GetText(), "Old");
     EXPECT_FALSE(button.GetToggleState());
     EXPECT_FALSE(button.IsTextEditorShown());
+}
+
+// The leading expand toggle: placed in the button's height with the text after it (or where the owner
+// says), coloured from the button's hover and active colours, its toggled text shown when on.
+TEST(EditableButtonBox, TheExpandButtonLeadsTheText)
+{
+    uitest::EnsureJuceGui();
+    const juce::Colour active(0xff102030u);
+    const juce::Colour off(0xff405060u);
+    const juce::Colour hover(0xff708090u);
+    struct Case
+    {
+        int32_t mIconSize;
+        int32_t mX;
+        juce::Rectangle<int> mBounds;
+        int mTextLeft;
+    };
+    // A button of 200 x 20: a side of 15 (three quarters of 20) and a margin of 2 by default.
+    for (const Case& c : {Case{-1, -1, {1, 2, 15, 15}, 17}, Case{10, -1, {2, 5, 10, 10}, 15},
+                          Case{10, 4, {4, 5, 10, 10}, 0}})
+    {
+        SCOPED_TRACE(c.mIconSize * 100 + c.mX);
+        EditableButton button("row", false);
+        button.SetStateColours(active, off, hover);
+        button.mIconSize = c.mIconSize;
+        button.mExpandButtonX = c.mX;
+        button.mExpandButton = std::make_unique<Button>("row expand", true);
+        button.SetExpandButton(button.mExpandButton.get(), "+", "-");
+        button.setBounds(0, 0, 200, 20);
+        Button& expand = *button.mExpandButton;
+        EXPECT_EQ(expand.getParentComponent(), &button);
+        EXPECT_EQ(expand.getBounds(), c.mBounds);
+        EXPECT_EQ(expand.GetText(), "+");
+        EXPECT_EQ(expand.mTextColour, hover);
+        expand.SetToggleState(true);
+        EXPECT_EQ(expand.GetText(), "-");
+        EXPECT_EQ(expand.mTextColour, active);
+
+        // The text box opens after the expand button.
+        button.ShowTextEditor();
+        EXPECT_EQ(button.GetTextEditor()->getX(), c.mTextLeft);
+    }
+    EditableButton button("row", false);
+    button.SetExpandButton(nullptr, "+", "-");
+    EXPECT_EQ(button.getNumChildComponents(), 0);
+}
+
+namespace {
+
+struct HoverRecorder : DeclarativeUI::ISmartComponentListener
+{
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { ++mExits; }
+    int mExits = 0;
+};
+
+} // namespace
+
+// The pointer moving from the button onto its expand button stays in the hover group: the listeners
+// hear of no exit and the text takes its resting colour; leaving the group tells them once.
+TEST(EditableButtonBox, TheHoverGroupTakesInTheChildren)
+{
+    uitest::EnsureJuceGui();
+    const juce::Colour active(0xff102030u);
+    const juce::Colour off(0xff405060u);
+    const juce::Colour hover(0xff708090u);
+    EditableButton button("row", false);
+    button.SetStateColours(active, off, hover);
+    button.mExpandButton = std::make_unique<Button>("row expand", true);
+    button.SetExpandButton(button.mExpandButton.get(), "+", "-");
+    button.setBounds(0, 0, 200, 20);
+    Button& expand = *button.mExpandButton;
+    HoverRecorder recorder;
+    button.AddListener(&recorder);
+    MouseEnterGroup::Helper& group = button.GetGroupHelper();
+    const auto event = [&](juce::Component& inOn) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &inOn, &inOn, juce::Time(), {5.0f, 5.0f}, juce::Time(), 0, false);
+    };
+
+    // JUCE's order: the component's own callback, then the listeners of it and of its parents.
+    button.mouseEnter(event(button));
+    group.mouseEnter(event(button));
+    group.handleUpdateNowIfNeeded();
+    EXPECT_TRUE(button.IsGroupInside());
+    EXPECT_EQ(button.mTextColour, hover);
+
+    button.mouseExit(event(button));
+    group.mouseExit(event(button));
+    expand.mouseEnter(event(expand));
+    group.mouseEnter(event(expand));
+    group.handleUpdateNowIfNeeded();
+    EXPECT_EQ(recorder.mExits, 0) << "still inside the group";
+    EXPECT_EQ(button.mTextColour, off);
+
+    expand.mouseExit(event(expand));
+    group.mouseExit(event(expand));
+    group.handleUpdateNowIfNeeded();
+    EXPECT_FALSE(button.IsGroupInside());
+    EXPECT_EQ(recorder.mExits, 1);
+    EXPECT_EQ(button.mTextColour, off);
+    button.RemoveListener(&recorder);
 }
 
 // Made from the GUI XML: the button's one toggle record, the rename flags and the name characters;

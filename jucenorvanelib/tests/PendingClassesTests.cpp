@@ -1,5 +1,6 @@
 #include "DeclarativeUI/ElementHash.h"
 #include "GUIActions/LayoutActions.h"
+#include "GUIActions/PendingAction.h"
 #include "GUIActions/WiringActions.h"
 #include "UITestSupport.h"
 #include "widgets/BrowserWidgets.h"
@@ -8,6 +9,7 @@
 #include "widgets/HighlightWidgets.h"
 #include "widgets/KeyboardWidgets.h"
 #include "widgets/MeterWidgets.h"
+#include "widgets/PendingWidget.h"
 #include "widgets/PlaylistWidgets.h"
 #include "widgets/SliderWidgets.h"
 
@@ -15,12 +17,6 @@
 
 namespace ui = Norvane::JuceNorvaneLib;
 
-namespace {
-// Every widget class the factory names is built by now: two stand-ins keep the pending body tested.
-NORVANE_PENDING_WIDGET(FirstStandInWidget)
-NORVANE_PENDING_WIDGET(SecondStandInWidget)
-NORVANE_PENDING_ACTION(StandInAction)
-} // namespace
 using ui::DeclarativeUI::HashElementName;
 
 TEST(ElementHash, KnownNamesAndSignedBytes)
@@ -51,12 +47,13 @@ TEST(ElementHash, KnownNamesAndSignedBytes)
 TEST(PendingClasses, NameByTitleAndLogOncePerClass)
 {
     uitest::EnsureJuceGui();
-    FirstStandInWidget first("first");
+    // Every class the factories name is built: stand-in names keep the pending bodies tested.
+    ui::PendingWidget first("first", "FirstStandInWidget");
     EXPECT_EQ(first.getName(), "first");
     EXPECT_STREQ(first.GetPendingClassName(), "FirstStandInWidget");
     // The first of each class logged; a second one of any class already made does not.
     EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("FirstStandInWidget"));
-    SecondStandInWidget second("second");
+    ui::PendingWidget second("second", "SecondStandInWidget");
     EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("SecondStandInWidget"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
     EXPECT_TRUE(ui::PendingWidget::LogNotBuiltOnce("NeverMadeClassName"));
@@ -65,7 +62,7 @@ TEST(PendingClasses, NameByTitleAndLogOncePerClass)
     EXPECT_TRUE(ui::PendingWidget::IsLoggedNotBuilt("NeverMadeClassName"));
     EXPECT_FALSE(ui::PendingWidget::IsLoggedNotBuilt("OtherNeverMadeClassName"));
 
-    StandInAction action("modulation");
+    ui::PendingAction action("modulation", "StandInAction");
     EXPECT_EQ(action.GetListenerName(), "modulation");
     EXPECT_FALSE(ui::PendingWidget::LogNotBuiltOnce("StandInAction"));
 }

@@ -22,6 +22,7 @@
 #include "widgets/PlaylistComponent.h"
 #include "widgets/TextBox.h"
 #include "JuceText.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -750,4 +751,63 @@ TEST_F(PlaylistTree, PlaylistsExportedByTheMenuComeBackFromTheirArchive)
     mView->ImportInPlaylists();
     EXPECT_FALSE(mPopup->isVisible());
     EXPECT_EQ(Names().size(), 7u);
+}
+
+// A song dragged out of its playlist and dropped on the result list leaves the playlist, its copy
+// and the playlist file; a playlist's header, a drag the list started itself and a drop without the
+// playlist controller remove nothing.
+TEST_F(PlaylistTree, ASongDroppedOnTheResultListLeavesItsPlaylist)
+{
+    MakePlaylists({{"S1", "S2"}, {"T1"}});
+    Build();
+    MakeResultList({});
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "S1", "S2", "#B", "T1"}));
+    const std::string copy = Playlists().GetEntry(2).mPath;
+    ASSERT_TRUE(fs::is_regular_file(copy));
+    const auto dropOnList = [&](int32_t inLine) {
+        const juce::DragAndDropTarget::SourceDetails drag(juce::var(PlaylistComponent::kDragSongs),
+                                                          mView->GetRow(inLine), {20, 20});
+        mList->itemDragEnter(drag);
+        mList->itemDropped(drag);
+        EXPECT_FALSE(mList->IsDragOver());
+        Settle();
+    };
+
+    dropOnList(2); // no playlist controller known yet
+    EXPECT_EQ(Names().size(), 5u);
+    mList->SetPlaylistController(&Playlists());
+    dropOnList(0); // a header
+    EXPECT_EQ(Names().size(), 5u);
+
+    dropOnList(2);
+    EXPECT_TRUE(RunUntil([&] { return Names() == std::vector<std::string>{"#A", "S1", "#B", "T1"}; }))
+        << ::testing::PrintToString(Names());
+    EXPECT_FALSE(fs::exists(copy)) << "the song's copy goes with it";
+    std::ifstream file(PlaylistController::sPlaylistConfFile);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("S1"), std::string::npos);
+    EXPECT_EQ(written.find("S2"), std::string::npos) << written;
+    EXPECT_EQ(LineTexts(), Numbered(Names()));
+}
+
+// A slot builder's playlist tree skips the set-up of the editor's own tree (it needs the editor's
+// message popup, save popup and scroll area, which a slot's GUI does not have); the editor's own
+// tree asks for them, and says so when they are missing.
+TEST_F(PlaylistTree, ASlotBuildersTreeSkipsTheEditorsSetUp)
+{
+    const std::string path = mFolder.Path() + "/slot_gui.xml";
+    std::ofstream(path) << R"(<rootnode><components>
+  <playlistcomponent title="Slot Playlists" x="0" y="0" w="400" h="300" fontsize="20" />
+</components></rootnode>)";
+    for (const int32_t slot : {1, 0})
+    {
+        SCOPED_TRACE(slot);
+        LogCapture log("gui error\n");
+        DUI::SmartComponent root("root");
+        root.setSize(800, 600);
+        factorytest::TestBuilder builder(&root, slot, &mManager);
+        EXPECT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+        EXPECT_EQ(HasMessage(log, "Mandatory component"), slot == 0);
+        Playlists().SetPlaylistView(nullptr);
+    }
 }

@@ -3,6 +3,7 @@
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SearchResultDialog.h"
+#include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/SmartSearchBar.h"
 
 #include "BrowserTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -279,21 +281,86 @@ TEST_F(QuickSearch, KeysWalkTheProposalsAndReturnAppliesOne)
     EXPECT_TRUE(mBar->isTimerRunning());
 }
 
-// The list of applied results follows the grid's selection: a name deselected there loses its entry,
-// a name selected there gets one.
+namespace {
+
+// The browser view of the sync test: its types grid and the search bar's applied results.
+class SearchBrowser : public PresetBrowserView
+{
+public:
+    explicit SearchBrowser(SearchSelectionList* inList) : mList(inList)
+    {
+        mTypes.setBounds(0, 0, 300, 20);
+    }
+    SmartFilledComponent* FindFilterComponent(const std::string& inName) override
+    {
+        return inName == "Types Filter" ? &mTypes : nullptr;
+    }
+    SearchSelectionList* GetSearchSelectionList() const override { return mList; }
+
+    SearchSelectionList* mList;
+    SmartFilledComponentWidget mTypes{"Types Filter", [] {
+                                          SmartFilledAttributes a;
+                                          a.mItemHeight = 20;
+                                          return a;
+                                      }()};
+};
+
+} // namespace
+
+// The list of applied results follows the grids: "Keys" applied from the quick search and then
+// deselected in the types grid loses its entry; applied again, filter and entry agree; selected in
+// the grid, it gets an entry of its own.
 TEST_F(QuickSearch, TheAppliedResultsFollowTheFilterSelection)
 {
-    SmartFilledController& types = mController->GetTypesController();
-    SmartFilledComponent grid("Types");
-    grid.SetController(&types);
     SearchSelectionList& list = *mBar->GetSelectionList();
-    list.Toggle(MakeSearchFilterEntry(SearchResultType::kType, "Pad", mController.get()));
+    SearchBrowser view(&list);
+    mController->SetPresetBrowser(&view);
+    view.mTypes.CompleteGui(nullptr);
+    SmartFilledController& types = mController->GetTypesController();
+    ASSERT_EQ(types.GetComponent(), &view.mTypes);
+    mController->filterResultList(true, true);
+    const auto applyKeys = [&] {
+        Type("keys");
+        for (SearchResultComponent* item : mDialog->GetItems())
+            if (item->GetEntry().mKind == SearchResultType::kType && item->GetText() == "Keys")
+                return mBar->ApplyResult(*item), true;
+        return false;
+    };
+    const auto clickInGrid = [&](const std::string& inName) {
+        for (size_t i = 0; FilterItem* item = view.mTypes.GetItem(i); ++i)
+            if (item->GetText() == inName)
+            {
+                item->SetToggleState(!item->GetToggleState());
+                view.mTypes.onSmartComponentClicked(item, uitest::EventAt(*item, 2.0f, 2.0f, juce::ModifierKeys()));
+                return true;
+            }
+        return false;
+    };
+    const auto entries = [&](SearchResultType inKind, const std::string& inName) {
+        return std::count_if(list.GetEntries().begin(), list.GetEntries().end(), [&](const SearchFilterEntry& inEntry) {
+            return inEntry.mKind == inKind && inEntry.mName == inName;
+        });
+    };
     list.Toggle(MakeSearchFilterEntry(SearchResultType::kStyle, "Dark", mController.get()));
-    types.SetSelectedNames({"Keys"}, false);
-    list.SyncWithFilter(grid, SearchResultType::kType);
-    ASSERT_EQ(list.GetEntries().size(), 2u);
-    EXPECT_EQ(list.GetEntries()[0].mName, "Dark");
-    EXPECT_EQ(list.GetEntries()[1].mName, "Keys");
+
+    ASSERT_TRUE(applyKeys());
+    EXPECT_EQ(types.GetSelectedNames(), std::set<std::string>{"Keys"});
     EXPECT_TRUE(list.IsActive(SearchResultType::kType, "Keys"));
+
+    ASSERT_TRUE(clickInGrid("Keys"));
+    EXPECT_TRUE(types.GetSelectedNames().empty());
+    EXPECT_EQ(entries(SearchResultType::kType, "Keys"), 0) << "deselected in the grid, no longer applied";
+    EXPECT_TRUE(list.IsActive(SearchResultType::kStyle, "Dark")) << "other kinds keep their entries";
+
+    ASSERT_TRUE(applyKeys());
+    EXPECT_EQ(types.GetSelectedNames(), std::set<std::string>{"Keys"});
+    EXPECT_TRUE(list.IsActive(SearchResultType::kType, "Keys"));
+
+    // Chosen in the grid, a name gets its entry (the single-selection grid replaced "Keys").
+    ASSERT_TRUE(clickInGrid("Lead"));
+    EXPECT_EQ(types.GetSelectedNames(), std::set<std::string>{"Lead"});
+    EXPECT_EQ(entries(SearchResultType::kType, "Keys"), 0);
+    EXPECT_TRUE(list.IsActive(SearchResultType::kType, "Lead"));
+    mController->ClearViews();
     EXPECT_THROW(MakeSearchFilterEntry(static_cast<SearchResultType>(7), "x", nullptr), std::runtime_error);
 }

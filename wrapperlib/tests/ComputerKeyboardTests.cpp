@@ -66,7 +66,7 @@ TEST(ComputerKeyboard, KeyCodesGiveTheScanCodesOfTheirUsPositions)
         {'Z', 44}, {'x', 45}, {'Q', 16}, {'M', 50}, {'1', 2},  {'0', 11}, {';', -1}, {' ', -1},
     };
     for (const auto& [keyCode, scanCode] : cases)
-        EXPECT_EQ(ComputerKeyboard::ScanCodeOf(keyCode), scanCode) << static_cast<char>(keyCode);
+        EXPECT_EQ(ComputerKeyboard::UsScanCodeOf(keyCode), scanCode) << static_cast<char>(keyCode);
 }
 
 TEST(ComputerKeyboard, FifteenKeysPlayOneAndAHalfOctavesFromNote48AndRepeatsDoNotRetrigger)

@@ -36,7 +36,7 @@ const std::string kDataFolder = std::string(BRISQUEL_TEST_DATA_DIR) + "/loader/"
 const std::string kProductFile = std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) + "/Brisquel 2.xml";
 
 constexpr size_t kNbProductVstParams = 37;      // in the "vst" node of the product's file
-constexpr size_t kNbProductInternalParams = 249; // in its "internal" node (128 keyboard notes, 3 of the body sample, 5 of its markers, 24 of the macros, 3 of the editor's displays of the engine, 17 of the sequencer page, 9 of the velocity response, 9 of the demo editor's read-outs, link, EQ copy and page, 27 of the MSEG page, the bass band switch, 4 of the sound design tips)
+constexpr size_t kNbProductInternalParams = 257; // in its "internal" node (128 keyboard notes, 3 of the body sample, 5 of its markers, 24 of the macros, 3 of the editor's displays of the engine, 25 of the sequencer page (its steps' link groups among them), 9 of the velocity response, 9 of the demo editor's read-outs, link, EQ copy and page, 27 of the MSEG page, the bass band switch, 4 of the sound design tips)
 constexpr size_t kNbReservedVst = 17;
 constexpr size_t kNbHelpers = 2080;
 constexpr size_t kNbReservedInternal = 46;

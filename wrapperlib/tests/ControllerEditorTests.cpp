@@ -16,6 +16,7 @@
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ReservedParamNames.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
@@ -433,4 +434,40 @@ TEST_F(ControllerEditor, ShowSlotEditorContinuesFromATimer)
                                     InstrumentIds::GetInstrumentName(InstrumentIds::GetCurrentInstrumentIndex())));
     EXPECT_EQ((std::vector<std::string>{"edited 1", "invalid"}), recorder.mEvents);
     view->release();
+}
+
+// A slot's GUI is built into the OpenGL adapter, which shares the main view's render state and
+// gives the slot's components their context-created step on its first render.
+TEST_F(ControllerEditor, ASlotsGuiIsBuiltIntoTheOpenGLAdapterOfTheMainView)
+{
+    mFolder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+	<resolutions><resolution name="100%" w="400" h="300" /></resolutions>
+	<components x="0" y="0" w="400" h="300">
+		<smartcomponent title="Slot 1 View" x="0" y="0" w="400" h="300" />
+	</components>
+</rootnode>
+)");
+    mFolder.WriteFile("Slot Piano_gui.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+	<resolutions><resolution name="100%" w="300" h="200" /></resolutions>
+	<components x="0" y="0" w="300" h="200">
+		<label title="Slot Caption" x="10" y="10" w="200" h="30" text="Slot" />
+	</components>
+</rootnode>
+)");
+    ASSERT_TRUE(mController->LoadGUI(false)) << mController->GetUIBuilder(0).GetLastError();
+    ASSERT_TRUE(mController->LoadSlotGUI(1, "Slot Piano", false)) << mController->GetUIBuilder(1).GetLastError();
+    SmartComponent* slotView = mController->GetUIBuilder(0).FindComponent("Slot 1 View");
+    ASSERT_NE(slotView, nullptr);
+    ASSERT_EQ(slotView->getNumChildComponents(), 1);
+    auto* adapter = dynamic_cast<BaseViewOpenGLAdapter*>(slotView->getChildComponent(0));
+    ASSERT_NE(adapter, nullptr) << "a plain component holds the slot's view";
+    EXPECT_EQ(adapter->getName(), "Slot 1 View Comp");
+    EXPECT_EQ(adapter->GetRenderState(), mController->GetViewComp()->GetRenderState());
+    EXPECT_NE(mController->GetUIBuilder(1).FindComponent("Slot Caption"), nullptr);
+    EXPECT_FALSE(adapter->IsOpenGLInitialised());
+    adapter->RenderSelfOpenGL();
+    EXPECT_TRUE(adapter->IsOpenGLInitialised());
+    mController->UnloadSlotGUI(1);
 }

@@ -4,6 +4,7 @@
 #include "ControllerTestTools.h"
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/TooltipManager.h"
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
@@ -25,6 +26,7 @@
 #include "HostStream.h"
 #include "JuceText.h"
 #include "X11HostWindow.h"
+#include "ScopedKeyLayout.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/EditableButton.h"
@@ -543,6 +545,9 @@ TEST_F(DemoEditor, TheSequencerPageKeepsItsPatternsInTheInstrumentsParameters)
     auto* roll = dynamic_cast<PianoRoll*>(builder.FindComponent("Piano Roll"));
     auto* sequencer = dynamic_cast<StepSequencer*>(builder.FindComponent("Step Sequencer"));
     ASSERT_TRUE(roll && sequencer);
+    // Its steps' values show in the parameter tooltips, as every bound widget's do.
+    ASSERT_NE(builder.GetContext().mParamTooltipManager, nullptr);
+    EXPECT_TRUE(builder.GetContext().mParamTooltipManager->IsRegistered(sequencer));
     ASSERT_EQ(roll->GetRowsCount(), 8);
     ASSERT_EQ(roll->GetStepsCount(), 16);
     const auto id = [&](const std::string& inName) {
@@ -1072,6 +1077,56 @@ TEST_F(ComputerKeyboardDisplay, AKeyTypedInTheShippedEditorPlaysANoteUntilItIsRe
     plugView->release();
 }
 
+// On a French layout the keys keep their places: the key in the place of US A (typing "q") plays 48,
+// the one in the place of US Z (typing "w") lowers the octave, and "a" (in the place of US Q) plays
+// nothing.
+TEST_F(ComputerKeyboardDisplay, KeysPlayByTheirPlaceWhateverTheLayoutTypes)
+{
+    Steinberg::IPlugView* plugView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+    ASSERT_NE(plugView, nullptr);
+    auto* view = dynamic_cast<JucedBaseView*>(static_cast<Steinberg::Vst::EditorView*>(plugView));
+    ASSERT_NE(view, nullptr);
+    ComputerKeyboard* keyboard = view->GetComputerKeyboard();
+    ASSERT_NE(keyboard, nullptr);
+    Steinberg::ViewRect size;
+    ASSERT_EQ(view->getSize(&size), Steinberg::kResultOk);
+    Steinberg::IPtr<Norvane::TestHost::X11HostWindow> window =
+        Steinberg::owned(new Norvane::TestHost::X11HostWindow(size.getWidth(), size.getHeight(), mHost.Loop()));
+    ASSERT_TRUE(window->Valid());
+    ASSERT_EQ(view->setFrame(window), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(window->GetParentHandle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
+    juce::ComponentPeer* peer = view->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const float v100 = 100.0f / 127.0f;
+    const auto press = [&](char inKey) {
+        peer->handleKeyPress(juce::KeyPress(inKey, juce::ModifierKeys(), inKey));
+        mHost.Pump();
+    };
+    {
+        Norvane::TestHost::ScopedFrenchLetters french;
+        ASSERT_TRUE(french.Valid());
+        press('q');
+        EXPECT_FLOAT_EQ(KeyValue(48), v100);
+        EXPECT_FALSE(keyboard->KeyPressed(juce::KeyPress('a', juce::ModifierKeys(), 'a')));
+        press('w');
+        EXPECT_EQ(keyboard->GetOctave(), -1);
+        EXPECT_TRUE(KeyShowsUp(48)) << "the octave change released the held key";
+        press('z'); // in the place of US W
+        EXPECT_FLOAT_EQ(KeyValue(37), v100);
+        view->focusLost(juce::Component::focusChangedDirectly);
+        mHost.Pump();
+        EXPECT_TRUE(KeyShowsUp(37));
+    }
+    // Back on the US layout, the same key types "a" and plays 48 an octave down.
+    press('a');
+    EXPECT_FLOAT_EQ(KeyValue(36), v100);
+    view->focusLost(juce::Component::focusChangedDirectly);
+    mHost.Pump();
+
+    EXPECT_EQ(view->removed(), Steinberg::kResultOk);
+    plugView->release();
+}
+
 // The header of the shipped editor: a CPU meter on the load the audio component reports, and the
 // about panel, closed until asked for, with the name and version the module's factory was made
 // with and this build's architecture and time mark.
@@ -1138,6 +1193,14 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
     Click(*title); // now under the darkened cover
     EXPECT_FALSE(panel->isVisible()) << "a click beside the panel closes it";
     EXPECT_FALSE(panel->GetTransparentPanel().isVisible());
+
+    // The host asks for the about box: a check opens nothing, the request opens the panel.
+    EXPECT_EQ(mController->openAboutBox(true), Steinberg::kResultOk);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(mController->openAboutBox(false), Steinberg::kResultOk);
+    EXPECT_TRUE(panel->isShowing());
+    Click(*version);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 // While MIDI learn is on, the knobs and bars take the learn tint, the reverb's ghost knob too.
@@ -2543,3 +2606,59 @@ TEST_F(DemoEditorDisplay, HoveringShowsTheTooltipsOnTheMessageLine)
     }
 }
 
+// On the sequencer page, LINK makes clicks pick the linked steps (the group dispatcher gives them the
+// group's border colour); with LINK off again, moving one linked step moves the other by the same amount while the
+// unlinked steps stay. The page's picture goes to out/sequencer-links.png.
+TEST_F(DemoEditorDisplay, LinkedStepsOfTheSequencerMoveTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("Sequencer Page Open");
+    SmartComponent* link = builder.FindComponent("Step Sequencer Link");
+    SmartComponent* step2 = builder.FindComponent("Step Sequencer Step 2");
+    SmartComponent* step5 = builder.FindComponent("Step Sequencer Step 5");
+    auto* steps = dynamic_cast<Norvane::JuceNorvaneLib::ViewLinkedGroup*>(builder.GetContext().FindAction("Step Links"));
+    ASSERT_TRUE(open && link && step2 && step5 && steps);
+    Click(*open);
+    ASSERT_TRUE(step2->isShowing());
+    // The steps' values as their faders read them (internal parameters: the host sees none).
+    const auto value = [&](const char* inName) {
+        auto* fader = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*>(
+            builder.FindComponent(std::string("Step Sequencer Step ") + inName[7]));
+        return fader ? static_cast<double>(fader->GetParameterController(-1)->GetValue()) : -1.0;
+    };
+
+    Click(*link);
+    Click(*step2);
+    Click(*step5);
+    Click(*link);
+    EXPECT_EQ(steps->GetMembers()[1].mGroup, 1u);
+    EXPECT_EQ(steps->GetMembers()[4].mGroup, 1u);
+    EXPECT_EQ(steps->GetMembers()[2].mGroup, 0u);
+    EXPECT_EQ(step2->mBorderColour, juce::Colour(0xFF28C897u));
+    EXPECT_EQ(step5->mBorderColour, juce::Colour(0xFF28C897u));
+
+    const double before2 = value("SeqStep2");
+    const double before5 = value("SeqStep5");
+    const double before3 = value("SeqStep3");
+    auto* fader = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*>(step2);
+    ASSERT_NE(fader, nullptr);
+    Norvane::JuceNorvaneLib::IParameterController& control = *fader->GetParameterController(-1);
+    const float target = before2 > 0.5 ? 0.2f : 0.8f;
+    control.BeginEdit();
+    control.SetValue(target, true);
+    control.EndEdit();
+    mHost.Pump();
+    EXPECT_NEAR(value("SeqStep5"), std::clamp(before5 + (target - before2), 0.0, 1.0), 1e-4);
+    EXPECT_NEAR(value("SeqStep3"), before3, 1e-6) << "an unlinked step stays";
+
+    SmartComponent* view = builder.GetRootComponent();
+    const juce::Image picture = view->createComponentSnapshot(view->getLocalBounds(), true, 1.0f);
+    const juce::File out =
+        juce::File(BRISQUEL_GALLERY_OUTPUT_DIR).getParentDirectory().getChildFile("sequencer-links.png");
+    out.getParentDirectory().createDirectory();
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+}

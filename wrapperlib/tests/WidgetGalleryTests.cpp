@@ -40,6 +40,7 @@
 #include "widgets/playlists/PlaylistLivePanel.h"
 #include "Project/ProjectViews.h"
 #include "GUIActions/wiring/GroupVoiceManager.h"
+#include "GUIActions/wiring/CopySelector.h"
 #include "GUIActions/wiring/MixerChannel.h"
 #include "GUIActions/wiring/ModMatrixManager.h"
 
@@ -48,6 +49,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <functional>
 
 #include <cxxabi.h>
 
@@ -433,6 +438,8 @@ const char* const kGalleryCurveParams = R"(
 		<param name="Gallery Voice Group 1" transmittedtoprocessor="0" default_item="0"><item text="Group 1" /><item text="Group 2" /><item text="Group 3" /></param>
 		<param name="Gallery Voice Group 2" transmittedtoprocessor="0" default_item="1"><item text="Group 1" /><item text="Group 2" /><item text="Group 3" /></param>
 		<param name="Gallery Edited Voice Group" transmittedtoprocessor="0" default_item="1"><item from="0" to="2" /></param>
+		<param name="Gallery Linked 1" transmittedtoprocessor="0" defaultvalnorm="0.2" />
+		<param name="Gallery Linked 2" transmittedtoprocessor="0" defaultvalnorm="0.5" />
 		<param name="Gallery Note Curve" datasize="384" transmittedtoprocessor="0" />
 		<param name="Gallery Note Curve Out" datasize="512" transmittedtoprocessor="0" />
 		<param name="Gallery Mixer Init" transmittedtoprocessor="0" defaultvalnorm="1" />
@@ -1097,4 +1104,48 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
     fs::create_directories(output);
     WritePng(picture, output / "shared-components.png");
     root->removeFromDesktop();
+}
+
+// The linked knobs follow the voices' groups: apart while their voices are in groups 1 and 3, they
+// move by the same amount once the second voice joins group 1.
+TEST_F(WidgetGallery, TheLinkedKnobsMoveTogetherOnceTheirVoicesShareAGroup)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    mHost.Pump();
+    ASSERT_NE(dynamic_cast<Norvane::JuceNorvaneLib::ViewLinkedGroup*>(builder.GetContext().FindAction("gallery linked group")),
+              nullptr);
+    const auto control = [&](const char* inName) -> Norvane::JuceNorvaneLib::IParameterController& {
+        auto* view = dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*>(builder.FindComponent(inName));
+        EXPECT_NE(view, nullptr) << inName;
+        return *view->GetParameterController(-1);
+    };
+    const auto turn = [&](const char* inName, float inValue) {
+        control(inName).BeginEdit();
+        control(inName).SetValue(inValue, true);
+        control(inName).EndEdit();
+        mHost.Pump();
+    };
+    turn("Linked Knob 1", 0.3f);
+    EXPECT_NEAR(control("Linked Knob 2").GetValue(), 0.5f, 1e-5f) << "groups 1 and 3: apart";
+
+    uint32_t group2 = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Gallery Group 2", group2));
+    auto* dispatcher =
+        dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled*>(builder.GetContext().FindAction("gallery groups"));
+    ASSERT_NE(dispatcher, nullptr);
+    Norvane::JuceNorvaneLib::IParameterController& voice2 = *dispatcher->GetParameterController(static_cast<int32_t>(group2));
+    voice2.BeginEdit();
+    voice2.SetValue(0.25f, true); // group 1 of 0..4
+    voice2.EndEdit();
+    // The first voice's group, as the dispatcher tells it again on request.
+    Norvane::JuceNorvaneLib::DeclarativeUI::SignalSlotEntry refresh;
+    ASSERT_TRUE(dynamic_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Slots*>(dispatcher)->GetSlot("RefreshGroup", refresh));
+    boost::any_cast<std::function<void(int)>>(refresh.mValue)(0);
+    mHost.Pump();
+
+    turn("Linked Knob 1", 0.5f);
+    EXPECT_NEAR(control("Linked Knob 2").GetValue(), 0.7f, 1e-5f) << "group 1 together: moved by the same 0.2";
+    turn("Linked Knob 2", 1.0f);
+    EXPECT_NEAR(control("Linked Knob 1").GetValue(), 0.8f, 1e-5f);
 }

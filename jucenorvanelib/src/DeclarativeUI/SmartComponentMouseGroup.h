@@ -32,6 +32,8 @@ public:
     virtual void MouseExitedGroup(const juce::MouseEvent& /*inEvent*/) {}
 
     Helper& GetGroupHelper() { return mHelper; }
+    // The state last reported to the owner: inside the group or not.
+    bool IsGroupInside() const { return mReportedInside; }
 
 private:
     DeclarativeUI::SmartComponent* mOwner;

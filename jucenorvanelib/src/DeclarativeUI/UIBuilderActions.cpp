@@ -200,13 +200,8 @@ ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::
         const ParametersAttributes bound = parameters();
         auto group = std::make_unique<ViewLinkedGroup>(t, generator, bound.mIds);
         if (const XmlAttribute* mode = e->first_attribute("mode"))
-        {
-            const std::string value(mode->value(), mode->value_size());
-            if (value == "copy")
-                group->SetLinkMode(0);
-            else if (value == "offset")
-                group->SetSynchronousMode(1);
-        }
+            if (std::string(mode->value(), mode->value_size()) == "offset")
+                group->SetSynchronousMode(ViewLinkedGroup::kOffsetMode);
         return group.release();
     }
     case "tuto_action"_element:

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
+#include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/TutoFocusComp.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "FileTools.h"
@@ -204,6 +205,7 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
         const SStepSequencerAttribute attributes = StepSequencer::GetStepSequencerAttribute(e, t, x);
         auto sequencer = std::make_unique<StepSequencer>(t, attributes, c.mGenerator, parameters.mIds);
         sequencer->InitMidiAssignables(c.mMidi, sequencer.get());
+        RegisterParamTooltip(sequencer.get(), sequencer.get(), x.mParamTooltipManager, parameters);
         return sequencer.release();
     }
 
@@ -367,7 +369,8 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     case "project-save-popup"_element: return ProjectSavePopup::Create(e, t, x);
     case "playlistcomponent"_element:
         RequireBrowserController(c.mPresets);
-        return PlaylistComponent::Create(e, t, x, &c.mPresets->GetPresetBrowserController(), 0);
+        return PlaylistComponent::Create(e, t, x, &c.mPresets->GetPresetBrowserController(),
+                                         static_cast<int32_t>(x.mSlotIndex));
     case "liveplaylistpanel"_element:
         RequireBrowserController(c.mPresets);
         return PlaylistLivePanel::Create(e, t, x, &c.mPresets->GetPresetBrowserController());

@@ -28,32 +28,3 @@ private:
 };
 
 } // namespace Norvane::JuceNorvaneLib
-
-// Declares an action class that is not built yet: any construction from a title (the other inputs
-// of its final constructor are accepted and not read) and a creator of the same shape.
-#define NORVANE_PENDING_ACTION(ClassName)                                                                   \
-    class ClassName : public ::Norvane::JuceNorvaneLib::PendingAction                                       \
-    {                                                                                                       \
-    public:                                                                                                 \
-        template <typename... Inputs>                                                                       \
-        explicit ClassName(const std::string& inTitle, Inputs&&...)                                         \
-            : ::Norvane::JuceNorvaneLib::PendingAction(inTitle, #ClassName)                                 \
-        {                                                                                                   \
-        }                                                                                                   \
-        template <typename... Inputs>                                                                       \
-        static ClassName* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)       \
-        {                                                                                                   \
-            return new ClassName(inTitle);                                                                  \
-        }                                                                                                   \
-    };
-
-// The attribute record of an action whose reader is not built yet: reading it reads nothing.
-#define NORVANE_PENDING_ATTRIBUTES(ReaderName)                                                              \
-    struct ReaderName##Record                                                                               \
-    {                                                                                                       \
-    };                                                                                                      \
-    template <typename... Inputs>                                                                           \
-    static ReaderName##Record ReaderName(Inputs&&...)                                                       \
-    {                                                                                                       \
-        return {};                                                                                          \
-    }

@@ -27,25 +27,4 @@
 #include <string>
 #include <vector>
 
-// The GUI actions that dispatch, convert and link signals and parameters. Each is a least body under
-// its final name until its behaviour is built.
-
-namespace Norvane::JuceNorvaneLib {
-
-// Links the views of a parameter group; mode 0 copies the value, 1 keeps the offsets.
-class ViewLinkedGroup : public PendingAction
-{
-public:
-    template <typename... Inputs>
-    explicit ViewLinkedGroup(const std::string& inTitle, Inputs&&...) : PendingAction(inTitle, "ViewLinkedGroup")
-    {
-    }
-    void SetLinkMode(int inMode) { mLinkMode = inMode; }
-    void SetSynchronousMode(int inMode) { mLinkMode = inMode; }
-    int GetLinkMode() const { return mLinkMode; }
-
-private:
-    int mLinkMode = 0;
-};
-
-} // namespace Norvane::JuceNorvaneLib
+// The GUI actions that dispatch, convert and link signals and parameters.

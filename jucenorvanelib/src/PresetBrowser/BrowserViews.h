@@ -9,10 +9,11 @@
 namespace Norvane::JuceNorvaneLib {
 
 class SmartFilledController;
+class SearchSelectionList;
 
-// The views of the preset browser as the controller sees them. These are the least bodies: they
-// keep what they were told so that the controller can be driven and checked without a window; the
-// drawn views derive from them and keep these members.
+// The views of the preset browser as the controller sees them. The base classes keep what they were
+// told, so that the controller also runs without a window; the drawn views derive from them and keep
+// these members.
 
 // One filter grid.
 class SmartFilledComponent
@@ -109,6 +110,8 @@ public:
     // Marks a row of the result list (the row the search bar's Enter loads) without selecting it.
     virtual void MarkRow(int32_t inRow) { mMarkedRow = inRow; }
     int32_t GetMarkedRow() const { return mMarkedRow; }
+    // The applied results of the view's search bar; null without a search bar.
+    virtual SearchSelectionList* GetSearchSelectionList() const { return nullptr; }
     // The search bar's text (empty without a search bar).
     virtual std::string GetSearchBarText() const { return mSearchBarText; }
     void SetSearchBarText(const std::string& inText) { mSearchBarText = inText; }
@@ -153,7 +156,7 @@ public:
     // The list of presets changed.
     virtual void OnPresetListChanged() { ++mListChanges; }
     int32_t GetListChanges() const { return mListChanges; }
-    // The toolbar's own operations; the least bodies record what they were asked.
+    // The toolbar's own operations; without a drawn toolbar they record what they were asked.
     virtual void SetAudioSettingsEnabled(bool inEnabled)
     {
         mActions.push_back(std::string("audio settings ") + (inEnabled ? "1" : "0"));

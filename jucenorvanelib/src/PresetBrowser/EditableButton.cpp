@@ -32,12 +32,16 @@ ButtonType* CreateEditable(rapidxml::xml_node<char>* inNode, const std::string& 
 
 } // namespace
 
-EditableButton::EditableButton(const std::string& inName, bool inEditable) : Button(inName, true), mEditable(inEditable)
+EditableButton::EditableButton(const std::string& inName, bool inEditable)
+    : Button(inName, true), MouseEnterGroup(this), mEditable(inEditable)
 {
 }
 
 EditableButton::~EditableButton()
 {
+    if (mExpandButton)
+        removeChildComponent(mExpandButton.get());
+    mExpandButton.reset();
     if (mTextEditor)
     {
         mTextEditor->GetEditor().removeListener(this);
@@ -98,12 +102,45 @@ int EditableButton::GetTextLeft() const
 void EditableButton::UpdateRelativeChildBounds()
 {
     Button::UpdateRelativeChildBounds();
-    if (mTextEditor)
+    int left = GetTextLeft();
+    const int height = getHeight();
+    const int size = mIconSize >= 0 ? mIconSize : (3 * height) / 4;
+    const int margin = std::max(0, (height - size) / 2);
+    if (mExpandButton)
     {
-        const int left = GetTextLeft();
-        mTextEditor->setBounds(left, 0, std::max(0, getWidth() - left), getHeight());
+        mExpandButton->setBounds(mExpandButtonX >= 0 ? mExpandButtonX : margin / 2, margin, size, size);
+        if (mExpandButtonX < 0)
+            left = margin + size;
+        const int width = getWidth();
+        mTextX = width > 0 ? static_cast<float>(left) / static_cast<float>(width) - mRelX : static_cast<float>(left);
     }
+    if (mTextEditor)
+        mTextEditor->setBounds(left, 0, std::max(0, getWidth() - left), height);
     repaint();
+}
+
+void EditableButton::SetExpandButton(Button* inButton, const std::string& inText, const std::string& inToggledText)
+{
+    if (!inButton)
+        return;
+    inButton->mAlphaHitTestDisabled = true;
+    ButtonIconAttributes attributes = GetIconAttributes();
+    attributes.mIconText = inText;
+    attributes.mFontSize = 0.24f * attributes.mFontSize;
+    attributes.mFontSizeRead = 0.24f * attributes.mFontSizeRead;
+    inButton->SetButtonAttributes(attributes);
+    inButton->SetText(inText);
+    if (!inToggledText.empty())
+        inButton->SetToggledText(inToggledText);
+    inButton->mHoverColour = juce::Colour(0x00ffffffu);
+    inButton->mBgColour = juce::Colour(0x00ffffffu);
+    inButton->setRepaintsOnMouseActivity(false);
+    // Its hover shows this button's active colour; at rest it shows this button's hover colour.
+    inButton->SetHoverTextColour(mTextColourOn);
+    inButton->SetStateTextColours(mTextColourOn, mTextColourHover);
+    addChildComponent(inButton);
+    UpdateRelativeChildBounds();
+    inButton->repaint();
 }
 
 void EditableButton::CreateTextEditor()
@@ -178,14 +215,17 @@ void EditableButton::SetText(const std::string& inText)
     else
     {
         mFullText = inText;
-        const auto limit = static_cast<size_t>(mMaxDisplayChars);
+        // Counted and cut in characters: a cut never splits a multi-byte character.
+        const juce::String text = juce::String::fromUTF8(inText.data(), static_cast<int>(inText.size()));
+        const int length = text.length();
+        const int limit = mMaxDisplayChars;
         // Limits under 5 characters show the head only.
-        if (inText.size() <= limit)
+        if (length <= limit)
             SetDisplayedText(inText);
         else if (limit < 5)
-            SetDisplayedText(inText.substr(0, limit));
+            SetDisplayedText(text.substring(0, limit).toStdString());
         else
-            SetDisplayedText(inText.substr(0, limit - 4) + "..." + inText.substr(inText.size() - 4));
+            SetDisplayedText((text.substring(0, limit - 4) + "..." + text.substring(length - 4)).toStdString());
     }
     mSettingText = false;
 }
@@ -214,14 +254,32 @@ void EditableButton::mouseDrag(const juce::MouseEvent&)
     // A drag over the button reaches none of its listeners.
 }
 
-void EditableButton::mouseExit(const juce::MouseEvent& inEvent)
+void EditableButton::ApplyStateTextColour()
 {
+    if (mHasTextColours)
+        SetTextColour(mOn ? mTextColourOn : mTextColourOff);
+    repaint();
+}
+
+void EditableButton::mouseExit(const juce::MouseEvent&)
+{
+    // Leaving the button for one of its children keeps the group inside: the listeners hear of the
+    // exit only when the pointer leaves the whole group.
     Guard("mouseExit", [&] {
-        if (mHasTextColours)
-            SetTextColour(mOn ? mTextColourOn : mTextColourOff);
-        repaint();
-        SmartComponent::mouseExit(inEvent);
+        if (IsGroupInside())
+            ApplyStateTextColour();
     });
+}
+
+void EditableButton::MouseEnteredGroup(const juce::MouseEvent& inEvent)
+{
+    SmartComponent::mouseEnter(inEvent);
+}
+
+void EditableButton::MouseExitedGroup(const juce::MouseEvent& inEvent)
+{
+    ApplyStateTextColour();
+    SmartComponent::mouseExit(inEvent);
 }
 
 void EditableButton::textEditorReturnKeyPressed(juce::TextEditor& inEditor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "Preset/PresetNameCharacters.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
@@ -17,8 +18,10 @@ constexpr const char* kAllowedNameCharacters = PresetNameCharacters;
 
 // A toggle button whose text can be edited in place: a text box opens over the button's text area
 // and Return (takes the text), Escape or a loss of focus (keep the old text) close it again. It can
-// also show a long text abbreviated while keeping the full text. Message thread only.
-class EditableButton : public Button, public juce::TextEditor::Listener
+// place a leading expand toggle, keeps its text colour right while the pointer moves between it and
+// its children (one hover group), and can show a long text abbreviated while keeping the full text.
+// Message thread only.
+class EditableButton : public Button, public MouseEnterGroup, public juce::TextEditor::Listener
 {
 public:
     static constexpr int32_t kDefaultMaxTextLength = 32;
@@ -37,7 +40,13 @@ public:
     bool IsTextEditorShown() const { return mTextEditor && mTextEditor->isVisible(); }
     TextBox* GetTextEditor() const { return mTextEditor.get(); }
 
-    // The text: with a display limit a longer text shows as its head, "..." and its last 4 characters.
+    // Makes an owner-made child button the leading expand toggle: this button's look with the given
+    // texts (off and on; an empty on text keeps the off text), its colours taken from this button's
+    // hover and active colours. The owner keeps it in mExpandButton. Nothing for a null button.
+    void SetExpandButton(Button* inButton, const std::string& inText, const std::string& inToggledText);
+
+    // The text: with a display limit a longer text shows as its head, "..." and its last 4 characters
+    // (counted in characters, never cutting one in two).
     void SetText(const std::string& inText) override;
     const std::string& GetText() const override;
     // The text as shown (the abbreviated form when there is one).
@@ -58,6 +67,10 @@ public:
     void mouseExit(const juce::MouseEvent& inEvent) override;
     void UpdateRelativeChildBounds() override;
 
+    // The hover group: the pointer entered or left the button with all its children.
+    void MouseEnteredGroup(const juce::MouseEvent& inEvent) override;
+    void MouseExitedGroup(const juce::MouseEvent& inEvent) override;
+
     void textEditorTextChanged(juce::TextEditor&) override {}
     void textEditorReturnKeyPressed(juce::TextEditor& inEditor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& inEditor) override;
@@ -67,11 +80,16 @@ public:
     bool mToggleAfterReturn = false;
     bool mRespectTextDisplay = false;
     int32_t mMaxDisplayChars = 0;
+    std::unique_ptr<Button> mExpandButton; // the leading expand toggle, when the owner gives one
+    int32_t mExpandButtonX = -1;           // its x in pixels; -1 places it and the text after it
+    int32_t mIconSize = -1;                // its side in pixels; -1 = three quarters of the height
 
 protected:
     void CreateTextEditor();
     // The left edge of the text area in pixels.
     int GetTextLeft() const;
+    // The state's text colour: active when on, else the off colour.
+    void ApplyStateTextColour();
 
     std::unique_ptr<TextBox> mTextEditor;
     std::string mFullText;

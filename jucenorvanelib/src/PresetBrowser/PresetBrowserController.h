@@ -218,6 +218,10 @@ public:
     SmartFilledController& GetCharacteristicsController() { return mCharacteristicsController; }
     SmartFilledController& GetVariationsController() { return mVariationsController; }
     SmartFilledController& GetTagsController() { return mTagsController; }
+    // Brings the view's search bar's applied results in line with the filter grids' selections:
+    // types, instruments (while their filter is on), styles, then banks (user banks, then banks).
+    // Nothing without a view, a search bar or a bound grid.
+    void SyncSearchSelection();
 
     // ---- Result query, search and sort ----
 

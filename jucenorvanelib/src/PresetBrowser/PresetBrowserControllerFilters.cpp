@@ -2,6 +2,7 @@
 // dialog. Every name a caller passes is bound, never written into the SQL text.
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/SmartSearchBar.h"
 
 #include "Params/InstrumentVariationTable.h"
 
@@ -328,6 +329,23 @@ std::vector<PresetDataId> PresetBrowserController::QueryPresetsOfInstrument(int3
     if (inInstrumentKey != kAnyInstrumentKey)
         AppendSqlCondition(terms, SqlPiece(" pi.instrument_key =" + std::to_string(inInstrumentKey)));
     return RunPresetList(mModel.GetDatabase(), terms);
+}
+
+void PresetBrowserController::SyncSearchSelection()
+{
+    SearchSelectionList* list = mPresetBrowser ? mPresetBrowser->GetSearchSelectionList() : nullptr;
+    if (!list)
+        return;
+    const auto sync = [list](SmartFilledController& inFilter, SearchResultType inKind) {
+        if (const SmartFilledComponent* grid = inFilter.GetComponent())
+            list->SyncWithFilter(*grid, inKind);
+    };
+    sync(mTypesController, SearchResultType::kType);
+    if (mVariationsController.IsEnabled())
+        sync(mVariationsController, SearchResultType::kInstrument);
+    sync(mCharacteristicsController, SearchResultType::kStyle);
+    sync(mPacksController, SearchResultType::kBank);
+    sync(mPacksController, SearchResultType::kUserBank);
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -250,6 +250,11 @@ void PresetBrowser::ClearSearchBar()
         selections->Clear();
 }
 
+SearchSelectionList* PresetBrowser::GetSearchSelectionList() const
+{
+    return mSearchBar ? mSearchBar->GetSelectionList() : nullptr;
+}
+
 std::string PresetBrowser::GetSearchBarText() const
 {
     return mSearchBar ? mSearchBar->GetEditor().getText().toStdString() : std::string();

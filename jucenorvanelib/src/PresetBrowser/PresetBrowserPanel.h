@@ -68,6 +68,7 @@ public:
     void ScrollToRow(int32_t inRow) override;
     void MarkRow(int32_t inRow) override;
     std::string GetSearchBarText() const override;
+    SearchSelectionList* GetSearchSelectionList() const override;
     void ShowPlaylistFilter(bool inShown) override;
     int32_t GetFilterPanelScroll() const override;
     int32_t GetFilterPanelHeight() const override;

@@ -7,7 +7,10 @@
 #include "NFont.h"
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"
+#include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/PlaylistComponent.h"
+#include "widgets/playlists/PlaylistDetailButtons.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 
@@ -406,11 +409,61 @@ void PresetBrowserResultList::itemDragEnter(const SourceDetails& /*inDetails*/)
     mDragOver = true;
 }
 
-void PresetBrowserResultList::itemDropped(const SourceDetails& /*inDetails*/)
+void PresetBrowserResultList::itemDropped(const SourceDetails& inDetails)
 {
-    // Songs dragged out of a playlist are taken off it by the playlist view's own drop handling;
-    // the list only ends its drag-over state.
-    mDragOver = false;
+    Guard("itemDropped", [&] {
+        if (inDetails.description.toString() == kPresetsDragDescription && !mDragging && mDragOver &&
+            mPlaylistController)
+        {
+            // A song dragged out of a playlist and dropped here leaves its playlist. The removal
+            // rebuilds the playlist's rows, the dragged one among them: it runs once the drop has
+            // returned, carried by the song's path.
+            std::string path;
+            int32_t playlist = -1;
+            if (const auto* song = dynamic_cast<const PresetsDetailComponent*>(inDetails.sourceComponent.get()))
+            {
+                path = song->mFilePath;
+                playlist = song->mPlaylistNumber;
+            }
+            else if (const auto* row = dynamic_cast<const PlaylistTreeRow*>(inDetails.sourceComponent.get());
+                     row && !row->IsHeader())
+            {
+                path = row->mFilePath;
+                playlist = row->mPlaylistNumber;
+            }
+            if (!path.empty())
+                PostSongRemoval(*mPlaylistController, path, playlist);
+        }
+        mDragOver = false;
+    });
+}
+
+void PresetBrowserResultList::PostSongRemoval(PlaylistController& ioPlaylists, const std::string& inPath,
+                                              int32_t inPlaylist)
+{
+    std::weak_ptr<PlaylistController*> alive = ioPlaylists.GetAliveToken();
+    juce::MessageManager::callAsync([alive, inPath, inPlaylist] {
+        try
+        {
+            const std::shared_ptr<PlaylistController*> controller = alive.lock();
+            if (!controller)
+                return;
+            PlaylistController& playlists = **controller;
+            // Only a song the playlists still list: a removal meanwhile leaves nothing to do.
+            if (playlists.FindEntryByPath(inPath) < 0)
+                return;
+            NLOG("playlist", kLogNotice, "Song dropped out of playlist ", inPlaylist, ": ", inPath);
+            playlists.RemoveSong(inPath, inPlaylist, true);
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG("playlist", kLogError, "removing the dropped song failed: ", exception.what());
+        }
+        catch (...)
+        {
+            NLOG("playlist", kLogError, "removing the dropped song failed");
+        }
+    });
 }
 
 void PresetBrowserResultList::paint(juce::Graphics& g)

@@ -428,7 +428,7 @@ void SmartFilledComponentWidget::SelectItem(bool inSelect, const std::string& in
             mPendingChanges.emplace_back(inName, inSelect);
     }
     if (SmartFilledController* controller = GetController())
-        controller->ToggleName(inName, inKeepOthers, true);
+        controller->ToggleName(inName, inKeepOthers, true, true);
     if (inEmit)
         Emit(mSignalAddOrRemoveNames, inName, inSelect ? 1 : 0);
     Emit(mSignalSelectedNames, JoinNames(GetSelectedNames()));

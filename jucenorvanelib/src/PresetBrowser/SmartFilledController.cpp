@@ -115,7 +115,8 @@ void SmartFilledController::ClearSelection(bool inRefilter)
         mOwner->filterResultList(true, true);
 }
 
-void SmartFilledController::ToggleName(const std::string& inName, bool inKeepOthers, bool inRefilter)
+void SmartFilledController::ToggleName(const std::string& inName, bool inKeepOthers, bool inRefilter,
+                                      bool inSyncSearchBar)
 {
     if (mSelected.count(inName))
         mSelected.erase(inName);
@@ -128,6 +129,8 @@ void SmartFilledController::ToggleName(const std::string& inName, bool inKeepOth
     RefreshComponent(false);
     if (inRefilter && mOwner)
         mOwner->filterResultList(true, true);
+    if (inSyncSearchBar && mOwner)
+        mOwner->SyncSearchSelection();
 }
 
 void SmartFilledController::AddName(const std::string& inName)
@@ -190,6 +193,7 @@ void SmartFilledController::ToggleHighlightedSelection()
         if (IPresetManager* manager = mOwner->GetPresetManager())
             manager->IncrementUsageCounter("Filter " + mConfig.mTitle, name);
         mOwner->filterResultList(true, true);
+        mOwner->SyncSearchSelection();
     }
 }
 

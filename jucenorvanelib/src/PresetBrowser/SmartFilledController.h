@@ -60,8 +60,9 @@ public:
     // Empties the selection, refreshes the grid and refilters when asked.
     void ClearSelection(bool inRefilter);
     // A click on an item: selects an unselected name (a single-selection filter replaces its
-    // selection unless told to keep the others) or deselects a selected one; refilters when asked.
-    void ToggleName(const std::string& inName, bool inKeepOthers, bool inRefilter);
+    // selection unless told to keep the others) or deselects a selected one; refilters when asked,
+    // and when asked brings the search bar's applied results in line with the filter grids.
+    void ToggleName(const std::string& inName, bool inKeepOthers, bool inRefilter, bool inSyncSearchBar);
     // A name typed into the bound grid joins the items, the available and the selected names.
     void AddName(const std::string& inName);
     // Clears the highlight of every item the owner's hardware browsing walks.

@@ -65,7 +65,7 @@ SearchFilterEntry MakeSearchFilterEntry(SearchResultType inKind, const std::stri
     entry.mController = inController;
     entry.mApply = [inKind](const std::string& inEntryName, PresetBrowserController* inOwner) {
         if (inOwner)
-            GetSearchResultFilter(inKind, *inOwner).ToggleName(inEntryName, true, true);
+            GetSearchResultFilter(inKind, *inOwner).ToggleName(inEntryName, true, true, false);
     };
     return entry;
 }

@@ -22,8 +22,7 @@
 #include <array>
 #include <functional>
 
-// The preset browser's views as widgets of the GUI XML, and the least bodies of those not built yet
-// (under their final names).
+// The preset browser's views as widgets of the GUI XML.
 
 namespace Norvane::JuceNorvaneLib {
 

@@ -84,6 +84,8 @@ public:
     void SetToggledText(const std::string& inText);
     // The text colours of the on and the off state; the current state's colour is applied at once.
     void SetStateTextColours(juce::Colour inOn, juce::Colour inOff);
+    // The text colour while hovered (transparent white: none).
+    void SetHoverTextColour(juce::Colour inColour) { mTextColourHover = inColour; }
 
     // The icon side: the attributes of "icon-button" (or of a button with "is-icon" 1), applied to
     // the button with the drawing defaults of an icon button.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "widgets/CpuMeter.h"
-#include "widgets/PendingWidget.h"
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/VuMeterViews.h"
@@ -34,9 +33,3 @@
 #include "widgets/pads/XYParameterPin.h"
 
 // Meters, panels, routing and EQ views.
-// Each is a least body under its final name until its own drawing and behaviour are built.
-
-namespace Norvane::JuceNorvaneLib {
-
-
-} // namespace Norvane::JuceNorvaneLib

@@ -28,21 +28,3 @@ private:
 };
 
 } // namespace Norvane::JuceNorvaneLib
-
-// Declares a widget class that is not built yet: any construction from a title (the other inputs
-// of its final constructor are accepted and not read) and a creator of the same shape.
-#define NORVANE_PENDING_WIDGET(ClassName)                                                                   \
-    class ClassName : public ::Norvane::JuceNorvaneLib::PendingWidget                                       \
-    {                                                                                                       \
-    public:                                                                                                 \
-        template <typename... Inputs>                                                                       \
-        explicit ClassName(const std::string& inTitle, Inputs&&...)                                         \
-            : ::Norvane::JuceNorvaneLib::PendingWidget(inTitle, #ClassName)                                 \
-        {                                                                                                   \
-        }                                                                                                   \
-        template <typename... Inputs>                                                                       \
-        static ClassName* Create(rapidxml::xml_node<char>*, const std::string& inTitle, Inputs&&...)       \
-        {                                                                                                   \
-            return new ClassName(inTitle);                                                                  \
-        }                                                                                                   \
-    };

@@ -109,7 +109,7 @@ ComputerKeyboard::~ComputerKeyboard()
     stopTimer();
 }
 
-int ComputerKeyboard::ScanCodeOf(int inKeyCode)
+int ComputerKeyboard::UsScanCodeOf(int inKeyCode)
 {
     if (inKeyCode >= 'a' && inKeyCode <= 'z')
         return kLetterScanCodes[inKeyCode - 'a'];
@@ -141,7 +141,7 @@ void ComputerKeyboard::Send(const Key& inKey, bool inOn)
 
 bool ComputerKeyboard::KeyPressed(const juce::KeyPress& inKey)
 {
-    return KeyPressed(ScanCodeOf(inKey.getKeyCode()), inKey.getKeyCode());
+    return KeyPressed(mEnvironment->ScanCodeOf(inKey), inKey.getKeyCode());
 }
 
 bool ComputerKeyboard::KeyPressed(int inScanCode, int inKeyCode)

@@ -14,8 +14,8 @@ class BaseController;
 // Plays notes from the computer keyboard when the instrument runs in the maker's standalone
 // application: fifteen keys in the positions of A W S E D F T G Y H U J K O L on a US layout make
 // one and a half octaves from note 48, Z and X shift the octave (-3 to 2). Keys are known by the scan
-// code of their position; JUCE gives none, so KeyPressed derives it from the key code (see ScanCodeOf).
-// Message thread only.
+// code of their position, whatever the layout types there: the display's current key map tells which
+// key types the pressed character. Message thread only.
 class ComputerKeyboard : private juce::Timer
 {
 public:
@@ -41,6 +41,9 @@ public:
         virtual bool IsModifierHeld() const;
         virtual bool IsKeyDown(int inKeyCode) const;
         virtual bool IsModalComponentActive() const;
+        // The scan code of the key that typed the key press on the display's current layout; the US
+        // position of its character when no display answers; -1 for a key with none.
+        virtual int ScanCodeOf(const juce::KeyPress& inKey) const;
         // Registers (or removes) the listener of the desktop's keyboard focus.
         virtual void WatchFocus(juce::FocusChangeListener* inListener);
         virtual void UnwatchFocus(juce::FocusChangeListener* inListener);
@@ -59,9 +62,9 @@ public:
     ComputerKeyboard(const ComputerKeyboard&) = delete;
     ComputerKeyboard& operator=(const ComputerKeyboard&) = delete;
 
-    // The scan code of the key in the position that a key code names on a US layout; -1 for keys
-    // that have none here.
-    static int ScanCodeOf(int inKeyCode);
+    // The scan code of the key that types a key code's character on a US layout; -1 for keys that
+    // have none here.
+    static int UsScanCodeOf(int inKeyCode);
     // Whether the product's row of the instrument table enables the keyboard.
     static bool IsKeyboardProduct(uint32_t inInstrumentIndex);
 

@@ -107,6 +107,8 @@ public:
     virtual void Placeholder2() {}
     virtual void Placeholder3() {}
     virtual void OpenAboutBox();
+    // The host asks for the about box: opened on JUCE's message thread, waited for.
+    void OpenAboutBoxForHost();
 
     // The standalone host's callback: the view component learns that audio settings exist.
     void SetHostCallback(IStandaloneHostCallback* inCallback) override;

@@ -48,4 +48,9 @@ void JucedBaseView::OpenAboutBox()
         mBuilder->OpenAboutBox();
 }
 
+void JucedBaseView::OpenAboutBoxForHost()
+{
+    RunOnJuceThread([this] { OpenAboutBox(); });
+}
+
 } // namespace Norvane::WrapperLib

@@ -18,6 +18,7 @@
 #include "Resources.h"
 #include "VST3/ReservedParamNames.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 #include "juce/MessageThreadCall.h"
 #include "juce/MessageThreadTimer.h"
 
@@ -531,7 +532,12 @@ bool BaseController::LoadSlotGUI(uint32_t inSlotId, const std::string& inInstrum
         return false;
     }
     DeleteRegisteredChildren(*slotView);
-    auto component = std::make_unique<SmartComponent>("Slot " + std::to_string(inSlotId) + " View Comp");
+    // The slot's view lives inside a view that renders with OpenGL: the adapter shares the main
+    // view's render state and gives the slot's components their context-created step on its first
+    // render, since the context exists before they do.
+    auto component =
+        std::make_unique<Norvane::JuceNorvaneLib::BaseViewOpenGLAdapter>("Slot " + std::to_string(inSlotId) + " View Comp");
+    component->SetRenderState(viewComp->GetRenderState());
     SmartComponent* slotRoot = component.get();
     const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
     CreateUIBuilder(inSlotId, slotRoot);

@@ -1,6 +1,7 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "GUI/JucedBaseView.h"
 #include "juce/MessageThreadTimer.h"
 #include "vst2/NKSHostNotifier.h"
 
@@ -70,10 +71,12 @@ bool BaseController::IsNKSColorUpdaterRunning() const
     return mNKSColorUpdaterTimer && mNKSColorUpdaterTimer->IsRunning();
 }
 
-tresult PLUGIN_API BaseController::openAboutBox(TBool /*inOnlyCheck*/)
+tresult PLUGIN_API BaseController::openAboutBox(TBool inOnlyCheck)
 {
-    // The editor and its builder's about box come with the editor view; until then there is
-    // nothing to open.
+    // The about box is a panel of the editor: without an open view there is nothing to show.
+    if (!inOnlyCheck)
+        if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+            view->OpenAboutBoxForHost();
     return kResultOk;
 }
 

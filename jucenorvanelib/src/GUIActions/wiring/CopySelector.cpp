@@ -498,4 +498,98 @@ void GroupDispatcher::UpdateViewFromModel(int32_t inParamId)
         }
 }
 
+// ---- Parameter groups ----
+
+ViewLinkedGroup::ViewLinkedGroup(const std::string& inTitle, DUI::IParameterControllerGenerator* inGenerator,
+                                 const std::vector<int32_t>& inParamIds)
+    : DUI::ISmartComponentListener(inTitle), DUI::IViewControlled(inGenerator, inParamIds, nullptr)
+{
+    mMembers.reserve(inParamIds.size());
+    for (size_t i = 0; i < inParamIds.size(); ++i)
+    {
+        mMembers.push_back({inParamIds[i], 0});
+        SetParamNotified(static_cast<int32_t>(i), 1);
+    }
+    DUI::Slots::RegisterSlot<void(int, int)>("ChangeGroupValue",
+                                             std::function<void(int, int)>([this](int inIndex, int inGroup) {
+                                                 Guarded(GetListenerName(), "ChangeGroupValue",
+                                                         [&] { ChangeGroupValue(inIndex, inGroup); });
+                                             }));
+}
+
+ViewLinkedGroup::~ViewLinkedGroup()
+{
+    ExpireSlotConnections();
+}
+
+void ViewLinkedGroup::SetSynchronousMode(int inMode)
+{
+    mMode = inMode == kOffsetMode ? kOffsetMode : kCopyMode;
+    if (mMode != kOffsetMode)
+        return;
+    for (const Member& member : mMembers)
+        if (!FindTracked(member.mParamId))
+            mTracked.push_back({member.mParamId, GetParameterController(member.mParamId)->GetValue()});
+}
+
+void ViewLinkedGroup::ChangeGroupValue(int inIndex, int inGroup)
+{
+    if (inIndex < 0 || static_cast<size_t>(inIndex) >= mMembers.size())
+        return;
+    mMembers[static_cast<size_t>(inIndex)].mGroup = static_cast<uint32_t>(std::max(0, inGroup));
+}
+
+ViewLinkedGroup::Tracked* ViewLinkedGroup::FindTracked(int32_t inParamId)
+{
+    for (Tracked& tracked : mTracked)
+        if (tracked.mParamId == inParamId)
+            return &tracked;
+    return nullptr;
+}
+
+void ViewLinkedGroup::UpdateViewFromModel(int32_t inParamId)
+{
+    // Writing a member notifies the group again: that nested call returns at once.
+    if (mUpdating)
+        return;
+    mUpdating = true;
+    struct Clear
+    {
+        bool& mFlag;
+        ~Clear() { mFlag = false; }
+    } clear{mUpdating};
+
+    const auto changed = std::find_if(mMembers.begin(), mMembers.end(),
+                                      [&](const Member& inMember) { return inMember.mParamId == inParamId; });
+    if (changed == mMembers.end())
+        return;
+    const uint32_t group = changed->mGroup;
+    const float value = GetParameterController(inParamId)->GetValue();
+    float change = 0.0f;
+    if (mMode == kOffsetMode)
+        if (Tracked* tracked = FindTracked(inParamId); tracked && tracked->mValue != value)
+        {
+            change = tracked->mValue - value;
+            tracked->mValue = value;
+        }
+    if (group == 0 || (mMode == kOffsetMode && change == 0.0f))
+        return;
+    for (const Member& member : mMembers)
+    {
+        if (member.mParamId == inParamId || member.mGroup != group)
+            continue;
+        if (mMode == kCopyMode)
+        {
+            if (GetParameterController(member.mParamId)->GetValue() != value)
+                Write(*this, member.mParamId, value);
+        }
+        else if (Tracked* tracked = FindTracked(member.mParamId))
+        {
+            // The tracked value keeps the position past a limit; the parameter takes it clamped.
+            tracked->mValue -= change;
+            Write(*this, member.mParamId, std::clamp(tracked->mValue, 0.0f, 1.0f));
+        }
+    }
+}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -138,4 +138,52 @@ private:
     DeclarativeUI::SignalInt mSignalSelectGroup;
 };
 
+// Links parameters that share a group number: a change of one member of a group is copied to the
+// other members of that group (mode 0), or moves them by the same amount (mode 1, offset), each
+// keeping its own position past the limits so that the offsets survive a trip to a limit. Members
+// start in group 0 (no group); the slot "ChangeGroupValue" (index, group) sets a member's group,
+// typically from a group dispatcher's "GroupChanged". Message thread only.
+class ViewLinkedGroup : public DeclarativeUI::ISmartComponentListener,
+                        public DeclarativeUI::IViewControlled,
+                        public DeclarativeUI::Slots
+{
+public:
+    static constexpr int kCopyMode = 0;
+    static constexpr int kOffsetMode = 1;
+
+    struct Member
+    {
+        int32_t mParamId;
+        uint32_t mGroup;
+    };
+
+    // Throws CException without a bound parameter.
+    ViewLinkedGroup(const std::string& inTitle, DeclarativeUI::IParameterControllerGenerator* inGenerator,
+                    const std::vector<int32_t>& inParamIds);
+    ~ViewLinkedGroup() override;
+
+    // The offset mode (1) starts tracking every member's current value; any other mode copies.
+    void SetSynchronousMode(int inMode);
+    int GetLinkMode() const { return mMode; }
+    // Puts member inIndex into group inGroup; out-of-range indices are ignored.
+    void ChangeGroupValue(int inIndex, int inGroup);
+    const std::vector<Member>& GetMembers() const { return mMembers; }
+
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
+    void UpdateViewFromModel(int32_t inParamId) override;
+
+private:
+    struct Tracked
+    {
+        int32_t mParamId;
+        float mValue;
+    };
+    Tracked* FindTracked(int32_t inParamId);
+
+    int mMode = kCopyMode;
+    std::vector<Member> mMembers;
+    std::vector<Tracked> mTracked;
+    bool mUpdating = false;
+};
+
 } // namespace Norvane::JuceNorvaneLib
