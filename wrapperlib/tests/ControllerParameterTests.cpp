@@ -166,7 +166,7 @@ TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBit
     Initialize();
     const InstrumentParamDesc& descriptors = Descriptors();
     ASSERT_EQ(mController->GetSlot(0).mInternalParameters.size(), descriptors.mInternalParamDescriptors.size());
-    EXPECT_EQ(descriptors.mInternalParamDescriptors.size(), 295u);
+    EXPECT_EQ(descriptors.mInternalParamDescriptors.size(), 303u);
     const std::vector<std::pair<uint32_t, std::string>> mandatory = {
         {0x80000000u, "PluginEnabled"},
         {0x80000001u, "MIDI Assign"},
@@ -189,7 +189,7 @@ TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBit
     EXPECT_EQ(mController->getParameterInfoByTag(0x80000000u, info), kResultFalse);
 
     LogCapture log("internal error\n");
-    for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 295u, 3u * 60000u, 0x7FFFFFFFu})
+    for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 303u, 3u * 60000u, 0x7FFFFFFFu})
         EXPECT_EQ(mController->GetParameter(missing), nullptr) << missing;
     EXPECT_GE(FindInOrder(log.mMessages, {"Error on read parameters "})[0], 0);
     EXPECT_NE(log.mMessages.back().find("[LOG] ## parameters.getParameterCount() = 2134"), std::string::npos);
@@ -219,7 +219,7 @@ TEST_F(ControllerParameters, ListenersGetOriginIdentifiersAndReservedLookupsFoll
     EXPECT_EQ(first.mCalls[0].mParamId, 0x80000001u);
     mController->UnregisterParamListener(0x80000001u, &first);
 
-    EXPECT_THROW(mController->GetParamInterface(0x80000000u + 295u), std::out_of_range);
+    EXPECT_THROW(mController->GetParamInterface(0x80000000u + 303u), std::out_of_range);
     EXPECT_NE(mController->GetReservedParam(4), nullptr); // "PresetLoading"
     EXPECT_EQ(mController->GetReservedParam(1), nullptr); // "NoteColor1" is not declared
     EXPECT_EQ(mController->GetReservedParam(1000), nullptr);
@@ -418,7 +418,7 @@ TEST_F(ControllerParameters, InspectionAndRefreshOfASlot)
     RecordingListener learnListener;
     mController->GetParameter(0)->AddListener(&volumeListener);
     mController->GetParameter(0x80000001u)->AddListener(&learnListener);
-    EXPECT_EQ(mController->RefreshSlotParams(0), 295u);
+    EXPECT_EQ(mController->RefreshSlotParams(0), 303u);
     ASSERT_EQ(volumeListener.mCalls.size(), 1u);
     EXPECT_EQ(volumeListener.mCalls[0].mOrigin, 2u);
     EXPECT_EQ(learnListener.mCalls.size(), 1u);
@@ -437,7 +437,7 @@ TEST_F(ControllerParameters, InspectionAndRefreshOfASlot)
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2134u + 295u);
+    ASSERT_EQ(lines.size(), 2134u + 303u);
     EXPECT_EQ(lines[0], "[VST] Volume");
     EXPECT_EQ(lines[2134], "[Internal] PluginEnabled");
 }
