@@ -209,7 +209,7 @@ class Editor:
 MENU_SAVE = 0
 MENU_SAVE_AS = 1
 MENU_RESIZE = 4
-MENU_ABOUT = 6
+MENU_ABOUT = 7
 RESIZE_ZOOM_OUT, RESIZE_ZOOM_IN, RESIZE_100, RESIZE_125, RESIZE_150, RESIZE_200 = range(6)
 
 
@@ -457,14 +457,14 @@ SCENARIOS = {
     "search": (scenario_search, ("brisquel-host", "testhost"), False),
     "resize-menu": (scenario_resize_menu, ("brisquel-host", "testhost"), False),
     "resize-corner": (scenario_resize_corner, ("brisquel-host", "testhost"), False),
-    # These need work in progress elsewhere (the gear menu's wiring, the browser's filters and
-    # playlists, the tooltips).
-    "save-in-place": (scenario_save_in_place, ("brisquel-host",), True),
+    "save-in-place": (scenario_save_in_place, ("brisquel-host",), False),
+    "about-menu": (scenario_about_from_menu, ("brisquel-host",), False),
+    "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), False),
+    # Pending: these still fail as a user meets them (the favourites star changes nothing in the
+    # list, the dropped preset does not reach the playlist file, no tooltip text shows).
     "favourites": (scenario_favourites, ("brisquel-host",), True),
     "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), True),
     "tooltip": (scenario_tooltip, ("brisquel-host",), True),
-    "about-menu": (scenario_about_from_menu, ("brisquel-host",), True),
-    "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), True),
 }
 
 
