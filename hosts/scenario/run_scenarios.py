@@ -47,7 +47,7 @@ def check(condition, message):
 class Editor:
     """One host with the editor open, seen and worked through the desk."""
 
-    def __init__(self, desk, host_kind, build_dir, out_dir, run_name):
+    def __init__(self, desk, host_kind, build_dir, out_dir, run_name, host_args=()):
         self.desk = desk
         self.kind = host_kind
         self.run_name = run_name
@@ -61,7 +61,7 @@ class Editor:
             command = [os.path.join(build_dir, "hosts", "jucehost", "brisquel-host"), bundle, "--editor-session"]
             name = "brisquel-host"
         else:
-            command = [os.path.join(build_dir, "hosts", "testhost", "testhost-editor-session"), bundle]
+            command = [os.path.join(build_dir, "hosts", "testhost", "testhost-editor-session"), bundle] + list(host_args)
             name = "Norvane Test Host"
         self.host = HostProcess(desk, command, name, env, os.path.join(out_dir, run_name + "-host.log"))
         line = self.host.expect("open", timeout=120)
@@ -364,6 +364,24 @@ def scenario_resize_corner(editor):
     expect_host_size(editor, size, "reopened after the corner (%s)" % line)
 
 
+def resize_answer_scenario(what, size):
+    def scenario(editor):
+        editor.gear([MENU_RESIZE, RESIZE_150])
+        time.sleep(1.0)
+        editor.shot(what + "-150")
+        expect_host_size(editor, size, "Resize Window 150 %, " + what)
+        x0, y0 = editor.at(1584, 1024)
+        editor.desk.drag(x0, y0, x0 + 300, y0 + 200, settle=1.5)
+        editor.shot(what + "-corner")
+        expect_host_size(editor, size, "the corner dragged, " + what)
+        line = editor.reopen()
+        editor.shot(what + "-reopened")
+        expect_host_size(editor, size, "reopened, %s (%s)" % (what, line))
+    scenario.__doc__ = ("A host whose resizes are %s: after Resize Window 150 %% and a corner drag the editor "
+                        "and the host window are %dx%d, also when the editor is opened again." % (what, size[0], size[1]))
+    return scenario
+
+
 def scenario_save_in_place(editor):
     """A knob changed, then Gear, Save Preset: the loaded user preset's file is written again."""
     name = "Scenario Place"
@@ -445,7 +463,7 @@ def scenario_zoom_menu(editor):
     check(editor.area().w > size[0], "Zoom In left the host window at %dx%d" % editor.area().size())
 
 
-# name: (function, hosts it runs in, pending)
+# name: (function, hosts it runs in, pending[, the test host's extra arguments])
 SCENARIOS = {
     "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
     "page-adsr": (page_scenario("adsr", 532, 34), ("brisquel-host",), False),
@@ -457,6 +475,9 @@ SCENARIOS = {
     "search": (scenario_search, ("brisquel-host", "testhost"), False),
     "resize-menu": (scenario_resize_menu, ("brisquel-host", "testhost"), False),
     "resize-corner": (scenario_resize_corner, ("brisquel-host", "testhost"), False),
+    "resize-refused": (resize_answer_scenario("refused", (800, 520)), ("testhost",), False, ("--refuse-resize",)),
+    "resize-clamped": (resize_answer_scenario("clamped", (1000, 650)), ("testhost",), False,
+                       ("--clamp-resize", "1000x650")),
     "save-in-place": (scenario_save_in_place, ("brisquel-host",), False),
     "about-menu": (scenario_about_from_menu, ("brisquel-host",), False),
     "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), False),
@@ -479,7 +500,7 @@ def main():
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
     if args.list:
-        for name, (function, hosts, pending) in SCENARIOS.items():
+        for name, (function, hosts, pending, *_) in SCENARIOS.items():
             print("%-14s %-26s %s%s" % (name, ",".join(hosts), "(pending) " if pending else "",
                                         function.__doc__.split("\n")[0]))
         return 0
@@ -498,7 +519,7 @@ def main():
         desk = Desk(opengl=render == "glx", out_dir=out)
         try:
             for host in hosts:
-                for name, (function, runs_in, pending) in SCENARIOS.items():
+                for name, (function, runs_in, pending, *host_args) in SCENARIOS.items():
                     if host not in runs_in or (only and name not in only) or \
                             (not only and pending and not args.include_pending):
                         continue
@@ -506,7 +527,7 @@ def main():
                     started = time.time()
                     editor = None
                     try:
-                        editor = Editor(desk, host, build, out, run_name)
+                        editor = Editor(desk, host, build, out, run_name, host_args[0] if host_args else ())
                         function(editor)
                         outcome = "passed"
                     except Failure as failure:

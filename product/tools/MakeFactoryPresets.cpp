@@ -14,11 +14,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,7 +29,7 @@ using namespace Norvane::WrapperLib;
 using Norvane::JuceNorvaneLib::PresetData;
 
 // Raised with each new set of shipped presets: installed copies of a lower version are replaced.
-constexpr int kFeaturedListVersion = 6;
+constexpr int kFeaturedListVersion = 7;
 // A fixed save time keeps regenerated files identical.
 constexpr uint64_t kSaveTime = 1765670400; // 2025-12-14 00:00:00 UTC
 
@@ -44,14 +46,17 @@ struct FactoryPreset
     std::map<std::string, int> mItems;
     std::vector<std::string> mStyles;
     bool mFeatured = true;
+    // Sound design tips: the tip parameter and the marked range of its control, normalised.
+    std::map<std::string, std::pair<float, float>> mTips;
 };
 
 // Item indices: Velocity Curve Soft 0, Medium 1, Hard 2, Fixed 3; Reverb Type Room 0, Hall 1,
 // Chamber 2; Transpose -12 .. +12 at 0 .. 24; Polyphony 32, 64, 96, 128 at 0 .. 3; Piano Model
-// Concert Grand 0, Upright 1, Felt 2.
+// Concert Grand 0, Upright 1, Felt 2. Tips mark the tone's range that makes the sound (the tone's
+// plain -100 .. 100 at 0 .. 1).
 std::vector<FactoryPreset> FactoryPresets()
 {
-    return {
+    std::vector<FactoryPreset> presets = {
         {"Factory", "Concert Grand", "Grand", "A full concert grand in a hall",
          {{"Volume", 0.0f}, {"Brightness", 10.0f}, {"Decay", 12.0f}, {"Release", 0.5f}, {"Reverb Amount", 25.0f},
           {"Tuning", 440.0f}, {"EQ_Low_Gain", 1.0f}, {"EQ_Mid_Gain", 0.0f}, {"EQ_High_Gain", 1.0f}},
@@ -104,6 +109,14 @@ std::vector<FactoryPreset> FactoryPresets()
          {{"Velocity Curve", 1}, {"Reverb Type", 1}, {"Transpose", 24}, {"Polyphony", 3}, {"Piano Model", 0}},
          {"Bright"}, false},
     };
+    const std::map<std::string, std::pair<float, float>> tips = {
+        {"Concert Grand", {0.45f, 0.7f}}, {"Bright Pop", {0.7f, 0.95f}},
+        {"Soft Felt", {0.0f, 0.3f}},      {"Tine Stage", {0.8f, 1.0f}},
+    };
+    for (FactoryPreset& preset : presets)
+        if (const auto tip = tips.find(preset.mName); tip != tips.end())
+            preset.mTips["Tone Tip"] = tip->second;
+    return presets;
 }
 
 const ParamDescriptor& Descriptor(const InstrumentParamDesc& inDescriptors, const std::string& inName)
@@ -137,6 +150,19 @@ PresetData MakePreset(const InstrumentParamDesc& inDescriptors, const FactoryPre
         if (!descriptor.mIsDiscrete || count < 2 || item < 0 || item >= count)
             NTHROW("no item " + std::to_string(item) + " in " + name);
         preset.mFloatMap[name] = static_cast<float>(item) / static_cast<float>(count - 1);
+    }
+    for (const auto& [name, range] : inSetting.mTips)
+    {
+        const ParamDescriptor& descriptor = Descriptor(inDescriptors, name);
+        if (descriptor.mDefaultValue.IsFloat() || descriptor.mDefaultValue.GetDataSize() != sizeof(float) * 2 ||
+            !descriptor.HasFlag(ParamDescriptor::kSavedInPreset) ||
+            !(range.first >= 0.0f && range.first < range.second && range.second <= 1.0f))
+            NTHROW("no tip " + name + " in " + inSetting.mName);
+        // Two floats in the machine's order, as the tip parameter holds them.
+        std::string bytes(sizeof(float) * 2, '\0');
+        std::memcpy(bytes.data(), &range.first, sizeof(float));
+        std::memcpy(bytes.data() + sizeof(float), &range.second, sizeof(float));
+        preset.mDataMap[name] = bytes;
     }
     Norvane::JuceNorvaneLib::PresetDataId& id = preset.mId;
     id.mName = inSetting.mName;

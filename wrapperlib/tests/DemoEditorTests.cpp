@@ -1204,30 +1204,55 @@ TEST_F(DemoEditorDisplay, AClickOnTheTitleOpensTheAboutPanelAndAnyClickClosesIt)
 }
 
 // While MIDI learn is on, the knobs and bars take the learn tint, the reverb's ghost knob too.
-// (Expression and the pedal switches follow their own MIDI controllers and are not learned.)
-TEST_F(DemoEditor, LearnTintsTheKnobsAndBars)
+// Expression and the pedal switches follow the MIDI controllers the instrument links them to: they
+// are not learnable, take no tint, and a right click on them does not start learning.
+TEST_F(DemoEditor, LearnTintsTheLearnableControlsAndNotTheLinkedOnes)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    const char* const controls[] = {"Volume Control", "Tone Control", "Reverb Control"};
-    std::map<std::string, juce::Image> before;
-    for (const char* name : controls)
+    struct Case
     {
-        SmartComponent* control = builder.FindComponent(name);
-        ASSERT_NE(control, nullptr) << name;
-        before[name] = control->createComponentSnapshot(control->getLocalBounds(), true, 1.0f);
+        const char* mName;
+        bool mLearnable;
+    };
+    const Case controls[] = {{"Volume Control", true},     {"Tone Control", true},        {"Reverb Control", true},
+                             {"Expression Control", false}, {"Sustain Control", false},    {"Sostenuto Control", false},
+                             {"Soft Pedal Control", false}};
+    const auto snapshot = [&](const char* inName) {
+        SmartComponent* control = builder.FindComponent(inName);
+        return control ? control->createComponentSnapshot(control->getLocalBounds(), true, 1.0f) : juce::Image();
+    };
+    std::map<std::string, juce::Image> before;
+    for (const Case& c : controls)
+    {
+        SmartComponent* control = builder.FindComponent(c.mName);
+        ASSERT_NE(control, nullptr) << c.mName;
+        before[c.mName] = snapshot(c.mName);
+        if (!c.mLearnable)
+        {
+            // A right click as the widget reports it.
+            auto* bound = dynamic_cast<IViewControlled*>(control);
+            ASSERT_NE(bound, nullptr) << c.mName;
+            ASSERT_FALSE(bound->GetEntries().empty()) << c.mName;
+            EXPECT_FALSE(bound->GetEntries().front().mController->IsMidiAssignable()) << c.mName;
+            bound->GetEntries().front().mController->NotifyMouseDown(true);
+            mHost.Pump();
+            EXPECT_FALSE(mController->IsMidiLearnActive()) << "a right click on " << c.mName << " started learning";
+        }
     }
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
     mHost.Pump();
-    for (const char* name : controls)
+    for (const Case& c : controls)
     {
-        SmartComponent* control = builder.FindComponent(name);
-        const juce::Image after = control->createComponentSnapshot(control->getLocalBounds(), true, 1.0f);
+        const juce::Image after = snapshot(c.mName);
         int changed = 0;
         for (int y = 0; y < after.getHeight(); ++y)
             for (int x = 0; x < after.getWidth(); ++x)
-                changed += after.getPixelAt(x, y) != before[name].getPixelAt(x, y) ? 1 : 0;
-        EXPECT_GT(changed, after.getWidth() * after.getHeight() / 4) << name << " is not tinted";
+                changed += after.getPixelAt(x, y) != before[c.mName].getPixelAt(x, y) ? 1 : 0;
+        if (c.mLearnable)
+            EXPECT_GT(changed, after.getWidth() * after.getHeight() / 4) << c.mName << " is not tinted";
+        else
+            EXPECT_EQ(changed, 0) << c.mName << " is tinted";
     }
     mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(0.0f));
     mHost.Pump();
@@ -2346,6 +2371,42 @@ TEST_F(EqPageDisplay, MovingTheMiddleBandsHandleMovesTheBoostWhereTheCurveSays)
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+}
+
+// The shipped factory presets carry sound design tips: with the initial preset loaded, "Show Tips"
+// lights the tone's frame and draws the marked range on its knob.
+TEST_F(DemoEditor, ShowTipsShowsTheTipOfTheInitialFactoryPreset)
+{
+    using Norvane::JuceNorvaneLib::HighlightContainer;
+    using Norvane::JuceNorvaneLib::HighlightMenu;
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* menu = dynamic_cast<HighlightMenu*>(builder.FindComponent("Tips Menu"));
+    auto* container = dynamic_cast<HighlightContainer*>(builder.FindComponent("Tone Control bg"));
+    SmartComponent* knob = builder.FindComponent("Tone Control");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(knob, nullptr);
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(std::string(BRISQUEL_PRODUCT_RESOURCES_DIR) +
+                                               "/presets/Brisquel 2/Factory/Factory/Concert Grand",
+                                           preset, false, false));
+    ASSERT_TRUE(mController->GetPresetManager()->Load(preset, 0));
+    mHost.Pump();
+    const juce::Image hidden = knob->createComponentSnapshot(knob->getLocalBounds(), true, 1.0f);
+    EXPECT_FALSE(container->IsLit());
+
+    menu->HandleMenuResult(HighlightMenu::kShowTips);
+    mHost.Pump();
+    EXPECT_TRUE(container->IsLit()) << "the initial preset carries no tip on the tone";
+    const juce::Image shown = knob->createComponentSnapshot(knob->getLocalBounds(), true, 1.0f);
+    int changed = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            changed += shown.getPixelAt(x, y) != hidden.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 50) << "the knob draws no marked range";
+    menu->HandleMenuResult(HighlightMenu::kShowTips);
+    mHost.Pump();
 }
 
 // Under a display, the sound design tips of the shipped editor: the tips menu turns editing on, which

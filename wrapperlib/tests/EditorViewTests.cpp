@@ -288,48 +288,114 @@ TEST_P(EditorViewDisplay, OpensResizesClosesAndOpensAgainAroundTheSameViewCompon
     EXPECT_EQ(host.mLoaded, 2);
 }
 
-// The GUI's resizable corner dragged in a uniform 400 x 200 editor: the GUI keeps its shape and
-// the host is asked for the new size through its frame.
-TEST_P(EditorViewDisplay, DraggingTheResizableCornerResizesTheEditorAndTheHostWindow)
+// A uniform resizable corner in the host's view component, dragged inDx pixels to the right (down,
+// drag, up as JUCE delivers them); inDuring runs on JUCE's thread right after the release.
+void DragResizableCorner(EditorHost& ioHost, float inDx, const std::function<void(juce::Component&)>& inDuring = {})
 {
     using Norvane::JuceNorvaneLib::ResizableCornerComponent;
-    EditorHost host(GetParam());
-    host.Open();
-    host.OnJuce([&] { host.mViewComp->SetSize(400, 200); });
     std::unique_ptr<ResizableCornerComponent> corner;
-    const size_t asksBefore = host.mWindow->GetResizeRequests().size();
-    host.OnJuce([&] {
+    ioHost.OnJuce([&] {
         std::string text = "<resizablecornercomponent mode=\"uniform\"/>";
         rapidxml::xml_document<char> xml;
         xml.parse<0>(text.data());
         Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext context;
         corner.reset(ResizableCornerComponent::Create(xml.first_node(), "corner", context));
         corner->setSize(20, 20);
-        host.mViewComp->addAndMakeVisible(corner.get());
+        ioHost.mViewComp->addAndMakeVisible(corner.get());
         corner->UpdateAfterChildrenLoading();
         corner->SetScreenRoomSource([](const juce::Component&) { return ResizableCornerComponent::kNoLimit; });
         const juce::Point<float> down(5.0f, 5.0f);
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent drag(mouse, down + juce::Point<float>(100.0f, 0.0f),
+        const juce::MouseEvent drag(mouse, down + juce::Point<float>(inDx, 0.0f),
                                     juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
                                     0.0f, corner.get(), corner.get(), juce::Time(), down, juce::Time(), 1, false);
         corner->mouseDown(drag.withNewPosition(down));
         corner->mouseDrag(drag);
         corner->mouseUp(drag);
+        if (inDuring)
+            inDuring(*corner);
+        ioHost.mViewComp->removeChildComponent(corner.get());
+        corner.reset();
+    });
+}
+
+// The GUI's resizable corner dragged in a uniform 400 x 200 editor: the GUI keeps its shape and
+// the host is asked for the new size through its frame.
+TEST_P(EditorViewDisplay, DraggingTheResizableCornerResizesTheEditorAndTheHostWindow)
+{
+    EditorHost host(GetParam());
+    host.Open();
+    host.OnJuce([&] { host.mViewComp->SetSize(400, 200); });
+    const size_t asksBefore = host.mWindow->GetResizeRequests().size();
+    DragResizableCorner(host, 100.0f, [&](juce::Component& inCorner) {
         EXPECT_EQ(host.mViewComp->getWidth(), 500);
         EXPECT_EQ(host.mViewComp->getHeight(), 250);
-        EXPECT_EQ(corner->getPosition(), juce::Point<int>(480, 230));
+        EXPECT_EQ(inCorner.getPosition(), juce::Point<int>(480, 230));
     });
     const std::vector<ViewRect> asked = host.mWindow->GetResizeRequests();
     ASSERT_GT(asked.size(), asksBefore);
     EXPECT_EQ(asked.back().getWidth(), 500);
     EXPECT_EQ(asked.back().getHeight(), 250);
-    host.OnJuce([&] {
-        host.mViewComp->removeChildComponent(corner.get());
-        corner.reset();
-    });
     host.Close();
     host.OnJuce([&] { host.mViewComp->SetSize(kWidth, kHeight); });
+}
+
+// A host that refuses a resize, or gives a smaller size than asked for, is followed: the view, its
+// component and the plug-in's window take the size of the host's window, for a size the GUI sets
+// (a resolution from the menu) and for the corner; the editor opened again has that size.
+TEST_P(EditorViewDisplay, TheViewFollowsAHostThatRefusesOrClampsAResize)
+{
+    using Policy = X11HostWindow::ResizePolicy;
+    struct Case
+    {
+        const char* mName;
+        Policy mPolicy;
+        bool mCorner;
+        int mWidth; // what the host's window has afterwards
+        int mHeight;
+    };
+    constexpr int kMaxWidth = kWidth + 50;
+    constexpr int kMaxHeight = kHeight + 20;
+    const Case cases[] = {
+        {"refused size", Policy::Refuse, false, kWidth, kHeight},
+        {"refused corner", Policy::Refuse, true, kWidth, kHeight},
+        {"clamped size", Policy::Clamp, false, kMaxWidth, kMaxHeight},
+        {"clamped corner", Policy::Clamp, true, kMaxWidth, kMaxHeight},
+    };
+    EditorHost host(GetParam());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        host.Open();
+        // The height the view component asks for is applied once after the attachment.
+        ASSERT_TRUE(host.WaitFor([&] { return !host.mViewComp->IsSizePending(); }));
+        host.mWindow->SetResizePolicy(c.mPolicy, kMaxWidth, kMaxHeight);
+        const size_t asksBefore = host.mWindow->GetResizeRequests().size();
+        if (c.mCorner)
+            DragResizableCorner(host, 200.0f);
+        else
+            host.OnJuce([&] { host.mViewComp->setSize(kWidth * 3 / 2, kHeight * 3 / 2); });
+        ASSERT_GT(host.mWindow->GetResizeRequests().size(), asksBefore);
+        auto hasHostSize = [&](int inWidth, int inHeight) {
+            int w = 0;
+            int h = 0;
+            int childWidth = 0;
+            int childHeight = 0;
+            ViewRect size;
+            return host.mWindow->GetSize(w, h) && w == inWidth && h == inHeight &&
+                   host.mWindow->GetFirstChildSize(childWidth, childHeight) && childWidth == inWidth &&
+                   childHeight == inHeight && host.mView->getSize(&size) == kResultOk &&
+                   size.getWidth() == inWidth && size.getHeight() == inHeight &&
+                   host.mView->getWidth() == inWidth && host.mView->getHeight() == inHeight;
+        };
+        EXPECT_TRUE(host.WaitFor([&] { return hasHostSize(c.mWidth, c.mHeight); }))
+            << "view component " << host.mViewComp->getWidth() << " x " << host.mViewComp->getHeight();
+        host.Close();
+        host.Open();
+        EXPECT_TRUE(host.WaitFor([&] { return hasHostSize(c.mWidth, c.mHeight); })) << "opened again";
+        host.Close();
+        host.OnJuce([&] { host.mViewComp->SetSize(kWidth, kHeight); });
+    }
 }
 
 // The host hides its window: the render thread is told to idle, and the controller hears of it.

@@ -249,21 +249,35 @@ std::vector<ViewRect> X11HostWindow::GetResizeRequests() const
     return mResizeRequests;
 }
 
+void X11HostWindow::SetResizePolicy(ResizePolicy inPolicy, int inMaxWidth, int inMaxHeight)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mResizePolicy = inPolicy;
+    mMaxWidth = inMaxWidth;
+    mMaxHeight = inMaxHeight;
+}
+
 tresult PLUGIN_API X11HostWindow::resizeView(IPlugView* inView, ViewRect* inNewSize)
 {
     if (!inView || !inNewSize || inNewSize->getWidth() <= 0 || inNewSize->getHeight() <= 0)
         return kInvalidArgument;
+    ViewRect size = *inNewSize;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mResizeRequests.push_back(*inNewSize);
+        mResizeRequests.push_back(size);
+        if (mResizePolicy == ResizePolicy::Refuse)
+            return kResultFalse;
+        if (mResizePolicy == ResizePolicy::Clamp)
+            size = ViewRect(size.left, size.top, size.left + std::min(size.getWidth(), mMaxWidth),
+                            size.top + std::min(size.getHeight(), mMaxHeight));
     }
     if (Valid())
     {
-        XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(inNewSize->getWidth()),
-                      static_cast<unsigned>(inNewSize->getHeight()));
+        XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(size.getWidth()),
+                      static_cast<unsigned>(size.getHeight()));
         Sync();
     }
-    return inView->onSize(inNewSize);
+    return inView->onSize(&size);
 }
 
 tresult PLUGIN_API X11HostWindow::queryInterface(const TUID inIid, void** outObject)

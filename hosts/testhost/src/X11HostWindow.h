@@ -15,8 +15,8 @@ struct _XDisplay;
 namespace Norvane::TestHost {
 
 // A top-level X window of the host for a plug-in's editor, on an X connection of its own, and
-// the host's plug-in frame for it: resizeView resizes the window and tells the view (onSize),
-// and the frame offers the host's run loop when it has one.
+// the host's plug-in frame for it: resizeView resizes the window and tells the view (onSize), or
+// refuses or clamps the size as its policy says, and the frame offers the host's run loop when it has one.
 //
 // Reference counted; create it with Steinberg::owned(new X11HostWindow(...)). Valid() is false
 // without a display.
@@ -70,6 +70,17 @@ public:
     // The sizes resizeView was asked for, in order.
     std::vector<Steinberg::ViewRect> GetResizeRequests() const;
 
+    // How resizeView answers: Grant resizes the window to the size asked for; Refuse leaves the
+    // window as it is and answers kResultFalse; Clamp resizes the window to the size asked for cut
+    // to a largest width and height and tells the view that size.
+    enum class ResizePolicy
+    {
+        Grant,
+        Refuse,
+        Clamp
+    };
+    void SetResizePolicy(ResizePolicy inPolicy, int inMaxWidth = 0, int inMaxHeight = 0);
+
     // IPlugFrame; kInvalidArgument for an empty size.
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* inView, Steinberg::ViewRect* inNewSize) override;
 
@@ -86,6 +97,9 @@ private:
     Steinberg::IPtr<RunLoop> mRunLoop;
     mutable std::mutex mMutex;
     std::vector<Steinberg::ViewRect> mResizeRequests;
+    ResizePolicy mResizePolicy = ResizePolicy::Grant;
+    int mMaxWidth = 0;
+    int mMaxHeight = 0;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };
 

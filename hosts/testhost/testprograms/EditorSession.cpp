@@ -1,7 +1,10 @@
 // Opens a VST3 bundle's editor in a top-level window of the test host and keeps it open for a user
 // (or a program driving the display as a user does) until told to stop:
 //
-//   testhost-editor-session <bundle.vst3>
+//   testhost-editor-session <bundle.vst3> [--refuse-resize | --clamp-resize WxH]
+//
+// --refuse-resize answers every resizeView of the editor with kResultFalse and leaves the window
+// as it is; --clamp-resize gives the window at most W x H and tells the editor that size (onSize).
 //
 // The host offers its run loop through the editor's frame and pumps it on the main thread, which
 // also makes every editor call, as a host's UI thread does; the audio component plays blocks of
@@ -59,7 +62,14 @@ struct OpenEditor
     size_t mResizesTold = 0;
 };
 
-std::unique_ptr<OpenEditor> Open(PluginInstance& ioInstance, RunLoop* inLoop)
+struct ResizeAnswer
+{
+    X11HostWindow::ResizePolicy mPolicy = X11HostWindow::ResizePolicy::Grant;
+    int mMaxWidth = 0;
+    int mMaxHeight = 0;
+};
+
+std::unique_ptr<OpenEditor> Open(PluginInstance& ioInstance, RunLoop* inLoop, const ResizeAnswer& inAnswer)
 {
     auto editor = std::make_unique<OpenEditor>();
     editor->mView = owned(ioInstance.GetController()->createView(Vst::ViewType::kEditor));
@@ -69,6 +79,7 @@ std::unique_ptr<OpenEditor> Open(PluginInstance& ioInstance, RunLoop* inLoop)
     editor->mWindow = owned(new X11HostWindow(size.getWidth(), size.getHeight(), inLoop));
     if (!editor->mWindow->Valid())
         return nullptr;
+    editor->mWindow->SetResizePolicy(inAnswer.mPolicy, inAnswer.mMaxWidth, inAnswer.mMaxHeight);
     editor->mView->setFrame(editor->mWindow);
     if (editor->mView->attached(editor->mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
     {
@@ -115,9 +126,24 @@ bool ReadCommand(std::string& ioPending, std::string& outCommand, bool& outGot)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    ResizeAnswer answer;
+    bool usage = argc != 2;
+    if (argc == 3 && std::string(argv[2]) == "--refuse-resize")
     {
-        std::fprintf(stderr, "usage: testhost-editor-session <bundle.vst3>\n");
+        answer.mPolicy = X11HostWindow::ResizePolicy::Refuse;
+        usage = false;
+    }
+    if (argc == 4 && std::string(argv[2]) == "--clamp-resize")
+    {
+        char x = 0;
+        char rest = 0;
+        answer.mPolicy = X11HostWindow::ResizePolicy::Clamp;
+        usage = std::sscanf(argv[3], "%d%c%d%c", &answer.mMaxWidth, &x, &answer.mMaxHeight, &rest) != 3 ||
+                x != 'x' || answer.mMaxWidth <= 0 || answer.mMaxHeight <= 0;
+    }
+    if (usage)
+    {
+        std::fprintf(stderr, "usage: testhost-editor-session <bundle.vst3> [--refuse-resize | --clamp-resize WxH]\n");
         return 2;
     }
     if (!X11HostWindow::CreateWindowManagerAtoms())
@@ -143,7 +169,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "testhost-editor-session: no instance: %s\n", error.c_str());
             return 1;
         }
-        std::unique_ptr<OpenEditor> editor = Open(*instance, loop);
+        std::unique_ptr<OpenEditor> editor = Open(*instance, loop, answer);
         if (!editor)
         {
             std::fprintf(stderr, "testhost-editor-session: the editor did not open\n");
@@ -185,7 +211,7 @@ int main(int argc, char** argv)
             }
             else if (command == "open" && !editor)
             {
-                editor = Open(*instance, loop);
+                editor = Open(*instance, loop, answer);
                 if (!editor)
                 {
                     std::fprintf(stderr, "testhost-editor-session: the editor did not open again\n");

@@ -33,7 +33,7 @@ namespace {
 const fs::path kBundle = BRISQUEL_PRODUCT_BUNDLE;
 const char* const kProduct = "Brisquel 2";
 // The version of the featured list the bundle ships.
-constexpr int kShippedListVersion = 6;
+constexpr int kShippedListVersion = 7;
 
 // Host indices of the parameter file's first parameters.
 constexpr Vst::ParamID kTone = 1;

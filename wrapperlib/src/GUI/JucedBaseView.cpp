@@ -406,6 +406,9 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* inNewSize)
     const ViewRect size = *inNewSize;
     RunOnJuceThread([this, size] {
         rect = size;
+        // The host's answer to the view's own request: followed once the request returns.
+        if (mAskingHost)
+            mHostAnswer = size;
         setBounds(getX(), getY(), size.getWidth(), size.getHeight());
         juce::Component* onDesktop = this;
         while (onDesktop && !onDesktop->isOnDesktop())
@@ -634,11 +637,33 @@ void JucedBaseView::UpdateRelativeChildBounds()
     }
     const juce::Rectangle<int> area = getLocalArea(mViewComp, mViewComp->getLocalBounds());
     setBounds(getX(), getY(), area.getWidth(), top + area.getHeight());
-    if (plugFrame)
-    {
-        ViewRect size(0, 0, area.getWidth(), top + area.getHeight());
-        plugFrame->resizeView(this, &size);
-    }
+    if (plugFrame && !mAskingHost)
+        AskHostToResize(area.getWidth(), top + area.getHeight());
+}
+
+void JucedBaseView::AskHostToResize(int inWidth, int inHeight)
+{
+    const ViewRect before = rect;
+    ViewRect wanted(0, 0, inWidth, inHeight);
+    const juce::ScopedValueSetter<bool> asking(mAskingHost, true);
+    mHostAnswer.reset();
+    const tresult answer = plugFrame->resizeView(this, &wanted);
+    ViewRect given(0, 0, inWidth, inHeight);
+    if (answer != kResultOk)
+        given = before;
+    else if (mHostAnswer)
+        given = *mHostAnswer;
+    rect = given;
+    if (given.getWidth() == inWidth && given.getHeight() == inHeight)
+        return;
+    NLOG("gui", kLogWarning, "The host gave the editor ", given.getWidth(), " x ", given.getHeight(), " instead of ",
+         inWidth, " x ", inHeight);
+    if (given.getWidth() <= 0 || given.getHeight() <= 0)
+        return;
+    // The view and its component take the host's size; asking again is left to the next change.
+    const int top = GetDebugToolbarHeight();
+    mViewComp->SetSize(given.getWidth(), std::max(0, given.getHeight() - top));
+    setBounds(getX(), getY(), given.getWidth(), given.getHeight());
 }
 
 bool JucedBaseView::IsShowing() const

@@ -186,12 +186,20 @@ private:
     // Ends the computer keyboard's notes: all of them, or those whose key is no longer down.
     void ReleaseComputerKeys(bool inAll);
     void SetHostWindowVisible(bool inVisible);
+    // Asks the host's frame to give the view a new size and follows its answer: after a refusal
+    // the view goes back to the size the host's window has; a size the host gives instead (through
+    // onSize while it answers) is the view's. JUCE's thread.
+    void AskHostToResize(int inWidth, int inHeight);
 
     BaseController* mController;
     IParamManager* mParamManager = nullptr;
     void* mParentWindow = nullptr;
     bool mKeyConsumed = false;
     bool mResizing = false;
+    // Set while the host's frame answers a resize (and while the view follows that answer).
+    bool mAskingHost = false;
+    // The size the host gave through onSize while it answered.
+    std::optional<Steinberg::ViewRect> mHostAnswer;
     int mLastHeight = 0;
     std::string mPlatformType;
     std::atomic<bool> mHostWindowVisible{true};
