@@ -1046,6 +1046,47 @@ TEST(BrowserToolbarMenuDisplay, TheMenuOpensAndClosesAsynchronouslyAndMayOutlive
     f.mRoot.removeFromDesktop();
 }
 
+// The preset export's file dialog is titled with the current preset's origin ("User" or
+// "Factory"), its bank and its name; closed, the export ends.
+TEST(BrowserToolbarMenuDisplay, TheExportDialogIsTitledWithTheCurrentPresetsOriginBankAndName)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    Fixture f;
+    uitest::ShowOnDesktop(f.mRoot, 400, 200);
+    struct Case
+    {
+        bool mFactory;
+        const char* mBank;
+        const char* mName;
+        const char* mTitle;
+    };
+    const Case cases[] = {
+        {false, "User", "Scenario Keys", "Export Preset User/User/Scenario Keys"},
+        {false, "Mine", "Late Set", "Export Preset User/Mine/Late Set"},
+        {true, "Factory", "Concert Grand", "Export Preset Factory/Factory/Concert Grand"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mTitle);
+        PresetData preset;
+        preset.mId = Id(c.mName, ProductIndex(), 0, c.mBank);
+        preset.mId.mIsFactory = c.mFactory;
+        f.mManager.OnPresetLoaded(preset, 0);
+        std::string title;
+        uitest::WhenModalShows([&](juce::Component& inDialog) {
+            title = inDialog.getName().toStdString();
+            inDialog.exitModalState(0);
+        });
+        f.mToolbar->ExportPreset();
+        for (int i = 0; i < 400 && (title.empty() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+        EXPECT_EQ(title, c.mTitle);
+    }
+    f.mRoot.removeFromDesktop();
+}
+
 // ---- Menu icons, Save As of a playlist copy, the sound designers' window ----
 
 namespace {
