@@ -154,6 +154,16 @@ bool Is(SmartComponent* inComponent)
     return dynamic_cast<Widget*>(inComponent) != nullptr;
 }
 
+// How many pixels of two snapshots of one component differ.
+int ChangedPixels(const juce::Image& inBefore, const juce::Image& inAfter)
+{
+    int changed = 0;
+    for (int y = 0; y < inAfter.getHeight(); ++y)
+        for (int x = 0; x < inAfter.getWidth(); ++x)
+            changed += inAfter.getPixelAt(x, y) != inBefore.getPixelAt(x, y) ? 1 : 0;
+    return changed;
+}
+
 } // namespace
 
 TEST_F(DemoEditor, EveryParameterOfTheEngineHasTheControlOfItsKind)
@@ -1245,10 +1255,7 @@ TEST_F(DemoEditor, LearnTintsTheLearnableControlsAndNotTheLinkedOnes)
     for (const Case& c : controls)
     {
         const juce::Image after = snapshot(c.mName);
-        int changed = 0;
-        for (int y = 0; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
-                changed += after.getPixelAt(x, y) != before[c.mName].getPixelAt(x, y) ? 1 : 0;
+        const int changed = ChangedPixels(before[c.mName], after);
         if (c.mLearnable)
             EXPECT_GT(changed, after.getWidth() * after.getHeight() / 4) << c.mName << " is not tinted";
         else
@@ -2400,11 +2407,7 @@ TEST_F(DemoEditor, ShowTipsShowsTheTipOfTheInitialFactoryPreset)
     mHost.Pump();
     EXPECT_TRUE(container->IsLit()) << "the initial preset carries no tip on the tone";
     const juce::Image shown = knob->createComponentSnapshot(knob->getLocalBounds(), true, 1.0f);
-    int changed = 0;
-    for (int y = 0; y < shown.getHeight(); ++y)
-        for (int x = 0; x < shown.getWidth(); ++x)
-            changed += shown.getPixelAt(x, y) != hidden.getPixelAt(x, y) ? 1 : 0;
-    EXPECT_GT(changed, 50) << "the knob draws no marked range";
+    EXPECT_GT(ChangedPixels(hidden, shown), 50) << "the knob draws no marked range";
     menu->HandleMenuResult(HighlightMenu::kShowTips);
     mHost.Pump();
 }
