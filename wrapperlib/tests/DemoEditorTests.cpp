@@ -613,9 +613,23 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
         inWidget->mouseEnter(eventOn(inWidget));
     };
     const auto exit = [&](SmartComponent* inWidget) { inWidget->mouseExit(eventOn(inWidget)); };
+    // The line's place as the editor draws it: its text is in front of the editor's background.
+    SmartComponent* root = builder.GetRootComponent();
+    const juce::Rectangle<int> place = messages->getBounds();
+    const auto drawnLine = [&] { return root->createComponentSnapshot(place, true, 1.0f); };
+    const juce::Image empty = drawnLine();
+    const auto inkedPixels = [&] {
+        const juce::Image now = drawnLine();
+        int changed = 0;
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                changed += now.getPixelAt(x, y) != empty.getPixelAt(x, y) ? 1 : 0;
+        return changed;
+    };
 
     SmartComponent* volume = builder.FindComponent("Volume Control");
     enter(volume);
+    EXPECT_GT(inkedPixels(), 50) << "the line's text is not drawn";
     EXPECT_EQ(0u, messages->GetNotificationText().rfind("Volume: 0.0 dB", 0)) << messages->GetNotificationText();
     EXPECT_TRUE(messages->GetNotification().isVisible());
     EXPECT_EQ("0.0 dB", messages->GetPopup().GetShownText());
@@ -631,6 +645,7 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     SmartComponent* learn = builder.FindComponent("MIDI Learn");
     enter(learn);
     EXPECT_EQ("MIDI learn: touch a control, then move a controller", messages->GetNotificationText());
+    EXPECT_GT(inkedPixels(), 50) << "the tooltip text is not drawn";
     exit(learn);
 }
 
