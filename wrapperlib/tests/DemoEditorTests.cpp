@@ -602,7 +602,7 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     auto* messages = dynamic_cast<MessageManager*>(builder.FindComponent("Message Manager"));
     ASSERT_NE(messages, nullptr);
-    EXPECT_EQ(messages->GetNotification().getParentComponent(), builder.GetRootComponent());
+    EXPECT_EQ(messages->GetNotification().getParentComponent(), builder.FindComponent("Message Line Layer"));
     const auto eventOn = [](SmartComponent* inWidget) {
         const juce::Point<float> at(3.0f, 3.0f);
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -615,7 +615,7 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     const auto exit = [&](SmartComponent* inWidget) { inWidget->mouseExit(eventOn(inWidget)); };
     // The line's place as the editor draws it: its text is in front of the editor's background.
     SmartComponent* root = builder.GetRootComponent();
-    const juce::Rectangle<int> place = messages->getBounds();
+    const juce::Rectangle<int> place = root->getLocalArea(messages, messages->getLocalBounds());
     const auto drawnLine = [&] { return root->createComponentSnapshot(place, true, 1.0f); };
     const juce::Image empty = drawnLine();
     const auto inkedPixels = [&] {
@@ -634,7 +634,8 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     EXPECT_TRUE(messages->GetNotification().isVisible());
     EXPECT_EQ("0.0 dB", messages->GetPopup().GetShownText());
     // Between the tiles and the keyboard.
-    const juce::Rectangle<int> line = messages->GetNotification().getBounds();
+    const juce::Rectangle<int> line =
+        root->getLocalArea(&messages->GetNotification(), messages->GetNotification().getLocalBounds());
     const SmartComponent* keyboard = builder.FindComponent("Keyboard");
     ASSERT_NE(keyboard, nullptr);
     EXPECT_LT(line.getBottom(), builder.GetRootComponent()->getLocalArea(keyboard, keyboard->getLocalBounds()).getY());
@@ -646,6 +647,8 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     enter(learn);
     EXPECT_EQ("MIDI learn: touch a control, then move a controller", messages->GetNotificationText());
     EXPECT_GT(inkedPixels(), 50) << "the tooltip text is not drawn";
+    // The bubble beside the control says it too: the pages that cover the line show it there.
+    EXPECT_EQ("MIDI learn: touch a control, then move a controller", messages->GetPopup().GetShownText());
     exit(learn);
 }
 
@@ -1702,7 +1705,8 @@ TEST_F(DemoEditor, TheLivePageOpensFromTheBrowserPageWithThePlaylists)
 }
 
 // The browser page's playlists panel sits in the workflow enhancer, which finds the panel's button
-// and view, and hears the result list's drags.
+// and view, and hears the result list's drags. The filter column's scrolled view holds it below
+// the concerts: a drag brings it into view, or the drag could not reach it.
 TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
@@ -1714,6 +1718,13 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
     EXPECT_EQ(static_cast<juce::Component*>(enhancer->GetOpenButton()), builder.FindComponent("Fold Playlists Filter"));
     SmartComponent* results = builder.FindComponent("PRL Body");
     ASSERT_NE(results, nullptr);
+    auto* viewport = enhancer->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_TRUE(viewport && viewport->getViewedComponent());
+    const auto shown = [&] {
+        return viewport->getViewArea().contains(
+            viewport->getViewedComponent()->getLocalArea(enhancer, enhancer->getLocalBounds()));
+    };
+    ASSERT_FALSE(shown()) << "the enhancer shows before any drag: nothing to scroll";
     bool takesClicks = true, childrenTakeClicks = true;
     enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
     EXPECT_FALSE(takesClicks);
@@ -1722,6 +1733,7 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
     (*boost::any_cast<DeclarativeUI::SignalInt*>(signal.mValue))(2);
     enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
     EXPECT_TRUE(takesClicks);
+    EXPECT_TRUE(shown()) << "the playlists stay out of the filter column's view during the drag";
 }
 
 // At the default zoom the browser page's playlist lines are as high as a line of text, as the

@@ -50,9 +50,6 @@ void MessageManager::UpdateAfterChildrenLoading()
     if (!mParent)
         NTHROW("The parent component of toplevel " + GetName() + " should be a smartcomponent");
     mNotif.setAlwaysOnTop(false);
-    // The line joined its parent before the editor's body was built there: it goes in front of
-    // it now, or the body's background hides its text (dialogs bring themselves forward when shown).
-    mNotif.toFront(false);
     mNotif.setInterceptsMouseClicks(false, false);
     mNotif.mBgColour = mBgColour;
     mNotif.SetTextColour(mTextColour);
