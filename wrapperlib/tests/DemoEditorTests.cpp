@@ -2689,3 +2689,34 @@ TEST_F(DemoEditorDisplay, LinkedStepsOfTheSequencerMoveTogether)
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
 }
+
+// The info column's name grids (the selection's characteristics, the offered ones, the selection's
+// tags, the offered ones) grow with their rows: at every size of the editor each keeps clear of the
+// next one and of the buttons below.
+TEST_F(DemoEditor, TheInfoColumnsNameGridsKeepClearOfEachOther)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* root = builder.GetRootComponent();
+    const char* const stack[] = {"preset_viewer_characteristics", "Characteristics Set", "preset_viewer_tags", "Tags Set",
+                                 "delete cancel preset button"};
+    for (const char* resolution : {"100%", "125%", "150%", "200%"})
+    {
+        SCOPED_TRACE(resolution);
+        builder.SetResolution(resolution);
+        mHost.Pump();
+        juce::Rectangle<int> above;
+        for (const char* name : stack)
+        {
+            SmartComponent* grid = builder.FindComponent(name);
+            ASSERT_NE(grid, nullptr) << name;
+            // The rows as laid out, whatever the grid's own bounds say.
+            juce::Rectangle<int> area = root->getLocalArea(grid, grid->getLocalBounds());
+            for (juce::Component* item : grid->getChildren())
+                if (item->isVisible())
+                    area = area.getUnion(root->getLocalArea(item, item->getLocalBounds()));
+            EXPECT_GE(area.getY(), above.getBottom()) << name << " runs under what is above it";
+            above = area;
+        }
+    }
+}
