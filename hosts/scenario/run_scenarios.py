@@ -469,11 +469,9 @@ SCENARIOS = {
     "save-in-place": (scenario_save_in_place, ("brisquel-host",), False),
     "about-menu": (scenario_about_from_menu, ("brisquel-host",), False),
     "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), False),
-    # Pending: these still fail as a user meets them (the favourites star changes nothing in the
-    # list, the dropped preset does not reach the playlist file, no tooltip text shows).
-    "favourites": (scenario_favourites, ("brisquel-host",), True),
-    "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), True),
-    "tooltip": (scenario_tooltip, ("brisquel-host",), True),
+    "favourites": (scenario_favourites, ("brisquel-host",), False),
+    "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), False),
+    "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
 }
 
 
