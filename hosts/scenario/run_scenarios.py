@@ -404,31 +404,40 @@ def scenario_save_in_place(editor):
 
 
 def scenario_favourites(editor):
-    """The results header's star keeps only the favourite presets (none here: the list empties)."""
+    """The loaded preset marked a favourite in the info column, then the results header's star: the
+    star lights and the list keeps that preset's row alone."""
     editor.click(1118, 84)
     before = editor.settled("favourites-before")
-    editor.click(368 + 608 + 22, 128 + 184 + 6 + 16)
+    # The info column's star beside the preset's name.
+    editor.click(1528, 262)
+    editor.click(998, 294)
     after = editor.settled("favourites-only")
-    results = editor.layout_rect(368, 128 + 232, 664, 400)
-    check(after.difference(before, results) > 0.05, "the favourites-only star changed nothing in the list")
+    star = editor.layout_rect(986, 280, 24, 28)
+    check(after.share_near(star, GOLD, tolerance=40, step=1) > 0.05, "the favourites-only star does not light")
+    first = editor.layout_rect(368, 128 + 232, 600, 40)
+    others = editor.layout_rect(368, 128 + 272, 664, 360)
+    check(after.difference(before, others) > 0.02, "the rows of the other presets stay in the list")
+    check(after.difference(before, first) < 0.05, "the favourite's row left the list")
 
 
 def scenario_playlist_drop(editor):
-    """The "Tine Stage" row dragged onto the concert's playlist adds that preset, not the loaded one."""
+    """The "Tine Stage" row dragged onto the playlists (the filter column shows them once the drag
+    starts) adds that preset, not the loaded one."""
 
-    def mentions():
+    def mentions(name):
         files = glob.glob(os.path.join(editor.user_folder, "User", "Playlist", "plugin.concert.xml"))
-        return open(files[0], encoding="utf-8", errors="replace").read().count("Tine Stage") if files else 0
+        return open(files[0], encoding="utf-8", errors="replace").read().count(name) if files else 0
 
     editor.click(1118, 84)
     editor.settled("playlist-before", 1.5)
-    before = mentions()
-    # The tenth row of the results, dragged onto the concert's line of the concerts panel.
+    before = mentions("Tine Stage")
+    # The tenth row of the results, dragged onto the playlists panel at the filter column's foot.
     row = editor.at(368 + 80, 128 + 250 + 9 * 40)
-    target = editor.at(150, 846)
+    target = editor.at(150, 900)
     editor.desk.drag(*row, *target, settle=2.0)
     editor.shot("playlist-dropped")
-    check(mentions() > before, "the playlist file names \"Tine Stage\" no more often after the drop")
+    check(mentions("Tine Stage") > before, "the playlist file names \"Tine Stage\" no more often after the drop")
+    check(mentions("Concert Grand") == 0, "the loaded preset went into the playlist")
 
 
 def scenario_tooltip(editor):
@@ -481,11 +490,9 @@ SCENARIOS = {
     "save-in-place": (scenario_save_in_place, ("brisquel-host",), False),
     "about-menu": (scenario_about_from_menu, ("brisquel-host",), False),
     "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), False),
-    # Pending: these still fail as a user meets them (the favourites star changes nothing in the
-    # list, the dropped preset does not reach the playlist file, no tooltip text shows).
-    "favourites": (scenario_favourites, ("brisquel-host",), True),
-    "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), True),
-    "tooltip": (scenario_tooltip, ("brisquel-host",), True),
+    "favourites": (scenario_favourites, ("brisquel-host",), False),
+    "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), False),
+    "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
 }
 
 

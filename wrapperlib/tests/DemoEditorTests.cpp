@@ -612,7 +612,7 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
     auto* messages = dynamic_cast<MessageManager*>(builder.FindComponent("Message Manager"));
     ASSERT_NE(messages, nullptr);
-    EXPECT_EQ(messages->GetNotification().getParentComponent(), builder.GetRootComponent());
+    EXPECT_EQ(messages->GetNotification().getParentComponent(), builder.FindComponent("Message Line Layer"));
     const auto eventOn = [](SmartComponent* inWidget) {
         const juce::Point<float> at(3.0f, 3.0f);
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -623,14 +623,29 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
         inWidget->mouseEnter(eventOn(inWidget));
     };
     const auto exit = [&](SmartComponent* inWidget) { inWidget->mouseExit(eventOn(inWidget)); };
+    // The line's place as the editor draws it: its text is in front of the editor's background.
+    SmartComponent* root = builder.GetRootComponent();
+    const juce::Rectangle<int> place = root->getLocalArea(messages, messages->getLocalBounds());
+    const auto drawnLine = [&] { return root->createComponentSnapshot(place, true, 1.0f); };
+    const juce::Image empty = drawnLine();
+    const auto inkedPixels = [&] {
+        const juce::Image now = drawnLine();
+        int changed = 0;
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                changed += now.getPixelAt(x, y) != empty.getPixelAt(x, y) ? 1 : 0;
+        return changed;
+    };
 
     SmartComponent* volume = builder.FindComponent("Volume Control");
     enter(volume);
+    EXPECT_GT(inkedPixels(), 50) << "the line's text is not drawn";
     EXPECT_EQ(0u, messages->GetNotificationText().rfind("Volume: 0.0 dB", 0)) << messages->GetNotificationText();
     EXPECT_TRUE(messages->GetNotification().isVisible());
     EXPECT_EQ("0.0 dB", messages->GetPopup().GetShownText());
     // Between the tiles and the keyboard.
-    const juce::Rectangle<int> line = messages->GetNotification().getBounds();
+    const juce::Rectangle<int> line =
+        root->getLocalArea(&messages->GetNotification(), messages->GetNotification().getLocalBounds());
     const SmartComponent* keyboard = builder.FindComponent("Keyboard");
     ASSERT_NE(keyboard, nullptr);
     EXPECT_LT(line.getBottom(), builder.GetRootComponent()->getLocalArea(keyboard, keyboard->getLocalBounds()).getY());
@@ -641,6 +656,9 @@ TEST_F(DemoEditor, TheMessageLineShowsTheHoveredKnobAndTheTooltips)
     SmartComponent* learn = builder.FindComponent("MIDI Learn");
     enter(learn);
     EXPECT_EQ("MIDI learn: touch a control, then move a controller", messages->GetNotificationText());
+    EXPECT_GT(inkedPixels(), 50) << "the tooltip text is not drawn";
+    // The bubble beside the control says it too: the pages that cover the line show it there.
+    EXPECT_EQ("MIDI learn: touch a control, then move a controller", messages->GetPopup().GetShownText());
     exit(learn);
 }
 
@@ -1719,7 +1737,8 @@ TEST_F(DemoEditor, TheLivePageOpensFromTheBrowserPageWithThePlaylists)
 }
 
 // The browser page's playlists panel sits in the workflow enhancer, which finds the panel's button
-// and view, and hears the result list's drags.
+// and view, and hears the result list's drags. The filter column's scrolled view holds it below
+// the concerts: a drag brings it into view, or the drag could not reach it.
 TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
@@ -1731,6 +1750,13 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
     EXPECT_EQ(static_cast<juce::Component*>(enhancer->GetOpenButton()), builder.FindComponent("Fold Playlists Filter"));
     SmartComponent* results = builder.FindComponent("PRL Body");
     ASSERT_NE(results, nullptr);
+    auto* viewport = enhancer->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_TRUE(viewport && viewport->getViewedComponent());
+    const auto shown = [&] {
+        return viewport->getViewArea().contains(
+            viewport->getViewedComponent()->getLocalArea(enhancer, enhancer->getLocalBounds()));
+    };
+    ASSERT_FALSE(shown()) << "the enhancer shows before any drag: nothing to scroll";
     bool takesClicks = true, childrenTakeClicks = true;
     enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
     EXPECT_FALSE(takesClicks);
@@ -1739,6 +1765,7 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistsTakeRowsDraggedFromTheResults)
     (*boost::any_cast<DeclarativeUI::SignalInt*>(signal.mValue))(2);
     enhancer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
     EXPECT_TRUE(takesClicks);
+    EXPECT_TRUE(shown()) << "the playlists stay out of the filter column's view during the drag";
 }
 
 // At the default zoom the browser page's playlist lines are as high as a line of text, as the
@@ -2725,4 +2752,35 @@ TEST_F(DemoEditorDisplay, LinkedStepsOfTheSequencerMoveTogether)
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(stream.openedOk());
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, stream));
+}
+
+// The info column's name grids (the selection's characteristics, the offered ones, the selection's
+// tags, the offered ones) grow with their rows: at every size of the editor each keeps clear of the
+// next one and of the buttons below.
+TEST_F(DemoEditor, TheInfoColumnsNameGridsKeepClearOfEachOther)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* root = builder.GetRootComponent();
+    const char* const stack[] = {"preset_viewer_characteristics", "Characteristics Set", "preset_viewer_tags", "Tags Set",
+                                 "delete cancel preset button"};
+    for (const char* resolution : {"100%", "125%", "150%", "200%"})
+    {
+        SCOPED_TRACE(resolution);
+        builder.SetResolution(resolution);
+        mHost.Pump();
+        juce::Rectangle<int> above;
+        for (const char* name : stack)
+        {
+            SmartComponent* grid = builder.FindComponent(name);
+            ASSERT_NE(grid, nullptr) << name;
+            // The rows as laid out, whatever the grid's own bounds say.
+            juce::Rectangle<int> area = root->getLocalArea(grid, grid->getLocalBounds());
+            for (juce::Component* item : grid->getChildren())
+                if (item->isVisible())
+                    area = area.getUnion(root->getLocalArea(item, item->getLocalBounds()));
+            EXPECT_GE(area.getY(), above.getBottom()) << name << " runs under what is above it";
+            above = area;
+        }
+    }
 }

@@ -103,6 +103,22 @@ void PlaylistWorkflowEnhancer::DragStartedFromResultList()
     // The whole area takes the drag while it lasts.
     setInterceptsMouseClicks(true, true);
     mButtonWasOn = mOpenButton && mOpenButton->GetToggleState();
+    ScrollIntoView();
+}
+
+void PlaylistWorkflowEnhancer::ScrollIntoView()
+{
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    juce::Component* content = viewport ? viewport->getViewedComponent() : nullptr;
+    if (!content)
+        return;
+    const juce::Rectangle<int> area = content->getLocalArea(this, getLocalBounds());
+    juce::Point<int> position = viewport->getViewPosition();
+    if (area.getBottom() > position.y + viewport->getViewHeight())
+        position.y = area.getBottom() - viewport->getViewHeight();
+    if (area.getY() < position.y)
+        position.y = area.getY();
+    viewport->setViewPosition(position);
 }
 
 void PlaylistWorkflowEnhancer::DragEndedFromResultList()

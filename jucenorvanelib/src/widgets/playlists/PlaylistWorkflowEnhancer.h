@@ -20,7 +20,8 @@ public:
 };
 
 // A container of the browser's GUI that, while presets are dragged out of the result list, opens
-// the playlist panel (switches its open button on), passes the drag on to the playlist view below
+// the playlist panel (switches its open button on; a scrolled view around it shows it whole from
+// the drag's start, or the drag could not reach it), passes the drag on to the playlist view below
 // it, and closes the panel again once the drag ended if it was closed when the drag began. Its slots
 // "DragStartedFromRL" and "DragEndedFromRL" are wired to the result list's drag signals. Message
 // thread only.
@@ -68,6 +69,8 @@ private:
     // Whether the position lies inside the playlist view's parent.
     bool IsOverPlaylistView(const SourceDetails& inDetails) const;
     void SwitchButton(bool inOn);
+    // Scrolls the viewport that holds the enhancer (if any) so that the whole enhancer shows.
+    void ScrollIntoView();
 
     std::string mButtonName;
     Button* mOpenButton = nullptr;                   // not owned
