@@ -13,6 +13,7 @@
 #include "UITestSupport.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/UndoSystem.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -53,7 +54,11 @@ public:
         return true;
     }
     void SetGuiValue(const std::string& inName, float inValue) override { mGuiValues[inName] = inValue; }
+    // An undo history once a test gives one; its clock moves a second per reading.
+    IUndoSystem* GetUndoSystem() override { return mHistory ? mHistory.get() : nullptr; }
     std::map<std::string, float> mGuiValues;
+    int64_t mNowNs = 1'000'000'000'000;
+    std::unique_ptr<UndoSystem> mHistory;
 };
 
 // The tree in its scroll area, the panel's fold button, the message popup with its checkbox and the
@@ -788,6 +793,46 @@ TEST_F(PlaylistTree, ASongDroppedOnTheResultListLeavesItsPlaylist)
     EXPECT_NE(written.find("S1"), std::string::npos);
     EXPECT_EQ(written.find("S2"), std::string::npos) << written;
     EXPECT_EQ(LineTexts(), Numbered(Names()));
+}
+
+// Taking a song out of its playlist by a drop on the result list is one step of the undo history:
+// undo puts the song back at its place, in the tree and in the playlist file; redo takes it out again.
+TEST_F(PlaylistTree, ASongDroppedOnTheResultListComesBackOnUndo)
+{
+    mManager.mHistory = std::make_unique<UndoSystem>([this] { return mManager.mNowNs += 1'000'000'000; });
+    MakePlaylists({{"S1", "S2", "S3"}, {"T1"}});
+    Build();
+    MakeResultList({});
+    mList->SetPlaylistController(&Playlists());
+    const auto fileText = [] {
+        std::ifstream file(PlaylistController::sPlaylistConfFile);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<std::string> before{"#A", "S1", "S2", "S3", "#B", "T1"};
+    const std::vector<std::string> without{"#A", "S1", "S3", "#B", "T1"};
+    ASSERT_EQ(Names(), before);
+    const juce::DragAndDropTarget::SourceDetails drag(juce::var(PlaylistComponent::kDragSongs), mView->GetRow(2),
+                                                      {20, 20});
+    mList->itemDragEnter(drag);
+    mList->itemDropped(drag);
+    ASSERT_TRUE(RunUntil([&] { return Names() == without; })) << ::testing::PrintToString(Names());
+    ASSERT_EQ(mManager.mHistory->GetNbTransactions(), 1);
+    EXPECT_EQ(mManager.mHistory->GetTransactionName(1), "Remove Song : S2");
+
+    mManager.mHistory->Undo();
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(LineTexts(), Numbered(before));
+    const std::string back = Playlists().GetEntry(2).mPath;
+    EXPECT_TRUE(fs::is_regular_file(back)) << back;
+    EXPECT_NE(fileText().find("S2"), std::string::npos) << fileText();
+
+    mManager.mHistory->Redo();
+    EXPECT_EQ(Names(), without);
+    EXPECT_FALSE(fs::exists(back));
+    EXPECT_EQ(fileText().find("S2"), std::string::npos) << fileText();
+
+    mManager.mHistory->Undo();
+    EXPECT_EQ(Names(), before) << "the song comes back again";
 }
 
 // A slot builder's playlist tree skips the set-up of the editor's own tree (it needs the editor's

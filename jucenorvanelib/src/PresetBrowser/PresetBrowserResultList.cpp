@@ -453,7 +453,7 @@ void PresetBrowserResultList::PostSongRemoval(PlaylistController& ioPlaylists, c
             if (playlists.FindEntryByPath(inPath) < 0)
                 return;
             NLOG("playlist", kLogNotice, "Song dropped out of playlist ", inPlaylist, ": ", inPath);
-            playlists.RemoveSong(inPath, inPlaylist, true);
+            playlists.RemoveSongUndoable(inPath);
         }
         catch (const std::exception& exception)
         {
