@@ -232,7 +232,7 @@ protected:
             }
             shown.mChoose = std::move(inChosen);
         });
-        PlaylistTreeRow* row = mView->GetRow(inLine);
+        EditableButton* row = mView->GetRow(inLine);
         EXPECT_NE(row, nullptr) << inLine;
         if (row)
         {
@@ -408,7 +408,7 @@ TEST_F(PlaylistTree, ClicksSelectLoadAndFold)
     };
     for (const Case& c : cases)
     {
-        PlaylistTreeRow* row = mView->GetRow(c.mLine);
+        EditableButton* row = mView->GetRow(c.mLine);
         ASSERT_NE(row, nullptr) << c.mWhat;
         mView->onSmartComponentClicked(row, uitest::EventAt(*row, row->getWidth() - 5.0f, 5.0f, c.mMods));
         EXPECT_EQ(mView->GetSelection(), c.mSelection) << c.mWhat;
@@ -424,13 +424,17 @@ TEST_F(PlaylistTree, ClicksSelectLoadAndFold)
     EXPECT_FALSE(mView->GetRow(6)->GetToggleState());
 
     // The fold button of B: its songs hide, nothing else changes; again: they show.
-    PlaylistTreeRow* header = mView->GetRow(3);
-    const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+    PlaylistDetailComponent* header = mView->GetHeaderRow(3);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->mExpandButton->GetText(), PlaylistComponent::kExpandUnfolded) << "a new playlist starts unfolded";
+    const juce::Rectangle<int> fold = header->mExpandButton->getBounds();
     for (const bool expanded : {false, true})
     {
         mView->onSmartComponentClicked(
             header, uitest::EventAt(*header, static_cast<float>(fold.getCentreX()), static_cast<float>(fold.getCentreY())));
         EXPECT_EQ(mView->IsExpanded(1), expanded);
+        EXPECT_EQ(header->mExpandButton->GetText(),
+                  expanded ? PlaylistComponent::kExpandUnfolded : PlaylistComponent::kExpandCollapsed);
         for (int32_t line = 4; line <= 6; ++line)
             EXPECT_EQ(mView->GetRow(line)->isVisible(), expanded) << line;
         EXPECT_EQ(mView->GetSelection(), (std::set<int32_t>{2})) << "the fold button selects nothing";
@@ -452,7 +456,7 @@ TEST_F(PlaylistTree, EditsKeepTheCurrentSongWithoutLoadingItAgain)
 {
     MakePlaylists({{"a1", "a2"}, {"b1"}});
     Build();
-    PlaylistTreeRow* song = mView->GetRow(2);
+    EditableButton* song = mView->GetRow(2);
     mView->onSmartComponentClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f));
     ASSERT_EQ(Playlists().GetCurrentIndex(), 2);
     ASSERT_EQ(LoadsStarted(), 1);
@@ -535,10 +539,11 @@ TEST_F(PlaylistTree, LineHeightsComeFromTheGuiFile)
         view->setSize(200, 100);
         view->RebuildItems();
         ASSERT_EQ(view->GetItems().size(), 2u);
-        PlaylistTreeRow* header = view->GetRow(0);
+        PlaylistDetailComponent* header = view->GetHeaderRow(0);
+        ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->getHeight(), c.mHeaderHeight);
         EXPECT_EQ(view->GetRow(1)->getHeight(), c.mSongHeight);
-        const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+        const juce::Rectangle<int> fold = header->mExpandButton->getBounds();
         EXPECT_GE(fold.getY(), 0);
         EXPECT_LE(fold.getBottom(), header->getHeight());
         EXPECT_LT(static_cast<float>(fold.getCentreX()), header->mTextX * static_cast<float>(header->getWidth()));
@@ -552,7 +557,7 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 {
     MakePlaylists({{"a1"}, {"b1"}});
     Build();
-    PlaylistTreeRow* header = mView->GetRow(2);
+    PlaylistDetailComponent* header = mView->GetHeaderRow(2);
     ASSERT_NE(header, nullptr);
     mView->onSmartComponentDoubleClicked(header, uitest::EventAt(*header, header->getWidth() - 5.0f, 5.0f, {}, 2));
     EXPECT_FALSE(header->IsTextEditorShown());
@@ -568,8 +573,9 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 
     // The same name again posts nothing; a double-click on the fold button opens no editor.
     mView->PlaylistButtonTextValidated(1, "Encore");
-    header = mView->GetRow(2);
-    const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+    header = mView->GetHeaderRow(2);
+    ASSERT_NE(header, nullptr);
+    const juce::Rectangle<int> fold = header->mExpandButton->getBounds();
     mView->onSmartComponentDoubleClicked(header, uitest::EventAt(*header, static_cast<float>(fold.getCentreX()),
                                                                  static_cast<float>(fold.getCentreY()), {}, 2));
     Settle();
@@ -577,7 +583,8 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 
     // A song line likewise: its editor opens on the song's name, and the song is renamed (its line
     // rebuilt) only after the editor's Return has returned.
-    PlaylistTreeRow* song = mView->GetRow(3);
+    PresetsDetailComponent* song = mView->GetSongRow(3);
+    ASSERT_NE(song, nullptr);
     mView->onSmartComponentDoubleClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f, {}, 2));
     ASSERT_TRUE(RunUntil([&] { return song->IsTextEditorShown(); }));
     TextBox* songEditor = song->GetTextEditor();
@@ -621,8 +628,8 @@ TEST_F(PlaylistTree, DraggedSongsMoveInOneDropAndAreNumberedAgain)
         ASSERT_EQ(LineTexts(), Numbered(Names()));
 
         mView->SetSelection(c.mDragged);
-        PlaylistTreeRow* source = mView->GetRow(*c.mDragged.begin());
-        const PlaylistTreeRow* target = mView->GetRow(c.mLine);
+        EditableButton* source = mView->GetRow(*c.mDragged.begin());
+        const EditableButton* target = mView->GetRow(c.mLine);
         const juce::DragAndDropTarget::SourceDetails drag(juce::var(PlaylistComponent::kDragSongs), source,
                                                           {10, target->getY() + target->getHeight() * 3 / 4});
         mView->itemDragMove(drag);

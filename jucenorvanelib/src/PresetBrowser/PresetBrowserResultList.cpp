@@ -425,12 +425,6 @@ void PresetBrowserResultList::itemDropped(const SourceDetails& inDetails)
                 path = song->mFilePath;
                 playlist = song->mPlaylistNumber;
             }
-            else if (const auto* row = dynamic_cast<const PlaylistTreeRow*>(inDetails.sourceComponent.get());
-                     row && !row->IsHeader())
-            {
-                path = row->mFilePath;
-                playlist = row->mPlaylistNumber;
-            }
             if (!path.empty())
                 PostSongRemoval(*mPlaylistController, path, playlist);
         }
