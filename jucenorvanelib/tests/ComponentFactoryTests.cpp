@@ -4,6 +4,12 @@
 #include "DeclarativeUI/ElementHash.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "FactoryTestSupport.h"
+#include "PresetManagerTestSupport.h"
+#include "PresetTestSupport.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Resources.h"
+#include "ScopedEnv.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/BrowserWidgets.h"
 #include "widgets/ControlWidgets.h"
@@ -16,6 +22,7 @@
 
 #include <cstdlib>
 #include <cxxabi.h>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -263,6 +270,54 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesItsOwnClassWithoutTheFallbacks)
         EXPECT_EQ(widget->getName(), "w");
         EXPECT_TRUE(factory.mBuilder.mCalls.empty());
     }
+}
+
+// The panels of the preset browser, the playlists and the concerts, which a bare factory refuses for
+// want of the browser controller, make their own classes once the preset manager has one.
+TEST(ComponentFactory, TheBrowserPanelsMakeTheirOwnClassesOnceThereIsABrowserController)
+{
+    PresetTests::TemporaryFolder folder;
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.Path());
+    Norvane::Resources::GetInstance()->ResetForModulePath(folder.Path() + "/module/Brisquel 2.so");
+    ui::PlaylistController::InitPlaylistFilePath();
+    std::filesystem::create_directories(folder.Path() + "/presets");
+    PresetManagerTests::TestManager manager;
+    manager.SetPresetBrowserController(new ui::PresetBrowserController(
+        folder.Path() + "/presets/db.db3", &manager, std::vector<std::string>{"Brisquel 2"}, false, false, false));
+    struct Case
+    {
+        const char* mName;
+        const char* mClass;
+    };
+    const Case cases[] = {
+        {"playlistcomponent", "PlaylistComponent"},
+        {"liveplaylistpanel", "PlaylistLivePanel"},
+        {"presetbrowser", "PresetBrowser"},
+        {"preset-viewer", "PresetInfoViewer"},
+        {"project-list", "ProjectList"},
+        {"project-panel", "ProjectComponent"},
+        {"search-result-dialog", "SearchResultDialog"},
+        {"smartsearchbarpresetbrowser", "SmartSearchBarPresetBrowser"},
+    };
+    {
+        Factory factory(0, &manager);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.mName);
+            try
+            {
+                const auto widget = factory.Make("<" + std::string(c.mName) + "/>");
+                ASSERT_NE(widget, nullptr);
+                EXPECT_EQ(ClassName(*widget), c.mClass);
+            }
+            catch (const std::exception& inError)
+            {
+                ADD_FAILURE() << "refused: " << inError.what();
+            }
+        }
+    }
+    manager.SetPresetBrowserController(nullptr);
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
 }
 
 TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
