@@ -585,10 +585,17 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
     // rebuilt) only after the editor's Return has returned.
     PresetsDetailComponent* song = mView->GetSongRow(3);
     ASSERT_NE(song, nullptr);
+    // The song is current; Return on its unchanged name renames nothing and loads nothing again.
+    mView->onSmartComponentClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f));
+    ASSERT_EQ(LoadsStarted(), 1);
     mView->onSmartComponentDoubleClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f, {}, 2));
     ASSERT_TRUE(RunUntil([&] { return song->IsTextEditorShown(); }));
     TextBox* songEditor = song->GetTextEditor();
     EXPECT_EQ(songEditor->GetEditor().getText().toStdString(), "b1");
+    song->textEditorReturnKeyPressed(songEditor->GetEditor());
+    Settle();
+    EXPECT_EQ(LoadsStarted(), 1);
+    ASSERT_EQ(mView->GetSongRow(3), song) << "no rebuild";
     songEditor->GetEditor().setText("Finale", false);
     song->textEditorReturnKeyPressed(songEditor->GetEditor());
     EXPECT_EQ(Names()[3], "b1");
