@@ -4,6 +4,12 @@
 #include "DeclarativeUI/ElementHash.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "FactoryTestSupport.h"
+#include "PresetManagerTestSupport.h"
+#include "PresetTestSupport.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Resources.h"
+#include "ScopedEnv.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/BrowserWidgets.h"
 #include "widgets/ControlWidgets.h"
@@ -14,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <filesystem>
+#include <memory>
+#include <regex>
 #include <stdexcept>
 #include <typeindex>
 #include <typeinfo>
@@ -29,9 +40,26 @@ std::type_index TypeOf(const DUI::SmartComponent& inWidget)
     return std::type_index(typeid(inWidget));
 }
 
+// The widget's class, below the library's namespace.
+std::string ClassName(const DUI::SmartComponent& inWidget)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(inWidget).name(), nullptr, nullptr, &status),
+                                                std::free);
+    std::string text = status == 0 && name ? name.get() : typeid(inWidget).name();
+    const std::string prefix = "Norvane::JuceNorvaneLib::";
+    return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
+}
+
+// A refusal's message without the source location the library's exceptions end with.
+std::string WithoutLocation(const std::string& inMessage)
+{
+    static const std::regex location(R"(\([^()]*::Line [0-9]+\)$)");
+    return std::regex_replace(inMessage, location, "");
+}
+
 } // namespace
 
-// Every element name of the factory's table reaches a widget of its own, never the fallbacks.
 // A velocity curve editor with its 128 activity parameters, its point count and two points.
 // A parametric EQ bound to its 18 band parameters.
 const std::string& ParamEqXml()
@@ -56,48 +84,177 @@ const std::string& VelocityEditorXml()
     return xml;
 }
 
-TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
+// Every element name of the factory's table reaches its own class, never the fallbacks: a bare
+// element either makes that class or is refused by that class's own creator, for what the bare
+// element lacks (its parameters, its images, its required attributes, the preset browser's
+// controller of the browser and playlist panels), each with its own message.
+TEST(ComponentFactory, EveryNameOfTheTableMakesItsOwnClassWithoutTheFallbacks)
 {
-    const char* const names[] = {
-        "aboutpanel", "adsrenvelope", "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
-        "browser_toolbar_preset", "browsercombobox", "button", "buttoncontrolled", "cableinput", "cablemanager",
-        "cableoutput", "calvero-wavedrawer", "circularbutton", "circularstatusbar", "combobox",
-        "combobox-custom", "confirmationbutton", "copyicon", "cpumeter", "curve-editor", "curve-small-view",
-        "data_message_textbox", "dialog", "distortion-screen", "double_fader", "double_knob",
-        "dropcomponentmousegroup", "droppresetcomponent", "dynalist", "editablebutton",
-        "editablesmartfilledcomponent", "effect-pedals", "eight-positions-keyboard", "envelopeeditor",
-        "envelopemixer", "fader", "feedbacktracer", "file_navigator", "filedroptarget", "filteritem", "glower",
-        "graduation", "highlight_overlay", "highlightcontainer", "highlightmenu", "histogram", "hoverable_knob",
-        "icon-button", "icon-buttoncontrolled", "imagevumeter", "joystick", "keyboard", "keyboardselector",
-        "knob", "label", "led", "liveclock", "liveplaylistpanel", "localpresetcombobrowser",
-        "localpresetcombobrowser_controlled", "logger_output", "loopablemultisegment", "matrixhighlight",
-        "matrixline", "message-popup", "modbutton", "modulation-curve", "modulemanager", "msegpresetbrowser",
-        "msegshapedrawer", "msegshapetool", "multibandeq", "multisegment", "notecurveeditor", "okcanceldialog",
-        "opengl-smartcomponent", "opengl_knob", "opengl_oscilloscope", "oscilloscope", "param-eq",
-        "param-label", "paramtext", "partialselector", "pianoroll", "playlist-workflow-enhancer",
-        "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
-        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "progressbar",
-        "project-draganddrop", "project-list", "project-panel", "project-save-popup", "rangeselector",
-        "resizablecornercomponent", "reverb-screen", "ribbon", "sample-missing-popup", "sampleloader",
-        "samplemarker", "samplewaveformviewer", "sclist", "search-result-dialog", "shadower",
-        "simple_browser_toolbar_preset", "smartcomponent", "smartcomponentmousegroup", "smartcomponentover",
-        "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar",
-        "smartsearchbarpresetbrowser", "soft-keyboard", "softvumeter", "spinner", "stackable_cableinput",
-        "stackable_cableoutput", "statusbar", "step-sequencer", "stomp-cable", "stomps", "syncedtimeruler",
-        "textbox", "timeruler", "toolbar_midiconfig", "toplevel", "tuto_focus_component", "undosystemdisplay",
-        "undosystemdisplaylist", "velocitycurveeditor", "vocalfilter", "voicemodulator", "vumeter",
-        "vumeterclip", "vumeterpeak", "waveformdisplay", "webbrowser", "window", "xyparameterpin",
-        "zoomablecomponent"
+    struct Case
+    {
+        const char* mName;
+        const char* mClass;   // the class made, below Norvane::JuceNorvaneLib
+        const char* mRefusal; // else the creator's message, without its source location
+    };
+    const Case cases[] = {
+        {"aboutpanel", "AboutPanel", nullptr},
+        {"adsrenvelope", nullptr, "ADSR Envelope : unable to find mandatory parameter(s) : attack, decay, sustain, release"},
+        {"basiccurveeditor", "BasicCurveEditor", nullptr},
+        {"blurable-component", "BlurableComponent", nullptr},
+        {"browsablevelocityeditor", "BrowsableVelocityEditor", nullptr},
+        {"browser_toolbar_preset", "BrowserToolbarPreset", nullptr},
+        {"browsercombobox", nullptr, "Attribute (item-type) required not defined"},
+        {"button", "Button", nullptr},
+        {"buttoncontrolled", "ButtonControlled", nullptr},
+        {"cableinput", "CableInput", nullptr},
+        {"cablemanager", nullptr, "Attribute (nb-inputs) required not defined"},
+        {"cableoutput", nullptr, "Attribute (out-target) required not defined for w"},
+        {"calvero-wavedrawer", nullptr, "Attribute (image) required not defined"},
+        {"circularbutton", "CircularButton", nullptr},
+        {"circularstatusbar", "CircularStatusBar", nullptr},
+        {"combobox", "Combobox", nullptr},
+        {"combobox-custom", nullptr, "Attribute (custom-comp) required not defined"},
+        {"confirmationbutton", "ConfirmationButton", nullptr},
+        {"copyicon", "CopyIcon", nullptr},
+        {"cpumeter", "CpuMeter", nullptr},
+        {"curve-editor", nullptr, "Init failed, no param id defined for componentw"},
+        {"curve-small-view", nullptr, "Init failed, no param id defined for componentw"},
+        {"data_message_textbox", "TextBox", nullptr},
+        {"dialog", "NorvaneDialog", nullptr},
+        {"distortion-screen", "DistortionScreen", nullptr},
+        {"double_fader", nullptr, "Attribute (image-nb) required not defined"},
+        {"double_knob", nullptr, "Attribute (image-nb) required not defined"},
+        {"dropcomponentmousegroup", "DeclarativeUI::DropComponentMouseGroup", nullptr},
+        {"droppresetcomponent", "DropPresetComponent", nullptr},
+        {"dynalist", nullptr, "dynalist: Attribute (template-comp) required not defined"},
+        {"editablebutton", "EditableButton", nullptr},
+        {"editablesmartfilledcomponent", "EditableSmartFilledComponent", nullptr},
+        {"effect-pedals", nullptr, "Attribute (nb-slots) required not defined"},
+        {"eight-positions-keyboard", nullptr, "Attribute (img-path) required not defined"},
+        {"envelopeeditor", nullptr, "Envelope editor w has 0 bound parameters; it needs 11"},
+        {"envelopemixer", nullptr, "Envelope mixer w has 0 bound parameters; it needs 10"},
+        {"fader", nullptr, "Attribute (image-nb) required not defined"},
+        {"feedbacktracer", "FeedbackTracer", nullptr},
+        {"file_navigator", "FileNavigator", nullptr},
+        {"filedroptarget", "FileDropTarget", nullptr},
+        {"filteritem", "FilterItem", nullptr},
+        {"glower", "Glower", nullptr},
+        {"graduation", "GraduationComponent", nullptr},
+        {"highlight_overlay", nullptr, "highlight_overlay: must be named Highlight Overlay"},
+        {"highlightcontainer", nullptr, "highlightcontainer: can't find component \"Highlight Overlay\""},
+        {"highlightmenu", nullptr, "w: Attribute (button) required not defined"},
+        {"histogram", nullptr, "Histogram: The number of bars is different from the number of parameters"},
+        {"hoverable_knob", nullptr, "Attribute (image-nb) required not defined"},
+        {"icon-button", "Button", nullptr},
+        {"icon-buttoncontrolled", "ButtonControlled", nullptr},
+        {"imagevumeter", "ImageVuMeter", nullptr},
+        {"joystick", nullptr, "Joystick w: two parameters (X and Y) must be bound, 1 given"},
+        {"keyboard", nullptr, "Attribute (img-path) required not defined"},
+        {"keyboardselector", nullptr, "w: Attribute (nb-keys) required not defined"},
+        {"knob", nullptr, "Attribute (image-nb) required not defined"},
+        {"label", "DeclarativeUI::SmartComponent", nullptr},
+        {"led", "Led", nullptr},
+        {"liveclock", "LiveClock", nullptr},
+        {"liveplaylistpanel", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"localpresetcombobrowser", "LocalPresetComboboxBrowser", nullptr},
+        {"localpresetcombobrowser_controlled", "LocalPresetComboboxBrowserControlled", nullptr},
+        {"logger_output", "LoggerOutputView", nullptr},
+        {"loopablemultisegment", nullptr, "Init failed, no param id defined for componentw"},
+        {"matrixhighlight", "MatrixHighlight", nullptr},
+        {"matrixline", "MatrixLine", nullptr},
+        {"message-popup", nullptr, "Popup title must have the format \"<some optional string> MessagePopup\""},
+        {"modbutton", nullptr, "ModulableButton need a param for the on/off value and a param for the modulation."},
+        {"modulation-curve", nullptr, "Modulation curve w has 0 bound parameters; it needs 4"},
+        {"modulemanager", nullptr, "Module Manager - This component must contain at least two modules"},
+        {"msegpresetbrowser", "MsegPresetBrowser", nullptr},
+        {"msegshapedrawer", nullptr, "Attribute (mseg-comp) required not defined"},
+        {"msegshapetool", "MsegShapeTool", nullptr},
+        {"multibandeq", "MultiBandEQ", nullptr},
+        {"multisegment", nullptr, "Init failed, no param id defined for componentw"},
+        {"notecurveeditor", nullptr, "Init failed, no param id defined for componentw"},
+        {"okcanceldialog", "OkCancelDialog", nullptr},
+        {"opengl-smartcomponent", "OpenGLRenderedSmartComponent", nullptr},
+        {"opengl_knob", nullptr, "Attribute (image-nb) required not defined"},
+        {"opengl_oscilloscope", nullptr, "Init failed, no param id defined for componentw"},
+        {"oscilloscope", nullptr, "Init failed, no param id defined for componentw"},
+        {"param-eq", nullptr, "param-eq w has 0 bound parameters; it needs 18"},
+        {"param-label", nullptr, "Attribute (min-val) required not defined"},
+        {"paramtext", "ParamTextDisplay", nullptr},
+        {"partialselector", nullptr, "Partial selector w has 0 bound parameters; nb-partial 12 needs at least 13 (the active partial, then one on/off parameter per partial)"},
+        {"pianoroll", nullptr, "Init failed, no param id defined for componentw"},
+        {"playlist-workflow-enhancer", nullptr, "w: Attribute (button-name) required not defined"},
+        {"playlistcomponent", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"preset-save-popup", "PresetSavePopup", nullptr},
+        {"preset-viewer", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"presetbrowser", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"presetbrowserresultlist", nullptr, "w: Attribute (title-color) required not defined"},
+        {"presetbrowserresultlistheader", nullptr, "w: Attribute (title-color) required not defined"},
+        {"presetloader", "PresetLoaderComponent", nullptr},
+        {"presetmultiloader", nullptr, "presetmultiloader: Attribute (nb-child) required not defined"},
+        {"progressbar", "ProgressBar", nullptr},
+        {"project-draganddrop", "ProjectDragAndDropHelper", nullptr},
+        {"project-list", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"project-panel", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"project-save-popup", "ProjectSavePopup", nullptr},
+        {"rangeselector", nullptr, "Attribute (param-id-start) required not defined"},
+        {"resizablecornercomponent", "ResizableCornerComponent", nullptr},
+        {"reverb-screen", "ReverbScreen", nullptr},
+        {"ribbon", nullptr, "Attribute (image) required not defined"},
+        {"sample-missing-popup", nullptr, "sample-missing-popup must have title=\"SampleMissingPopup\"."},
+        {"sampleloader", nullptr, "[SAMPLE LOADER] Unable to find samples manager"},
+        {"samplemarker", nullptr, "Missing parameters for component 'w' "},
+        {"samplewaveformviewer", "SampleWaveformViewer", nullptr},
+        {"sclist", "SCList", nullptr},
+        {"search-result-dialog", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"shadower", "Shadower", nullptr},
+        {"simple_browser_toolbar_preset", "SimpleBrowserToolbarPreset", nullptr},
+        {"smartcomponent", "DeclarativeUI::SmartComponent", nullptr},
+        {"smartcomponentmousegroup", "DeclarativeUI::SmartComponentMouseGroup", nullptr},
+        {"smartcomponentover", "DeclarativeUI::SmartComponentOver", nullptr},
+        {"smartfilledbank", "SmartFilledBank", nullptr},
+        {"smartfilledcomponent", "SmartFilledComponentWidget", nullptr},
+        {"smartfilledicon", "SmartFilledIcon", nullptr},
+        {"smartsearchbar", "SmartSearchBar", nullptr},
+        {"smartsearchbarpresetbrowser", nullptr, "The preset Browser Controller hasn't been created yet"},
+        {"soft-keyboard", nullptr, "w: Attribute (nb-keys) required not defined"},
+        {"softvumeter", "SoftVuMeter", nullptr},
+        {"spinner", "Spinner", nullptr},
+        {"stackable_cableinput", nullptr, "Attribute (param) required not defined for w: a second parameter, the stack, is bound after the connection"},
+        {"stackable_cableoutput", nullptr, "Attribute (out-target) required not defined for w"},
+        {"statusbar", "StatusBar", nullptr},
+        {"step-sequencer", nullptr, "w: Attribute (max-step) required not defined"},
+        {"stomp-cable", nullptr, "Attribute (from-slot) required not defined"},
+        {"stomps", nullptr, "Attribute (nb-effects) required not defined"},
+        {"syncedtimeruler", nullptr, "Time Ruler - undefined ruler height"},
+        {"textbox", "TextBox", nullptr},
+        {"timeruler", nullptr, "Time Ruler - undefined max time value"},
+        {"toolbar_midiconfig", "NorvaneToolbarMidiConfig", nullptr},
+        {"toplevel", "NTopLevelComponent", nullptr},
+        {"tuto_focus_component", "DeclarativeUI::TutoFocusComp", nullptr},
+        {"undosystemdisplay", "UndoSystemDisplay", nullptr},
+        {"undosystemdisplaylist", nullptr, "w: Attribute (title-color) required not defined"},
+        {"velocitycurveeditor", nullptr, "Velocity curve editor - Wrong number of curve parameters"},
+        {"vocalfilter", "VocalFilterComponentXY", nullptr},
+        {"voicemodulator", "VoiceModulator", nullptr},
+        {"vumeter", "VuMeter", nullptr},
+        {"vumeterclip", "VuMeterClip", nullptr},
+        {"vumeterpeak", "VuMeterPeakDisplay", nullptr},
+        {"waveformdisplay", "WaveformDisplay", nullptr},
+        {"webbrowser", "WebBrowser", nullptr},
+        {"window", "NWindow", nullptr},
+        {"xyparameterpin", "XYParameterPin", nullptr},
+        {"zoomablecomponent", nullptr, "Attribute (attached_comp) required not defined"},
     };
     Factory factory;
-    for (const char* name : names)
+    for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.mName);
         factory.mBuilder.mCalls.clear();
-        // What the spinner, the glower, the circular status bar and the windows and dialogs require;
-        // the others read nothing that is required.
-        const std::string xml = "<" + std::string(name) +
+        // What the spinner, the glower, the circular status bar, the windows and dialogs and the filter
+        // grids require; the others read nothing that is required.
+        const std::string xml = "<" + std::string(c.mName) +
                                 " period=\"1\" glow-thickness=\"1\" glow-color=\"black\" window-title=\"t\""
-                                " radius=\"1\" thickness=\"1\"/>";
+                                " radius=\"1\" thickness=\"1\" item-h=\"20\"/>";
         std::unique_ptr<DUI::SmartComponent> widget;
         try
         {
@@ -105,118 +262,62 @@ TEST(ComponentFactory, EveryNameOfTheTableMakesAWidgetWithoutTheFallbacks)
         }
         catch (const std::exception& inError)
         {
-            // Each refusal names what its own class needs: the playlist panels the preset browser's
-            // controller; the message popup, whose name is not one of its own; the parameter label, without its scale;
-            // the older slider's "knob" and "fader" (and the hoverable and OpenGL knobs built on it), which
-            // need a parameter and an image count; the
-            // keyboards, which need their key images and notes; the key-range selectors, which need
-            // their keys and colours or their zone parameters; the custom combo box and the ribbon,
-            // which need their panel and their indicator image; the filter grids, which need their item height;
-            // the modulable button, the partial selector and the sample marker overlay, without their
-            // parameters; the sample loader, without the slot's samples manager; the zoomable area, without
-            // the name of the child it shows.
-            const std::string refused = name;
-            if (refused == "message-popup") // its name must end in "MessagePopup"
-                EXPECT_NE(std::string(inError.what()).find("Popup title must have the format"), std::string::npos)
-                    << inError.what();
-            else if (refused == "sample-missing-popup") // its one name
-                EXPECT_NE(std::string(inError.what()).find("must have title=\"SampleMissingPopup\""), std::string::npos)
-                    << inError.what();
-            else if (refused == "sampleloader") // the slot's samples manager
-                EXPECT_NE(std::string(inError.what()).find("Unable to find samples manager"), std::string::npos)
-                    << inError.what();
-            else if (refused == "modbutton") // its button and routing parameters
-                EXPECT_NE(std::string(inError.what()).find("ModulableButton need a param"), std::string::npos)
-                    << inError.what();
-            else if (refused == "partialselector") // its active partial and one on/off parameter per partial
-                EXPECT_NE(std::string(inError.what()).find("Partial selector w has 0 bound parameters"),
-                          std::string::npos)
-                    << inError.what();
-            else if (refused == "envelopeeditor" || refused == "envelopemixer" || refused == "modulation-curve")
-                EXPECT_NE(std::string(inError.what()).find(" w has 0 bound parameters; it needs "), std::string::npos)
-                    << name << ": " << inError.what();
-            else if (refused == "samplemarker") // its marker parameters
-                EXPECT_NE(std::string(inError.what()).find("Missing parameters for component 'w' "), std::string::npos)
-                    << inError.what();
-            else if (refused == "velocitycurveeditor") // its activity, count and curve parameters
-                EXPECT_NE(std::string(inError.what()).find("Velocity curve editor - Wrong number of curve parameters"),
-                          std::string::npos)
-                    << inError.what();
-            else if (refused == "param-label") // its scale is required
-                EXPECT_NE(std::string(inError.what()).find("Attribute (min-val) required not defined"),
-                          std::string::npos)
-                    << inError.what();
-            else if (refused == "keyboard" || refused == "soft-keyboard" || refused == "eight-positions-keyboard" ||
-                     refused == "keyboardselector" ||
-                     refused == "rangeselector" || refused == "combobox-custom" ||
-                     refused == "ribbon" || refused.find("smartfilled") != std::string::npos ||
-                     refused == "zoomablecomponent" || refused == "presetbrowserresultlist" ||
-                     refused == "presetbrowserresultlistheader" ||
-                     refused == "undosystemdisplaylist" || // the result lists' colours, fonts and sizes
-                     refused == "browsercombobox" || // its item type
-                     refused == "dynalist" || // its template's name
-                     refused == "step-sequencer" || // its step count
-                     refused == "calvero-wavedrawer" || // its slider images and count
-                     refused == "presetmultiloader" || // its number of voices
-                     refused == "playlist-workflow-enhancer" || // its open button's name
-                     refused == "effect-pedals" || refused == "stomps" || // their slot counts
-                     refused == "stomp-cable" || // its two slots
-                     refused == "cablemanager" || refused == "cableoutput" || // its counts, its target
-                     refused == "stackable_cableinput" || refused == "stackable_cableoutput" ||
-                     refused == "msegshapedrawer") // its editor, tool and grid
-                EXPECT_NE(std::string(inError.what()).find(") required not defined"), std::string::npos)
-                    << name << ": " << inError.what();
-            else if (refused == "highlight_overlay") // its one name
-                EXPECT_NE(std::string(inError.what()).find("must be named Highlight Overlay"), std::string::npos)
-                    << inError.what();
-            else if (refused == "highlightcontainer") // the overlay it registers with
-                EXPECT_NE(std::string(inError.what()).find("can't find component \"Highlight Overlay\""),
-                          std::string::npos)
-                    << inError.what();
-            else if (refused == "highlightmenu") // the component whose pointer it follows
-                EXPECT_NE(std::string(inError.what()).find("button"), std::string::npos) << inError.what();
-            else if (refused == "joystick") // its X and Y parameters
-                EXPECT_NE(std::string(inError.what()).find("two parameters (X and Y) must be bound"), std::string::npos)
-                    << inError.what();
-            else if (refused == "histogram") // one parameter per bar
-                EXPECT_NE(std::string(inError.what()).find("The number of bars is different"), std::string::npos)
-                    << inError.what();
-            else if (refused == "adsrenvelope") // its attack, decay, sustain and release
-                EXPECT_NE(std::string(inError.what()).find("unable to find mandatory parameter(s)"), std::string::npos)
-                    << inError.what();
-            else if (refused == "timeruler" || refused == "syncedtimeruler") // the time span or band height
-                EXPECT_NE(std::string(inError.what()).find("Time Ruler - undefined "), std::string::npos)
-                    << name << ": " << inError.what();
-            else if (refused == "modulemanager") // its slots
-                EXPECT_NE(std::string(inError.what()).find("must contain at least two modules"), std::string::npos)
-                    << inError.what();
-            else if (refused == "param-eq") // its 18 band parameters
-                EXPECT_NE(std::string(inError.what()).find("it needs 18"), std::string::npos) << inError.what();
-            else if (refused == "pianoroll" || // its sequencer parameters
-                     refused == "curve-editor" || refused == "curve-small-view" || // the curve's parameters
-                     refused == "oscilloscope" || refused == "opengl_oscilloscope" || // its stream and frequencies
-                     refused == "multisegment" || refused == "loopablemultisegment" || // the point parameters
-                     refused == "notecurveeditor") // the note and curve parameters
-                EXPECT_NE(std::string(inError.what()).find("no param id defined"), std::string::npos) << inError.what();
-            else if (refused == "search-result-dialog" || refused == "smartsearchbarpresetbrowser" ||
-                     refused == "presetbrowser" || refused == "project-list" || refused == "project-panel" ||
-                     refused == "preset-viewer" || refused == "playlistcomponent" || refused == "liveplaylistpanel")
-                EXPECT_NE(std::string(inError.what()).find("The preset Browser Controller hasn't been created yet"),
-                          std::string::npos)
-                    << name << ": " << inError.what();
-            else if (refused == "knob" || refused == "fader" || refused == "double_knob" || refused == "double_fader" ||
-                     refused == "hoverable_knob" || refused == "opengl_knob") // the older slider's image strip
-                EXPECT_NE(std::string(inError.what()).find("Attribute (image-nb) required not defined"),
-                          std::string::npos)
-                    << name << ": " << inError.what();
-            else
-                ADD_FAILURE() << name << " refused: " << inError.what();
+            EXPECT_EQ(c.mRefusal ? std::string(c.mRefusal) : std::string("a widget"), WithoutLocation(inError.what()));
             continue;
         }
-        ASSERT_NE(widget, nullptr) << name;
-        EXPECT_EQ(widget->getName(), "w") << name;
-        EXPECT_TRUE(factory.mBuilder.mCalls.empty()) << name;
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(c.mClass ? std::string(c.mClass) : std::string("a refusal"), ClassName(*widget));
+        EXPECT_EQ(widget->getName(), "w");
+        EXPECT_TRUE(factory.mBuilder.mCalls.empty());
     }
+}
+
+// The panels of the preset browser, the playlists and the concerts, which a bare factory refuses for
+// want of the browser controller, make their own classes once the preset manager has one.
+TEST(ComponentFactory, TheBrowserPanelsMakeTheirOwnClassesOnceThereIsABrowserController)
+{
+    PresetTests::TemporaryFolder folder;
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", folder.Path());
+    Norvane::Resources::GetInstance()->ResetForModulePath(folder.Path() + "/module/Brisquel 2.so");
+    ui::PlaylistController::InitPlaylistFilePath();
+    std::filesystem::create_directories(folder.Path() + "/presets");
+    PresetManagerTests::TestManager manager;
+    manager.SetPresetBrowserController(new ui::PresetBrowserController(
+        folder.Path() + "/presets/db.db3", &manager, std::vector<std::string>{"Brisquel 2"}, false, false, false));
+    struct Case
+    {
+        const char* mName;
+        const char* mClass;
+    };
+    const Case cases[] = {
+        {"playlistcomponent", "PlaylistComponent"},
+        {"liveplaylistpanel", "PlaylistLivePanel"},
+        {"presetbrowser", "PresetBrowser"},
+        {"preset-viewer", "PresetInfoViewer"},
+        {"project-list", "ProjectList"},
+        {"project-panel", "ProjectComponent"},
+        {"search-result-dialog", "SearchResultDialog"},
+        {"smartsearchbarpresetbrowser", "SmartSearchBarPresetBrowser"},
+    };
+    {
+        Factory factory(0, &manager);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.mName);
+            try
+            {
+                const auto widget = factory.Make("<" + std::string(c.mName) + "/>");
+                ASSERT_NE(widget, nullptr);
+                EXPECT_EQ(ClassName(*widget), c.mClass);
+            }
+            catch (const std::exception& inError)
+            {
+                ADD_FAILURE() << "refused: " << inError.what();
+            }
+        }
+    }
+    manager.SetPresetBrowserController(nullptr);
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
 }
 
 TEST(ComponentFactory, ClassesAndTheBuildChildrenFlagByName)
@@ -420,3 +521,4 @@ TEST(ComponentFactory, RefusalsOfTheFactory)
             << inError.what();
     }
 }
+

@@ -13,6 +13,7 @@
 #include "UITestSupport.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/UndoSystem.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -53,7 +54,11 @@ public:
         return true;
     }
     void SetGuiValue(const std::string& inName, float inValue) override { mGuiValues[inName] = inValue; }
+    // An undo history once a test gives one; its clock moves a second per reading.
+    IUndoSystem* GetUndoSystem() override { return mHistory ? mHistory.get() : nullptr; }
     std::map<std::string, float> mGuiValues;
+    int64_t mNowNs = 1'000'000'000'000;
+    std::unique_ptr<UndoSystem> mHistory;
 };
 
 // The tree in its scroll area, the panel's fold button, the message popup with its checkbox and the
@@ -227,7 +232,7 @@ protected:
             }
             shown.mChoose = std::move(inChosen);
         });
-        PlaylistTreeRow* row = mView->GetRow(inLine);
+        EditableButton* row = mView->GetRow(inLine);
         EXPECT_NE(row, nullptr) << inLine;
         if (row)
         {
@@ -403,7 +408,7 @@ TEST_F(PlaylistTree, ClicksSelectLoadAndFold)
     };
     for (const Case& c : cases)
     {
-        PlaylistTreeRow* row = mView->GetRow(c.mLine);
+        EditableButton* row = mView->GetRow(c.mLine);
         ASSERT_NE(row, nullptr) << c.mWhat;
         mView->onSmartComponentClicked(row, uitest::EventAt(*row, row->getWidth() - 5.0f, 5.0f, c.mMods));
         EXPECT_EQ(mView->GetSelection(), c.mSelection) << c.mWhat;
@@ -419,13 +424,17 @@ TEST_F(PlaylistTree, ClicksSelectLoadAndFold)
     EXPECT_FALSE(mView->GetRow(6)->GetToggleState());
 
     // The fold button of B: its songs hide, nothing else changes; again: they show.
-    PlaylistTreeRow* header = mView->GetRow(3);
-    const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+    PlaylistDetailComponent* header = mView->GetHeaderRow(3);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->mExpandButton->GetText(), PlaylistComponent::kExpandUnfolded) << "a new playlist starts unfolded";
+    const juce::Rectangle<int> fold = header->mExpandButton->getBounds();
     for (const bool expanded : {false, true})
     {
         mView->onSmartComponentClicked(
             header, uitest::EventAt(*header, static_cast<float>(fold.getCentreX()), static_cast<float>(fold.getCentreY())));
         EXPECT_EQ(mView->IsExpanded(1), expanded);
+        EXPECT_EQ(header->mExpandButton->GetText(),
+                  expanded ? PlaylistComponent::kExpandUnfolded : PlaylistComponent::kExpandCollapsed);
         for (int32_t line = 4; line <= 6; ++line)
             EXPECT_EQ(mView->GetRow(line)->isVisible(), expanded) << line;
         EXPECT_EQ(mView->GetSelection(), (std::set<int32_t>{2})) << "the fold button selects nothing";
@@ -447,7 +456,7 @@ TEST_F(PlaylistTree, EditsKeepTheCurrentSongWithoutLoadingItAgain)
 {
     MakePlaylists({{"a1", "a2"}, {"b1"}});
     Build();
-    PlaylistTreeRow* song = mView->GetRow(2);
+    EditableButton* song = mView->GetRow(2);
     mView->onSmartComponentClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f));
     ASSERT_EQ(Playlists().GetCurrentIndex(), 2);
     ASSERT_EQ(LoadsStarted(), 1);
@@ -530,10 +539,11 @@ TEST_F(PlaylistTree, LineHeightsComeFromTheGuiFile)
         view->setSize(200, 100);
         view->RebuildItems();
         ASSERT_EQ(view->GetItems().size(), 2u);
-        PlaylistTreeRow* header = view->GetRow(0);
+        PlaylistDetailComponent* header = view->GetHeaderRow(0);
+        ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->getHeight(), c.mHeaderHeight);
         EXPECT_EQ(view->GetRow(1)->getHeight(), c.mSongHeight);
-        const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+        const juce::Rectangle<int> fold = header->mExpandButton->getBounds();
         EXPECT_GE(fold.getY(), 0);
         EXPECT_LE(fold.getBottom(), header->getHeight());
         EXPECT_LT(static_cast<float>(fold.getCentreX()), header->mTextX * static_cast<float>(header->getWidth()));
@@ -547,7 +557,7 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 {
     MakePlaylists({{"a1"}, {"b1"}});
     Build();
-    PlaylistTreeRow* header = mView->GetRow(2);
+    PlaylistDetailComponent* header = mView->GetHeaderRow(2);
     ASSERT_NE(header, nullptr);
     mView->onSmartComponentDoubleClicked(header, uitest::EventAt(*header, header->getWidth() - 5.0f, 5.0f, {}, 2));
     EXPECT_FALSE(header->IsTextEditorShown());
@@ -563,8 +573,9 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 
     // The same name again posts nothing; a double-click on the fold button opens no editor.
     mView->PlaylistButtonTextValidated(1, "Encore");
-    header = mView->GetRow(2);
-    const juce::Rectangle<int> fold = header->GetExpandButton()->getBounds();
+    header = mView->GetHeaderRow(2);
+    ASSERT_NE(header, nullptr);
+    const juce::Rectangle<int> fold = header->mExpandButton->getBounds();
     mView->onSmartComponentDoubleClicked(header, uitest::EventAt(*header, static_cast<float>(fold.getCentreX()),
                                                                  static_cast<float>(fold.getCentreY()), {}, 2));
     Settle();
@@ -572,11 +583,19 @@ TEST_F(PlaylistTree, APlaylistIsRenamedInPlace)
 
     // A song line likewise: its editor opens on the song's name, and the song is renamed (its line
     // rebuilt) only after the editor's Return has returned.
-    PlaylistTreeRow* song = mView->GetRow(3);
+    PresetsDetailComponent* song = mView->GetSongRow(3);
+    ASSERT_NE(song, nullptr);
+    // The song is current; Return on its unchanged name renames nothing and loads nothing again.
+    mView->onSmartComponentClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f));
+    ASSERT_EQ(LoadsStarted(), 1);
     mView->onSmartComponentDoubleClicked(song, uitest::EventAt(*song, song->getWidth() - 5.0f, 5.0f, {}, 2));
     ASSERT_TRUE(RunUntil([&] { return song->IsTextEditorShown(); }));
     TextBox* songEditor = song->GetTextEditor();
     EXPECT_EQ(songEditor->GetEditor().getText().toStdString(), "b1");
+    song->textEditorReturnKeyPressed(songEditor->GetEditor());
+    Settle();
+    EXPECT_EQ(LoadsStarted(), 1);
+    ASSERT_EQ(mView->GetSongRow(3), song) << "no rebuild";
     songEditor->GetEditor().setText("Finale", false);
     song->textEditorReturnKeyPressed(songEditor->GetEditor());
     EXPECT_EQ(Names()[3], "b1");
@@ -616,8 +635,8 @@ TEST_F(PlaylistTree, DraggedSongsMoveInOneDropAndAreNumberedAgain)
         ASSERT_EQ(LineTexts(), Numbered(Names()));
 
         mView->SetSelection(c.mDragged);
-        PlaylistTreeRow* source = mView->GetRow(*c.mDragged.begin());
-        const PlaylistTreeRow* target = mView->GetRow(c.mLine);
+        EditableButton* source = mView->GetRow(*c.mDragged.begin());
+        const EditableButton* target = mView->GetRow(c.mLine);
         const juce::DragAndDropTarget::SourceDetails drag(juce::var(PlaylistComponent::kDragSongs), source,
                                                           {10, target->getY() + target->getHeight() * 3 / 4});
         mView->itemDragMove(drag);
@@ -788,6 +807,46 @@ TEST_F(PlaylistTree, ASongDroppedOnTheResultListLeavesItsPlaylist)
     EXPECT_NE(written.find("S1"), std::string::npos);
     EXPECT_EQ(written.find("S2"), std::string::npos) << written;
     EXPECT_EQ(LineTexts(), Numbered(Names()));
+}
+
+// Taking a song out of its playlist by a drop on the result list is one step of the undo history:
+// undo puts the song back at its place, in the tree and in the playlist file; redo takes it out again.
+TEST_F(PlaylistTree, ASongDroppedOnTheResultListComesBackOnUndo)
+{
+    mManager.mHistory = std::make_unique<UndoSystem>([this] { return mManager.mNowNs += 1'000'000'000; });
+    MakePlaylists({{"S1", "S2", "S3"}, {"T1"}});
+    Build();
+    MakeResultList({});
+    mList->SetPlaylistController(&Playlists());
+    const auto fileText = [] {
+        std::ifstream file(PlaylistController::sPlaylistConfFile);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<std::string> before{"#A", "S1", "S2", "S3", "#B", "T1"};
+    const std::vector<std::string> without{"#A", "S1", "S3", "#B", "T1"};
+    ASSERT_EQ(Names(), before);
+    const juce::DragAndDropTarget::SourceDetails drag(juce::var(PlaylistComponent::kDragSongs), mView->GetRow(2),
+                                                      {20, 20});
+    mList->itemDragEnter(drag);
+    mList->itemDropped(drag);
+    ASSERT_TRUE(RunUntil([&] { return Names() == without; })) << ::testing::PrintToString(Names());
+    ASSERT_EQ(mManager.mHistory->GetNbTransactions(), 1);
+    EXPECT_EQ(mManager.mHistory->GetTransactionName(1), "Remove Song : S2");
+
+    mManager.mHistory->Undo();
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(LineTexts(), Numbered(before));
+    const std::string back = Playlists().GetEntry(2).mPath;
+    EXPECT_TRUE(fs::is_regular_file(back)) << back;
+    EXPECT_NE(fileText().find("S2"), std::string::npos) << fileText();
+
+    mManager.mHistory->Redo();
+    EXPECT_EQ(Names(), without);
+    EXPECT_FALSE(fs::exists(back));
+    EXPECT_EQ(fileText().find("S2"), std::string::npos) << fileText();
+
+    mManager.mHistory->Undo();
+    EXPECT_EQ(Names(), before) << "the song comes back again";
 }
 
 // A slot builder's playlist tree skips the set-up of the editor's own tree (it needs the editor's

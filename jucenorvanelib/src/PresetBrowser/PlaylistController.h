@@ -154,6 +154,12 @@ public:
 
     void WritePlaylistSlots(int32_t inPlaylistIndex);
     virtual void RemoveSong(const std::string& inPresetPath, int32_t inPlaylistIndex, bool inRefresh);
+    // Takes the song stored at that path out of its playlist (RemoveSong with a refresh) as one step
+    // of the preset manager's undo history: undo writes the song's preset copy back into its
+    // playlist (found again by name) at its old place, redo takes it out again; each rewrites the
+    // playlist file. Without an undo history, or while it replays, the song only goes. False when
+    // no entry has that path.
+    bool RemoveSongUndoable(const std::string& inPresetPath);
     void RefreshViews();
     int32_t GetNextSongPosition(int32_t inPlaylistIndex);
     SPresetInfo GetCurrentPresetInfo() const;
@@ -300,6 +306,24 @@ protected:
     void WriteAddedSongsIntoSlots(int32_t inOrdinal);
     // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
     int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
+
+    // A song taken out of its playlist, as undo puts it back: its current path, its playlist, its
+    // place there, its file below the copy folder and the file's bytes.
+    struct RemovedSong
+    {
+        std::string mPath;
+        std::string mPlaylistName;
+        int32_t mPosition = 0;
+        std::string mFileInCopyFolder;
+        std::string mBytes;
+    };
+    // Reads the song at ioSong.mPath into ioSong and removes it; false when no entry has that path
+    // (nothing removed) or its file cannot be kept (removed all the same).
+    bool TakeOutSong(RemovedSong& ioSong);
+    // Writes the kept file into a new copy folder of its playlist and puts the song at its place;
+    // ioSong.mPath becomes the new copy's path. False when the playlist is gone or full, or the file
+    // cannot be written (nothing changed then).
+    bool PutBackSong(RemovedSong& ioSong);
 
     BackgroundRunner mBackgroundRunner;
     std::shared_ptr<PlaylistController*> mAliveToken = std::make_shared<PlaylistController*>(this);

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -690,6 +692,122 @@ std::string PlaylistController::AddPresetFileToDatabase(const std::string& inPat
     if (!key.empty() && IsBelowFolder(inPath, mPlaylistsFolder))
         Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {key});
     return key;
+}
+
+// ---- Removing a song as an undoable step ----
+
+bool PlaylistController::TakeOutSong(RemovedSong& ioSong)
+{
+    const int32_t entry = FindEntryByPath(ioSong.mPath);
+    if (entry < 0)
+        return false;
+    const int32_t ordinal = GetPlaylistIndexOfEntry(entry);
+    ioSong.mPlaylistName = GetHeaderName(ordinal);
+    ioSong.mPosition = entry - GetHeaderEntryIndex(ordinal) - 1;
+    // The file below its copy folder: "User", the bank, the file name.
+    const fs::path path = fs::u8path(ioSong.mPath).lexically_normal();
+    const fs::path inFolder = path.lexically_relative(path.parent_path().parent_path().parent_path());
+    ioSong.mFileInCopyFolder = ToForwardSlashes(inFolder.generic_string());
+    ioSong.mBytes.clear();
+    bool kept = std::distance(inFolder.begin(), inFolder.end()) == 3 &&
+                std::none_of(inFolder.begin(), inFolder.end(), [](const fs::path& inPart) { return inPart == ".."; });
+    if (kept)
+    {
+        std::ifstream file(path, std::ios::binary);
+        ioSong.mBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        kept = file.good() || file.eof();
+        kept = kept && !ioSong.mBytes.empty();
+    }
+    if (!kept)
+        NLOG("playlist", kLogWarning, "[Playlist] the song ", ioSong.mPath, " cannot be kept for undo");
+    RemoveSong(ioSong.mPath, ordinal, true);
+    return kept;
+}
+
+bool PlaylistController::PutBackSong(RemovedSong& ioSong)
+{
+    int32_t ordinal = -1;
+    for (int32_t p = 0; p < static_cast<int32_t>(mHeaderIndexes.size()) && ordinal < 0; ++p)
+        if (GetHeaderName(p) == ioSong.mPlaylistName)
+            ordinal = p;
+    const int32_t header = GetHeaderEntryIndex(ordinal);
+    if (header < 0)
+    {
+        NLOG("playlist", kLogWarning, "[Playlist] playlist ", ioSong.mPlaylistName, " is gone: the song stays out");
+        return false;
+    }
+    const int32_t next = GetHeaderEntryIndex(ordinal + 1);
+    const int32_t end = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
+    if (end - header - 1 >= kSlotsPerPlaylist)
+    {
+        NLOG("playlist", kLogWarning, "[Playlist] playlist ", ioSong.mPlaylistName, " is full: the song stays out");
+        return false;
+    }
+    const fs::path folder = GetPlaylistFolder(ioSong.mPlaylistName);
+    const fs::path copyFolder = folder / MakeFreeCopyFolderName(folder);
+    const std::string path = ToForwardSlashes((copyFolder / fs::u8path(ioSong.mFileInCopyFolder)).string());
+    std::error_code error;
+    fs::create_directories(fs::u8path(path).parent_path(), error);
+    bool written = false;
+    if (!error)
+    {
+        // A new folder of its own: no other file is ever replaced.
+        std::ofstream file(fs::u8path(path), std::ios::binary);
+        file.write(ioSong.mBytes.data(), static_cast<std::streamsize>(ioSong.mBytes.size()));
+        file.close();
+        written = !file.fail();
+    }
+    const std::string key = written ? AddPresetFileToDatabase(path) : std::string();
+    if (key.empty())
+    {
+        NLOG("playlist", kLogError, "[Playlist] the song ", ioSong.mPath, " could not be put back");
+        fs::remove_all(copyFolder, error);
+        return false;
+    }
+    const int32_t position = std::min(header + 1 + std::max(0, ioSong.mPosition), end);
+    PlaylistEntry entry;
+    entry.mSong.mIndex = std::stoi(key);
+    entry.mSong.mPath = path;
+    mEntries.insert(mEntries.begin() + position, entry);
+    ShiftHeaderIndexes(position, 1);
+    if (mCurrentIndex >= position)
+        ++mCurrentIndex;
+    WriteAddedSongsIntoSlots(ordinal);
+    Reload();
+    SaveToFile(false);
+    ioSong.mPath = path;
+    return true;
+}
+
+bool PlaylistController::RemoveSongUndoable(const std::string& inPresetPath)
+{
+    auto song = std::make_shared<RemovedSong>();
+    song->mPath = inPresetPath;
+    if (FindEntryByPath(inPresetPath) < 0)
+        return false;
+    const std::string name = GetEntry(FindEntryByPath(inPresetPath)).mName;
+    IPresetManager::IUndoSystem* undo = mPresetManager ? mPresetManager->GetUndoSystem() : nullptr;
+    if (!TakeOutSong(*song) || !undo || undo->IsBusy() || !undo->IsEnabled())
+        return true;
+    // The steps hold the controller weakly: the history may outlive it.
+    const std::weak_ptr<PlaylistController*> alive = mAliveToken;
+    const auto run = [alive, song](bool inPutBack) {
+        if (const auto controller = alive.lock(); controller && *controller)
+        {
+            if (inPutBack)
+                (*controller)->PutBackSong(*song);
+            else
+                (*controller)->TakeOutSong(*song);
+        }
+        return true;
+    };
+    const bool ownTransaction = !undo->IsInTransaction();
+    if (ownTransaction)
+        undo->BeginTransaction("Remove Song : " + name, true);
+    undo->AddLambdaChange([run] { return run(false); }, [run] { return run(true); }, "Remove Song : " + name);
+    if (ownTransaction)
+        undo->EndTransaction(false);
+    return true;
 }
 
 // ---- Renaming and saving songs ----

@@ -425,12 +425,6 @@ void PresetBrowserResultList::itemDropped(const SourceDetails& inDetails)
                 path = song->mFilePath;
                 playlist = song->mPlaylistNumber;
             }
-            else if (const auto* row = dynamic_cast<const PlaylistTreeRow*>(inDetails.sourceComponent.get());
-                     row && !row->IsHeader())
-            {
-                path = row->mFilePath;
-                playlist = row->mPlaylistNumber;
-            }
             if (!path.empty())
                 PostSongRemoval(*mPlaylistController, path, playlist);
         }
@@ -453,7 +447,7 @@ void PresetBrowserResultList::PostSongRemoval(PlaylistController& ioPlaylists, c
             if (playlists.FindEntryByPath(inPath) < 0)
                 return;
             NLOG("playlist", kLogNotice, "Song dropped out of playlist ", inPlaylist, ": ", inPath);
-            playlists.RemoveSong(inPath, inPlaylist, true);
+            playlists.RemoveSongUndoable(inPath);
         }
         catch (const std::exception& exception)
         {

@@ -119,7 +119,8 @@ public:
     // Takes the controller's current result rows.
     void ShowControllerRows();
 
-    // Removes a playlist's song (by its preset copy's path) once the current event has returned.
+    // Removes a playlist's song (by its preset copy's path) once the current event has returned, as
+    // one step of the undo history.
     static void PostSongRemoval(PlaylistController& ioPlaylists, const std::string& inPath, int32_t inPlaylist);
     void SetPlaylistController(PlaylistController* inController) { mPlaylistController = inController; }
     PresetBrowserController* GetController() const { return mController; }

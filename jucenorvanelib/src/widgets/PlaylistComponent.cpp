@@ -34,8 +34,6 @@ constexpr float kExpandCentre = 75.0f;
 constexpr float kHeaderTextX = 105.0f;
 constexpr float kSongTextXFactor = 1.6f;
 constexpr float kSongTextAlpha = 0.6f;
-const char* const kExpandCollapsed = "\xEF\x83\x9A"; // U+F0DA
-const char* const kExpandUnfolded = "\xEF\x83\x97";  // U+F0D7
 const char* const kHeaderHint = "Drag & Drop presets from the presets list";
 
 bool IsMultiInstrumentHost()
@@ -71,71 +69,31 @@ juce::Font GlyphFont()
 
 } // namespace
 
-// ---- One line ----
+// ---- The lines ----
 
-PlaylistTreeRow::PlaylistTreeRow(const std::string& inName, bool inHeader, PlaylistComponent& inOwner)
-    : EditableButton(inName, !inHeader), mIsHeader(inHeader), mOwner(inOwner)
+bool PlaylistComponent::IsHeaderRow(const EditableButton* inRow)
 {
-    mToggle = !inHeader;
-    SetInputRestrictions(inHeader ? 30 : 32, kAllowedNameCharacters);
-    if (inHeader)
-    {
-        mExpand = std::make_unique<Button>(inName + " expand", false);
-        mExpand->setInterceptsMouseClicks(false, false);
-        mExpand->SetFont(GlyphFont().withHeight(20.0f));
-        mExpand->mJustification = juce::Justification::centred;
-        mExpand->SetText(kExpandUnfolded);
-        addAndMakeVisible(mExpand.get());
-    }
+    return dynamic_cast<const PlaylistDetailComponent*>(inRow) != nullptr;
 }
 
-PlaylistTreeRow::~PlaylistTreeRow() = default;
-
-void PlaylistTreeRow::SetExpanded(bool inExpanded)
+int32_t PlaylistComponent::PlaylistOfRow(const EditableButton* inRow)
 {
-    if (!mExpand)
-        return;
-    mExpand->SetText(inExpanded ? kExpandUnfolded : kExpandCollapsed);
-    mExpand->repaint();
+    if (const auto* header = dynamic_cast<const PlaylistDetailComponent*>(inRow))
+        return header->mPlaylistNumber;
+    if (const auto* song = dynamic_cast<const PresetsDetailComponent*>(inRow))
+        return song->mPlaylistNumber;
+    return -1;
 }
 
-bool PlaylistTreeRow::IsInExpandButton(juce::Point<int> inPosition) const
+std::string PlaylistComponent::SongPathOfRow(const EditableButton* inRow)
 {
-    return mExpand && mExpand->getBounds().contains(inPosition);
+    const auto* song = dynamic_cast<const PresetsDetailComponent*>(inRow);
+    return song ? song->mFilePath : std::string();
 }
 
-void PlaylistTreeRow::mouseUp(const juce::MouseEvent& inEvent)
+bool PlaylistComponent::IsInExpandButton(const EditableButton& inRow, juce::Point<int> inPosition)
 {
-    // The tree decides what a click does: no toggle of its own, no rename on a single click.
-    SmartComponent::mouseUp(inEvent);
-}
-
-void PlaylistTreeRow::mouseDrag(const juce::MouseEvent& inEvent)
-{
-    SmartComponent::mouseDrag(inEvent);
-}
-
-void PlaylistTreeRow::textEditorReturnKeyPressed(juce::TextEditor& inEditor)
-{
-    const std::string text = inEditor.getText().toStdString();
-    EditableButton::textEditorReturnKeyPressed(inEditor);
-    Guard("rename", [&] {
-        if (mIsHeader)
-            mOwner.PlaylistButtonTextValidated(mPlaylistNumber, text);
-        else
-            mOwner.SongTextValidated(*this, text);
-    });
-}
-
-void PlaylistTreeRow::UpdateRelativeChildBounds()
-{
-    EditableButton::UpdateRelativeChildBounds();
-    if (!mExpand)
-        return;
-    const int size = std::max(0, mIconSize);
-    mExpand->setBounds(mExpandButtonX, (getHeight() - size) / 2, size, size);
-    const float height = std::max(1.0f, static_cast<float>(size) * 0.6f);
-    mExpand->SetFont(mExpand->GetFont().withHeight(height));
+    return inRow.mExpandButton && inRow.mExpandButton->getBounds().contains(inPosition);
 }
 
 // ---- The tree ----
@@ -271,15 +229,24 @@ std::string PlaylistComponent::PlaylistNameOf(int32_t inPlaylist) const
 
 bool PlaylistComponent::IsHeaderEntry(int32_t inEntry) const
 {
-    const PlaylistTreeRow* row = GetRow(inEntry);
-    return row && row->IsHeader();
+    return IsHeaderRow(GetRow(inEntry));
 }
 
-PlaylistTreeRow* PlaylistComponent::GetRow(int32_t inIndex) const
+EditableButton* PlaylistComponent::GetRow(int32_t inIndex) const
 {
     if (inIndex < 0 || static_cast<size_t>(inIndex) >= mItems.size())
         return nullptr;
-    return dynamic_cast<PlaylistTreeRow*>(mItems[static_cast<size_t>(inIndex)].mComponent);
+    return dynamic_cast<EditableButton*>(mItems[static_cast<size_t>(inIndex)].mComponent);
+}
+
+PlaylistDetailComponent* PlaylistComponent::GetHeaderRow(int32_t inIndex) const
+{
+    return dynamic_cast<PlaylistDetailComponent*>(GetRow(inIndex));
+}
+
+PresetsDetailComponent* PlaylistComponent::GetSongRow(int32_t inIndex) const
+{
+    return dynamic_cast<PresetsDetailComponent*>(GetRow(inIndex));
 }
 
 bool PlaylistComponent::IsRowShowing(int32_t inIndex) const
@@ -288,7 +255,7 @@ bool PlaylistComponent::IsRowShowing(int32_t inIndex) const
         inIndex >= static_cast<int32_t>(Playlists()->GetEntries().size()))
         return false;
     // Before the lines are built every entry counts as shown.
-    const PlaylistTreeRow* row = GetRow(inIndex);
+    const EditableButton* row = GetRow(inIndex);
     return !row || row->isVisible();
 }
 
@@ -318,7 +285,7 @@ void PlaylistComponent::RemoveAllItems()
     mCurrentIndex = -1;
 }
 
-void PlaylistComponent::ApplyRowStyle(PlaylistTreeRow& ioRow)
+void PlaylistComponent::ApplyRowStyle(EditableButton& ioRow, bool inHeader)
 {
     const float scale = ViewScale();
     ioRow.mJustification = juce::Justification::centredLeft;
@@ -332,15 +299,15 @@ void PlaylistComponent::ApplyRowStyle(PlaylistTreeRow& ioRow)
     }
     ioRow.mIconSize = ioRow.getHeight() / 3;
     ioRow.SetFont(GetComponentEffectiveFont().withPointHeight(std::max(1.0f, static_cast<float>(mItemFontHeight) * scale)));
-    const juce::Colour text = WithAlphaFactor(mTextColour, ioRow.IsHeader() ? 1.0f : kSongTextAlpha);
+    const juce::Colour text = WithAlphaFactor(mTextColour, inHeader ? 1.0f : kSongTextAlpha);
     ioRow.SetStateColours(text, text, text);
     ioRow.SetTextColour(text);
     ioRow.SetStateBackgrounds(mHighlightColour, mBgColour);
     ioRow.mHoverColour = mHighlightColour;
     ioRow.setRepaintsOnMouseActivity(mHighlightColour.getAlpha() != 0);
     ioRow.SetToggleState(false);
-    if (Button* expand = ioRow.GetExpandButton())
-        expand->SetTextColour(mTextColour);
+    if (ioRow.mExpandButton)
+        ioRow.mExpandButton->SetStateTextColours(mTextColour, mTextColour);
 }
 
 void PlaylistComponent::RebuildItems()
@@ -356,31 +323,53 @@ void PlaylistComponent::RebuildItems()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const PlaylistEntry& entry = entries[i];
-        auto row = std::make_unique<PlaylistTreeRow>(prefix + std::to_string(i), entry.mIsHeader, *this);
+        const std::string name = prefix + std::to_string(i);
+        std::unique_ptr<EditableButton> row;
         if (entry.mIsHeader)
         {
             ++playlist;
-            row->mPlaylistNumber = playlist;
-            row->mPlaylistName = entry.mPlaylist.mName;
-            row->setSize(getWidth(), HeaderLineHeight());
+            auto header = std::make_unique<PlaylistDetailComponent>(name);
+            header->mPlaylistNumber = playlist;
+            header->mPlaylistName = entry.mPlaylist.mName;
+            header->mSongs = entry.mPlaylist.mPresets;
+            header->mOwner = this;
+            header->setSize(getWidth(), HeaderLineHeight());
             if (static_cast<size_t>(playlist) >= mExpanded.size())
                 mExpanded.push_back(true);
-            ApplyRowStyle(*row);
+            ApplyRowStyle(*header, true);
             const PlaylistRow record = playlists->GetPlaylistRow(playlist);
             if (IsMultiInstrumentHost())
-                row->SetText("Song " + std::to_string(record.mIndex + 1) + " - " + record.mName);
+                header->SetText("Song " + std::to_string(record.mIndex + 1) + " - " + record.mName);
             else
-                row->SetText(record.mName);
+                header->SetText(record.mName);
+            if (!header->mExpandButton)
+            {
+                // The fold glyph: the tree decides what a click on it does, the line gets the click.
+                header->mExpandButton = std::make_unique<Button>(name + " expand", false);
+                header->mExpandButton->setInterceptsMouseClicks(false, false);
+                header->SetExpandButton(header->mExpandButton.get(), kExpandCollapsed, kExpandUnfolded);
+                // Its glyphs are its text, in the glyph font, not an icon of the line's icon font.
+                header->mExpandButton->SetIconText(std::string());
+                header->mExpandButton->SetFont(GlyphFont().withHeight(20.0f));
+                header->mExpandButton->mJustification = juce::Justification::centred;
+            }
+            header->mExpandButton->SetStateTextColours(mTextColour, mTextColour);
+            header->mExpandButton->setVisible(true);
+            row = std::move(header);
         }
         else
         {
-            row->mPlaylistNumber = playlist;
-            row->mSongIndex = entry.mSong.mIndex;
-            row->mFilePath = entry.mSong.mPath;
-            row->mSongName = entry.mSong.mName;
-            row->setSize(getWidth(), SongLineHeight());
-            ApplyRowStyle(*row);
-            row->SetText(std::to_string(entry.mSong.mIndex + 1) + " - " + entry.mSong.mName);
+            auto song = std::make_unique<PresetsDetailComponent>(name);
+            song->mPlaylistNumber = playlist;
+            song->mSongIndex = entry.mSong.mIndex;
+            song->mFilePath = entry.mSong.mPath;
+            song->mSongName = entry.mSong.mName;
+            song->mSongNameCopy = entry.mSong.mName;
+            song->mPlaylistController = playlists;
+            song->setSize(getWidth(), SongLineHeight());
+            ApplyRowStyle(*song, false);
+            song->SetText(std::to_string(entry.mSong.mIndex + 1) + " - " + entry.mSong.mName);
+            row = std::move(song);
         }
         AddItem(row.release());
     }
@@ -398,7 +387,7 @@ void PlaylistComponent::UpdateItemStates()
 {
     for (size_t i = 0; i < mItems.size(); ++i)
     {
-        auto* row = dynamic_cast<PlaylistTreeRow*>(mItems[i].mComponent);
+        auto* row = dynamic_cast<EditableButton*>(mItems[i].mComponent);
         if (!row)
             continue;
         const int32_t index = static_cast<int32_t>(i);
@@ -413,20 +402,20 @@ void PlaylistComponent::UpdateItemStates()
 
 void PlaylistComponent::ClearCurrentItem()
 {
-    if (PlaylistTreeRow* current = GetRow(mCurrentIndex); current && !current->IsHeader())
+    if (PresetsDetailComponent* current = GetSongRow(mCurrentIndex))
     {
         current->SetToggleState(false);
         current->mToggleAfterReturn = false;
         current->repaint();
     }
     for (size_t i = 0; i < mItems.size(); ++i)
-        if (auto* row = dynamic_cast<PlaylistTreeRow*>(mItems[i].mComponent))
+        if (auto* row = dynamic_cast<EditableButton*>(mItems[i].mComponent))
         {
-            const juce::Colour text = WithAlphaFactor(mTextColour, row->IsHeader() ? 1.0f : kSongTextAlpha);
+            const juce::Colour text = WithAlphaFactor(mTextColour, IsHeaderRow(row) ? 1.0f : kSongTextAlpha);
             row->SetStateColours(text, text, text);
             row->SetTextColour(text);
-            if (Button* expand = row->GetExpandButton())
-                expand->SetTextColour(mTextColour);
+            if (row->mExpandButton)
+                row->mExpandButton->SetStateTextColours(mTextColour, mTextColour);
         }
     mCurrentIndex = -1;
     mSelectionAnchor = mSelectionAnchor; // the tree's own selection stays
@@ -441,10 +430,10 @@ void PlaylistComponent::SetCurrentItem(int inIndex, bool /*inNotify*/)
         ClearCurrentItem();
         return;
     }
-    PlaylistTreeRow* row = GetRow(inIndex);
+    EditableButton* row = GetRow(inIndex);
     if (!row)
         return;
-    if (!row->IsHeader())
+    if (!IsHeaderRow(row))
     {
         ClearCurrentItem();
         mCurrentIndex = inIndex;
@@ -453,18 +442,18 @@ void PlaylistComponent::SetCurrentItem(int inIndex, bool /*inNotify*/)
         row->SetStateColours(mTextColourActive, mTextColourActive, mTextColourActive);
         row->SetTextColour(mTextColourActive);
         row->repaint();
-        if (!IsExpanded(row->mPlaylistNumber))
-            ToggleFold(row->mPlaylistNumber);
+        if (!IsExpanded(PlaylistOfRow(row)))
+            ToggleFold(PlaylistOfRow(row));
     }
     const int32_t currentPlaylist = PlaylistOfEntry(mCurrentIndex);
     for (int32_t p = 0; p < PlaylistCount(); ++p)
-        if (PlaylistTreeRow* header = GetRow(HeaderRowOf(p)))
+        if (PlaylistDetailComponent* header = GetHeaderRow(HeaderRowOf(p)))
         {
             const juce::Colour text = p == currentPlaylist && mCurrentIndex >= 0 ? mTextColourActive : mTextColour;
             header->SetStateColours(text, text, text);
             header->SetTextColour(text);
-            if (Button* expand = header->GetExpandButton())
-                expand->SetTextColour(text);
+            if (header->mExpandButton)
+                header->mExpandButton->SetStateTextColours(text, text);
         }
     repaint();
 }
@@ -490,7 +479,7 @@ void PlaylistComponent::SelectEntry(int32_t inIndex)
 void PlaylistComponent::ScrollToItem(int32_t inIndex)
 {
     mScrolledIndex = inIndex;
-    const PlaylistTreeRow* row = GetRow(inIndex);
+    const EditableButton* row = GetRow(inIndex);
     if (!row || !mZoomable)
         return;
     juce::Viewport& viewport = mZoomable->GetViewport();
@@ -505,7 +494,7 @@ void PlaylistComponent::ScrollToItem(int32_t inIndex)
 int32_t PlaylistComponent::GetItemY(int32_t inIndex)
 {
     ScrollToItem(inIndex);
-    const PlaylistTreeRow* row = GetRow(inIndex);
+    const EditableButton* row = GetRow(inIndex);
     return row ? row->getY() : 0;
 }
 
@@ -552,10 +541,13 @@ bool PlaylistComponent::ApplyFold(int32_t inPlaylist)
                                                          : static_cast<int32_t>(mItems.size());
     const bool expanded = IsExpanded(inPlaylist);
     for (int32_t i = header + 1; i < end; ++i)
-        if (PlaylistTreeRow* row = GetRow(i))
+        if (EditableButton* row = GetRow(i))
             row->setVisible(expanded);
-    if (PlaylistTreeRow* row = GetRow(header))
-        row->SetExpanded(expanded);
+    if (PlaylistDetailComponent* row = GetHeaderRow(header); row && row->mExpandButton)
+    {
+        row->mExpandButton->SetToggleState(expanded);
+        row->mExpandButton->repaint();
+    }
     UpdateRelativeChildBounds();
     repaint();
     return true;
@@ -595,11 +587,11 @@ void PlaylistComponent::UpdateRelativeChildBounds()
     const int width = getWidth();
     for (const SCListItem& item : mItems)
     {
-        auto* row = dynamic_cast<PlaylistTreeRow*>(item.mComponent);
+        auto* row = dynamic_cast<EditableButton*>(item.mComponent);
         if (!row)
             continue;
         const float fontHeight = std::max(1.0f, static_cast<float>(mItemFontHeight) * scale);
-        if (row->IsHeader())
+        if (IsHeaderRow(row))
         {
             const int height = HeaderLineHeight();
             const float header = scale * static_cast<float>(mPlaylistHeight) / kReferenceHeaderHeight;
@@ -622,6 +614,8 @@ void PlaylistComponent::UpdateRelativeChildBounds()
         row->mTextW = width >= 1 ? std::max(0.0f, 1.0f - row->mTextX) : 0.0f;
         row->SetFont(row->GetFont().withPointHeight(fontHeight));
         row->UpdateRelativeChildBounds();
+        if (Button* expand = row->mExpandButton.get())
+            expand->SetFont(expand->GetFont().withHeight(std::max(1.0f, static_cast<float>(row->mIconSize) * 0.6f)));
         row->repaint();
     }
     if (!mItems.empty())
@@ -683,15 +677,19 @@ void PlaylistComponent::InitAfterAllGUILoaded(DUI::UIBuilder* inBuilder)
 
 void PlaylistComponent::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent)
 {
-    auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    auto* row = dynamic_cast<EditableButton*>(inComponent);
     const int32_t index = row ? IndexOfItem(row) : -1;
     if (index < 0)
         return;
+    const bool header = IsHeaderRow(row);
+    // A song line's on state marks the current song, whatever its own toggle made of the click.
+    if (!header)
+        row->SetToggleState(index == mCurrentIndex);
     const juce::ModifierKeys mods = inEvent.mods;
     const bool shift = mods.isShiftDown();
     const bool command = mods.isCommandDown();
     const bool right = mods.isRightButtonDown() || mods.isPopupMenu();
-    const bool onExpand = row->IsHeader() && row->IsInExpandButton(inEvent.getEventRelativeTo(row).getPosition());
+    const bool onExpand = header && IsInExpandButton(*row, inEvent.getEventRelativeTo(row).getPosition());
 
     bool removed = false;
     if (!onExpand)
@@ -726,19 +724,19 @@ void PlaylistComponent::onSmartComponentClicked(DUI::SmartComponent* inComponent
 
     if (right)
         ShowContextMenu(index);
-    else if (!shift && !command && !row->IsHeader() && index != mCurrentIndex)
+    else if (!shift && !command && !header && index != mCurrentIndex)
     {
         // The line's entry, looked up in the controller's list: the song on that line loads.
         if (PlaylistController* playlists = Playlists())
             playlists->SetCurrentIndex(index, false, false);
     }
     else if (onExpand)
-        ToggleFold(row->mPlaylistNumber);
+        ToggleFold(PlaylistOfRow(row));
 }
 
 void PlaylistComponent::onSmartComponentDoubleClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent)
 {
-    auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    auto* row = dynamic_cast<EditableButton*>(inComponent);
     const int32_t index = row ? IndexOfItem(row) : -1;
     if (index < 0)
         return;
@@ -748,29 +746,21 @@ void PlaylistComponent::onSmartComponentDoubleClicked(DUI::SmartComponent* inCom
 
 void PlaylistComponent::StartRename(int32_t inRow, juce::Point<int> inPosition)
 {
-    PlaylistTreeRow* row = GetRow(inRow);
-    if (!row)
-        return;
-    if (row->IsHeader())
+    if (PlaylistDetailComponent* header = GetHeaderRow(inRow))
     {
-        if (row->IsInExpandButton(inPosition))
+        if (IsInExpandButton(*header, inPosition))
             return;
-        row->mEditable = true;
-        row->ShowTextEditor();
-        if (TextBox* editor = row->GetTextEditor())
+        header->mEditable = true;
+        header->ShowTextEditor();
+        if (TextBox* editor = header->GetTextEditor())
         {
             editor->SetEditMode(true);
-            editor->SetText(row->mPlaylistName);
+            editor->SetText(header->mPlaylistName);
             editor->GetEditor().selectAll();
         }
-        return;
     }
-    row->ShowTextEditor();
-    if (TextBox* editor = row->GetTextEditor())
-    {
-        editor->SetText(row->mSongName);
-        editor->GetEditor().selectAll();
-    }
+    else if (PresetsDetailComponent* song = GetSongRow(inRow))
+        song->StartRename();
 }
 
 void PlaylistComponent::PlaylistButtonTextValidated(int32_t inPlaylist, const std::string& inText)
@@ -798,21 +788,6 @@ void PlaylistComponent::PlaylistButtonTextValidated(int32_t inPlaylist, const st
     });
 }
 
-void PlaylistComponent::SongTextValidated(const PlaylistTreeRow& inRow, const std::string& inText)
-{
-    if (inText.empty() || inText == inRow.mSongName)
-        return;
-    const std::string path = inRow.mFilePath;
-    Post("rename song", [path, inText](PlaylistComponent& ioView) {
-        PlaylistController* playlists = ioView.Playlists();
-        const int32_t entry = playlists ? playlists->FindEntryByPath(path) : -1;
-        if (entry < 0)
-            return;
-        playlists->RenameSong(ioView.PlaylistOfEntry(entry), playlists->GetEntries()[static_cast<size_t>(entry)].mSong.mIndex,
-                              inText);
-    });
-}
-
 void PlaylistComponent::CreateNewPlaylist()
 {
     PlaylistController* playlists = Playlists();
@@ -834,15 +809,13 @@ void PlaylistComponent::CreateNewPlaylist()
 
 void PlaylistComponent::onSmartComponentMouseEnter(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
 {
-    const auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
-    if (row && row->IsHeader() && mSignalNewTooltipMessage)
+    if (IsHeaderRow(dynamic_cast<EditableButton*>(inComponent)) && mSignalNewTooltipMessage)
         (*mSignalNewTooltipMessage)(kHeaderHint);
 }
 
 void PlaylistComponent::onSmartComponentMouseExit(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
 {
-    const auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
-    if (row && row->IsHeader() && mSignalNewTooltipMessage)
+    if (IsHeaderRow(dynamic_cast<EditableButton*>(inComponent)) && mSignalNewTooltipMessage)
         (*mSignalNewTooltipMessage)(std::string());
 }
 

@@ -4,6 +4,7 @@
 #include "Preset/SavePopupListener.h"
 #include "PresetBrowser/EditableButton.h"
 #include "widgets/SCList.h"
+#include "widgets/playlists/PlaylistDetailButtons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -25,41 +26,6 @@ class PresetBrowserResultList;
 class PresetSavePopup;
 class ZoomableComponent;
 class PlaylistComponent;
-
-// One line of the playlist tree: a playlist's header (name, fold button) or one of its songs
-// (number and name; its on state marks the current song). Its texts are edited in place by a
-// double-click; clicks and drags go to the tree, which the line has as listener.
-class PlaylistTreeRow : public EditableButton
-{
-public:
-    PlaylistTreeRow(const std::string& inName, bool inHeader, PlaylistComponent& inOwner);
-    ~PlaylistTreeRow() override;
-
-    bool IsHeader() const { return mIsHeader; }
-    // The fold button of a header (null for a song).
-    Button* GetExpandButton() const { return mExpand.get(); }
-    void SetExpanded(bool inExpanded);
-    // Whether a point of the line lies on its fold button.
-    bool IsInExpandButton(juce::Point<int> inPosition) const;
-
-    void mouseUp(const juce::MouseEvent& inEvent) override;
-    void mouseDrag(const juce::MouseEvent& inEvent) override;
-    void textEditorReturnKeyPressed(juce::TextEditor& inEditor) override;
-    void UpdateRelativeChildBounds() override;
-
-    int32_t mPlaylistNumber = -1;  // position of the playlist among the controller's playlists
-    std::string mPlaylistName;     // header
-    int32_t mSongIndex = -1;       // song: its slot in the playlist
-    std::string mFilePath;         // song: the preset copy's path
-    std::string mSongName;         // song
-    int32_t mIconSize = 0;
-    int32_t mExpandButtonX = 0;
-
-private:
-    const bool mIsHeader;
-    PlaylistComponent& mOwner;
-    std::unique_ptr<Button> mExpand;
-};
 
 // The playlists panel of the preset browser: every playlist of the browser's playlist controller
 // as a header line followed by a line per song, foldable per playlist, with its own multiple
@@ -110,10 +76,20 @@ public:
     void SelectEntry(int32_t inIndex);
     void ScrollToItem(int32_t inIndex);
     int32_t GetScrolledIndex() const { return mScrolledIndex; }
-    PlaylistTreeRow* GetRow(int32_t inIndex) const;
+    // The line of an entry: a PlaylistDetailComponent for a header, a PresetsDetailComponent for a song.
+    EditableButton* GetRow(int32_t inIndex) const;
+    PlaylistDetailComponent* GetHeaderRow(int32_t inIndex) const;
+    PresetsDetailComponent* GetSongRow(int32_t inIndex) const;
+    // What the tree reads of a line: whether it is a header, the number of its playlist (-1 for
+    // none), a song line's preset copy path ("" for a header).
+    static bool IsHeaderRow(const EditableButton* inRow);
+    static int32_t PlaylistOfRow(const EditableButton* inRow);
+    static std::string SongPathOfRow(const EditableButton* inRow);
+    // Whether a point of a header line lies on its fold button.
+    static bool IsInExpandButton(const EditableButton& inRow, juce::Point<int> inPosition);
     PresetBrowserController* GetBrowserController() const { return mBrowserController; }
     // The line of the entry the controller selected last; null when none.
-    PlaylistTreeRow* GetSelectedItem() const { return GetRow(mSelectedEntry); }
+    EditableButton* GetSelectedItem() const { return GetRow(mSelectedEntry); }
 
     // ---- Selection, folding ----
 
@@ -170,9 +146,8 @@ public:
     bool ImportFile(const std::string& inPath);
     bool IsSingleSongSelected() const;
     bool IsOnlyPlaylistsSelected() const;
-    // A header line's rename was confirmed; a song line's rename likewise.
+    // A header line's rename was confirmed (a song line renames its song itself).
     virtual void PlaylistButtonTextValidated(int32_t inPlaylist, const std::string& inText);
-    void SongTextValidated(const PlaylistTreeRow& inRow, const std::string& inText);
     // Opens the rename editor of a line (posted by a double-click).
     void StartRename(int32_t inRow, juce::Point<int> inPosition);
     // The slot "CreateNewPlaylist".
@@ -224,6 +199,10 @@ public:
     int32_t mPlaylistHeight = 88;
     int32_t mPresetHeight = 71;
 
+    // The fold glyphs of a header line: folded, unfolded.
+    static constexpr const char* kExpandCollapsed = "\xEF\x83\x9A"; // U+F0DA
+    static constexpr const char* kExpandUnfolded = "\xEF\x83\x97";  // U+F0D7
+
 protected:
     PlaylistController* Playlists() const;
     // The view scale used for the lines: the component's scale, 1 when it is not a positive number.
@@ -245,12 +224,12 @@ protected:
     // or bank are left out).
     std::vector<std::string> DraggedPresetPaths(const PresetBrowserResultList& inList) const;
     void ShowDuplicationWarning();
-    void ApplyRowStyle(PlaylistTreeRow& ioRow);
+    void ApplyRowStyle(EditableButton& ioRow, bool inHeader);
     void PlaceDraggingLine(int32_t inY);
     // Opens the file dialog; the callback runs while this view still exists.
     void ChooseFile(const std::string& inTitle, const std::string& inPatterns, bool inSave,
                     std::function<void(PlaylistComponent&, const juce::File&)> inDone);
-    void StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEvent& inEvent);
+    void StartRowDrag(EditableButton& ioRow, const juce::MouseEvent& inEvent);
 
     PresetBrowserController* mBrowserController; // not owned
     uint32_t mSkipInit = 0;

@@ -91,7 +91,7 @@ bool PlaylistComponent::IsOnlyPlaylistsSelected() const
 std::vector<PlaylistComponent::MenuItem> PlaylistComponent::BuildContextMenu(int32_t inRow)
 {
     int32_t target = -2;
-    if (const PlaylistTreeRow* row = GetRow(inRow); row && !mClipboard.empty())
+    if (const EditableButton* row = GetRow(inRow); row && !mClipboard.empty())
         target = ComputeDropIndex({row->getX(), row->getBottom() - 1}, mClipboard, true);
     const bool any = !mSelection.empty();
     std::vector<MenuItem> items = {
@@ -117,7 +117,7 @@ std::vector<PlaylistComponent::MenuItem> PlaylistComponent::BuildContextMenu(int
 void PlaylistComponent::ShowContextMenu(int32_t inRow)
 {
     int32_t target = -2;
-    if (const PlaylistTreeRow* row = GetRow(inRow); row && !mClipboard.empty())
+    if (const EditableButton* row = GetRow(inRow); row && !mClipboard.empty())
         target = ComputeDropIndex({row->getX(), row->getBottom() - 1}, mClipboard, true);
     juce::PopupMenu menu;
     for (const MenuItem& item : BuildContextMenu(inRow))
@@ -165,15 +165,15 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
     int32_t added = 0;
     for (int32_t entry : inEntries)
     {
-        const PlaylistTreeRow* row = GetRow(entry);
+        const EditableButton* row = GetRow(entry);
         if (!row)
             continue;
-        if (row->IsHeader())
-            names.push_back(PlaylistNameOf(row->mPlaylistNumber));
+        if (IsHeaderRow(row))
+            names.push_back(PlaylistNameOf(PlaylistOfRow(row)));
         else
         {
-            paths.push_back(row->mFilePath);
-            if (inCopy || row->mPlaylistNumber != target)
+            paths.push_back(SongPathOfRow(row));
+            if (inCopy || PlaylistOfRow(row) != target)
                 ++added;
         }
     }
@@ -184,8 +184,8 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
     }
     // What the task needs is carried by name and path: the lines and indexes may be gone by then.
     const std::string targetName = PlaylistNameOf(target);
-    const PlaylistTreeRow* anchorRow = GetRow(inTarget);
-    const std::string anchorPath = anchorRow && !anchorRow->IsHeader() ? anchorRow->mFilePath : std::string();
+    const EditableButton* anchorRow = GetRow(inTarget);
+    const std::string anchorPath = anchorRow && !IsHeaderRow(anchorRow) ? SongPathOfRow(anchorRow) : std::string();
     Post(inCopy ? "paste" : "move", [=](PlaylistComponent& ioView) {
         PlaylistController* list = ioView.Playlists();
         if (!list)
@@ -288,12 +288,12 @@ void PlaylistComponent::DuplicateSelection()
     std::vector<std::string> paths;
     std::vector<std::string> names;
     for (int32_t entry : mSelection)
-        if (const PlaylistTreeRow* row = GetRow(entry))
+        if (const EditableButton* row = GetRow(entry))
         {
-            if (row->IsHeader())
-                names.push_back(PlaylistNameOf(row->mPlaylistNumber));
+            if (IsHeaderRow(row))
+                names.push_back(PlaylistNameOf(PlaylistOfRow(row)));
             else
-                paths.push_back(row->mFilePath);
+                paths.push_back(SongPathOfRow(row));
         }
     Post("duplicate", [paths, names](PlaylistComponent& ioView) {
         PlaylistController* list = ioView.Playlists();
@@ -325,13 +325,13 @@ void PlaylistComponent::DeleteCurrentSelection()
         return;
     std::set<int32_t> playlists;
     for (int32_t entry : mSelection)
-        if (const PlaylistTreeRow* row = GetRow(entry); row && row->IsHeader())
-            playlists.insert(row->mPlaylistNumber);
+        if (const EditableButton* row = GetRow(entry); row && IsHeaderRow(row))
+            playlists.insert(PlaylistOfRow(row));
     std::vector<std::string> songs;
     for (int32_t entry : mSelection)
-        if (const PlaylistTreeRow* row = GetRow(entry);
-            row && !row->IsHeader() && playlists.count(row->mPlaylistNumber) == 0)
-            songs.push_back(row->mFilePath);
+        if (const EditableButton* row = GetRow(entry);
+            row && !IsHeaderRow(row) && playlists.count(PlaylistOfRow(row)) == 0)
+            songs.push_back(SongPathOfRow(row));
     if (playlists.empty() && songs.empty())
         return;
     std::string message = "Are you sure you want to delete ";
@@ -499,8 +499,8 @@ void PlaylistComponent::ExportSelectedPlaylists()
         return;
     std::vector<std::string> names;
     for (int32_t entry : mSelection)
-        if (const PlaylistTreeRow* row = GetRow(entry))
-            names.push_back(PlaylistNameOf(row->mPlaylistNumber));
+        if (const EditableButton* row = GetRow(entry))
+            names.push_back(PlaylistNameOf(PlaylistOfRow(row)));
     ChooseFile("Export " + PlaylistTerm(names.size() > 1) + ": ", std::string("*") + kPlaylistArchiveExtension, true,
                [names](PlaylistComponent& ioView, const juce::File& inFile) {
                    if (inFile == juce::File())
@@ -625,8 +625,8 @@ int32_t PlaylistComponent::ComputeDropIndex(juce::Point<int> inPosition, const s
         const int32_t h = HeaderRowOf(target);
         const bool last = target == PlaylistCount() - 1;
         const int32_t x = last ? static_cast<int32_t>(mItems.size()) - 1 : HeaderRowOf(target + 1);
-        const PlaylistTreeRow* xRow = GetRow(x);
-        const PlaylistTreeRow* hRow = GetRow(h);
+        const EditableButton* xRow = GetRow(x);
+        const EditableButton* hRow = GetRow(h);
         const int limit = xRow ? (last ? xRow->getBottom() : xRow->getY()) : 0;
         const int top = hRow ? hRow->getY() : 0;
         if (inPosition.y < top / 2 + limit / 2)
@@ -650,7 +650,7 @@ int32_t PlaylistComponent::ComputeDropIndex(juce::Point<int> inPosition, const s
 
 void PlaylistComponent::onSmartComponentMouseDrag(DUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent)
 {
-    auto* row = dynamic_cast<PlaylistTreeRow*>(inComponent);
+    auto* row = dynamic_cast<EditableButton*>(inComponent);
     if (!row || IndexOfItem(row) < 0)
         return;
     if (juce::roundToInt(inEvent.getDistanceFromDragStart()) <= kDragThreshold)
@@ -658,7 +658,7 @@ void PlaylistComponent::onSmartComponentMouseDrag(DUI::SmartComponent* inCompone
     StartRowDrag(*row, inEvent);
 }
 
-void PlaylistComponent::StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEvent& inEvent)
+void PlaylistComponent::StartRowDrag(EditableButton& ioRow, const juce::MouseEvent& inEvent)
 {
     juce::DragAndDropContainer* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
     if (!container || container->isDragAndDropActive())
@@ -674,7 +674,7 @@ void PlaylistComponent::StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEv
     }
     int height = 0;
     for (int32_t entry : mSelection)
-        if (const PlaylistTreeRow* row = GetRow(entry))
+        if (const EditableButton* row = GetRow(entry))
             height += row->getHeight();
     const int width = std::max(1, ioRow.getWidth());
     juce::Image image(juce::Image::ARGB, width, std::max(1, height), true);
@@ -683,7 +683,7 @@ void PlaylistComponent::StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEv
     {
         juce::Graphics g(image);
         for (int32_t entry : mSelection)
-            if (PlaylistTreeRow* row = GetRow(entry))
+            if (EditableButton* row = GetRow(entry))
             {
                 if (row == &ioRow)
                     rowOffset = offset;
@@ -696,7 +696,7 @@ void PlaylistComponent::StartRowDrag(PlaylistTreeRow& ioRow, const juce::MouseEv
     }
     image.multiplyAllAlphas(0.7f);
     const juce::Point<int> inRow = inEvent.getEventRelativeTo(&ioRow).getPosition();
-    container->startDragging(ioRow.IsHeader() ? kDragPlaylists : kDragSongs, &ioRow, juce::ScaledImage(image), false,
+    container->startDragging(IsHeaderRow(&ioRow) ? kDragPlaylists : kDragSongs, &ioRow, juce::ScaledImage(image), false,
                              new juce::Point<int>(-inRow.x, -(rowOffset + inRow.y)));
 }
 
@@ -725,7 +725,7 @@ void PlaylistComponent::itemDragMove(const SourceDetails& inDetails)
             const int32_t r = ComputeDropIndex(position, mSelection, false);
             if (r == -2)
                 mDraggingLine.setVisible(false);
-            else if (const PlaylistTreeRow* next = GetRow(r + 1))
+            else if (const EditableButton* next = GetRow(r + 1))
                 PlaceDraggingLine(next->getY());
             else if (!mItems.empty() && mItems.back().mComponent)
                 PlaceDraggingLine(mItems.back().mComponent->getBottom());
@@ -825,8 +825,8 @@ bool PlaylistComponent::DropPresets(juce::Point<int> inPosition, const std::vect
     ShowDuplicationWarning();
     // Carried by name and path: the task looks the playlist and the anchor song up again.
     const std::string name = PlaylistNameOf(target);
-    const PlaylistTreeRow* anchor = GetRow(a);
-    const std::string anchorPath = anchor && !anchor->IsHeader() ? anchor->mFilePath : std::string();
+    const EditableButton* anchor = GetRow(a);
+    const std::string anchorPath = anchor && !IsHeaderRow(anchor) ? SongPathOfRow(anchor) : std::string();
     Post("add dropped presets", [name, anchorPath, append, inPaths](PlaylistComponent& ioView) {
         PlaylistController* list = ioView.Playlists();
         const int32_t p = list ? PlaylistNamed(*list, name) : -1;

@@ -112,7 +112,9 @@ void PresetsDetailComponent::textEditorReturnKeyPressed(juce::TextEditor& inEdit
 {
     Guard("textEditorReturnKeyPressed", [&] {
         const std::string text = inEditor.getText().toStdString();
-        if (mPlaylistController && !text.empty())
+        // The unchanged name renames nothing: a rename makes the song current again, which would
+        // load its preset once more.
+        if (mPlaylistController && !text.empty() && text != mSongName)
             PostRename(mPlaylistController, mFilePath, text);
     });
 }
