@@ -29,11 +29,10 @@ public:
     explicit Exposures(IdleFrameRate& inOwner) : mOwner(inOwner) {}
     ~Exposures() override { Listen(nullptr); }
 
+    // A window keeps one entry per listener: a new window at a gone one's address is told too.
     void Listen(juce::ComponentPeer* inPeer)
     {
-        if (inPeer == mPeer)
-            return;
-        if (mPeer && juce::ComponentPeer::isValidPeer(mPeer))
+        if (mPeer && mPeer != inPeer && juce::ComponentPeer::isValidPeer(mPeer))
             juce::juce_LinuxRemoveRepaintListener(mPeer, this);
         mPeer = inPeer;
         if (mPeer)
