@@ -5,6 +5,7 @@
 // - the idle editor: frames per second and the process's CPU use while nothing changes.
 // Needs a display: run it under xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX".
 
+#include "BenchReference.h"
 #include "ControllerTestTools.h"
 
 #include "DeclarativeUI/BaseView.h"
@@ -20,6 +21,8 @@
 #include <memory>
 
 #include <sys/resource.h>
+
+BENCH_REFERENCE("none measured beside it: times of this machine, to compare builds run on it in turn; an idle editor should draw no frames");
 
 using namespace ControllerTests;
 using namespace Steinberg;

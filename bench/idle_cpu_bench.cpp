@@ -6,6 +6,7 @@
 // module's threads (threads that ended during the measure included) and the process's "threads".
 // The time is the probe's CPU time.
 
+#include "BenchReference.h"
 #include "InstanceProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+
+BENCH_REFERENCE("the test host's fixture plug-in, loaded and left idle the same way (IdleCpu/Fixture)");
 
 namespace {
 

@@ -7,11 +7,14 @@
 // the same way, as it is and with the product's number of parameters (the instrument-sized
 // fixture).
 
+#include "BenchReference.h"
 #include "InstanceProbe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+BENCH_REFERENCE("the test host's fixture plug-ins made the same way (Fixture, InstrumentFixture); goal: at most 1 MiB per extra instance");
 
 namespace {
 

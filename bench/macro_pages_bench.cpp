@@ -2,6 +2,7 @@
 // each on an edit controller built from the product's parameters, one block's worth of
 // ComputeMappedValues (the base values copied once, then every macro moved). Compare with the cost
 // of one engine block (process_bench).
+#include "BenchReference.h"
 #include "ControllerTestTools.h"
 
 #include "Params/ParamMappingMgr.h"
@@ -10,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+BENCH_REFERENCE("one engine block of the demo engine (process_bench's BM_DemoEngineDirect)");
 
 using namespace ControllerTests;
 

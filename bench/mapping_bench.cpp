@@ -1,9 +1,12 @@
 // Buffer form of the curves (four values per step) against mapping value by value.
+#include "BenchReference.h"
 #include "math/mapping/PotardMappingUtils.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+BENCH_REFERENCE("mapping value by value (BM_MapEachValue)");
 
 namespace {
 

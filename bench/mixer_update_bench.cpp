@@ -4,6 +4,7 @@
 // largest update (the stereo view switched on) of a 16-channel mixer over parameter controllers
 // that answer at once; "writes" is the number of writes of one update, each of which the message
 // thread once followed with a 50 ms pause.
+#include "BenchReference.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUIActions/wiring/MixerChannel.h"
 #include "NeutralParameterController.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+BENCH_REFERENCE("the 50 ms the message thread was once held per write of an update");
 
 namespace UI = Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;

@@ -1,6 +1,7 @@
 // The preset database's update at start: a full scan of 10,000 preset files into a new database,
 // and the update after 100 of them changed. The counter "presets/s" gives the files written per
 // second (all of them for the full scan, the changed ones for the update).
+#include "BenchReference.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -14,6 +15,8 @@
 #include <string>
 
 #include <unistd.h>
+
+BENCH_REFERENCE("none measured beside it: times of this machine, to compare builds run on it in turn");
 
 namespace fs = std::filesystem;
 using namespace Norvane::JuceNorvaneLib;

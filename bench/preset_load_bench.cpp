@@ -5,6 +5,7 @@
 // versions of it (the defaults and every value moved) are loaded in turn, so that every load
 // changes every parameter. "peer_messages" counts the messages the audio component received per
 // load.
+#include "BenchReference.h"
 #include "ControllerTestTools.h"
 
 #include "Preset/PresetManager.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+BENCH_REFERENCE("none measured beside it: times of this machine, to compare builds run on it in turn");
 
 namespace {
 

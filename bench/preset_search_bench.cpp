@@ -4,6 +4,7 @@
 // kept in memory (the product's way) and the SQL queries it is held to (the reference). Each
 // repetition times one refresh; the aggregates give its median and 99th percentile. A third
 // benchmark times the first search after the columns were marked changed (read in full).
+#include "BenchReference.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetSearchIndex.h"
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+BENCH_REFERENCE("the SQL queries the pass over the columns in memory is held to (SearchWithThreeFilters/sql)");
 
 namespace fs = std::filesystem;
 using namespace Norvane::JuceNorvaneLib;

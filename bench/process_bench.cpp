@@ -3,6 +3,7 @@
 // automation points and 8 note events per 512-sample block; against the demo engine called directly
 // with the same values and notes. Both sides fill their lists before the timed region. "component_over_engine" is the ratio of the two times.
 
+#include "BenchReference.h"
 #include "DirectDemoEngine.h"
 #include "HostApplication.h"
 #include "Module.h"
@@ -20,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+BENCH_REFERENCE("the demo engine called directly with the same values and notes (BM_DemoEngineDirect)");
 
 namespace {
 

@@ -7,6 +7,7 @@
 // time, so that a busy machine's preemptions count on neither side. "component_over_engine" is the
 // ratio of the summed times.
 
+#include "BenchReference.h"
 #include "DirectDemoEngine.h"
 #include "HostApplication.h"
 #include "Module.h"
@@ -25,6 +26,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+BENCH_REFERENCE("the demo engine driven directly with the same work; goals: component_over_engine at most 1.03 at 32 samples and 1.01 at 512");
 
 namespace {
 

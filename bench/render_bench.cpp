@@ -4,6 +4,7 @@
 // host's lists, its peak and silence scan) and the filling of the direct side's lists are not.
 // "manager_over_direct" is the ratio of the two times.
 
+#include "BenchReference.h"
 #include "DirectDemoEngine.h"
 #include "MidiFile.h"
 #include "RenderSession.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+BENCH_REFERENCE("the demo engine called directly with the same events and samples (BM_RenderDemoDirect)");
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Throughput of the engine rings against boost::lockfree::spsc_queue of the same capacity
 // (512 entries of 12-byte parameter packets, like the parameter output ring).
 
+#include "BenchReference.h"
 #include "wrapperlib/src/NorvaneProcessor/NorvanePackets.h"
 #include "wrapperlib/src/NorvaneProcessor/SpscRing.h"
 
@@ -9,6 +10,8 @@
 
 #include <memory>
 #include <thread>
+
+BENCH_REFERENCE("boost::lockfree::spsc_queue of the same capacity (BoostRing)");
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Reading a state from the host's stream: an honest stream against streams that claim far more
 // than they hold, which must be refused at once (a few microseconds, nothing allocated for the
 // claimed size).
+#include "BenchReference.h"
 #include "HostStream.h"
 
 #include "Preset/PresetDataArchive.h"
@@ -10,6 +11,8 @@
 
 #include <sstream>
 #include <string>
+
+BENCH_REFERENCE("an honest stream of the same state (ReadState/-1)");
 
 namespace {
 

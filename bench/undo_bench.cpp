@@ -1,6 +1,7 @@
 // The heap that 1,000 recorded undo transactions hold: parameter changes of an initialised edit
 // controller recorded 200 ms apart (each its own transaction), measured as the growth of the
 // allocated heap while they are recorded.
+#include "BenchReference.h"
 #include "ControllerTestTools.h"
 
 #include "Params/ParamChangeOrigin.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+BENCH_REFERENCE("none measured beside it: the heap of this build, to compare builds in turn");
 
 namespace {
 

@@ -38,6 +38,11 @@ endif()
 # routes that call through a wrapper that keeps at most one alive.
 target_sources(norvane_juce PRIVATE ${CMAKE_CURRENT_LIST_DIR}/juce/GlxVisuals.cpp)
 target_link_options(norvane_juce INTERFACE "LINKER:--wrap=glXGetVisualFromFBConfig")
+# JUCE's X11 window system runs gsettings or dconf in a child process for the desktop's theme and
+# display scale, and the first editor's open waits for it: those three queries are refused
+# (juce/WindowSystemQueries.cpp); every other command starts as before.
+target_sources(norvane_juce PRIVATE ${CMAKE_CURRENT_LIST_DIR}/juce/WindowSystemQueries.cpp)
+target_link_options(norvane_juce INTERFACE "LINKER:--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi")
 # Consumers see the module headers and definitions, not the module sources.
 foreach(_m IN LISTS _juce_modules)
   target_include_directories(norvane_juce SYSTEM INTERFACE

@@ -288,6 +288,7 @@ TEST_F(OscilloscopeTest, TheTicksSlowWithoutSoundAndTheFirstSoundBringsBackTheFu
 
 // Stopped, the scope ticks on the first frame of its window at least the stopped pace (less a
 // little slack) after the last tick, whatever the frames' own pace; frames do nothing otherwise.
+// A new frequency list puts it back on its timer.
 TEST_F(OscilloscopeTest, AStoppedScopeTicksOnItsWindowsFramesUntilSoundComes)
 {
     AttachedScope attached(mGenerator, {100.0f});
@@ -340,6 +341,18 @@ TEST_F(OscilloscopeTest, AStoppedScopeTicksOnItsWindowsFramesUntilSoundComes)
     EXPECT_FALSE(frame(Oscilloscope::kStoppedTickMs));
     widget.NotifyVisibilityChanged(true);
     EXPECT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs);
+
+    // Stopped, a change of the frequency list (the engine's notes changed) brings the full pace
+    // back at once: the window's frames stop while nothing on it changes.
+    for (int i = 0; i < Oscilloscope::kQuietTicksBeforeSlowing; ++i)
+    {
+        scope.mNow += int64_t{Oscilloscope::kTickMs} * 1'000'000;
+        widget.timerCallback();
+    }
+    ASSERT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kStoppedTickMs);
+    scope.SetFrequencies({220.0f});
+    EXPECT_EQ(widget.GetTickIntervalMs(), Oscilloscope::kTickMs);
+    EXPECT_TRUE(widget.isTimerRunning());
 }
 
 TEST_F(OscilloscopeTest, TheOpenGLVariantPublishesACopyOfTheDisplay)

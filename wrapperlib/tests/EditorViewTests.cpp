@@ -399,12 +399,19 @@ TEST_P(EditorViewDisplay, TheViewFollowsAHostThatRefusesOrClampsAResize)
 }
 
 // The host hides its window: the render thread is told to idle, and the controller hears of it.
+// An editor at rest has no frames to notice it with: the next change on it does.
 TEST_P(EditorViewDisplay, AHiddenHostWindowStopsRenderingUntilItShowsAgain)
 {
+    using Rate = Norvane::WrapperLib::IdleFrameRate::Rate;
     EditorHost host(GetParam());
     host.Open();
     EXPECT_TRUE(host.mView->IsShowing());
+    EXPECT_TRUE(host.WaitFor([&] {
+        const auto* idle = host.mView->GetIdleFrameRate();
+        return idle && idle->GetAppliedRate() != Rate::Display;
+    }));
     host.mWindow->SetMapped(false);
+    host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); });
     EXPECT_TRUE(host.WaitFor([&] { return !host.mView->IsShowing(); }));
     EXPECT_FALSE(host.mViewComp->ShouldRender());
     host.mWindow->SetMapped(true);
@@ -415,15 +422,18 @@ TEST_P(EditorViewDisplay, AHiddenHostWindowStopsRenderingUntilItShowsAgain)
 
 // The window manager reduces the host's window to an icon but leaves it mapped: rendering stops
 // until it is restored, whether the window itself or a frame it was later put into holds the state.
+// An editor at rest notices the icon at its next change; an iconic one notices the restore itself.
 TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManagerKeepsItsState)
 {
     constexpr long kNormal = 1;
     constexpr long kIconic = 3;
     EditorHost host(GetParam());
     host.Open();
+    auto change = [&] { host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); }); };
     host.mWindow->SetWindowManagerState(0, kNormal);
     EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
     host.mWindow->SetWindowManagerState(0, kIconic);
+    change();
     EXPECT_TRUE(host.WaitFor([&] { return !host.mView->IsShowing(); }));
     EXPECT_FALSE(host.mViewComp->ShouldRender());
     host.mWindow->SetWindowManagerState(0, kNormal);
@@ -434,6 +444,7 @@ TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManag
     ASSERT_NE(frame, 0u);
     host.mWindow->SetWindowManagerState(frame, kIconic);
     host.mWindow->SetWindowManagerState(0, 0);
+    change();
     EXPECT_TRUE(host.WaitFor([&] { return !host.mView->IsShowing(); }));
     host.mWindow->SetWindowManagerState(frame, kNormal);
     EXPECT_TRUE(host.WaitFor([&] { return host.mView->IsShowing(); }));
@@ -441,11 +452,12 @@ TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManag
     host.Close();
 }
 
-// An editor that shows what it showed lets its window's frame clock slow down; a repaint brings the
-// display's pace back, for as long as something changes. Frames are counted on the window's own
+// An editor that shows what it showed stops its window's frame clock; a repaint brings the
+// display's pace back, for as long as something changes, and so does the X server's exposure of
+// the window (mapped again), whose picture is painted again. Frames are counted on the window's own
 // clock over a second or more (a loaded machine only makes them fewer). With OpenGL, which paints on
-// its own thread, the window's frames slow down all the same.
-TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBringsTheirPaceBack)
+// its own thread, the window's frames slow down all the same, and never stop.
+TEST_P(EditorViewDisplay, AnUnchangingEditorStopsItsWindowsFramesAndARepaintBringsTheirPaceBack)
 {
     using Rate = Norvane::WrapperLib::IdleFrameRate::Rate;
     OpenGLAllowance allowance;
@@ -456,7 +468,7 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBrin
         const auto* idle = host.mView->GetIdleFrameRate();
         return idle ? idle->GetAppliedRate() : Rate::Display;
     };
-    ASSERT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; })) << "the frames never slowed";
+    ASSERT_TRUE(host.WaitFor([&] { return applied() == Rate::Stopped; })) << "the frames never stopped";
 
     std::atomic<int> frames{0};
     bool keepChanging = false; // JUCE's thread only
@@ -474,7 +486,7 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBrin
         host.WaitFor([] { return false; }, 1500);
         return frames.load() / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    EXPECT_LT(framesPerSecond(), 20.0);
+    EXPECT_LT(framesPerSecond(), 5.0);
 
     host.OnJuce([&] {
         keepChanging = true;
@@ -484,8 +496,15 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorSlowsItsWindowsFramesAndARepaintBrin
     EXPECT_GT(framesPerSecond(), 25.0);
 
     host.OnJuce([&] { keepChanging = false; });
-    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; }));
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Stopped; }));
     EXPECT_TRUE(host.ShowsTheHalves());
+
+    // Unmapped and mapped again at rest (nothing notices the unmapping): the exposure starts the
+    // frames, which paint the window again, and they stop again.
+    host.mWindow->SetMapped(false);
+    host.mWindow->SetMapped(true);
+    EXPECT_TRUE(host.WaitFor([&] { return host.ShowsTheHalves(); })) << "the exposed window was never painted";
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Stopped; }));
     host.OnJuce([&] { counter.reset(); });
     host.Close();
 

@@ -44,7 +44,7 @@ struct Watched
     uint32_t mNowMs = 0xFFFFFF00u; // the counter wraps on the way
 };
 
-TEST(IdleFrameRate, SlowsAfterQuietFramesAndTheFirstRepaintOnTheWayToTheWindowBringsTheDisplaysRateBack)
+TEST(IdleFrameRate, StopsAfterQuietFramesAndTheFirstRepaintOnTheWayToTheWindowBringsTheDisplaysRateBack)
 {
     Watched watched;
     auto rate = watched.Make();
@@ -58,9 +58,7 @@ TEST(IdleFrameRate, SlowsAfterQuietFramesAndTheFirstRepaintOnTheWayToTheWindowBr
     EXPECT_TRUE(watched.mSet.empty());
 
     watched.Frames(*rate, 1, kDisplayFrameMs);
-    EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
-    watched.Frames(*rate, 50, kIdleFrameMs);
-    EXPECT_EQ(watched.mSet.size(), 1u) << "a slowed clock is left alone";
+    EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Stopped});
 
     // A child's repaint passes through the watched component: the display's rate is wanted at once
     // and set by the message loop; further repaints set nothing more.
@@ -69,29 +67,90 @@ TEST(IdleFrameRate, SlowsAfterQuietFramesAndTheFirstRepaintOnTheWayToTheWindowBr
     rate->ApplyPending();
     watched.mComponent.repaint();
     rate->ApplyPending();
-    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Stopped, Rate::Display}));
     EXPECT_EQ(rate->GetAppliedRate(), Rate::Display);
 
-    // Unchanged again, it slows again.
+    // Unchanged again, it stops again.
     watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
-    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display, Rate::Idle}));
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Stopped, Rate::Display, Rate::Stopped}));
 }
 
-// JUCE sets a window's clock back to the display's rate when the pointer enters it or a button is
-// released: a clock that then stays quiet as long is slowed again.
-TEST(IdleFrameRate, SlowsAgainAClockThatJuceSetBackToTheDisplaysRate)
+// JUCE starts a window's clock again at the display's rate when the pointer enters it, a button is
+// released or the window moves: a clock that then stays quiet as long is stopped again.
+TEST(IdleFrameRate, StopsAgainAClockThatJuceStartedAgain)
 {
     Watched watched;
     auto rate = watched.Make();
     watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
-    ASSERT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
+    ASSERT_EQ(watched.mSet, std::vector<Rate>{Rate::Stopped});
 
-    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
-    watched.Frames(*rate, 1, kIdleFrameMs); // one slow frame: the count starts again
-    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kIdleFrameMs);
     EXPECT_EQ(watched.mSet.size(), 1u);
     watched.Frames(*rate, 1, kDisplayFrameMs);
-    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Idle}));
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Stopped, Rate::Stopped}));
+}
+
+// A window the host hides keeps slow frames while nothing changes, so that they notice when it is
+// shown again; shown, its clock stops at its next quiet frame.
+TEST(IdleFrameRate, AHiddenWindowsClockSlowsDownInsteadOfStopping)
+{
+    Watched watched;
+    auto rate = watched.Make();
+    rate->SetWindowShown(false);
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
+    EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
+    watched.Frames(*rate, 3 * IdleFrameRate::kIdleFrames, kIdleFrameMs);
+    EXPECT_EQ(watched.mSet.size(), 1u) << "a slowed clock is left alone";
+    rate->SetWindowShown(true);
+    watched.Frames(*rate, 1, kIdleFrameMs);
+    EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Stopped}));
+}
+
+// The window's clock run from the rate last set (a frame every display period, every idle period,
+// or none), the message loop applying what is wanted after every event: a meter that changes every
+// 50 ms for three seconds gets each of its values on screen by the next display frame; then, with
+// nothing changing, the clock stops within kIdleFrames frames and the window gets no frame at all.
+TEST(IdleFrameRate, AChangingMeterKeepsTheDisplaysPaceAndAnEditorThatShowsNothingNewGetsNoFrames)
+{
+    Watched watched;
+    auto rate = watched.Make();
+    constexpr uint32_t kChangingMs = 3000;
+    constexpr uint32_t kMeterMs = 50;
+    int changes = 0;
+    int changesOnScreen = 0;
+    uint32_t changedAtMs = 0;
+    int framesWhileChanging = 0;
+    int framesSettling = 0;
+    int framesAtRest = 0;
+    uint32_t lastFrameMs = 0;
+    for (uint32_t nowMs = 1; nowMs <= 10000; ++nowMs)
+    {
+        if (nowMs <= kChangingMs && nowMs % kMeterMs == 0)
+        {
+            watched.mChild.repaint(); // the meter's new value
+            rate->ApplyPending();
+            changedAtMs = nowMs;
+            ++changes;
+        }
+        const Rate applied = rate->GetAppliedRate();
+        const uint32_t period = applied == Rate::Display ? kDisplayFrameMs : applied == Rate::Idle ? kIdleFrameMs : 0;
+        if (period == 0 || nowMs - lastFrameMs < period)
+            continue;
+        lastFrameMs = nowMs;
+        rate->OnFrame(watched.mNowMs + nowMs);
+        rate->ApplyPending();
+        if (changedAtMs != 0)
+        {
+            changesOnScreen += nowMs - changedAtMs <= kDisplayFrameMs ? 1 : 0;
+            changedAtMs = 0;
+        }
+        (nowMs <= kChangingMs ? framesWhileChanging : nowMs <= 5000 ? framesSettling : framesAtRest)++;
+    }
+    EXPECT_EQ(changesOnScreen, changes);
+    EXPECT_GE(framesWhileChanging, static_cast<int>(kChangingMs / kDisplayFrameMs) - 1);
+    EXPECT_LE(framesSettling, IdleFrameRate::kIdleFrames + 1);
+    EXPECT_EQ(framesAtRest, 0);
+    EXPECT_EQ(rate->GetAppliedRate(), Rate::Stopped);
 }
 
 // A cached image of another kind in the slot keeps the display's rate; once the slot is emptied,
@@ -113,13 +172,13 @@ TEST(IdleFrameRate, KeepsTheDisplaysRateBehindAnotherCachedImageAndWatchesAgainO
         watched.mComponent.setCachedComponentImage(new OtherImage);
         EXPECT_FALSE(rate->IsWatching());
         watched.Frames(*rate, 3 * IdleFrameRate::kIdleFrames, kDisplayFrameMs);
-        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display}));
+        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Stopped, Rate::Display}));
 
         watched.mComponent.setCachedComponentImage(nullptr);
         watched.Frames(*rate, 1, kDisplayFrameMs);
         EXPECT_TRUE(rate->IsWatching());
         watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
-        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Display, Rate::Idle}));
+        EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Stopped, Rate::Display, Rate::Stopped}));
         watched.mChild.repaint();
         rate->ApplyPending();
         EXPECT_EQ(watched.mSet.back(), Rate::Display);
@@ -142,7 +201,7 @@ TEST(IdleFrameRate, KeepsTheDisplaysRateBehindAnotherCachedImageAndWatchesAgainO
         auto rate = watched.Make();
         watched.Frames(*rate, IdleFrameRate::kIdleFrames, kDisplayFrameMs);
         rate.reset();
-        EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
+        EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Stopped});
         EXPECT_EQ(watched.mComponent.getCachedComponentImage(), nullptr);
         watched.mChild.repaint(); // nothing left to hear it
     }

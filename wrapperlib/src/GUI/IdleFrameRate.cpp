@@ -12,7 +12,39 @@
 #include <utility>
 #include <vector>
 
+namespace juce {
+// JUCE's X11 windows tell these components (handleCommandMessage(0)) of every exposure before they
+// repaint the exposed area; its OpenGL contexts listen the same way.
+void juce_LinuxAddRepaintListener(ComponentPeer* peer, Component* dummy);
+void juce_LinuxRemoveRepaintListener(ComponentPeer* peer, Component* dummy);
+} // namespace juce
+
 namespace Norvane::WrapperLib {
+
+// Hears the exposures of one window: the X server asks for a repaint that passes no component's
+// slot (the window shown again or uncovered), which only the running clock paints.
+class IdleFrameRate::Exposures final : public juce::Component
+{
+public:
+    explicit Exposures(IdleFrameRate& inOwner) : mOwner(inOwner) {}
+    ~Exposures() override { Listen(nullptr); }
+
+    // A window keeps one entry per listener: a new window at a gone one's address is told too.
+    void Listen(juce::ComponentPeer* inPeer)
+    {
+        if (mPeer && mPeer != inPeer && juce::ComponentPeer::isValidPeer(mPeer))
+            juce::juce_LinuxRemoveRepaintListener(mPeer, this);
+        mPeer = inPeer;
+        if (mPeer)
+            juce::juce_LinuxAddRepaintListener(mPeer, this);
+    }
+
+    void handleCommandMessage(int) override { mOwner.OnRepaint(); }
+
+private:
+    IdleFrameRate& mOwner;
+    juce::ComponentPeer* mPeer = nullptr;
+};
 
 // Sits in the watched component's cached-image slot: it paints the component as JUCE does without
 // one and hears every repaint that passes on to the window.
@@ -46,15 +78,20 @@ IdleFrameRate::IdleFrameRate(juce::Component& inComponent, RateSetter inSetter)
     : mComponent(inComponent),
       mSetter(std::move(inSetter)),
       mLink(std::make_shared<Link>(Link{this, false})),
+      mExposures(std::make_unique<Exposures>(*this)),
       mAttachment(&inComponent, [this] { OnFrame(juce::Time::getMillisecondCounter()); })
 {
     if (GetSlot() == Slot::Empty)
         Arm();
+    mComponent.addComponentListener(this);
+    ListenToExposures();
 }
 
 IdleFrameRate::~IdleFrameRate()
 {
     mLink->mRate = nullptr;
+    mComponent.removeComponentListener(this);
+    mExposures.reset();
     cancelPendingUpdate();
     if (IsWatching())
         mComponent.setCachedComponentImage(nullptr); // deletes the watch
@@ -110,12 +147,20 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
     if (mWanted == Rate::Display)
     {
         if (++mQuietFrames >= kIdleFrames)
-            Want(Rate::Idle);
+            Want(GetQuietRate());
         return;
     }
-    // Idle: a clock that JUCE set back to the display's rate is slowed again once it has stayed
-    // quiet as long.
-    if (mApplied != Rate::Idle || !fast)
+    // Quiet. The slot may have changed hands (an OpenGL context came or went), or the window was
+    // hidden or shown.
+    if (const Rate quiet = GetQuietRate(); quiet != mWanted)
+    {
+        Want(quiet);
+        return;
+    }
+    // A clock that JUCE set back to the display's rate (the pointer entered, a button was
+    // released, the window moved) is slowed or stopped again once it has stayed quiet as long.
+    const bool restarted = mApplied == Rate::Stopped || (mApplied == Rate::Idle && fast);
+    if (!restarted)
     {
         mFastFrames = 0;
         return;
@@ -126,6 +171,26 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
         mApplied = Rate::Display;
         triggerAsyncUpdate();
     }
+}
+
+IdleFrameRate::Rate IdleFrameRate::GetQuietRate() const
+{
+    return GetSlot() == Slot::OpenGL || !mWindowShown ? Rate::Idle : Rate::Stopped;
+}
+
+void IdleFrameRate::SetWindowShown(bool inShown)
+{
+    mWindowShown = inShown;
+}
+
+void IdleFrameRate::ListenToExposures()
+{
+    mExposures->Listen(mComponent.getPeer());
+}
+
+void IdleFrameRate::componentParentHierarchyChanged(juce::Component&)
+{
+    ListenToExposures();
 }
 
 void IdleFrameRate::OnRepaint()
@@ -179,18 +244,20 @@ void IdleFrameRate::SetWindowFrameRate(juce::Component& inComponent, Rate inRate
         return;
 
     // JUCE reads a window's rate from its display whenever it reads the window's geometry again,
-    // which a gravity notice makes it do. The idle rate stands in the display list only while this
-    // window reads it: every other window keeps the display's rate.
+    // which a gravity notice makes it do. The idle or stopped rate stands in the display list only
+    // while this window reads it: every other window keeps the display's rate.
     auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
     if (inRate == Rate::Display)
         SetUnnamedDisplayFrameRates(); // the list may have been read again since
     std::vector<std::optional<double>> rates;
-    if (inRate == Rate::Idle)
+    if (inRate != Rate::Display)
     {
         for (juce::Displays::Display& display : displays.displays)
         {
             rates.push_back(display.verticalFrequencyHz);
-            display.verticalFrequencyHz = kIdleRateHz;
+            // JUCE starts the clock at the rate rounded to a whole number of hertz, and stops it
+            // for a negative one (zero would give its fallback rate).
+            display.verticalFrequencyHz = inRate == Rate::Idle ? kIdleRateHz : kStoppedRateHz;
         }
     }
     struct Restore

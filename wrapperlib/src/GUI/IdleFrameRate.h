@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,23 +13,28 @@ namespace Norvane::WrapperLib {
 // drawn, so an open editor that only shows what it showed would still wake the process 60 times a
 // second. IdleFrameRate watches the component that owns the window: every repaint of the window
 // passes through that component's cached-image slot, where the watch sits. After kIdleFrames
-// frames without one it slows the window's clock to kIdleRateHz, and the first repaint brings back
-// the display's rate before the next frame is due. While an OpenGL context holds the slot, the
-// context paints on a thread of its own and the window's frames carry no painting: they slow down
-// after as many frames whatever changes. Another cached image there keeps the display's rate; an
-// emptied slot gets the watch back. Frame polls of kIdleIntervalMs or longer keep their pace.
+// frames without one it stops the window's clock, and the first repaint, or an exposure of the
+// window by the X server (shown again, uncovered), brings back the display's rate before the next
+// frame is due. Work paced on the frames (frame polls) runs only while something on the window
+// changes. While an OpenGL context holds the slot, the context paints on a thread of its own and
+// the window's frames carry no painting: they slow down to kIdleRateHz after as many frames
+// whatever changes, and never stop; frame polls of kIdleIntervalMs or longer keep their pace on
+// them. Another cached image there keeps the display's rate; an emptied slot gets the watch back.
 // Message thread only (a repaint may also come from a thread holding JUCE's message-manager lock).
-class IdleFrameRate : private juce::AsyncUpdater
+class IdleFrameRate : private juce::AsyncUpdater, private juce::ComponentListener
 {
 public:
     static constexpr int kIdleFrames = 30;
     static constexpr double kIdleRateHz = 10.0;
+    // What the display list says while a window's clock is stopped (see SetWindowFrameRate).
+    static constexpr double kStoppedRateHz = -1.0;
     static constexpr uint32_t kIdleIntervalMs = 100;
 
     enum class Rate
     {
         Display,
-        Idle,
+        Idle,    // kIdleRateHz (OpenGL)
+        Stopped, // no frames until something changes
     };
     // Sets the frame clock of the window that shows a component; the default is SetWindowFrameRate.
     using RateSetter = std::function<void(juce::Component&, Rate)>;
@@ -45,6 +51,11 @@ public:
     void OnFrame(uint32_t inNowMs);
     // A repaint of the watched component.
     void OnRepaint();
+    // Whether the host shows the window (the view's visibility poll): a hidden window's clock only
+    // slows down while nothing changes, so that its frames notice when it is shown again (a window
+    // the host shows again without an exposure, as a window manager that keeps iconic windows
+    // mapped does).
+    void SetWindowShown(bool inShown);
 
     // The rate the window should run at, and whether the watch sits in the slot.
     Rate GetWantedRate() const { return mWanted; }
@@ -70,6 +81,12 @@ private:
 
     Slot GetSlot() const;
     void Arm();
+    // The rate of a window that shows nothing new.
+    Rate GetQuietRate() const;
+    // Hears the X server's exposures of the window that shows the component (JUCE's repaint
+    // listeners of a window, which it tells before it repaints an exposed area).
+    void ListenToExposures();
+    void componentParentHierarchyChanged(juce::Component&) override;
 
     void Want(Rate inRate);
     void handleAsyncUpdate() override;
@@ -85,8 +102,11 @@ private:
     };
     const std::shared_ptr<Link> mLink;
     const Watch* mWatch = nullptr;
+    class Exposures;
+    std::unique_ptr<Exposures> mExposures;
     Rate mWanted = Rate::Display;
     Rate mApplied = Rate::Display;
+    bool mWindowShown = true;
     int mQuietFrames = 0;
     // Frames that came much faster than the idle rate while it was applied: JUCE sets a window's
     // clock back to the display's rate when the pointer enters or a button is released.

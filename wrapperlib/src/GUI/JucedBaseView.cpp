@@ -685,6 +685,8 @@ void JucedBaseView::PollHostWindowVisibility()
         if (visible == mHostWindowVisible.load())
             return;
         mHostWindowVisible.exchange(visible);
+        if (mIdleFrames)
+            mIdleFrames->SetWindowShown(visible);
         if (mController)
             mController->SetEditorOpen(visible);
         // The OpenGL thread idled while the window was hidden.

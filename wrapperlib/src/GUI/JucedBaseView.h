@@ -129,7 +129,9 @@ public:
     bool IsShowing() const override;
     void Rebuild() override;
 
-    // The visibility poll, on the window's frames every kVisibilityPollMs.
+    // The visibility poll, on the window's frames every kVisibilityPollMs. The frames of a shown
+    // editor stop while nothing on it changes (IdleFrameRate): its hiding is noticed at the next
+    // change on it. A hidden editor's frames only slow down, and notice when it is shown again.
     void PollHostWindowVisibility();
 
     BaseController* GetController() const { return mController; }

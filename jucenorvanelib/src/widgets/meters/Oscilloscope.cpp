@@ -164,6 +164,10 @@ void Oscilloscope::UpdateViewFromModel(int32_t inParamId)
         if (!mFrequencies.empty())
             std::memcpy(mFrequencies.data(), data.mData, mFrequencies.size() * sizeof(float));
         mFrequenciesChanged = true;
+        // The engine's notes changed: sound may come. A scope whose ticks wait for the frames of
+        // its window (which stops them while nothing on it changes) ticks at its full pace again.
+        if (mTicksOnFrames)
+            StartTicks();
     }
 }
 

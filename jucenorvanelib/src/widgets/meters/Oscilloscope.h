@@ -31,8 +31,9 @@ public:
     // the engine writes silence (under the ring's 80 ms: nothing written meanwhile is dropped), and
     // every kStoppedTickMs while it writes nothing at all (the ring then keeps the first 80 ms it
     // writes again). Stopped, the ticks run no timer but come with the frames of the scope's window
-    // (a frame up to kFrameSlackMs early counts, FrameInterval.h), which wake the process anyway: a window whose
-    // frames have slowed down checks for sound at their pace.
+    // (a frame up to kFrameSlackMs early counts, FrameInterval.h), which run while anything on the
+    // window changes and stop while nothing does; a change of the frequency list (the engine's
+    // notes) brings the full pace back at once.
     static constexpr int kQuietTickMs = 60;
     static constexpr int kStoppedTickMs = 250;
     static constexpr int kQuietTicksBeforeSlowing = 25;
