@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Norvane::JuceNorvaneLib {
@@ -125,15 +126,13 @@ std::string ThreadName(pid_t inThread)
     return name;
 }
 
-// Whether a process runs (a zombie has ended).
-bool ProcessRuns(pid_t inPid)
+// Whether a child of this process has ended (it is left to be reaped by whoever waits for it).
+bool ChildEnded(pid_t inChild)
 {
-    std::ifstream stat("/proc/" + std::to_string(inPid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(inChild), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return true; // no such child
+    return info.si_pid == inChild;
 }
 
 bool ThreadRuns(pid_t inThread)
@@ -258,7 +257,7 @@ bool NorvaneWebBrowserComponent::Close()
         dup2(silent[0], mParts.mCommandsIn);
         close(silent[0]);
     }
-    if (!ProcessRuns(mParts.mChild))
+    if (ChildEnded(mParts.mChild))
     {
         const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (nowhere >= 0)
