@@ -151,6 +151,8 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
     for (const pid_t child : inAfter.mChildren)
         if (!inBefore.mChildren.count(child))
             children.push_back(child);
+    if (children.size() != 1)
+        return {};
     // The reader names itself once it runs.
     std::vector<pid_t> readers;
     for (int attempt = 0; attempt < 100 && readers.empty(); ++attempt)
@@ -165,15 +167,12 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
     for (const PipeEnd& end : inAfter.mPipes)
         if (!inBefore.mPipes.count(end))
             pipes[end.mPipe].push_back(end);
-    if (children.size() != 1 || readers.size() != 1 || pipes.size() != 3)
+    if (readers.size() != 1 || pipes.size() != 3)
         return {};
     for (const auto& [pipe, ends] : pipes)
     {
         if (ends.size() == 2 && ends[0].mWrites != ends[1].mWrites)
-        {
             parts.mStopWrite = ends[0].mWrites ? ends[0].mFd : ends[1].mFd;
-            parts.mStopRead = ends[0].mWrites ? ends[1].mFd : ends[0].mFd;
-        }
         else if (ends.size() == 1 && ends[0].mWrites)
             parts.mCommandsOut = ends[0].mFd;
         else if (ends.size() == 1)
@@ -181,7 +180,7 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
     }
     parts.mChild = children.front();
     parts.mReader = readers.front();
-    return parts.Found() && parts.mStopRead >= 0 ? parts : WebViewParts{};
+    return parts.Found() ? parts : WebViewParts{};
 }
 
 // The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face.

@@ -35,7 +35,6 @@ struct WebViewParts
     pid_t mChild = 0;
     pid_t mReader = 0;
     int mStopWrite = -1;
-    int mStopRead = -1;
     int mCommandsIn = -1;
     int mCommandsOut = -1;
 
