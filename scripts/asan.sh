@@ -8,10 +8,8 @@
 # ASAN_BUILD_DIR chooses the build folder (default build-asan); SANITIZER_PHASE=build only builds;
 # ASAN_CYCLES the create/destroy cycles of each instance-cycle test (default 900); ASAN_EDITOR_CYCLES those of each editor-cycle
 # test, which also opens and closes the editor (default 30); ASAN_TESTS the CTest name pattern; ASAN_JOBS the
-# build's parallel jobs (default: Ninja's). The editor cycles run without GLX (the editor's software
-# path, in the three loop modes): with GLX, LeakSanitizer would report the buffers that Mesa's driver
-# allocates for each editor's OpenGL window on JUCE's render thread and keeps while JUCE's display
-# stays open (not yet mended; the X visual list JUCE's context left per editor is freed now).
+# build's parallel jobs (default: Ninja's). The editor cycles run in the three loop modes on an X
+# server without GLX (the editor's software path) and on one with GLX (OpenGL through Mesa).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +21,9 @@ TESTS=${ASAN_TESTS:-'^(testhost_instance_cycles_|testhost_editor_cycles_|EditorV
 # ASAN_TARGETS (space-separated) narrows the build to some test binaries, with ASAN_TESTS to match.
 read -r -a TARGETS <<< "${ASAN_TARGETS:-platform_tests basictools_tests wrapperlib_tests jucenorvanelib_tests testhost_tests testhost-instance-cycles brisquel_vst2host_tests jucenorvanelib_race_tests}"
 
+# Mesa's software driver (llvmpipe), which gives the editor's OpenGL under Xvfb.
+MESA_DRIVER=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
+
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # -O1 with line tables: quicker to build than the main configuration, readable stacks.
@@ -31,14 +32,15 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" \
   -DBRISQUEL_BUILD_BENCH=OFF -DBRISQUEL_INSTANCE_CYCLES="$CYCLES" \
-  -DBRISQUEL_EDITOR_CYCLES="$EDITOR_CYCLES" -DBRISQUEL_EDITOR_CYCLES_GLX=OFF
+  -DBRISQUEL_EDITOR_CYCLES="$EDITOR_CYCLES" -DBRISQUEL_EDITOR_CYCLES_GLX=ON
 cmake --build "$BUILD_DIR" ${ASAN_JOBS:+-j"$ASAN_JOBS"} --target "${TARGETS[@]}"
 # SANITIZER_PHASE=build stops here (scripts/test.sh builds the stage first, within its budget).
 [ "${SANITIZER_PHASE:-all}" != build ] || exit 0
 
 # libasound stays loaded for the whole process: it keeps a process-wide configuration cache that the
-# leak suppression names, which a module unloaded with its libasound would leave unnamed.
-export LD_PRELOAD=libasound.so.2
+# leak suppression names, which a module unloaded with its libasound would leave unnamed. Mesa's
+# software driver stays loaded for the same reason: the suppression names it.
+export LD_PRELOAD="libasound.so.2${MESA_DRIVER:+ $MESA_DRIVER}"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
@@ -141,7 +144,10 @@ struct PassRenderer : juce::OpenGLRenderer
         // waits for the message thread.
         if (mPaused)
             return;
-        const juce::MessageManagerLock lock;
+        // Unlocked: a frame timed by the view's pacer, which holds no lock.
+        std::unique_ptr<juce::MessageManagerLock> lock;
+        if (!mUnlocked)
+            lock = std::make_unique<juce::MessageManagerLock>();
         const int w = mPanel.getWidth();
         const int h = mPanel.getHeight();
         glViewport(0, 0, w, h);
@@ -170,12 +176,14 @@ struct PassRenderer : juce::OpenGLRenderer
     juce::Colour mBottom;
     std::atomic<int> mFrames{0};
     std::atomic<bool> mPaused{false};
+    std::atomic<bool> mUnlocked{false};
 };
 
 } // namespace
 
-// Under Xvfb with Mesa: the pass draws the snapshot upright, follows a repaint, and after the
-// context closed and came back shows the current content, not the old texture.
+// Under Xvfb with Mesa: the pass draws the snapshot upright, follows a repaint in frames that hold
+// the message thread's lock, and after the context closed and came back shows the current content,
+// not the old texture.
 TEST(OpenGLRenderedDisplay, ThePassShowsTheCurrentSoftwarePainting)
 {
     if (!std::getenv("DISPLAY"))
@@ -215,6 +223,19 @@ TEST(OpenGLRenderedDisplay, ThePassShowsTheCurrentSoftwarePainting)
     panel.repaint();
     EXPECT_TRUE(frameAfter(renderer.mFrames.load() + 1));
     EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::lime, 8)) << renderer.mTop.toString();
+
+    // Frames that hold no lock draw the snapshot they have and leave the invalidated area to the
+    // next frame that holds the lock: painting the components there would race the message thread.
+    renderer.mUnlocked = true;
+    EXPECT_TRUE(frameAfter(renderer.mFrames.load() + 1));
+    panel.mTop = juce::Colours::magenta;
+    panel.repaint();
+    EXPECT_TRUE(frameAfter(renderer.mFrames.load() + 3));
+    EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::lime, 8)) << renderer.mTop.toString();
+    EXPECT_FALSE(panel.GetCachedImage()->mInvalid.isEmpty());
+    renderer.mUnlocked = false;
+    EXPECT_TRUE(frameAfter(renderer.mFrames.load() + 2));
+    EXPECT_TRUE(uitest::Near(renderer.mTop, juce::Colours::magenta, 8)) << renderer.mTop.toString();
 
     detach();
     EXPECT_EQ(panel.GetCachedImage(), nullptr);

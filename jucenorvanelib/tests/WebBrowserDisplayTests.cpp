@@ -10,12 +10,15 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -86,6 +89,62 @@ bool Runs(pid_t inPid)
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// The thread of this process with that name, or 0.
+pid_t ThreadNamed(const std::string& inName)
+{
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == inName)
+            return static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+    }
+    return 0;
+}
+
+// Whether a thread of this process sleeps in a futex (a condition variable's wait).
+bool WaitsOnAFutex(pid_t inThread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(inThread) + "/syscall");
+    std::string call;
+    return file >> call && call == "202";
+}
+
+// Ends the process with a message when it is not dismissed within the limit: a wait that never ends
+// fails the test instead of hanging it.
+class Watchdog
+{
+public:
+    Watchdog(std::chrono::seconds inLimit, std::string inWhat)
+        : mWhat(std::move(inWhat)), mThread([this, inLimit] {
+              std::unique_lock<std::mutex> lock(mMutex);
+              if (!mDismissed.wait_for(lock, inLimit, [this] { return mDone; }))
+              {
+                  std::fprintf(stderr, "watchdog: %s\n", mWhat.c_str());
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mDismissed.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mDismissed;
+    bool mDone = false;
+    std::string mWhat;
+    std::thread mThread;
+};
+
 } // namespace
 
 TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
@@ -112,6 +171,52 @@ TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
     for (const pid_t child : children)
         EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
+}
+
+// JUCE's view reads the child's commands on a thread that waits for the message thread to take
+// each one. Closed while no loop runs (a host that closes the editor at once, a process that ends
+// with a view open), the view still closes in bounded time and its child ends.
+TEST(WebBrowserDisplay, TheViewClosesPromptlyWhileItsReaderWaitsForTheMessageThread)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui();
+    auto browser = std::make_unique<WebBrowser>("Web");
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    browser->UpdateAfterChildrenLoading();
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    pid_t reader = 0;
+    for (const auto end = Clock::now() + std::chrono::seconds(10); !reader && Clock::now() < end;)
+    {
+        reader = ThreadNamed("Webview"); // named by the thread itself once it runs
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(reader, 0) << "the view has no reader thread";
+
+    // The child's first command (the page about to load) leaves the reader waiting.
+    int waiting = 0;
+    for (const auto end = Clock::now() + std::chrono::seconds(60); waiting < 3 && Clock::now() < end;)
+    {
+        waiting = WaitsOnAFutex(reader) ? waiting + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(waiting, 3) << "the reader never waited for the message thread";
+
+    const std::set<pid_t> children = Children();
+    ASSERT_FALSE(children.empty());
+    {
+        Watchdog watchdog(std::chrono::seconds(120), "closing the web view hangs");
+        const auto start = Clock::now();
+        browser.reset();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+    }
+    for (const pid_t child : children)
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds(10); Runs(child) && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
+    }
 }
 
 // Run by the next test in a process of its own: makes a web view, writes its children's pids and

@@ -28,6 +28,7 @@
 #include "widgets/SampleWaveformViewer.h"
 #include "widgets/SampleMarker.h"
 #include "widgets/Spinner.h"
+#include "widgets/WebBrowser.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/keyboards/PianoRoll.h"
 #include "widgets/Button.h"
@@ -917,6 +918,10 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
                 waiting.push_back(cell.mElement + " (" + ClassName(*widget) + (draws ? ", draws" : "") + ")");
                 continue;
             }
+            // The platform's web view draws its page in a window of its own process, which no
+            // snapshot shows: there, the view being made is what the cell shows of it.
+            if (auto* web = dynamic_cast<Norvane::JuceNorvaneLib::WebBrowser*>(widget); web && web->GetPageView())
+                continue;
             EXPECT_TRUE(draws) << what << " draws nothing: every pixel of its bounds is one colour";
             if (kPlainElements.count(cell.mElement) == 0)
             {

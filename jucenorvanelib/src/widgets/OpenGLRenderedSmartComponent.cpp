@@ -69,6 +69,9 @@ void OpenGLRenderedSmartComponent::OpenGLContextCreated()
 
 bool OpenGLRenderedSmartComponent::RefreshSnapshot()
 {
+    // Painting the snapshot reads the components: debug builds stop where a frame that holds no
+    // lock would do it.
+    assert(MayChangeComponents());
     if (!mCachedImage)
         return false;
     bool changed = false;
@@ -119,7 +122,9 @@ void OpenGLRenderedSmartComponent::RenderSelfOpenGL()
         mCachedImage->invalidateAll();
         mNeedsNewImage = false;
     }
-    const bool changed = RefreshSnapshot();
+    // A frame that holds no lock draws the snapshot it has: the repaint that invalidated an area
+    // also asks for a frame that holds the lock, which paints it again.
+    const bool changed = MayChangeComponents() && RefreshSnapshot();
     const juce::Image& snapshot = mCachedImage->mSnapshot;
     if (!snapshot.isValid())
         return;

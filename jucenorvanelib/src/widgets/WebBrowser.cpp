@@ -3,13 +3,23 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <tuple>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Norvane::JuceNorvaneLib {
@@ -66,6 +76,113 @@ void OnFork()
         _exit(0);
 }
 
+// An end of a pipe open in this process.
+struct PipeEnd
+{
+    int mFd = -1;
+    std::string mPipe; // "pipe:[inode]"
+    bool mWrites = false;
+
+    bool operator<(const PipeEnd& inOther) const { return std::tie(mFd, mPipe) < std::tie(inOther.mFd, inOther.mPipe); }
+};
+
+// What the web view's making may add to the process: pipes, children of this thread, threads.
+struct ProcessParts
+{
+    std::set<PipeEnd> mPipes;
+    std::set<pid_t> mChildren;
+    std::set<pid_t> mThreads;
+};
+
+ProcessParts TakeProcessParts()
+{
+    namespace fs = std::filesystem;
+    ProcessParts parts;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ignored))
+    {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (error || target.rfind("pipe:", 0) != 0)
+            continue;
+        const int fd = std::atoi(entry.path().filename().c_str());
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            parts.mPipes.insert({fd, target, (flags & O_ACCMODE) == O_WRONLY});
+    }
+    std::ifstream children("/proc/thread-self/children");
+    for (pid_t pid = 0; children >> pid;)
+        parts.mChildren.insert(pid);
+    for (const auto& entry : fs::directory_iterator("/proc/self/task", ignored))
+        parts.mThreads.insert(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+    return parts;
+}
+
+std::string ThreadName(pid_t inThread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(inThread) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+// Whether a child of this process has ended (it is left to be reaped by whoever waits for it).
+bool ChildEnded(pid_t inChild)
+{
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(inChild), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return true; // no such child
+    return info.si_pid == inChild;
+}
+
+bool ThreadRuns(pid_t inThread)
+{
+    std::error_code ignored;
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(inThread), ignored);
+}
+
+// JUCE's view makes one child, one reader thread named "Webview", a pipe the reader is stopped
+// through (both ends here) and one end of each pipe to and from the child. Anything else made
+// meanwhile (another thread's files) leaves the parts unknown.
+WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& inAfter)
+{
+    WebViewParts parts;
+    std::vector<pid_t> children;
+    for (const pid_t child : inAfter.mChildren)
+        if (!inBefore.mChildren.count(child))
+            children.push_back(child);
+    if (children.size() != 1)
+        return {};
+    // The reader names itself once it runs.
+    std::vector<pid_t> readers;
+    for (int attempt = 0; attempt < 100 && readers.empty(); ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const pid_t thread : inAfter.mThreads)
+            if (!inBefore.mThreads.count(thread) && ThreadName(thread) == "Webview")
+                readers.push_back(thread);
+    }
+    std::map<std::string, std::vector<PipeEnd>> pipes;
+    for (const PipeEnd& end : inAfter.mPipes)
+        if (!inBefore.mPipes.count(end))
+            pipes[end.mPipe].push_back(end);
+    if (readers.size() != 1 || pipes.size() != 3)
+        return {};
+    for (const auto& [pipe, ends] : pipes)
+    {
+        if (ends.size() == 2 && ends[0].mWrites != ends[1].mWrites)
+            parts.mStopWrite = ends[0].mWrites ? ends[0].mFd : ends[1].mFd;
+        else if (ends.size() == 1 && ends[0].mWrites)
+            parts.mCommandsOut = ends[0].mFd;
+        else if (ends.size() == 1)
+            parts.mCommandsIn = ends[0].mFd;
+    }
+    parts.mChild = children.front();
+    parts.mReader = readers.front();
+    return parts.Found() ? parts : WebViewParts{};
+}
+
 // The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face.
 std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 {
@@ -80,7 +197,13 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
     {
         ~Reset() { tMakingWebView = false; }
     } reset;
-    return std::make_unique<NorvaneWebBrowserComponent>(inOwner);
+    const ProcessParts before = TakeProcessParts();
+    auto view = std::make_unique<NorvaneWebBrowserComponent>(inOwner);
+    const WebViewParts parts = FindWebViewParts(before, TakeProcessParts());
+    if (!parts.Found())
+        NLOG("gui", kLogWarning, "[WebBrowser] The web view's process and thread were not found: its close may wait");
+    view->SetParts(parts);
+    return view;
 }
 
 } // namespace
@@ -89,6 +212,8 @@ NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mO
 
 bool NorvaneWebBrowserComponent::pageAboutToLoad(const juce::String& inNewURL)
 {
+    if (mClosing)
+        return false;
     const std::string address = inNewURL.toStdString();
     NLOG("gui", kLogError, "[WebBrowser] Trying to load url ", address);
     mOwner.OnPageAboutToLoad(address);
@@ -97,6 +222,8 @@ bool NorvaneWebBrowserComponent::pageAboutToLoad(const juce::String& inNewURL)
 
 void NorvaneWebBrowserComponent::pageFinishedLoading(const juce::String& inURL)
 {
+    if (mClosing)
+        return;
     const std::string address = inURL.toStdString();
     NLOG("gui", kLogError, "[WebBrowser] Finished to load url ", address);
     mOwner.OnPageFinishedLoading(address);
@@ -110,6 +237,56 @@ void NorvaneWebBrowserComponent::newWindowAttemptingToLoad(const juce::String& i
 void NorvaneWebBrowserComponent::GoTo(const std::string& inAddress)
 {
     goToURL(ToJuceString(inAddress));
+}
+
+// JUCE's own close stops the reader thread and waits for it without a limit, while the reader may
+// itself wait for the message thread to take a command of the child (or read a child that is gone,
+// for ever): the reader is stopped here first, with no more commands to read and the messages it
+// waits for served, within kCloseWaitMs. Message thread.
+bool NorvaneWebBrowserComponent::Close()
+{
+    mClosing = true;
+    if (!mParts.Found())
+        return true;
+    // The reader reads from a pipe that stays empty. The child gets JUCE's word to quit once the
+    // view's window is gone, unless it is gone itself: then what JUCE sends it goes nowhere.
+    int silent[2] = {-1, -1};
+    if (pipe2(silent, O_NONBLOCK | O_CLOEXEC) == 0)
+    {
+        dup2(silent[0], mParts.mCommandsIn);
+        close(silent[0]);
+    }
+    if (ChildEnded(mParts.mChild))
+    {
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0)
+        {
+            dup2(nowhere, mParts.mCommandsOut);
+            close(nowhere);
+        }
+    }
+    const char stop = 0;
+    [[maybe_unused]] const ssize_t written = write(mParts.mStopWrite, &stop, 1);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    while (ThreadRuns(mParts.mReader) && Clock::now() - start < std::chrono::milliseconds(kCloseWaitMs))
+    {
+        // A reader that does not stop at once waits for a command to be taken here.
+        if (Clock::now() - start > std::chrono::milliseconds(200) && manager && manager->isThisTheMessageThread())
+            manager->runDispatchLoopUntil(20);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ThreadRuns(mParts.mReader))
+    {
+        NLOG("gui", kLogError, "[WebBrowser] The web view's reader did not stop: the view is left alive");
+        return false;
+    }
+    if (silent[1] >= 0)
+        close(silent[1]);
+    return true;
 }
 
 WebBrowser::WebBrowser(const std::string& inName)
@@ -143,6 +320,12 @@ void WebBrowser::DropPage()
     if (!mView)
         return;
     removeChildComponent(&mView->GetViewComponent());
+    if (!mView->Close())
+    {
+        // Destroying it would hang the host: it is left to the end of the process.
+        [[maybe_unused]] IWebPageView* left = mView.release();
+        return;
+    }
     mView.reset();
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 namespace Norvane::JuceNorvaneLib {
 
 class WebBrowser;
@@ -19,6 +21,24 @@ public:
     virtual ~IWebPageView() = default;
     virtual juce::Component& GetViewComponent() = 0;
     virtual void GoTo(const std::string& inAddress) = 0;
+    // Ends, in bounded time, what the view runs beside the editor (a process, a thread) before the
+    // view is destroyed. False when that failed: the view must then be left alive, since destroying
+    // it would wait for ever.
+    virtual bool Close() { return true; }
+};
+
+// The parts of JUCE's web view that its own teardown waits for: its child process, its reader
+// thread, the pipe the reader is stopped through and the pipes of the child's commands. Found when
+// the view is made (what appeared meanwhile); empty when they could not be told apart.
+struct WebViewParts
+{
+    pid_t mChild = 0;
+    pid_t mReader = 0;
+    int mStopWrite = -1;
+    int mCommandsIn = -1;
+    int mCommandsOut = -1;
+
+    bool Found() const { return mChild > 0 && mReader > 0 && mStopWrite >= 0 && mCommandsIn >= 0 && mCommandsOut >= 0; }
 };
 
 // The platform's web view (on Linux, WebKitGTK in a child process embedded into the editor's
@@ -35,9 +55,17 @@ public:
 
     juce::Component& GetViewComponent() override { return *this; }
     void GoTo(const std::string& inAddress) override;
+    bool Close() override;
+
+    void SetParts(const WebViewParts& inParts) { mParts = inParts; }
+
+    // How long Close waits for the reader thread, serving the messages it waits for.
+    static constexpr int kCloseWaitMs = 5000;
 
 private:
     WebBrowser& mOwner;
+    WebViewParts mParts;
+    bool mClosing = false;
 };
 
 // Shows the web page whose address is the widget's text. The page view exists only while the
