@@ -1,16 +1,15 @@
 // The smallest instrument on the platform layer (class factory, audio-effect base, module entry)
 // and nothing else: one voice that plays the last note held as a decaying sine, and one parameter,
 // "Volume". The reference the product's cold load is measured against.
+#include "OneVoice.h"
+
 #include "vst3/AudioEffect.h"
 #include "vst3/PluginFactory.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
-#include "pluginterfaces/vst/ivstevents.h"
-#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
-#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -31,16 +30,6 @@ FUID ClassId(const char* inText)
     TUID cid;
     std::memcpy(cid, inText, sizeof(TUID));
     return FUID::fromTUID(cid);
-}
-
-// The last value of the queue's last point, or the value unchanged.
-double LastValue(Vst::IParamValueQueue* inQueue, double inValue)
-{
-    int32 offset = 0;
-    Vst::ParamValue value = inValue;
-    if (inQueue && inQueue->getPointCount() > 0)
-        inQueue->getPoint(inQueue->getPointCount() - 1, offset, value);
-    return value;
 }
 
 class Processor : public Vst::AudioEffect
@@ -64,43 +53,7 @@ public:
 
     tresult PLUGIN_API process(Vst::ProcessData& inData) override
     {
-        if (Vst::IParameterChanges* changes = inData.inputParameterChanges)
-            for (int32 i = 0; i < changes->getParameterCount(); ++i)
-                if (Vst::IParamValueQueue* queue = changes->getParameterData(i); queue && queue->getParameterId() == kVolumeId)
-                    mVolume = LastValue(queue, mVolume);
-        if (Vst::IEventList* events = inData.inputEvents)
-        {
-            Vst::Event event{};
-            for (int32 i = 0; i < events->getEventCount(); ++i)
-            {
-                if (events->getEvent(i, event) != kResultOk)
-                    continue;
-                if (event.type == Vst::Event::kNoteOnEvent && event.noteOn.velocity > 0.0f)
-                {
-                    mPitch = event.noteOn.pitch;
-                    mLevel = event.noteOn.velocity;
-                    mPhase = 0.0;
-                }
-                else if (event.type == Vst::Event::kNoteOffEvent && event.noteOff.pitch == mPitch)
-                {
-                    mPitch = -1;
-                }
-            }
-        }
-        const double rate = processSetup.sampleRate > 0.0 ? processSetup.sampleRate : 44100.0;
-        const double step = 440.0 * std::pow(2.0, (mPitch - 69) / 12.0) / rate;
-        // Held, the note fades over seconds; released, within a few milliseconds.
-        const double decay = mPitch >= 0 ? 1.0 - 1.0 / rate : 1.0 - 200.0 / rate;
-        for (int32 s = 0; s < inData.numSamples; ++s)
-        {
-            const float sample = static_cast<float>(mVolume * mLevel * std::sin(2.0 * M_PI * mPhase));
-            mPhase += step;
-            mPhase -= std::floor(mPhase);
-            mLevel *= decay;
-            for (int32 bus = 0; bus < inData.numOutputs; ++bus)
-                for (int32 c = 0; c < inData.outputs[bus].numChannels; ++c)
-                    inData.outputs[bus].channelBuffers32[c][s] = sample;
-        }
+        mVoice.Process(inData, processSetup.sampleRate, kVolumeId, mVolume);
         return kResultOk;
     }
 
@@ -112,19 +65,12 @@ public:
 
     tresult PLUGIN_API setState(IBStream* inStream) override
     {
-        double volume = 0.0;
-        int32 read = 0;
-        if (!inStream || inStream->read(&volume, sizeof volume, &read) != kResultOk || read != sizeof volume)
-            return kResultFalse;
-        mVolume = volume;
-        return kResultOk;
+        return Norvane::TestHost::ReadVolume(inStream, mVolume) ? kResultOk : kResultFalse;
     }
 
 private:
     double mVolume = kDefaultVolume;
-    double mLevel = 0.0;
-    double mPhase = 0.0;
-    int16 mPitch = -1;
+    Norvane::TestHost::OneVoice mVoice;
 };
 
 class Controller : public Vst::EditController
@@ -143,10 +89,7 @@ public:
     tresult PLUGIN_API setComponentState(IBStream* inStream) override
     {
         double volume = 0.0;
-        int32 read = 0;
-        if (!inStream || inStream->read(&volume, sizeof volume, &read) != kResultOk || read != sizeof volume)
-            return kResultFalse;
-        return setParamNormalized(kVolumeId, volume);
+        return Norvane::TestHost::ReadVolume(inStream, volume) ? setParamNormalized(kVolumeId, volume) : kResultFalse;
     }
 };
 

@@ -1,6 +1,8 @@
 // A plain C++ VST3 instrument written against the SDK's interface headers alone (no SDK sources,
 // no platform layer): the same voice and parameter as the minimal instrument, to show that our
 // platform layer adds nothing to a module's load.
+#include "OneVoice.h"
+
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -12,7 +14,6 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -146,12 +147,7 @@ public:
     tresult PLUGIN_API setActive(TBool) override { return kResultOk; }
     tresult PLUGIN_API setState(IBStream* inStream) override
     {
-        double volume = 0.0;
-        int32 read = 0;
-        if (!inStream || inStream->read(&volume, sizeof volume, &read) != kResultOk || read != sizeof volume)
-            return kResultFalse;
-        mVolume = volume;
-        return kResultOk;
+        return Norvane::TestHost::ReadVolume(inStream, mVolume) ? kResultOk : kResultFalse;
     }
     tresult PLUGIN_API getState(IBStream* inStream) override
     {
@@ -191,54 +187,14 @@ public:
 
     tresult PLUGIN_API process(Vst::ProcessData& inData) override
     {
-        if (Vst::IParameterChanges* changes = inData.inputParameterChanges)
-            for (int32 i = 0; i < changes->getParameterCount(); ++i)
-            {
-                Vst::IParamValueQueue* queue = changes->getParameterData(i);
-                int32 offset = 0;
-                if (queue && queue->getParameterId() == kVolumeId && queue->getPointCount() > 0)
-                    queue->getPoint(queue->getPointCount() - 1, offset, mVolume);
-            }
-        if (Vst::IEventList* events = inData.inputEvents)
-        {
-            Vst::Event event{};
-            for (int32 i = 0; i < events->getEventCount(); ++i)
-            {
-                if (events->getEvent(i, event) != kResultOk)
-                    continue;
-                if (event.type == Vst::Event::kNoteOnEvent && event.noteOn.velocity > 0.0f)
-                {
-                    mPitch = event.noteOn.pitch;
-                    mLevel = event.noteOn.velocity;
-                    mPhase = 0.0;
-                }
-                else if (event.type == Vst::Event::kNoteOffEvent && event.noteOff.pitch == mPitch)
-                {
-                    mPitch = -1;
-                }
-            }
-        }
-        const double step = 440.0 * std::pow(2.0, (mPitch - 69) / 12.0) / mSampleRate;
-        const double decay = mPitch >= 0 ? 1.0 - 1.0 / mSampleRate : 1.0 - 200.0 / mSampleRate;
-        for (int32 s = 0; s < inData.numSamples; ++s)
-        {
-            const float sample = static_cast<float>(mVolume * mLevel * std::sin(2.0 * M_PI * mPhase));
-            mPhase += step;
-            mPhase -= std::floor(mPhase);
-            mLevel *= decay;
-            for (int32 bus = 0; bus < inData.numOutputs; ++bus)
-                for (int32 c = 0; c < inData.outputs[bus].numChannels; ++c)
-                    inData.outputs[bus].channelBuffers32[c][s] = sample;
-        }
+        mVoice.Process(inData, mSampleRate, kVolumeId, mVolume);
         return kResultOk;
     }
 
 private:
     double mSampleRate = 44100.0;
     double mVolume = kDefaultVolume;
-    double mLevel = 0.0;
-    double mPhase = 0.0;
-    int16 mPitch = -1;
+    Norvane::TestHost::OneVoice mVoice;
 };
 
 class Controller final : public Vst::IEditController, public Connection
@@ -267,10 +223,7 @@ public:
     tresult PLUGIN_API setComponentState(IBStream* inStream) override
     {
         double volume = 0.0;
-        int32 read = 0;
-        if (!inStream || inStream->read(&volume, sizeof volume, &read) != kResultOk || read != sizeof volume)
-            return kResultFalse;
-        return setParamNormalized(kVolumeId, volume);
+        return Norvane::TestHost::ReadVolume(inStream, volume) ? setParamNormalized(kVolumeId, volume) : kResultFalse;
     }
     tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
     tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
