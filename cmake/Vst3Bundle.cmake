@@ -1,6 +1,7 @@
-# brisquel_add_vst3_bundle(<target> NAME <name> [OUTPUT_DIR <folder>] SOURCES <files...>)
+# brisquel_add_vst3_bundle(<target> NAME <name> [OUTPUT_DIR <folder>] [HEADERS_ONLY] SOURCES <files...>)
 # Builds the VST3 module <folder>/<name>.vst3/Contents/x86_64-linux/<name>.so (no "lib" prefix;
-# <folder> defaults to the build tree's "vst3" folder) with the platform's module entry. The
+# <folder> defaults to the build tree's "vst3" folder) with the platform's module entry; with
+# HEADERS_ONLY, from the SDK's interface headers alone (the sources define every entry point). The
 # module exports GetPluginFactory, ModuleEntry, ModuleExit, InitDll and ExitDll, and the VST2 entries
 # VSTPluginMain and MAIN when it defines them, and nothing else.
 # The bundle folder is the target's property BRISQUEL_BUNDLE_DIR.
@@ -17,7 +18,7 @@ if(BRISQUEL_LINKER_PACKS_RELATIVE_RELOCS)
 endif()
 
 function(brisquel_add_vst3_bundle target)
-  cmake_parse_arguments(BUNDLE "" "NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
+  cmake_parse_arguments(BUNDLE "HEADERS_ONLY" "NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
   if(NOT BUNDLE_NAME)
     message(FATAL_ERROR "brisquel_add_vst3_bundle(${target}): NAME is required")
   endif()
@@ -26,7 +27,12 @@ function(brisquel_add_vst3_bundle target)
   endif()
   set(_bundle "${BUNDLE_OUTPUT_DIR}/${BUNDLE_NAME}.vst3")
   add_library(${target} MODULE ${BUNDLE_SOURCES})
-  target_link_libraries(${target} PRIVATE platform_vst3_entry platform_vst3)
+  if(BUNDLE_HEADERS_ONLY)
+    target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:vst3sdk,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:vst3sdk,INTERFACE_COMPILE_DEFINITIONS>)
+  else()
+    target_link_libraries(${target} PRIVATE platform_vst3_entry platform_vst3)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     SUFFIX ".so"

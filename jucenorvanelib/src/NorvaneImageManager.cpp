@@ -16,7 +16,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-namespace fs = boost::filesystem;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -95,7 +95,8 @@ void NorvaneImageManager::CheckPathCase(const std::string& inPath)
 {
     if (mCheckedPaths.count(inPath) != 0)
         return;
-    const fs::path full = fs::absolute(fs::path(inPath), fs::path(WorkingFolder())).lexically_normal();
+    const fs::path given(inPath);
+    const fs::path full = (given.is_absolute() ? given : fs::path(WorkingFolder()) / given).lexically_normal();
     fs::path reached = full.root_path();
     const fs::path parts = full.relative_path();
     for (const fs::path& part : parts)
@@ -103,7 +104,7 @@ void NorvaneImageManager::CheckPathCase(const std::string& inPath)
         const std::string name = part.string();
         if (name.empty() || name == ".")
             continue;
-        boost::system::error_code error;
+        std::error_code error;
         // A case-sensitive disk may hold both spellings: the exact one wins.
         if (fs::exists(fs::symlink_status(reached / name, error)))
         {
@@ -124,7 +125,7 @@ void NorvaneImageManager::CheckPathCase(const std::string& inPath)
 
 fs::directory_iterator FindDirectoryEntryIgnoringCase(fs::directory_iterator inIterator, const std::string& inName)
 {
-    boost::system::error_code error;
+    std::error_code error;
     for (; inIterator != fs::directory_iterator(); inIterator.increment(error))
     {
         if (error)

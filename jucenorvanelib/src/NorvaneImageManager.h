@@ -2,7 +2,7 @@
 
 #include "CSingleton.h"
 
-#include <boost/filesystem.hpp>
+#include <filesystem>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -109,7 +109,7 @@ bool IsImageFullyTransparent(const juce::Image& inImage);
 
 // Advances a folder iterator to the first entry whose file name equals the name ignoring case, or
 // to the end.
-boost::filesystem::directory_iterator FindDirectoryEntryIgnoringCase(boost::filesystem::directory_iterator inIterator,
-                                                                     const std::string& inName);
+std::filesystem::directory_iterator FindDirectoryEntryIgnoringCase(std::filesystem::directory_iterator inIterator,
+                                                                   const std::string& inName);
 
 } // namespace Norvane::JuceNorvaneLib

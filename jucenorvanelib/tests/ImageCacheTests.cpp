@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem.hpp>
+#include <filesystem>
 
 #include <fstream>
 #include <vector>
@@ -176,12 +176,12 @@ protected:
     void TearDown() override
     {
         NorvaneImageManager::DestroyInstance();
-        boost::filesystem::remove_all(mFolder);
+        std::filesystem::remove_all(mFolder);
         uitest::FixtureFolder();
     }
     void Png(const std::string& inName, int inWidth, int inHeight)
     {
-        boost::filesystem::create_directories(boost::filesystem::path(mFolder + inName).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(mFolder + inName).parent_path());
         juce::Image image(juce::Image::ARGB, inWidth, inHeight, true);
         image.clear(image.getBounds(), juce::Colours::red);
         juce::File file(mFolder + inName);
@@ -191,7 +191,7 @@ protected:
     }
     void Svg(const std::string& inName)
     {
-        boost::filesystem::create_directories(boost::filesystem::path(mFolder + inName).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(mFolder + inName).parent_path());
         std::ofstream(mFolder + inName) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
                                            "<rect width=\"4\" height=\"4\" fill=\"#000000\"/></svg>";
     }
@@ -372,7 +372,7 @@ TEST_F(ImageCacheTest, ThePathCaseCheckWalksSlashPathsAndRemembersWhatPassed)
     EXPECT_NO_THROW(mImages->CheckPathCase(mFolder + "Folder/./../Folder/pic.png"));
 
     // A path that passed is not walked again until the check is switched off.
-    boost::filesystem::rename(mFolder + "Folder", mFolder + "FOLDER");
+    std::filesystem::rename(mFolder + "Folder", mFolder + "FOLDER");
     EXPECT_NO_THROW(mImages->CheckPathCase(good));
     mImages->SetCheckPathCase(false);
     mImages->SetCheckPathCase(true);

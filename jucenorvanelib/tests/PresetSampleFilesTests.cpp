@@ -333,8 +333,7 @@ TEST(PresetSampleFiles, DigestsNumberedNamesAndContentComparison)
     std::istringstream empty("");
     EXPECT_EQ(ComputeMD5Hex(empty), "d41d8cd98f00b204e9800998ecf8427e");
     std::istringstream large(std::string(20000, 'a')); // more than two read blocks
-    std::istringstream same(std::string(20000, 'a'));
-    EXPECT_EQ(ComputeMD5Hex(large), ComputeMD5Hex(same));
+    EXPECT_EQ(ComputeMD5Hex(large), "9bb57f821953f3c232116e38badc8e96");
 
     const std::vector<std::tuple<std::string, int64_t, std::string>> names = {
         {"kick.wav", 2, "kick_2.wav"}, {"a/b/kick", 3, "a/b/kick_3"}, {"kick.x.wav", 1, "kick.x_1.wav"},

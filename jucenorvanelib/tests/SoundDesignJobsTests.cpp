@@ -9,6 +9,8 @@
 
 #include "Preset/PresetImportExport.h"
 
+#include <juce_core/juce_core.h>
+
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -347,6 +349,26 @@ TEST(SoundDesignExports, PackArchiveReadsBack)
     EXPECT_EQ(copies, FileNames(f));
     EXPECT_TRUE(fs::exists(exports.Path() + "/" + kPack + " Delivery.zip"));
     EXPECT_FALSE(fs::exists(exports.Path() + "/" + kPack + " Delivery.zip.tmp"));
+
+    // The zip holds every folder and file of the delivery folder, each file with its content.
+    juce::ZipFile zip(juce::File(exports.Path() + "/" + kPack + " Delivery.zip"));
+    std::map<std::string, std::string> zipped;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> entry(zip.createStreamForEntry(i));
+        ASSERT_NE(entry, nullptr) << zip.getEntry(i)->filename;
+        juce::MemoryBlock content;
+        entry->readIntoMemoryBlock(content);
+        zipped[zip.getEntry(i)->filename.toStdString()] =
+            std::string(static_cast<const char*>(content.getData()), content.getSize());
+    }
+    std::map<std::string, std::string> delivered;
+    for (const auto& entry : fs::recursive_directory_iterator(packFolder))
+    {
+        const std::string name = entry.path().lexically_relative(packFolder).generic_string();
+        delivered[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : ReadText(entry.path().string());
+    }
+    EXPECT_EQ(zipped, delivered);
 
     std::vector<PresetData> imported;
     SPlaylists playlists;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <dlfcn.h>
+
 namespace Norvane::DemoEngine {
 
 namespace {
@@ -15,6 +17,41 @@ constexpr auto kIdlePoll = std::chrono::milliseconds(50);
 // Files longer than this are not body responses: refused before anything is read.
 constexpr sf_count_t kMaxFrames = 10 * 192000;
 constexpr int kMaxChannels = 8;
+
+// libsndfile, loaded from the system's library path the first time a body sample is read, so that
+// loading the engine does not load it and the codec libraries it pulls in.
+struct SndFile
+{
+    SndFile()
+    {
+        mLibrary = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (mLibrary == nullptr)
+            return;
+        mOpen = reinterpret_cast<decltype(mOpen)>(::dlsym(mLibrary, "sf_open"));
+        mReadFloatFrames = reinterpret_cast<decltype(mReadFloatFrames)>(::dlsym(mLibrary, "sf_readf_float"));
+        mClose = reinterpret_cast<decltype(mClose)>(::dlsym(mLibrary, "sf_close"));
+    }
+    ~SndFile()
+    {
+        if (mLibrary != nullptr)
+            ::dlclose(mLibrary);
+    }
+    SndFile(const SndFile&) = delete;
+    SndFile& operator=(const SndFile&) = delete;
+
+    bool IsLoaded() const { return mOpen != nullptr && mReadFloatFrames != nullptr && mClose != nullptr; }
+
+    static const SndFile& Get()
+    {
+        static const SndFile library;
+        return library;
+    }
+
+    void* mLibrary = nullptr;
+    SNDFILE* (*mOpen)(const char*, int, SF_INFO*) = nullptr;
+    sf_count_t (*mReadFloatFrames)(SNDFILE*, float*, sf_count_t) = nullptr;
+    int (*mClose)(SNDFILE*) = nullptr;
+};
 
 } // namespace
 
@@ -126,16 +163,19 @@ BodyImpulse* BodySampleLoader::Load(const std::string& inPath)
     auto* impulse = new BodyImpulse();
     if (inPath.empty())
         return impulse;
+    const SndFile& sndFile = SndFile::Get();
+    if (!sndFile.IsLoaded())
+        return impulse;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    SNDFILE* file = sf_open(inPath.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndFile.mOpen(inPath.c_str(), SFM_READ, &info);
     if (file == nullptr)
         return impulse;
     if (info.channels >= 1 && info.channels <= kMaxChannels && info.frames > 0 && info.frames <= kMaxFrames)
     {
         const sf_count_t frames = std::min<sf_count_t>(info.frames, BodyImpulse::kMaxTaps);
         std::vector<float> interleaved(static_cast<size_t>(frames * info.channels));
-        const sf_count_t read = sf_readf_float(file, interleaved.data(), frames);
+        const sf_count_t read = sndFile.mReadFloatFrames(file, interleaved.data(), frames);
         impulse->mTaps.assign(static_cast<size_t>(std::max<sf_count_t>(read, 0)), 0.0f);
         for (sf_count_t i = 0; i < read; ++i)
             for (int c = 0; c < info.channels; ++c)
@@ -149,7 +189,7 @@ BodyImpulse* BodySampleLoader::Load(const std::string& inPath)
             for (float& tap : impulse->mTaps)
                 tap = static_cast<float>(tap / std::sqrt(energy));
     }
-    sf_close(file);
+    sndFile.mClose(file);
     return impulse;
 }
 

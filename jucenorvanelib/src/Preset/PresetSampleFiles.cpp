@@ -5,8 +5,7 @@
 #include "actions/ISamplesManager.h"
 #include "actions/SamplePaths.h"
 
-#include <Poco/DigestEngine.h>
-#include <Poco/MD5Engine.h>
+#include "Md5.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,16 +101,16 @@ bool HasSameContent(const fs::path& inFile, const FileToImport& inImported)
 
 std::string ComputeMD5Hex(std::istream& inStream)
 {
-    Poco::MD5Engine engine;
+    Md5 md5;
     char block[kDigestBlock];
     while (inStream)
     {
         inStream.read(block, kDigestBlock);
         const std::streamsize count = inStream.gcount();
         if (count > 0)
-            engine.update(block, static_cast<unsigned>(count));
+            md5.Update(block, static_cast<size_t>(count));
     }
-    return Poco::DigestEngine::digestToHex(engine.digest());
+    return md5.FinishHex();
 }
 
 bool IsSameFileContent(const fs::path& inFile, std::istream& inData, std::uintmax_t inExpectedSize)

@@ -15,10 +15,7 @@
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
 
-#include <Poco/DateTime.h>
-#include <Poco/File.h>
-#include <Poco/Path.h>
-#include <Poco/Zip/Compress.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <array>
@@ -56,69 +53,104 @@ std::string InstrumentNameOf(int32_t inIndex)
                                         : std::string();
 }
 
-// A file read for the zip that ends early once a cancel is requested, so that a large file does not
-// hold the job.
-class CancellableFileBuffer : public std::streambuf
+// A file read for the zip, opened when its entry is written (so that a pack of many files does not
+// hold them all open), that ends early once a cancel is requested, so that a large file does not
+// hold the job. A file that cannot be read fails its entry, and so the zip.
+class CancellableFileStream : public juce::InputStream
 {
 public:
-    CancellableFileBuffer(const fs::path& inPath, const std::function<bool()>& inCancelled)
-        : mStream(inPath, std::ios::binary), mCancelled(inCancelled)
+    CancellableFileStream(const fs::path& inPath, const std::function<bool()>& inCancelled)
+        : mPath(inPath), mCancelled(inCancelled)
     {
     }
-    bool IsOpen() const { return mStream.is_open(); }
 
-protected:
-    int_type underflow() override
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return mEnded; }
+    int read(void* outBuffer, int inBytes) override
     {
-        if (mCancelled())
-            return traits_type::eof();
-        mStream.read(mBuffer.data(), static_cast<std::streamsize>(mBuffer.size()));
-        const std::streamsize got = mStream.gcount();
-        if (got <= 0)
-            return traits_type::eof();
-        setg(mBuffer.data(), mBuffer.data(), mBuffer.data() + got);
-        return traits_type::to_int_type(mBuffer[0]);
+        if (mEnded || mCancelled())
+        {
+            mEnded = true;
+            return 0;
+        }
+        if (!mStream.is_open())
+        {
+            mStream.open(mPath, std::ios::binary);
+            if (!mStream.is_open())
+            {
+                NLOG(kLogCategory, kLogError, "The zip can't read ", mPath.u8string());
+                mEnded = true;
+                return -1;
+            }
+        }
+        mStream.read(static_cast<char*>(outBuffer), inBytes);
+        const auto count = static_cast<int>(mStream.gcount());
+        mPosition += count;
+        mEnded = count < inBytes;
+        return mStream.bad() ? -1 : count;
+    }
+    juce::int64 getPosition() override { return mPosition; }
+    bool setPosition(juce::int64) override { return false; }
+
+private:
+    const fs::path mPath;
+    std::ifstream mStream;
+    const std::function<bool()>& mCancelled;
+    juce::int64 mPosition = 0;
+    bool mEnded = false;
+};
+
+// JUCE's writes into a standard stream.
+class StandardOutputStream : public juce::OutputStream
+{
+public:
+    explicit StandardOutputStream(std::ostream& outStream) : mStream(outStream), mStart(outStream.tellp()) {}
+
+    void flush() override { mStream.flush(); }
+    bool setPosition(juce::int64 inPosition) override
+    {
+        return static_cast<bool>(mStream.seekp(mStart + static_cast<std::streamoff>(inPosition)));
+    }
+    juce::int64 getPosition() override { return static_cast<juce::int64>(mStream.tellp() - mStart); }
+    bool write(const void* inData, size_t inSize) override
+    {
+        return static_cast<bool>(mStream.write(static_cast<const char*>(inData), static_cast<std::streamsize>(inSize)));
     }
 
 private:
-    std::ifstream mStream;
-    const std::function<bool()>& mCancelled;
-    std::array<char, 1 << 16> mBuffer{};
+    std::ostream& mStream;
+    const std::streampos mStart;
 };
 
-// Compresses everything under the folder into the stream, entry names relative to the folder.
-// False as soon as a cancel is requested (the stream then holds a partial archive).
+// Compresses everything under the folder into the stream (deflated files, and an entry ending in
+// "/" for each folder), entry names relative to the folder. False as soon as a cancel is requested
+// (the stream then holds a partial archive or nothing).
 bool ZipFolder(const fs::path& inFolder, std::ostream& outStream, const std::function<bool()>& inCancelled)
 {
+    constexpr int kDeflateLevel = 6; // zlib's default
     std::vector<fs::path> entries;
     for (const auto& entry : fs::recursive_directory_iterator(inFolder))
         entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
-    Poco::Zip::Compress compress(outStream, true);
+    juce::ZipFile::Builder builder;
     for (const fs::path& path : entries)
     {
         if (inCancelled())
             return false;
         const std::string relative = path.lexically_relative(inFolder).generic_string();
-        const Poco::DateTime modified(Poco::File(path.string()).getLastModified());
+        const juce::Time modified = juce::File(path.string()).getLastModificationTime();
         std::error_code error;
         const fs::file_status status = fs::symlink_status(path, error);
         if (fs::is_directory(status))
-            compress.addDirectory(Poco::Path::forDirectory(relative), modified);
+            builder.addEntry(new juce::MemoryInputStream(nullptr, 0, false), 0, juce::String::fromUTF8(relative.c_str()) + "/",
+                             modified);
         else if (fs::is_regular_file(status))
-        {
-            CancellableFileBuffer buffer(path, inCancelled);
-            if (!buffer.IsOpen())
-                throw std::runtime_error("can't read " + path.u8string());
-            std::istream input(&buffer);
-            compress.addFile(input, modified, Poco::Path(relative, Poco::Path::PATH_UNIX),
-                             Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_NORMAL);
-        }
+            builder.addEntry(new CancellableFileStream(path, inCancelled), kDeflateLevel,
+                             juce::String::fromUTF8(relative.c_str()), modified);
     }
-    if (inCancelled())
-        return false;
-    compress.close();
-    return true;
+    StandardOutputStream stream(outStream);
+    const bool written = builder.writeToStream(stream, nullptr);
+    return written && !inCancelled();
 }
 
 bool SamePath(const std::string& inA, const std::string& inB)

@@ -1,0 +1,17 @@
+# Fails when a library loads a shared library it must not pull in at load: LIBRARY is checked
+# against FORBIDDEN, a list of name fragments ("libPoco", "libsndfile").
+find_program(READELF readelf REQUIRED)
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE _dynamic RESULT_VARIABLE _result)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" _needed "${_dynamic}")
+foreach(_fragment IN LISTS FORBIDDEN)
+  foreach(_library IN LISTS _needed)
+    string(FIND "${_library}" "${_fragment}" _at)
+    if(NOT _at EQUAL -1)
+      message(FATAL_ERROR "${LIBRARY} loads ${_library}")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "${LIBRARY}: ${_needed}")
