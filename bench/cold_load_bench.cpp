@@ -5,6 +5,7 @@
 // instrument-sized fixture). The time is the probe's own measurement (process start and exit
 // excluded); "median_ms" is the median over the iterations.
 
+#include "BenchReference.h"
 #include "InstanceProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+BENCH_REFERENCE("the minimal instrument (one voice, one parameter, on the platform layer alone), loaded the same way and shown beside the same instrument written from the SDK's interface headers alone; goal: the product within 10 times the minimal instrument (ColdLoadRatio's ratio)");
 
 namespace {
 

@@ -4,7 +4,7 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 add_library(norvane_juce STATIC EXCLUDE_FROM_ALL)
 set(_juce_modules
-  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+  juce_core juce_cryptography juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
   juce_opengl juce_audio_basics juce_audio_devices)
 foreach(_m IN LISTS _juce_modules)
   target_link_libraries(norvane_juce PRIVATE juce::${_m})

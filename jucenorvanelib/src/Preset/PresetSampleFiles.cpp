@@ -5,7 +5,7 @@
 #include "actions/ISamplesManager.h"
 #include "actions/SamplePaths.h"
 
-#include "Md5.h"
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +24,31 @@ namespace ArchivePaths = Norvane::JuceNorvaneLib::ArchivePaths;
 namespace {
 
 const char* const kCategory = "internal";
-constexpr std::streamsize kDigestBlock = 8192;
+
+// A standard stream read through JUCE's stream interface, from where it stands to its end.
+class StdInputStream : public juce::InputStream
+{
+public:
+    explicit StdInputStream(std::istream& inStream) : mStream(inStream) {}
+
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return !mStream; }
+    int read(void* outBuffer, int inBytes) override
+    {
+        if (inBytes <= 0 || !mStream)
+            return 0;
+        mStream.read(static_cast<char*>(outBuffer), inBytes);
+        const std::streamsize count = mStream.gcount();
+        mPosition += count;
+        return static_cast<int>(count);
+    }
+    juce::int64 getPosition() override { return mPosition; }
+    bool setPosition(juce::int64) override { return false; }
+
+private:
+    std::istream& mStream;
+    juce::int64 mPosition = 0;
+};
 
 std::string WithSlashes(std::string inText)
 {
@@ -101,16 +125,8 @@ bool HasSameContent(const fs::path& inFile, const FileToImport& inImported)
 
 std::string ComputeMD5Hex(std::istream& inStream)
 {
-    Md5 md5;
-    char block[kDigestBlock];
-    while (inStream)
-    {
-        inStream.read(block, kDigestBlock);
-        const std::streamsize count = inStream.gcount();
-        if (count > 0)
-            md5.Update(block, static_cast<size_t>(count));
-    }
-    return md5.FinishHex();
+    StdInputStream stream(inStream);
+    return juce::MD5(stream).toHexString().toStdString();
 }
 
 bool IsSameFileContent(const fs::path& inFile, std::istream& inData, std::uintmax_t inExpectedSize)
