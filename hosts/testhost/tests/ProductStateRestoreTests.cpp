@@ -222,14 +222,33 @@ double RandomValue(const Vst::ParameterInfo& inInfo, std::mt19937& ioRandom)
     return std::uniform_real_distribution<double>(0.0, 1.0)(ioRandom);
 }
 
+constexpr size_t kControllerNameBytes = 32;
+
+// Where a state's name of the hardware controller ("MidiControllerName", 32 bytes) starts; the
+// state's size when it has none.
+size_t ControllerNameAt(const std::vector<char>& inState)
+{
+    const std::string key = " MidiControllerName 32 ";
+    const auto at = std::search(inState.begin(), inState.end(), key.begin(), key.end());
+    if (at == inState.end() || inState.end() - at < static_cast<std::ptrdiff_t>(key.size() + kControllerNameBytes))
+        return inState.size();
+    return static_cast<size_t>(at - inState.begin()) + key.size();
+}
+
+// A state's name of the hardware controller, empty when it has none.
+std::string ControllerName(const std::vector<char>& inState)
+{
+    const size_t at = ControllerNameAt(inState);
+    return at == inState.size() ? std::string() : std::string(inState.data() + at, kControllerNameBytes);
+}
+
 // A component state without the name of the hardware controller: the good controller half hands
 // the component the controller it restored, in its own time.
 std::vector<char> WithoutControllerName(std::vector<char> inState)
 {
-    const std::string key = " MidiControllerName 32 ";
-    const auto at = std::search(inState.begin(), inState.end(), key.begin(), key.end());
-    if (at != inState.end() && inState.end() - at >= static_cast<std::ptrdiff_t>(key.size() + 32))
-        std::fill(at + static_cast<std::ptrdiff_t>(key.size()), at + static_cast<std::ptrdiff_t>(key.size() + 32), '\0');
+    const size_t at = ControllerNameAt(inState);
+    if (at != inState.size())
+        std::fill_n(inState.begin() + static_cast<std::ptrdiff_t>(at), kControllerNameBytes, '\0');
     return inState;
 }
 
@@ -299,6 +318,46 @@ TEST(ProductStateRestore, RestoredValuesAreReadableWhenTheRestoreReturns)
                     EXPECT_NEAR(host.Controller().getParamNormalized(parameters[i].id), saved[i], 1e-6)
                         << "parameter " << parameters[i].id;
             }
+        };
+        SCOPED_TRACE(withRunLoop ? "with the host's run loop" : "with the module's own message thread");
+        EXPECT_IN_OWN_PROCESS(scenario);
+    }
+}
+
+// A project saved while the instrument plays and restored at once, as a host saves and reopens
+// it. Both halves name the same hardware controller (the controller's choice made while it
+// initialised included), and once what the restore posts is delivered and the audio has gone on,
+// both read back byte for byte as they were saved.
+TEST(ProductStateRestore, BothHalvesReadBackAsSavedAfterARestoreWhilePlaying)
+{
+    for (const bool withRunLoop : {true, false})
+    {
+        const auto scenario = [withRunLoop] {
+            RestoringHost host(withRunLoop);
+            ASSERT_TRUE(host.IsReady());
+            // A note struck and played on, the messages delivered meanwhile.
+            EXPECT_GE(host.FramesUntilSound(4 * kSoundWithinFrames), 0);
+            std::vector<char> componentState;
+            std::vector<char> controllerState;
+            ASSERT_TRUE(host.Instance().GetComponentState(componentState));
+            ASSERT_TRUE(host.Instance().GetControllerState(controllerState));
+            const std::string name = ControllerName(controllerState);
+            ASSERT_FALSE(name.empty());
+            EXPECT_NE(name[0], '\0') << "the controller has chosen no hardware controller";
+            EXPECT_EQ(ControllerName(componentState), name);
+
+            ASSERT_TRUE(host.Instance().SetComponentState(componentState));
+            ASSERT_TRUE(host.Instance().SetControllerComponentState(componentState));
+            ASSERT_TRUE(host.Instance().SetControllerState(controllerState));
+            host.RunMessages(200);
+            EXPECT_EQ(host.Instance().Process(kBlock), kResultOk);
+
+            std::vector<char> componentBack;
+            std::vector<char> controllerBack;
+            ASSERT_TRUE(host.Instance().GetComponentState(componentBack));
+            ASSERT_TRUE(host.Instance().GetControllerState(controllerBack));
+            EXPECT_TRUE(componentBack == componentState) << "the component's half changed";
+            EXPECT_TRUE(controllerBack == controllerState) << "the controller's half changed";
         };
         SCOPED_TRACE(withRunLoop ? "with the host's run loop" : "with the module's own message thread");
         EXPECT_IN_OWN_PROCESS(scenario);

@@ -380,6 +380,9 @@ public:
     // Sends a value to the audio component through the connected peer; false (logged) when the
     // parameter is not sent to the processor, the size does not fit, or the peer refuses it.
     bool SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId);
+    // Hands the audio component the name of the hardware controller this controller has chosen
+    // ("MidiControllerName"), when it has one.
+    void SendControllerNameToProcessor();
     // A value reported by the audio component (any thread): checked, then posted to the message
     // thread. False for null data and for an identifier whose slot cannot be worked out.
     bool ApplyParameterFromProcessor(const void* inData, uint32_t inSize, uint32_t inParamId);

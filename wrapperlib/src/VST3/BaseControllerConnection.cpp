@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace Norvane::WrapperLib {
@@ -71,6 +72,7 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* inOther)
 
         ResolveSamplesOnMessageThread();
         LoadPreferenceParams(0);
+        SendControllerNameToProcessor();
         return result;
     }
     catch (...)
@@ -313,6 +315,27 @@ bool BaseController::SendInternalParamToProcessor(const void* inData, uint32_t i
         return false;
     }
     return true;
+}
+
+void BaseController::SendControllerNameToProcessor()
+{
+    // The controller chooses its hardware controller while it initialises, before it has a peer:
+    // without this the component would keep no name, and the component's half of a saved state
+    // would name another controller than the controller's half.
+    try
+    {
+        uint32_t nameId = kNoParamId;
+        std::string name;
+        if (!GetReservedStateParamId(ReservedStateParamIndex("MidiControllerName"), nameId, 0) ||
+            !GetInternalStringValue(nameId, name) || name.empty() || name[0] == '\0')
+            return;
+        name.resize(mDescProxy.GetDescriptorFromParamId(nameId).mDefaultValue.GetDataSize());
+        SendInternalParamToProcessor(name.data(), static_cast<uint32_t>(name.size()), nameId);
+    }
+    catch (const std::exception& error)
+    {
+        NLOG("message", kLogError, "the hardware controller's name was not sent to the component: ", error.what());
+    }
 }
 
 bool BaseController::ApplyParameterFromProcessor(const void* inData, uint32_t inSize, uint32_t inParamId)
