@@ -204,6 +204,13 @@ class Editor:
         return [p for p in glob.glob(os.path.join(self.user_folder, "**", "*"), recursive=True)
                 if text in os.path.basename(p) and os.path.isfile(p)]
 
+    def wait_files_named(self, text, timeout=30):
+        """The files named so once one exists, or none after the timeout (a loaded machine saves slowly)."""
+        deadline = time.time() + timeout
+        while not self.files_named(text) and time.time() < deadline:
+            time.sleep(0.3)
+        return self.files_named(text)
+
 
 # The main menu of the gear (BrowserToolbarPreset::BuildMainMenu) as this editor shows it.
 MENU_SAVE = 0
@@ -303,9 +310,7 @@ def scenario_save_as(editor):
     editor.desk.type(name)
     editor.shot("save-as-typed")
     editor.desk.press("Return", settle=1.0)
-    deadline = time.time() + 10
-    while not editor.files_named(name) and time.time() < deadline:
-        time.sleep(0.3)
+    editor.wait_files_named(name)
     picture = editor.settled("save-as-done")
     found = editor.files_named(name)
     check(found, "no preset file named \"%s\" in the user folder after Save As" % name)
@@ -390,7 +395,7 @@ def scenario_save_in_place(editor):
     editor.desk.press("Control_L", "a")
     editor.desk.type(name)
     editor.desk.press("Return", settle=1.5)
-    found = editor.files_named(name)
+    found = editor.wait_files_named(name)
     check(found, "Save As wrote no file")
     stamp = os.path.getmtime(found[0])
     time.sleep(1.1)
@@ -398,7 +403,9 @@ def scenario_save_in_place(editor):
     x, y = editor.at(48 + 120, 152 + 100)
     editor.desk.drag(x, y, x, y - 60)
     editor.gear([MENU_SAVE])
-    time.sleep(1.5)
+    deadline = time.time() + 30
+    while os.path.getmtime(found[0]) <= stamp and time.time() < deadline:
+        time.sleep(0.3)
     editor.shot("saved-in-place")
     check(os.path.getmtime(found[0]) > stamp, "Save Preset did not write the preset's file again")
 
