@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
@@ -156,9 +157,9 @@ bool NLookAndFeel::InitFromXML(const rapidxml::xml_node<char>* inNode, const Dec
             if (metric == mMetrics.end())
                 throw CException("Attribute " + Text(metricName) + " not initialized on lookandfeel CTOR",
                                  "Norvane::JuceNorvaneLib::NLookAndFeel::InitFromXML", __LINE__);
-            // The longest leading part that reads as a number; 0 when there is none.
-            const std::string text = Text(value);
-            metric->second = static_cast<float>(std::strtod(text.c_str(), nullptr));
+            // A number of pixels or tenths of a bar: a text that is no number is refused.
+            metric->second = static_cast<float>(DeclarativeUI::UIBuilderUtils::ReadNumberInRange(
+                *value, inContext, -DeclarativeUI::UIBuilderUtils::kMaxPixels, DeclarativeUI::UIBuilderUtils::kMaxPixels));
         }
         else if (name == "skin")
         {

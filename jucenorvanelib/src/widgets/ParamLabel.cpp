@@ -59,8 +59,9 @@ ParamLabelAttributes ParamLabel::GetParamLabelAttribute(rapidxml::xml_node<char>
     const U::XmlAttribute* maximum = U::GetAttribute("max-val", inNode, style);
     xml_tools::CheckRequiredAttribute(minimum, kLocation, __LINE__, "min-val");
     xml_tools::CheckRequiredAttribute(maximum, kLocation, __LINE__, "max-val");
-    attributes.mMinVal = std::atoi(minimum->value());
-    attributes.mMaxVal = std::atoi(maximum->value());
+    const auto bound = static_cast<int32_t>(U::kMaxMagnitude);
+    attributes.mMinVal = U::ReadIntInRange(*minimum, ioContext, -bound, bound);
+    attributes.mMaxVal = U::ReadIntInRange(*maximum, ioContext, -bound, bound);
     return attributes;
 }
 

@@ -34,11 +34,9 @@ int ReadLeadingInt(rapidxml::xml_node<char>* inNode, const char* inAttribute, bo
             NTHROW("Attribute (" + std::string(inAttribute) + ") required not defined");
         return inDefault;
     }
-    errno = 0;
-    const long value = std::strtol(attribute->value(), nullptr, 10);
-    if (errno == ERANGE || value > INT_MAX || value < INT_MIN)
-        NTHROW("Attribute (" + std::string(inAttribute) + ") out of range: " + attribute->value());
-    return static_cast<int>(value);
+    const double value = UIBuilderUtils::ReadNumber(inAttribute, attribute->value(), nullptr);
+    return static_cast<int>(UIBuilderUtils::CheckedInRange(inAttribute, value, -UIBuilderUtils::kMaxCount,
+                                                           UIBuilderUtils::kMaxCount));
 }
 
 // ---- EffectPedals ----
@@ -99,10 +97,8 @@ EffectPedalsAttributes EffectPedals::GetEffectPedalsAttribute(rapidxml::xml_node
     }
     if (attributes.mNbSlots < 1 || attributes.mNbSlots > kMaxSlots)
         NTHROW("EffectPedals " + inName + ": nb-slots out of range 1.." + std::to_string(kMaxSlots) + ": " + slots);
-    const double width = ArithmeticExpression::evaluate(required("slot-width"), ioContext.GetConstantsAndVariables());
-    if (!std::isfinite(width) || std::abs(width) > INT_MAX)
-        NTHROW("EffectPedals " + inName + ": slot-width out of range");
-    attributes.mSlotWidth = static_cast<int>(std::trunc(width));
+    attributes.mSlotWidth = ReadIntInRange("slot-width", required("slot-width"), ioContext, 0,
+                                           static_cast<int32_t>(kMaxPixels));
     attributes.mInCableImage = path("cable-in-img-path") + "1.png";
     const std::string out = path("cable-out-img-path");
     const std::string direct = path("cable-direct-out-img-path");

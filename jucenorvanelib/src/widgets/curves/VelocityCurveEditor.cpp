@@ -53,9 +53,14 @@ VelocityCurveEditor* VelocityCurveEditor::Create(rapidxml::xml_node<char>* inNod
 {
     const DeclarativeUI::ParametersAttributes parameters(inNode, inTitle, ioContext, "param");
     const auto* gap = inNode->first_attribute("gap-size");
-    return new VelocityCurveEditor(inTitle, ioContext.mGenerator, parameters.mIds, Flag(inNode, "seqxaxisconstraint"),
-                                   Flag(inNode, "firstxaxisfixed"), Flag(inNode, "lastxaxisfixed"),
-                                   gap ? std::atoi(gap->value()) : 0);
+    // The curve's parameters come from the element's range: a count that does not fit names it.
+    VelocityCurveEditor* editor = nullptr;
+    DeclarativeUI::NamingMultiParamRange(inNode, [&] {
+        editor = new VelocityCurveEditor(inTitle, ioContext.mGenerator, parameters.mIds,
+                                         Flag(inNode, "seqxaxisconstraint"), Flag(inNode, "firstxaxisfixed"),
+                                         Flag(inNode, "lastxaxisfixed"), gap ? std::atoi(gap->value()) : 0);
+    });
+    return editor;
 }
 
 float VelocityCurveEditor::ValueOf(int32_t inParamId)
