@@ -440,6 +440,8 @@ TEST(ComponentFactory, RefusedNumbersNameTheirAttributeAndValue)
         // Whole numbers with an exponent are read as written, not up to the letter.
         {R"(<stomp-cable from-slot="1e9" to-slot="1"/>)", "attribute from-slot out of range: 1000000000"},
         {R"(<stomp-cable from-slot="1" to-slot="2x"/>)", "attribute to-slot=\"2x\": "},
+        // Sizes a paint turns into int rectangles.
+        {R"(<basiccurveeditor gap-size="-2147483649"/>)", "attribute gap-size out of range: -2147483649"},
     };
     for (const auto& c : cases)
     {

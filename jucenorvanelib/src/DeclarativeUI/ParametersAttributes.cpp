@@ -36,6 +36,21 @@ bool LeadingInteger(const std::string& inText, int64_t& outValue)
     return true;
 }
 
+// A bound of a multi-param range: a whole decimal integer is taken as written (saturated at the
+// 64-bit limits); any other text is a number read by name (an exponent, an expression) within the
+// 32-bit range, so that junk is refused rather than read as the digits it starts with.
+int64_t RangeBound(const XmlAttribute& inAttribute, const UIBuilderContext& inContext)
+{
+    const std::string text(inAttribute.value(), inAttribute.value_size());
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const long long value = std::strtoll(start, &end, 10);
+    if (end != start && *end == '\0')
+        return value;
+    return UIBuilderUtils::ReadIntInRange(inAttribute, inContext, std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max());
+}
+
 int64_t IntegerOrZero(const std::string& inText)
 {
     int64_t value = 0;
@@ -100,10 +115,8 @@ ParametersAttributes::ParametersAttributes(XmlNode* inElement, const std::string
         xml_tools::CheckRequiredAttribute(minimum, kLocation, __LINE__, "param-idx-min");
         const XmlAttribute* maximum = inElement->first_attribute("param-idx-max");
         xml_tools::CheckRequiredAttribute(maximum, kLocation, __LINE__, "param-idx-max");
-        const int64_t first = UIBuilderUtils::ReadIntInRange(*minimum, ioContext, std::numeric_limits<int32_t>::min(),
-                                                             std::numeric_limits<int32_t>::max());
-        const int64_t last = UIBuilderUtils::ReadIntInRange(*maximum, ioContext, std::numeric_limits<int32_t>::min(),
-                                                            std::numeric_limits<int32_t>::max());
+        const int64_t first = RangeBound(*minimum, ioContext);
+        const int64_t last = RangeBound(*maximum, ioContext);
         ioContext.mNumericConstants["PARAM_MIN"] = static_cast<double>(first);
         ioContext.mNumericConstants["PARAM_MAX"] = static_cast<double>(last);
         if (ioContext.mStringConstants.count("PARAM_IDX") == 0)

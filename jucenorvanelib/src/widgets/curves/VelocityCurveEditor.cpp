@@ -1,6 +1,7 @@
 #include "widgets/curves/VelocityCurveEditor.h"
 
 #include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/BoundController.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 namespace Norvane::JuceNorvaneLib {
+
 
 namespace {
 constexpr int kActivityTimerMs = 60;
@@ -58,7 +60,7 @@ VelocityCurveEditor* VelocityCurveEditor::Create(rapidxml::xml_node<char>* inNod
     DeclarativeUI::NamingMultiParamRange(inNode, [&] {
         editor = new VelocityCurveEditor(inTitle, ioContext.mGenerator, parameters.mIds,
                                          Flag(inNode, "seqxaxisconstraint"), Flag(inNode, "firstxaxisfixed"),
-                                         Flag(inNode, "lastxaxisfixed"), gap ? std::atoi(gap->value()) : 0);
+                                         Flag(inNode, "lastxaxisfixed"), BasicCurveEditor::ReadGapSize(gap));
     });
     return editor;
 }
