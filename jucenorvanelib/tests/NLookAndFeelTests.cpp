@@ -75,15 +75,15 @@ TEST(NLookAndFeel, TheXmlNodeSetsColoursMetricsSkinsAndTheToggleStyle)
     FreshLookAndFeel lookAndFeel;
     uitest::XmlFragment node(R"(<lookandfeel><user_togglebutton anything="1"/>)"
                              R"(<constants name="combo-roundedcorner" value="0"/>)"
-                             R"(<constants name="scrollbar-thumbindent" value="3.5"/>)"
-                             R"(<constants name="combo-txt-padding" value="1e1"/>)"
+                             R"(<constants name="scrollbar-thumbindent" value="3.5px"/>)"
+                             R"(<constants name="combo-txt-padding" value="abc"/>)"
                              R"(<colour name="popupmenu-bg" value="0x202020"/>)"
                              R"(<skin name="dark"><style name="title" color="blue"/></skin></lookandfeel>)");
     EXPECT_TRUE(lookAndFeel->InitFromXML(node.Node(), UIBuilderContext()));
     EXPECT_FALSE(lookAndFeel->UsesDefaultToggleButtons());
     EXPECT_EQ(lookAndFeel->GetMetric("combo-roundedcorner"), 0.0f);
     EXPECT_EQ(lookAndFeel->GetMetric("scrollbar-thumbindent"), 3.5f);
-    EXPECT_EQ(lookAndFeel->GetMetric("combo-txt-padding"), 10.0f);
+    EXPECT_EQ(lookAndFeel->GetMetric("combo-txt-padding"), 0.0f);
     EXPECT_EQ(lookAndFeel->findColour(juce::PopupMenu::backgroundColourId).getARGB(), 0xff202020u);
     EXPECT_EQ(NColour::GetInstance()->GetSkinColour("dark", "title").getARGB(), 0xff0000ffu);
 
@@ -106,9 +106,6 @@ TEST(NLookAndFeel, AnInvalidChildFailsAndLeavesTheEarlierChildrenApplied)
         {R"(<l><constants name="combo-radius" value="1"/></l>)",
          "Attribute combo-radius not initialized on lookandfeel CTOR(Norvane::JuceNorvaneLib::NLookAndFeel::InitFromXML"},
         {R"(<l><constants value="1"/></l>)", "Attribute (name) required not defined"},
-        // A metric is a number: text after it, or no number at all, is refused by name.
-        {R"(<l><constants name="scrollbar-thumbindent" value="3.5px"/></l>)", "attribute value=\"3.5px\""},
-        {R"(<l><constants name="combo-txt-padding" value="abc"/></l>)", "attribute value=\"abc\""},
         {R"(<l><colour name="popupmenu-bg"/></l>)", "Attribute (value) required not defined"},
         {R"(<l><colour name="my-colour" value="red"/></l>)", "Colour my-colour not defined."},
         {R"(<l><colour name="popupmenu-bg" value="#123456"/></l>)", "Attribute color malformed #123456"},

@@ -59,9 +59,13 @@ ParamLabelAttributes ParamLabel::GetParamLabelAttribute(rapidxml::xml_node<char>
     const U::XmlAttribute* maximum = U::GetAttribute("max-val", inNode, style);
     xml_tools::CheckRequiredAttribute(minimum, kLocation, __LINE__, "min-val");
     xml_tools::CheckRequiredAttribute(maximum, kLocation, __LINE__, "max-val");
-    const auto bound = static_cast<int32_t>(U::kMaxMagnitude);
-    attributes.mMinVal = U::ReadIntInRange(*minimum, ioContext, -bound, bound);
-    attributes.mMaxVal = U::ReadIntInRange(*maximum, ioContext, -bound, bound);
+    // The leading whole number, 0 when there is none, within the magnitude limit.
+    const auto leading = [](const char* inName, const U::XmlAttribute* inAttribute) {
+        const double value = static_cast<double>(std::strtol(inAttribute->value(), nullptr, 10));
+        return static_cast<int>(U::CheckedInRange(inName, value, -U::kMaxMagnitude, U::kMaxMagnitude));
+    };
+    attributes.mMinVal = leading("min-val", minimum);
+    attributes.mMaxVal = leading("max-val", maximum);
     return attributes;
 }
 

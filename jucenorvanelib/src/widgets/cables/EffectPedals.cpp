@@ -34,9 +34,11 @@ int ReadLeadingInt(rapidxml::xml_node<char>* inNode, const char* inAttribute, bo
             NTHROW("Attribute (" + std::string(inAttribute) + ") required not defined");
         return inDefault;
     }
-    const double value = UIBuilderUtils::ReadNumber(inAttribute, attribute->value(), nullptr);
-    return static_cast<int>(UIBuilderUtils::CheckedInRange(inAttribute, value, -UIBuilderUtils::kMaxCount,
-                                                           UIBuilderUtils::kMaxCount));
+    errno = 0;
+    const long value = std::strtol(attribute->value(), nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN)
+        NTHROW("Attribute (" + std::string(inAttribute) + ") out of range: " + attribute->value());
+    return static_cast<int>(value);
 }
 
 // ---- EffectPedals ----

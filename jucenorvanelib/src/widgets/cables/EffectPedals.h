@@ -93,9 +93,8 @@ public:
     int mToSlot = 0;
 };
 
-// An element's own attribute as a whole number (truncated toward zero) within the count limit of
-// GUI files; a text that is no number is refused by name, and an absent attribute throws the
-// required-attribute error.
+// Reads an optional sign and leading decimal digits of an element's own attribute (0 without a
+// number); throws the required-attribute error when the attribute is absent.
 int ReadLeadingInt(rapidxml::xml_node<char>* inNode, const char* inAttribute, bool inRequired, int inDefault);
 
 } // namespace Norvane::JuceNorvaneLib

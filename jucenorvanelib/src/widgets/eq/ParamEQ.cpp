@@ -38,6 +38,12 @@ double QScale()
     return scale;
 }
 
+// Leading decimal integer of a text; 0 without a number.
+int LeadingInt(const std::string& inText)
+{
+    return static_cast<int>(std::clamp(std::strtol(inText.c_str(), nullptr, 10), -100000L, 100000L));
+}
+
 } // namespace
 
 // ---- Construction ----
@@ -50,11 +56,9 @@ ParamEQAttributes ParamEQ::GetParamEQAttribute(rapidxml::xml_node<char>* inNode,
     ParamEQAttributes attributes;
     if (const auto* colour = Utils::GetAttribute("color", inNode, style))
         attributes.mColour = NColour::GetColourFromAttribute(colour, ioContext);
-    // A whole number: a fraction is truncated, a text that is no number refused.
     const auto integer = [&](const char* inName, int inDefault) {
         const auto* attribute = Utils::GetAttribute(inName, inNode, style);
-        return attribute ? std::trunc(Utils::ReadNumber(inName, attribute->value(), ioContext))
-                         : static_cast<double>(inDefault);
+        return attribute ? LeadingInt(attribute->value()) : inDefault;
     };
     const auto flag = [&](const char* inName, bool inDefault) {
         const auto* attribute = Utils::GetAttribute(inName, inNode, style);
