@@ -135,7 +135,10 @@ juce::Colour NColour::GetColourFromAttribute(const rapidxml::xml_attribute<char>
     if (!inAttribute)
         throw CException("Attribute color empty - should be tested before calling function",
                          "jucenorvanelib/src/NColour", __LINE__);
-    return GetColourFromString(inContext, std::string(inAttribute->value(), inAttribute->value_size()));
+    const std::string text(inAttribute->value(), inAttribute->value_size());
+    return DeclarativeUI::UIBuilderUtils::NamingAttribute(
+        std::string(inAttribute->name(), inAttribute->name_size()), text,
+        [&] { return GetColourFromString(inContext, text); });
 }
 
 juce::Colour NColour::GetColourAttribute(const std::string& inName, const rapidxml::xml_node<char>* inNode,

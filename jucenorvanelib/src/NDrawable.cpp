@@ -1081,7 +1081,8 @@ void NDrawable::GetDrawableAttribute(XmlNode* inNode, DeclarativeUI::UIBuilderCo
     // 24-26. Corners.
     const XmlAttribute* corners = attribute("rounded-corners");
     if (corners)
-        mCornerFlags = GetCornerFromAttribute(constants(corners), mName);
+        mCornerFlags = Utils::NamingAttribute("rounded-corners", Text(corners),
+                                              [&] { return GetCornerFromAttribute(constants(corners), mName); });
     if (const XmlAttribute* value = attribute("rounded-corners-size"))
     {
         if (!corners)
@@ -1250,7 +1251,9 @@ const AttributeRegistry& NDrawable::DeclareAttributes()
               DrawableEntry(kAttributeInt, 0, [](const NDrawable& d) { return AttributeValue(d.mCornerFlags); },
                             [](NDrawable& d, const AttributeValue& v) { d.mCornerFlags = v.ToInt(); }, 0,
                             [](const std::string& t, const std::string& n) {
-                                return AttributeValue(NDrawable::GetCornerFromAttribute(t, n));
+                                return DeclarativeUI::UIBuilderUtils::NamingAttribute("rounded-corners", t, [&] {
+                                    return AttributeValue(NDrawable::GetCornerFromAttribute(t, n));
+                                });
                             }));
         r.Set("rounded-corners-size",
               DrawableEntry(kAttributeFloat, 0.0,

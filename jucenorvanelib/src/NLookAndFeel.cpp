@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "JuceText.h"
 #include "NColour.h"
 #include "NFont.h"
@@ -156,9 +157,12 @@ bool NLookAndFeel::InitFromXML(const rapidxml::xml_node<char>* inNode, const Dec
             if (metric == mMetrics.end())
                 throw CException("Attribute " + Text(metricName) + " not initialized on lookandfeel CTOR",
                                  "Norvane::JuceNorvaneLib::NLookAndFeel::InitFromXML", __LINE__);
-            // The longest leading part that reads as a number; 0 when there is none.
+            // The longest leading part that reads as a number; 0 when there is none. A value that is
+            // not finite or beyond the pixel limit is refused by name.
             const std::string text = Text(value);
-            metric->second = static_cast<float>(std::strtod(text.c_str(), nullptr));
+            metric->second = static_cast<float>(DeclarativeUI::UIBuilderUtils::CheckedInRange(
+                Text(metricName), std::strtod(text.c_str(), nullptr), -DeclarativeUI::UIBuilderUtils::kMaxPixels,
+                DeclarativeUI::UIBuilderUtils::kMaxPixels));
         }
         else if (name == "skin")
         {

@@ -458,7 +458,8 @@ TEST_F(BrowserPanel, MissingMandatoryPartsAreNamed)
         mRoot.reset();
         mBuilder.reset();
         EXPECT_FALSE(Build(c.mParts));
-        EXPECT_NE(Error().find(std::string(" : ") + c.mText), std::string::npos) << Error();
+        // Located at the browser's element, whose children lack the part.
+        EXPECT_NE(Error().find(std::string(">: ") + c.mText), std::string::npos) << Error();
     }
     // The builder logs what the last pass throws; the panel's own text names the popup and itself.
     mRoot.reset();

@@ -522,3 +522,37 @@ TEST(ComponentFactory, RefusalsOfTheFactory)
     }
 }
 
+// A number a widget checks against its other attributes, its children or its files is refused
+// with the attribute's name and value, whatever the check's own message says.
+TEST(ComponentFactory, RefusedNumbersNameTheirAttributeAndValue)
+{
+    Factory factory;
+    const struct
+    {
+        const char* mXml;
+        const char* mNamed;
+    } cases[] = {
+        {R"(<copyicon index="1e9"/>)", "attribute index out of range: 1000000000"},
+        {R"(<copyicon index="abc"/>)", "attribute index=\"abc\": "},
+        {R"(<resizablecornercomponent min-width="abc"/>)", "attribute min-width=\"abc\": "},
+        {R"(<file_navigator mode="abc"/>)", "attribute mode=\"abc\": "},
+        {R"(<msegshapedrawer mseg-comp="m" tool-comp="t" grid-size="0"/>)", "attribute grid-size=\"0\": "},
+        {R"(<msegshapedrawer mseg-comp="m" tool-comp="t" grid-size="1e9"/>)", "attribute grid-size=\"1e9\": "},
+        {R"(<stomp-cable from-slot="9999999999" to-slot="1"/>)", "Attribute (from-slot) out of range: 9999999999"},
+        // Sizes a paint turns into int rectangles.
+        {R"(<basiccurveeditor gap-size="-2147483649"/>)", "attribute gap-size out of range: -2147483649"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string message = "no refusal";
+        try
+        {
+            factory.Make(c.mXml);
+        }
+        catch (const std::exception& inError)
+        {
+            message = inError.what();
+        }
+        EXPECT_EQ(message.rfind(c.mNamed, 0), 0u) << c.mXml << " gave " << message;
+    }
+}

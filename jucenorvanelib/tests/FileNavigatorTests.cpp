@@ -366,8 +366,9 @@ TEST_F(FileNavigatorTest, TheModeIsTheLeadingNumberOfItsText)
     } cases[] = {
         {" -1x", "-1"},
         {"+1", "1"},
-        {"files", "invalid stoi argument"},
-        {"99999999999", "stoi argument out of range"},
+        // A refusal names the attribute and its text.
+        {"files", "attribute mode=\"files\": invalid stoi argument"},
+        {"99999999999", "attribute mode=\"99999999999\": stoi argument out of range"},
     };
     for (const auto& c : cases)
     {
@@ -380,7 +381,7 @@ TEST_F(FileNavigatorTest, TheModeIsTheLeadingNumberOfItsText)
         {
             result = e.what();
         }
-        EXPECT_EQ(result, c.mResult) << c.mText;
+        EXPECT_EQ(result.substr(0, c.mResult.size()), c.mResult) << c.mText << " gave " << result;
     }
 }
 

@@ -215,7 +215,10 @@ TEST_F(NDrawableTest, AttributesFromFragments)
               Error(R"(<drawable text-multiline="1" text-fitted="1"/>)"));
     EXPECT_EQ("Component: d, text-rotate-style expected string value left.",
               Error(R"(<drawable text-rotate="10" text-rotate-style="right"/>)"));
-    EXPECT_EQ("Bad corner flag for drawable d: \"abc\".", Error(R"(<drawable rounded-corners="abc"/>)"));
+    // Refusals of a value name its attribute first, then give the check's own text.
+    EXPECT_EQ(0u, Error(R"(<drawable rounded-corners="abc"/>)")
+                      .rfind("attribute rounded-corners=\"abc\": Bad corner flag for drawable d: \"abc\".", 0));
+    EXPECT_EQ(0u, Error(R"(<drawable bg-color="12345"/>)").rfind("attribute bg-color=\"12345\": Attribute color malformed 12345", 0));
 }
 
 TEST_F(NDrawableTest, GradientEndsAndHoverInversion)

@@ -262,9 +262,9 @@ TEST(SliderSensitivity, Errors)
         const char* mError;
     };
     const Case cases[] = {
-        {R"(min-sensitivity="0")", "(s) WithMappedSensitivity: Invalid min sensitivity"},
-        {R"(min-sensitivity="-1")", "(s) WithMappedSensitivity: Invalid min sensitivity"},
-        {R"(max-sensitivity="0")", "(s) WithMappedSensitivity: Invalid max sensitivity"},
+        {R"(min-sensitivity="0")", "attribute min-sensitivity=\"0\": (s) WithMappedSensitivity: Invalid min sensitivity"},
+        {R"(min-sensitivity="-1")", "attribute min-sensitivity=\"-1\": (s) WithMappedSensitivity: Invalid min sensitivity"},
+        {R"(max-sensitivity="0")", "attribute max-sensitivity=\"0\": (s) WithMappedSensitivity: Invalid max sensitivity"},
         {R"(sensitivity-mapping="Nowhere")", "Potard Mapping not found Nowhere"},
         {R"(min-sensitivity="1000000000000000000000000000000000000000")", "attribute min-sensitivity too big"},
         {R"x(sensitivity-mapping="Exp(3)")x", "accepted"},

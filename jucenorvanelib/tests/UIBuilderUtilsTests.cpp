@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -617,4 +618,30 @@ TEST_F(AttributeReading, NumbersAreFiniteWithinTheirRangeAndRefusalsNameTheAttri
               ErrorOf([&] { U::GetOptionalDoubleAttribute("size", Element("size=\"1/0\"").Node(), nullptr, mContext); }));
     EXPECT_EQ("attribute size out of range: -9.3e+18 (min -1000000, max 1000000)",
               ErrorOf([&] { U::GetBoundedDoubleAttribute("size", Element("size=\"-9.3e18\"").Node(), nullptr, 0, mContext); }));
+}
+
+// A check that uses an attribute's value names the attribute and the value as written, once: a
+// message that names them already goes on unchanged, and without the attribute the check runs alone.
+TEST_F(AttributeReading, ChecksOfAnAttributeNameItOnce)
+{
+    namespace U = UIBuilderUtils;
+    Element element("count=\"1e3\"");
+    const auto check = [](const std::string& inMessage) {
+        return [inMessage]() -> int { throw std::runtime_error(inMessage); };
+    };
+    EXPECT_EQ("attribute count=\"1e3\": 3 files for 1000 keys",
+              ErrorOf([&] { U::NamingAttribute("count", element.Node(), nullptr, check("3 files for 1000 keys")); }));
+    EXPECT_EQ("attribute count=\"1e3\": too many",
+              ErrorOf([&] {
+                  U::NamingAttribute("count", element.Node(), nullptr,
+                                     check("attribute count=\"1e3\": too many"));
+              }));
+    // The style's value when the element has none; a bare library error is named as well.
+    EXPECT_EQ("attribute size=\"10\": stoi",
+              ErrorOf([&] {
+                  U::NamingAttribute("size", element.Node(), mStyle.Node(),
+                                     []() -> int { throw std::invalid_argument("stoi"); });
+              }));
+    EXPECT_EQ("alone", ErrorOf([&] { U::NamingAttribute("absent", element.Node(), nullptr, check("alone")); }));
+    EXPECT_EQ(7, U::NamingAttribute("count", element.Node(), nullptr, [] { return 7; }));
 }

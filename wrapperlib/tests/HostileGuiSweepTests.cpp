@@ -56,6 +56,7 @@ struct Case
     std::string mAttribute; // empty: the baseline
     std::string mValue;
     std::string mTitle;     // the cell's title
+    std::string mCompanion; // the line of an earlier cell it finds by name (built first), or empty
 };
 
 // What a worker reports of a case.
@@ -74,6 +75,9 @@ const std::vector<std::string> kHostileValues = {"0",    "-1",  "1e-9", "1e9", "
 const std::set<std::string> kCommonAttributes = {"x", "y", "w", "h", "border", "rounded-corners",
                                                  "rounded-corners-size"};
 constexpr int kCommonSampleCells = 10;
+// Cells that find another cell of their family by name: built alone, that one comes first.
+const std::map<std::string, std::string> kCompanions = {{"combobox-custom", "combobox-custom Panel"},
+                                                        {"highlightcontainer", "Highlight Overlay"}};
 constexpr double kTimeMarginMs = 200.0;
 constexpr double kMemoryMarginMb = 200.0;
 constexpr auto kCaseTimeLimit = std::chrono::seconds(5);
@@ -124,15 +128,41 @@ std::vector<std::string> TagsWithRepeatedAttributes(const std::string& inText)
     return found;
 }
 
-// The cases of the gallery: every cell line of every family (its caption apart), its baseline,
-// then every numeric attribute of every element on the line with every hostile value.
+// The lines of a GUI text without its comments, each cell written over several lines (deeper
+// lines, its closing tag) joined into one.
+std::vector<std::string> CellLines(const std::string& inText)
+{
+    std::vector<std::string> lines;
+    bool inComment = false;
+    for (const std::string& line : Lines(inText))
+    {
+        if (inComment || line.find("<!--") != std::string::npos)
+        {
+            inComment = line.find("-->") == std::string::npos;
+            continue;
+        }
+        if (!lines.empty() && (line.rfind("\t\t\t\t", 0) == 0 || line.rfind("\t\t\t</", 0) == 0))
+        {
+            std::string rest = line.substr(line.find_first_not_of('\t'));
+            std::replace(rest.begin(), rest.end(), '\t', ' ');
+            lines.back() += " " + rest;
+        }
+        else
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The cases of the gallery: every cell of every family (its caption apart), its baseline, then
+// every numeric attribute of every element of the cell with every hostile value.
 std::vector<Case> MakeCases(const std::string& inGallery)
 {
     std::vector<Case> cases;
     std::string family;
+    std::map<std::string, std::string> familyCells; // title -> line, of the family's cells so far
     int cell = 0;
     bool inComponents = false;
-    for (const std::string& line : Lines(inGallery))
+    for (const std::string& line : CellLines(inGallery))
     {
         if (line.rfind("\t<components", 0) == 0)
             inComponents = true;
@@ -143,6 +173,7 @@ std::vector<Case> MakeCases(const std::string& inGallery)
         if (line.rfind("\t\t<smartcomponent title=\"Family ", 0) == 0)
         {
             family = line.substr(2);
+            familyCells.clear();
             continue;
         }
         if (line.rfind("\t\t\t<", 0) != 0 || line.find(" Caption\"") != std::string::npos)
@@ -150,7 +181,10 @@ std::vector<Case> MakeCases(const std::string& inGallery)
         const std::string text = line.substr(3);
         std::smatch title;
         std::regex_search(text, title, std::regex(R"re(title="([^"]*)")re"));
-        Case base{cell, family, text, "", "", "", title[1].str()};
+        Case base{cell, family, text, "", "", "", title[1].str(), ""};
+        familyCells[base.mTitle] = text;
+        if (const auto companion = kCompanions.find(base.mTitle); companion != kCompanions.end())
+            base.mCompanion = familyCells[companion->second];
         cases.push_back(base);
         int tagIndex = 0;
         for (auto tag = std::sregex_iterator(text.begin(), text.end(), kTag); tag != std::sregex_iterator(); ++tag, ++tagIndex)
@@ -184,7 +218,7 @@ std::vector<Case> MakeCases(const std::string& inGallery)
 }
 
 // The case's GUI file: the gallery's head (constants, styles), no shared components nor actions,
-// the case's family with its one cell. The cell's line number is returned.
+// the case's family with its one cell (after its companion). The cell's line number is returned.
 int WriteCaseGui(const std::string& inGallery, const Case& inCase, const fs::path& inPath)
 {
     std::string head = inGallery.substr(0, inGallery.find("\t<components"));
@@ -197,10 +231,12 @@ int WriteCaseGui(const std::string& inGallery, const Case& inCase, const fs::pat
         line += c == '\n' ? 1 : 0;
     std::ofstream file(inPath, std::ios::binary | std::ios::trunc);
     file << head << "\t<components x=\"0\" y=\"0\" w=\"1600\" h=\"3900\">\n"
-         << "\t\t" << inCase.mFamilyTag << "\n"
-         << "\t\t\t" << inCase.mCellLine << "\n"
+         << "\t\t" << inCase.mFamilyTag << "\n";
+    if (!inCase.mCompanion.empty())
+        file << "\t\t\t" << inCase.mCompanion << "\n";
+    file << "\t\t\t" << inCase.mCellLine << "\n"
          << "\t\t</smartcomponent>\n\t</components>\n</rootnode>\n";
-    return line + 2;
+    return line + (inCase.mCompanion.empty() ? 2 : 3);
 }
 
 double ResidentMegabytes()
@@ -227,7 +263,7 @@ std::string WriteCasesFile(const std::vector<Case>& inCases, const std::vector<s
     {
         const Case& c = inCases[index];
         file << index << '\t' << c.mCell << '\t' << c.mFamilyTag << '\t' << c.mCellLine << '\t' << c.mElement << '\t'
-             << c.mAttribute << '\t' << c.mValue << '\t' << c.mTitle << '\n';
+             << c.mAttribute << '\t' << c.mValue << '\t' << c.mTitle << '\t' << c.mCompanion << '\n';
     }
     return inPath.string();
 }
@@ -236,7 +272,8 @@ Case ReadCase(const std::string& inLine, size_t& outIndex)
 {
     const std::vector<std::string> parts = Split(inLine, '\t');
     outIndex = std::stoul(parts.at(0));
-    return Case{std::stoi(parts.at(1)), parts.at(2), parts.at(3), parts.at(4), parts.at(5), parts.at(6), parts.at(7)};
+    return Case{std::stoi(parts.at(1)), parts.at(2), parts.at(3), parts.at(4),
+                parts.at(5),            parts.at(6), parts.at(7), parts.at(8)};
 }
 
 // A worker process running the child test over the cases of a file from its first line on.
@@ -328,6 +365,7 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
         size_t index = 0;
         Case warm = ReadCase(lines[skip], index);
         warm.mCellLine = "<smartcomponent title=\"warm\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" />";
+        warm.mCompanion.clear();
         WriteCaseGui(gallery, warm, guiPath);
         controller->LoadGUI(false);
         host.Pump();
@@ -509,6 +547,7 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
             baselines[cases[index].mCell] = &outcome;
     std::map<std::string, int> table;
     std::vector<std::string> failures;
+    std::set<std::string> lenient;
     int baselineFailures = 0;
     for (size_t index = 0; index < cases.size(); ++index)
     {
@@ -558,6 +597,10 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
             const bool slow = o.mMilliseconds > baseline->second->mMilliseconds + kTimeMarginMs;
             const bool big = o.mMegabytes > baseline->second->mMegabytes + kMemoryMarginMb;
             verdict = slow ? "slow" : big ? "big" : "built within bounds";
+            // Not a failure: an attribute whose reader takes a text that is no number (an empty
+            // value may mean the default).
+            if (!slow && !big && (c.mValue == "abc" || c.mValue.empty()))
+                lenient.insert("<" + c.mElement + "> " + c.mAttribute + "=\"" + c.mValue + "\"");
             if (slow || big)
                 failures.push_back(what + ": " + verdict + " (" + std::to_string(o.mMilliseconds) + " ms, " +
                                    std::to_string(o.mMegabytes) + " MB)");
@@ -571,6 +614,10 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
     for (const auto& [verdict, count] : table)
         std::cout << "| " << verdict << " | " << count << " |\n";
     std::cout << "| cells whose baseline does not build | " << baselineFailures << " |\n";
+    std::cout << "Built from a text that is no number (" << lenient.size() << "):";
+    for (const std::string& attribute : lenient)
+        std::cout << ' ' << attribute;
+    std::cout << '\n';
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
     fs::remove_all(folder);

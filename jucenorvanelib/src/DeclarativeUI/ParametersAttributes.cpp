@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "xml_tools.h"
 
+#include <limits>
 #include <cstdlib>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
@@ -33,6 +34,21 @@ bool LeadingInteger(const std::string& inText, int64_t& outValue)
         return false;
     outValue = value;
     return true;
+}
+
+// A bound of a multi-param range: a whole decimal integer is taken as written (saturated at the
+// 64-bit limits); any other text is a number read by name (an exponent, an expression) within the
+// 32-bit range, so that junk is refused rather than read as the digits it starts with.
+int64_t RangeBound(const XmlAttribute& inAttribute, const UIBuilderContext& inContext)
+{
+    const std::string text(inAttribute.value(), inAttribute.value_size());
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const long long value = std::strtoll(start, &end, 10);
+    if (end != start && *end == '\0')
+        return value;
+    return UIBuilderUtils::ReadIntInRange(inAttribute, inContext, std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max());
 }
 
 int64_t IntegerOrZero(const std::string& inText)
@@ -99,8 +115,8 @@ ParametersAttributes::ParametersAttributes(XmlNode* inElement, const std::string
         xml_tools::CheckRequiredAttribute(minimum, kLocation, __LINE__, "param-idx-min");
         const XmlAttribute* maximum = inElement->first_attribute("param-idx-max");
         xml_tools::CheckRequiredAttribute(maximum, kLocation, __LINE__, "param-idx-max");
-        const int64_t first = IntegerOrZero(Value(minimum));
-        const int64_t last = IntegerOrZero(Value(maximum));
+        const int64_t first = RangeBound(*minimum, ioContext);
+        const int64_t last = RangeBound(*maximum, ioContext);
         ioContext.mNumericConstants["PARAM_MIN"] = static_cast<double>(first);
         ioContext.mNumericConstants["PARAM_MAX"] = static_cast<double>(last);
         if (ioContext.mStringConstants.count("PARAM_IDX") == 0)
@@ -110,22 +126,24 @@ ParametersAttributes::ParametersAttributes(XmlNode* inElement, const std::string
         // taken in unsigned arithmetic, which holds the distance between any two 64-bit bounds.
         const uint64_t count =
             last < first ? 0 : static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
-        if (count > static_cast<uint64_t>(kMaxMultiParamCount) || (last >= first && count == 0))
-            throw CException("multi-param range of " + inComponentName + " too large: " + std::to_string(first) +
-                                 " to " + std::to_string(last) + " (max " + std::to_string(kMaxMultiParamCount) +
-                                 " parameters)",
-                             kLocation, __LINE__);
-        for (uint64_t step = 0; step < count; ++step)
-        {
-            const int64_t index = static_cast<int64_t>(static_cast<uint64_t>(first) + step);
-            UIBuilderUtils::ApplyAliasMap({{"PARAM_IDX", std::to_string(index)}}, ioContext.mStringConstants);
-            ParametersAttributes one(inElement, inComponentName, multi, ioContext);
-            mName = std::move(one.mName);
-            mId = one.mId;
-            mInternal = one.mInternal;
-            mIds.push_back(mId);
-            mNames.push_back(mName);
-        }
+        NamingMultiParamRange(inElement, [&] {
+            if (count > static_cast<uint64_t>(kMaxMultiParamCount) || (last >= first && count == 0))
+                throw CException("multi-param range of " + inComponentName + " too large: " + std::to_string(first) +
+                                     " to " + std::to_string(last) + " (max " + std::to_string(kMaxMultiParamCount) +
+                                     " parameters)",
+                                 kLocation, __LINE__);
+            for (uint64_t step = 0; step < count; ++step)
+            {
+                const int64_t index = static_cast<int64_t>(static_cast<uint64_t>(first) + step);
+                UIBuilderUtils::ApplyAliasMap({{"PARAM_IDX", std::to_string(index)}}, ioContext.mStringConstants);
+                ParametersAttributes one(inElement, inComponentName, multi, ioContext);
+                mName = std::move(one.mName);
+                mId = one.mId;
+                mInternal = one.mInternal;
+                mIds.push_back(mId);
+                mNames.push_back(mName);
+            }
+        });
     }
     ReadChildren(inElement, inComponentName, ioContext, *this);
     if (XmlAttribute* main = inElement->first_attribute(inMainAttribute.c_str()))

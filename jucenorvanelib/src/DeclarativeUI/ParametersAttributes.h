@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -48,5 +49,15 @@ struct ParametersAttributes
 void InitFromParametersAttributes(rapidxml::xml_node<char>* inElement, const std::string& inComponentName,
                                   UIBuilderContext& ioContext, const ParametersAttributes& inAttributes,
                                   IViewControlled* ioWidget, bool inUseList);
+
+// Runs inUse, which reads or checks the parameters of a "multi-param" range: what it throws names
+// the range's "param-idx-min" and "param-idx-max".
+template <typename Use>
+void NamingMultiParamRange(const rapidxml::xml_node<char>* inElement, Use&& inUse)
+{
+    UIBuilderUtils::NamingAttribute("param-idx-min", inElement, nullptr, [&] {
+        UIBuilderUtils::NamingAttribute("param-idx-max", inElement, nullptr, [&] { inUse(); });
+    });
+}
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

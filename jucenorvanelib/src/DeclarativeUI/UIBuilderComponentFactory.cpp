@@ -203,7 +203,9 @@ SmartComponent* CreateKnownComponent(uint64_t inHash, const FactoryCall& c, bool
     {
         const ParametersAttributes parameters = c.ReadParameters();
         const SStepSequencerAttribute attributes = StepSequencer::GetStepSequencerAttribute(e, t, x);
-        auto sequencer = std::make_unique<StepSequencer>(t, attributes, c.mGenerator, parameters.mIds);
+        auto sequencer = UIBuilderUtils::NamingAttribute("max-step", e, nullptr, [&] {
+            return std::make_unique<StepSequencer>(t, attributes, c.mGenerator, parameters.mIds);
+        });
         sequencer->InitMidiAssignables(c.mMidi, sequencer.get());
         RegisterParamTooltip(sequencer.get(), sequencer.get(), x.mParamTooltipManager, parameters);
         return sequencer.release();

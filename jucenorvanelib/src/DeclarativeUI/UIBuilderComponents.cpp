@@ -132,7 +132,16 @@ void UIBuilder::BuildComponentNode(XmlNode* inElement, SmartComponent* inParent,
         throw CException("[XML] Error to build children of node " + elementName + " title = " + title,
                          "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildComponentNode", __LINE__);
     const int64_t after = NowMicroseconds();
-    component->UpdateAfterChildrenLoading();
+    try
+    {
+        component->UpdateAfterChildrenLoading();
+    }
+    catch (const std::exception& error)
+    {
+        // What the element's own attributes ask of its children is refused where it is written.
+        UIBuilderUtils::ThrowLocatedAt(inElement, error, "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildComponentNode",
+                                       __LINE__);
+    }
     mComponentTimes[elementName] += static_cast<int32_t>(NowMicroseconds() - after);
 }
 

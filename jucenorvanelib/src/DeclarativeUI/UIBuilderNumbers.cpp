@@ -189,4 +189,14 @@ void ThrowLocatedAt(const XmlNode* inElement, const std::exception& inError, con
     throw CException(where + ": " + message, inLocation, inLine);
 }
 
+void ThrowNamingAttribute(const std::string& inName, const std::string& inValue, const std::exception& inError)
+{
+    const std::string message = inError.what();
+    // Called in the handler of inError: a text that names the attribute goes on unchanged.
+    if (message.find("attribute " + inName + "=") != std::string::npos ||
+        message.find("attribute " + inName + " ") != std::string::npos)
+        throw;
+    Fail(Quoted(inName, inValue) + ": " + message, __LINE__);
+}
+
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils

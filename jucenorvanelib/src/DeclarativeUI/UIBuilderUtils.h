@@ -5,6 +5,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <map>
@@ -121,6 +122,37 @@ std::string DescribeElement(const XmlNode* inElement);
 // is located there already; inLocation is the thrower's.
 [[noreturn]] void ThrowLocatedAt(const XmlNode* inElement, const std::exception& inError, const std::string& inLocation,
                                  int inLine);
+
+// Throws inError's text with the attribute named first ("attribute " name "=\"" value "\": "),
+// unless it names the attribute already ("attribute " name, then "=" or a blank): then inError
+// goes on unchanged. Called only in the handler of inError.
+[[noreturn]] void ThrowNamingAttribute(const std::string& inName, const std::string& inValue,
+                                       const std::exception& inError);
+// Runs inUse, which reads, converts or checks the value of the attribute: whatever it throws is
+// thrown again naming the attribute and its value (for checks whose own message names neither).
+template <typename Use>
+auto NamingAttribute(const std::string& inName, const std::string& inValue, Use&& inUse) -> decltype(inUse())
+{
+    try
+    {
+        return inUse();
+    }
+    catch (const std::exception& error)
+    {
+        ThrowNamingAttribute(inName, inValue, error);
+    }
+}
+// The same for the attribute of an element (the element's, else the style's); inUse runs alone
+// when neither has it.
+template <typename Use>
+auto NamingAttribute(const std::string& inName, const XmlNode* inElement, const XmlNode* inStyle, Use&& inUse)
+    -> decltype(inUse())
+{
+    const XmlAttribute* attribute = GetAttribute(inName, inElement, inStyle);
+    if (!attribute)
+        return inUse();
+    return NamingAttribute(inName, std::string(attribute->value(), attribute->value_size()), std::forward<Use>(inUse));
+}
 
 // ---- Templates ---------------------------------------------------------------------------------
 

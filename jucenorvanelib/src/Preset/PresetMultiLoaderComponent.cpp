@@ -64,7 +64,8 @@ PresetMultiLoaderAttributes PresetMultiLoaderAttributes::Read(rapidxml::xml_node
                                                               DUI::UIBuilderContext& ioContext)
 {
     PresetMultiLoaderAttributes attributes;
-    attributes.nbChild = DUI::GetBoundedIntAttribute("nb-child", inNode, nullptr, ioContext, "presetmultiloader");
+    attributes.nbChild = DUI::GetBoundedIntAttribute("nb-child", inNode, nullptr, ioContext, "presetmultiloader",
+                                                     static_cast<int32_t>(DUI::UIBuilderUtils::kMaxCount));
     attributes.singleType =
         DUI::UIBuilderUtils::GetStringAttribute("single-type", inNode, nullptr, std::string("single"), ioContext.mStringConstants);
     attributes.resetPresetName =
@@ -142,7 +143,8 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
 
         voice.loader = dynamic_cast<PresetLoaderComponent*>(GetChildComponent("PresetMultiLoader_Preset_Single" + suffix, true));
         if (!voice.loader)
-            NTHROW("The PresetLoaderComponent has not been defined - PresetMultiLoader_Preset_Single" + suffix);
+            NTHROW("attribute nb-child=\"" + std::to_string(mAttributes.nbChild) +
+                   "\": The PresetLoaderComponent has not been defined - PresetMultiLoader_Preset_Single" + suffix);
         voice.loader->GetPresetMenu().SetShowFilterSubmenu(false);
         DUI::SignalConnector connector(voice.loader, this);
         if (!connector.Connect("ComponentChanged", "presetchanged"))

@@ -112,7 +112,9 @@ SmartFilledAttributes SmartFilledAttributes::Read(rapidxml::xml_node<char>* inNo
     }
     if (!find("item-h"))
         throw CException("Attribute (item-h) required not defined", location, __LINE__);
-    a.mItemHeight = Utils::GetIntAttributeBounded("item-h", inNode, style, int32_t{0}, ioContext);
+    // A row's height in pixels: the list is as tall as its rows.
+    a.mItemHeight = Utils::GetIntAttributeBounded("item-h", inNode, style, int32_t{0}, ioContext,
+                                                  static_cast<int32_t>(Utils::kMaxPixels));
     a.mMultipleSelection = flag("multiple-selection", true);
     a.mCommandMultipleSelection = flag("multiple-selection-using-command", true);
     a.mEnableIcon = flag("enable-icon", false);

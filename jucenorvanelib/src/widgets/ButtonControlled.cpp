@@ -99,7 +99,7 @@ void ButtonControlled::SetButtonControlledAttributes(XmlNode* inNode, const std:
                              kAttributesLocation, __LINE__);
         if (value)
             outValue = static_cast<float>(
-                Utils::EvaluateExpression(std::string(value->value(), value->value_size()), ioContext));
+                Utils::ReadNumberInRange(*value, ioContext, -Utils::kMaxMagnitude, Utils::kMaxMagnitude));
         if (index)
         {
             IParameterController* controller = GetParameterController(-1);
@@ -108,8 +108,8 @@ void ButtonControlled::SetButtonControlledAttributes(XmlNode* inNode, const std:
                                      controller->GetName(),
                                  kAttributesLocation, __LINE__);
             const int32_t count = controller->GetNbDiscreteValues();
-            const auto item = static_cast<int32_t>(
-                Utils::EvaluateExpression(std::string(index->value(), index->value_size()), ioContext));
+            const int32_t item = Utils::ReadIntInRange(*index, ioContext, -static_cast<int32_t>(Utils::kMaxCount),
+                                                       static_cast<int32_t>(Utils::kMaxCount));
             if (item >= count)
                 throw CException("buttoncontrolled " + inName + ": using " + discrete + "=\"" + std::to_string(item) +
                                      "\" but param has " + std::to_string(count) + " discrete values.",

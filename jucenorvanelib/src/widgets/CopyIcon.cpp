@@ -46,9 +46,9 @@ CopyIcon* CopyIcon::Create(rapidxml::xml_node<char>* inNode, const std::string& 
     const bool hover = UIBuilderUtils::GetIntAttributeBounded("hover", inNode, style, int32_t{0}, ioContext) == 1;
     const bool showOnCopy =
         UIBuilderUtils::GetIntAttributeBounded("show-on-copy", inNode, style, int32_t{0}, ioContext) == 1;
-    int64_t partial = 1;
-    if (const auto* index = UIBuilderUtils::GetAttribute("index", inNode, style))
-        partial = static_cast<int64_t>(UIBuilderUtils::EvaluateExpression(index->value(), ioContext));
+    const int64_t partial = UIBuilderUtils::GetIntInRange("index", inNode, style, 1, ioContext,
+                                                          -static_cast<int32_t>(UIBuilderUtils::kMaxCount),
+                                                          static_cast<int32_t>(UIBuilderUtils::kMaxCount));
     return new CopyIcon(inName, partial, colours, hover, showOnCopy);
 }
 

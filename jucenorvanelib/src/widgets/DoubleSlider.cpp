@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/TooltipManager.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "widgets/BoundController.h"
 
 #include <memory>
@@ -15,7 +16,11 @@ DoubleSlider* DoubleSlider::Create(rapidxml::xml_node<char>* inElement, const st
     const DeclarativeUI::ParametersAttributes parameters(inElement, inName, ioContext, "param");
     const SSliderAttribute attributes = Slider::InitFromXml(inElement, ioContext);
     auto slider = std::make_unique<DoubleSlider>(inName, attributes, ioContext.mGenerator, parameters.mId);
-    slider->LoadImage(attributes, "double slider");
+    // The frame count chooses between one picture and a strip.
+    const auto* style = DeclarativeUI::UIBuilderUtils::GetPredefinedStyleNode(
+        inElement->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    DeclarativeUI::UIBuilderUtils::NamingAttribute("image-nb", inElement, style,
+                                                   [&] { slider->LoadImage(attributes, "double slider"); });
     slider->SetSizeFromImage("image");
     // Both parameters of the list are bound: the second is the one a right or Shift gesture edits.
     DeclarativeUI::InitFromParametersAttributes(inElement, inName, ioContext, parameters, slider.get(), true);

@@ -81,7 +81,8 @@ void DrawableLine::GetDrawableLineAttribute(rapidxml::xml_node<char>* inNode, Dr
             throw CException(std::string("Attribute (") + inName + ") required not defined", kReaderLocation,
                              __LINE__);
         const double value = ReadNumber(inName, std::string(attribute->value(), attribute->value_size()), inContext);
-        if (std::fabs(value) > 1e9)
+        // Ends in pixels: the straight form adds and subtracts them as ints.
+        if (std::fabs(value) > DeclarativeUI::UIBuilderUtils::kMaxPixels)
             throw CException(std::string("Attribute (") + inName + ") of line " + ioLine.GetName() + " is out of range",
                              kReaderLocation, __LINE__);
         return static_cast<int>(value);

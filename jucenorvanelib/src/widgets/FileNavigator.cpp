@@ -112,7 +112,9 @@ FileNavigator* FileNavigator::Create(rapidxml::xml_node<char>* inNode, const std
     const rapidxml::xml_attribute<char>* wildcard = inNode->first_attribute("wildcard");
     const rapidxml::xml_attribute<char>* mode = inNode->first_attribute("mode");
     auto navigator = std::make_unique<FileNavigator>(
-        inName, ioContext.mGenerator, paramId, mode ? StoiWithFixedTexts(mode->value()) : 0,
+        inName, ioContext.mGenerator, paramId,
+        mode ? UIBuilderUtils::NamingAttribute("mode", mode->value(), [&] { return StoiWithFixedTexts(mode->value()); })
+             : 0,
         wildcard ? std::string(wildcard->value(), wildcard->value_size()) : std::string("*"));
     navigator->SetSelectorName(
         UIBuilderUtils::GetStringAttribute("selector-name", inNode, nullptr, "file_selector", ioContext.mStringConstants));

@@ -1,6 +1,7 @@
 #include "widgets/Glower.h"
 
 #include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "NLookAndFeel.h"
 #include "widgets/DecorationAttributes.h"
 
@@ -15,7 +16,10 @@ Glower* Glower::Create(rapidxml::xml_node<char>* inNode, const std::string& inTi
                        DeclarativeUI::UIBuilderContext& ioContext)
 {
     const DecorationAttributes::Reader reader(inNode, ioContext);
-    const float thickness = reader.GetRequiredFloat("glow-thickness");
+    // A width in pixels: every paint strokes the child's outline that wide.
+    namespace Utils = DeclarativeUI::UIBuilderUtils;
+    const auto thickness = static_cast<float>(
+        Utils::CheckedInRange("glow-thickness", reader.GetRequiredFloat("glow-thickness"), -Utils::kMaxPixels, Utils::kMaxPixels));
     return new Glower(inTitle, thickness, reader.GetRequiredColour("glow-color"));
 }
 

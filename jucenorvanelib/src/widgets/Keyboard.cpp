@@ -155,8 +155,11 @@ Keyboard* Keyboard::Create(XmlNode* inNode, const std::string& inName, UIBuilder
     const auto minimalSpacing = static_cast<int32_t>(UIBuilderUtils::GetIntAttributeBounded(
         "minimal-spacing", inNode, style, uint64_t{0}, ioContext, uint64_t{2147483647}));
     folder = ApplyStringConstants(folder, {{"__SIZE__", NorvaneImageManager::GetInstance()->GetSizeVariant()}});
-    return new Keyboard(inName, folder, parameters.mId, midiFirst, nbKeys, scaleKeysPosX, ioContext.mGenerator,
-                        transparency, adjustSpacing, minimalSpacing);
+    // The keys found from the first note on must be the ones the file counts.
+    return UIBuilderUtils::NamingAttribute("midi-first", inNode, style, [&] {
+        return new Keyboard(inName, folder, parameters.mId, midiFirst, nbKeys, scaleKeysPosX, ioContext.mGenerator,
+                            transparency, adjustSpacing, minimalSpacing);
+    });
 }
 
 Keyboard::Keyboard(const std::string& inName, const std::string& inImageFolder, int32_t inParamBaseId,

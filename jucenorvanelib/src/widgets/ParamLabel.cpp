@@ -59,8 +59,13 @@ ParamLabelAttributes ParamLabel::GetParamLabelAttribute(rapidxml::xml_node<char>
     const U::XmlAttribute* maximum = U::GetAttribute("max-val", inNode, style);
     xml_tools::CheckRequiredAttribute(minimum, kLocation, __LINE__, "min-val");
     xml_tools::CheckRequiredAttribute(maximum, kLocation, __LINE__, "max-val");
-    attributes.mMinVal = std::atoi(minimum->value());
-    attributes.mMaxVal = std::atoi(maximum->value());
+    // The leading whole number, 0 when there is none, within the magnitude limit.
+    const auto leading = [](const char* inName, const U::XmlAttribute* inAttribute) {
+        const double value = static_cast<double>(std::strtol(inAttribute->value(), nullptr, 10));
+        return static_cast<int>(U::CheckedInRange(inName, value, -U::kMaxMagnitude, U::kMaxMagnitude));
+    };
+    attributes.mMinVal = leading("min-val", minimum);
+    attributes.mMaxVal = leading("max-val", maximum);
     return attributes;
 }
 

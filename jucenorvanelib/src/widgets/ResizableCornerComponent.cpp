@@ -1,6 +1,7 @@
 #include "widgets/ResizableCornerComponent.h"
 
 #include "CLog.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "math/ArithmeticExpression.h"
 
 #include <algorithm>
@@ -57,14 +58,15 @@ ResizableCornerComponent* ResizableCornerComponent::Create(rapidxml::xml_node<ch
         corner->mWidthFixed = value == "vertical";
         corner->mHeightFixed = value == "horizontal";
     }
-    const auto constants = ioContext.GetConstantsAndVariables();
-    auto size = [&](const char* inAttribute, int32_t inDefault) {
+    // A minimum is a size in pixels; a maximum may also be "no limit".
+    auto size = [&](const char* inAttribute, int32_t inDefault, int32_t inMax) {
         const auto* attribute = inNode->first_attribute(inAttribute);
-        return attribute ? ToSize(ArithmeticExpression::evaluate(attribute->value(), constants)) : inDefault;
+        return attribute ? UIBuilderUtils::ReadIntInRange(*attribute, ioContext, -inMax, inMax) : inDefault;
     };
-    corner->mMinWidth = size("min-width", 0);
-    corner->mMinHeight = size("min-height", 0);
-    corner->mMaxHeight = size("max-height", kNoLimit);
+    const auto pixels = static_cast<int32_t>(UIBuilderUtils::kMaxPixels);
+    corner->mMinWidth = size("min-width", 0, pixels);
+    corner->mMinHeight = size("min-height", 0, pixels);
+    corner->mMaxHeight = size("max-height", kNoLimit, kNoLimit);
     corner->mLimits.mMinWidth = corner->mMinWidth;
     corner->mLimits.mMinHeight = corner->mMinHeight;
     return corner.release();

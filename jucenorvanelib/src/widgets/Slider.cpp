@@ -279,9 +279,10 @@ Slider* Slider::Create(rapidxml::xml_node<char>* inElement, const std::string& i
     const DeclarativeUI::ParametersAttributes parameters(inElement, inName, ioContext, "param");
     const SSliderAttribute attributes = InitFromXml(inElement, ioContext);
     auto slider = std::make_unique<Slider>(inName, attributes, ioContext.mGenerator, parameters.mId);
-    slider->LoadImage(attributes, "slider");
     const auto* style = Utils::GetPredefinedStyleNode(inElement->first_attribute("predefined-style"),
                                                       ioContext.mPredefinedStyles, ioContext.mStringConstants);
+    // The frame count chooses between one picture and a strip.
+    Utils::NamingAttribute("image-nb", inElement, style, [&] { slider->LoadImage(attributes, "slider"); });
     const auto* focusedBg = Utils::GetAttribute("focused-bg-color", inElement, style);
     const auto* focusedBorder = Utils::GetAttribute("focused-border-color", inElement, style);
     if (focusedBg && focusedBorder)

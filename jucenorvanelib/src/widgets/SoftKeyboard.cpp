@@ -79,8 +79,11 @@ SoftKeyboard* SoftKeyboard::Create(XmlNode* inNode, const std::string& inName, U
     const std::string whiteReleased = image("white-released");
     const std::string whitePressed = image("white-pressed");
     const int32_t whiteMargin = RequiredInt("white-margin", inNode, style, ioContext);
-    return new SoftKeyboard(inName, ioContext.mGenerator, ids, whitePressed, whiteReleased, blackPressed,
-                            blackReleased, firstMidiNote, firstActiveMidiNote, nbKeys, whiteMargin);
+    // One parameter per key: no keys, no parameters.
+    return UIBuilderUtils::NamingAttribute("nb-keys", inNode, style, [&] {
+        return new SoftKeyboard(inName, ioContext.mGenerator, ids, whitePressed, whiteReleased, blackPressed,
+                                blackReleased, firstMidiNote, firstActiveMidiNote, nbKeys, whiteMargin);
+    });
 }
 
 SoftKeyboard::SoftKeyboard(const std::string& inName, IParameterControllerGenerator* inGenerator,

@@ -109,9 +109,9 @@ ZoomableComponent* ZoomableComponent::Create(rapidxml::xml_node<char>* inNode, c
         else
             showVertical = showHorizontal = flag("show-scrollbar", true);
     }
-    int32_t barWidth = 0;
-    if (const auto* width = UIBuilderUtils::GetAttribute("scrollbar-width", inNode, style))
-        barWidth = ToInt(static_cast<float>(UIBuilderUtils::EvaluateExpression(width->value(), ioContext)));
+    const int32_t barWidth = UIBuilderUtils::GetIntInRange("scrollbar-width", inNode, style, 0, ioContext,
+                                                           -static_cast<int32_t>(UIBuilderUtils::kMaxPixels),
+                                                           static_cast<int32_t>(UIBuilderUtils::kMaxPixels));
 
     NorvaneViewport& viewport = *zoomable->mViewport;
     viewport.setScrollBarsShown(showVertical, showHorizontal, scrollWithoutBar,

@@ -34,8 +34,8 @@ int32_t ReadInteger(const char* inName, rapidxml::xml_node<char>* inNode, rapidx
     const auto* attribute = Utils::GetAttribute(inName, inNode, inStyle);
     const std::string text =
         ApplyStringConstants(std::string(attribute->value(), attribute->value_size()), ioContext.mStringConstants);
-    return static_cast<int32_t>(
-        std::trunc(ArithmeticExpression::evaluate(text, ioContext.GetConstantsAndVariables())));
+    return Utils::ReadIntInRange(inName, text, ioContext, std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::max());
 }
 
 } // namespace

@@ -191,9 +191,10 @@ CableManager* CableManager::Create(XmlNode* inNode, const std::string& inName, U
     const int noneIndex = ReadLeadingInt(inNode, "none-index", true, 0);
 
     CableParameters record;
-    const auto readFloat = [inNode](const char* inAttribute, double& ioField) {
+    const auto readFloat = [&](const char* inAttribute, double& ioField) {
         if (const XmlAttribute* attribute = inNode->first_attribute(inAttribute))
-            ioField = std::stof(attribute->value());
+            ioField = UIBuilderUtils::ReadNumberInRange(*attribute, ioContext, -UIBuilderUtils::kMaxMagnitude,
+                                                        UIBuilderUtils::kMaxMagnitude);
     };
     readFloat("gravity", record.gravity);
     readFloat("spring_damping", record.spring_damping);
@@ -213,8 +214,10 @@ CableManager* CableManager::Create(XmlNode* inNode, const std::string& inName, U
         record.finger_active = value == "1";
     }
 
-    auto panel = std::make_unique<CableManager>(inName, ioContext.mGenerator, BoundParamIds(parameters), nbInputs, nbOutputs,
-                                                noneIndex, record);
+    auto panel = UIBuilderUtils::NamingAttribute("nb-inputs", inNode, nullptr, [&] {
+        return std::make_unique<CableManager>(inName, ioContext.mGenerator, BoundParamIds(parameters), nbInputs,
+                                              nbOutputs, noneIndex, record);
+    });
     XmlNode* style = StyleOf(inNode, ioContext);
     for (const char* kind : {"input-submenu", "output-submenu"})
         for (XmlNode* child = inNode->first_node(kind); child; child = child->next_sibling(kind))
@@ -296,8 +299,11 @@ template <typename Jack>
 Jack* CableManager::FindJack(const std::string& inName, const char* inKind)
 {
     auto* jack = dynamic_cast<Jack*>(GetChildComponent(inName, true));
+    // The jacks looked for are the ones the counts name.
     if (!jack)
-        Fail(std::string("Cable Manager - Cable ") + inKind + " not found: " + inName);
+        Fail("attribute nb-" + std::string(inKind) + "s=\"" +
+             std::to_string(std::string(inKind) == "input" ? mNbInputs : mNbOutputs) + "\": Cable Manager - Cable " +
+             inKind + " not found: " + inName);
     return jack;
 }
 

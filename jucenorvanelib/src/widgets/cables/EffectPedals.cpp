@@ -99,10 +99,8 @@ EffectPedalsAttributes EffectPedals::GetEffectPedalsAttribute(rapidxml::xml_node
     }
     if (attributes.mNbSlots < 1 || attributes.mNbSlots > kMaxSlots)
         NTHROW("EffectPedals " + inName + ": nb-slots out of range 1.." + std::to_string(kMaxSlots) + ": " + slots);
-    const double width = ArithmeticExpression::evaluate(required("slot-width"), ioContext.GetConstantsAndVariables());
-    if (!std::isfinite(width) || std::abs(width) > INT_MAX)
-        NTHROW("EffectPedals " + inName + ": slot-width out of range");
-    attributes.mSlotWidth = static_cast<int>(std::trunc(width));
+    attributes.mSlotWidth = ReadIntInRange("slot-width", required("slot-width"), ioContext, 0,
+                                           static_cast<int32_t>(kMaxPixels));
     attributes.mInCableImage = path("cable-in-img-path") + "1.png";
     const std::string out = path("cable-out-img-path");
     const std::string direct = path("cable-direct-out-img-path");

@@ -93,10 +93,8 @@ StackableCableOutput* StackableCableOutput::Create(XmlNode* inNode, const std::s
     int stackMax = 1;
     if (const XmlAttribute* attribute = GetAttribute("stack-max", inNode, style))
     {
-        const double value = ArithmeticExpression::evaluate(attribute->value(), ioContext.GetConstantsAndVariables());
-        if (!std::isfinite(value) || std::fabs(value) > 1e9)
-            NTHROW("Attribute (stack-max) of " + inName + " out of range: " + attribute->value());
-        stackMax = static_cast<int>(std::trunc(value));
+        stackMax = ReadIntInRange(*attribute, ioContext, -static_cast<int32_t>(kMaxCount),
+                                  static_cast<int32_t>(kMaxCount));
     }
     return new StackableCableOutput(inName, target, colour, stackMax);
 }

@@ -1,5 +1,6 @@
 #include "widgets/curves/BasicCurveEditor.h"
 
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "NLookAndFeel.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 namespace Norvane::JuceNorvaneLib {
+
 
 namespace {
 constexpr int kPointSizeWithoutImage = 50;
@@ -34,12 +36,20 @@ BasicCurveEditor::~BasicCurveEditor()
     DeleteAllPoints();
 }
 
+int BasicCurveEditor::ReadGapSize(const rapidxml::xml_attribute<char>* inGap)
+{
+    namespace Utils = DeclarativeUI::UIBuilderUtils;
+    return inGap ? static_cast<int>(Utils::CheckedInRange("gap-size", Utils::ReadNumber("gap-size", inGap->value(), nullptr),
+                                                          -Utils::kMaxPixels, Utils::kMaxPixels))
+                 : 0;
+}
+
 BasicCurveEditor* BasicCurveEditor::Create(rapidxml::xml_node<char>* inNode, const std::string& inTitle)
 {
     const auto* gap = inNode ? inNode->first_attribute("gap-size") : nullptr;
     return new BasicCurveEditor(inTitle, FlagAttribute(inNode, "seqxaxisconstraint"),
                                 FlagAttribute(inNode, "firstxaxisfixed"), FlagAttribute(inNode, "lastxaxisfixed"),
-                                gap ? std::atoi(gap->value()) : 0);
+                                ReadGapSize(gap));
 }
 
 float BasicCurveEditor::Scale() const

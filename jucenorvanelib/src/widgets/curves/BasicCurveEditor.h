@@ -26,6 +26,8 @@ public:
 
     // Reads "seqxaxisconstraint", "firstxaxisfixed", "lastxaxisfixed" and "gap-size" of the element.
     static BasicCurveEditor* Create(rapidxml::xml_node<char>* inNode, const std::string& inTitle);
+    // "gap-size": the gap between points in pixels, a number within the pixel limit; 0 when absent.
+    static int ReadGapSize(const rapidxml::xml_attribute<char>* inGap);
 
     virtual int AddPoint(float inX, float inY);
     virtual void RemovePoint(int inIndex);

@@ -1,6 +1,7 @@
 #include "widgets/curves/VelocityCurveEditor.h"
 
 #include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/BoundController.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 namespace Norvane::JuceNorvaneLib {
+
 
 namespace {
 constexpr int kActivityTimerMs = 60;
@@ -53,9 +55,14 @@ VelocityCurveEditor* VelocityCurveEditor::Create(rapidxml::xml_node<char>* inNod
 {
     const DeclarativeUI::ParametersAttributes parameters(inNode, inTitle, ioContext, "param");
     const auto* gap = inNode->first_attribute("gap-size");
-    return new VelocityCurveEditor(inTitle, ioContext.mGenerator, parameters.mIds, Flag(inNode, "seqxaxisconstraint"),
-                                   Flag(inNode, "firstxaxisfixed"), Flag(inNode, "lastxaxisfixed"),
-                                   gap ? std::atoi(gap->value()) : 0);
+    // The curve's parameters come from the element's range: a count that does not fit names it.
+    VelocityCurveEditor* editor = nullptr;
+    DeclarativeUI::NamingMultiParamRange(inNode, [&] {
+        editor = new VelocityCurveEditor(inTitle, ioContext.mGenerator, parameters.mIds,
+                                         Flag(inNode, "seqxaxisconstraint"), Flag(inNode, "firstxaxisfixed"),
+                                         Flag(inNode, "lastxaxisfixed"), BasicCurveEditor::ReadGapSize(gap));
+    });
+    return editor;
 }
 
 float VelocityCurveEditor::ValueOf(int32_t inParamId)

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +30,11 @@ bool IsThreeTimesPowerOfTwo(int32_t inN)
     return inN % 3 == 0 && IsPowerOfTwo(inN / 3);
 }
 
-int32_t IntAttribute(rapidxml::xml_node<char>* inNode, const char* inName, int32_t inDefault)
+int32_t IntAttribute(rapidxml::xml_node<char>* inNode, const char* inName, int32_t inDefault,
+                     const UIBuilderContext& inContext)
 {
-    const auto* attribute = inNode->first_attribute(inName);
-    if (!attribute)
-        return inDefault;
-    char* end = nullptr;
-    const long value = std::strtol(attribute->value(), &end, 10);
-    return end == attribute->value() ? 0 : static_cast<int32_t>(std::clamp(value, -(1L << 20), 1L << 20));
+    const auto count = static_cast<int32_t>(UIBuilderUtils::kMaxCount);
+    return UIBuilderUtils::GetIntInRange(inName, inNode, nullptr, inDefault, inContext, -count, count);
 }
 
 // The bound list, once it holds one parameter per bar and at least one bar (positions are mapped
@@ -58,8 +56,8 @@ const std::vector<int32_t>& CheckedBars(const std::string& inName, const std::ve
 Histogram* Histogram::Create(rapidxml::xml_node<char>* inNode, const std::string& inName, UIBuilderContext& ioContext)
 {
     const ParametersAttributes parameters(inNode, inName, ioContext, "param");
-    const bool isSigned = IntAttribute(inNode, "signed", 0) == 1;
-    const bool feedback = IntAttribute(inNode, "feedback-mode", 0) == 1;
+    const bool isSigned = IntAttribute(inNode, "signed", 0, ioContext) == 1;
+    const bool feedback = IntAttribute(inNode, "feedback-mode", 0, ioContext) == 1;
     float shift = 0.0f;
     if (const auto* text = inNode->first_attribute("shift"))
     {
@@ -73,13 +71,15 @@ Histogram* Histogram::Create(rapidxml::xml_node<char>* inNode, const std::string
                              "Norvane::JuceNorvaneLib::Histogram::Create", __LINE__);
         }
     }
-    const int32_t bars = IntAttribute(inNode, "bars-count", 16);
+    const int32_t bars = IntAttribute(inNode, "bars-count", 16, ioContext);
     const auto* tooltip = inNode->first_attribute("tooltip-text");
     std::vector<int32_t> ids = parameters.mIds;
     if (ids.empty() && parameters.mId != -1)
         ids.push_back(parameters.mId);
-    auto histogram = std::make_unique<Histogram>(inName, ioContext.mGenerator, ids, bars, isSigned, feedback, shift,
-                                                 tooltip ? std::string(tooltip->value()) : std::string());
+    auto histogram = UIBuilderUtils::NamingAttribute("bars-count", inNode, nullptr, [&] {
+        return std::make_unique<Histogram>(inName, ioContext.mGenerator, ids, bars, isSigned, feedback, shift,
+                                           tooltip ? std::string(tooltip->value()) : std::string());
+    });
     InitFromParametersAttributes(inNode, inName, ioContext, parameters, histogram.get(), false);
     return histogram.release();
 }

@@ -191,9 +191,12 @@ EightPositionsKeyboard* EightPositionsKeyboard::Create(XmlNode* inNode, const st
         "scale-keys-pos-x", inNode, nullptr, 1.0, ioContext, -UIBuilderUtils::kMaxPixels, UIBuilderUtils::kMaxPixels));
     const bool transparent =
         UIBuilderUtils::GetNumberInRange("transparency", inNode, nullptr, 0.0, ioContext, -1.0, 1.0) > 0.0;
-    auto keyboard = std::make_unique<EightPositionsKeyboard>(
-        inName, ApplyStringConstants(folder, ioContext.mStringConstants), parameters.mId, midiFirst, nbKeys,
-        ioContext.mGenerator, scaleKeysPosX, transparent);
+    // The keys found from the first note on must be the ones the file counts.
+    auto keyboard = UIBuilderUtils::NamingAttribute("midi-first", inNode, nullptr, [&] {
+        return std::make_unique<EightPositionsKeyboard>(
+            inName, ApplyStringConstants(folder, ioContext.mStringConstants), parameters.mId, midiFirst, nbKeys,
+            ioContext.mGenerator, scaleKeysPosX, transparent);
+    });
     if (const XmlAttribute* height = inNode->first_attribute("black-key-height"))
         keyboard->SetBlackKeyHeight(UIBuilderUtils::ReadIntInRange(
             "black-key-height", std::string(height->value(), height->value_size()), ioContext, 0,

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -65,9 +66,8 @@ CalveroWaveDrawer* CalveroWaveDrawer::Create(rapidxml::xml_node<char>* inNode, c
     xml_tools::CheckRequiredAttribute(image, kSourceLocation, 205, "image");
     const auto* count = inNode->first_attribute("nb-sliders");
     xml_tools::CheckRequiredAttribute(count, kSourceLocation, 209, "nb-sliders");
-    char* end = nullptr;
-    const long sliders = std::strtol(count->value(), &end, 10);
-    const int32_t sliderCount = end == count->value() ? 0 : static_cast<int32_t>(std::clamp(sliders, 0L, 4096L));
+    const int32_t sliderCount =
+        UIBuilderUtils::ReadIntInRange(*count, ioContext, 0, static_cast<int32_t>(UIBuilderUtils::kMaxCount));
     const std::vector<int32_t> list = parameters.mIds.empty() ? std::vector<int32_t>{parameters.mId} : parameters.mIds;
     return new CalveroWaveDrawer(inName, ioContext.mGenerator, list, image->value(), sliderCount);
 }
@@ -90,7 +90,8 @@ void CalveroWaveDrawer::UpdateAfterChildrenLoading()
         auto slider = std::make_unique<SmartComponent>(name + "Slider" + number);
         const std::string path = mImageFolder + "/" + number + ".png";
         if (!slider->AddImage("bg-image", path, true))
-            throw CException("Can't find image " + path + " for calvero-wavedrawer " + name,
+            throw CException("attribute nb-sliders=\"" + std::to_string(mSliderCount) + "\": Can't find image " + path +
+                                 " for calvero-wavedrawer " + name,
                              "Norvane::JuceNorvaneLib::CalveroWaveDrawer::UpdateAfterChildrenLoading", 49);
         slider->SetSizeFromImage("bg-image");
         slider->setInterceptsMouseClicks(false, false);

@@ -1,6 +1,7 @@
 #include "widgets/meters/Oscilloscope.h"
 
 #include "CException.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/ViewRenderState.h"
@@ -111,7 +112,12 @@ Oscilloscope::~Oscilloscope()
 void Oscilloscope::ReadZoom(rapidxml::xml_node<char>* inNode, Oscilloscope& ioScope)
 {
     if (const auto* zoom = inNode->first_attribute("zoom"))
-        ioScope.mZoom = static_cast<float>(std::atof(zoom->value()));
+    {
+        // A factor on the trace's height: finite, and small enough that the trace's rows stay ints.
+        namespace Utils = DeclarativeUI::UIBuilderUtils;
+        ioScope.mZoom = static_cast<float>(Utils::CheckedInRange(
+            "zoom", Utils::ReadNumber("zoom", zoom->value(), nullptr), -Utils::kMaxPixels, Utils::kMaxPixels));
+    }
 }
 
 Oscilloscope* Oscilloscope::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,

@@ -36,13 +36,8 @@ VuMeter* VuMeter::Create(rapidxml::xml_node<char>* inNode, const std::string& in
     };
     // Numbers are expressions over the constants, truncated.
     auto number = [&](const char* inName, int32_t inDefault) {
-        const XmlAttribute* attribute = GetAttribute(inName, inNode, style);
-        if (!attribute)
-            return inDefault;
-        const double value = EvaluateExpression(attribute->value(), ioContext);
-        if (!(std::abs(value) < 2147483647.0))
-            return value > 0 ? std::numeric_limits<int32_t>::max() : (value < 0 ? -std::numeric_limits<int32_t>::max() : 0);
-        return static_cast<int32_t>(value);
+        return GetIntInRange(inName, inNode, style, inDefault, ioContext, -static_cast<int32_t>(kMaxMagnitude),
+                             static_cast<int32_t>(kMaxMagnitude));
     };
     auto text = [&](const char* inName) {
         return GetStringAttribute(inName, inNode, style, std::string(), ioContext.mStringConstants);

@@ -170,10 +170,13 @@ MsegShapeDrawer* MsegShapeDrawer::Create(rapidxml::xml_node<char>* inNode, const
     xml_tools::CheckRequiredAttribute(tool, kLocation, __LINE__, "tool-comp");
     auto* grid = Utils::GetAttribute("grid-size", inNode, style);
     xml_tools::CheckRequiredAttribute(grid, kLocation, __LINE__, "grid-size");
-    const double cells = Utils::EvaluateExpression(grid->value(), ioContext);
-    // A drag walks the cells one by one: more cells than pixels across any screen mean nothing.
-    if (!(cells >= 1.0) || cells > 1.0e6)
-        throw CException("[Shape drawer] Grid attribute must be positive.", kLocation, __LINE__);
+    const double cells = Utils::NamingAttribute("grid-size", grid->value(), [&] {
+        const double value = Utils::ReadNumber("grid-size", grid->value(), ioContext);
+        // A drag walks the cells one by one: more cells than pixels across any screen mean nothing.
+        if (!(value >= 1.0) || value > 1.0e6)
+            throw CException("[Shape drawer] Grid attribute must be positive.", kLocation, __LINE__);
+        return value;
+    });
     return new MsegShapeDrawer(inName, static_cast<int>(cells),
                                ::ApplyStringConstants(editor->value(), ioContext.mStringConstants),
                                ::ApplyStringConstants(tool->value(), ioContext.mStringConstants));

@@ -56,10 +56,13 @@ void NoteCurveEditor::InitFromXML(const ParametersAttributes& inAttributes, rapi
     Utils::XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                           ioContext.mPredefinedStyles, ioContext.mStringConstants);
     if (auto* a = Utils::GetAttribute("send-to-processor", inNode, style))
-        mSendToProcessor = static_cast<int>(Utils::EvaluateExpression(a->value(), ioContext)) > 0;
+        mSendToProcessor = Utils::ReadIntInRange(*a, ioContext, -static_cast<int32_t>(Utils::kMaxMagnitude),
+                                                 static_cast<int32_t>(Utils::kMaxMagnitude)) > 0;
     const size_t needed = mSendToProcessor ? 130 : 129;
     if (GetEntries().size() < needed || mNoteParamIds.size() < 128)
-        throw CException("Note curve editor - Wrong number of parameters", kLocation, __LINE__);
+        NamingMultiParamRange(inNode, [] {
+            throw CException("Note curve editor - Wrong number of parameters", kLocation, __LINE__);
+        });
     mCurveParamId = GetParamIdFromIdx(128);
     if (mSendToProcessor)
         mProcessorParamId = GetParamIdFromIdx(129);

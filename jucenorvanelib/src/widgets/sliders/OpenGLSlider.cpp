@@ -65,7 +65,7 @@ SOpenGLSliderAttribute OpenGLSlider::GetOpenGLSliderAttribute(rapidxml::xml_node
     if (const auto* colour = Utils::GetAttribute("disc_color", inElement, style))
         look.mDiscColour = NColour::GetColourFromAttribute(colour, ioContext);
     if (const auto* bipolar = Utils::GetAttribute("bipolar", inElement, style))
-        look.mBipolar = Utils::EvaluateExpression(std::string(bipolar->value(), bipolar->value_size()), ioContext) != 0.0;
+        look.mBipolar = Utils::ReadNumberInRange(*bipolar, ioContext, -Utils::kMaxMagnitude, Utils::kMaxMagnitude) != 0.0;
     return look;
 }
 

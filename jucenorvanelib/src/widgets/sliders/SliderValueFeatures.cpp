@@ -87,12 +87,18 @@ void WithMappedSensitivity::Init(XmlNode* inElement, const std::string& inCompon
                                  const ParametersAttributes&)
 {
     XmlNode* style = StyleOf(inElement, ioContext);
-    const float minimum = ReadFloat("min-sensitivity", inElement, style, 0.004f, ioContext);
-    if (!(minimum > 0.0f))
-        ThrowSliderFeatureError(inComponentName, "WithMappedSensitivity: Invalid min sensitivity", __LINE__);
-    const float maximum = ReadFloat("max-sensitivity", inElement, style, 0.004f, ioContext);
-    if (!(maximum > 0.0f))
-        ThrowSliderFeatureError(inComponentName, "WithMappedSensitivity: Invalid max sensitivity", __LINE__);
+    const float minimum = UIBuilderUtils::NamingAttribute("min-sensitivity", inElement, style, [&] {
+        const float value = ReadFloat("min-sensitivity", inElement, style, 0.004f, ioContext);
+        if (!(value > 0.0f))
+            ThrowSliderFeatureError(inComponentName, "WithMappedSensitivity: Invalid min sensitivity", __LINE__);
+        return value;
+    });
+    const float maximum = UIBuilderUtils::NamingAttribute("max-sensitivity", inElement, style, [&] {
+        const float value = ReadFloat("max-sensitivity", inElement, style, 0.004f, ioContext);
+        if (!(value > 0.0f))
+            ThrowSliderFeatureError(inComponentName, "WithMappedSensitivity: Invalid max sensitivity", __LINE__);
+        return value;
+    });
     const std::string curveName = UIBuilderUtils::GetStringAttribute(
         "sensitivity-mapping", inElement, style, std::string(ISlider::GetLinearMappingName()), ioContext.mStringConstants);
     Norvane::MappingTools::IPotardMapping* curve = Norvane::MappingTools::GetPotardMapping(curveName);

@@ -1254,7 +1254,10 @@ void TextSlider::InitFromXml(rapidxml::xml_node<char>* inNode, UIBuilderContext&
             NTHROW(std::string("text-for-value") + " attribute malformed in " + a.mName +
                    ". Should be 'value_in_float;text'.");
         const auto key = static_cast<float>(
-            Norvane::ArithmeticExpression::evaluate(text.substr(0, separator), ioContext.GetConstantsAndVariables()));
+            DeclarativeUI::UIBuilderUtils::NamingAttribute("text-for-value", text, [&] {
+                return Norvane::ArithmeticExpression::evaluate(text.substr(0, separator),
+                                                               ioContext.GetConstantsAndVariables());
+            }));
         // A key that is not a number compares equal to every other one and would break the table.
         if (!std::isfinite(key))
             NTHROW(std::string("text-for-value") + " attribute malformed in " + a.mName + ": the value of '" +
