@@ -8,6 +8,8 @@
 #include "widgets/CopyIcon.h"
 #include "xml_tools.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -552,12 +554,7 @@ void ViewLinkedGroup::UpdateViewFromModel(int32_t inParamId)
     // Writing a member notifies the group again: that nested call returns at once.
     if (mUpdating)
         return;
-    mUpdating = true;
-    struct Clear
-    {
-        bool& mFlag;
-        ~Clear() { mFlag = false; }
-    } clear{mUpdating};
+    const juce::ScopedValueSetter<bool> updating(mUpdating, true);
 
     const auto changed = std::find_if(mMembers.begin(), mMembers.end(),
                                       [&](const Member& inMember) { return inMember.mParamId == inParamId; });

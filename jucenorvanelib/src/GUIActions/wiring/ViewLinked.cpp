@@ -6,6 +6,8 @@
 #include "Preset/IPresetManager.h"
 #include "xml_tools.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -144,12 +146,7 @@ void ViewLinked::UpdateViewFromModel(int32_t inParamId)
     if (!mActive || (mIgnoreUpdatesCondition && mLinkedElsewhere) || mUpdating ||
         (mPresetManager && mPresetManager->IsPresetLoading()))
         return;
-    mUpdating = true;
-    struct Clear
-    {
-        bool& mFlag;
-        ~Clear() { mFlag = false; }
-    } clear{mUpdating};
+    const juce::ScopedValueSetter<bool> updating(mUpdating, true);
 
     const int32_t k = GetParamIdxFromId(inParamId);
     NLOG("gui", kLogInfo, "Update view for param ", inParamId, ", (idx:", k, ") on component ", mName);
