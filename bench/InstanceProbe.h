@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs the instance probe (InstanceProbe.cpp) in a fresh process and reads its "name value" lines.
+// Runs the instance probe (InstanceProbe.cpp), or another probe program, in a fresh process and
+// reads its "name value" lines.
 // Every probe of one benchmark program shares one temporary home, program-data and user folder,
 // made at the first run (a warm-up run installs what a first start installs). BENCH_PRODUCT_BUNDLE
 // and BENCH_FIXTURE_BUNDLE name other bundles than the ones built beside the program.
@@ -36,13 +37,15 @@ inline const std::string& TemporaryHome()
     return home;
 }
 
-// inLauncher starts the probe (as "xvfb-run -a"); without one the probe has no display.
-inline std::map<std::string, double> Run(const std::string& inArguments, const std::string& inLauncher = {})
+// Runs the probe program inProbe: inLauncher starts it (as "xvfb-run -a"); without one the probe
+// has no display.
+inline std::map<std::string, double> RunProbe(const char* inProbe, const std::string& inArguments,
+                                              const std::string& inLauncher = {})
 {
     const std::string& home = TemporaryHome();
     const std::string command = "env HOME='" + home + "' NORVANE_PROGRAM_DATA='" + home + "/pd' XDG_DATA_HOME='" + home
-        + "/data' " + (inLauncher.empty() ? std::string("DISPLAY=") : inLauncher) + " '" + BRISQUEL_INSTANCE_PROBE
-        + "' " + inArguments;
+        + "/data' " + (inLauncher.empty() ? std::string("DISPLAY=") : inLauncher) + " '" + inProbe + "' "
+        + inArguments;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("the probe did not start");
@@ -54,6 +57,12 @@ inline std::map<std::string, double> Run(const std::string& inArguments, const s
     if (::pclose(pipe) != 0)
         throw std::runtime_error("the probe failed: " + inArguments);
     return values;
+}
+
+// The instance probe (InstanceProbe.cpp).
+inline std::map<std::string, double> Run(const std::string& inArguments, const std::string& inLauncher = {})
+{
+    return RunProbe(BRISQUEL_INSTANCE_PROBE, inArguments, inLauncher);
 }
 
 // The bundle to measure, quoted for the shell: inBuilt, or the path in the environment variable

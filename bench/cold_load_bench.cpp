@@ -1,9 +1,15 @@
 // Cold load: dlopen of the bundle -> audio component and edit controller initialised and
-// connected -> processing set up -> first block processed, each time in a fresh process (the
-// instance probe), for the product against the minimal instrument loaded the same way, and for the
-// test host's own fixture plug-in, as it is and with the product's number of parameters (the
-// instrument-sized fixture). The time is the probe's own measurement (process start and exit
-// excluded); "median_ms" is the median over the iterations.
+// connected -> processing set up -> first block processed, each time in a fresh process, measured
+// two ways:
+// - cold, by the cold-load probe (ColdLoadProbe.cpp): a program that has nothing loaded but the C
+//   library, so the dynamic loader also brings in the C++ runtime and every other library the
+//   module needs, as in a host that is not itself written in C++;
+// - with the runtime loaded, by the instance probe (InstanceProbe.cpp, on the test host): the C++
+//   runtime and X11 are loaded before the module is.
+// For the product against the minimal instrument and the plain instrument loaded the same way,
+// and for the test host's own fixture plug-in, as it is and with the product's number of
+// parameters (the instrument-sized fixture). The time is the probe's own measurement (process
+// start and exit excluded); "median_ms" is the median over the iterations.
 
 #include "BenchReference.h"
 #include "InstanceProbe.h"
@@ -16,7 +22,7 @@
 #include <cstdlib>
 #include <vector>
 
-BENCH_REFERENCE("the minimal instrument (one voice, one parameter, on the platform layer alone), loaded the same way and shown beside the same instrument written from the SDK's interface headers alone; goal: the product within 10 times the minimal instrument (ColdLoadRatio's ratio)");
+BENCH_REFERENCE("the minimal instrument (one voice, one parameter, on the platform layer alone) and the same instrument written from the SDK's interface headers alone (the plain instrument), loaded the same way in the same rounds; goal: the product within 10 times the minimal instrument. ColdLoadRatio's \"cold_ratio\" is the cold load (a fresh probe process with only the C library loaded: the C++ runtime and every library come with the module), \"loaded_ratio\" the load into a fresh process that already has the C++ runtime and X11 loaded (the instance probe); \"_vs_plain\" the same against the plain instrument");
 
 namespace {
 
@@ -51,40 +57,48 @@ double LoadAverage()
 }
 
 // The reference: the product, the minimal instrument (one voice, one parameter, on the platform
-// layer alone) and the same instrument written from the SDK's interface headers alone, loaded in
-// turn so that the three see the same machine. "ratio" is the median of the rounds' product /
-// minimal ratios (the target is 10 at most); "minimal_vs_plain" the median of the rounds'
-// minimal / plain ratios (about 1: the platform layer costs the load nothing); "load_average"
-// the machine's one-minute load average before and after the rounds.
+// layer alone) and the same instrument written from the SDK's interface headers alone (plain),
+// each round loading the three cold (the cold-load probe) and then the three with the runtime
+// loaded (the instance probe), so that all six see the same machine. Each figure is the median of
+// the rounds: "cold_..." and "loaded_..." the times, "..._ratio" the rounds' product / minimal
+// ratios (the target is 10 at most), "..._ratio_vs_plain" product / plain, "..._minimal_vs_plain"
+// minimal / plain (about 1: the platform layer costs the load nothing); "load_average" the
+// machine's one-minute load average before and after the rounds.
 void ColdLoadRatio(benchmark::State& ioState)
 {
-    const std::string product = BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE");
-    const std::string minimal = BenchProbe::Bundle(BRISQUEL_MINIMAL_INSTRUMENT_BUNDLE, "BENCH_MINIMAL_INSTRUMENT_BUNDLE");
-    const std::string plain = BenchProbe::Bundle(BRISQUEL_PLAIN_INSTRUMENT_BUNDLE, "BENCH_PLAIN_INSTRUMENT_BUNDLE");
-    for (const std::string* bundle : {&product, &minimal, &plain})
-        BenchProbe::Run("load " + *bundle); // first start, page cache
+    const std::string bundles[] = {BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"),
+                                   BenchProbe::Bundle(BRISQUEL_MINIMAL_INSTRUMENT_BUNDLE, "BENCH_MINIMAL_INSTRUMENT_BUNDLE"),
+                                   BenchProbe::Bundle(BRISQUEL_PLAIN_INSTRUMENT_BUNDLE, "BENCH_PLAIN_INSTRUMENT_BUNDLE")};
+    const char* const probes[] = {BRISQUEL_COLD_LOAD_PROBE, BRISQUEL_INSTANCE_PROBE};
+    const char* const ways[] = {"cold", "loaded"};
+    for (const char* probe : probes)
+        for (const std::string& bundle : bundles)
+            BenchProbe::RunProbe(probe, (probe == probes[1] ? "load " : "") + bundle); // first start, page cache
     const double loadBefore = LoadAverage();
-    std::vector<double> products, minimals, plains, ratios, minimalRatios;
+    // [way][product, minimal, plain, ratio, ratio vs plain, minimal vs plain]
+    std::vector<double> figures[2][6];
     for (auto _ : ioState)
     {
-        const double productMs = BenchProbe::Run("load " + product).at("total_ms");
-        const double minimalMs = BenchProbe::Run("load " + minimal).at("total_ms");
-        const double plainMs = BenchProbe::Run("load " + plain).at("total_ms");
-        products.push_back(productMs);
-        minimals.push_back(minimalMs);
-        plains.push_back(plainMs);
-        ratios.push_back(minimalMs > 0.0 ? productMs / minimalMs : 0.0);
-        minimalRatios.push_back(plainMs > 0.0 ? minimalMs / plainMs : 0.0);
-        ioState.SetIterationTime(productMs / 1000.0);
+        for (int way = 0; way < 2; ++way)
+        {
+            double ms[3];
+            for (int bundle = 0; bundle < 3; ++bundle)
+                ms[bundle] = BenchProbe::RunProbe(probes[way], (way == 1 ? "load " : "") + bundles[bundle]).at("total_ms");
+            const double values[6] = {ms[0], ms[1], ms[2], ms[1] > 0.0 ? ms[0] / ms[1] : 0.0,
+                                      ms[2] > 0.0 ? ms[0] / ms[2] : 0.0, ms[2] > 0.0 ? ms[1] / ms[2] : 0.0};
+            for (int figure = 0; figure < 6; ++figure)
+                figures[way][figure].push_back(values[figure]);
+            if (way == 0)
+                ioState.SetIterationTime(ms[0] / 1000.0);
+        }
     }
-    ioState.counters["product_ms"] = BenchProbe::Median(products);
-    ioState.counters["minimal_ms"] = BenchProbe::Median(minimals);
-    ioState.counters["plain_ms"] = BenchProbe::Median(plains);
-    ioState.counters["ratio"] = BenchProbe::Median(ratios);
-    ioState.counters["minimal_vs_plain"] = BenchProbe::Median(minimalRatios);
+    const char* const names[] = {"_product_ms", "_minimal_ms", "_plain_ms", "_ratio", "_ratio_vs_plain", "_minimal_vs_plain"};
+    for (int way = 0; way < 2; ++way)
+        for (int figure = 0; figure < 6; ++figure)
+            ioState.counters[std::string(ways[way]) + names[figure]] = BenchProbe::Median(figures[way][figure]);
     ioState.counters["load_average_before"] = loadBefore;
     ioState.counters["load_average_after"] = LoadAverage();
-    ioState.SetLabel("reference: the minimal instrument");
+    ioState.SetLabel("reference: the minimal instrument; cold = C library only, loaded = C++ runtime and X11 loaded");
 }
 
 } // namespace
