@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -450,10 +452,11 @@ Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const No
     return clone;
 }
 
-bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+namespace {
+
+// Appends the file's text to ioBuffer as LoadFile reads it; false when it cannot be opened.
+bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
 {
-    if (!inDocument)
-        return false;
     std::ifstream file(inPath);
     if (!file.is_open())
         return false;
@@ -476,9 +479,13 @@ bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBu
     // A file of nothing but line ends adds nothing.
     if (!anyContent)
         ioBuffer.resize(originalSize);
+    return true;
+}
+
+bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+{
     if (ioBuffer.empty())
         return false;
-
     char* text = &ioBuffer[0];
     if (const char* tooDeep = FindExcessiveNesting(text, inFullParse))
         ThrowParseError(inPath, ioBuffer, "elements nested too deeply", tooDeep, __LINE__);
@@ -496,16 +503,132 @@ bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBu
     return true;
 }
 
-Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+// What tells one state of a file from another without reading it.
+struct FileState
 {
-    if (!LoadFile(inPath, inDocument, ioBuffer, inFullParse))
-        return nullptr;
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    off_t mSize = 0;
+    timespec mModified{};
+    timespec mChanged{};
+
+    bool operator==(const FileState& inOther) const
+    {
+        return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
+               mModified.tv_sec == inOther.mModified.tv_sec && mModified.tv_nsec == inOther.mModified.tv_nsec &&
+               mChanged.tv_sec == inOther.mChanged.tv_sec && mChanged.tv_nsec == inOther.mChanged.tv_nsec;
+    }
+};
+
+bool ReadFileState(const std::string& inPath, FileState& outState)
+{
+    struct stat status{};
+    if (::stat(inPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    outState.mDevice = status.st_dev;
+    outState.mInode = status.st_ino;
+    outState.mSize = status.st_size;
+    outState.mModified = status.st_mtim;
+    outState.mChanged = status.st_ctim;
+    return true;
+}
+
+// A file's times advance in steps of the kernel's clock tick: one written within the last seconds
+// could be written again, keeping its size and times, and must not be taken from the cache.
+bool IsSettled(const FileState& inState)
+{
+    constexpr time_t kSettledSeconds = 2;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return inState.mModified.tv_sec + kSettledSeconds < now.tv_sec;
+}
+
+struct CachedText
+{
+    FileState mState;
+    std::string mText;
+};
+
+std::mutex& TextCacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, CachedText>& TextCache()
+{
+    static std::map<std::string, CachedText> cache;
+    return cache;
+}
+
+// Appends the file's text from the cache, reading and keeping it when the file is not there in
+// the same state; false when it cannot be read.
+bool AppendCachedFileText(const std::string& inPath, std::string& ioBuffer)
+{
+    FileState before;
+    if (!ReadFileState(inPath, before))
+        return ReadFileText(inPath, ioBuffer);
+    {
+        const std::lock_guard<std::mutex> lock(TextCacheLock());
+        const auto found = TextCache().find(inPath);
+        if (found != TextCache().end() && found->second.mState == before)
+        {
+            ioBuffer += found->second.mText;
+            return true;
+        }
+    }
+    std::string text;
+    if (!ReadFileText(inPath, text))
+        return false;
+    FileState after;
+    if (IsSettled(before) && ReadFileState(inPath, after) && after == before)
+    {
+        const std::lock_guard<std::mutex> lock(TextCacheLock());
+        TextCache()[inPath] = CachedText{before, text};
+    }
+    ioBuffer += text;
+    return true;
+}
+
+} // namespace
+
+bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+{
+    if (!inDocument || !ReadFileText(inPath, ioBuffer))
+        return false;
+    return ParseBuffer(inPath, inDocument, ioBuffer, inFullParse);
+}
+
+bool LoadFileOnce(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+{
+    if (!inDocument || !AppendCachedFileText(inPath, ioBuffer))
+        return false;
+    return ParseBuffer(inPath, inDocument, ioBuffer, inFullParse);
+}
+
+namespace {
+
+Node* FindRootNode(Document* inDocument)
+{
     for (Node* node = inDocument->first_node(); node; node = node->next_sibling())
     {
         if (node->type() == rapidxml::node_element && NameIs(node, kRootNodeName))
             return node;
     }
     return nullptr;
+}
+
+} // namespace
+
+Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
+{
+    return LoadFile(inPath, inDocument, ioBuffer, inFullParse) ? FindRootNode(inDocument) : nullptr;
+}
+
+Node* LoadFileOnceAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer,
+                                 bool inFullParse)
+{
+    return LoadFileOnce(inPath, inDocument, ioBuffer, inFullParse) ? FindRootNode(inDocument) : nullptr;
 }
 
 namespace {

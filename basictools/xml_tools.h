@@ -66,6 +66,14 @@ bool LoadFile(const std::string& inPath, Document* inDocument, std::string& ioBu
 // LoadFile, then the first top-level element named "rootnode"; null when there is none.
 Node* LoadFileAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer,
                              bool inFullParse = false);
+// LoadFile for the files that several objects read as an instance starts: the text read is kept
+// for the process and the file is not read again while it stays as it was (same device, inode,
+// size, modification and change times). A file changed within the last seconds is always read,
+// since a rewrite within one step of the file system's clock could keep all of those.
+bool LoadFileOnce(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse = false);
+// LoadFileOnce, then the first top-level element named "rootnode"; null when there is none.
+Node* LoadFileOnceAndGetRootNode(const std::string& inPath, Document* inDocument, std::string& ioBuffer,
+                                 bool inFullParse = false);
 // Appends the declaration (version 1.0, encoding utf-8) and the element "rootnode"; returns it.
 Node* CreateDocument(Document* inDocument);
 

@@ -69,6 +69,9 @@ function(brisquel_add_test_binary name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${folder} ${PROJECT_SOURCE_DIR}/testsupport)
   target_compile_definitions(${name} PRIVATE BRISQUEL_TEST_DATA_DIR="${folder}/data")
+  # A binary that counts file opens (testsupport/FileOpenCounter.h) has its own fopen and fopen64,
+  # which the shared libraries (the standard library's file streams) then call.
+  target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=fopen -Wl,--export-dynamic-symbol=fopen64)
   # The test code itself builds with light optimisation and line tables: it compiles in about half
   # the time of -O2 -g. The libraries under test keep the build type's flags.
   target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:${BRISQUEL_TEST_CODE_FLAGS}>")

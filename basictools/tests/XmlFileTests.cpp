@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FileOpenCounter.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <dirent.h>
 
@@ -314,4 +317,61 @@ TEST(XmlFile, SaveRefusesPathsRelativeToTheWorkingFolder)
     ASSERT_EQ(::chdir(previous), 0);
     EXPECT_EQ(CountEntries(folder.Path()), 2); // "tmp", left empty, and absolute.xml
     EXPECT_EQ(CountEntries(folder.File("tmp")), 0);
+}
+
+namespace {
+
+// Dates the file inSeconds back, as a file not written during this run is.
+void AgeFile(const std::string& inPath, int inSeconds)
+{
+    struct stat status{};
+    ASSERT_EQ(::stat(inPath.c_str(), &status), 0);
+    timespec times[2] = {status.st_atim, status.st_mtim};
+    times[0].tv_sec -= inSeconds;
+    times[1].tv_sec -= inSeconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, inPath.c_str(), times, 0), 0);
+}
+
+std::string RootAttribute(const std::string& inPath)
+{
+    xml_tools::Document document;
+    std::string buffer;
+    return Attr(xml_tools::LoadFileOnceAndGetRootNode(inPath, &document, buffer), "a");
+}
+
+} // namespace
+
+// The files both halves of every instance read as they start are read once while they stay as they
+// were: another state of the file (a new text, or the same text put in place again) is read again,
+// and so is a file changed just now, whose next change could keep its size and times.
+TEST(XmlFile, ReadOnceWhileTheFileStaysUnchanged)
+{
+    TempFolder folder;
+    const std::string path = folder.File("controllers.xml");
+    // The opens of the file while its root's attribute is read inReads times, each read answering inValue.
+    auto opensOfReads = [&path](int inReads, const std::string& inValue) {
+        testsupport::FileOpenCounter opens(path);
+        for (int read = 0; read < inReads; ++read)
+            EXPECT_EQ(RootAttribute(path), inValue);
+        return opens.Count();
+    };
+    folder.Write("controllers.xml", "<rootnode a=\"1\"/>\n");
+    AgeFile(path, 3600);
+    EXPECT_EQ(opensOfReads(3, "1"), 1);
+    EXPECT_EQ(opensOfReads(2, "1"), 0);
+
+    folder.Write("controllers.xml", "<rootnode a=\"2\"/>\n");
+    AgeFile(path, 1800);
+    EXPECT_EQ(opensOfReads(2, "2"), 1);
+
+    // Written just now: read every time.
+    folder.Write("controllers.xml", "<rootnode a=\"3\"/>\n");
+    EXPECT_EQ(opensOfReads(2, "3"), 2);
+
+    // The parser works on a copy: a document cut up in place leaves the kept text whole.
+    AgeFile(path, 900);
+    xml_tools::Document document;
+    std::string buffer;
+    ASSERT_NE(xml_tools::LoadFileOnceAndGetRootNode(path, &document, buffer), nullptr);
+    EXPECT_EQ(opensOfReads(1, "3"), 0);
 }

@@ -2,6 +2,7 @@
 #include "Midi/OutputMidiManager.h"
 
 #include "CException.h"
+#include "FileOpenCounter.h"
 #include "LogCapture.h"
 #include "Params/IParamManager.h"
 #include "Params/ParamChangeOrigin.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -294,6 +296,28 @@ TEST_F(OutputMidi, ErrorsOfTheControllersThemselves)
     // Not well-formed: the parser's error, after the same reset.
     EXPECT_THROW(mManager.LoadFromFile(Write("<controller name=\"Pad\""), NameToId), Norvane::CException);
     EXPECT_TRUE(mManager.GetControllers().empty());
+}
+
+// Both halves of every instance read the bundle's controllers file as they start: it is read once
+// while it stays unchanged, and again once it changed.
+TEST_F(OutputMidi, TheControllersFileIsReadOnceWhileItStaysUnchanged)
+{
+    const std::string path = Write("<defaultcontroller name=\"Absent\"/><controller name=\"Pad\" midiname=\"Pad A\"/>");
+    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, aged);
+    {
+        testsupport::FileOpenCounter opens(path);
+        for (int half = 0; half < 2; ++half)
+        {
+            EXPECT_EQ(OutputMidiManager::ParseControllerNames(path), (std::vector<std::string>{"Absent", "Pad"}));
+            EXPECT_TRUE(mManager.LoadFromFile(path, NameToId));
+            EXPECT_EQ(mManager.GetControllers().size(), 2u);
+        }
+        EXPECT_EQ(opens.Count(), 1);
+    }
+    testsupport::WriteFile(path, "<rootnode><defaultcontroller name=\"Other\"/><controller name=\"Pad\" midiname=\"Pad A\"/></rootnode>");
+    std::filesystem::last_write_time(path, aged - std::chrono::hours(1));
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames(path), (std::vector<std::string>{"Other", "Pad"}));
 }
 
 TEST_F(OutputMidi, AFileReadsIntoDescriptionsAndActionsInFileOrder)

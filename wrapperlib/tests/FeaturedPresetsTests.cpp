@@ -5,12 +5,14 @@
 #include "Preset/PresetDataArchive.h"
 #include "Resources.h"
 
+#include "FileOpenCounter.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -117,6 +119,28 @@ TEST_F(FeaturedPresetsTest, TheSharedListFollowsTheProductsCopyWhenItIsMissingOr
     fs::remove(SharedList());
     fs::remove(ProductList());
     EXPECT_EQ(Find(), "");
+}
+
+// The audio component and the controller of every instance choose the initial preset as they start:
+// the lists are read once while they stay unchanged, and read again once one changed.
+TEST_F(FeaturedPresetsTest, EachListIsReadOnceWhileItStaysUnchanged)
+{
+    const auto aged = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    WriteFile(ProductList(), List(4, {Item(kProduct + "/Factory/Factory/Product")}));
+    fs::last_write_time(ProductList(), aged);
+    WriteFile(SharedList(), List(4, {Item(kProduct + "/Factory/Factory/Shared")}));
+    fs::last_write_time(SharedList(), aged);
+    {
+        testsupport::FileOpenCounter productOpens(ProductList().string());
+        testsupport::FileOpenCounter sharedOpens(SharedList().string());
+        for (int start = 0; start < 2; ++start)
+            EXPECT_EQ(Find(), kProduct + "/Factory/Factory/Shared");
+        EXPECT_EQ(productOpens.Count(), 1);
+        EXPECT_EQ(sharedOpens.Count(), 1);
+    }
+    WriteFile(SharedList(), List(4, {Item(kProduct + "/Factory/Factory/Changed")}));
+    fs::last_write_time(SharedList(), aged - std::chrono::hours(1));
+    EXPECT_EQ(Find(), kProduct + "/Factory/Factory/Changed");
 }
 
 TEST_F(FeaturedPresetsTest, TheFirstItemOfTheProductAndPackAnswers)

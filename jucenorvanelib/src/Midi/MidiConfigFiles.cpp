@@ -189,14 +189,17 @@ std::string FormatNormalised(uint8_t inByte)
 }
 
 // The "rootnode" of a file, or null when the file cannot be read (too big, missing, no "rootnode").
-// A parse error throws.
-Node* LoadRootNode(const std::string& inPath, xml_tools::Document& ioDocument, std::string& ioBuffer)
+// A parse error throws. inReadOnce: a file that every instance reads as it starts (the shipped and
+// the user's configs), read once while it stays unchanged.
+Node* LoadRootNode(const std::string& inPath, xml_tools::Document& ioDocument, std::string& ioBuffer,
+                   bool inReadOnce = false)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(inPath, error);
     if (error || size > kMaxFileSize)
         return nullptr;
-    return xml_tools::LoadFileAndGetRootNode(inPath, &ioDocument, ioBuffer);
+    return inReadOnce ? xml_tools::LoadFileOnceAndGetRootNode(inPath, &ioDocument, ioBuffer)
+                      : xml_tools::LoadFileAndGetRootNode(inPath, &ioDocument, ioBuffer);
 }
 
 // The text of a caught exception, after " : ".
@@ -346,7 +349,7 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
 {
     xml_tools::Document document;
     std::string buffer;
-    const Node* root = LoadRootNode(inPath, document, buffer);
+    const Node* root = LoadRootNode(inPath, document, buffer, true);
     if (!root)
     {
         NLOG("midi", kLogError, MIDI_LOCATION(kLoadName), " Error on opening XML file : filename_plug_prefmidi = ",

@@ -45,7 +45,8 @@ const Node* LoadRoot(const std::string& inPath, xml_tools::Document& ioDocument,
     const std::uintmax_t size = std::filesystem::file_size(inPath, error);
     if (error || size > kMaxFileSize)
         return nullptr;
-    return xml_tools::LoadFileAndGetRootNode(inPath, &ioDocument, ioBuffer);
+    // The controllers file of the bundle: both halves of every instance read it as they start.
+    return xml_tools::LoadFileOnceAndGetRootNode(inPath, &ioDocument, ioBuffer);
 }
 
 std::string ValueOf(const Attribute* inAttribute)

@@ -7,7 +7,7 @@
 #include "Preset/PresetDataArchive.h"
 #include "Preset/PresetFile.h"
 #include "Resources.h"
-#include "XMLReader.h"
+#include "xml_tools.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -183,15 +183,30 @@ bool IsRegularFile(const fs::path& inPath)
     return fs::is_regular_file(inPath, error);
 }
 
+// A featured list, read once while it stays unchanged: the audio component and the controller of
+// every instance read the same lists as they start. Null when it cannot be read; a parse error
+// throws.
+struct FeaturedList
+{
+    xml_tools::Document mDocument;
+    std::string mBuffer;
+    xml_tools::Node* mRoot = nullptr;
+
+    explicit FeaturedList(const std::string& inPath)
+        : mRoot(xml_tools::LoadFileOnceAndGetRootNode(inPath, &mDocument, mBuffer))
+    {
+    }
+};
+
 // The list's root "version" as a decimal integer; false when the file or the number cannot be read.
 bool ReadListVersion(const std::string& inPath, int& outVersion)
 {
     try
     {
-        Norvane::XMLReader reader(inPath);
-        if (!reader.IsOk())
+        const FeaturedList list(inPath);
+        if (!list.mRoot)
             return false;
-        const xml_tools::Attribute* version = reader.GetRootNode()->first_attribute("version");
+        const xml_tools::Attribute* version = list.mRoot->first_attribute("version");
         if (!version)
             return false;
         outVersion = std::stoi(version->value());
@@ -366,11 +381,11 @@ std::string IParametersModifier::FindInitialPresetPath(const std::string& inProd
 
     try
     {
-        Norvane::XMLReader reader(sharedList);
-        if (!reader.IsOk())
+        const FeaturedList list(sharedList);
+        if (!list.mRoot)
             return std::string();
         const bool multiHost = IsMultiInstrumentHost(inProduct);
-        for (const xml_tools::Node* item = reader.GetRootNode()->first_node("item"); item;
+        for (const xml_tools::Node* item = list.mRoot->first_node("item"); item;
              item = item->next_sibling("item"))
         {
             const xml_tools::Attribute* pathAttribute = item->first_attribute("path");
