@@ -72,13 +72,20 @@ tresult Answer(T* inSelf, const TUID inIid, const TUID inInterfaceIid, void** ou
     return kNoInterface;
 }
 
-// Objects that live as long as the program: their counts are not kept.
-#define PROBE_STATIC_REFCOUNT                                  \
-    uint32 PLUGIN_API addRef() override { return 1; }          \
+// FUnknown of an object answering Interface: one that lives as long as the program (its count is
+// not kept), or one made with malloc and freed at its last release.
+#define PROBE_QUERY_INTERFACE(Interface)                                                   \
+    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override         \
+    {                                                                                      \
+        return Answer<Interface>(this, inIid, Interface##_iid, outObject);                 \
+    }
+#define PROBE_STATIC_UNKNOWN(Interface)                                                    \
+    PROBE_QUERY_INTERFACE(Interface)                                                       \
+    uint32 PLUGIN_API addRef() override { return 1; }                                      \
     uint32 PLUGIN_API release() override { return 1; }
 
-// Objects the plug-in may keep: made with malloc, freed at their last release.
-#define PROBE_HEAP_REFCOUNT(Class)                             \
+#define PROBE_HEAP_UNKNOWN(Class, Interface)                   \
+    PROBE_QUERY_INTERFACE(Interface)                           \
     uint32 PLUGIN_API addRef() override { return ++mReferences; } \
     uint32 PLUGIN_API release() override                       \
     {                                                          \
@@ -109,31 +116,17 @@ public:
             free(entry.mBytes);
     }
 
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IAttributeList>(this, inIid, Vst::IAttributeList_iid, outObject);
-    }
-    PROBE_HEAP_REFCOUNT(AttributeList)
+    PROBE_HEAP_UNKNOWN(AttributeList, Vst::IAttributeList)
 
-    tresult PLUGIN_API setInt(AttrID inId, int64 inValue) override
-    {
-        Entry* entry = Set(inId, kInt);
-        return entry ? (entry->mInt = inValue, kResultOk) : kOutOfMemory;
-    }
-    tresult PLUGIN_API getInt(AttrID inId, int64& outValue) override
-    {
-        const Entry* entry = Find(inId, kInt);
-        return entry ? (outValue = entry->mInt, kResultOk) : kResultFalse;
-    }
+    tresult PLUGIN_API setInt(AttrID inId, int64 inValue) override { return SetNumber(inId, kInt, &Entry::mInt, inValue); }
+    tresult PLUGIN_API getInt(AttrID inId, int64& outValue) override { return GetNumber(inId, kInt, &Entry::mInt, outValue); }
     tresult PLUGIN_API setFloat(AttrID inId, double inValue) override
     {
-        Entry* entry = Set(inId, kFloat);
-        return entry ? (entry->mFloat = inValue, kResultOk) : kOutOfMemory;
+        return SetNumber(inId, kFloat, &Entry::mFloat, inValue);
     }
     tresult PLUGIN_API getFloat(AttrID inId, double& outValue) override
     {
-        const Entry* entry = Find(inId, kFloat);
-        return entry ? (outValue = entry->mFloat, kResultOk) : kResultFalse;
+        return GetNumber(inId, kFloat, &Entry::mFloat, outValue);
     }
     tresult PLUGIN_API setString(AttrID inId, const Vst::TChar* inString) override
     {
@@ -200,6 +193,18 @@ private:
         }
         return entry;
     }
+    template <typename V>
+    tresult SetNumber(AttrID inId, Kind inKind, V Entry::*inMember, V inValue)
+    {
+        Entry* entry = Set(inId, inKind);
+        return entry ? (entry->*inMember = inValue, kResultOk) : kOutOfMemory;
+    }
+    template <typename V>
+    tresult GetNumber(AttrID inId, Kind inKind, V Entry::*inMember, V& outValue) const
+    {
+        const Entry* entry = Find(inId, inKind);
+        return entry ? (outValue = entry->*inMember, kResultOk) : kResultFalse;
+    }
     tresult SetBytes(AttrID inId, Kind inKind, const void* inData, size_t inSize)
     {
         Entry* entry = Set(inId, inKind);
@@ -227,11 +232,7 @@ public:
         if (mAttributes)
             mAttributes->release();
     }
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IMessage>(this, inIid, Vst::IMessage_iid, outObject);
-    }
-    PROBE_HEAP_REFCOUNT(Message)
+    PROBE_HEAP_UNKNOWN(Message, Vst::IMessage)
 
     FIDString PLUGIN_API getMessageID() override { return mId; }
     void PLUGIN_API setMessageID(FIDString inId) override
@@ -247,11 +248,7 @@ public:
 class HostApplication : public Vst::IHostApplication
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IHostApplication>(this, inIid, Vst::IHostApplication_iid, outObject);
-    }
-    PROBE_STATIC_REFCOUNT
+    PROBE_STATIC_UNKNOWN(Vst::IHostApplication)
 
     tresult PLUGIN_API getName(Vst::String128 outName) override
     {
@@ -274,11 +271,7 @@ public:
 class ComponentHandler : public Vst::IComponentHandler
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IComponentHandler>(this, inIid, Vst::IComponentHandler_iid, outObject);
-    }
-    PROBE_STATIC_REFCOUNT
+    PROBE_STATIC_UNKNOWN(Vst::IComponentHandler)
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
     tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
@@ -290,11 +283,7 @@ class MemoryStream : public IBStream
 {
 public:
     ~MemoryStream() { free(mData); }
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<IBStream>(this, inIid, IBStream_iid, outObject);
-    }
-    PROBE_STATIC_REFCOUNT
+    PROBE_STATIC_UNKNOWN(IBStream)
 
     tresult PLUGIN_API read(void* outBuffer, int32 inBytes, int32* outRead) override
     {
@@ -355,50 +344,66 @@ private:
     int64 mPosition = 0;
 };
 
+// At most N items kept in place.
+template <typename T, int32 N>
+struct FixedList
+{
+    tresult Get(int32 inIndex, T& outItem) const
+    {
+        if (inIndex < 0 || inIndex >= mCount)
+            return kResultFalse;
+        outItem = mItems[inIndex];
+        return kResultOk;
+    }
+    tresult Add(const T& inItem, int32* outIndex = nullptr)
+    {
+        if (mCount == N)
+            return kResultFalse;
+        mItems[mCount] = inItem;
+        if (outIndex)
+            *outIndex = mCount;
+        ++mCount;
+        return kResultOk;
+    }
+
+    T mItems[N]{};
+    int32 mCount = 0;
+};
+
 // No parameter changes in; the changes out kept in a few queues of a few points each.
 class ValueQueue : public Vst::IParamValueQueue
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IParamValueQueue>(this, inIid, Vst::IParamValueQueue_iid, outObject);
-    }
-    PROBE_STATIC_REFCOUNT
+    PROBE_STATIC_UNKNOWN(Vst::IParamValueQueue)
     Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    int32 PLUGIN_API getPointCount() override { return mCount; }
+    int32 PLUGIN_API getPointCount() override { return mPoints.mCount; }
     tresult PLUGIN_API getPoint(int32 inIndex, int32& outOffset, Vst::ParamValue& outValue) override
     {
-        if (inIndex < 0 || inIndex >= mCount)
+        Point point;
+        if (mPoints.Get(inIndex, point) != kResultOk)
             return kResultFalse;
-        outOffset = mOffsets[inIndex];
-        outValue = mValues[inIndex];
+        outOffset = point.mOffset;
+        outValue = point.mValue;
         return kResultOk;
     }
     tresult PLUGIN_API addPoint(int32 inOffset, Vst::ParamValue inValue, int32& outIndex) override
     {
-        if (mCount == kPoints)
-            return kResultFalse;
-        mOffsets[mCount] = inOffset;
-        mValues[mCount] = inValue;
-        outIndex = mCount++;
-        return kResultOk;
+        return mPoints.Add(Point{inOffset, inValue}, &outIndex);
     }
 
-    static constexpr int32 kPoints = 16;
+    struct Point
+    {
+        int32 mOffset = 0;
+        Vst::ParamValue mValue = 0.0;
+    };
     Vst::ParamID mId = 0;
-    int32 mCount = 0;
-    int32 mOffsets[kPoints]{};
-    Vst::ParamValue mValues[kPoints]{};
+    FixedList<Point, 16> mPoints;
 };
 
 class ParameterChanges : public Vst::IParameterChanges
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IParameterChanges>(this, inIid, Vst::IParameterChanges_iid, outObject);
-    }
-    PROBE_STATIC_REFCOUNT
+    PROBE_STATIC_UNKNOWN(Vst::IParameterChanges)
     int32 PLUGIN_API getParameterCount() override { return mCount; }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 inIndex) override
     {
@@ -412,7 +417,7 @@ public:
         if (mCount == kQueues)
             return nullptr;
         mQueues[mCount].mId = inId;
-        mQueues[mCount].mCount = 0;
+        mQueues[mCount].mPoints.mCount = 0;
         outIndex = mCount;
         return &mQueues[mCount++];
     }
@@ -426,31 +431,13 @@ private:
 class EventList : public Vst::IEventList
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
-    {
-        return Answer<Vst::IEventList>(this, inIid, Vst::IEventList_iid, outObject);
-    }
-    PROBE_STATIC_REFCOUNT
-    int32 PLUGIN_API getEventCount() override { return mCount; }
-    tresult PLUGIN_API getEvent(int32 inIndex, Vst::Event& outEvent) override
-    {
-        if (inIndex < 0 || inIndex >= mCount)
-            return kResultFalse;
-        outEvent = mEvents[inIndex];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event& inEvent) override
-    {
-        if (mCount == kEvents)
-            return kResultFalse;
-        mEvents[mCount++] = inEvent;
-        return kResultOk;
-    }
+    PROBE_STATIC_UNKNOWN(Vst::IEventList)
+    int32 PLUGIN_API getEventCount() override { return mEvents.mCount; }
+    tresult PLUGIN_API getEvent(int32 inIndex, Vst::Event& outEvent) override { return mEvents.Get(inIndex, outEvent); }
+    tresult PLUGIN_API addEvent(Vst::Event& inEvent) override { return mEvents.Add(inEvent); }
 
 private:
-    static constexpr int32 kEvents = 64;
-    Vst::Event mEvents[kEvents]{};
-    int32 mCount = 0;
+    FixedList<Vst::Event, 64> mEvents;
 };
 
 template <typename I>
