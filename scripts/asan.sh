@@ -39,7 +39,7 @@ cmake --build "$BUILD_DIR" ${ASAN_JOBS:+-j"$ASAN_JOBS"} --target "${TARGETS[@]}"
 
 # libasound stays loaded for the whole process: it keeps a process-wide configuration cache that the
 # leak suppression names, which a module unloaded with its libasound would leave unnamed. Mesa's
-# software driver stays loaded for the same reason: the suppression names it.
+# software driver stays loaded too, so that a leak reported from its frames names them.
 export LD_PRELOAD="libasound.so.2${MESA_DRIVER:+ $MESA_DRIVER}"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

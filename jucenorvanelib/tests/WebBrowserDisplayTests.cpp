@@ -37,9 +37,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kGreenPage = "data:text/html,<html><body style='margin:0;background:%2300ff00'></body></html>";
+constexpr const char* kBluePage = "data:text/html,<html><body style='margin:0;background:%230000ff'></body></html>";
 // The environment variable that makes WebBrowserDisplay.AbruptHost play the host that ends abruptly;
 // its value is the file where it writes the pids of its children.
 constexpr const char* kAbruptHostVariable = "BRISQUEL_WEB_VIEW_ABRUPT_HOST";
+// The environment variable that makes WebBrowserDisplay.ViewsInTurnAcrossJuceSessions run.
+constexpr const char* kSessionsVariable = "BRISQUEL_WEB_VIEW_SESSIONS";
 
 // Pumps JUCE's loop until inDone() or inLimit passed.
 bool PumpUntil(const std::function<bool()>& inDone, std::chrono::seconds inLimit)
@@ -101,6 +104,25 @@ pid_t ThreadNamed(const std::string& inName)
             return static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
     }
     return 0;
+}
+
+// Runs this test binary again on one test, with inAssignment ("NAME=value") added to the
+// environment; its status as waitpid gives it, or -1 when it did not start.
+int RunTestInNewProcess(const std::string& inTest, const std::string& inAssignment)
+{
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(inAssignment.c_str()));
+    environment.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + inTest;
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    pid_t process = 0;
+    if (::posix_spawn(&process, self.c_str(), nullptr, nullptr, arguments, environment.data()) != 0)
+        return -1;
+    int status = 0;
+    return ::waitpid(process, &status, 0) == process ? status : -1;
 }
 
 // Whether a thread of this process sleeps in a futex (a condition variable's wait).
@@ -251,19 +273,9 @@ TEST(WebBrowserDisplay, TheChildEndsWithAHostThatEndsAbruptly)
     const int fd = ::mkstemp(pattern);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const std::string variable = std::string(kAbruptHostVariable) + "=" + pattern;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(variable.c_str()));
-    environment.push_back(nullptr);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=WebBrowserDisplay.AbruptHost";
-    char* arguments[] = {self.data(), filter.data(), nullptr};
-    pid_t host = 0;
-    ASSERT_EQ(::posix_spawn(&host, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    const int status =
+        RunTestInNewProcess("WebBrowserDisplay.AbruptHost", std::string(kAbruptHostVariable) + "=" + pattern);
+    ASSERT_NE(status, -1) << "the host did not start";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the host did not end as planned";
 
     std::vector<pid_t> children;
@@ -283,4 +295,49 @@ TEST(WebBrowserDisplay, TheChildEndsWithAHostThatEndsAbruptly)
         if (Runs(child))
             ::kill(child, SIGKILL);
     }
+}
+
+// Run by the next test in a process of its own, as a host starts and ends the module's JUCE with
+// its editors: in each session JUCE starts, a web view is made and goes, and JUCE ends (letting its
+// web view libraries go). The first view is closed at once, as by a host that closes the editor as
+// soon as it opened; the next ones show their page first.
+TEST(WebBrowserDisplay, ViewsInTurnAcrossJuceSessions)
+{
+    if (!std::getenv(kSessionsVariable))
+        GTEST_SKIP() << "only run in a process of its own";
+    uitest::CreateWindowManagerAtoms();
+    struct Session
+    {
+        const char* mPage;
+        uint32_t mColour; // 0: closed at once
+    };
+    for (const Session& session : {Session{kGreenPage, 0}, Session{kGreenPage, 0x00ff00u}, Session{kBluePage, 0x0000ffu}})
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        auto browser = std::make_unique<WebBrowser>("Web");
+        browser->SetText(session.mPage);
+        browser->setSize(320, 240);
+        browser->addToDesktop(0);
+        browser->setVisible(true);
+        browser->UpdateAfterChildrenLoading();
+        ASSERT_NE(browser->GetPageView(), nullptr);
+        const juce::Point<int> centre = browser->getScreenBounds().getCentre();
+        if (session.mColour != 0)
+            EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(centre) == session.mColour; }, std::chrono::seconds(60)))
+                << "the page " << session.mPage << " did not show: pixel " << std::hex << ScreenPixel(centre);
+    }
+}
+
+TEST(WebBrowserDisplay, WebViewsInTurnShowTheirPagesWhileJuceEndsAndStartsAgain)
+{
+    if (std::getenv(kSessionsVariable))
+        GTEST_SKIP();
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    const int status =
+        RunTestInNewProcess("WebBrowserDisplay.ViewsInTurnAcrossJuceSessions", std::string(kSessionsVariable) + "=1");
+    ASSERT_NE(status, -1) << "the process did not start";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "exit code " + std::to_string(WEXITSTATUS(status)));
 }

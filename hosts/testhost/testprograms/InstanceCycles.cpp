@@ -3,7 +3,7 @@
 // factory, initialised, connected, a few blocks played with a note and a parameter change, then
 // disconnected, terminated and released, again and again.
 //
-//   testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread|frame-loop> [editor]
+//   testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread|frame-loop> [editor [at-once]]
 //
 // no-loop: the host offers no run loop (the module runs its own message thread).
 // loop-thread: the host offers a run loop, pumped all along on a thread of its own while the
@@ -12,6 +12,9 @@
 // pumped by the main thread, which calls the editor, as a host's UI thread does.
 // editor: each instance also opens its editor in a host window, plays while it is open and closes
 // it before it goes (needs a display).
+// at-once: the editor is closed as soon as it is open, before it may have drawn a frame.
+// With the editor, the heap in use after the last cycle may exceed the heap after the first few
+// (caches filled) by less than kHeapGrowthPerCycle per cycle between.
 //
 // The program works on a copy of the bundle in a new temporary folder, with the program data
 // folder beside it, and runs in an empty working folder there: a file that appears in the working
@@ -42,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace Steinberg;
@@ -58,6 +62,17 @@ namespace {
 
 constexpr double kSampleRate = 48000.0;
 constexpr int32 kBlockSize = 256;
+// An editor window's buffers are 1.6 MB (800 x 520 x 4 bytes): one kept per editor opened is far
+// above this.
+constexpr size_t kHeapGrowthPerCycle = 400 * 1024;
+constexpr int kWarmUpCycles = 3;
+
+// The bytes the process's allocator hands out now.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // The first host parameter that can be automated, or kNoParamId.
 Vst::ParamID FirstAutomatableParameter(Vst::IEditController* inController)
@@ -73,8 +88,9 @@ Vst::ParamID FirstAutomatableParameter(Vst::IEditController* inController)
 }
 
 // Opens the instance's editor in a host window whose frame offers inFrameLoop (may be null), plays
-// a few blocks while it shows, closes and releases it. inPumpHere: this thread runs the loop.
-bool RunEditor(PluginInstance& ioInstance, RunLoop* inFrameLoop, bool inPumpHere, int inCycle)
+// a few blocks while it shows (none with inAtOnce), closes and releases it. inPumpHere: this
+// thread runs the loop.
+bool RunEditor(PluginInstance& ioInstance, RunLoop* inFrameLoop, bool inPumpHere, bool inAtOnce, int inCycle)
 {
     IPtr<IPlugView> view = owned(ioInstance.GetController()->createView(Vst::ViewType::kEditor));
     if (!view)
@@ -98,7 +114,7 @@ bool RunEditor(PluginInstance& ioInstance, RunLoop* inFrameLoop, bool inPumpHere
     bool passed = view->attached(window->GetParentHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
     if (!passed)
         std::fprintf(stderr, "cycle %d: the editor did not attach\n", inCycle);
-    for (int block = 0; block < 4 && passed; ++block)
+    for (int block = 0; block < 4 && passed && !inAtOnce; ++block)
     {
         if (block == 0)
             ioInstance.AddNoteOn(0, 64, 0.7f);
@@ -120,7 +136,7 @@ bool RunEditor(PluginInstance& ioInstance, RunLoop* inFrameLoop, bool inPumpHere
 // One instance: made, played for a few blocks (with its editor open when asked), torn down by the
 // destructor of PluginInstance.
 bool RunCycle(const std::shared_ptr<Module>& inModule, HostApplication* inHost, ComponentHandler* inHandler,
-              int inCycle, bool inEditor, RunLoop* inFrameLoop, bool inPumpHere)
+              int inCycle, bool inEditor, bool inAtOnce, RunLoop* inFrameLoop, bool inPumpHere)
 {
     std::string error;
     std::unique_ptr<PluginInstance> instance = PluginInstance::Create(inModule, inHost, inHandler, error);
@@ -149,7 +165,7 @@ bool RunCycle(const std::shared_ptr<Module>& inModule, HostApplication* inHost, 
             return false;
         }
     }
-    return !inEditor || RunEditor(*instance, inFrameLoop, inPumpHere, inCycle);
+    return !inEditor || RunEditor(*instance, inFrameLoop, inPumpHere, inAtOnce, inCycle);
 }
 
 std::vector<std::string> FolderEntries(const fs::path& inFolder)
@@ -182,12 +198,13 @@ void PrintLogEnd(const fs::path& inLog, size_t inLines)
 int main(int argc, char** argv)
 {
     const std::string mode = argc >= 4 ? argv[3] : "";
-    const bool editor = argc == 5 && std::string(argv[4]) == "editor";
-    if ((argc != 4 && !editor) || std::atoi(argv[2]) <= 0 ||
+    const bool editor = (argc == 5 || argc == 6) && std::string(argv[4]) == "editor";
+    const bool atOnce = editor && argc == 6 && std::string(argv[5]) == "at-once";
+    if ((argc != 4 && !editor) || (argc == 6 && !atOnce) || std::atoi(argv[2]) <= 0 ||
         (mode != "no-loop" && mode != "loop-thread" && mode != "frame-loop"))
     {
         std::fprintf(stderr,
-                     "usage: testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread|frame-loop> [editor]\n");
+                     "usage: testhost-instance-cycles <bundle.vst3> <cycles> <no-loop|loop-thread|frame-loop> [editor [at-once]]\n");
         return 2;
     }
     const fs::path bundle = fs::absolute(argv[1]);
@@ -250,9 +267,10 @@ int main(int argc, char** argv)
             }
 
             const auto start = std::chrono::steady_clock::now();
+            size_t warmHeap = 0;
             for (int cycle = 1; cycle <= cycles && failures < 5; ++cycle)
             {
-                if (!RunCycle(module, host, handler, cycle, editor, loop, !loopThread))
+                if (!RunCycle(module, host, handler, cycle, editor, atOnce, loop, !loopThread))
                 {
                     // The log starts again with each instance made after none was alive: its end
                     // tells about the cycle that failed, so it is shown at once.
@@ -267,6 +285,20 @@ int main(int argc, char** argv)
                     ++failures;
                     break;
                 }
+                if (cycle == kWarmUpCycles)
+                    warmHeap = HeapInUse();
+            }
+            const int measured = cycles - kWarmUpCycles;
+            if (editor && measured > 0 && failures == 0)
+            {
+                const size_t heap = HeapInUse();
+                const size_t bound = warmHeap + kHeapGrowthPerCycle * static_cast<size_t>(measured);
+                if (heap > bound)
+                {
+                    std::fprintf(stderr, "the heap grew by %zu bytes over the last %d cycles (bound %zu)\n",
+                                 heap - warmHeap, measured, bound - warmHeap);
+                    ++failures;
+                }
             }
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -276,7 +308,8 @@ int main(int argc, char** argv)
                 pump.join();
             host->SetRunLoop(nullptr);
             module.reset();
-            std::printf("%d cycles (%s%s) in %.1f s\n", cycles, mode.c_str(), editor ? ", editor" : "", seconds);
+            std::printf("%d cycles (%s%s) in %.1f s\n", cycles, mode.c_str(),
+                        atOnce ? ", editor closed at once" : editor ? ", editor" : "", seconds);
         }
 
         const std::vector<std::string> written = FolderEntries(workingFolder);

@@ -270,6 +270,11 @@ void ViewComp::newOpenGLContextCreated()
     const int generation = mContextGeneration.load();
     const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const std::string version = text ? text : "";
+    // JUCE leaves the new context current on its render thread until a frame makes it current and
+    // releases it again; a context closed before its first frame (an editor shut at once) stays
+    // current there, so the closing cannot make it current elsewhere and GLX keeps it, with its
+    // window's buffers, past the render thread's end. Each frame makes it current again.
+    juce::OpenGLContext::deactivateCurrentContext();
     // The components learn of the context on the message thread: they change their cached images
     // and repaint, which the render thread never does.
     std::weak_ptr<std::atomic<ViewComp*>> alive = mAlive;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -183,6 +184,8 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
     return parts.Found() ? parts : WebViewParts{};
 }
 
+constexpr const char* kWebKitLibrary = "libwebkit2gtk-4.0.so";
+
 // The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face.
 std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 {
@@ -190,7 +193,13 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
     if (setting && std::strcmp(setting, "0") == 0)
         return nullptr;
     static std::once_flag once;
-    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, &OnFork); });
+    std::call_once(once, [] {
+        pthread_atfork(nullptr, nullptr, &OnFork);
+        // Loading WebKit starts a thread of its allocator in this process that never ends, while
+        // JUCE lets the library go when its GUI support ends (the last editor closed): the thread
+        // would then run in unmapped code. The library (as JUCE names it) stays for the process.
+        dlopen(kWebKitLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    });
     tMakerProcess = getpid();
     tMakingWebView = true;
     struct Reset
