@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -95,7 +96,11 @@ juce::Typeface::Ptr NFont::LoadFont(const std::string& inFileName)
 {
     const std::string relative = "fonts/" + inFileName;
     std::string folder;
-    if (!Resources::GetInstance()->FindFile(relative, folder, false))
+    // Only a file is read: a folder (an empty name finds "fonts/" itself) would give its
+    // file system's largest offset as its size.
+    std::error_code error;
+    if (!Resources::GetInstance()->FindFile(relative, folder, false) ||
+        !std::filesystem::is_regular_file(folder + relative, error))
         throw CException("Font " + inFileName + " not existing on folder fonts/",
                          "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
     const std::string path = folder + relative;

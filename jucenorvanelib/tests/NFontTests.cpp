@@ -60,22 +60,28 @@ TEST(NFont, AFontFileIsReadOnceAndRecordedUnderItsRequestedName)
     EXPECT_EQ(fonts.GetFont("Norvane.ttf").getTypefacePtr(), first.getTypefacePtr());
 }
 
+// A name that is no file of fonts/ is missing: an absent file, an empty name (which finds the
+// folder itself) and a folder, each asked twice; none is read nor cached.
 TEST(NFont, AMissingFontRaisesItsExceptionAndIsNotCached)
 {
     FontFolder folder;
+    std::filesystem::create_directories(folder.mFolder + "fonts/Folder.ttf");
     NFont& fonts = *NFont::GetInstance();
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        try
+    for (const std::string name : {"Missing.ttf", "", "Folder.ttf"})
+        for (int attempt = 0; attempt < 2; ++attempt)
         {
-            fonts.GetFont("Missing.ttf");
-            ADD_FAILURE() << "no exception";
+            SCOPED_TRACE("\"" + name + "\"");
+            try
+            {
+                fonts.GetFont(name);
+                ADD_FAILURE() << "no exception";
+            }
+            catch (const CException& e)
+            {
+                EXPECT_EQ(std::string(e.what()).rfind("Font " + name + " not existing on folder fonts/", 0), 0u)
+                    << e.what();
+            }
         }
-        catch (const CException& e)
-        {
-            EXPECT_EQ(std::string(e.what()).rfind("Font Missing.ttf not existing on folder fonts/", 0), 0u) << e.what();
-        }
-    }
     // A file that appears later is found then.
     std::filesystem::copy_file(folder.mFolder + "fonts/Norvane.ttf", folder.mFolder + "fonts/Missing.ttf");
     EXPECT_EQ(fonts.GetFont("Missing.ttf").getTypefaceName(), "Norvane");

@@ -216,6 +216,52 @@ TEST_F(PopupFixture, AWindowWithoutAHeightYetGetsItsTitleBarLater)
     EXPECT_EQ(52, window.GetTitleBarHeight()) << "the bar scales with the window";
 }
 
+// A listener of the close button that notes, when the button is destroyed, whether the window
+// still listens to it (the window would then be told of it half destroyed).
+struct CloseButtonDeletionProbe : DUI::SmartComponent
+{
+    struct Listener : DUI::ISmartComponentListener
+    {
+        void onSmartComponentClicked(DUI::SmartComponent*, const juce::MouseEvent&) override {}
+        void onSmartComponentDeleted(DUI::SmartComponent* inComponent) override
+        {
+            const auto& listeners = inComponent->*(&CloseButtonDeletionProbe::mListeners);
+            mWindowStillListened = listeners.count(mWindow) > 0;
+            mTold = true;
+        }
+        DUI::ISmartComponentListener* mWindow = nullptr;
+        bool mTold = false;
+        bool mWindowStillListened = false;
+    };
+};
+
+// A window stops listening to its close button before its parts are torn down, whether the button
+// is already a child of the tree (laid out) or still its own (never laid out).
+TEST_F(PopupFixture, AWindowIsNoLongerToldOfItsCloseButtonOnceItIsDestroyed)
+{
+    for (const bool laidOut : {true, false})
+    {
+        SCOPED_TRACE(laidOut ? "laid out" : "never laid out");
+        CloseButtonDeletionProbe::Listener probe;
+        {
+            std::unique_ptr<DUI::SmartComponent> window;
+            if (laidOut)
+            {
+                NWindow& attached = Attach<NWindow>("<window window-title=\"T\"/>", {50, 50, 300, 200});
+                window.reset(mEditor.UnregisterChild("Popup"));
+                ASSERT_EQ(window.get(), &attached);
+            }
+            else
+                window = mFactory.Make("<window window-title=\"T\"/>", mBuildChildren, "Popup");
+            auto& made = dynamic_cast<NWindow&>(*window);
+            probe.mWindow = &made;
+            made.GetCloseButton()->AddListener(&probe);
+        }
+        EXPECT_TRUE(probe.mTold);
+        EXPECT_FALSE(probe.mWindowStillListened);
+    }
+}
+
 // "window-title" is required.
 TEST(WindowElement, RefusesAWindowWithoutTitle)
 {

@@ -3,7 +3,8 @@
 // Every case runs in a worker process watched by this test (a case that takes more than a few
 // seconds is a hang, a worker that dies is a crash). A case passes when it is refused with a
 // message naming the file and line, the element and the attribute, or when it is built and painted
-// at 300x200 and at 2000x1500 within 200 ms of the cell's own baseline and 200 MB.
+// at 300x200 and at 2000x1500 within 200 ms of the cell's own baseline (wider under the address
+// sanitizer, see TimeMarginMs) and 200 MB.
 #include "ControllerTestTools.h"
 
 #include "GUI/JucedUIBuilder.h"
@@ -329,6 +330,16 @@ bool UnderAddressSanitizer()
 #endif
 }
 
+// The time margin of a built case. An AddressSanitizer build runs the same work about four times
+// slower (the soft-keyboard cell, built and painted at both sizes: 58 ms, 240 ms under the
+// sanitizer), and a loaded machine's stall grows with it: its margin is four times as wide.
+constexpr double kSanitizerTimeFactor = 4.0;
+
+double TimeMarginMs()
+{
+    return kTimeMarginMs * (UnderAddressSanitizer() ? kSanitizerTimeFactor : 1.0);
+}
+
 } // namespace
 
 // The worker: builds and paints its cases one by one, writing "start" before each and its outcome
@@ -594,7 +605,7 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
         }
         else
         {
-            const bool slow = o.mMilliseconds > baseline->second->mMilliseconds + kTimeMarginMs;
+            const bool slow = o.mMilliseconds > baseline->second->mMilliseconds + TimeMarginMs();
             const bool big = o.mMegabytes > baseline->second->mMegabytes + kMemoryMarginMb;
             verdict = slow ? "slow" : big ? "big" : "built within bounds";
             // Not a failure: an attribute whose reader takes a text that is no number (an empty

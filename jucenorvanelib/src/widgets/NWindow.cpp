@@ -101,6 +101,12 @@ NWindow::NWindow(const std::string& inName, const Attributes& inAttributes)
                  }));
 }
 
+NWindow::~NWindow()
+{
+    if (mCloseButton)
+        mCloseButton->RemoveListener(this);
+}
+
 NWindow* NWindow::Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                          DeclarativeUI::UIBuilderContext& ioContext)
 {

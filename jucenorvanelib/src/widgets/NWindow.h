@@ -44,6 +44,8 @@ public:
     };
 
     NWindow(const std::string& inName, const Attributes& inAttributes);
+    // Stops listening to the close button, which the tree destroys after the window's own parts.
+    ~NWindow() override;
 
     // The creator of "window".
     static NWindow* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
