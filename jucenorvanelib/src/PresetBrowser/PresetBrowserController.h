@@ -612,9 +612,9 @@ private:
         kBusy,      // the write lock could not be had
     };
     ClaimAnswer ClaimUpdate(Database& ioDatabase);
-    // The background task: the set-up and the claim when the calling thread could not make them
-    // (retried while the file is busy, until stopped), then the update.
-    void RunBackgroundUpdate(bool inClaimed);
+    // The background task: the set-up when the calling thread could not make it, and the claim
+    // (retried while the file is busy, until stopped), then the update when this instance owns it.
+    void RunBackgroundUpdate();
     // Previous (-1) or Next (+1) of the hardware controller: over the playlist's songs or playlists
     // while a playlist plays in its showing view, else over presets or filter groups.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
