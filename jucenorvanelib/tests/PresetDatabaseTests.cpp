@@ -398,6 +398,8 @@ TEST(PresetDatabaseModel, NewFileGetsTheSchemaInstrumentsAndStatusRows)
     Database& database = model.GetDatabase();
     EXPECT_EQ(TableNames(database), kTables);
     EXPECT_EQ(Text(database, "PRAGMA journal_mode"), "wal");
+    // The new file's first writes did not wait for the disk; the connection's later ones do.
+    EXPECT_EQ(Text(database, "PRAGMA synchronous"), "2");
     EXPECT_TRUE(Logged(log, "Creating table Preset_Tags : "));
     EXPECT_EQ(Column(database, "SELECT key_id, name, version, category_id FROM Instruments"),
               (std::vector<std::string>{"28", "Brisquel 2", "2", "1"}));
@@ -416,6 +418,12 @@ TEST(PresetDatabaseModel, NewFileGetsTheSchemaInstrumentsAndStatusRows)
     EXPECT_THROW(model.AddInstruments({""}, false), Norvane::CException);
     model.AddInstruments({}, true);
     EXPECT_TRUE(model.mInstrumentKeys.empty());
+
+    // A row that differs from the product's table is written again when the file is next opened.
+    ASSERT_EQ(database.execute("UPDATE Instruments SET name = 'Old', version = '1', category_id = 7"), 0);
+    PresetBrowserModel reopened(folder.Path() + "/db.db3", {"Brisquel 2"});
+    EXPECT_EQ(Column(reopened.GetDatabase(), "SELECT key_id, name, version, category_id FROM Instruments"),
+              (std::vector<std::string>{"28", "Brisquel 2", "2", "1"}));
 }
 
 // The favourites (the first ten rows) are shuffled among themselves in front, the other rows

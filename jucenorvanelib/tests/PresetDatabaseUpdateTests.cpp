@@ -142,6 +142,15 @@ protected:
         Database database(DatabaseFile());
         ASSERT_EQ(WriteStatusRow(database, inName, inValue), 0);
     }
+    // Waits until an instance's update task has claimed the update ("DBUpdate" at 1).
+    void WaitForTheClaim()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Query("SELECT value FROM Status WHERE name = 'DBUpdate'") != std::vector<std::string>{"1"} &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(Query("SELECT value FROM Status WHERE name = 'DBUpdate'"), std::vector<std::string>{"1"});
+    }
     // An update on the background task over two instrument folders, which the test's timer 0 never
     // takes in: after the product's folder (its row written) the task holds until its browser did.
     std::unique_ptr<TestBrowser> StartAnUpdateThatHolds()
@@ -346,6 +355,7 @@ TEST_F(PresetDatabaseUpdate, TwoInstancesShareOneUpdate)
 
     TestBrowser first(DatabaseFile(), true, true);
     ASSERT_TRUE(first.IsUpdateTaskPending());
+    WaitForTheClaim();
     TestBrowser second(DatabaseFile(), true, true);
     second.SettleClaim();
     EXPECT_TRUE(second.IsWaitingForOtherUpdate());
@@ -434,6 +444,26 @@ TEST_F(PresetDatabaseUpdate, TheBackgroundUpdateHasItsOwnConnection)
     resume.set_value();
     browser.DriveUpdateToItsEnd();
     EXPECT_EQ(StoredPaths().size(), 2u);
+}
+
+// Opening a browser (as the editor's first open does) on a file an earlier instance set up writes
+// nothing on the calling thread: the unchanged instrument rows stay as they are and the claim is the
+// update task's, on its own connection. The update still runs and ends.
+TEST_F(PresetDatabaseUpdate, OpeningOnASetUpFileWritesNothingOnTheCallingThread)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    {
+        TestBrowser earlier(DatabaseFile(), true, true);
+        earlier.DriveUpdateToItsEnd();
+    }
+    TestBrowser browser(DatabaseFile(), true, true);
+    std::string changes;
+    ASSERT_EQ(browser.GetModel().GetDatabase().QueryText("SELECT total_changes()", changes), 0);
+    EXPECT_EQ(changes, "0");
+    ASSERT_TRUE(browser.IsUpdateTaskPending());
+    browser.DriveUpdateToItsEnd();
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
 }
 
 // An exception on the task ends the update cleanly: logged, Status rows back at 0.
@@ -757,6 +787,7 @@ TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
     TestBrowser first(DatabaseFile(), true, true);
     ASSERT_TRUE(first.IsUpdateTaskPending());
     EXPECT_TRUE(first.IsStatusTimerRunning());
+    WaitForTheClaim();
     TestBrowser second(DatabaseFile(), true, true);
     second.SettleClaim();
     ASSERT_TRUE(second.IsWaitingForOtherUpdate());

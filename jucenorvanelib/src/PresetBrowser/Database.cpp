@@ -2,6 +2,7 @@
 
 #include "PresetBrowser/PresetSearchIndex.h"
 #include "PresetBrowser/SqliteEntryPoints.h"
+#include "PresetBrowser/UnsyncedWrites.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -385,7 +387,14 @@ void Database::openDatabase(const std::string& inPath, int32_t inBusyTimeoutMs)
         execute("PRAGMA cache_size = -" + std::to_string(kCacheKibibytes));
         std::string mode;
         if (QueryText("PRAGMA journal_mode", mode) == SQLITE_OK && mode != "wal" && mode != "WAL")
+        {
+            std::string pages;
+            QueryText("PRAGMA page_count", pages);
+            std::optional<UnsyncedWrites> unsynced;
+            if (pages == "0")
+                unsynced.emplace(*this);
             execute("PRAGMA journal_mode=WAL");
+        }
     }
     catch (const DatabaseError&)
     {

@@ -596,10 +596,10 @@ protected:
     // Starts (or restarts) timer 1, which loads the pending row when it fires.
     virtual void StartPendingRowTimer(int inIntervalMs) { StartTimer(1, inIntervalMs); }
 
-    // The update decision at construction: claim the update, then run it (on a background task when
-    // asked) or wait for the instance that holds the claim. The calling thread never waits long for
-    // another connection's write lock: when the file is busy, the background task sets it up,
-    // claims and updates.
+    // The update decision at construction: claim the update, then run it or wait for the instance
+    // that holds the claim. On a background task (when asked) the task claims, so the calling thread
+    // writes nothing and never waits for another connection's write lock; inline, the claim is tried
+    // once with the connection's short wait.
     void StartDatabaseUpdate(bool inAsync);
     // Both connections give back their cached pages: a burst of database work has ended.
     void ReleaseDatabaseMemory();
@@ -612,9 +612,9 @@ private:
         kBusy,      // the write lock could not be had
     };
     ClaimAnswer ClaimUpdate(Database& ioDatabase);
-    // The background task: the set-up and the claim when the calling thread could not make them
-    // (retried while the file is busy, until stopped), then the update.
-    void RunBackgroundUpdate(bool inClaimed);
+    // The background task: the set-up when the calling thread could not make it, and the claim
+    // (retried while the file is busy, until stopped), then the update when this instance owns it.
+    void RunBackgroundUpdate();
     // Previous (-1) or Next (+1) of the hardware controller: over the playlist's songs or playlists
     // while a playlist plays in its showing view, else over presets or filter groups.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);

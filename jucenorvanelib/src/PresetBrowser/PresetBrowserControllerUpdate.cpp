@@ -184,11 +184,11 @@ PresetBrowserController::ClaimAnswer PresetBrowserController::ClaimUpdate(Databa
 void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
 {
     mWaitingForOtherUpdate = true;
-    // On the calling thread (the host's or the message thread) the claim is tried once, with the
-    // connection's short wait; a file whose write lock another connection holds is left to the
-    // background task, which retries the set-up and the claim.
+    // A background update claims on its task: the calling thread (the host's or the message thread,
+    // opening the editor) neither writes the claim nor waits for the write lock or a checkpoint.
+    // Inline, the claim is tried once with the connection's short wait.
     ClaimAnswer answer = ClaimAnswer::kBusy;
-    if (mModel.IsFileSetUp())
+    if (mModel.IsFileSetUp() && !inAsync)
         answer = ClaimUpdate(mModel.GetDatabase());
     if (answer == ClaimAnswer::kOtherOwns || (answer == ClaimAnswer::kBusy && !inAsync))
     {
@@ -213,45 +213,42 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
         NLOG(kDatabaseCategory, kLogError, "The preset database update can not open its connection: ",
              exception.what());
         mUpdateConnection.reset();
-        if (answer == ClaimAnswer::kOwned)
+        // Without its connection the update runs here, when this instance gets the claim.
+        if (mModel.IsFileSetUp() && ClaimUpdate(mModel.GetDatabase()) == ClaimAnswer::kOwned)
             UpdateDatabase(true);
         else
             StartStatusPoll();
         return;
     }
-    const bool claimed = answer == ClaimAnswer::kOwned;
-    mUpdateTask = std::async(std::launch::async, [this, claimed] { RunBackgroundUpdate(claimed); });
+    mUpdateTask = std::async(std::launch::async, [this] { RunBackgroundUpdate(); });
     StartTimer(0, kUpdateWatchMs);
 }
 
-void PresetBrowserController::RunBackgroundUpdate(bool inClaimed)
+void PresetBrowserController::RunBackgroundUpdate()
 {
-    if (!inClaimed)
+    mUpdateThread = std::this_thread::get_id();
+    try
     {
-        mUpdateThread = std::this_thread::get_id();
-        try
+        Database& database = *mUpdateConnection;
+        ClaimAnswer answer = ClaimAnswer::kBusy;
+        while (answer == ClaimAnswer::kBusy && !mAbortUpdate)
         {
-            Database& database = *mUpdateConnection;
-            ClaimAnswer answer = ClaimAnswer::kBusy;
-            while (answer == ClaimAnswer::kBusy && !mAbortUpdate)
-            {
-                if (!mModel.IsFileSetUp() && IsBusyCode(mModel.SetUpFile(database)))
-                    continue;
-                answer = ClaimUpdate(database);
-            }
-            if (answer != ClaimAnswer::kOwned)
-            {
-                // Another instance's update (timer 0 follows it through the Status rows), or stopped.
-                mUpdateThread = std::thread::id();
-                return;
-            }
+            if (!mModel.IsFileSetUp() && IsBusyCode(mModel.SetUpFile(database)))
+                continue;
+            answer = ClaimUpdate(database);
         }
-        catch (const std::exception& exception)
+        if (answer != ClaimAnswer::kOwned)
         {
-            NLOG(kDatabaseCategory, kLogError, "The preset database update could not be claimed: ", exception.what());
+            // Another instance's update (timer 0 follows it through the Status rows), or stopped.
             mUpdateThread = std::thread::id();
             return;
         }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kDatabaseCategory, kLogError, "The preset database update could not be claimed: ", exception.what());
+        mUpdateThread = std::thread::id();
+        return;
     }
     UpdateDatabase(false);
 }

@@ -1,4 +1,5 @@
 #include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/UnsyncedWrites.h"
 
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -49,6 +51,15 @@ void ShuffleRange(std::vector<PresetRow>& ioRows, std::size_t inBegin, std::size
         const std::size_t other = inBegin + static_cast<std::size_t>(std::rand()) % (index - inBegin + 1);
         std::swap(ioRows[index], ioRows[other]);
     }
+}
+
+// The tables of the file, or -1 when they could not be counted.
+int64_t CountTables(Database& inDatabase)
+{
+    uint64_t count = 0;
+    const int32_t code =
+        inDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &StoreFirstColumnCount, &count);
+    return code == 0 ? static_cast<int64_t>(count) : -1;
 }
 
 } // namespace
@@ -165,6 +176,10 @@ int32_t PresetBrowserModel::SetUpFile(Database& inDatabase)
 {
     if (!inDatabase.IsUsable())
         return 0;
+    // A file without tables is new: its schema goes in without waiting for the disk.
+    std::optional<UnsyncedWrites> unsynced;
+    if (!inDatabase.IsInTransaction() && CountTables(inDatabase) == 0)
+        unsynced.emplace(inDatabase);
     Transaction transaction(inDatabase);
     if (!transaction.IsOpen())
         return transaction.GetBeginCode();
@@ -173,10 +188,7 @@ int32_t PresetBrowserModel::SetUpFile(Database& inDatabase)
     if (ParseLeadingInteger(versionText.c_str()) < kDatabaseSchemaVersion)
         inDatabase.execute("PRAGMA user_version = " + std::to_string(kDatabaseSchemaVersion));
 
-    uint64_t tableCount = 0;
-    inDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &StoreFirstColumnCount,
-                       &tableCount);
-    if (tableCount == 0)
+    if (CountTables(inDatabase) <= 0)
         CreateTables(inDatabase);
     WriteInstruments(mInstrumentNames, &inDatabase);
     // The transaction only takes the write lock once for all of these: each statement stands on its
@@ -229,9 +241,17 @@ std::vector<std::string> PresetBrowserModel::WriteInstruments(const std::vector<
         if (majorVersion == 0)
             NTHROW("ERROR: Instrument major version will never be 0");
         if (inDatabase)
+        {
+            // A row that already holds these values is left alone: opening a set-up file writes nothing.
+            const SqlValue key(static_cast<int64_t>(index));
+            const SqlValue version(std::to_string(majorVersion));
             inDatabase->execute(
-                "INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
-                {static_cast<int64_t>(index), name, std::to_string(majorVersion), category});
+                "INSERT OR IGNORE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
+                {key, name, version, category});
+            inDatabase->execute("UPDATE Instruments SET name = ?, version = ?, category_id = ? WHERE key_id = ? AND "
+                                "(name IS NOT ? OR version IS NOT ? OR category_id IS NOT ?)",
+                                {name, version, category, key, name, version, category});
+        }
         keys.push_back(std::to_string(index));
     }
     if (inDatabase)
