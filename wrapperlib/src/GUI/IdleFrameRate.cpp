@@ -150,8 +150,7 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
             Want(GetQuietRate());
         return;
     }
-    // Quiet. The slot may have changed hands (an OpenGL context came or went), or the window was
-    // hidden or shown.
+    // Quiet. The window may have been hidden or shown.
     if (const Rate quiet = GetQuietRate(); quiet != mWanted)
     {
         Want(quiet);
@@ -175,7 +174,7 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
 
 IdleFrameRate::Rate IdleFrameRate::GetQuietRate() const
 {
-    return GetSlot() == Slot::OpenGL || !mWindowShown ? Rate::Idle : Rate::Stopped;
+    return mWindowShown ? Rate::Stopped : Rate::Idle;
 }
 
 void IdleFrameRate::SetWindowShown(bool inShown)

@@ -17,9 +17,10 @@ namespace Norvane::WrapperLib {
 // window by the X server (shown again, uncovered), brings back the display's rate before the next
 // frame is due. Work paced on the frames (frame polls) runs only while something on the window
 // changes. While an OpenGL context holds the slot, the context paints on a thread of its own and
-// the window's frames carry no painting: they slow down to kIdleRateHz after as many frames
-// whatever changes, and never stop; frame polls of kIdleIntervalMs or longer keep their pace on
-// them. Another cached image there keeps the display's rate; an emptied slot gets the watch back.
+// its repaints pass no slot of ours: the window's owner calls OnRepaint for each frame the context
+// draws, and the clock stops the same way. A window the host hides slows down to kIdleRateHz
+// instead; frame polls of kIdleIntervalMs or longer keep their pace on it. Another cached image
+// there keeps the display's rate; an emptied slot gets the watch back.
 // Message thread only (a repaint may also come from a thread holding JUCE's message-manager lock).
 class IdleFrameRate : private juce::AsyncUpdater, private juce::ComponentListener
 {
@@ -33,7 +34,7 @@ public:
     enum class Rate
     {
         Display,
-        Idle,    // kIdleRateHz (OpenGL)
+        Idle,    // kIdleRateHz (a hidden window)
         Stopped, // no frames until something changes
     };
     // Sets the frame clock of the window that shows a component; the default is SetWindowFrameRate.
@@ -49,7 +50,7 @@ public:
 
     // One frame of the window at inNowMs (JUCE's millisecond counter, which wraps).
     void OnFrame(uint32_t inNowMs);
-    // A repaint of the watched component.
+    // A repaint of the watched component, or a frame its OpenGL context drew.
     void OnRepaint();
     // Whether the host shows the window (the view's visibility poll): a hidden window's clock only
     // slows down while nothing changes, so that its frames notice when it is shown again (a window

@@ -139,6 +139,12 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
                 view->mVisibilityPoll = std::make_unique<FramePoll>(*view, kVisibilityPollMs,
                                                                     [view] { view->PollHostWindowVisibility(); });
                 view->mIdleFrames = std::make_unique<IdleFrameRate>(*view);
+                // An OpenGL context's repaints pass no slot of the window: its frames do.
+                if (view->mViewComp)
+                    view->mViewComp->SetFrameListener(view, [view] {
+                        if (view->mIdleFrames)
+                            view->mIdleFrames->OnRepaint();
+                    });
             }
     };
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -151,6 +157,8 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
 JucedBaseView::~JucedBaseView()
 {
     mAlive->store(nullptr);
+    if (mViewComp)
+        mViewComp->RemoveFrameListener(this);
     mIdleFrames.reset();
     mVisibilityPoll.reset();
     mComputerKeyboard.reset();
