@@ -300,7 +300,6 @@ void ViewComp::renderOpenGL()
     if (!mPacer.Begin(ShouldRender(), !holdsMessageThread))
         return;
     ++mRenderedFrames;
-    mFrameSignal.triggerAsyncUpdate();
     if (!mOpenGLPassOn.load() || !mRenderStateOwned || !isVisible())
         return;
     if (holdsMessageThread)
@@ -326,34 +325,6 @@ void ViewComp::openGLContextClosing()
 bool ViewComp::ShouldRender() const
 {
     return mBaseView ? mBaseView->IsShowing() : true;
-}
-
-void ViewComp::SetFrameListener(const void* inOwner, std::function<void()> inListener)
-{
-    mFrameSignal.mOwner = inOwner;
-    mFrameSignal.mListener = std::move(inListener);
-}
-
-void ViewComp::RemoveFrameListener(const void* inOwner)
-{
-    if (mFrameSignal.mOwner != inOwner)
-        return;
-    mFrameSignal.mOwner = nullptr;
-    mFrameSignal.mListener = nullptr;
-    mFrameSignal.cancelPendingUpdate();
-}
-
-void ViewComp::FrameSignal::handleAsyncUpdate()
-{
-    try
-    {
-        if (mListener)
-            mListener();
-    }
-    catch (...)
-    {
-        NLOG("gui", kLogError, "The view's frame listener failed");
-    }
 }
 
 void ViewComp::RequestRender()

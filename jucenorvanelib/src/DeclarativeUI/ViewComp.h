@@ -102,11 +102,6 @@ public:
     void RequestRender();
     // Frames rendered by the OpenGL pass since the view was made (any thread).
     int GetRenderedFrameCount() const { return mRenderedFrames.load(); }
-    // The window that hosts the view hears of the context's frames here: the listener is called on
-    // the message thread after the render thread drew, once for however many frames came
-    // meanwhile. One listener, by its owner; set and removed on the message thread.
-    void SetFrameListener(const void* inOwner, std::function<void()> inListener);
-    void RemoveFrameListener(const void* inOwner);
 
     // Whether OpenGL may be used at all in this process: false when the X server offers no GLX or
     // no frame-buffer configuration for the view's pixel format (then no context is ever made:
@@ -134,15 +129,6 @@ protected:
     std::unique_ptr<ViewRenderState> mRenderStateOwned;
     RenderPacer mPacer;
     std::atomic<int> mRenderedFrames{0};
-    // Posted by the render thread after each frame it drew (JUCE's updater may be triggered from
-    // any thread; the render thread has stopped before this goes).
-    struct FrameSignal : juce::AsyncUpdater
-    {
-        void handleAsyncUpdate() override;
-        const void* mOwner = nullptr;
-        std::function<void()> mListener;
-    };
-    FrameSignal mFrameSignal;
     // Bumped by every context creation and destruction: a late report of an older context is
     // dropped.
     std::atomic<int> mContextGeneration{0};

@@ -139,12 +139,13 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
                 view->mVisibilityPoll = std::make_unique<FramePoll>(*view, kVisibilityPollMs,
                                                                     [view] { view->PollHostWindowVisibility(); });
                 view->mIdleFrames = std::make_unique<IdleFrameRate>(*view);
-                // An OpenGL context's repaints pass no slot of the window: its frames do.
                 if (view->mViewComp)
-                    view->mViewComp->SetFrameListener(view, [view] {
-                        if (view->mIdleFrames)
-                            view->mIdleFrames->OnRepaint();
-                    });
+                    view->mIdleFrames->WatchContent(*view->mViewComp);
+                // A fresh look, whatever the poll's walk up the host's windows last found.
+                view->mIdleFrames->SetBeforeStopping([view] {
+                    view->mHostWindowWatch.mWalked = false;
+                    view->PollHostWindowVisibility();
+                });
             }
     };
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -157,8 +158,6 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
 JucedBaseView::~JucedBaseView()
 {
     mAlive->store(nullptr);
-    if (mViewComp)
-        mViewComp->RemoveFrameListener(this);
     mIdleFrames.reset();
     mVisibilityPoll.reset();
     mComputerKeyboard.reset();
