@@ -456,7 +456,8 @@ TEST_P(EditorViewDisplay, AnIconicHostWindowStopsRenderingWhereverTheWindowManag
 // display's pace back, for as long as something changes, and so does the X server's exposure of
 // the window (mapped again), whose picture is painted again. Frames are counted on the window's own
 // clock over a second or more (a loaded machine only makes them fewer). With OpenGL, which paints on
-// its own thread, the window's frames slow down all the same, and never stop.
+// its own thread past the window's slot, the frames the context draws bring the pace back instead,
+// and the window's frames stop all the same.
 TEST_P(EditorViewDisplay, AnUnchangingEditorStopsItsWindowsFramesAndARepaintBringsTheirPaceBack)
 {
     using Rate = Norvane::WrapperLib::IdleFrameRate::Rate;
@@ -514,7 +515,12 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorStopsItsWindowsFramesAndARepaintBrin
     host.Open();
     ASSERT_TRUE(host.WaitFor([&] { return host.mViewComp->HasOpenGLContext(); }));
     host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); });
-    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Idle; })) << "OpenGL: the frames never slowed";
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Stopped; })) << "OpenGL: the frames never stopped";
+    const int drawn = host.mViewComp->GetRenderedFrameCount();
+    host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); });
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Display; })) << "OpenGL: a repaint left the frames stopped";
+    EXPECT_GT(host.mViewComp->GetRenderedFrameCount(), drawn);
+    EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Stopped; })) << "OpenGL: the frames never stopped again";
     host.Close();
 }
 

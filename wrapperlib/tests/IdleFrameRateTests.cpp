@@ -106,6 +106,24 @@ TEST(IdleFrameRate, AHiddenWindowsClockSlowsDownInsteadOfStopping)
     EXPECT_EQ(watched.mSet, (std::vector<Rate>{Rate::Idle, Rate::Stopped}));
 }
 
+// The owner takes a last look at the host's window on the frame that would stop the clock: a
+// window found hidden then slows down instead, so that its frames notice when it shows again.
+TEST(IdleFrameRate, TakesALastLookBeforeStoppingAndAWindowFoundHiddenSlowsDownInstead)
+{
+    Watched watched;
+    auto rate = watched.Make();
+    int looks = 0;
+    rate->SetBeforeStopping([&] {
+        ++looks;
+        rate->SetWindowShown(false);
+    });
+    watched.Frames(*rate, IdleFrameRate::kIdleFrames - 1, kDisplayFrameMs);
+    EXPECT_EQ(looks, 0);
+    watched.Frames(*rate, 1, kDisplayFrameMs);
+    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(watched.mSet, std::vector<Rate>{Rate::Idle});
+}
+
 // The window's clock run from the rate last set (a frame every display period, every idle period,
 // or none), the message loop applying what is wanted after every event: a meter that changes every
 // 50 ms for three seconds gets each of its values on screen by the next display frame; then, with

@@ -78,6 +78,7 @@ IdleFrameRate::IdleFrameRate(juce::Component& inComponent, RateSetter inSetter)
     : mComponent(inComponent),
       mSetter(std::move(inSetter)),
       mLink(std::make_shared<Link>(Link{this, false})),
+      mContentLink(std::make_shared<Link>(Link{this, false})),
       mExposures(std::make_unique<Exposures>(*this)),
       mAttachment(&inComponent, [this] { OnFrame(juce::Time::getMillisecondCounter()); })
 {
@@ -90,11 +91,14 @@ IdleFrameRate::IdleFrameRate(juce::Component& inComponent, RateSetter inSetter)
 IdleFrameRate::~IdleFrameRate()
 {
     mLink->mRate = nullptr;
+    mContentLink->mRate = nullptr;
     mComponent.removeComponentListener(this);
     mExposures.reset();
     cancelPendingUpdate();
     if (IsWatching())
         mComponent.setCachedComponentImage(nullptr); // deletes the watch
+    if (IsWatchingContent())
+        mContent->setCachedComponentImage(nullptr);
     // The window's clock is left as it is: the window goes with its owner, and its host may have
     // destroyed it already.
 }
@@ -102,6 +106,21 @@ IdleFrameRate::~IdleFrameRate()
 bool IdleFrameRate::IsWatching() const
 {
     return GetSlot() == Slot::Watch;
+}
+
+void IdleFrameRate::WatchContent(juce::Component& inContent)
+{
+    if (IsWatchingContent() || inContent.getCachedComponentImage() != nullptr)
+        return;
+    mContent = &inContent;
+    auto watch = std::make_unique<Watch>(inContent, mContentLink);
+    mContentWatch = watch.get();
+    inContent.setCachedComponentImage(watch.release());
+}
+
+bool IdleFrameRate::IsWatchingContent() const
+{
+    return mContent && mContentLink->mWatchAlive && mContent->getCachedComponentImage() == mContentWatch;
 }
 
 IdleFrameRate::Slot IdleFrameRate::GetSlot() const
@@ -147,11 +166,15 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
     if (mWanted == Rate::Display)
     {
         if (++mQuietFrames >= kIdleFrames)
+        {
+            // The last look before the frames stop: it may find the window hidden.
+            if (mWindowShown && mBeforeStopping)
+                mBeforeStopping();
             Want(GetQuietRate());
+        }
         return;
     }
-    // Quiet. The slot may have changed hands (an OpenGL context came or went), or the window was
-    // hidden or shown.
+    // Quiet. The window may have been hidden or shown.
     if (const Rate quiet = GetQuietRate(); quiet != mWanted)
     {
         Want(quiet);
@@ -175,12 +198,17 @@ void IdleFrameRate::OnFrame(uint32_t inNowMs)
 
 IdleFrameRate::Rate IdleFrameRate::GetQuietRate() const
 {
-    return GetSlot() == Slot::OpenGL || !mWindowShown ? Rate::Idle : Rate::Stopped;
+    return mWindowShown ? Rate::Stopped : Rate::Idle;
 }
 
 void IdleFrameRate::SetWindowShown(bool inShown)
 {
     mWindowShown = inShown;
+}
+
+void IdleFrameRate::SetBeforeStopping(std::function<void()> inCheck)
+{
+    mBeforeStopping = std::move(inCheck);
 }
 
 void IdleFrameRate::ListenToExposures()

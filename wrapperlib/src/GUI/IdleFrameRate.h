@@ -16,10 +16,11 @@ namespace Norvane::WrapperLib {
 // frames without one it stops the window's clock, and the first repaint, or an exposure of the
 // window by the X server (shown again, uncovered), brings back the display's rate before the next
 // frame is due. Work paced on the frames (frame polls) runs only while something on the window
-// changes. While an OpenGL context holds the slot, the context paints on a thread of its own and
-// the window's frames carry no painting: they slow down to kIdleRateHz after as many frames
-// whatever changes, and never stop; frame polls of kIdleIntervalMs or longer keep their pace on
-// them. Another cached image there keeps the display's rate; an emptied slot gets the watch back.
+// changes. While an OpenGL context holds the slot, the context paints on a thread of its own: a
+// second watch in the slot of the window's content (WatchContent) hears the repaints of everything
+// below it, and the clock stops the same way. A window the host hides slows down to kIdleRateHz
+// instead; frame polls of kIdleIntervalMs or longer keep their pace on it. Another cached image
+// in the window's slot keeps the display's rate; an emptied slot gets the watch back.
 // Message thread only (a repaint may also come from a thread holding JUCE's message-manager lock).
 class IdleFrameRate : private juce::AsyncUpdater, private juce::ComponentListener
 {
@@ -33,7 +34,7 @@ public:
     enum class Rate
     {
         Display,
-        Idle,    // kIdleRateHz (OpenGL)
+        Idle,    // kIdleRateHz (a hidden window)
         Stopped, // no frames until something changes
     };
     // Sets the frame clock of the window that shows a component; the default is SetWindowFrameRate.
@@ -51,11 +52,20 @@ public:
     void OnFrame(uint32_t inNowMs);
     // A repaint of the watched component.
     void OnRepaint();
+    // Also watches the repaints of inContent, a child of the window's owner that holds everything
+    // shown (through its own cached-image slot when that is free): they pass no slot of the owner
+    // while an OpenGL context holds it. The content outlives this object.
+    void WatchContent(juce::Component& inContent);
+    bool IsWatchingContent() const;
     // Whether the host shows the window (the view's visibility poll): a hidden window's clock only
     // slows down while nothing changes, so that its frames notice when it is shown again (a window
     // the host shows again without an exposure, as a window manager that keeps iconic windows
     // mapped does).
     void SetWindowShown(bool inShown);
+    // Called on the frame that would stop a shown window's clock, before the quiet rate is chosen:
+    // the owner's last look at whether the host still shows the window (its polls on the frames
+    // end with them).
+    void SetBeforeStopping(std::function<void()> inCheck);
 
     // The rate the window should run at, and whether the watch sits in the slot.
     Rate GetWantedRate() const { return mWanted; }
@@ -102,6 +112,10 @@ private:
     };
     const std::shared_ptr<Link> mLink;
     const Watch* mWatch = nullptr;
+    std::function<void()> mBeforeStopping;
+    juce::Component* mContent = nullptr;
+    const std::shared_ptr<Link> mContentLink;
+    const Watch* mContentWatch = nullptr;
     class Exposures;
     std::unique_ptr<Exposures> mExposures;
     Rate mWanted = Rate::Display;

@@ -139,6 +139,13 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
                 view->mVisibilityPoll = std::make_unique<FramePoll>(*view, kVisibilityPollMs,
                                                                     [view] { view->PollHostWindowVisibility(); });
                 view->mIdleFrames = std::make_unique<IdleFrameRate>(*view);
+                if (view->mViewComp)
+                    view->mIdleFrames->WatchContent(*view->mViewComp);
+                // A fresh look, whatever the poll's walk up the host's windows last found.
+                view->mIdleFrames->SetBeforeStopping([view] {
+                    view->mHostWindowWatch.mWalked = false;
+                    view->PollHostWindowVisibility();
+                });
             }
     };
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
