@@ -519,7 +519,7 @@ TEST_P(EditorViewDisplay, AnUnchangingEditorStopsItsWindowsFramesAndARepaintBrin
     const int drawn = host.mViewComp->GetRenderedFrameCount();
     host.OnJuce([&] { host.mViewComp->getChildComponent(0)->repaint(); });
     EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Display; })) << "OpenGL: a repaint left the frames stopped";
-    EXPECT_GT(host.mViewComp->GetRenderedFrameCount(), drawn);
+    EXPECT_TRUE(host.WaitFor([&] { return host.mViewComp->GetRenderedFrameCount() > drawn; })) << "OpenGL: a repaint drew no frame";
     EXPECT_TRUE(host.WaitFor([&] { return applied() == Rate::Stopped; })) << "OpenGL: the frames never stopped again";
     host.Close();
 }
