@@ -3,8 +3,9 @@
 // Every case runs in a worker process watched by this test (a case that takes more than a few
 // seconds is a hang, a worker that dies is a crash). A case passes when it is refused with a
 // message naming the file and line, the element and the attribute, or when it is built and painted
-// at 300x200 and at 2000x1500 within 200 ms of the cell's own baseline (wider under the address
-// sanitizer, see TimeMarginMs) and 200 MB.
+// at 300x200 and at 2000x1500 within 200 ms of the cell's own baseline (the process's CPU time,
+// wider under the address sanitizer, see TimeMarginMs) and 200 MB. A case that looks slow is timed
+// again in turn with its baseline, the quickest runs compared.
 #include "ControllerTestTools.h"
 
 #include "GUI/JucedUIBuilder.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +69,8 @@ struct Outcome
     double mMilliseconds = 0.0;
     double mMegabytes = 0.0;
     std::string mMessage;
+    // The cell's baseline timed again beside a case that first looked slow; negative when not.
+    double mReferenceMilliseconds = -1.0;
 };
 
 // The hostile values: all of them for attributes whose value is a whole number or a fraction.
@@ -340,6 +344,15 @@ double TimeMarginMs()
     return kTimeMarginMs * (UnderAddressSanitizer() ? kSanitizerTimeFactor : 1.0);
 }
 
+// The CPU time of this process in milliseconds: a build's and its paints' work, which another
+// process loading the machine hardly changes, unlike their wall-clock time.
+double CpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 // The worker: builds and paints its cases one by one, writing "start" before each and its outcome
@@ -381,6 +394,25 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
         controller->LoadGUI(false);
         host.Pump();
     }
+    // Writes the case's GUI file, then times its build and its paints at both sizes; negative when
+    // the widget is not built.
+    auto timeBuild = [&](const Case& inCase) {
+        WriteCaseGui(gallery, inCase, guiPath);
+        const double start = CpuMilliseconds();
+        if (!controller->LoadGUI(false))
+            return -1.0;
+        SmartComponent* widget = controller->GetUIBuilder(0).FindComponent(inCase.mTitle);
+        if (!widget)
+            return -1.0;
+        for (const auto& [w, h] : {std::pair<int, int>{300, 200}, {2000, 1500}})
+        {
+            widget->setSize(w, h);
+            (void)widget->createComponentSnapshot(widget->getLocalBounds(), true, 1.0f);
+        }
+        return CpuMilliseconds() - start;
+    };
+    // Each cell's baseline built here, with its time.
+    std::map<int, std::pair<Case, double>> baselines;
     for (size_t i = skip; i < lines.size(); ++i)
     {
         size_t index = 0;
@@ -388,7 +420,7 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
         results << index << "\tstart\n" << std::flush;
         const int line = WriteCaseGui(gallery, c, guiPath);
         const double before = ResidentMegabytes();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMilliseconds();
         Outcome outcome;
         try
         {
@@ -417,8 +449,8 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
                     // A loaded machine may stall one run: a built case is timed again, the quicker
                     // run kept.
                     outcome.mMilliseconds =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                    const auto again = std::chrono::steady_clock::now();
+                        CpuMilliseconds() - start;
+                    const double again = CpuMilliseconds();
                     controller->LoadGUI(false);
                     if (SmartComponent* rebuilt = controller->GetUIBuilder(0).FindComponent(c.mTitle))
                         for (const auto& [w, h] : {std::pair<int, int>{300, 200}, {2000, 1500}})
@@ -428,7 +460,30 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
                         }
                     outcome.mMilliseconds = std::min(
                         outcome.mMilliseconds,
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count());
+                        CpuMilliseconds() - again);
+                    const auto baseline = baselines.find(c.mCell);
+                    if (c.mAttribute.empty())
+                        baselines[c.mCell] = {c, outcome.mMilliseconds};
+                    else if (baseline != baselines.end() &&
+                             outcome.mMilliseconds > baseline->second.second + TimeMarginMs())
+                    {
+                        // A busy machine still slows a run now and then (shared caches, memory):
+                        // the baseline and the case are timed again in turn, the quickest runs
+                        // compared.
+                        double reference = baseline->second.second;
+                        for (int round = 0; round < 3 && outcome.mMilliseconds > reference + TimeMarginMs(); ++round)
+                        {
+                            // Each round has the time limit of a case of its own.
+                            results << index << "\tstart\n" << std::flush;
+                            const double base = timeBuild(baseline->second.first);
+                            if (base >= 0.0)
+                                reference = std::min(reference, base);
+                            const double retimed = timeBuild(c);
+                            if (retimed >= 0.0)
+                                outcome.mMilliseconds = std::min(outcome.mMilliseconds, retimed);
+                        }
+                        outcome.mReferenceMilliseconds = reference;
+                    }
                 }
             }
         }
@@ -439,10 +494,11 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
         }
         if (outcome.mStatus != "built")
             outcome.mMilliseconds =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                CpuMilliseconds() - start;
         outcome.mMegabytes = ResidentMegabytes() - before;
         host.Pump();
         results << index << '\t' << outcome.mStatus << '\t' << outcome.mMilliseconds << '\t' << outcome.mMegabytes << '\t'
+                << outcome.mReferenceMilliseconds << '\t'
                 << line << '\t' << OneLine(outcome.mMessage) << '\n'
                 << std::flush;
     }
@@ -507,10 +563,10 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
                     lastProgress[w] = std::chrono::steady_clock::now();
                     continue;
                 }
-                if (parts.size() < 6)
+                if (parts.size() < 7)
                     continue;
                 outcomes[index] = Outcome{parts[1], std::stod(parts[2]), std::stod(parts[3]),
-                                          parts[4] + "\t" + parts[5]};
+                                          parts[5] + "\t" + parts[6], std::stod(parts[4])};
                 started[w] = -1;
                 ++worker.mSkip;
             }
@@ -605,7 +661,9 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
         }
         else
         {
-            const bool slow = o.mMilliseconds > baseline->second->mMilliseconds + TimeMarginMs();
+            const double reference =
+                o.mReferenceMilliseconds >= 0.0 ? o.mReferenceMilliseconds : baseline->second->mMilliseconds;
+            const bool slow = o.mMilliseconds > reference + TimeMarginMs();
             const bool big = o.mMegabytes > baseline->second->mMegabytes + kMemoryMarginMb;
             verdict = slow ? "slow" : big ? "big" : "built within bounds";
             // Not a failure: an attribute whose reader takes a text that is no number (an empty
@@ -613,8 +671,8 @@ TEST(HostileGuiSweep, EveryNumberOfTheGalleryIsRefusedByNameOrBuiltWithinBounds)
             if (!slow && !big && (c.mValue == "abc" || c.mValue.empty()))
                 lenient.insert("<" + c.mElement + "> " + c.mAttribute + "=\"" + c.mValue + "\"");
             if (slow || big)
-                failures.push_back(what + ": " + verdict + " (" + std::to_string(o.mMilliseconds) + " ms, " +
-                                   std::to_string(o.mMegabytes) + " MB)");
+                failures.push_back(what + ": " + verdict + " (" + std::to_string(o.mMilliseconds) + " ms against " +
+                                   std::to_string(reference) + " ms, " + std::to_string(o.mMegabytes) + " MB)");
         }
         if (verdict == "hang" || verdict == "crash" || verdict == "allocation failure")
             failures.push_back(what + ": " + verdict + " " + o.mMessage);
