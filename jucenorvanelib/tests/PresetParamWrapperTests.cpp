@@ -151,7 +151,7 @@ protected:
     {
         Reset();
         InstrumentParamDesc& own = InstrumentParamDescArray::GetInstance()->GetEntry(0);
-        std::vector<ParamDescriptor>& vst = own.mVstParamDescriptors;
+        auto& vst = own.mVstParamDescriptors;
         vst.push_back(Float("Volume", 0.5f));
         vst.push_back(Float("Optimized", 0.25f));
         vst.back().mFlags.set(ParamDescriptor::kOptimizeSave);

@@ -90,14 +90,18 @@ protected:
                                            bool inInternal = false)
     {
         std::vector<uint32_t> ids;
-        auto& list = inInternal ? ioDesc.mInternalParamDescriptors : ioDesc.mVstParamDescriptors;
         for (const std::string& name : inNames)
         {
             ParamDescriptor descriptor;
             descriptor.mName = name;
             descriptor.mDisplayName = name;
-            const uint32_t id = static_cast<uint32_t>(list.size()) | (inInternal ? kInternal : 0u);
-            list.push_back(descriptor);
+            const size_t size =
+                inInternal ? ioDesc.mInternalParamDescriptors.size() : ioDesc.mVstParamDescriptors.size();
+            const uint32_t id = static_cast<uint32_t>(size) | (inInternal ? kInternal : 0u);
+            if (inInternal)
+                ioDesc.mInternalParamDescriptors.push_back(descriptor);
+            else
+                ioDesc.mVstParamDescriptors.push_back(descriptor);
             ioDesc.mParamNameToId[name] = id;
             ids.push_back(id);
         }

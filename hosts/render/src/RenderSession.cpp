@@ -49,8 +49,9 @@ public:
     {
         const InstrumentParamDesc& descriptors = GetDescProxy().GetInstrumentParamDesc(0);
         mVstValues.clear();
-        for (const ParamDescriptor& descriptor : descriptors.mVstParamDescriptors)
-            mVstValues.push_back(descriptor.mDefaultValue.GetFloat());
+        const size_t nbVst = descriptors.mVstParamDescriptors.size();
+        for (size_t index = 0; index < nbVst; ++index) // defaults only: no helper's own descriptor is made
+            mVstValues.push_back(descriptors.mVstParamDescriptors.Peek(index).mDefaultValue.GetFloat());
         mInternalValues.clear();
         for (const ParamDescriptor& descriptor : descriptors.mInternalParamDescriptors)
             mInternalValues.push_back(descriptor.mDefaultValue);

@@ -334,7 +334,7 @@ std::vector<uint32_t> PresetParamWrapper::GetParamIds(int32_t inSlot)
                 ids.push_back(WL::MakeParamId(slot, index | WL::kInternalParamBit));
         const size_t nbVst = proxy.GetNbVstParams(slot);
         for (uint32_t index = 0; index < nbVst; ++index)
-            if (IsSelected(proxy.GetDescriptorFromSlot(slot, index)))
+            if (IsSelected(proxy.PeekDescriptorFromSlot(slot, index))) // flags only
                 ids.push_back(WL::MakeParamId(slot, index));
     }
     return ids;

@@ -380,14 +380,17 @@ bool PlugInsManager::BindParam(PlugInHandler* inHandler, uint32_t inFullParamId,
     }
     if (!inHandler)
         return true;
-    const ParamDescriptor& descriptor = ioDescriptors.GetDescriptor(inSlotParamId);
-    if (descriptor.mProcessorId != mSlotIdToProcessorIdCache[inSlotId].load())
+    // The first checks stop most parameters, the MIDI-CC helpers among them: they read no name, so
+    // a helper's own descriptor is not made for them.
+    const ParamDescriptor& peeked = ioDescriptors.PeekDescriptor(inSlotParamId);
+    if (peeked.mProcessorId != mSlotIdToProcessorIdCache[inSlotId].load())
         return true; // it belongs to another engine instance
 
-    if (descriptor.mIsStream)
+    if (peeked.mIsStream)
         ioDescriptors.mStreamParamIds.insert(inSlotParamId);
-    if (!descriptor.mSentToEngine)
+    if (!peeked.mSentToEngine)
         return true;
+    const ParamDescriptor& descriptor = ioDescriptors.GetDescriptor(inSlotParamId);
     if (descriptor.mProcessorParamName.empty())
     {
         NLOG("parameters", kLogError, "the parameter ", descriptor.mName,

@@ -136,10 +136,12 @@ const ParamDescriptor* ProcessDataManager::FindDescriptor(uint32_t inParamId) co
     const bool internal = InternalParamIds::IsInternalParam(inParamId);
     const InstrumentParamDesc& descriptors =
         InstrumentParamDescArray::GetInstance()->GetEntry(static_cast<size_t>(proxy.mSlotToDescriptorsIndex[slot]));
-    const std::vector<ParamDescriptor>& list =
-        internal ? descriptors.mInternalParamDescriptors : descriptors.mVstParamDescriptors;
     const uint32_t index = GetIndexInSlot(inParamId);
-    return index < list.size() ? &list[index] : nullptr;
+    if (internal)
+        return index < descriptors.mInternalParamDescriptors.size() ? &descriptors.mInternalParamDescriptors[index]
+                                                                     : nullptr;
+    // The audio thread asks: a MIDI-CC helper's descriptor is not made here (its name is not read).
+    return index < descriptors.mVstParamDescriptors.size() ? &descriptors.mVstParamDescriptors.Peek(index) : nullptr;
 }
 
 bool ProcessDataManager::SlotHasInstrument(uint32_t inSlotId) const

@@ -89,12 +89,18 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
 {
     const int32_t count = CountParameters(inNode, ioHelper.mBlockParamCounts, inConstants);
 
-    size_t reserved = kNbReservedInternalParams;
+    // The MIDI-CC helpers after the VST list take no room in it (see ParamDescriptorList).
+    const size_t room = static_cast<size_t>(std::max(count, 0));
     if (ioHelper.mIsVst)
-        reserved = kNbReservedVstParams + (ioHelper.mIsOwnInstrument ? kNbMIDICCHelperParams : 0);
-    std::vector<ParamDescriptor>& list =
-        ioHelper.mIsVst ? ioHelper.mParamDesc->mVstParamDescriptors : ioHelper.mParamDesc->mInternalParamDescriptors;
-    list.reserve(list.size() + static_cast<size_t>(std::max(count, 0)) + reserved);
+    {
+        ParamDescriptorList& list = ioHelper.mParamDesc->mVstParamDescriptors;
+        list.reserve(list.size() + room + kNbReservedVstParams);
+    }
+    else
+    {
+        std::vector<ParamDescriptor>& list = ioHelper.mParamDesc->mInternalParamDescriptors;
+        list.reserve(list.size() + room + kNbReservedInternalParams);
+    }
 
     ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
 }

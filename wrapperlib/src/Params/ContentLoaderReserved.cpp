@@ -167,18 +167,21 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
 
     if (!inIsOwnInstrument)
         return;
-    std::vector<ParamDescriptor>& list = ioHelper.mIsVst ? ioHelper.mParamDesc->mVstParamDescriptors
-                                                         : ioHelper.mParamDesc->mInternalParamDescriptors;
+    ParamDescriptorList& vst = ioHelper.mParamDesc->mVstParamDescriptors;
     ParamDescriptor helper;
     helper.mDefaultValue = ParamValue(-1.0f);
     helper.mResetValueNormalized = -1.0f;
     helper.mVstFlags = ParamDescriptor::kVstMidiCCHelper;
     helper.mFlags.reset();
     helper.mSentToEngine = false;
-    if (!ioHelper.mIsVst || list.size() + kNbMIDICCHelperParams > kNbParamIdsPerSlot)
+    if (!ioHelper.mIsVst || vst.size() + kNbMIDICCHelperParams > kNbParamIdsPerSlot)
     {
         // One at a time, so that the refusal names the helper that does not fit.
-        list.reserve(list.size() + kNbMIDICCHelperParams);
+        if (ioHelper.mIsVst)
+            vst.reserve(vst.size() + kNbMIDICCHelperParams);
+        else
+            ioHelper.mParamDesc->mInternalParamDescriptors.reserve(
+                ioHelper.mParamDesc->mInternalParamDescriptors.size() + kNbMIDICCHelperParams);
         for (uint32_t channel = 1; channel <= kNbMidiChannels; ++channel)
             for (uint32_t controller = 0; controller < kNbMidiCCPerChannel; ++controller)
             {
@@ -200,15 +203,9 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
     // Helpers are never automatable: whatever follows them may not be either.
     ioHelper.mAllAutomatable = false;
     if (ioHelper.mParamDesc->mFirstMIDIHelper == static_cast<uint32_t>(~0))
-        ioHelper.mParamDesc->mFirstMIDIHelper = static_cast<uint32_t>(list.size());
-    list.reserve(list.size() + kNbMIDICCHelperParams);
-    for (uint32_t channel = 1; channel <= kNbMidiChannels; ++channel)
-        for (uint32_t controller = 0; controller < kNbMidiCCPerChannel; ++controller)
-        {
-            ParamDescriptor& added = list.emplace_back(helper);
-            added.mName = MakeMIDICCHelperName(channel, controller);
-            added.mDisplayName = added.mName;
-        }
+        ioHelper.mParamDesc->mFirstMIDIHelper = static_cast<uint32_t>(vst.size());
+    // One descriptor answers for all of them; a helper gets its own only when asked for by index.
+    vst.AppendMIDICCHelpers(helper);
 }
 
 void ContentLoader::InitInternalReservedParams(ParametersParsingHelper& ioHelper)

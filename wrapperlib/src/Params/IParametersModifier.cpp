@@ -683,7 +683,8 @@ bool IParametersModifier::IsMidiAssignableParam(int32_t inParamId) const
 {
     if (inParamId == -1)
         return false;
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId));
+    // A helper answers by its family's descriptor: nothing is made for it (the processor asks too).
+    const ParamDescriptor& descriptor = mDescProxy.PeekDescriptorFromParamId(static_cast<uint32_t>(inParamId));
     return !descriptor.mName.empty() && descriptor.mMidiAssignable &&
            (descriptor.mVstFlags & ParamDescriptor::kVstMidiCCHelper) == 0;
 }
@@ -694,7 +695,8 @@ void IParametersModifier::CollectLinkedSlotParams(uint32_t inParamId, std::vecto
     if (GetSlotOfParamId(inParamId) != 0)
         return;
 
-    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
+    // Peeked: a MIDI-CC helper's change reaches here on the audio thread, and no helper is linked.
+    const std::string& name = mDescProxy.PeekDescriptorFromParamId(inParamId).mName;
     bool toSlot[kNbSlots] = {false, false, false};
     bool isPanic = false;
     int linkedIndex = -1;

@@ -28,12 +28,22 @@ std::string VstNotFoundInTonebay(const std::string& inName)
 ParamDescriptor* InstrumentParamDesc::FindDescriptor(uint32_t inId)
 {
     const uint32_t index = InternalParamIds::GetParamIndex(inId);
-    std::vector<ParamDescriptor>& list =
-        InternalParamIds::IsInternalParam(inId) ? mInternalParamDescriptors : mVstParamDescriptors;
-    return index < list.size() ? &list[index] : nullptr;
+    if (InternalParamIds::IsInternalParam(inId))
+        return index < mInternalParamDescriptors.size() ? &mInternalParamDescriptors[index] : nullptr;
+    return index < mVstParamDescriptors.size() ? &mVstParamDescriptors[index] : nullptr;
 }
 
 const ParamDescriptor& InstrumentParamDesc::GetDescriptor(uint32_t inId) const
+{
+    return GetDescriptor(inId, false);
+}
+
+const ParamDescriptor& InstrumentParamDesc::PeekDescriptor(uint32_t inId) const
+{
+    return GetDescriptor(inId, true);
+}
+
+const ParamDescriptor& InstrumentParamDesc::GetDescriptor(uint32_t inId, bool inPeek) const
 {
     if (InternalParamIds::IsInternalParam(inId))
     {
@@ -45,7 +55,7 @@ const ParamDescriptor& InstrumentParamDesc::GetDescriptor(uint32_t inId) const
         return mEmptyDescriptor;
     }
     if (inId < mVstParamDescriptors.size())
-        return mVstParamDescriptors[inId];
+        return inPeek ? mVstParamDescriptors.Peek(inId) : mVstParamDescriptors[inId];
     NLOG("internal", kLogError, NLOG_LOCATION, "out of range vst param id ", NLOG_WATCH(inId),
          NLOG_WATCH(mVstParamDescriptors.size()));
     return mEmptyDescriptor;
@@ -254,7 +264,7 @@ const InstrumentParamDesc* InstrumentParamDescProxy::FindInstrumentParamDesc(uin
 }
 
 const ParamDescriptor* InstrumentParamDescProxy::FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,
-                                                                   uint32_t inSlotParamIdx, bool inIsInternal)
+                                                                   uint32_t inSlotParamIdx, bool inIsInternal, bool inPeek)
 {
     if (inIsInternal)
     {
@@ -265,7 +275,8 @@ const ParamDescriptor* InstrumentParamDescProxy::FindInDescriptors(const Instrum
         return nullptr;
     }
     if (inSlotParamIdx < inDesc.mVstParamDescriptors.size())
-        return &inDesc.mVstParamDescriptors[inSlotParamIdx];
+        return inPeek ? &inDesc.mVstParamDescriptors.Peek(inSlotParamIdx)
+                      : &inDesc.mVstParamDescriptors[inSlotParamIdx];
     NLOG("parameters", kLogError, "InstrumentParamDescProxy: out of range vst param index ", NLOG_WATCH(inSlotParamIdx),
          NLOG_WATCH(inSlotId));
     return nullptr;
@@ -297,7 +308,29 @@ const ParamDescriptor& InstrumentParamDescProxy::GetDescriptorFromSlot(uint32_t 
     }
 }
 
+const ParamDescriptor& InstrumentParamDescProxy::PeekDescriptorFromSlot(uint32_t inSlotId, uint32_t inSlotParamId) const
+{
+    try
+    {
+        return GetInstrumentParamDesc(inSlotId).PeekDescriptor(inSlotParamId);
+    }
+    catch (const std::out_of_range&)
+    {
+        return mEmptyDescriptor;
+    }
+}
+
 const ParamDescriptor& InstrumentParamDescProxy::GetDescriptorFromParamId(uint32_t inParamId) const
+{
+    return FindFromParamId(inParamId, false);
+}
+
+const ParamDescriptor& InstrumentParamDescProxy::PeekDescriptorFromParamId(uint32_t inParamId) const
+{
+    return FindFromParamId(inParamId, true);
+}
+
+const ParamDescriptor& InstrumentParamDescProxy::FindFromParamId(uint32_t inParamId, bool inPeek) const
 {
     const uint32_t slot = GetSlotOfParamId(inParamId);
     const uint32_t index = GetIndexInSlot(inParamId);
@@ -305,7 +338,7 @@ const ParamDescriptor& InstrumentParamDescProxy::GetDescriptorFromParamId(uint32
     // One look-up of the slot's descriptors for the range check and the answer (the audio thread
     // asks for every value it stores).
     const InstrumentParamDesc* desc = FindInstrumentParamDesc(slot);
-    const ParamDescriptor* descriptor = desc ? FindInDescriptors(*desc, slot, index, internal) : nullptr;
+    const ParamDescriptor* descriptor = desc ? FindInDescriptors(*desc, slot, index, internal, inPeek) : nullptr;
     return descriptor ? *descriptor : mEmptyDescriptor;
 }
 
@@ -321,7 +354,7 @@ bool InstrumentParamDescProxy::GetSlotIdFromParamId(uint32_t inParamId, uint32_t
 bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
 {
     const InstrumentParamDesc* desc = FindInstrumentParamDesc(inSlotId);
-    return !desc || !FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal);
+    return !desc || !FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal, true);
 }
 
 bool InstrumentParamDescProxy::FindParamIdByName(uint32_t inSlotId, const std::string& inName,

@@ -3,6 +3,7 @@
 #include "CSingleton.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamDescriptor.h"
+#include "Params/ParamDescriptorList.h"
 #include "Params/ParamIds.h"
 
 #include <array>
@@ -30,6 +31,10 @@ class InstrumentParamDesc
 public:
     // The descriptor of a slot-local identifier; the empty descriptor (logged) when out of range.
     const ParamDescriptor& GetDescriptor(uint32_t inId) const;
+    // As GetDescriptor, but a MIDI-CC helper without a descriptor of its own yet is answered by
+    // the helpers' prototype (ParamDescriptorList::Peek): for the passes over every parameter that
+    // read anything but a helper's exact name. Never makes a descriptor.
+    const ParamDescriptor& PeekDescriptor(uint32_t inId) const;
     // The internal descriptor of a mandatory parameter; throws CException when the identifier is
     // not internal or out of range.
     ParamDescriptor& GetDescriptorForInternalNorvaneMandatoryParameter(uint32_t inId);
@@ -50,7 +55,7 @@ public:
     // The VST index of the first MIDI-CC helper; ~0 (with a failed assertion) while unset.
     uint32_t GetFirstMIDICCHelperVstIndex() const;
 
-    std::vector<ParamDescriptor> mVstParamDescriptors;
+    ParamDescriptorList mVstParamDescriptors;
     std::map<int, int> mSteinbergIdToParamIndex;
     std::vector<ParamDescriptor> mInternalParamDescriptors;
     std::set<uint32_t> mEngineListenerParamIds;
@@ -94,6 +99,8 @@ private:
         return table;
     }
     ParamDescriptor* FindDescriptor(uint32_t inId);
+    // inPeek: through ParamDescriptorList::Peek.
+    const ParamDescriptor& GetDescriptor(uint32_t inId, bool inPeek) const;
 };
 
 // The process-wide descriptor tables: entry 0 is this product's instrument, entry n > 0 the
@@ -130,7 +137,12 @@ public:
     InstrumentParamDesc& GetInstrumentParamDesc(uint32_t inSlotId);
 
     const ParamDescriptor& GetDescriptorFromSlot(uint32_t inSlotId, uint32_t inSlotParamId) const;
+    // As GetDescriptorFromSlot through InstrumentParamDesc::PeekDescriptor.
+    const ParamDescriptor& PeekDescriptorFromSlot(uint32_t inSlotId, uint32_t inSlotParamId) const;
     const ParamDescriptor& GetDescriptorFromParamId(uint32_t inParamId) const;
+    // As GetDescriptorFromParamId through ParamDescriptorList::Peek (for the audio thread: never
+    // makes a MIDI-CC helper's descriptor).
+    const ParamDescriptor& PeekDescriptorFromParamId(uint32_t inParamId) const;
     // Always writes the decoded slot; false (logged) when it is 3 or more.
     bool GetSlotIdFromParamId(uint32_t inParamId, uint32_t& outSlotId) const;
     bool IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
@@ -153,8 +165,10 @@ private:
     // or an entry the array does not hold; no exception on the way, as the audio thread asks.
     const InstrumentParamDesc* FindInstrumentParamDesc(uint32_t inSlotId) const;
     // The descriptors' own answer to the slot index, or null (logged) when it is out of range.
+    // inPeek: through ParamDescriptorList::Peek.
     static const ParamDescriptor* FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,
-                                                    uint32_t inSlotParamIdx, bool inIsInternal);
+                                                    uint32_t inSlotParamIdx, bool inIsInternal, bool inPeek);
+    const ParamDescriptor& FindFromParamId(uint32_t inParamId, bool inPeek) const;
 };
 
 } // namespace Norvane::WrapperLib

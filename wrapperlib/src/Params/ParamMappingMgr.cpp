@@ -629,7 +629,7 @@ void ParamMappingMgr::Init(Norvane::JuceNorvaneLib::IPresetManager* inPresetMana
     const size_t nbVst = mDescriptors->GetNbVstParams(0);
     for (uint32_t i = 0; i < nbVst; ++i)
     {
-        const ParamDescriptor& descriptor = mDescriptors->GetDescriptorFromSlot(0, i);
+        const ParamDescriptor& descriptor = mDescriptors->PeekDescriptorFromSlot(0, i); // reads no name
         if (!descriptor.mMappable)
             continue;
         const std::string familyName = NamePrefix(descriptor.mMappingParamName);

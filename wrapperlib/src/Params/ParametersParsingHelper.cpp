@@ -57,16 +57,15 @@ void ContentLoader::ParametersParsingHelper::Add(ParamDescriptor&& ioDescriptor,
     if (ioDescriptor.mDisplayName.empty())
         ioDescriptor.mDisplayName = ioDescriptor.mName;
 
-    std::vector<ParamDescriptor>& list = mIsVst ? mParamDesc->mVstParamDescriptors
-                                                 : mParamDesc->mInternalParamDescriptors;
+    const size_t size = mIsVst ? mParamDesc->mVstParamDescriptors.size() : mParamDesc->mInternalParamDescriptors.size();
     // An index must stay below the identifier range of a slot, or it would name a parameter of
     // the next slot.
-    if (list.size() >= kNbParamIdsPerSlot)
+    if (size >= kNbParamIdsPerSlot)
         throw CException("Too many parameters: " + ioDescriptor.mName + " would get index " +
-                             std::to_string(list.size()) + " (at most " + std::to_string(kNbParamIdsPerSlot - 1) +
+                             std::to_string(size) + " (at most " + std::to_string(kNbParamIdsPerSlot - 1) +
                              ")",
                          NLOG_FILE, __LINE__);
-    const uint32_t index = static_cast<uint32_t>(list.size());
+    const uint32_t index = static_cast<uint32_t>(size);
 
     if (mIsVst)
     {
@@ -84,7 +83,10 @@ void ContentLoader::ParametersParsingHelper::Add(ParamDescriptor&& ioDescriptor,
     else
         mParamDesc->mParamNameToId[ioDescriptor.mName] = index | kInternalParamBit;
 
-    list.push_back(std::move(ioDescriptor));
+    if (mIsVst)
+        mParamDesc->mVstParamDescriptors.push_back(std::move(ioDescriptor));
+    else
+        mParamDesc->mInternalParamDescriptors.push_back(std::move(ioDescriptor));
 }
 
 ContentLoader::ParametersParsingHelper* ContentLoader::CreateParametersParsingHelper(InstrumentParamDesc* inParamDesc,

@@ -206,9 +206,8 @@ std::string PresetManager::GetParamNameFromProcessorName(const std::string& inNa
     const size_t count = proxy.GetNbVstParams(0);
     for (size_t i = 0; i < count; ++i)
     {
-        const ParamDescriptor& descriptor = proxy.GetDescriptorFromParamId(static_cast<uint32_t>(i));
-        if (descriptor.mProcessorParamName == inName)
-            return descriptor.mName;
+        if (proxy.PeekDescriptorFromSlot(0, static_cast<uint32_t>(i)).mProcessorParamName == inName)
+            return proxy.GetDescriptorFromParamId(static_cast<uint32_t>(i)).mName;
     }
     return {};
 }

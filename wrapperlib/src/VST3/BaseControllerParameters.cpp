@@ -47,15 +47,21 @@ float DefaultOf(const ParamDescriptor& inDescriptor)
 }
 
 // Whether a helper's object would answer the host as the first helper's does, but for its
-// identifier and its name, which must be the one its place gives it.
+// identifier and its name.
+bool AnswersAlike(const ParamDescriptor& inHelper, const ParamDescriptor& inFirst)
+{
+    return inHelper.mIsDiscrete == inFirst.mIsDiscrete && inHelper.mUnit == inFirst.mUnit &&
+           inHelper.mItemTexts == inFirst.mItemTexts && inHelper.mVstFlags == inFirst.mVstFlags &&
+           inHelper.mVstUnitId == inFirst.mVstUnitId && DefaultOf(inHelper) == DefaultOf(inFirst) &&
+           SameMapping(inHelper.mMapping, inFirst.mMapping);
+}
+
+// The same, and its name is the one its place gives it.
 bool IsAlikeHelper(const ParamDescriptor& inHelper, const ParamDescriptor& inFirst, uint32_t inOffset)
 {
     uint32_t offset = 0;
     return !inHelper.mName.empty() && ParseMIDICCHelperName(inHelper.mDisplayName, offset) && offset == inOffset &&
-           inHelper.mIsDiscrete == inFirst.mIsDiscrete && inHelper.mUnit == inFirst.mUnit &&
-           inHelper.mItemTexts == inFirst.mItemTexts && inHelper.mVstFlags == inFirst.mVstFlags &&
-           inHelper.mVstUnitId == inFirst.mVstUnitId && DefaultOf(inHelper) == DefaultOf(inFirst) &&
-           SameMapping(inHelper.mMapping, inFirst.mMapping);
+           AnswersAlike(inHelper, inFirst);
 }
 
 std::string NodeName(const rapidxml::xml_node<char>* inNode)
@@ -125,15 +131,29 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     slot.mMidiCCHelpers.Reset(inSlotId, firstHelper, helperPrototype);
     const ParamDescriptor* firstHelperDescriptor =
         helperPrototype ? &mDescProxy.GetDescriptorFromSlot(inSlotId, firstHelper) : nullptr;
+    // Helpers that have no descriptor of their own (their names follow from their place) are
+    // checked without making one.
+    const ParamDescriptorList* vstDescriptors =
+        helperPrototype ? &mDescProxy.GetInstrumentParamDesc(inSlotId).mVstParamDescriptors : nullptr;
 
     slot.mVstParameters.reserve(nbVst);
     for (uint32_t index = 0; index < nbVst; ++index)
     {
+        const bool isHelper = firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index);
+        if (isHelper && vstDescriptors->IsHelperByRule(index))
+        {
+            if (AnswersAlike(vstDescriptors->Peek(index), *firstHelperDescriptor) &&
+                !(inSlotId == 0 && isAaxWrapper &&
+                  mInitialPreset.mFloatMap.count(slot.mMidiCCHelpers.GetName(index)) != 0))
+            {
+                slot.mVstParameters.emplace_back();
+                continue;
+            }
+        }
         const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index);
         if (descriptor.mName.empty())
             NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
-        if (firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index) &&
-            IsAlikeHelper(descriptor, *firstHelperDescriptor, index - firstHelper) &&
+        if (isHelper && IsAlikeHelper(descriptor, *firstHelperDescriptor, index - firstHelper) &&
             !(inSlotId == 0 && isAaxWrapper && mInitialPreset.mFloatMap.count(descriptor.mName) != 0))
         {
             slot.mVstParameters.emplace_back();
@@ -342,7 +362,7 @@ uint32_t BaseController::RefreshSlotParams(uint32_t inSlotId)
     const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
     auto refresh = [this, inSlotId](uint32_t inLocalId) {
         const uint32_t id = MakeParamId(inSlotId, inLocalId);
-        if (mDescProxy.GetDescriptorFromParamId(id).HasFlag(ParamDescriptor::kIgnoreOnLoad))
+        if (mDescProxy.PeekDescriptorFromSlot(inSlotId, inLocalId).HasFlag(ParamDescriptor::kIgnoreOnLoad))
             return;
         // A helper without an object has no listeners to tell.
         uint32_t index = 0;

@@ -281,7 +281,7 @@ void BaseController::ApplyMonoMode(uint32_t inSlotId)
     for (uint32_t index = 0; index < nbVst; ++index)
     {
         const uint32_t id = MakeParamId(inSlotId, index);
-        if (!mDescProxy.GetDescriptorFromParamId(id).HasFlag(ParamDescriptor::kHideOnMono))
+        if (!mDescProxy.PeekDescriptorFromSlot(inSlotId, index).HasFlag(ParamDescriptor::kHideOnMono))
             continue;
         if (auto* parameter = dynamic_cast<VstParam*>(FindParameter(id)))
             parameter->SetFlags((parameter->GetFlags() & ~Steinberg::Vst::ParameterInfo::kCanAutomate) |

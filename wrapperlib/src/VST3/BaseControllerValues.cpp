@@ -691,9 +691,9 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
         for (uint32_t index = 0; index < nbVst; ++index)
         {
             const uint32_t id = MakeParamId(inSlotId, index);
-            const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
-            if (descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile) && FindParameter(id))
-                preferences.SetParamValue(descriptor.mName, GetVstParameterValue(id));
+            if (mDescProxy.PeekDescriptorFromSlot(inSlotId, index).HasFlag(ParamDescriptor::kSavedInPrefFile) &&
+                FindParameter(id))
+                preferences.SetParamValue(mDescProxy.GetDescriptorFromParamId(id).mName, GetVstParameterValue(id));
         }
     }
     else

@@ -231,7 +231,8 @@ protected:
     };
     const ReservedIds& GetReservedIds() const { return mReserved; }
     void RefreshReservedIds();
-    // The descriptor of an identifier of a mapped slot; null otherwise. Never throws.
+    // The descriptor of an identifier of a mapped slot; null otherwise. Never throws, never allocates
+    // (a MIDI-CC helper without a descriptor of its own is answered by the helpers' prototype).
     const ParamDescriptor* FindDescriptor(uint32_t inParamId) const;
     // The values stored for a slot, null for a slot the lists do not hold.
     std::atomic<float>* VstValuesOfSlot(uint32_t inSlotId);

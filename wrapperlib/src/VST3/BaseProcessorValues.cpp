@@ -64,7 +64,8 @@ const ParamDescriptor* BaseProcessor::FindDescriptor(uint32_t inParamId) const
     const uint32_t slot = GetSlotOfParamId(inParamId);
     if (slot >= kNbSlots || mDescProxy.mSlotToDescriptorsIndex[slot] < 0)
         return nullptr;
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    // The audio thread asks: a MIDI-CC helper's own descriptor is not made here.
+    const ParamDescriptor& descriptor = mDescProxy.PeekDescriptorFromParamId(inParamId);
     return descriptor.mName.empty() ? nullptr : &descriptor;
 }
 
@@ -137,7 +138,8 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
             std::unique_ptr<std::atomic<float>[]> values(new std::atomic<float>[count > 0 ? count : 1]);
             for (size_t index = 0; index < count; ++index)
             {
-                const ParamValue& value = mDescProxy.GetDescriptorFromSlot(inSlotId, static_cast<uint32_t>(index)).mDefaultValue;
+                const ParamValue& value =
+                    mDescProxy.PeekDescriptorFromSlot(inSlotId, static_cast<uint32_t>(index)).mDefaultValue;
                 values[index].store(value.IsFloat() ? value.GetFloat() : 0.0f, std::memory_order_relaxed);
             }
             mVstValues[inSlotId] = std::move(values);
