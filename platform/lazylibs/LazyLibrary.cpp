@@ -38,7 +38,7 @@ std::mutex gLoadMutex;
 
 } // namespace
 
-extern "C" __attribute__((visibility("hidden"))) void NorvaneLazyLibraryLoad(LazyLibrary* inLibrary)
+extern "C" __attribute__((visibility("hidden"))) void NorvaneLazyLibraryLoad(LazyLibrary* inLibrary) noexcept
 {
     std::lock_guard<std::mutex> lock(gLoadMutex);
     if (__atomic_load_n(&inLibrary->mLoaded, __ATOMIC_ACQUIRE) != 0)

@@ -5,7 +5,8 @@
 # holds a small entry that notes the symbol's index and goes to the library's resolver, which
 # saves the argument registers (rdi, rsi, rdx, rcx, r8, r9, rax for the vector-register count of
 # variadic calls, xmm0-xmm7), has NorvaneLazyLibraryLoad (LazyLibrary.cpp) open the library and
-# fill all its slots, restores them and jumps to the symbol. r10 and r11 carry no argument.
+# fill all its slots, restores them and jumps to the symbol. r10 and r11 carry no argument. The
+# resolver has call-frame information, so that a debugger walks out of the library's loading.
 foreach(_variable SYMBOLS SONAME OUTPUT)
   if(NOT DEFINED ${_variable})
     message(FATAL_ERROR "MakeTrampolines.cmake: ${_variable} is not set")
@@ -53,8 +54,12 @@ asm(R\"(
 ${_stubs}
 ${_entries}
 .Lresolve:
+\t.cfi_startproc
 \tpushq %rbp
+\t.cfi_def_cfa_offset 16
+\t.cfi_offset %rbp, -16
 \tmovq %rsp, %rbp
+\t.cfi_def_cfa_register %rbp
 \tpushq %r11
 \tpushq %rdi
 \tpushq %rsi
@@ -92,8 +97,10 @@ ${_entries}
 \tpopq %rdi
 \tpopq %r11
 \tpopq %rbp
+\t.cfi_def_cfa %rsp, 8
 \tleaq .Lslots(%rip), %r10
 \tjmp *(%r10,%r11,8)
+\t.cfi_endproc
 
 \t.data
 \t.p2align 3
