@@ -51,7 +51,11 @@ foreach(_m IN LISTS _juce_modules)
     $<TARGET_PROPERTY:juce::${_m},INTERFACE_COMPILE_DEFINITIONS>)
 endforeach()
 # System libraries the modules need, without the module targets themselves (their sources would
-# otherwise compile again into every consumer).
+# otherwise compile again into every consumer). A static library hands its private links on to
+# what links it: those are taken away, the list below names each system library.
+get_target_property(_juce_interface norvane_juce INTERFACE_LINK_LIBRARIES)
+list(FILTER _juce_interface EXCLUDE REGEX "^\\$<LINK_ONLY:juce::")
+set_property(TARGET norvane_juce PROPERTY INTERFACE_LINK_LIBRARIES ${_juce_interface})
 set(_juce_system_libs)
 foreach(_m IN LISTS _juce_modules)
   get_target_property(_libs juce::${_m} INTERFACE_LINK_LIBRARIES)
@@ -61,6 +65,12 @@ foreach(_m IN LISTS _juce_modules)
     endif()
   endforeach()
 endforeach()
+list(APPEND _juce_system_libs juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 list(REMOVE_DUPLICATES _juce_system_libs)
 message(STATUS "JUCE system libraries: ${_juce_system_libs}")
-target_link_libraries(norvane_juce INTERFACE ${_juce_system_libs} juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+# OpenGL, zlib, FreeType (juce_graphics), the image codecs and ALSA (juce_audio_devices) come
+# through norvane_lazy_system_libs (platform/CMakeLists.txt), which the plug-in module binds lazily.
+set(NORVANE_JUCE_LAZY_SYSTEM_LIBS ${_juce_system_libs})
+list(FILTER NORVANE_JUCE_LAZY_SYSTEM_LIBS INCLUDE REGEX "^(GL|z|juce::pkgconfig_.*)$")
+list(REMOVE_ITEM _juce_system_libs ${NORVANE_JUCE_LAZY_SYSTEM_LIBS})
+target_link_libraries(norvane_juce INTERFACE ${_juce_system_libs} norvane_lazy_system_libs)
