@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DecodedImageCache.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "JuceText.h"
 #include "NColour.h"
@@ -730,8 +731,7 @@ juce::Button* NLookAndFeel::createDocumentWindowButton(int buttonType)
     if (buttonType != juce::DocumentWindow::closeButton)
         return juce::LookAndFeel_V3::createDocumentWindowButton(buttonType);
     auto image = [](const char* inName) {
-        return juce::ImageCache::getFromFile(
-            juce::File(Norvane::ToJuceString(NorvaneImageManager::GetInstance()->GetFullPath(inName))));
+        return DecodedImageCache::GetInstance().GetFromFile(NorvaneImageManager::GetInstance()->GetFullPath(inName));
     };
     const juce::Image normal = image("bitmap/predefined/CrossBtn_Inactive.png");
     auto* button = new juce::ImageButton("Close");
