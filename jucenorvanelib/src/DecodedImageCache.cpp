@@ -15,8 +15,10 @@ constexpr uint32_t kSweepIntervalMs = 1000;
 
 DecodedImageCache& DecodedImageCache::GetInstance()
 {
-    static DecodedImageCache sCache;
-    return sCache;
+    // Never destroyed: a decoding thread of a singleton that static destruction ends later may still
+    // reach it. Its images go with the last user of the editors' images (ReleaseUnused).
+    static DecodedImageCache* const sCache = new DecodedImageCache();
+    return *sCache;
 }
 
 DecodedImageCache::DecodedImageCache(Clock inClock)

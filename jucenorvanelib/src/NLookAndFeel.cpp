@@ -82,6 +82,8 @@ void DeleteWhenUnused()
         juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
     NLookAndFeel::DestroyInstance();
     NorvaneImageManager::DestroyInstance();
+    // Nothing of the editors holds a decoded image any more.
+    DecodedImageCache::GetInstance().ReleaseUnused();
 }
 
 // A colour with its alpha multiplied, rounded to the nearest integer and kept at most 255.
