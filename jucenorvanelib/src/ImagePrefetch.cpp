@@ -1,9 +1,7 @@
 #include "ImagePrefetch.h"
 
 #include "CLog.h"
-#include "JuceText.h"
-
-#include <juce_graphics/juce_graphics.h>
+#include "DecodedImageCache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,8 +49,6 @@ void ImagePrefetch::Add(const std::string& inPath)
         mQueue.push_back(inPath);
         if (mThreads.empty())
         {
-            // JUCE makes its cache on first use, unguarded: here, on the message thread.
-            juce::ImageCache::getFromHashCode(0);
             try
             {
                 for (int i = 0; i < mThreadCount; ++i)
@@ -100,7 +96,7 @@ void ImagePrefetch::Run()
         bool decoded = false;
         try
         {
-            decoded = juce::ImageCache::getFromFile(juce::File(Norvane::ToJuceString(path))).isValid();
+            decoded = DecodedImageCache::GetInstance().GetFromFile(path).isValid();
         }
         catch (...)
         {

@@ -10,7 +10,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// Decodes image files into JUCE's image cache on threads of its own while the editor is being
+// Decodes image files into the decoded-image cache on threads of its own while the editor is being
 // built, so that its first paint finds them decoded instead of decoding them one after the other.
 // Each file is decoded once; the cache lets go of an image that nobody used for a few seconds.
 // Files are added from the message thread; the threads start with the first file.

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DecodedImageCache.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "JuceText.h"
 #include "NColour.h"
@@ -81,6 +82,8 @@ void DeleteWhenUnused()
         juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
     NLookAndFeel::DestroyInstance();
     NorvaneImageManager::DestroyInstance();
+    // Nothing of the editors holds a decoded image any more.
+    DecodedImageCache::GetInstance().ReleaseUnused();
 }
 
 // A colour with its alpha multiplied, rounded to the nearest integer and kept at most 255.
@@ -730,8 +733,7 @@ juce::Button* NLookAndFeel::createDocumentWindowButton(int buttonType)
     if (buttonType != juce::DocumentWindow::closeButton)
         return juce::LookAndFeel_V3::createDocumentWindowButton(buttonType);
     auto image = [](const char* inName) {
-        return juce::ImageCache::getFromFile(
-            juce::File(Norvane::ToJuceString(NorvaneImageManager::GetInstance()->GetFullPath(inName))));
+        return DecodedImageCache::GetInstance().GetFromFile(NorvaneImageManager::GetInstance()->GetFullPath(inName));
     };
     const juce::Image normal = image("bitmap/predefined/CrossBtn_Inactive.png");
     auto* button = new juce::ImageButton("Close");

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DecodedImageCache.h"
 #include "ImageFileHeader.h"
 #include "ImagePrefetch.h"
 #include "JuceText.h"
@@ -245,7 +246,7 @@ juce::Image NorvaneImageManager::LoadImageFromFile(const std::string& inName)
     if (path.empty() || path[0] != '/')
         return juce::Image();
     const auto start = std::chrono::steady_clock::now();
-    juce::Image image = juce::ImageCache::getFromFile(juce::File(Norvane::ToJuceString(path)));
+    juce::Image image = DecodedImageCache::GetInstance().GetFromFile(path);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     mTotalLoadTimeUs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
     return image;

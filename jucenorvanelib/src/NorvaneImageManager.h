@@ -50,7 +50,7 @@ public:
     // The name of frame inFrame of a strip: the path with the number before its extension.
     static std::string GetStripFramePath(const std::string& inPath, uint32_t inFrame);
 
-    // Decodes the image of a name (through JUCE's image cache); never stored here.
+    // Decodes the image of a name (through the decoded-image cache); never stored here.
     juce::Image LoadImageFromFile(const std::string& inName);
     // Cached per name, null included; a null one is tried again after a skin or size change.
     juce::Drawable* GetDrawable(const std::string& inName);
@@ -71,7 +71,7 @@ public:
     void ClearImages();
     uint64_t GetTotalLoadTimeUs() const { return mTotalLoadTimeUs; }
     // The images that resolved paths point at are decoded ahead on threads of their own, into
-    // JUCE's image cache where loading finds them (none before a path is resolved).
+    // the decoded-image cache where loading finds them (none before a path is resolved).
     ImagePrefetch* GetPrefetch() const { return mPrefetch.get(); }
 
 private:

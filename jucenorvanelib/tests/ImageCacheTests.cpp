@@ -1,4 +1,5 @@
 #include "CException.h"
+#include "DecodedImageCache.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "ImageFileHeader.h"
 #include "ImagePrefetch.h"
@@ -316,9 +317,10 @@ TEST_F(ImageCacheTest, AMissingDrawableIsTriedAgainAfterASkinOrSizeChange)
     EXPECT_NE(nullptr, mImages->GetDrawable("later.svg"));
 }
 
-// A resolved path is decoded ahead into JUCE's cache, once; strips, drawings and broken files are
-// left to the paint, and a manager that goes with files waiting does not wait for them.
-TEST_F(ImageCacheTest, ResolvedImagesAreDecodedAheadIntoJucesCacheOnce)
+// A resolved path is decoded ahead into the decoded-image cache, once; strips, drawings and broken
+// files are left to the paint, and a manager that goes with files waiting does not wait for them.
+// JUCE's own image cache stays empty: its timer would wake the process while an editor is open.
+TEST_F(ImageCacheTest, ResolvedImagesAreDecodedAheadIntoTheCacheOnce)
 {
     mImages->SetSkin("dark");
     std::string key;
@@ -333,13 +335,16 @@ TEST_F(ImageCacheTest, ResolvedImagesAreDecodedAheadIntoJucesCacheOnce)
     ASSERT_TRUE(mImages->ResolveImagePath("broken.png", key, false, true));
     mImages->GetPrefetch()->WaitUntilIdle();
     EXPECT_EQ(mImages->GetPrefetch()->GetDecodedCount(), 2u);
-    const juce::Image knob = juce::ImageCache::getFromHashCode(juce::File(mFolder + "bitmap/dark/knob.png").hashCode64());
+    DecodedImageCache& cache = DecodedImageCache::GetInstance();
+    const juce::Image knob = cache.Find(mFolder + "bitmap/dark/knob.png");
     EXPECT_EQ(knob.getWidth(), 10);
-    EXPECT_EQ(juce::ImageCache::getFromHashCode(juce::File(mFolder + "plain.png").hashCode64()).getWidth(), 5);
-    EXPECT_FALSE(juce::ImageCache::getFromHashCode(juce::File(mFolder + "bitmap/dark/strip1.png").hashCode64()).isValid());
+    EXPECT_EQ(cache.Find(mFolder + "plain.png").getWidth(), 5);
+    EXPECT_FALSE(cache.Find(mFolder + "bitmap/dark/strip1.png").isValid());
     // Loading finds the decoded image.
     ASSERT_NE(nullptr, Loaded(mFolder + "bitmap/__SKIN__/knob.png"));
     EXPECT_TRUE(Loaded(mFolder + "bitmap/__SKIN__/knob.png")->getPixelData() == knob.getPixelData());
+    for (const char* name : {"bitmap/dark/knob.png", "plain.png"})
+        EXPECT_FALSE(juce::ImageCache::getFromHashCode(juce::File(mFolder + name).hashCode64()).isValid()) << name;
 
     for (int i = 0; i < 40; ++i)
     {
@@ -349,6 +354,33 @@ TEST_F(ImageCacheTest, ResolvedImagesAreDecodedAheadIntoJucesCacheOnce)
     }
     NorvaneImageManager::DestroyInstance();
     mImages = NorvaneImageManager::GetInstance();
+}
+
+// Nothing runs on a clock: an image only the cache holds goes at the first use of the cache once it
+// was not used for kUnusedMs, one held elsewhere stays, and ReleaseUnused lets go at once.
+TEST_F(ImageCacheTest, DecodedImagesNobodyHoldsGoWhenTheCacheIsNextUsed)
+{
+    uint32_t now = 0xffffff00u; // the millisecond counter wraps meanwhile
+    DecodedImageCache cache([&now] { return now; });
+    const std::string knob = mFolder + "bitmap/dark/knob.png";
+    const std::string plain = mFolder + "plain.png";
+    juce::Image held = cache.GetFromFile(knob);
+    ASSERT_EQ(held.getWidth(), 10);
+    EXPECT_TRUE(cache.GetFromFile(knob).getPixelData() == held.getPixelData()) << "decoded once";
+    EXPECT_EQ(cache.GetFromFile(plain).getWidth(), 5);
+    EXPECT_FALSE(cache.GetFromFile("plain.png").isValid()) << "relative paths are refused";
+
+    now += DecodedImageCache::kUnusedMs - 1;
+    EXPECT_FALSE(cache.Find(mFolder + "none.png").isValid());
+    EXPECT_EQ(cache.GetCount(), 2u) << "not unused for long enough";
+    now += DecodedImageCache::kUnusedMs;
+    EXPECT_FALSE(cache.Find(mFolder + "none.png").isValid());
+    EXPECT_EQ(cache.GetCount(), 1u);
+    EXPECT_TRUE(cache.Find(knob).getPixelData() == held.getPixelData()) << "held elsewhere, so in use";
+
+    held = juce::Image();
+    cache.ReleaseUnused();
+    EXPECT_EQ(cache.GetCount(), 0u);
 }
 
 TEST_F(ImageCacheTest, ThePathCaseCheckWalksSlashPathsAndRemembersWhatPassed)

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "NorvaneImageManager.h"
 #include "Resources.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,13 @@ namespace uitest {
 class JuceGuiEnvironment : public ::testing::Environment
 {
 public:
-    void TearDown() override { mGui.reset(); }
+    void TearDown() override
+    {
+        // The image manager's decoding threads write into JUCE's image cache: they end (their
+        // manager waits for them) before JUCE deletes the cache.
+        Norvane::JuceNorvaneLib::NorvaneImageManager::DestroyInstance();
+        mGui.reset();
+    }
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mGui;
 };
 

@@ -5,6 +5,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DecodedImageCache.h"
 #include "FileTools.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
@@ -590,7 +591,7 @@ void BaseController::UnloadSlotGUI(uint32_t inSlotId)
         DeleteRegisteredChildren(*slotView);
     }
     NorvaneImageManager::GetInstance()->ClearImages();
-    juce::ImageCache::releaseUnusedImages();
+    Norvane::JuceNorvaneLib::DecodedImageCache::GetInstance().ReleaseUnused();
     uint32_t visibleId = 0;
     if (!mIsTerminating && GetReservedStateParamId(ReservedStateParamIndex("GUI Visible"), visibleId, inSlotId))
         PostParamToMessageThread(1, ParamChangeOrigin::kProgram, visibleId, ParamValue(0.0f));
