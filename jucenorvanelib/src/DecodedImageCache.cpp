@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <new>
+
 namespace Norvane::JuceNorvaneLib {
 
 namespace {
@@ -16,8 +18,10 @@ constexpr uint32_t kSweepIntervalMs = 1000;
 DecodedImageCache& DecodedImageCache::GetInstance()
 {
     // Never destroyed: a decoding thread of a singleton that static destruction ends later may still
-    // reach it. Its images go with the last user of the editors' images (ReleaseUnused).
-    static DecodedImageCache* const sCache = new DecodedImageCache();
+    // reach it. Its images go with the last user of the editors' images (ReleaseUnused). It lives in
+    // the module's own storage, not on the heap, so that unloading the module leaves nothing behind.
+    alignas(DecodedImageCache) static unsigned char sStorage[sizeof(DecodedImageCache)];
+    static DecodedImageCache* const sCache = new (sStorage) DecodedImageCache();
     return *sCache;
 }
 
