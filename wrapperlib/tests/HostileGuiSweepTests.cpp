@@ -448,19 +448,9 @@ TEST(HostileGuiSweepWorker, RunsItsCases)
                     outcome.mStatus = "built";
                     // A loaded machine may stall one run: a built case is timed again, the quicker
                     // run kept.
-                    outcome.mMilliseconds =
-                        CpuMilliseconds() - start;
-                    const double again = CpuMilliseconds();
-                    controller->LoadGUI(false);
-                    if (SmartComponent* rebuilt = controller->GetUIBuilder(0).FindComponent(c.mTitle))
-                        for (const auto& [w, h] : {std::pair<int, int>{300, 200}, {2000, 1500}})
-                        {
-                            rebuilt->setSize(w, h);
-                            (void)rebuilt->createComponentSnapshot(rebuilt->getLocalBounds(), true, 1.0f);
-                        }
-                    outcome.mMilliseconds = std::min(
-                        outcome.mMilliseconds,
-                        CpuMilliseconds() - again);
+                    outcome.mMilliseconds = CpuMilliseconds() - start;
+                    if (const double again = timeBuild(c); again >= 0.0)
+                        outcome.mMilliseconds = std::min(outcome.mMilliseconds, again);
                     const auto baseline = baselines.find(c.mCell);
                     if (c.mAttribute.empty())
                         baselines[c.mCell] = {c, outcome.mMilliseconds};
