@@ -1,6 +1,7 @@
 #include "VST3/JuceGuiInit.h"
 
 #include "CLog.h"
+#include "GUI/LibraryWarmup.h"
 #include "NLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,9 +24,11 @@ std::vector<BaseController*> sUsers;
 void JuceGuiInit(BaseController* inController)
 {
     bool joined = false;
+    bool first = false;
     {
         std::lock_guard<std::mutex> lock(sUsersMutex);
-        if (sUsers.empty())
+        first = sUsers.empty();
+        if (first)
             NLOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
         else
             NLOG("gui", kLogError, "JUCE already initialized, ", sUsers.size(), " running.");
@@ -39,6 +42,8 @@ void JuceGuiInit(BaseController* inController)
     // The look-and-feel counts its users: open editors may keep it after the last controller.
     if (joined)
         NLookAndFeel::AddUser();
+    if (first)
+        StartEditorLibraryWarmup();
 }
 
 void InstallDefaultLookAndFeel()
@@ -54,18 +59,22 @@ bool IsDefaultLookAndFeelInstalled()
 void JuceGuiShutdown(BaseController* inController)
 {
     bool left = false;
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(sUsersMutex);
         const auto found = std::find(sUsers.begin(), sUsers.end(), inController);
         left = found != sUsers.end();
         if (left)
             sUsers.erase(found);
+        last = left && sUsers.empty();
         if (!sUsers.empty())
             NLOG("gui", kLogError, "JUCE shutdowned asked, still ", sUsers.size(), " running.");
         else
             NLOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
     }
     // The last user of the look-and-feel deletes it with the image cache.
+    if (last)
+        StopEditorLibraryWarmup();
     if (left)
         NLookAndFeel::RemoveUser();
 }
