@@ -1,10 +1,10 @@
 // The image drawable (image, rounded clipping, tint), the line drawable (straight lines, arrows,
 // required points) and the point builders of the OpenGL drawing helpers.
 #include "CException.h"
+#include "DeclarativeUI/DrawableImage.h"
+#include "DeclarativeUI/DrawableLine.h"
 #include "GoldenSupport.h"
 #include "UITestSupport.h"
-#include "widgets/DrawableImage.h"
-#include "widgets/DrawableLine.h"
 #include "widgets/OpenGLDrawing.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"
+#include "widgets/MessageManager.h"
 
 #include <gtest/gtest.h>
 

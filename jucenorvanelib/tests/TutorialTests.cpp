@@ -3,8 +3,8 @@
 // the first-start question, and the overlay's frame drawn from a copy.
 #include "BindingTestSupport.h"
 #include "CException.h"
-#include "DeclarativeUI/TutoFocusComp.h"
 #include "FactoryTestSupport.h"
+#include "GUIActions/TutoFocusComp.h"
 #include "GUIActions/TutorialAction.h"
 #include "LogCapture.h"
 #include "MessagePopupTestSupport.h"

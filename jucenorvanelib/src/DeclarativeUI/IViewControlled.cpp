@@ -238,14 +238,6 @@ void IViewControlled::OffsetParamIds(const std::function<int32_t(int32_t)>& inOf
         UpdateViewFromModel(static_cast<int32_t>(id));
 }
 
-IPresetManager::IUndoSystem* IViewControlled::GetUndoSystem() const
-{
-    if (!mGenerator)
-        return nullptr;
-    IPresetManager* presets = mGenerator->GetPresetManager();
-    return presets ? presets->GetUndoSystem() : nullptr;
-}
-
 int32_t IViewControlled::CheckDiscrete(int32_t inParamId)
 {
     IParameterController* controller = GetParameterController(inParamId);

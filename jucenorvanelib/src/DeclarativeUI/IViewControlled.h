@@ -2,7 +2,6 @@
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/SignalsSlots.h"
-#include "Preset/IPresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -107,7 +106,6 @@ public:
     void SetParamIdForIndex(int32_t inIndex, int32_t inParamId);
     void SetParamIdForIndexAndUpdate(int32_t inIndex, int32_t inParamId);
     void OffsetParamIds(const std::function<int32_t(int32_t)>& inOffsetForIndex);
-    IPresetManager::IUndoSystem* GetUndoSystem() const;
 
     int32_t CheckDiscrete(int32_t inParamId);
     void CheckNbValues(int32_t inParamId, int32_t inExpectedCount);

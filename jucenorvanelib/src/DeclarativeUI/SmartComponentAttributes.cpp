@@ -1,14 +1,14 @@
 #include "DeclarativeUI/SmartComponent.h"
 
 #include "CException.h"
+#include "DeclarativeUI/DrawableImage.h"
+#include "DeclarativeUI/DrawableLine.h"
+#include "DeclarativeUI/SplitText.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "JuceText.h"
 #include "NColour.h"
 #include "NorvaneImageManager.h"
 #include "math/ArithmeticExpression.h"
-#include "widgets/ControlUtils.h"
-#include "widgets/DrawableImage.h"
-#include "widgets/DrawableLine.h"
 #include "xml_tools.h"
 
 #include <cstdio>

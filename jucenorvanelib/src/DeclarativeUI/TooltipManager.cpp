@@ -2,7 +2,6 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ParametersAttributes.h"
-#include "widgets/MessageManagerControlled.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -121,24 +120,32 @@ void Tooltip::Check()
     startTimer(15);
 }
 
-void TargetPopup(MessageManager& ioPanel, DeclarativeUI::SmartComponent* inComponent)
+namespace {
+
+ITooltipDisplay* PanelOf(juce::Component* inDisplay)
 {
-    TooltipComponent& popup = ioPanel.GetPopup();
-    popup.SetTarget(inComponent->getScreenBounds(), {inComponent->mPopupPosition[0], inComponent->mPopupPosition[1]});
-    popup.PlaceNextToTarget();
-    popup.startTimer(TooltipComponent::kEnterMarkerMs);
+    return dynamic_cast<ITooltipDisplay*>(inDisplay);
 }
+
+// The panel when it has the engine describe the hovered parameter, else null.
+ITooltipDisplay* DescribingPanelOf(juce::Component* inDisplay)
+{
+    ITooltipDisplay* panel = PanelOf(inDisplay);
+    return panel && panel->DescribesHoveredParameter() ? panel : nullptr;
+}
+
+} // namespace
 
 void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
 {
     if (!mEnabled || !inComponent)
         return;
-    if (auto* panel = dynamic_cast<MessageManager*>(mDisplay))
+    if (ITooltipDisplay* panel = PanelOf(mDisplay))
     {
         panel->ShowNotification(inComponent->mTooltip);
-        if (panel->mTextPopupActive)
+        if (panel->IsTextPopupActive())
             panel->ShowPopup({ParamTooltipEntry{-1, std::string(), inComponent->mTooltip,
-                                                panel->mPopupTextColour.getARGB(), false}});
+                                                panel->GetPopupTextColour().getARGB(), false}});
     }
     else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         bubble->ShowFor(inComponent, inComponent->mTooltip);
@@ -147,19 +154,20 @@ void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
 void TextTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent,
                                                     const juce::MouseEvent& inEvent)
 {
-    auto* panel = dynamic_cast<MessageManager*>(mDisplay);
-    if (panel && panel->mTextPopupActive && inComponent)
+    ITooltipDisplay* panel = PanelOf(mDisplay);
+    if (panel && panel->IsTextPopupActive() && inComponent)
     {
-        panel->mPopupAllowed = IsRegistered(inComponent);
-        if (panel->mPopupAllowed)
-            TargetPopup(*panel, inComponent);
+        const bool allowed = IsRegistered(inComponent);
+        panel->SetPopupAllowed(allowed);
+        if (allowed)
+            panel->TargetPopup(inComponent);
     }
     TooltipManager::onSmartComponentMouseEnter(inComponent, inEvent);
 }
 
 void ParamTooltipManager::RequestDescription(DeclarativeUI::SmartComponent* inComponent)
 {
-    auto* bound = dynamic_cast<MessageManagerControlled*>(mDisplay);
+    ITooltipDisplay* bound = DescribingPanelOf(mDisplay);
     const auto found = mRegistered.find(inComponent);
     if (!bound || found == mRegistered.end())
         return;
@@ -173,15 +181,16 @@ void ParamTooltipManager::RequestDescription(DeclarativeUI::SmartComponent* inCo
 void ParamTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent,
                                                      const juce::MouseEvent& inEvent)
 {
-    auto* panel = dynamic_cast<MessageManager*>(mDisplay);
-    if (panel && panel->mPopupActive && inComponent)
+    ITooltipDisplay* panel = PanelOf(mDisplay);
+    if (panel && panel->IsPopupActive() && inComponent)
     {
         const auto found = mRegistered.find(inComponent);
-        panel->mPopupAllowed = found != mRegistered.end() && found->second->mTooltipPopup;
-        if (panel->mPopupAllowed)
-            TargetPopup(*panel, inComponent);
+        const bool allowed = found != mRegistered.end() && found->second->mTooltipPopup;
+        panel->SetPopupAllowed(allowed);
+        if (allowed)
+            panel->TargetPopup(inComponent);
     }
-    if (dynamic_cast<MessageManagerControlled*>(mDisplay))
+    if (DescribingPanelOf(mDisplay))
         RequestDescription(inComponent);
     else
         TooltipManager::onSmartComponentMouseEnter(inComponent, inEvent);
@@ -190,7 +199,7 @@ void ParamTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartCompone
 void ParamTooltipManager::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* inComponent,
                                                     const juce::MouseEvent& inEvent)
 {
-    auto* bound = dynamic_cast<MessageManagerControlled*>(mDisplay);
+    ITooltipDisplay* bound = DescribingPanelOf(mDisplay);
     if (!bound)
     {
         TooltipManager::onSmartComponentMouseExit(inComponent, inEvent);
@@ -207,9 +216,9 @@ void ParamTooltipManager::onSmartComponentMouseExit(DeclarativeUI::SmartComponen
 void ParamTooltipManager::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent,
                                                     const juce::MouseEvent& inEvent)
 {
-    if (auto* panel = dynamic_cast<MessageManager*>(mDisplay); panel && panel->GetPopup().isTimerRunning())
-        panel->GetPopup().stopTimer();
-    if (dynamic_cast<MessageManagerControlled*>(mDisplay))
+    if (ITooltipDisplay* panel = PanelOf(mDisplay))
+        panel->StopPopupMarker();
+    if (DescribingPanelOf(mDisplay))
         onSmartComponentMouseMove(inComponent, inEvent);
     else
         TooltipManager::onSmartComponentMouseDrag(inComponent, inEvent);
@@ -217,7 +226,7 @@ void ParamTooltipManager::onSmartComponentMouseDrag(DeclarativeUI::SmartComponen
 
 void ParamTooltipManager::onSmartComponentMouseMove(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent&)
 {
-    if (dynamic_cast<MessageManagerControlled*>(mDisplay))
+    if (DescribingPanelOf(mDisplay))
         RequestDescription(inComponent);
 }
 
@@ -235,11 +244,11 @@ std::string JoinTexts(const std::vector<ParamTooltipEntry>& inEntries)
 
 void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* inWidget)
 {
-    auto* panel = dynamic_cast<MessageManager*>(mDisplay);
+    ITooltipDisplay* panel = PanelOf(mDisplay);
     if (!mEnabled || !panel || !inWidget || !inWidget->mTooltipEnabled)
         return;
-    const int mode = panel->mShowDescription;
-    const bool popup = panel->mPopupActive;
+    const int mode = panel->GetDescriptionMode();
+    const bool popup = panel->IsPopupActive();
     if (mode == 1)
         inWidget->FillDescriptionTooltip(mNotificationEntries);
     else
@@ -258,7 +267,7 @@ void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* inWidget)
         inWidget->FillDescriptionTooltip(mNotificationEntries);
         const std::string descriptions = JoinTexts(mNotificationEntries);
         if (!descriptions.empty())
-            text = dynamic_cast<MessageManagerControlled*>(panel) ? descriptions : text + " [" + descriptions + "]";
+            text = panel->DescribesHoveredParameter() ? descriptions : text + " [" + descriptions + "]";
     }
     panel->ShowNotification(text);
     if (popup && inWidget->mTooltipPopup)

@@ -2,9 +2,9 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/ITooltipDisplay.h"
 #include "DeclarativeUI/ParamTooltipEntry.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/MessageManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,7 +80,7 @@ public:
 
 // Decides when the tooltip of a registered widget is shown, refreshed (every 50 ms while its
 // component is current) and hidden; the concrete managers draw it on their display component (a
-// Tooltip or a MessageManager, not owned). T is what describes a widget's tooltip: the component
+// Tooltip or a tooltip panel, not owned). T is what describes a widget's tooltip: the component
 // itself for text tooltips, its parameter binding for parameter tooltips. Message thread only.
 template <typename T>
 class TooltipManager : public juce::Timer, public DeclarativeUI::ISmartComponentListener
@@ -199,7 +199,7 @@ protected:
     {
         if (isTimerRunning())
             stopTimer();
-        if (auto* panel = dynamic_cast<MessageManager*>(mDisplay))
+        if (auto* panel = dynamic_cast<ITooltipDisplay*>(mDisplay))
             panel->HideMessages();
         else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         {
@@ -214,12 +214,8 @@ protected:
     DeclarativeUI::SmartComponent* mCurrent = nullptr;
 };
 
-// Aims the message manager's bubble at a registered component (its bounds on the screen and its
-// "popup-position") and restarts the bubble's 350 ms marker.
-void TargetPopup(MessageManager& ioPanel, DeclarativeUI::SmartComponent* inComponent);
-
-// Text tooltips: the component's own tooltip text, on the message manager's line (and its bubble
-// with "text-popup-active"), or in the plain bubble.
+// Text tooltips: the component's own tooltip text, on a tooltip panel's line (and its bubble when
+// the panel has text bubbles on), or in the plain bubble.
 class TextTooltipManager : public TooltipManager<DeclarativeUI::SmartComponent>
 {
 public:
@@ -236,8 +232,8 @@ public:
 };
 
 // Parameter tooltips: the names and values (or descriptions) of the widget's parameters, on a
-// message manager. With a bound manager the hovered control is also handed to it, which asks the
-// engine for a description.
+// tooltip panel. With a panel that has the engine describe parameters the hovered control is also
+// handed to it.
 class ParamTooltipManager : public TooltipManager<DeclarativeUI::IViewControlled>
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/IParameterController.h"
 #include "Params/InstrumentIds.h"
 #include "Resources.h"
 #include "Preset/IPresetManagerMessageListener.h"
@@ -306,6 +307,14 @@ std::vector<uint32_t> IPresetManager::GetParamIdsOfSlot(int32_t inSlot)
 {
     CheckPresetParamWrapper();
     return mPresetParamWrapper->GetParamIds(inSlot);
+}
+
+IPresetManager::IUndoSystem* GetUndoSystemOf(DeclarativeUI::IParameterControllerGenerator* inGenerator)
+{
+    if (!inGenerator)
+        return nullptr;
+    IPresetManager* presets = inGenerator->GetPresetManager();
+    return presets ? presets->GetUndoSystem() : nullptr;
 }
 
 } // namespace Norvane::JuceNorvaneLib

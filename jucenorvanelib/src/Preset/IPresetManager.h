@@ -14,6 +14,10 @@
 
 namespace Norvane::JuceNorvaneLib {
 
+namespace DeclarativeUI {
+class IParameterControllerGenerator;
+}
+
 class IPresetManagerMessageListener;
 class PresetBrowserController;
 class PresetLoader;
@@ -393,6 +397,10 @@ private:
     bool mArmed = false;
     bool mAllowMerge = false;
 };
+
+// The undo system that the edits of the widgets a generator binds go to: its preset manager's
+// (null without a generator, a preset manager or an undo system).
+IPresetManager::IUndoSystem* GetUndoSystemOf(DeclarativeUI::IParameterControllerGenerator* inGenerator);
 
 // "name_12" -> "name" when what follows the last "_" reads as a 32-bit decimal number.
 std::string StripNumberSuffix(const std::string& inText);

@@ -62,20 +62,6 @@ bool IsConfigNameValid(const std::string& inName, std::size_t inMaxLength, std::
     return true;
 }
 
-std::vector<std::string> SplitAt(const std::string& inText, char inSeparator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true)
-    {
-        const std::size_t end = inText.find(inSeparator, start);
-        parts.push_back(inText.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 uint8_t AlphaByte(float inAlpha)
 {
     if (!(inAlpha > 0.0f))

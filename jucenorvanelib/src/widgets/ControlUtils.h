@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/SplitText.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -11,7 +12,7 @@
 
 // Small helpers that controls and dialogs share: the check of a name the user gives a
 // configuration, the whole-integer test of a text, the readers of one-byte attributes and the name
-// of the user-preset folder.
+// of the user-preset folder (and, from the framework, the splitting of a text at a separator).
 namespace Norvane::JuceNorvaneLib {
 
 // True when the name is at most inMaxLength bytes, not empty and made only of letters, digits and
@@ -23,9 +24,6 @@ bool IsIntegerString(const std::string& inText);
 
 // The name of the user-preset folder: "User".
 std::u16string GetUserFolderName();
-
-// The text cut at every separator, empty pieces kept: "a||b" gives "a", "", "b"; "" gives one "".
-std::vector<std::string> SplitAt(const std::string& inText, char inSeparator);
 
 // An opacity of 0..1 as a colour's alpha byte: 0 at or below 0 (and for NaN), 255 at or above 1.
 uint8_t AlphaByte(float inAlpha);

@@ -148,6 +148,19 @@ void MessageManager::ShowPopup(const std::vector<ParamTooltipEntry>& inEntries)
     mPopup.ShowEntries(inEntries);
 }
 
+void MessageManager::TargetPopup(DeclarativeUI::SmartComponent* inComponent)
+{
+    mPopup.SetTarget(inComponent->getScreenBounds(), {inComponent->mPopupPosition[0], inComponent->mPopupPosition[1]});
+    mPopup.PlaceNextToTarget();
+    mPopup.startTimer(TooltipComponent::kEnterMarkerMs);
+}
+
+void MessageManager::StopPopupMarker()
+{
+    if (mPopup.isTimerRunning())
+        mPopup.stopTimer();
+}
+
 void MessageManager::HideMessages()
 {
     if (isTimerRunning(kHoldTimer))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/ITooltipDisplay.h"
 #include "DeclarativeUI/ParamTooltipEntry.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "widgets/Tooltip.h"
@@ -17,7 +18,7 @@ namespace Norvane::JuceNorvaneLib {
 // notification keeps its font height relative to the parent's width. Timer 1 holds a notification:
 // while it runs nothing but ShowNotificationAlways replaces or hides it; when it ends the line
 // goes. Timer 0 belongs to the bound variant. Message thread only.
-class MessageManager : public DeclarativeUI::SmartComponent, public juce::MultiTimer
+class MessageManager : public DeclarativeUI::SmartComponent, public juce::MultiTimer, public ITooltipDisplay
 {
 public:
     static constexpr int kDescriptionTimer = 0;
@@ -28,13 +29,23 @@ public:
     explicit MessageManager(const std::string& inName = "Message Manager");
     ~MessageManager() override;
 
-    virtual void ShowPopup(const std::vector<ParamTooltipEntry>& inEntries);
+    void ShowPopup(const std::vector<ParamTooltipEntry>& inEntries) override;
     // Shows the text unless a notification is held.
-    virtual void ShowNotification(const std::string& inText);
+    void ShowNotification(const std::string& inText) override;
     // Shows the text even over a held notification.
     void ShowNotificationAlways(const std::string& inText);
     // Hides the line and the bubble, unless a notification is held.
-    void HideMessages();
+    void HideMessages() override;
+
+    bool IsPopupActive() const override { return mPopupActive; }
+    bool IsTextPopupActive() const override { return mTextPopupActive; }
+    int GetDescriptionMode() const override { return mShowDescription; }
+    juce::Colour GetPopupTextColour() const override { return mPopupTextColour; }
+    void SetPopupAllowed(bool inAllowed) override { mPopupAllowed = inAllowed; }
+    // Aims the bubble at the component's bounds on the screen and its "popup-position", and
+    // restarts the bubble's 350 ms marker.
+    void TargetPopup(DeclarativeUI::SmartComponent* inComponent) override;
+    void StopPopupMarker() override;
 
     void parentHierarchyChanged() override;
     // Attaches to the parent (which must be a smart component; throws otherwise) and hands the

@@ -32,7 +32,8 @@ public:
                                   DeclarativeUI::UIBuilderContext& ioContext);
 
     // A control under the mouse (null: none any more).
-    void RequestDescription(DeclarativeUI::IViewControlled* inControl);
+    void RequestDescription(DeclarativeUI::IViewControlled* inControl) override;
+    bool DescribesHoveredParameter() const override { return true; }
     // The data the first parameter receives for a hovered id.
     static std::string EncodeParamId(int32_t inParamId);
 

@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Preset/IPresetManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,7 +144,7 @@ void ABComparison::UpdateViewFromModel(int32_t inParamId)
 
 void ABComparison::SwitchStates()
 {
-    IPresetManager::IUndoSystem* undo = GetUndoSystem();
+    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
     const bool record = undo != nullptr && undo->IsEnabled() && !undo->IsBusy();
     if (record)
     {
@@ -190,7 +191,7 @@ void ABComparison::SwitchStates()
 
 void ABComparison::DuplicateState(bool inRecord)
 {
-    IPresetManager::IUndoSystem* undo = inRecord ? GetUndoSystem() : nullptr;
+    IPresetManager::IUndoSystem* undo = inRecord ? GetUndoSystemOf(GetGenerator()) : nullptr;
     if (undo != nullptr && !undo->IsBusy())
     {
         std::map<int32_t, float> savedValues = mOtherValues;

@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/IPresetManager.h"
 #include "widgets/BoundController.h"
 #include "widgets/CopyIcon.h"
 #include "xml_tools.h"
@@ -147,7 +148,7 @@ CopySelector::~CopySelector()
     // An undo step left open would swallow every later edit.
     if (mTransactionOpen)
         Guarded(GetListenerName(), "closing the paste step", [this] {
-            if (IPresetManager::IUndoSystem* undo = GetUndoSystem(); undo && undo->IsInTransaction())
+            if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()); undo && undo->IsInTransaction())
                 undo->EndTransaction(false);
         });
 }
@@ -206,7 +207,7 @@ void CopySelector::ClickSlot(int inSlot)
         RefreshIcons();
         return;
     }
-    IPresetManager::IUndoSystem* undo = GetUndoSystem();
+    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
     if (undo && !mTransactionOpen && !undo->IsInTransaction())
     {
         std::string name = mTransactionName.empty() ? GetListenerName() : mTransactionName;
@@ -225,7 +226,7 @@ void CopySelector::PasteDone()
     if (mTransactionOpen)
     {
         mTransactionOpen = false;
-        if (IPresetManager::IUndoSystem* undo = GetUndoSystem(); undo && undo->IsInTransaction())
+        if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()); undo && undo->IsInTransaction())
             undo->EndTransaction(false);
     }
     const int current = mCurrentSlot;

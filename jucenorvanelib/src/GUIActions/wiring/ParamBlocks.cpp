@@ -6,6 +6,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/IPresetManager.h"
 #include "widgets/BoundController.h"
 #include "xml_tools.h"
 
@@ -633,7 +634,7 @@ void ParamBlockModifier::Copy(IParameterController& inSource, IParameterControll
 
 void ParamBlockModifier::AsOneStep(const std::string& inName, const std::function<void()>& inWork)
 {
-    IPresetManager::IUndoSystem* undo = GetUndoSystem();
+    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
     const bool open = undo && !undo->IsInTransaction();
     if (open)
         undo->BeginTransaction(inName, true);

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
+#include "Preset/IPresetManager.h"
 #include "StringTools.h"
 #include "widgets/BoundController.h"
 #include "widgets/cables/EffectPedals.h"
@@ -606,7 +607,7 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* inComponent, const 
             mDragCable->SetEnds(from.x, from.y, mouse.x, mouse.y);
             SetOutlines(false, true);
         }
-        IPresetManager::IUndoSystem* undo = GetUndoSystem();
+        IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
         if (!mUndoOpened && undo && !undo->IsInTransaction())
         {
             undo->BeginTransaction("", true);
@@ -645,7 +646,7 @@ void CableManager::onSmartComponentMouseUp(SmartComponent* inComponent, const ju
     }
     if (mUndoOpened)
     {
-        if (IPresetManager::IUndoSystem* undo = GetUndoSystem())
+        if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()))
             undo->EndTransaction(false);
         mUndoOpened = false;
     }

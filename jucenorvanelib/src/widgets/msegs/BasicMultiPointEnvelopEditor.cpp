@@ -4,6 +4,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
+#include "Preset/IPresetManager.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -410,7 +411,7 @@ void BasicMultiPointEnvelopEditor::NotifyPointRemoved(int inIndex)
 
 void BasicMultiPointEnvelopEditor::RunInUndoTransaction(const std::string& inSuffix, const std::function<void()>& inWork)
 {
-    IPresetManager::IUndoSystem* undo = GetUndoSystem();
+    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
     const bool open = undo != nullptr && !undo->IsInTransaction();
     if (open)
         undo->BeginTransaction(getName().toStdString() + inSuffix, false);

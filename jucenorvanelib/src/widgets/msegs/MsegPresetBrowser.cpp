@@ -1,6 +1,7 @@
 #include "widgets/msegs/MsegPresetBrowser.h"
 
 #include "CException.h"
+#include "Preset/IPresetManager.h"
 #include "dialogs/MessagePopup.h"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
 {
     if (mManager == nullptr)
         return;
-    IPresetManager::IUndoSystem* undo = GetUndoSystem();
+    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
     const bool open = undo != nullptr && !undo->IsInTransaction();
     if (open)
     {

@@ -1,4 +1,4 @@
-#include "DeclarativeUI/TutoFocusComp.h"
+#include "GUIActions/TutoFocusComp.h"
 
 #include "CException.h"
 #include "CLog.h"

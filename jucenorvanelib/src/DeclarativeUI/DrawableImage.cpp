@@ -1,4 +1,4 @@
-#include "widgets/DrawableImage.h"
+#include "DeclarativeUI/DrawableImage.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"

@@ -1,4 +1,4 @@
-#include "widgets/DrawableLine.h"
+#include "DeclarativeUI/DrawableLine.h"
 
 #include "CException.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
