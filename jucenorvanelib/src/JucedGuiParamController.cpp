@@ -9,6 +9,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
+#include "Preset/IPresetManager.h"
 #include "Params/ValueText.h"
 #include "VST3/ReservedParamNames.h"
 
@@ -522,6 +523,11 @@ void JucedParamControllerGenerator::SetControllerParamId(IParameterController* i
 {
     if (auto* controller = dynamic_cast<JucedGuiParamController*>(inController))
         controller->Retarget(inParamId, mDescriptors.GetDescriptorFromParamId(static_cast<uint32_t>(inParamId)));
+}
+
+DeclarativeUI::IUndoSystem* JucedParamControllerGenerator::GetUndoSystem()
+{
+    return mPresetManager ? mPresetManager->GetUndoSystem() : nullptr;
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -151,6 +151,7 @@ public:
                                                                     DeclarativeUI::IViewControlled* inOwner) override;
     void SetControllerParamId(IParameterController* inController, int32_t inParamId) override;
     IPresetManager* GetPresetManager() override { return mPresetManager; }
+    DeclarativeUI::IUndoSystem* GetUndoSystem() override;
 
 private:
     WrapperLib::IParamManager& mManager;

@@ -60,6 +60,10 @@ struct UndoGenerator : boundtest::Generator
         return std::make_unique<UndoableController>(inId, found->second, inOwner, mManager.mHistory);
     }
     IPresetManager* GetPresetManager() override { return &mManager; }
+    Norvane::JuceNorvaneLib::DeclarativeUI::IUndoSystem* GetUndoSystem() override
+    {
+        return GetPresetManager() ? GetPresetManager()->GetUndoSystem() : nullptr;
+    }
     UndoManager mManager;
 };
 

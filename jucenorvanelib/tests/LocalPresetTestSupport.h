@@ -63,6 +63,10 @@ public:
         return controller;
     }
     IPresetManager* GetPresetManager() override { return mWithUndo ? &mUndo : nullptr; }
+    Norvane::JuceNorvaneLib::DeclarativeUI::IUndoSystem* GetUndoSystem() override
+    {
+        return GetPresetManager() ? GetPresetManager()->GetUndoSystem() : nullptr;
+    }
 
     std::set<int32_t> mData;
     std::set<int32_t> mNotStored;

@@ -72,6 +72,10 @@ struct UndoGenerator : boundtest::Generator
         return std::make_unique<UndoableController>(inId, found->second, inOwner, mManager.mHistory);
     }
     IPresetManager* GetPresetManager() override { return mUndo ? &mManager : nullptr; }
+    Norvane::JuceNorvaneLib::DeclarativeUI::IUndoSystem* GetUndoSystem() override
+    {
+        return GetPresetManager() ? GetPresetManager()->GetUndoSystem() : nullptr;
+    }
     bool mUndo = false;
     UndoManager mManager;
 };

@@ -78,6 +78,8 @@ protected:
 
 namespace DeclarativeUI {
 
+class IUndoSystem;
+
 class IViewControlled;
 class SmartComponent;
 
@@ -95,6 +97,8 @@ public:
     // Writes the parameter list for the authors of GUI files (MIDI CC helpers only when asked).
     virtual void DumpParametersInfo(bool /*inIncludeMidiHelpers*/) {}
     virtual IPresetManager* GetPresetManager() { return nullptr; }
+    // Where the edits of the bound widgets are recorded for undo; null when nothing is.
+    virtual IUndoSystem* GetUndoSystem() { return nullptr; }
 };
 
 } // namespace DeclarativeUI

@@ -106,6 +106,8 @@ public:
     void SetParamIdForIndex(int32_t inIndex, int32_t inParamId);
     void SetParamIdForIndexAndUpdate(int32_t inIndex, int32_t inParamId);
     void OffsetParamIds(const std::function<int32_t(int32_t)>& inOffsetForIndex);
+    // The generator's undo system (null without a generator or an undo system).
+    IUndoSystem* GetUndoSystem() const { return mGenerator ? mGenerator->GetUndoSystem() : nullptr; }
 
     int32_t CheckDiscrete(int32_t inParamId);
     void CheckNbValues(int32_t inParamId, int32_t inExpectedCount);

@@ -198,40 +198,6 @@ PresetBrowserController& IPresetManager::GetPresetBrowserController() const
     return *controller;
 }
 
-IPresetManager::IUndoSystem::Listener::~Listener()
-{
-    if (mUndoSystem)
-        mUndoSystem->RemoveListener(this);
-}
-
-IPresetManager::IUndoSystem::~IUndoSystem()
-{
-    for (Listener* listener : mListeners)
-        listener->mUndoSystem = nullptr;
-}
-
-void IPresetManager::IUndoSystem::AddListener(Listener* inListener)
-{
-    if (!inListener)
-        return;
-    mListeners.insert(inListener);
-    inListener->mUndoSystem = this;
-}
-
-void IPresetManager::IUndoSystem::RemoveListener(Listener* inListener)
-{
-    if (mListeners.erase(inListener))
-        inListener->mUndoSystem = nullptr;
-}
-
-void IPresetManager::IUndoSystem::NotifyListeners()
-{
-    const std::vector<Listener*> listeners(mListeners.begin(), mListeners.end());
-    for (Listener* listener : listeners)
-        if (mListeners.count(listener))
-            listener->OnUndoSystemChanged();
-}
-
 PresetDataId& IPresetManager::GetCurrentEditedPresetId()
 {
     PresetData& preset = mState.mCurrentPreset;
@@ -307,14 +273,6 @@ std::vector<uint32_t> IPresetManager::GetParamIdsOfSlot(int32_t inSlot)
 {
     CheckPresetParamWrapper();
     return mPresetParamWrapper->GetParamIds(inSlot);
-}
-
-IPresetManager::IUndoSystem* GetUndoSystemOf(DeclarativeUI::IParameterControllerGenerator* inGenerator)
-{
-    if (!inGenerator)
-        return nullptr;
-    IPresetManager* presets = inGenerator->GetPresetManager();
-    return presets ? presets->GetUndoSystem() : nullptr;
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/IUndoSystem.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
 
@@ -43,57 +44,8 @@ public:
         virtual void OnPresetEdited(const PresetDataId& /*inEditedId*/, int32_t /*inSlot*/, int32_t /*inPart*/) {}
     };
 
-    // The plug-in's undo history, as the preset core and the editor see it (UndoSystem implements
-    // it). Message thread only.
-    class IUndoSystem
-    {
-    public:
-        // Told after every visible change of the history.
-        class Listener
-        {
-        public:
-            virtual ~Listener();
-            virtual void OnUndoSystemChanged() = 0;
-
-        private:
-            friend class IUndoSystem;
-            IUndoSystem* mUndoSystem = nullptr; // the system listened to, removed from in the destructor
-        };
-
-        IUndoSystem() = default;
-        virtual ~IUndoSystem();
-        IUndoSystem(const IUndoSystem&) = delete;
-        IUndoSystem& operator=(const IUndoSystem&) = delete;
-
-        virtual void AddLambdaChange(std::function<bool()> inRedo, std::function<bool()> inUndo,
-                                     const std::string& inDescription) = 0;
-        virtual bool IsEnabled() const = 0;
-        virtual void SetEnabled(bool inEnabled) = 0;
-        virtual int32_t GetCurrentTransactionIdx() const = 0;
-        virtual int32_t GetNbTransactions() const = 0;
-        // 0 is "Initial State"; N names transaction N - 1.
-        virtual std::string GetTransactionName(int32_t inIndex) const = 0;
-        virtual void Undo() = 0;
-        virtual bool CanUndo() const = 0;
-        virtual void Redo() = 0;
-        virtual bool CanRedo() const = 0;
-        virtual bool IsBusy() const = 0;
-        virtual void Clear() = 0;
-        virtual void GoToTransaction(int32_t inIndex) = 0;
-        virtual void BeginTransaction(const std::string& inName, bool inReverseUndo) = 0;
-        virtual void EndTransaction(bool inAllowMerge) = 0;
-        virtual void ReopenTransaction() = 0;
-        virtual bool IsInTransaction() const = 0;
-        virtual void SetReverseUndo(bool inReverseUndo) = 0;
-
-        // A listener is kept until it is removed or destroyed.
-        void AddListener(Listener* inListener);
-        void RemoveListener(Listener* inListener);
-        void NotifyListeners();
-
-    protected:
-        std::set<Listener*> mListeners;
-    };
+    // The plug-in's undo history (UndoSystem implements it).
+    using IUndoSystem = DeclarativeUI::IUndoSystem;
 
     // What a posted notification tells the listeners.
     enum NotificationKind : int32_t
@@ -398,9 +350,6 @@ private:
     bool mAllowMerge = false;
 };
 
-// The undo system that the edits of the widgets a generator binds go to: its preset manager's
-// (null without a generator, a preset manager or an undo system).
-IPresetManager::IUndoSystem* GetUndoSystemOf(DeclarativeUI::IParameterControllerGenerator* inGenerator);
 
 // "name_12" -> "name" when what follows the last "_" reads as a 32-bit decimal number.
 std::string StripNumberSuffix(const std::string& inText);

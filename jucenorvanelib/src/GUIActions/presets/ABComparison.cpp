@@ -144,7 +144,7 @@ void ABComparison::UpdateViewFromModel(int32_t inParamId)
 
 void ABComparison::SwitchStates()
 {
-    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
+    IPresetManager::IUndoSystem* undo = GetUndoSystem();
     const bool record = undo != nullptr && undo->IsEnabled() && !undo->IsBusy();
     if (record)
     {
@@ -191,7 +191,7 @@ void ABComparison::SwitchStates()
 
 void ABComparison::DuplicateState(bool inRecord)
 {
-    IPresetManager::IUndoSystem* undo = inRecord ? GetUndoSystemOf(GetGenerator()) : nullptr;
+    IPresetManager::IUndoSystem* undo = inRecord ? GetUndoSystem() : nullptr;
     if (undo != nullptr && !undo->IsBusy())
     {
         std::map<int32_t, float> savedValues = mOtherValues;

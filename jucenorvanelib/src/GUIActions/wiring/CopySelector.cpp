@@ -148,7 +148,7 @@ CopySelector::~CopySelector()
     // An undo step left open would swallow every later edit.
     if (mTransactionOpen)
         Guarded(GetListenerName(), "closing the paste step", [this] {
-            if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()); undo && undo->IsInTransaction())
+            if (IPresetManager::IUndoSystem* undo = GetUndoSystem(); undo && undo->IsInTransaction())
                 undo->EndTransaction(false);
         });
 }
@@ -207,7 +207,7 @@ void CopySelector::ClickSlot(int inSlot)
         RefreshIcons();
         return;
     }
-    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
+    IPresetManager::IUndoSystem* undo = GetUndoSystem();
     if (undo && !mTransactionOpen && !undo->IsInTransaction())
     {
         std::string name = mTransactionName.empty() ? GetListenerName() : mTransactionName;
@@ -226,7 +226,7 @@ void CopySelector::PasteDone()
     if (mTransactionOpen)
     {
         mTransactionOpen = false;
-        if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()); undo && undo->IsInTransaction())
+        if (IPresetManager::IUndoSystem* undo = GetUndoSystem(); undo && undo->IsInTransaction())
             undo->EndTransaction(false);
     }
     const int current = mCurrentSlot;

@@ -634,7 +634,7 @@ void ParamBlockModifier::Copy(IParameterController& inSource, IParameterControll
 
 void ParamBlockModifier::AsOneStep(const std::string& inName, const std::function<void()>& inWork)
 {
-    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
+    IPresetManager::IUndoSystem* undo = GetUndoSystem();
     const bool open = undo && !undo->IsInTransaction();
     if (open)
         undo->BeginTransaction(inName, true);

@@ -257,7 +257,7 @@ void ParamCopier::PasteFirst()
     // A step opened before and never closed ends here: a new paste starts.
     if (sStepOwner)
         sStepOwner->CloseTransaction();
-    if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()))
+    if (IPresetManager::IUndoSystem* undo = GetUndoSystem())
     {
         std::string name = mTransactionName;
         if (name.empty())
@@ -280,7 +280,7 @@ void ParamCopier::PasteFirst()
 void ParamCopier::PasteLast()
 {
     Paste();
-    if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()))
+    if (IPresetManager::IUndoSystem* undo = GetUndoSystem())
     {
         // The step is closed here, whichever copier opened it.
         if (sStepOwner)

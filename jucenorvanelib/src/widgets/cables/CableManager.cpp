@@ -607,7 +607,7 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* inComponent, const 
             mDragCable->SetEnds(from.x, from.y, mouse.x, mouse.y);
             SetOutlines(false, true);
         }
-        IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
+        IPresetManager::IUndoSystem* undo = GetUndoSystem();
         if (!mUndoOpened && undo && !undo->IsInTransaction())
         {
             undo->BeginTransaction("", true);
@@ -646,7 +646,7 @@ void CableManager::onSmartComponentMouseUp(SmartComponent* inComponent, const ju
     }
     if (mUndoOpened)
     {
-        if (IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator()))
+        if (IPresetManager::IUndoSystem* undo = GetUndoSystem())
             undo->EndTransaction(false);
         mUndoOpened = false;
     }

@@ -411,7 +411,7 @@ void BasicMultiPointEnvelopEditor::NotifyPointRemoved(int inIndex)
 
 void BasicMultiPointEnvelopEditor::RunInUndoTransaction(const std::string& inSuffix, const std::function<void()>& inWork)
 {
-    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
+    IPresetManager::IUndoSystem* undo = GetUndoSystem();
     const bool open = undo != nullptr && !undo->IsInTransaction();
     if (open)
         undo->BeginTransaction(getName().toStdString() + inSuffix, false);

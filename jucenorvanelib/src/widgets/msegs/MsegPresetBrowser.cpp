@@ -202,7 +202,7 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
 {
     if (mManager == nullptr)
         return;
-    IPresetManager::IUndoSystem* undo = GetUndoSystemOf(GetGenerator());
+    IPresetManager::IUndoSystem* undo = GetUndoSystem();
     const bool open = undo != nullptr && !undo->IsInTransaction();
     if (open)
     {
