@@ -3,6 +3,7 @@
 // the slot-transfer switches, and the key colours and key states sent to an NKS keyboard.
 #include "ControllerTestTools.h"
 #include "TestFiles.h"
+#include "../../jucenorvanelib/tests/BrowserViewRecorders.h"
 
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
@@ -24,7 +25,7 @@
 
 using namespace ControllerTests;
 using namespace Steinberg;
-using Norvane::JuceNorvaneLib::BrowserToolbarPresetView;
+using PresetTests::RecordingToolbarView;
 using Norvane::JuceNorvaneLib::IPresetManager;
 using Norvane::JuceNorvaneLib::PresetBrowserController;
 
@@ -179,7 +180,7 @@ protected:
     }
 
     ControllerFolder mFolder;
-    BrowserToolbarPresetView mToolbar; // outlives the controller's browser
+    RecordingToolbarView mToolbar; // outlives the controller's browser
     ControllerHost mHost;
     BaseController* mController = nullptr;
     RecordingBrowser* mBrowser = nullptr; // owned by the preset manager
