@@ -9,8 +9,8 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
+#include "Params/ReservedParamNames.h"
 #include "Params/ValueText.h"
-#include "VST3/ReservedParamNames.h"
 
 #include <algorithm>
 #include <cctype>

@@ -11,8 +11,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
-#include "VST3/HostApplication.h"
-#include "VST3/ReservedParamNames.h"
+#include "Common/HostApplication.h"
+#include "Params/ReservedParamNames.h"
 #include "vst2/NKSHostNotifier.h"
 
 #include "pluginterfaces/gui/iplugview.h"
