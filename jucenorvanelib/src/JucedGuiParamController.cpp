@@ -9,9 +9,9 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
-#include "Preset/IPresetManager.h"
+#include "Params/ReservedParamNames.h"
 #include "Params/ValueText.h"
-#include "VST3/ReservedParamNames.h"
+#include "Preset/IPresetManager.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,6 @@
 // The named slots of the preset toolbar and of the browser panel: what each one asks of the browser
 // controller or of the view, and what they do without a controller.
+#include "BrowserViewRecorders.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 
@@ -45,7 +46,7 @@ public:
 TEST(BrowserCallbacks, PresetToolbarSlots)
 {
     TestManager manager;
-    BrowserToolbarPresetView toolbar;
+    PresetTests::RecordingToolbarView toolbar;
     Slots slots;
     RegisterPresetToolbarSlots(slots, toolbar, manager, 2);
     EXPECT_THROW(SlotOf<void(double)>(slots, "GetNext")(1.0), std::runtime_error);
@@ -93,7 +94,7 @@ TEST(BrowserCallbacks, PresetToolbarSlots)
 TEST(BrowserCallbacks, PresetBrowserSlots)
 {
     TestManager manager;
-    PresetBrowserView view;
+    PresetTests::RecordingBrowserView view;
     Slots slots;
     RegisterPresetBrowserSlots(slots, view, manager);
     EXPECT_THROW(SlotOf<void(int)>(slots, "ExpandFilterPacks")(1), std::runtime_error);

@@ -7,6 +7,7 @@
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/SmartFilledController.h"
 
+#include "BrowserViewRecorders.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 #include "ControlTestSupport.h"
@@ -57,7 +58,7 @@ SmartFilledAttributes GridAttributes()
 }
 
 // The browser view of the test: the three grids found by name.
-class GridBrowser : public PresetBrowserView
+class GridBrowser : public PresetTests::RecordingBrowserView
 {
 public:
     GridBrowser()

@@ -1,6 +1,7 @@
 // The browser controller driven the way a hardware controller and the result list drive it:
 // stepping through presets with the knob, browsing and validating filter items, the favourite flag
 // of presets (database, files, a later instance), and the look-ups of single presets.
+#include "BrowserViewRecorders.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 
@@ -123,7 +124,7 @@ protected:
 
     PresetTests::TemporaryFolder mFolder;
     std::string mRoot;
-    PresetBrowserView mView; // outlives the controller that may be bound to it
+    PresetTests::RecordingBrowserView mView; // outlives the controller that may be bound to it
     TestManager mManager;
     HardwareBrowser* mBrowser = nullptr; // owned by the manager
 };

@@ -1,6 +1,7 @@
 // The browser controller and its playlist view: the keyboard shortcuts of the playlist view, the
 // playlist entries the hardware knob can focus with what they show, Previous/Next over songs and
 // playlists, and the scrolling of the filter panel to a focused filter item.
+#include "BrowserViewRecorders.h"
 #include "PresetTestSupport.h"
 #include "UITestSupport.h"
 
@@ -208,13 +209,13 @@ TEST_F(BrowserPlaylist, PreviousAndNextMoveOverSongsOrPlaylists)
 // above, down to its bottom when below, not at all when in view or without a bound view.
 TEST_F(BrowserPlaylist, TheFilterPanelScrollsToTheFocusedItem)
 {
-    struct Browser : PresetBrowserView
+    struct Browser : PresetTests::RecordingBrowserView
     {
         SmartFilledComponent* FindFilterComponent(const std::string& inName) override
         {
             return inName == "Types Filter" ? &mTypes : nullptr;
         }
-        SmartFilledComponent mTypes{"Types Filter"};
+        PresetTests::RecordingFilterGrid mTypes{"Types Filter"};
     } view;
     view.mTypes.SetGeometry(100, 20);
     view.SetFilterPanelHeight(100);

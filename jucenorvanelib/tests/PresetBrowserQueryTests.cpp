@@ -4,6 +4,7 @@
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include "BrowserViewRecorders.h"
 #include "PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -373,7 +374,7 @@ namespace {
 
 // A browser view with two filter grids and the playlist label; it asks for a refresh while the
 // controller pushes rows into it.
-class RecordingBrowser : public PresetBrowserView
+class RecordingBrowser : public PresetTests::RecordingBrowserView
 {
 public:
     explicit RecordingBrowser(PresetBrowserController& inController)
@@ -396,13 +397,13 @@ public:
     void SetResultRows(std::vector<PresetRow>&& inRows) override
     {
         ++mPushes;
-        PresetBrowserView::SetResultRows(std::move(inRows));
+        RecordingBrowserView::SetResultRows(std::move(inRows));
         mController.filterResultList(true, true); // ignored: a refresh is running
     }
 
     PresetBrowserController& mController;
-    SmartFilledComponent mPacks{"Packs Filter"};
-    SmartFilledComponent mTypes{"Types Filter"};
+    PresetTests::RecordingFilterGrid mPacks{"Packs Filter"};
+    PresetTests::RecordingFilterGrid mTypes{"Types Filter"};
     int mPushes = 0;
 };
 
@@ -432,7 +433,7 @@ TEST_F(PresetBrowserQuery, BindingTheViewFillsItsGridsAndANestedRefreshIsIgnored
 
     // The bindings stay for the controller's life; this test unbinds by rebuilding nothing, so
     // point the controller at a view that outlives the test's checks.
-    static PresetBrowserView sIdleView;
+    static PresetTests::RecordingBrowserView sIdleView;
     Browser().SetPresetBrowser(&sIdleView);
     Browser().GetPacksController().SetComponent(nullptr);
     Browser().GetTypesController().SetComponent(nullptr);

@@ -1,5 +1,6 @@
 // The preset database's update: the claim shared by the instances, the scan of the preset files,
 // the background task with its own connection, and the featured list.
+#include "BrowserViewRecorders.h"
 #include "LogCapture.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
@@ -854,7 +855,7 @@ TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNew
     const UserFolder user;
     const std::string& presets = user.mPresets;
     {
-        PresetBrowserView view; // the info panel's browser view, bound while the controller lives
+        PresetTests::RecordingBrowserView view; // the info panel's browser view, bound while the controller lives
         PresetManagerTests::TestManager manager;
         manager.SetPresetsFolder(GetPresetsFolder());
         auto* browser = new PresetBrowserController(presets + "/db.db3", &manager, {kProduct}, true, false, false);

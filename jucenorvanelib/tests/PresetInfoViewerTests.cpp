@@ -3,6 +3,7 @@
 // moved as the model does, refused when it would replace another preset) and deleting only after
 // the question was answered.
 #include "BrowserTestSupport.h"
+#include "BrowserViewRecorders.h"
 #include "FactoryTestSupport.h"
 #include "GoldenSupport.h"
 #include "MessagePopupTestSupport.h"
@@ -46,7 +47,7 @@ namespace {
 const std::string kProduct = "Brisquel 2";
 
 // The browser panel as the info panel sees it: the controller's view with the result list below it.
-struct TestPanel : DUI::SmartComponent, PresetBrowserView
+struct TestPanel : DUI::SmartComponent, PresetTests::RecordingBrowserView
 {
     TestPanel() : DUI::SmartComponent("Test Browser Panel")
     {

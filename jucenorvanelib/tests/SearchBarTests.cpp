@@ -7,6 +7,7 @@
 #include "PresetBrowser/SmartSearchBar.h"
 
 #include "BrowserTestSupport.h"
+#include "BrowserViewRecorders.h"
 #include "PresetTestSupport.h"
 #include "UITestSupport.h"
 
@@ -284,7 +285,7 @@ TEST_F(QuickSearch, KeysWalkTheProposalsAndReturnAppliesOne)
 namespace {
 
 // The browser view of the sync test: its types grid and the search bar's applied results.
-class SearchBrowser : public PresetBrowserView
+class SearchBrowser : public PresetTests::RecordingBrowserView
 {
 public:
     explicit SearchBrowser(SearchSelectionList* inList) : mList(inList)

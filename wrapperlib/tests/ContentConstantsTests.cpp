@@ -1,8 +1,8 @@
 #include "LoaderTestTools.h"
 #include "ParamsTestLog.h"
 
+#include "NorvaneProcessor/ContentConstants.h"
 #include "NorvaneProcessor/ContentLoader.h"
-#include "Params/ContentConstants.h"
 #include "Resources.h"
 
 #include <gmock/gmock.h>

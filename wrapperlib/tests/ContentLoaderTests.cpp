@@ -1,13 +1,13 @@
 #include "LoaderTestTools.h"
 #include "ParamsTestLog.h"
 
+#include "Common/HostApplication.h"
 #include "NorvaneProcessor/ContentLoader.h"
 #include "NorvaneProcessor/ProcessorDescriptors.h"
 #include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamDescriptor.h"
 #include "Resources.h"
-#include "VST3/HostApplication.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

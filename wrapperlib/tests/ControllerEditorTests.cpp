@@ -13,9 +13,9 @@
 #include "LogCapture.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "VST3/ReservedParamNames.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"

@@ -3,6 +3,7 @@
 // the slot-transfer switches, and the key colours and key states sent to an NKS keyboard.
 #include "ControllerTestTools.h"
 #include "TestFiles.h"
+#include "../../jucenorvanelib/tests/BrowserViewRecorders.h"
 
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
@@ -10,8 +11,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
-#include "VST3/HostApplication.h"
-#include "VST3/ReservedParamNames.h"
+#include "Common/HostApplication.h"
+#include "Params/ReservedParamNames.h"
 #include "vst2/NKSHostNotifier.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -24,7 +25,7 @@
 
 using namespace ControllerTests;
 using namespace Steinberg;
-using Norvane::JuceNorvaneLib::BrowserToolbarPresetView;
+using PresetTests::RecordingToolbarView;
 using Norvane::JuceNorvaneLib::IPresetManager;
 using Norvane::JuceNorvaneLib::PresetBrowserController;
 
@@ -179,7 +180,7 @@ protected:
     }
 
     ControllerFolder mFolder;
-    BrowserToolbarPresetView mToolbar; // outlives the controller's browser
+    RecordingToolbarView mToolbar; // outlives the controller's browser
     ControllerHost mHost;
     BaseController* mController = nullptr;
     RecordingBrowser* mBrowser = nullptr; // owned by the preset manager

@@ -4,9 +4,9 @@
 
 #include "LogCapture.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "RecordingMidiOutputs.h"
 #include "TestFiles.h"
-#include "VST3/ReservedParamNames.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "PlaylistEntries.h"
 #include "ControllerTestTools.h"
 
+#include "Common/HostApplication.h"
 #include "Midi/MidiAssignmentConfig.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "VST3/HostApplication.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"

@@ -3,9 +3,9 @@
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetDataArchive.h"
 #include "Preset/PresetManager.h"
-#include "VST3/ReservedParamNames.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "LogCapture.h"
 
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetManager.h"
 #include "Preset/PresetUndoableChange.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ParameterUndoableChange.h"
-#include "VST3/ReservedParamNames.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

@@ -4,11 +4,11 @@
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
+#include "Common/HardwareDisplayLines.h"
 #include "Params/InstrumentIds.h"
 #include "Params/Preferences.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "VST3/HardwareDisplayLines.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

@@ -1,4 +1,4 @@
-#include "VST3/HostApplication.h"
+#include "Common/HostApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "LogCapture.h"
 
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetManager.h"
-#include "VST3/ReservedParamNames.h"
 #include "actions/SamplePaths.h"
 
 #include <gtest/gtest.h>

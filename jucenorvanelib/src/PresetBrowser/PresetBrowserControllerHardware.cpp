@@ -2,9 +2,9 @@
 // texts sent back to its display.
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include "Common/HardwareDisplayLines.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
-#include "VST3/HardwareDisplayLines.h"
 #include "widgets/PlaylistComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -156,11 +156,16 @@ void PresetBrowser::FillResultList(const std::vector<PresetRow>& inRows, std::ve
         inRows, primary, secondary, [&controller](const PresetRow& inRow) { return controller.GetInstrumentName(inRow.mId); });
 }
 
+void PresetBrowser::FillResultList(const std::vector<PresetRow>& inModelRows, std::vector<PresetRow>& outRows)
+{
+    outRows = inModelRows;
+}
+
 void PresetBrowser::SetResultRows(std::vector<PresetRow>&& inRows)
 {
+    // The list keeps only the rows it draws.
     std::vector<SBrowserRow> rows;
     FillResultList(inRows, rows);
-    PresetBrowserView::SetResultRows(std::move(inRows));
     if (mResultList)
         mResultList->SetRows(std::move(rows));
 }
@@ -179,7 +184,6 @@ void PresetBrowser::EmitNewPresetToDisplay()
 
 void PresetBrowser::SelectRows(int32_t inRow, bool inScroll)
 {
-    PresetBrowserView::SelectRows(inRow, inScroll);
     std::vector<int32_t> selection;
     if (inRow != -1)
         selection.push_back(inRow);
@@ -199,7 +203,6 @@ void PresetBrowser::SelectRows(int32_t inRow, bool inScroll)
 
 void PresetBrowser::UpdateHeader()
 {
-    PresetBrowserView::UpdateHeader();
     mController = RequireController(mPresets);
     const PresetDataId current = mController->GetCurrentPresetInfo();
     const std::string path = mController->GetPresetFilePath(current);
@@ -227,7 +230,6 @@ void PresetBrowser::UpdateHeader()
 
 void PresetBrowser::UpdateSelectionCount()
 {
-    PresetBrowserView::UpdateSelectionCount();
     if (mResultHeader && mResultList)
         mResultHeader->SetPresetCount(static_cast<int32_t>(mResultList->GetSelection().size()), GetResultRowCount());
     EmitNewPresetToDisplay();
@@ -235,14 +237,12 @@ void PresetBrowser::UpdateSelectionCount()
 
 void PresetBrowser::ClearSearch()
 {
-    PresetBrowserView::ClearSearch();
     UpdateHeader();
     EmitNewPresetToDisplay();
 }
 
 void PresetBrowser::ClearSearchBar()
 {
-    PresetBrowserView::ClearSearchBar();
     if (!mSearchBar)
         return;
     mSearchBar->Clear();
@@ -262,7 +262,6 @@ std::string PresetBrowser::GetSearchBarText() const
 
 void PresetBrowser::MarkFavorite(const std::string& inName, bool inFavorite)
 {
-    PresetBrowserView::MarkFavorite(inName, inFavorite);
     if (!mResultList)
         return;
     std::vector<SBrowserRow> rows = mResultList->GetRows();
@@ -275,21 +274,18 @@ void PresetBrowser::MarkFavorite(const std::string& inName, bool inFavorite)
 
 void PresetBrowser::ScrollToRow(int32_t inRow)
 {
-    PresetBrowserView::ScrollToRow(inRow);
     if (mResultList && inRow >= 0)
         mResultList->ScrollToRow(inRow, 3 * mResultList->GetRowHeight(), INT_MAX);
 }
 
 void PresetBrowser::MarkRow(int32_t inRow)
 {
-    PresetBrowserView::MarkRow(inRow);
     if (mResultList)
         mResultList->SetHighlightedRow(inRow);
 }
 
 void PresetBrowser::SetFavoritesButton(bool inOn)
 {
-    PresetBrowserView::SetFavoritesButton(inOn);
     if (Button* button = mResultHeader ? mResultHeader->GetFavoritesButton() : nullptr)
         button->SetToggleState(inOn);
 }
@@ -312,24 +308,22 @@ bool PresetBrowser::FindComponentColour(const std::string& inName, uint32_t& out
 
 void PresetBrowser::ShowPlaylistFilter(bool inShown)
 {
-    PresetBrowserView::ShowPlaylistFilter(inShown);
     if (PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView())
         view->setVisible(inShown);
 }
 
 int32_t PresetBrowser::GetFilterPanelScroll() const
 {
-    return mFilterViewport ? mFilterViewport->GetViewport().getViewPositionY() : PresetBrowserView::GetFilterPanelScroll();
+    return mFilterViewport ? mFilterViewport->GetViewport().getViewPositionY() : 0;
 }
 
 int32_t PresetBrowser::GetFilterPanelHeight() const
 {
-    return mFilterViewport ? mFilterViewport->GetViewport().getViewHeight() : PresetBrowserView::GetFilterPanelHeight();
+    return mFilterViewport ? mFilterViewport->GetViewport().getViewHeight() : 0;
 }
 
 void PresetBrowser::ScrollFilterPanelTo(int32_t inY)
 {
-    PresetBrowserView::ScrollFilterPanelTo(inY);
     if (mFilterViewport)
     {
         NorvaneViewport& viewport = mFilterViewport->GetViewport();

@@ -50,7 +50,6 @@ public:
     // The list rows of the controller's rows: one per row, the second text chosen by the
     // controller's sort codes (codes outside 1 to 6 count as the defaults 6 and 2).
     void FillResultList(const std::vector<PresetRow>& inRows, std::vector<SBrowserRow>& outRows) const;
-    using PresetBrowserView::FillResultList;
     // The header's counter follows the list's selection; "NewPresetToDisplay" ("", 0).
     void UpdateSelectionCount() override;
     // Finds the named children and binds them to the controller (once per controller).
@@ -58,6 +57,7 @@ public:
 
     // ---- The controller's view of the panel ----
     SmartFilledComponent* FindFilterComponent(const std::string& inName) override;
+    void FillResultList(const std::vector<PresetRow>& inModelRows, std::vector<PresetRow>& outRows) override;
     bool FindComponentColour(const std::string& inName, uint32_t& outArgb) override;
     void SelectRows(int32_t inRow, bool inScroll) override;
     void SetResultRows(std::vector<PresetRow>&& inRows) override;

@@ -128,7 +128,6 @@ SmartFilledAttributes SmartFilledAttributes::Read(rapidxml::xml_node<char>* inNo
 SmartFilledComponentWidget::SmartFilledComponentWidget(const std::string& inName,
                                                        const SmartFilledAttributes& inAttributes)
     : DeclarativeUI::SmartComponent(inName),
-      SmartFilledComponent(inName),
       DeclarativeUI::ISmartComponentListener(inName + "_Listener"),
       mAttributes(inAttributes)
 {
@@ -165,21 +164,19 @@ SmartFilledComponentWidget* SmartFilledComponentWidget::Create(rapidxml::xml_nod
 
 void SmartFilledComponentWidget::SetController(SmartFilledController* inController)
 {
-    SmartFilledComponent::SetController(inController);
+    mController = inController;
     for (size_t i = 0; i < mVisibleCount; ++i)
         UpdateItem(i);
 }
 
-void SmartFilledComponentWidget::SetItems(const std::vector<std::string>& inNames, int32_t inHighlighted,
-                                          bool inNotify)
+void SmartFilledComponentWidget::SetItems(const std::vector<std::string>& inNames, int32_t /*inHighlighted*/,
+                                          bool /*inNotify*/)
 {
-    SmartFilledComponent::SetItems(inNames, inHighlighted, inNotify);
     SetNames(inNames, false, true);
 }
 
 void SmartFilledComponentWidget::Refresh()
 {
-    SmartFilledComponent::Refresh();
     for (size_t i = 0; i < mVisibleCount; ++i)
         UpdateItem(i);
     UpdateListenersColor();
@@ -188,7 +185,6 @@ void SmartFilledComponentWidget::Refresh()
 
 void SmartFilledComponentWidget::SetExpanded(bool inExpanded)
 {
-    SmartFilledComponent::SetExpanded(inExpanded);
     for (const juce::Component* c = this; c; c = c->getParentComponent())
         if (!c->isEnabled())
             return;

@@ -74,10 +74,10 @@ public:
 
     static SmartFilledComponentWidget* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                               DeclarativeUI::UIBuilderContext& ioContext);
-    using DeclarativeUI::SmartComponent::GetName;
 
     // ---- The controller's view of the grid ----
     void SetController(SmartFilledController* inController) override;
+    SmartFilledController* GetController() const override { return mController; }
     void SetItems(const std::vector<std::string>& inNames, int32_t inHighlighted, bool inNotify) override;
     void Refresh() override;
     void SetExpanded(bool inExpanded) override;
@@ -139,6 +139,7 @@ protected:
     float ScaledItemHeight() const;
 
     SmartFilledAttributes mAttributes;
+    SmartFilledController* mController = nullptr; // not owned
     MessagePopup* mMessagePopup = nullptr; // not owned
     int32_t mEditWidth = 100;
     bool mCommandClickEnabled = true;

@@ -9,7 +9,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/ReservedParamNames.h"
+#include "Params/ReservedParamNames.h"
 
 #include <stdexcept>
 

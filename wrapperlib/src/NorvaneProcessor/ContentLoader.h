@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MultiThreadLoader.h"
-#include "Params/ContentConstants.h"
+#include "NorvaneProcessor/ContentConstants.h"
 #include "math/mapping/Mapping.h"
 
 #include <rapidxml/rapidxml.hpp>

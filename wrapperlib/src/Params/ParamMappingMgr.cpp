@@ -7,7 +7,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "GUI/ParamSelector.h"
-#include "VST3/ReservedParamNames.h"
+#include "Params/ReservedParamNames.h"
 
 #include "CLog.h"
 

@@ -3,13 +3,13 @@
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetImportExport.h"
 #include "Preset/PresetSampleFiles.h"
 #include "PresetBrowser/PresetLoader.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/ReservedParamNames.h"
 #include "actions/SamplePaths.h"
 
 #include <charconv>

@@ -6,6 +6,7 @@
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetFile.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PlaylistController.h"
@@ -14,7 +15,6 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/JuceGuiInit.h"
 #include "VST3/PeerConnection.h"
-#include "VST3/ReservedParamNames.h"
 #include "juce/MessageThreadTimer.h"
 
 #include "pluginterfaces/base/ustring.h"

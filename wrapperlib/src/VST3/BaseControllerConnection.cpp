@@ -5,10 +5,10 @@
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "NorvaneProcessor/WrapperMessage.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/PeerConnection.h"
-#include "VST3/ReservedParamNames.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 

@@ -17,7 +17,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Preset/PresetManager.h"
 #include "Resources.h"
-#include "VST3/ReservedParamNames.h"
+#include "Params/ReservedParamNames.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "juce/MessageThreadCall.h"

@@ -4,18 +4,18 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "Common/HardwareDisplayLines.h"
+#include "Common/HostApplication.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "StringTools.h"
 #include "vst2/NKSHostNotifier.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/HardwareDisplayLines.h"
-#include "VST3/HostApplication.h"
-#include "VST3/ReservedParamNames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/ReservedParamNames.h"
+#include "Params/ReservedParamNames.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,10 +5,10 @@
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ReservedParamNames.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/ReservedParamNames.h"
 #include "VST3/StateBlob.h"
 
 #include "pluginterfaces/base/ibstream.h"

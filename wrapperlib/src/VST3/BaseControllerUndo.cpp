@@ -14,7 +14,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
 #include "VST3/ParameterUndoableChange.h"
-#include "VST3/ReservedParamNames.h"
+#include "Params/ReservedParamNames.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

@@ -12,7 +12,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "StringTools.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/ReservedParamNames.h"
+#include "Params/ReservedParamNames.h"
 #include "xml_tools.h"
 
 #include <juce_events/juce_events.h>

@@ -3,8 +3,8 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "Params/ReservedParamNames.h"
 #include "VST3/BaseController.h"
-#include "VST3/ReservedParamNames.h"
 #include "math/ArithmeticExpression.h"
 #include "xml_tools.h"
 

@@ -1,4 +1,4 @@
-#include "VST3/HardwareDisplayLines.h"
+#include "Common/HardwareDisplayLines.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The attributes of one "param" node of a parameter file.
 
+#include "Common/HostApplication.h"
 #include "NorvaneProcessor/ContentLoader.h"
 #include "NorvaneProcessor/ProcessorDescriptors.h"
 #include "Params/LoaderTools.h"
 #include "Params/ParamDescriptor.h"
-#include "VST3/HostApplication.h"
 #include "actions/FilePathIndexer.h"
 #include "actions/ISamplesManager.h"
 
