@@ -8,8 +8,8 @@
 #include "BenchReference.h"
 #include "ControllerTestTools.h"
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/BaseView.h"
+#include "Editor/ViewComp.h"
 #include "GUI/JucedBaseView.h"
 #include "X11HostWindow.h"
 

@@ -2,6 +2,7 @@
 // no crash, leak or endless loop.
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Editor/StandardCatalog.h"
 #include "Resources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,11 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 class FuzzBuilder : public UIBuilder
 {
 public:
-    using UIBuilder::UIBuilder;
+    FuzzBuilder(IPresetManager* inPresets, IMidiAssignmentManager* inMidi, SmartComponent* inRoot, int32_t inSlot)
+        : UIBuilder(inPresets, inMidi, inRoot, inSlot)
+    {
+        Editor::InstallStandardCatalog(GetCatalog());
+    }
     std::unique_ptr<IParameterController> CreateParameterController(int32_t, SmartComponent*, IViewControlled*) override
     {
         return nullptr;

@@ -7,8 +7,10 @@
 #include "GUIActions/WiringActions.h"
 #include "LogCapture.h"
 #include "MessagePopupTestSupport.h"
-#include "widgets/BrowserWidgets.h"
-#include "widgets/ControlWidgets.h"
+#include "PresetBrowser/SmartSearchBar.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/AboutPanel.h"
+#include "widgets/TextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -313,7 +315,7 @@ TEST(BuilderCommands, TheAboutBoxAndTheSearchBarAreFoundByTheirNames)
 
     ASSERT_EQ(log.mMessages.size(), 3u);
     EXPECT_NE(log.mMessages[0].find("No component called AboutPanel"), std::string::npos);
-    EXPECT_NE(log.mMessages[0].find("UIBuilder::OpenAboutBox ] "), std::string::npos) << log.mMessages[0];
+    EXPECT_NE(log.mMessages[0].find("::OpenAboutBox ] "), std::string::npos) << log.mMessages[0];
     EXPECT_NE(log.mMessages[1].find("No component called AboutPanel"), std::string::npos);
     EXPECT_NE(log.mMessages[2].find("No component called searchbar"), std::string::npos);
     components.clear();

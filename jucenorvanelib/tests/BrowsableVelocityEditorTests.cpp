@@ -6,7 +6,8 @@
 #include "LogCapture.h"
 #include "UITestSupport.h"
 #include "widgets/Button.h"
-#include "widgets/CurveWidgets.h"
+#include "widgets/legacy/BrowsableVelocityEditor.h"
+#include "widgets/legacy/DeprecatedVelocityCurveEditor.h"
 
 #include <gtest/gtest.h>
 

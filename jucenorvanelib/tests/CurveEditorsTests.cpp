@@ -6,7 +6,8 @@
 #include "CException.h"
 #include "NeutralParameterController.h"
 #include "UITestSupport.h"
-#include "widgets/CurveWidgets.h"
+#include "widgets/curves/BasicCurveEditor.h"
+#include "widgets/curves/VelocityCurveEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 #include "BindingTestSupport.h"
 #include "CException.h"
 #include "UITestSupport.h"
-#include "widgets/CurveWidgets.h"
+#include "widgets/curves/CurveEditor.h"
+#include "widgets/curves/CurveSmallView.h"
 
 #include <gtest/gtest.h>
 

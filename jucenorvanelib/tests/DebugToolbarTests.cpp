@@ -4,7 +4,7 @@
 #include "NColour.h"
 #include "UITestSupport.h"
 #include "widgets/Button.h"
-#include "widgets/DebugToolbar.h"
+#include "Editor/DebugToolbar.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "CException.h"
 #include "FirstGenerationTestSupport.h"
 #include "UITestSupport.h"
-#include "widgets/CurveWidgets.h"
+#include "widgets/legacy/DeprecatedVelocityCurveEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "FactoryTestSupport.h"
 #include "FirstGenerationTestSupport.h"
 #include "UITestSupport.h"
-#include "widgets/CurveWidgets.h"
+#include "widgets/legacy/DeprecatedParamEQ.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/BaseView.h"
+#include "Editor/ViewComp.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
 #include "widgets/ControlUtils.h"

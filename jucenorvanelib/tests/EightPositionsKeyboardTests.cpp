@@ -8,7 +8,7 @@
 #include "Resources.h"
 #include "TestPng.h"
 #include "UITestSupport.h"
-#include "widgets/KeyboardWidgets.h"
+#include "widgets/keyboards/EightPositionsKeyboard.h"
 
 #include <gtest/gtest.h>
 

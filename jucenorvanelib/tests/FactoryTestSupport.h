@@ -3,6 +3,7 @@
 #include "BindingTestSupport.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Editor/StandardCatalog.h"
 #include "UITestSupport.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ public:
     TestBuilder(DUI::SmartComponent* inRoot, int32_t inSlot, Norvane::JuceNorvaneLib::IPresetManager* inPresets = nullptr)
         : UIBuilder(inPresets, nullptr, inRoot, inSlot)
     {
+        Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(GetCatalog());
         mContext.mStrict = false;
         mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
             return inName.size() == 2 && inName[0] == 'p' ? inName[1] - '0' : -1;

@@ -7,7 +7,8 @@
 #include "FactoryTestSupport.h"
 #include "GestureTestSupport.h"
 #include "UITestSupport.h"
-#include "widgets/KeyboardWidgets.h"
+#include "widgets/keyboards/KeyboardSelector.h"
+#include "widgets/keyboards/RangeSelector.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,8 @@
 #include "SyntheticMouse.h"
 #include "TestPng.h"
 #include "UITestSupport.h"
-#include "widgets/KeyboardWidgets.h"
+#include "widgets/Keyboard.h"
+#include "widgets/SoftKeyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,9 @@
 #include "UITestSupport.h"
 
 #include "Midi/IMidiAssignmentManager.h"
-#include "widgets/BrowserWidgets.h"
-#include "widgets/ControlWidgets.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
 #include "widgets/NorvaneToolbarMidiConfig.h"
 #include "widgets/ParamMidiAssignDialog.h"
 

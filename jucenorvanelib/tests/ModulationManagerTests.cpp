@@ -3,6 +3,7 @@
 // click, the remove menu (answered through its items as the asynchronous menu would), components
 // destroyed before the manager, the checks of the description, group slots and combined signals.
 #include "DeclarativeUI/UIBuilder.h"
+#include "Editor/StandardCatalog.h"
 #include "GUIActions/WiringActions.h"
 #include "LogCapture.h"
 #include "PresetMenuTestSupport.h"
@@ -754,6 +755,7 @@ public:
     BankBuilder(DUI::SmartComponent* inRoot, GestureBank& ioBank)
         : UIBuilder(nullptr, nullptr, inRoot, 0), mBank(ioBank)
     {
+        Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(GetCatalog());
         mContext.mStrict = true;
         mContext.mParamNameToId = &ParamNumber;
     }

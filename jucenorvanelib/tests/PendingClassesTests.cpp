@@ -3,15 +3,8 @@
 #include "GUIActions/PendingAction.h"
 #include "GUIActions/WiringActions.h"
 #include "UITestSupport.h"
-#include "widgets/BrowserWidgets.h"
-#include "widgets/ControlWidgets.h"
-#include "widgets/CurveWidgets.h"
-#include "widgets/HighlightWidgets.h"
-#include "widgets/KeyboardWidgets.h"
-#include "widgets/MeterWidgets.h"
+#include "widgets/meters/Led.h"
 #include "widgets/PendingWidget.h"
-#include "widgets/PlaylistWidgets.h"
-#include "widgets/SliderWidgets.h"
 
 #include <gtest/gtest.h>
 

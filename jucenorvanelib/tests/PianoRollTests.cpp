@@ -5,7 +5,7 @@
 #include "CException.h"
 #include "SequencerTestSupport.h"
 #include "UITestSupport.h"
-#include "widgets/KeyboardWidgets.h"
+#include "widgets/keyboards/PianoRoll.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "CException.h"
 #include "SequencerTestSupport.h"
 #include "UITestSupport.h"
-#include "widgets/KeyboardWidgets.h"
+#include "widgets/keyboards/StepSequencer.h"
 #include "widgets/Slider.h"
 
 #include <gtest/gtest.h>

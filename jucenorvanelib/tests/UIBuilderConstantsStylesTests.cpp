@@ -1,6 +1,7 @@
 // The constants pass and the predefined-styles pass of the GUI builder.
 #include "BindingTestSupport.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Editor/StandardCatalog.h"
 #include "NorvaneImageManager.h"
 #include "UITestSupport.h"
 
@@ -29,6 +30,7 @@ class TestBuilder : public UIBuilder
 public:
     TestBuilder() : UIBuilder(nullptr, nullptr, nullptr, 0)
     {
+        Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(GetCatalog());
         mContext.mNumericConstants.clear(); // the builder makes the reserved layout constants; these tables start empty
         mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) {
             return static_cast<int32_t>(std::stoi(inName));

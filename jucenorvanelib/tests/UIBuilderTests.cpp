@@ -4,6 +4,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Editor/StandardCatalog.h"
 #include "GUIActions/LayoutActions.h"
 #include "LogCapture.h"
 #include "NeutralParameterController.h"
@@ -76,7 +77,11 @@ public:
 class TestBuilder : public UIBuilder
 {
 public:
-    using UIBuilder::UIBuilder;
+    TestBuilder(IPresetManager* inPresets, IMidiAssignmentManager* inMidi, SmartComponent* inRoot, int32_t inSlot)
+        : UIBuilder(inPresets, inMidi, inRoot, inSlot)
+    {
+        Editor::InstallStandardCatalog(GetCatalog());
+    }
 
     std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId, SmartComponent*,
                                                                     IViewControlled*) override
@@ -177,6 +182,23 @@ std::string Gui(const std::string& inComponents, const std::string& inBefore = s
     return "<rootnode>" + inBefore + "<components>" + inComponents + "</components></rootnode>";
 }
 
+// A builder with a catalog of its own: one component element, none of the editors' widgets.
+class BareBuilder : public UIBuilder
+{
+public:
+    explicit BareBuilder(SmartComponent* inRoot) : UIBuilder(nullptr, nullptr, inRoot, 0)
+    {
+        GetCatalog().AddComponent("gauge", [](const ComponentRequest& inRequest) {
+            return new SmartComponent(inRequest.mTitle);
+        });
+    }
+    std::unique_ptr<IParameterController> CreateParameterController(int32_t, SmartComponent*, IViewControlled*) override
+    {
+        return nullptr;
+    }
+    void SetControllerParamId(IParameterController*, int32_t) override {}
+};
+
 } // namespace
 
 TEST_F(UIBuilderTest, BuildsTheTreeWithTemplatesGroupsAndSkippedElements)
@@ -238,6 +260,23 @@ TEST_F(UIBuilderTest, ATitleOfBrokenUtf8GivesAComponentOfAValidName)
     ASSERT_NE(component, nullptr);
     EXPECT_EQ(name, component->getName().toStdString());
     mRoot->createComponentSnapshot(mRoot->getLocalBounds());
+}
+
+TEST_F(UIBuilderTest, TheBuilderKnowsTheComponentElementsOfItsCatalogOnly)
+{
+    BareBuilder builder(mRoot.get());
+    mPath = (mFolder / "bare_gui.xml").string();
+    WriteText(mPath, Gui(R"(<gauge x="0" y="0" w="5" h="5" title="G"/>)"));
+    ASSERT_TRUE(builder.BuildUI(mPath, "", false)) << builder.GetLastError();
+    EXPECT_NE(builder.FindComponent("G"), nullptr);
+    // The editors' widgets, and the framework's plain components too, come from the standard catalog.
+    for (const std::string element : {"label", "knob"})
+    {
+        WriteText(mPath, Gui("<" + element + R"( x="0" y="0" w="5" h="5" title="W"/>)"));
+        EXPECT_FALSE(builder.BuildUI(mPath, "", false)) << element;
+        EXPECT_THAT(builder.GetLastError(), ::testing::HasSubstr("Node not existing " + element + " title = W"));
+    }
+    EXPECT_THROW(builder.GetCatalog().AddComponent("gauge", nullptr), Norvane::CException);
 }
 
 TEST_F(UIBuilderTest, EachFailureGivesItsExactTextAndLeavesNothingUnderTheRoot)
@@ -810,7 +849,7 @@ TEST_F(UIBuilderTest, TheColourSelectorWritesItsListOnTheDesktop)
         << Error();
     fs::create_directories(mFolder / "d");
     mBuilder->SetDiagnosticsFolder((mFolder / "d").string());
-    ColorSelector* selector = mBuilder->GetColorSelector();
+    ColorSelector* selector = Editor::GetColorSelector(*mBuilder);
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->getName(), "Color Selector : MyColor");
     selector->changeListenerCallback(&selector->GetContent());

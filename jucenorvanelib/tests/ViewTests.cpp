@@ -1,6 +1,6 @@
-#include "DeclarativeUI/BaseView.h"
+#include "Editor/BaseView.h"
 #include "DeclarativeUI/OpenGLProbe.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/ViewComp.h"
 #include "DeclarativeUI/ViewRenderState.h"
 #include "LogCapture.h"
 #include "UITestSupport.h"

@@ -3,7 +3,7 @@
 // multi-instrument layout.
 #include "ControllerTestTools.h"
 
-#include "DeclarativeUI/BaseView.h"
+#include "Editor/BaseView.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"

@@ -5,6 +5,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/TooltipManager.h"
+#include "Editor/StandardCatalog.h"
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
@@ -669,9 +670,9 @@ TEST_F(DemoEditor, TheAssignmentDialogIsDeclaredAndAComboBoxTakesTheLearnTint)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    ASSERT_NE(builder.GetMidiAssignDialog(), nullptr);
-    EXPECT_EQ(builder.GetMidiAssignDialog()->getParentComponent(), builder.GetRootComponent());
-    EXPECT_FALSE(builder.GetMidiAssignDialog()->isVisible());
+    ASSERT_NE(Editor::GetMidiAssignDialog(builder), nullptr);
+    EXPECT_EQ(Editor::GetMidiAssignDialog(builder)->getParentComponent(), builder.GetRootComponent());
+    EXPECT_FALSE(Editor::GetMidiAssignDialog(builder)->isVisible());
 
     auto* combo = dynamic_cast<Combobox*>(builder.FindComponent("Reverb Type Control"));
     ASSERT_NE(combo, nullptr);
@@ -889,7 +890,7 @@ TEST_F(DemoEditorDisplay, ARightClickOnAKnobLearnsItAndOpensTheAssignmentDialog)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    ParamMidiAssignDialog* dialog = Editor::GetMidiAssignDialog(builder);
     ASSERT_NE(dialog, nullptr);
     auto* knob = dynamic_cast<SoftKnob*>(builder.FindComponent("Tone Control"));
     ASSERT_NE(knob, nullptr);
@@ -942,8 +943,8 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
     mHost.Pump();
     Click(*combo);
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(reverbType));
-    ASSERT_NE(builder.GetMidiAssignDialog(), nullptr);
-    EXPECT_TRUE(builder.GetMidiAssignDialog()->isShowing());
+    ASSERT_NE(Editor::GetMidiAssignDialog(builder), nullptr);
+    EXPECT_TRUE(Editor::GetMidiAssignDialog(builder)->isShowing());
 
     // CC 20 on channel 1, as a host hands it over.
     Steinberg::FUnknownPtr<Steinberg::Vst::IMidiMapping> mapping(

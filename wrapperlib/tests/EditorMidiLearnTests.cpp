@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Editor/StandardCatalog.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
 #include "Midi/IMidiAssignmentManager.h"
@@ -118,7 +119,7 @@ TEST_F(EditorMidiLearn, TheTouchedKnobLearnsTheHostsControllerAndIsUnassignedFro
     IPlugView* view = mController->createView(Vst::ViewType::kEditor);
     ASSERT_NE(nullptr, view);
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
-    ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    ParamMidiAssignDialog* dialog = Editor::GetMidiAssignDialog(builder);
     ASSERT_NE(nullptr, dialog) << builder.GetLastError();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(builder.GetRootComponent(), dialog->getParentComponent());
@@ -265,7 +266,7 @@ TEST(EditorMidiLearnFailures, AnExceptionWhileTheDialogShowsIsLogged)
     LogCapture log("gui error\n");
     EXPECT_NO_THROW(controller->ShowMidiAssignDialog(brightness, knob));
     EXPECT_TRUE(HasMessage(log, "The MIDI assignment dialog could not be shown: no name for the parameter"));
-    EXPECT_FALSE(builder.GetMidiAssignDialog()->isVisible());
+    EXPECT_FALSE(Editor::GetMidiAssignDialog(builder)->isVisible());
     view->release();
 }
 

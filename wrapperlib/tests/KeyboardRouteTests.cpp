@@ -7,7 +7,8 @@
 #include "JucedGuiParamController.h"
 #include "SyntheticMouse.h"
 #include "TestPng.h"
-#include "widgets/KeyboardWidgets.h"
+#include "widgets/Keyboard.h"
+#include "widgets/SoftKeyboard.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -8,6 +8,8 @@
 #include "GUI/JucedUIBuilder.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ElementCatalog.h"
+#include "Editor/StandardCatalog.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
@@ -66,9 +68,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -155,18 +155,14 @@ std::vector<Cell> ReadCells(const fs::path& inGui, std::vector<std::string>& out
     return cells;
 }
 
-// Every element name that the component factory dispatches, read from its source, and the
-// editor's own ones.
+// Every element name that the standard catalog lists, and the slider views and the editor's own
+// ones.
 std::set<std::string> FactoryElementNames()
 {
-    std::ifstream source(BRISQUEL_COMPONENT_FACTORY_SOURCE);
-    std::stringstream text;
-    text << source.rdbuf();
-    const std::string code = text.str();
-    std::set<std::string> names;
-    const std::regex element("\"([^\"]+)\"_element");
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), element); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[1].str());
+    Norvane::JuceNorvaneLib::DeclarativeUI::ElementCatalog catalog;
+    Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(catalog);
+    const std::vector<std::string> listed = catalog.ComponentNames();
+    std::set<std::string> names(listed.begin(), listed.end());
     for (const char* view : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
                              "textslider", "imagetextslider", "param-selector"})
         names.insert(view);
@@ -257,6 +253,7 @@ class PlainBuilder : public Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder
 public:
     explicit PlainBuilder(SmartComponent* inRoot) : UIBuilder(nullptr, nullptr, inRoot, 1)
     {
+        Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(GetCatalog());
         mContext.mStrict = false;
         mContext.mParamNameToId = [](const std::string&, const std::string&, bool&) -> int32_t { return -1; };
     }
@@ -353,6 +350,7 @@ public:
 
     explicit FirstGenerationBuilder(SmartComponent* inRoot) : UIBuilder(nullptr, nullptr, inRoot, 1)
     {
+        Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(GetCatalog());
         mContext.mStrict = false;
         mContext.mParamNameToId = [](const std::string&, const std::string& inName, bool&) -> int32_t {
             if (inName == "activity")
@@ -1010,7 +1008,7 @@ TEST_F(WidgetGallery, TheColourSelectorIsAWindowOfItsOwn)
 {
     ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
     mHost.Pump();
-    Norvane::JuceNorvaneLib::ColorSelector* selector = mController->GetUIBuilder(0).GetColorSelector();
+    Norvane::JuceNorvaneLib::ColorSelector* selector = Norvane::JuceNorvaneLib::Editor::GetColorSelector(mController->GetUIBuilder(0));
     ASSERT_NE(selector, nullptr);
     EXPECT_TRUE(selector->isOnDesktop());
     EXPECT_TRUE(selector->isVisible());
@@ -1078,7 +1076,7 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
     EXPECT_TRUE(bubble->isVisible());
     EXPECT_EQ(bubble->GetShownText(), "Output volume");
 
-    Norvane::JuceNorvaneLib::ParamMidiAssignDialog* dialog = builder.GetMidiAssignDialog();
+    Norvane::JuceNorvaneLib::ParamMidiAssignDialog* dialog = Norvane::JuceNorvaneLib::Editor::GetMidiAssignDialog(builder);
     ASSERT_NE(dialog, nullptr);
     SmartComponent* assignedKnob = builder.FindComponent("Assigned Knob");
     ASSERT_NE(assignedKnob, nullptr);

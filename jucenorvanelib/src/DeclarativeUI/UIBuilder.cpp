@@ -10,8 +10,6 @@
 #include "NLookAndFeel.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
-#include "widgets/ColorSelector.h"
-#include "widgets/ParamMidiAssignDialog.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -283,21 +281,21 @@ void UIBuilder::RunAfterLoadStep(const std::string& inName, const std::function<
 
 void UIBuilder::FinishBuild()
 {
-    if (mMessageManager)
+    if (mShared.mMessageManager)
     {
         SmartComponent* parent = nullptr;
-        if (!mMessageManagerParent.empty())
+        if (!mShared.mMessageManagerParent.empty())
         {
-            parent = mContext.FindComponent(mMessageManagerParent);
+            parent = mContext.FindComponent(mShared.mMessageManagerParent);
             if (!parent)
-                NUIB_THROW("Couldn't find component " + mMessageManagerParent + " (parent of messagemanager)");
+                NUIB_THROW("Couldn't find component " + mShared.mMessageManagerParent + " (parent of messagemanager)");
             if (mContext.mMessageManager)
             {
                 mContext.mMessageManager->setVisible(true);
                 parent->addChildComponent(mContext.mMessageManager, -1);
             }
         }
-        mMessageManager->UpdateAfterChildrenLoading();
+        mShared.mMessageManager->UpdateAfterChildrenLoading();
     }
     {
         CTiming timing("InitAfterAllGUILoaded");
@@ -391,19 +389,42 @@ void UIBuilder::DetachBuiltComponents()
 
 void UIBuilder::ResetSharedComponents()
 {
-    mParamTooltipManager.reset();
-    mTextTooltipManager.reset();
+    mShared.mParamTooltipManager.reset();
+    mShared.mTextTooltipManager.reset();
     const auto registered = mContext.mComponents.find("Message Manager");
-    if (registered != mContext.mComponents.end() && mMessageManager && registered->second == mMessageManager.get())
+    if (registered != mContext.mComponents.end() && mShared.mMessageManager &&
+        registered->second == mShared.mMessageManager.get())
         mContext.mComponents.erase(registered);
-    mMessageManager.reset();
-    mTooltip.reset();
-    mMessageManagerParent.clear();
-    mColorSelector.reset();
-    mMidiAssignDialog.reset();
+    mShared.mMessageManager.reset();
+    mShared.mTooltip.reset();
+    mShared.mMessageManagerParent.clear();
+    mShared.mByElement.clear();
     mContext.mMessageManager = nullptr;
     mContext.mParamTooltipManager = nullptr;
     mContext.mTextTooltipManager = nullptr;
+}
+
+juce::Component* UIBuilder::GetSharedComponent(const std::string& inElementName) const
+{
+    const auto found = mShared.mByElement.find(inElementName);
+    return found == mShared.mByElement.end() ? nullptr : found->second.get();
+}
+
+void UIBuilder::OpenAboutBox()
+{
+    if (mCatalog.mOpenAboutBox)
+        mCatalog.mOpenAboutBox(*this);
+}
+
+void UIBuilder::FocusSearchBar()
+{
+    if (mCatalog.mFocusSearchBar)
+        mCatalog.mFocusSearchBar(*this);
+}
+
+std::vector<std::string> UIBuilder::GetTutorialNames()
+{
+    return mCatalog.mTutorialNames ? mCatalog.mTutorialNames(*this) : std::vector<std::string>();
 }
 
 IParameterController* UIBuilder::GetSizeParamController()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclarativeUI/ElementCatalog.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/Resolution.h"
@@ -17,11 +18,9 @@
 namespace Norvane::JuceNorvaneLib {
 class IMidiAssignmentManager;
 class IPresetManager;
-class ColorSelector;
-class ParamMidiAssignDialog;
 class SampleMissingPopup;
-class TutorialAction;
 class Tooltip;
+class TutorialAction;
 } // namespace Norvane::JuceNorvaneLib
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
@@ -36,15 +35,19 @@ constexpr const char* kUIBuilderLocation = "jucenorvanelib/src/DeclarativeUI/UIB
 
 // Builds an editor from its GUI XML file into a root component: the look-and-feel, constants,
 // resolutions, predefined styles, shared components, components and actions sections, in that
-// order. One builder per build of a slot (0: the instrument's own editor; 1 and 2: instrument views
-// of a multi-instrument host); it owns its context, actions and shared objects, never the
-// components, which belong to the tree under the root. Message thread only.
+// order; the component, action and shared-component elements it knows are those of its catalog.
+// One builder per build of a slot (0: the instrument's own editor; 1 and 2: instrument views of a
+// multi-instrument host); it owns its context, actions and shared objects, never the components,
+// which belong to the tree under the root. Message thread only.
 class UIBuilder : public IParameterControllerGenerator
 {
 public:
     using XmlNode = rapidxml::xml_node<char>;
     using XmlAttribute = rapidxml::xml_attribute<char>;
     using XmlDocument = rapidxml::xml_document<char>;
+
+    // The refusal of a GUI that declares both a text tooltip and a message manager.
+    static constexpr const char* kBothTooltipsMessage = "Can't have both \"text_tooltip\" and \"messagemanager\".";
 
     // Build flags.
     static constexpr uint32_t kFlagStrict = 2;
@@ -70,15 +73,15 @@ public:
     virtual void UpdateRootCompSize();
     virtual void SetResolution(const std::string& inName);
     virtual void UpdateImagesForResolution();
-    // Hooks for what the builder does not know: "sharedcomponents" children, component elements
-    // and action elements. The builder's own answers: true, null, null.
+    // Hooks for what neither the builder nor its catalog knows: "sharedcomponents" children,
+    // component elements and action elements. The builder's own answers: true, null, null.
     virtual bool BuildCustomSharedComponent(XmlNode* inElement);
     virtual SmartComponent* CreateCustomComponent(XmlNode* inElement, const std::string& inTitle);
     virtual ISmartComponentListener* CreateCustomAction(XmlNode* inElement, const std::string& inTitle);
     // The identifier of a parameter named in the GUI XML; here the name read as a decimal number.
     virtual int32_t GetParamIdFromName(const std::string& inComponentName, const std::string& inParamName,
                                        bool& ioInternal);
-    // The slider factory: true and a new slider for the slider element names.
+    // The slider factory (the catalog's): true and a new slider for the slider element names.
     virtual bool CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, const std::string& inElementName,
                               const std::string& inTitle);
     // The components pass.
@@ -94,10 +97,28 @@ public:
     UIBuilderContext& GetContext() { return mContext; }
     const UIBuilderContext& GetContext() const { return mContext; }
     SmartComponent* GetRootComponent() const { return mRootComponent; }
-    // The MIDI assignment dialog of the shared components; null when the GUI declares none.
-    ParamMidiAssignDialog* GetMidiAssignDialog() const { return mMidiAssignDialog.get(); }
-    // The developer colour selector of the shared components; null when the GUI declares none.
-    ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
+    IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
+    // What the builder knows beyond its own passes; filled before the first build.
+    ElementCatalog& GetCatalog() { return mCatalog; }
+    const ElementCatalog& GetCatalog() const { return mCatalog; }
+
+    // The shared components of the current build; the catalog's shared-components hook makes
+    // them. All go at the next shared-components pass, with a failed build or with the builder.
+    struct SharedComponents
+    {
+        // The message manager, registered as "Message Manager": placed under the component named
+        // mMessageManagerParent once the components exist, or at once under the root.
+        std::unique_ptr<SmartComponent> mMessageManager;
+        std::string mMessageManagerParent;
+        std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
+        std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+        std::unique_ptr<Tooltip> mTooltip;
+        // The others, by their element name.
+        std::map<std::string, std::unique_ptr<juce::Component>> mByElement;
+    };
+    SharedComponents& GetSharedComponents() { return mShared; }
+    // The shared component made for that element name; null when the GUI declares none.
+    juce::Component* GetSharedComponent(const std::string& inElementName) const;
 
     // Lookups by exact name.
     SmartComponent* FindComponent(const std::string& inName) const;
@@ -149,18 +170,17 @@ public:
                                           const std::string& inTitle);
     bool BuildConnect(XmlNode* inElement);
     bool BuildMultiConnect(XmlNode* inElement);
-    ISmartComponentListener* CreateDiscreteConverter(XmlNode* inElement, const std::string& inTitle,
-                                                     bool inParameter);
-    void AddTabsToGroup(ISmartComponentListener* inAction, XmlNode* inElement, const std::string& inTitle);
     static bool IsMainEditorOnlyComponent(const std::string& inName);
 
-    // Commands of the built editor.
+    // Commands of the built editor, answered by the catalog's hooks.
     void OpenAboutBox();
     void FocusSearchBar();
     std::vector<std::string> GetTutorialNames();
 
     // Diagnostics for the authors of GUI files.
     void WriteUsedComponentsFile();
+    // Shows every step of every tutorial once (the catalog's hook); false, with the error set,
+    // when one names a missing component.
     bool CheckTutorialsAreValid();
     // Saves the component's position into a copy of the GUI file that declares it (the file itself
     // is never written): the copy lies in the diagnostics folder when one is set, else beside the
@@ -206,13 +226,8 @@ protected:
     std::map<std::string, int32_t> mComponentTimes;
     std::map<std::string, int32_t> mActionTimes;
     int32_t mConstantsTime = 0;
-    std::unique_ptr<SmartComponent> mMessageManager;
-    std::string mMessageManagerParent;
-    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
-    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
-    std::unique_ptr<Tooltip> mTooltip;
-    std::unique_ptr<ParamMidiAssignDialog> mMidiAssignDialog;
-    std::unique_ptr<ColorSelector> mColorSelector;
+    ElementCatalog mCatalog;
+    SharedComponents mShared;
     std::unique_ptr<IParameterController> mSizeParamController;
     ISmartComponentListener* mDebugListener = nullptr;
     // Copies of predefined styles ("for" iterations, "array" entries, derived styles), kept for the

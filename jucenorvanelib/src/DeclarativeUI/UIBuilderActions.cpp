@@ -1,20 +1,14 @@
-// The actions pass: GUI actions made by the action factory, and the wiring of named signals to
-// named slots between components and actions.
+// The actions pass: GUI actions made by the creators of the element catalog, and the wiring of
+// named signals to named slots between components and actions.
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "CException.h"
 #include "CLog.h"
-#include "DeclarativeUI/ElementHash.h"
-#include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/ActionWiring.h"
 #include "DeclarativeUI/SignalConnector.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "GUIActions/LayoutActions.h"
-#include "GUIActions/WiringActions.h"
-#include "GUIActions/wiring/MixerChannel.h"
-#include "GUIActions/wiring/ModMatrixManager.h"
 #include "math/ArithmeticExpression.h"
-#include "widgets/ControlWidgets.h"
 #include "xml_tools.h"
 
 #include <chrono>
@@ -23,13 +17,8 @@
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
-namespace {
+namespace ActionWiring {
 
-using namespace ElementHashLiterals;
-
-constexpr const char* kFirstGenerationSlotName = "Brisquel";
-
-// The resolved value of a required attribute; throws "Attribute (<name>) required not defined".
 std::string RequiredValue(UIBuilder::XmlNode* inElement, const char* inName, const UIBuilderContext& inContext)
 {
     const UIBuilder::XmlAttribute* attribute = inElement->first_attribute(inName);
@@ -37,7 +26,6 @@ std::string RequiredValue(UIBuilder::XmlNode* inElement, const char* inName, con
     return ApplyStringConstants(std::string(attribute->value(), attribute->value_size()), inContext.mStringConstants);
 }
 
-// An integer attribute (an expression over the numeric constants, truncated); inDefault when absent.
 int ReadInteger(UIBuilder::XmlNode* inElement, const char* inName, int inDefault, const UIBuilderContext& inContext)
 {
     const UIBuilder::XmlAttribute* attribute = inElement->first_attribute(inName);
@@ -48,7 +36,6 @@ int ReadInteger(UIBuilder::XmlNode* inElement, const char* inName, int inDefault
     return static_cast<int>(std::trunc(ArithmeticExpression::evaluate(text, inContext.GetConstantsAndVariables())));
 }
 
-// The signals of the component of that name, else of the action of that name when it has signals.
 Signals* FindSignals(const UIBuilderContext& inContext, const std::string& inName)
 {
     if (SmartComponent* component = inContext.FindComponent(inName))
@@ -68,10 +55,13 @@ bool Connect(Signals* inSource, Slots* inDestination, const std::string& inSigna
     return SignalConnector(inSource, inDestination).Connect(inSignal, inSlot);
 }
 
-UIBuilder::XmlNode* FirstChild(UIBuilder::XmlNode* inElement, const char* inName)
-{
-    return inElement->first_node(inName);
-}
+} // namespace ActionWiring
+
+namespace {
+
+using namespace ActionWiring;
+
+constexpr const char* kFirstGenerationSlotName = "Brisquel";
 
 } // namespace
 
@@ -128,121 +118,10 @@ bool UIBuilder::BuildActionsNode(XmlNode* inNode)
 ISmartComponentListener* UIBuilder::CreateAction(XmlNode* inElement, const std::string& inElementName,
                                                  const std::string& inTitle)
 {
-    if (inElementName.empty())
-        return CreateCustomAction(inElement, inTitle);
-    XmlNode* const e = inElement;
-    const std::string& t = inTitle;
-    UIBuilderContext& x = mContext;
-    IParameterControllerGenerator* const generator = mContext.mGenerator ? mContext.mGenerator : this;
-    const auto parameters = [&]() { return ParametersAttributes(e, t, x, "param"); };
-    const auto requiredComponent = [&](const char* inName) {
-        return GetComponentFromAttribute(e->first_attribute(inName), inName, inElementName, true);
-    };
-
-    switch (HashElementName(inElementName))
-    {
-    case "abcomparison"_element: return ABComparison::Create(e, t, x);
-    case "animated-layout"_element: return AnimatedLayout::Create(e, t, x);
-    case "animation"_element: return Animation::Create(e, t, x, requiredComponent("component"));
-    case "click_and_drag_selector"_element: return ClickAndDragSelector::Create(e, t, x);
-    case "component-animator"_element: return ComponentAnimator::Create(e, t, x);
-    case "component-flasher"_element: return ComponentFlasher::Create(e, t, x);
-    case "copyselector"_element: return CopySelector::Create(e, t, x);
-    case "data_dispatcher"_element: return DataDispatcher::Create(e, t, x);
-    case "discrete_param_converter"_element: return CreateDiscreteConverter(e, t, true);
-    case "discrete_signal_converter"_element: return CreateDiscreteConverter(e, t, false);
-    case "env_tabbed_group"_element: return EnvelopeTabbedGroup::Create(e, t, x, generator);
-    case "envelopepanelmanager"_element: return EnvelopePanelManager::Create(e, t, x, generator);
-    case "exclusive_combobox"_element: return ExclusiveComboboxValue::Create(e, t, x, generator);
-    case "function-generator"_element:
-    {
-        const ParametersAttributes bound = parameters();
-        return new FunctionGenerator(t, FunctionGenerator::GetFunctionGeneratorAttribute(e, x), generator,
-                                     bound.mIds);
-    }
-    case "group_dispatcher"_element: return GroupDispatcher::Create(e, t, x);
-    case "groupvoicemanager"_element: return GroupVoiceManager::Create(e, t, x, mPresetManager);
-    case "knob-mover"_element:
-    {
-        SmartComponent* component = requiredComponent("component");
-        auto mover = std::make_unique<KnobMover>(t, component, KnobMover::GetKnobMoverAttribute(e, x));
-        mover->GetComponents(e, x);
-        return mover.release();
-    }
-    case "layout"_element: return new Layout(t, Layout::GetLayoutAttribute(e, x));
-    case "linkedcompparamdispatcher"_element: return LinkedComponentParamDispatcher::Create(e, t, x);
-    case "localpresetmanager"_element: return LocalPresetManager::Create(e, t, x);
-    case "mixer_channel"_element:
-    {
-        const ParametersAttributes bound = parameters();
-        return new MixerChannel(t, generator, bound.mIds, bound.mNames);
-    }
-    case "modmatrixmanager"_element: return ModMatrixManager::Create(e, t, x, generator);
-    case "modulationmanager"_element: return ModulationManager::Create(e, t, x, generator);
-    case "mouse_dispatcher"_element: return MouseDispatcher::Create(e, t, x);
-    case "mouseboundsscroll"_element: return MouseBoundsScroll::Create(e, t, x);
-    case "msegpanelmanager"_element: return MsegPanelManager::Create(e, t, x, generator);
-    case "multicomponentlistener"_element: return MultiComponentListener::Create(e, t, x);
-    case "multienvautozoom"_element: return MultiEnvAutoZoom::Create(e, t, x);
-    case "ms-component-animator"_element:
-    case "multistep-component-animator"_element: return MultipleStepComponentAnimator::Create(e, t, x, generator);
-    case "param_block_modifier"_element: return ParamBlockModifier::Create(e, t, x);
-    case "param_block_selector"_element: return ParamBlockSelector::Create(e, t, x);
-    case "param_copier"_element: return ParamCopier::Create(e, t, x);
-    case "positionner"_element: return Positionner::Create(e, t, x);
-    case "relative-positionner"_element: return RelativePositionner::Create(e, t, x);
-    case "signal_dispatcher"_element: return SignalDispatcher::Create(e, t, x);
-    case "unisonpolyconstrainer"_element: return UnisonPolyConstrainer::Create(e, t, x, generator);
-    case "view_linked"_element: return ViewLinked::CreateVL(e, t, mPresetManager, x, parameters());
-    case "view_linked_controlled"_element: return ViewLinkedControlled::Create(e, t, x, mPresetManager);
-    case "view_linked_group"_element:
-    {
-        const ParametersAttributes bound = parameters();
-        auto group = std::make_unique<ViewLinkedGroup>(t, generator, bound.mIds);
-        if (const XmlAttribute* mode = e->first_attribute("mode"))
-            if (std::string(mode->value(), mode->value_size()) == "offset")
-                group->SetSynchronousMode(ViewLinkedGroup::kOffsetMode);
-        return group.release();
-    }
-    case "tuto_action"_element:
-    {
-        TutorialAction* tutorial = TutorialAction::Create(e, t, x, mPresetManager, generator);
-        mTutorialAction = tutorial;
-        return tutorial;
-    }
-    case "sliding_tabbed_group"_element:
-    {
-        std::unique_ptr<SlidingTabbedGroupControlled> group(SlidingTabbedGroupControlled::Create(e, t, x, generator));
-        AddTabsToGroup(group.get(), e, t);
-        return group.release();
-    }
-    case "tabbed_group"_element:
-    case "resizable_tabbed_group"_element:
-    {
-        const bool resizable = inElementName == "resizable_tabbed_group";
-        XmlNode* defaultChild = FirstChild(e, "default");
-        std::unique_ptr<TabbedGroup> group;
-        if (defaultChild && defaultChild->first_attribute("param"))
-        {
-            const ParametersAttributes bound(defaultChild, t, x, "param");
-            if (resizable)
-                group = std::make_unique<ResizableTabbedGroupControlled>(t, generator, bound.mId);
-            else
-                group = std::make_unique<TabbedGroupControlled>(t, generator, bound.mId);
-        }
-        else if (resizable)
-            group = std::make_unique<ResizableTabbedGroup>(t);
-        else
-            group = std::make_unique<TabbedGroup>(t);
-        group->InitFromXml(e, t, x);
-        // Both resizable kinds take their base component from the element.
-        if (auto* resizableGroup = dynamic_cast<ResizableTabbedGroupBase*>(group.get()))
-            resizableGroup->InitResizableFromXml(e, this);
-        AddTabsToGroup(group.get(), e, t);
-        return group.release();
-    }
-    default: return CreateCustomAction(inElement, inTitle);
-    }
+    if (!inElementName.empty())
+        if (const ElementCatalog::ActionCreator* creator = mCatalog.FindAction(inElementName))
+            return (*creator)(ActionRequest{*this, inElement, inElementName, inTitle});
+    return CreateCustomAction(inElement, inTitle);
 }
 
 bool UIBuilder::BuildConnect(XmlNode* inElement)
@@ -329,109 +208,6 @@ bool UIBuilder::BuildMultiConnect(XmlNode* inElement)
                            ") to slot " + slot + " for component (" + destination + ")");
         }
     return true;
-}
-
-ISmartComponentListener* UIBuilder::CreateDiscreteConverter(XmlNode* inElement, const std::string& inTitle,
-                                                            bool inParameter)
-{
-    std::unique_ptr<DiscreteSignalConverter> converter;
-    if (inParameter)
-    {
-        converter.reset(DiscreteParamConverter::Create(inElement, inTitle, mContext));
-    }
-    else
-    {
-        int32_t type = 0;
-        std::vector<DiscreteChildInfo> table;
-        DiscreteSignalConverter::GetTypeAndChildrenInfo(inElement, inTitle, mContext, type, table);
-        converter = std::make_unique<DiscreteSignalConverter>(inTitle, type, std::move(table));
-    }
-
-    const bool hasSource = inElement->first_attribute("src") != nullptr;
-    const bool hasSignal = inElement->first_attribute("signal") != nullptr;
-    if (hasSource != hasSignal)
-        NUIB_THROW("[discrete converter] can't have attribute src without attribute signal.");
-    if (hasSource)
-    {
-        const std::string source = RequiredValue(inElement, "src", mContext);
-        const std::string signal = RequiredValue(inElement, "signal", mContext);
-        Signals* signals = FindSignals(mContext, source);
-        if (!signals)
-            NUIB_THROW("Connector src (" + source + ") not found on component or listener");
-        SignalSlotEntry entry;
-        if (!signals->GetSignal(signal, entry))
-            NUIB_THROW("this signal is not registered: " + signal);
-        const std::string input = entry.mType == e_void_void ? "ConvertVoid" : "Convert";
-        if (!Connect(signals, converter.get(), signal, input))
-            NUIB_THROW("Cannot connect signal " + signal + " from component  (" + source +
-                       ") to discrete converter (" + inTitle + ")");
-    }
-
-    const bool hasDestination = inElement->first_attribute("dest") != nullptr;
-    const bool hasSlot = inElement->first_attribute("slot") != nullptr;
-    if (hasDestination != hasSlot)
-        NUIB_THROW("[discrete converter] can't have attribute dest without attribute slot.");
-    if (hasDestination)
-    {
-        const std::string destination = RequiredValue(inElement, "dest", mContext);
-        const std::string slot = RequiredValue(inElement, "slot", mContext);
-        Slots* slots = FindSlots(mContext, destination);
-        if (!slots)
-            NUIB_THROW("Connector dest (" + destination + ") not found on component or listener");
-        const std::string output = DiscreteSignalConverter::GetSignalName(converter->GetType());
-        if (output.empty())
-            NUIB_THROW("[discrete_" + std::string(inParameter ? "param" : "signal") + "_converter] Unknown type ");
-        if (!Connect(converter.get(), slots, output, slot))
-            NUIB_THROW("Cannot connect discrete converter (" + inTitle + ") to slot " + slot + " for component (" +
-                       destination + ")");
-    }
-    return converter.release();
-}
-
-void UIBuilder::AddTabsToGroup(ISmartComponentListener* inAction, XmlNode* inElement, const std::string& inTitle)
-{
-    auto* group = dynamic_cast<TabbedGroup*>(inAction);
-    if (!group)
-        return;
-    XmlNode* defaultChild = FirstChild(inElement, "default");
-    UIBuilderUtils::BuildExpandedChildren(
-        inElement, mContext, "controller",
-        [&](XmlNode* inController) {
-            Button* button = nullptr;
-            if (SmartComponent* control =
-                    GetComponentFromAttribute(inController->first_attribute("control"), "control", "controller", false))
-            {
-                button = dynamic_cast<Button*>(control);
-                if (!button)
-                    NUIB_THROW("Controller (" + control->getName().toStdString() + ") on group " + inTitle +
-                               " should be a toggle button");
-            }
-            SmartComponent* page =
-                GetComponentFromAttribute(inController->first_attribute("component"), "component", "controller", false);
-            SmartComponent* offPage = GetComponentFromAttribute(inController->first_attribute("component_off"),
-                                                                "component_off", "controller", false);
-            group->AddTab(button, page, offPage);
-        },
-        0);
-
-    if (defaultChild)
-    {
-        if (const XmlAttribute* attribute = defaultChild->first_attribute("component"))
-        {
-            SmartComponent* page = GetComponentFromAttribute(attribute, "component", "default", true);
-            const auto& tabs = group->GetTabs();
-            if (tabs.size() == 1)
-                group->SetSingleTabState(page != group->GetOffPage());
-            else if (group->IsSetActiveOnShow())
-                for (size_t i = 0; i < tabs.size(); ++i)
-                    if (tabs[i].mPage == page)
-                        group->SetActivePage(static_cast<int>(i), false);
-        }
-        else if (group->IsSetActiveOnShow())
-            group->SetActivePage(ReadInteger(defaultChild, "idx", -1, mContext), false);
-    }
-    if ((mFlags & kFlagStrict) != 0)
-        group->CheckConsistency();
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

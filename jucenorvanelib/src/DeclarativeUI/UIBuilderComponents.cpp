@@ -158,8 +158,8 @@ void UIBuilder::AddComponent(SmartComponent* inParent, SmartComponent* inCompone
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mContext.mVariables[name] = 0.0;
     SmartComponent::GetSmartComponentAttribute(inElement, inComponent, mContext);
-    if (mTextTooltipManager && !inComponent->mTooltip.empty())
-        mTextTooltipManager->RegisterComponent(inComponent);
+    if (mShared.mTextTooltipManager && !inComponent->mTooltip.empty())
+        mShared.mTextTooltipManager->RegisterComponent(inComponent);
     const std::string name = inComponent->getName().toStdString();
     if (inParent)
     {
@@ -281,6 +281,34 @@ void UIBuilder::ForgetStylesDeclaredBetween(const std::map<std::string, XmlNode*
         if (current != mContext.mPredefinedStyles.end() && current->second == node)
             mContext.mPredefinedStyles.erase(current);
     }
+}
+
+bool UIBuilder::CreateSlider(SmartComponent*& outWidget, XmlNode* inElement, const std::string& inElementName,
+                             const std::string& inTitle)
+{
+    outWidget = nullptr;
+    return mCatalog.mSliders && mCatalog.mSliders(*this, inElement, inElementName, inTitle, outWidget);
+}
+
+SmartComponent* UIBuilder::CreateComponent(XmlNode* inElement, const std::string& inElementName,
+                                           const std::string& inTitle, bool& ioBuildChildren)
+{
+    if (!inElementName.empty())
+        if (const ElementCatalog::ComponentCreator* creator = mCatalog.FindComponent(inElementName))
+        {
+            bool passedOn = false;
+            SmartComponent* widget =
+                (*creator)(ComponentRequest{*this, inElement, inElementName, inTitle, ioBuildChildren, passedOn});
+            if (!passedOn)
+                return widget;
+        }
+    SmartComponent* slider = nullptr;
+    if (CreateSlider(slider, inElement, inElementName, inTitle))
+    {
+        ioBuildChildren = false;
+        return slider;
+    }
+    return CreateCustomComponent(inElement, inTitle);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

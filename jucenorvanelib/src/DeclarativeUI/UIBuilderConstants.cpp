@@ -9,9 +9,6 @@
 #include "CLog.h"
 #include "NColour.h"
 #include "NorvaneImageManager.h"
-#include "Params/InstrumentIds.h"
-#include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
 #include "math/ArithmeticExpression.h"
 #include "xml_tools.h"
@@ -125,22 +122,6 @@ void SetSkinFromConstant(UIBuilder& ioBuilder, UIBuilder::XmlNode* inElement)
     NLOG("gui", kLogNotice, "[XML] Set Current skin to ", skin);
 }
 
-// The browser's instrument list as decimal identifiers: the controller fills it with the names of
-// the instrument table (its keys or full names), which stand for their row; a decimal text is kept.
-std::vector<std::string> InstrumentIdentifiers(const std::vector<std::string>& inInstruments)
-{
-    std::vector<std::string> identifiers;
-    identifiers.reserve(inInstruments.size());
-    for (const std::string& instrument : inInstruments)
-    {
-        uint32_t index = WrapperLib::InstrumentIds::GetInstrumentIndexFromKey(instrument);
-        if (index == 0)
-            index = WrapperLib::InstrumentIds::GetInstrumentIndexFromName(instrument);
-        identifiers.push_back(index == 0 ? instrument : std::to_string(index));
-    }
-    return identifiers;
-}
-
 } // namespace
 
 bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedConstants)
@@ -150,24 +131,9 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* inNode, bool inAddReservedC
     {
         ResetLayoutConstants();
         auto& numbers = mContext.mNumericConstants;
-        if (mContext.mSlotIndex == 0 && mPresetManager && mPresetManager->HasPresetBrowserController())
-        {
-            const std::vector<std::string>& instruments =
-                mPresetManager->GetPresetBrowserController().GetInstrumentNames();
-            numbers.emplace("INSTRUMENTS_NB", static_cast<double>(instruments.size() + 1));
-            int variations = 0;
-            try
-            {
-                variations = WrapperLib::InstrumentIds::CountInstrumentVariations(InstrumentIdentifiers(instruments));
-            }
-            catch (const std::logic_error&)
-            {
-                NUIB_THROW("The preset browser's instrument list holds an identifier that is no decimal number");
-            }
-            numbers.emplace("VARIATIONS_NB", static_cast<double>(variations));
-        }
+        if (mCatalog.mReservedConstants)
+            mCatalog.mReservedConstants(*this, numbers);
         numbers.emplace("__HOSTED__", mContext.mHosted ? 1.0 : 0.0);
-        numbers.emplace("SOUND_DESIGN_MODE", mPresetManager && mPresetManager->IsSoundDesignMode() ? 1.0 : 0.0);
     }
     if (inNode)
     {

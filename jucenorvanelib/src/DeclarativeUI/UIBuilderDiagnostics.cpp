@@ -1,11 +1,10 @@
-// Help for the authors of GUI files: the used-components record, the tutorial check and the
-// positions of moved components, saved into copies of the GUI files.
+// Help for the authors of GUI files: the used-components record and the positions of moved
+// components, saved into copies of the GUI files.
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "FileTools.h"
-#include "GUIActions/LayoutActions.h"
 #include "Resources.h"
 #include "xml_tools.h"
 
@@ -59,34 +58,7 @@ void UIBuilder::WriteUsedComponentsFile()
 
 bool UIBuilder::CheckTutorialsAreValid()
 {
-    // Every step of every tutorial is shown once, so that a step naming a missing component is
-    // found when the GUI loads.
-    const auto found = mContext.mActions.find("TutorialAction");
-    auto* tutorials = found == mContext.mActions.end() ? nullptr : dynamic_cast<TutorialAction*>(found->second.get());
-    const std::vector<std::string> names = tutorials ? tutorials->GetTutorialNames() : std::vector<std::string>();
-    if (names.empty())
-    {
-        NLOG("gui", kLogNotice, "No tutorial to check: nothing was checked");
-        return true;
-    }
-    for (std::size_t index = 0; index < names.size(); ++index)
-    {
-        try
-        {
-            tutorials->StartTutorial(static_cast<int>(index));
-            const std::vector<TutorialAction::Step> steps = tutorials->GetWorkingSteps();
-            for (std::size_t step = 0; step < steps.size(); ++step)
-                tutorials->ShowStep();
-        }
-        catch (...)
-        {
-            mLastError = "[XML] Fail to load tutorial " + names[index];
-            NLOG("gui", kLogError, NLOG_LOCATION, mLastError);
-            return false;
-        }
-    }
-    NLOG("gui", kLogNotice, "Checked ", names.size(), " tutorials");
-    return true;
+    return !mCatalog.mCheckTutorials || mCatalog.mCheckTutorials(*this, mLastError);
 }
 
 std::string UIBuilder::GetDiagnosticsPath(const std::string& inPath) const

@@ -19,7 +19,7 @@
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
-#include "widgets/BrowserWidgets.h"
+#include "Preset/PresetLoaderComponent.h"
 #include "widgets/PlaylistComponent.h"
 
 #include <algorithm>

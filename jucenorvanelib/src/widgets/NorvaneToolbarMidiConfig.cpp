@@ -6,8 +6,9 @@
 #include "JuceText.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Midi/MidiAssignmentRecord.h"
-#include "widgets/BrowserWidgets.h"
-#include "widgets/ControlWidgets.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
 
 #include <cstring>
 #include <stdexcept>

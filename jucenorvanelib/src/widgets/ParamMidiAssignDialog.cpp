@@ -3,7 +3,8 @@
 #include "CLog.h"
 #include "JuceText.h"
 #include "Midi/IMidiAssignmentManager.h"
-#include "widgets/ControlWidgets.h"
+#include "widgets/Button.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include <algorithm>
 #include <cstdio>

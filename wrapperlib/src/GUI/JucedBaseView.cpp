@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Editor/StandardCatalog.h"
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/FramePoll.h"
 #include "GUI/IdleFrameRate.h"
@@ -466,7 +467,7 @@ tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* ioRect)
 
 void JucedBaseView::ShowMidiAssignDialog(uint32_t inParamId, juce::Component* inComponent)
 {
-    ParamMidiAssignDialog* dialog = mBuilder ? mBuilder->GetMidiAssignDialog() : nullptr;
+    ParamMidiAssignDialog* dialog = mBuilder ? Norvane::JuceNorvaneLib::Editor::GetMidiAssignDialog(*mBuilder) : nullptr;
     if (!dialog)
         return;
     try
@@ -492,14 +493,14 @@ void JucedBaseView::ShowMidiAssignDialog(uint32_t inParamId, juce::Component* in
 
 void JucedBaseView::HideMidiAssignDialog()
 {
-    ParamMidiAssignDialog* dialog = mBuilder ? mBuilder->GetMidiAssignDialog() : nullptr;
+    ParamMidiAssignDialog* dialog = mBuilder ? Norvane::JuceNorvaneLib::Editor::GetMidiAssignDialog(*mBuilder) : nullptr;
     if (dialog && dialog->isVisible())
         dialog->Close("");
 }
 
 void JucedBaseView::RefreshMidiAssignDialog(uint32_t inParamId)
 {
-    ParamMidiAssignDialog* dialog = mBuilder ? mBuilder->GetMidiAssignDialog() : nullptr;
+    ParamMidiAssignDialog* dialog = mBuilder ? Norvane::JuceNorvaneLib::Editor::GetMidiAssignDialog(*mBuilder) : nullptr;
     if (dialog && dialog->isVisible() && dialog->GetParamId() == static_cast<int32_t>(inParamId))
         dialog->UpdateAssignmentText();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeclarativeUI/BaseView.h"
+#include "Editor/BaseView.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "juce/ModuleMessageThread.h"
 #include "vst2/XErrorTrap.h"

@@ -2,7 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/ViewComp.h"
 #include "GUI/JucedViewComp.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Preset/PresetManager.h"

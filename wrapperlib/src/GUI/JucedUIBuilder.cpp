@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Editor/StandardCatalog.h"
 #include "FileTools.h"
 #include "GUI/ParamSelector.h"
 #include "JucedGuiParamController.h"
@@ -27,6 +28,14 @@ void WriteParameterLines(std::ostream& ioFile, const ParamDescriptor& inDescript
 }
 
 } // namespace
+
+JucedUIBuilder::JucedUIBuilder(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager,
+                               Norvane::JuceNorvaneLib::IMidiAssignmentManager* inMidiAssignmentManager,
+                               SmartComponent* inRootComponent, int32_t inSlotIndex)
+    : UIBuilder(inPresetManager, inMidiAssignmentManager, inRootComponent, inSlotIndex)
+{
+    Norvane::JuceNorvaneLib::Editor::InstallStandardCatalog(GetCatalog());
+}
 
 JucedUIBuilder::~JucedUIBuilder() = default;
 

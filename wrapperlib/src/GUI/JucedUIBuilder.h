@@ -22,7 +22,10 @@ public:
 
     static constexpr const char* kParamSelectorElement = "param-selector";
 
-    using UIBuilder::UIBuilder;
+    // A builder of the editors' standard catalog.
+    JucedUIBuilder(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager,
+                   Norvane::JuceNorvaneLib::IMidiAssignmentManager* inMidiAssignmentManager,
+                   SmartComponent* inRootComponent, int32_t inSlotIndex);
     ~JucedUIBuilder() override;
 
     std::unique_ptr<IParameterController> CreateParameterController(int32_t inParamId, SmartComponent* inComponent,

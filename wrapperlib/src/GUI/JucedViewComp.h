@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/ViewComp.h"
 
 #include <juce_events/juce_events.h>
 

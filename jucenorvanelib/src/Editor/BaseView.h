@@ -2,7 +2,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/DebugToolbar.h"
+#include "Editor/DebugToolbar.h"
 
 #include <juce_events/juce_events.h>
 

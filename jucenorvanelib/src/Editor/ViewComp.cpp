@@ -1,7 +1,7 @@
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/ViewComp.h"
 
 #include "CLog.h"
-#include "DeclarativeUI/BaseView.h"
+#include "Editor/BaseView.h"
 #include "DeclarativeUI/OpenGLProbe.h"
 #include "NorvaneImageManager.h"
 

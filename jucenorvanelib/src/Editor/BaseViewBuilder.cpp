@@ -1,4 +1,4 @@
-#include "DeclarativeUI/BaseView.h"
+#include "Editor/BaseView.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/DebugToolbar.h"
+#include "Editor/DebugToolbar.h"
 
 #include "AttributesHolder.h"
 #include "NColour.h"

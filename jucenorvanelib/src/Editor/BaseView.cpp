@@ -1,7 +1,7 @@
-#include "DeclarativeUI/BaseView.h"
+#include "Editor/BaseView.h"
 
 #include "CLog.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "Editor/ViewComp.h"
 #include "JuceText.h"
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
