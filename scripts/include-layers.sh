@@ -8,8 +8,8 @@
 #
 # Layer table: a folder may include its own layer and the layers below it; anything else is an
 # upward include. "jl:" is jucenorvanelib/src, "wl:" wrapperlib/src, "." a library's top files.
-#   0  base       jl:. jl:Midi wl:Params wl:Engine wl:NorvaneProcessor wl:actions wl:Preset wl:Midi
-#   1  framework  jl:DeclarativeUI
+#   0  base       jl:Midi wl:Common wl:Params wl:Engine wl:NorvaneProcessor wl:actions wl:Preset wl:Midi
+#   1  framework  jl:DeclarativeUI, and jl:. (look-and-feel, drawing attributes, fonts, images)
 #   2  built on   jl:widgets jl:dialogs jl:GUIActions jl:Preset jl:PresetBrowser jl:Project
 #                 jl:SoundDesignManager
 #   3  editor     jl:Editor (the composition root)
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
 import collections, os, re, sys
 ROOTS = {"jl": "jucenorvanelib/src", "wl": "wrapperlib/src"}
-LAYERS = {"jl:.": 0, "jl:Midi": 0, "wl:Params": 0, "wl:Engine": 0, "wl:NorvaneProcessor": 0, "wl:actions": 0,
+LAYERS = {"jl:.": 1, "jl:Midi": 0, "wl:Common": 0, "wl:Params": 0, "wl:Engine": 0, "wl:NorvaneProcessor": 0, "wl:actions": 0,
           "wl:Preset": 0, "wl:Midi": 0, "jl:DeclarativeUI": 1, "jl:widgets": 2, "jl:dialogs": 2,
           "jl:GUIActions": 2, "jl:Preset": 2, "jl:PresetBrowser": 2, "jl:Project": 2,
           "jl:SoundDesignManager": 2, "jl:Editor": 3, "wl:GUI": 4, "wl:VST3": 5}

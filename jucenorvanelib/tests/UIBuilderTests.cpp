@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "NeutralParameterController.h"
 #include "NorvaneImageManager.h"
+#include "PresetManagerTestSupport.h"
 #include "Resources.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
@@ -930,4 +931,34 @@ TEST_F(UIBuilderTest, AnXmlFileComponentsOwnStylesAreGoneAfterIt)
         EXPECT_FALSE(Build(Gui(before + R"(<label title="Late" predefined-style=")" + style + R"(" x="0" y="0"/>)")));
         EXPECT_NE(Error().find(std::string("Style ") + style + " not existing"), std::string::npos) << Error();
     }
+}
+
+// The framework reaches the undo history only through its generator: the standard catalog answers
+// with the preset manager's, a builder without it or without a preset manager has none.
+TEST(UIBuilderUndo, WidgetsReachThePresetManagersHistoryThroughTheStandardCatalog)
+{
+    class Builder : public UIBuilder
+    {
+    public:
+        Builder(IPresetManager* inPresets, bool inStandard) : UIBuilder(inPresets, nullptr, nullptr, 0)
+        {
+            if (inStandard)
+                Editor::InstallStandardCatalog(GetCatalog());
+        }
+        std::unique_ptr<IParameterController> CreateParameterController(int32_t, SmartComponent*, IViewControlled*) override
+        {
+            return nullptr;
+        }
+        void SetControllerParamId(IParameterController*, int32_t) override {}
+    };
+    PresetManagerTests::TestManager presets;
+    ASSERT_NE(presets.GetUndoSystem(), nullptr);
+    Builder standard(&presets, true);
+    EXPECT_EQ(standard.GetUndoSystem(), presets.GetUndoSystem());
+    Builder bare(&presets, false);
+    Builder withoutPresets(nullptr, true);
+    EXPECT_EQ(bare.GetUndoSystem(), nullptr);
+    EXPECT_EQ(withoutPresets.GetUndoSystem(), nullptr);
+    presets.mHasUndo = false;
+    EXPECT_EQ(standard.GetUndoSystem(), nullptr);
 }

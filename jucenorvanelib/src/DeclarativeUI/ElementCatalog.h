@@ -11,6 +11,7 @@
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 class ISmartComponentListener;
+class IUndoSystem;
 class SmartComponent;
 class UIBuilder;
 
@@ -56,6 +57,7 @@ public:
     using NamesQuery = std::function<std::vector<std::string>(UIBuilder&)>;
     // False, with outError set, when the check fails.
     using Check = std::function<bool(UIBuilder&, std::string& outError)>;
+    using UndoSystemQuery = std::function<IUndoSystem*(UIBuilder&)>;
 
     // Throw CException when the name is empty or already listed.
     void AddComponent(const std::string& inName, ComponentCreator inCreator);
@@ -73,6 +75,8 @@ public:
     Command mFocusSearchBar;
     NamesQuery mTutorialNames;
     Check mCheckTutorials;
+    // The undo history that the edits of the builder's widgets are recorded in.
+    UndoSystemQuery mUndoSystem;
 
 private:
     std::unordered_map<std::string, ComponentCreator> mComponents;

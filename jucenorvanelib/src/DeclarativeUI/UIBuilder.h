@@ -64,6 +64,7 @@ public:
     // The parameter-controller generator: the builder of the core has no parameters.
     void DumpParametersInfo(bool /*inIncludeMidiHelpers*/) override {}
     IPresetManager* GetPresetManager() override { return mPresetManager; }
+    IUndoSystem* GetUndoSystem() override { return mCatalog.mUndoSystem ? mCatalog.mUndoSystem(*this) : nullptr; }
 
     // Reads the GUI file and builds it under the root. False after a reported failure, whose text
     // GetLastError() gives; every error, of every pass, is caught here. A failed build leaves no

@@ -7,7 +7,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "DeclarativeUI/TooltipManager.h"
-#include "DeclarativeUI/TutoFocusComp.h"
+#include "GUIActions/TutoFocusComp.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "FileTools.h"

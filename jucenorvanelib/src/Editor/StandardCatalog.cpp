@@ -1,6 +1,8 @@
 #include "Editor/StandardCatalog.h"
 
 #include "DeclarativeUI/ElementCatalog.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "Preset/IPresetManager.h"
 
 namespace Norvane::JuceNorvaneLib::Editor {
 
@@ -11,6 +13,10 @@ void InstallStandardCatalog(DeclarativeUI::ElementCatalog& ioCatalog)
     AddSharedComponents(ioCatalog);
     AddProductConstants(ioCatalog);
     AddEditorCommands(ioCatalog);
+    ioCatalog.mUndoSystem = [](DeclarativeUI::UIBuilder& inBuilder) -> DeclarativeUI::IUndoSystem* {
+        IPresetManager* presets = inBuilder.GetPresetManager();
+        return presets ? presets->GetUndoSystem() : nullptr;
+    };
 }
 
 } // namespace Norvane::JuceNorvaneLib::Editor
