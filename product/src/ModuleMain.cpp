@@ -1,5 +1,6 @@
 // The module's factory entry and its VST2 entries. The module's other exports (ModuleEntry,
 // ModuleExit, InitDll, ExitDll) come with the platform's module entry.
+#include "GUI/LibraryWarmup.h"
 #include "ProductIdentity.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
@@ -19,10 +20,13 @@ constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{&Norvane::Wrap
 
 // From the host's ModuleEntry to its ModuleExit, JUCE and the module's message thread stay up
 // between instances: a scanner or a project that makes instances one after the other does not
-// start and stop them each time.
+// start and stop them each time; the editor's libraries opened ahead stay open as long.
 const bool kModuleActionsSet = [] {
     Norvane::Vst3::SetModuleActions([] { Norvane::Platform::ModuleMessageThread::KeepAlive(true); },
-                                    [] { Norvane::Platform::ModuleMessageThread::KeepAlive(false); });
+                                    [] {
+                                        Norvane::Platform::ModuleMessageThread::KeepAlive(false);
+                                        Norvane::WrapperLib::ReleaseEditorLibraryWarmup();
+                                    });
     return true;
 }();
 

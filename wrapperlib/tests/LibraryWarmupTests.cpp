@@ -50,38 +50,44 @@ struct FakeLoader
 
 } // namespace
 
-TEST(LibraryWarmup, OpensInOrderOffTheCallersThreadAndClosesAllAtStopThenCanStartAgain)
+TEST(LibraryWarmup, OpensInOrderOffTheCallersThreadKeepsThemOverStopAndClosesThemAtRelease)
 {
     FakeLoader loader;
     LibraryWarmup warmup(loader.mNames, loader.Opener(), loader.Closer());
-    for (int round = 1; round <= 2; ++round)
-    {
-        warmup.Start();
-        warmup.Start(); // running or holding: no second thread
-        // Stop waits for the thread, which was not asked to end before its first library.
+    auto waitForOpens = [&loader](size_t inCount) {
         while (true)
         {
             {
                 const std::lock_guard<std::mutex> lock(loader.mMutex);
-                if (loader.mOpenThreads.size() == 4u * round)
-                    break;
+                if (loader.mOpenThreads.size() == inCount)
+                    return;
             }
             std::this_thread::yield();
         }
-        warmup.Stop();
-        EXPECT_EQ(loader.mOpenThreads.size(), 4u * round);
-        for (const std::thread::id thread : loader.mOpenThreads)
-            EXPECT_NE(thread, std::this_thread::get_id());
-        // The failed open is neither kept nor closed; the others close in the reverse order.
-        const std::vector<std::string> opened{"a", "b", "c"};
-        const std::vector<std::string> closed{"c", "b", "a"};
-        EXPECT_EQ(std::vector<std::string>(loader.mOpened.end() - 3, loader.mOpened.end()), opened);
-        EXPECT_EQ(std::vector<std::string>(loader.mClosed.end() - 3, loader.mClosed.end()), closed);
-        EXPECT_EQ(loader.mClosed.size(), 3u * round);
-    }
+    };
+    warmup.Start();
+    warmup.Start(); // running: no second thread
+    waitForOpens(4);
+    warmup.Stop();
+    for (const std::thread::id thread : loader.mOpenThreads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(loader.mOpened, (std::vector<std::string>{"a", "b", "c"}));
+    // Stopped, it keeps what it opened and opens nothing again while it holds it.
+    EXPECT_TRUE(loader.mClosed.empty());
+    warmup.Start();
+    warmup.Stop();
+    EXPECT_EQ(loader.mOpenThreads.size(), 4u);
+    // Released, the failed open is neither kept nor closed; the others close in the reverse order,
+    // and a later start opens them again.
+    warmup.Release();
+    EXPECT_EQ(loader.mClosed, (std::vector<std::string>{"c", "b", "a"}));
+    warmup.Start();
+    waitForOpens(8);
+    warmup.Release();
+    EXPECT_EQ(loader.mClosed.size(), 6u);
 }
 
-TEST(LibraryWarmup, StopDuringAnOpenWaitsForItAndClosesWhatWasOpened)
+TEST(LibraryWarmup, StopDuringAnOpenWaitsForItAndReleaseClosesWhatWasOpened)
 {
     std::mutex mutex;
     std::condition_variable changed;
@@ -121,6 +127,7 @@ TEST(LibraryWarmup, StopDuringAnOpenWaitsForItAndClosesWhatWasOpened)
     }
     changed.notify_all();
     stopper.join();
+    warmup.Release();
     // Whatever was opened is closed again, the open under way included.
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.front(), "first");

@@ -19,7 +19,7 @@ LibraryWarmup::LibraryWarmup(std::vector<std::string> inSonames, Opener inOpen, 
 
 LibraryWarmup::~LibraryWarmup()
 {
-    Stop();
+    Release();
 }
 
 void LibraryWarmup::Start()
@@ -44,6 +44,12 @@ void LibraryWarmup::Stop()
     mStopping = true;
     if (mThread.joinable())
         mThread.join();
+}
+
+void LibraryWarmup::Release()
+{
+    Stop();
+    const std::lock_guard<std::mutex> lock(mMutex);
     for (auto handle = mHandles.rbegin(); handle != mHandles.rend(); ++handle)
         mClose(*handle);
     mHandles.clear();
@@ -84,6 +90,11 @@ void StartEditorLibraryWarmup()
 void StopEditorLibraryWarmup()
 {
     EditorWarmup().Stop();
+}
+
+void ReleaseEditorLibraryWarmup()
+{
+    EditorWarmup().Release();
 }
 
 } // namespace Norvane::WrapperLib

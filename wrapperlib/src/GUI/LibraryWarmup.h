@@ -9,10 +9,10 @@
 
 namespace Norvane::WrapperLib {
 
-// Opens shared libraries on a thread of its own and keeps them open until stopped, so that a later
+// Opens shared libraries on a thread of its own and keeps them open until released, so that a later
 // open of the same library (the editor's first one) finds it mapped and relocated. Stop asks the
-// thread to end after the library it is opening, waits for it and closes what it opened: a library
-// nobody else opened meanwhile is unloaded again.
+// thread to end after the library it is opening and waits for it; Release also closes what it
+// opened (a library nobody else opened meanwhile is unloaded again).
 class LibraryWarmup
 {
 public:
@@ -28,6 +28,7 @@ public:
     // Starts the thread; nothing while it runs or holds libraries already.
     void Start();
     void Stop();
+    void Release();
 
 private:
     void Run();
@@ -42,9 +43,11 @@ private:
 };
 
 // The libraries an editor's first open loads (windowing, OpenGL, fonts, images, the preset
-// database), opened in the background from when the first controller of the process joins the GUI
-// users until the last one leaves; nothing without a display to open an editor on.
+// database), opened in the background once per module load, from when the first controller joins
+// the GUI users (nothing without a display to open an editor on). The thread is stopped when the
+// last controller leaves; the libraries are let go when the host is done with the module.
 void StartEditorLibraryWarmup();
 void StopEditorLibraryWarmup();
+void ReleaseEditorLibraryWarmup();
 
 } // namespace Norvane::WrapperLib

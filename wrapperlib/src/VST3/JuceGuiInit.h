@@ -10,8 +10,8 @@ class BaseController;
 // module's look-and-feel, which the first user creates and which becomes JUCE's default before the
 // first editor component is made (InstallDefaultLookAndFeel); when its last user leaves (a
 // controller here, or an open editor's NLookAndFeel::ScopedUser), the look-and-feel and the image
-// cache are deleted. A controller that joins again stays listed once. From the first join to the
-// last leave, the libraries an editor needs are opened in the background (StartEditorLibraryWarmup).
+// cache are deleted. A controller that joins again stays listed once. The first join starts opening
+// the libraries an editor needs in the background, the last leave stops it (StartEditorLibraryWarmup).
 void JuceGuiInit(BaseController* inController);
 void JuceGuiShutdown(BaseController* inController);
 // Makes the module's look-and-feel JUCE's default, on the message thread (at once when called
