@@ -197,14 +197,17 @@ public:
             if (!mJuceGui)
                 return true;
             // Nothing else runs JUCE's queue any more: the calling thread becomes its message
-            // thread. Once nobody holds JUCE, it delivers what the objects that left posted (their
-            // mailboxes and timers know they are gone) and shuts JUCE down.
+            // thread and delivers what the objects that left posted (their mailboxes and timers
+            // know they are gone; what they let go of on the message thread goes now, not when the
+            // next instance comes). Once nobody holds JUCE, it shuts JUCE down.
             BecomeMessageThread();
-            if (mHolds == 0 && !mKeepAlive)
-            {
+            const bool shutDown = mHolds == 0 && !mKeepAlive;
+            if (shutDown)
                 StopListening();
-                if (JuceIsRunning())
-                    DispatchPending();
+            if (JuceIsRunning())
+                DispatchPending();
+            if (shutDown)
+            {
                 MessageThreadTimer::SetJuceQueueOpen(false);
                 mJuceGui.reset();
                 CloseAtomConnection();

@@ -265,13 +265,18 @@ TEST(ModuleMessageThread, KeptAliveItOutlivesItsClientsUntilTheKeepAliveEnds)
         EXPECT_TRUE(JuceRunning());
     }
 
-    // The host's loop is left with its last client, JUCE stays.
+    // The host's loop is left with its last client, JUCE stays; what the client posted and the
+    // loop did not deliver is delivered as it leaves.
     IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    Posted lastWords;
     {
         ModuleMessageThread client;
         ASSERT_TRUE(client.Attach(loop));
         EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::HostRunLoop);
+        lastWords.Post();
     }
+    EXPECT_TRUE(lastWords.mRan);
+    EXPECT_EQ(lastWords.mThread, std::this_thread::get_id());
     EXPECT_EQ(loop->DescriptorCount(), 0u);
     EXPECT_EQ(loop->TimerCount(), 0u);
     EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);

@@ -74,6 +74,29 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The heap once the module's message thread has let go of what the last instance left to it: the
+// least in use, sampled until it has not fallen for a while (the module's queue is not ours to
+// flush).
+size_t SettledHeapInUse()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kQuiet = std::chrono::milliseconds(250);
+    constexpr auto kAtMost = std::chrono::seconds(3);
+    const auto start = Clock::now();
+    size_t least = HeapInUse();
+    auto lastFall = start;
+    while (Clock::now() - lastFall < kQuiet && Clock::now() - start < kAtMost)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (const size_t now = HeapInUse(); now < least)
+        {
+            least = now;
+            lastFall = Clock::now();
+        }
+    }
+    return least;
+}
+
 // The first host parameter that can be automated, or kNoParamId.
 Vst::ParamID FirstAutomatableParameter(Vst::IEditController* inController)
 {
@@ -285,13 +308,13 @@ int main(int argc, char** argv)
                     ++failures;
                     break;
                 }
-                if (cycle == kWarmUpCycles)
-                    warmHeap = HeapInUse();
+                if (cycle == kWarmUpCycles && editor)
+                    warmHeap = SettledHeapInUse();
             }
             const int measured = cycles - kWarmUpCycles;
             if (editor && measured > 0 && failures == 0)
             {
-                const size_t heap = HeapInUse();
+                const size_t heap = SettledHeapInUse();
                 const size_t bound = warmHeap + kHeapGrowthPerCycle * static_cast<size_t>(measured);
                 if (heap > bound)
                 {
