@@ -48,6 +48,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -92,25 +93,55 @@ double ProcessCpuSeconds()
 }
 
 // The context switches of every thread but the probe's own (which sleeps through the measure):
-// how often the module's threads woke, those that ended meanwhile included (a short-lived worker's
-// wake-ups count as much as a timer thread's). Also the number of threads of the process now.
+// how often the module's threads woke. Threads that end during a measure count with what they did
+// in it, not with their whole life: the switches each live thread had at the start are kept.
 // inWithOwn counts the probe's thread too (it runs the host's loop while an editor is open).
-long ModuleThreadSwitches(int& outThreads, bool inWithOwn = false)
+struct Switches
 {
-    outThreads = 0;
+    long mProcess = 0;                  // every thread's, those that ended included
+    std::map<std::string, long> mTasks; // each live thread's
+    int mThreads = 0;
+};
+
+long TaskSwitches(const std::filesystem::path& inTask)
+{
+    std::ifstream status(inTask / "status");
+    long total = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.find("ctxt_switches:") != std::string::npos)
+            total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
+}
+
+Switches TakeSwitches(bool inWithOwn = false)
+{
+    Switches taken;
     std::error_code error;
     for (auto task = std::filesystem::directory_iterator("/proc/self/task", error);
          !error && task != std::filesystem::directory_iterator(); task.increment(error))
-        ++outThreads;
+    {
+        ++taken.mThreads;
+        taken.mTasks[task->path().filename().string()] = TaskSwitches(task->path());
+    }
     rusage process{};
     ::getrusage(RUSAGE_SELF, &process);
-    long switches = process.ru_nvcsw + process.ru_nivcsw;
+    taken.mProcess = process.ru_nvcsw + process.ru_nivcsw;
     if (!inWithOwn)
     {
         rusage own{};
         ::getrusage(RUSAGE_THREAD, &own);
-        switches -= own.ru_nvcsw + own.ru_nivcsw;
+        taken.mProcess -= own.ru_nvcsw + own.ru_nivcsw;
+        taken.mTasks.erase(std::to_string(::gettid()));
     }
+    return taken;
+}
+
+long SwitchesBetween(const Switches& inStart, const Switches& inEnd)
+{
+    long switches = inEnd.mProcess - inStart.mProcess;
+    for (const auto& [task, count] : inStart.mTasks)
+        if (inEnd.mTasks.find(task) == inEnd.mTasks.end())
+            switches -= count;
     return switches;
 }
 
@@ -241,16 +272,16 @@ int MeasureIdle(const std::string& inBundle, double inSeconds)
     if (!instance)
         return 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    int threads = 0;
-    const long switches0 = ModuleThreadSwitches(threads);
+    const Switches switches0 = TakeSwitches();
     const double cpu0 = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(inSeconds));
     const double cpu = ProcessCpuSeconds() - cpu0;
     const double wall = MillisecondsSince(start) / 1000.0;
-    const long switches = ModuleThreadSwitches(threads) - switches0;
+    const Switches switches1 = TakeSwitches();
+    const long switches = SwitchesBetween(switches0, switches1);
     std::printf("cpu_percent %.4f\nwall_s %.3f\nwakeups_per_s %.3f\nthreads %d\n", 100.0 * cpu / wall, wall,
-                static_cast<double>(switches) / wall, threads);
+                static_cast<double>(switches) / wall, switches1.mThreads);
     std::fflush(stdout);
     instance.reset();
     return 0;
@@ -369,8 +400,7 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
         // module's descriptors or timers need it, after a second of settling.
         auto measureIdle = [&](const char* inPrefix) {
             loop->PumpUntil([] { return false; }, 1000);
-            int threads = 0;
-            const long switches0 = ModuleThreadSwitches(threads, true);
+            const Switches switches0 = TakeSwitches(true);
             const double cpu0 = ProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -380,7 +410,9 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
                     std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count())));
             const double cpu = ProcessCpuSeconds() - cpu0;
             const double wall = MillisecondsSince(start) / 1000.0;
-            const long switches = ModuleThreadSwitches(threads, true) - switches0;
+            const Switches switches1 = TakeSwitches(true);
+            const long switches = SwitchesBetween(switches0, switches1);
+            const int threads = switches1.mThreads;
             std::printf("%s_cpu_percent %.4f\n%s_wakeups_per_s %.3f\n%s_threads %d\n", inPrefix, 100.0 * cpu / wall,
                         inPrefix, static_cast<double>(switches) / wall, inPrefix, threads);
         };

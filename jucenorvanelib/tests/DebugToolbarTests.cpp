@@ -44,6 +44,9 @@ TEST(DebugToolbar, ToolButtonsAreMomentaryMenuButtonsInARow)
     EXPECT_EQ(toolbar.getName(), "Debug Toolbar");
     EXPECT_EQ(toolbar.getBounds(), juce::Rectangle<int>(0, 0, 1000, 30));
     EXPECT_EQ(toolbar.mBgColour, colours->GetColour("bg-darkblue"));
+    // Nothing of the mover (its text fields) is made for a toolbar that is never used.
+    EXPECT_EQ(toolbar.getNumChildComponents(), 0);
+    EXPECT_EQ(toolbar.GetCurrentComponent(), nullptr);
     ASSERT_NE(toolbar.GetMover(), nullptr);
     EXPECT_EQ(toolbar.GetMover()->GetListenerName(), "Component Mover");
     EXPECT_TRUE(toolbar.isParentOf(&toolbar.GetMover()->GetComponent()));

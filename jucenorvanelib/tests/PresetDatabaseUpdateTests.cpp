@@ -774,8 +774,8 @@ struct UserFolder
 
 } // namespace DatabaseTests
 
-// The Status rows are polled only while the browser is shown (an editor is open): an idle instance
-// wakes for nothing. Its own update is watched either way, and showing the browser takes in at
+// The Status rows are read only while the browser is shown (an editor is open), and then only when
+// the database's files change: an idle instance wakes for nothing. Its own update is watched either way, and showing the browser takes in at
 // once what another instance did meanwhile.
 TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
 {
@@ -801,12 +801,20 @@ TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
     first.DriveUpdateToItsEnd();
     EXPECT_FALSE(first.IsStatusTimerRunning());
 
-    // The second saw nothing while hidden; shown, it polls at once and then every period.
+    // The second saw nothing while hidden; shown, it reads at once and then waits, parked, until
+    // the database's files change: another instance's write wakes it.
     EXPECT_TRUE(second.IsWaitingForOtherUpdate());
     const int refreshes = second.mRefreshes;
     second.SetShown(true);
     EXPECT_FALSE(second.IsWaitingForOtherUpdate());
     EXPECT_GT(second.mRefreshes, refreshes);
+    EXPECT_TRUE(second.IsStatusTimerRunning());
+    EXPECT_TRUE(second.IsWaitingForDatabaseChange());
+    WriteStatus("UpdateCounter", "written by another instance");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (second.IsWaitingForDatabaseChange() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(second.IsWaitingForDatabaseChange());
     EXPECT_TRUE(second.IsStatusTimerRunning());
     second.SetShown(false);
     EXPECT_FALSE(second.IsStatusTimerRunning());

@@ -20,20 +20,30 @@ DebugToolbar::DebugToolbar() : SmartComponent("Debug Toolbar")
 {
     mBgColour = NColour::GetInstance()->GetColour("bg-darkblue");
     setSize(kWidth, kHeight);
-    mMover = std::make_unique<SmartComponentMover>("Component Mover");
-    mMover->GetComponent().setVisible(true);
-    addAndMakeVisible(mMover->GetComponent());
 }
 
 DebugToolbar::~DebugToolbar()
 {
     ClearButtons();
-    removeChildComponent(&mMover->GetComponent());
+    if (mMover)
+        removeChildComponent(&mMover->GetComponent());
     mMover.reset();
+}
+
+SmartComponentMover& DebugToolbar::Mover()
+{
+    if (!mMover)
+    {
+        mMover = std::make_unique<SmartComponentMover>("Component Mover");
+        mMover->GetComponent().setVisible(true);
+        addAndMakeVisible(mMover->GetComponent());
+    }
+    return *mMover;
 }
 
 void DebugToolbar::AddButton(const std::string& inName)
 {
+    Mover();
     NColour* colours = NColour::GetInstance();
     const juce::Colour background = colours->GetColour("popupmenu-bg");
     const juce::Colour activeBackground = colours->GetColour("popupmenu-active-bg");

@@ -34,14 +34,18 @@ public:
     // Set by the owner before it adds buttons (not owned).
     DeclarativeUI::ISmartComponentListener* mListener = nullptr;
 
-    SmartComponentMover* GetMover() const { return mMover.get(); }
+    // The mover is made when first asked for (the toolbar shows it from its first button on): an
+    // editor whose toolbar never shows makes none.
+    SmartComponentMover* GetMover() { return &Mover(); }
     // The component last selected (the builder's debug listener reports it); null when none.
-    DeclarativeUI::SmartComponent* GetCurrentComponent() const { return mMover->GetCurrentComponent(); }
-    void SetCurrentComponent(DeclarativeUI::SmartComponent* inComponent) { mMover->SetCurrentComponent(inComponent); }
+    DeclarativeUI::SmartComponent* GetCurrentComponent() const { return mMover ? mMover->GetCurrentComponent() : nullptr; }
+    void SetCurrentComponent(DeclarativeUI::SmartComponent* inComponent) { Mover().SetCurrentComponent(inComponent); }
     // The listener the builder registers with every component: the mover.
-    DeclarativeUI::ISmartComponentListener* GetComponentTracker() { return mMover.get(); }
+    DeclarativeUI::ISmartComponentListener* GetComponentTracker() { return &Mover(); }
 
 private:
+    SmartComponentMover& Mover();
+
     std::unique_ptr<SmartComponentMover> mMover;
     std::vector<std::unique_ptr<Button>> mTools;
 };

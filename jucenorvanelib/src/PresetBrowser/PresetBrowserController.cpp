@@ -4,6 +4,7 @@
 #include "PresetBrowser/InstrumentVariations.h"
 #include "Project/PlaylistProjectResource.h"
 #include "Project/ProjectManager.h"
+#include "juce/FolderWatch.h"
 #include "juce/MessageThreadTimer.h"
 
 #include "Params/InstrumentIds.h"
@@ -127,6 +128,7 @@ void PresetBrowserController::MigrateFavorites()
 
 PresetBrowserController::~PresetBrowserController()
 {
+    mStatusWatch.reset();
     mTimers[0]->Stop();
     mTimers[1]->Stop();
     StopDatabaseUpdate();

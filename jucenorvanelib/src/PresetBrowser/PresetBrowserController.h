@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace Norvane::Platform {
+class FolderWatch;
 class MessageThreadTimer;
 }
 
@@ -532,7 +533,10 @@ public:
     static uint64_t GetClaimTime();
     // A claim of the update older than this is taken over by a new instance.
     static constexpr uint64_t kClaimLifetimeSeconds = 120;
-    // Timer 0 polls the Status rows at this interval; while its own update runs, at the short one.
+    // Timer 0 reads the Status rows again this long after the database's files changed (a batch
+    // of writes is taken in once), or at the long interval where the folder cannot be watched;
+    // while its own update runs, at the short one.
+    static constexpr int kStatusSettleMs = 250;
     static constexpr int kStatusPollMs = 5000;
     static constexpr int kUpdateWatchMs = 100;
     static constexpr int kPlaylistLoadDelayMs = 20;
@@ -560,12 +564,15 @@ public:
     void StopDatabaseUpdate();
     bool IsWaitingForOtherUpdate() const { return mWaitingForOtherUpdate.load(); }
     // The browser is shown (an editor is open) or hidden (message thread). The Status rows are
-    // polled only while it is shown: showing polls them at once, then every kStatusPollMs; hiding
-    // stops the poll. The watch of this instance's own update runs either way.
+    // read only while it is shown: showing reads them at once, then whenever the database's files
+    // change (timer 0 parked, woken by a watch of the folder); hiding stops both. The watch of this
+    // instance's own update runs either way.
     void SetShown(bool inShown);
     bool IsShown() const { return mShown; }
-    // Whether timer 0 runs (the update's watch or the Status poll).
+    // Whether timer 0 runs (the update's watch or the Status poll, parked or not).
     bool IsStatusTimerRunning() const;
+    // Whether timer 0 waits, parked, for a change of the database's files.
+    bool IsWaitingForDatabaseChange() const;
     const std::string& GetLastUpdateCounter() const { return mLastUpdateCounter; }
 
     // Featured presets and variations.
@@ -630,8 +637,10 @@ private:
     bool SearchInMemory();
     void SearchWithQueries();
     void StartTimer(int inTimerId, int inIntervalMs);
-    // Timer 0 at kStatusPollMs from now while the browser is shown; stopped while it is hidden.
+    // Timer 0 waiting for a change of the database's files (or at kStatusPollMs where they cannot
+    // be watched) while the browser is shown; stopped, and the watch ended, while it is hidden.
     void StartStatusPoll();
+    void WatchStatus();
     std::string GetPresetsFolderOfDatabase() const;
 
 
@@ -686,6 +695,8 @@ private:
     bool mShown = false;
     bool mStatusPolling = false;
     std::array<std::unique_ptr<Norvane::Platform::MessageThreadTimer>, 3> mTimers;
+    // Wakes timer 0 (declared after it: it goes first).
+    std::unique_ptr<Norvane::Platform::FolderWatch> mStatusWatch;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -6,6 +6,7 @@
 #include "CLog.h"
 #include "CException.h"
 #include "FileTools.h"
+#include "juce/FolderWatch.h"
 #include "juce/MessageThreadTimer.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "Params/InstrumentIds.h"
@@ -291,14 +292,46 @@ void PresetBrowserController::StartStatusPoll()
 {
     mStatusPolling = true;
     if (mShown)
+    {
+        WatchStatus();
+        return;
+    }
+    mTimers[0]->Stop();
+    mStatusWatch.reset();
+}
+
+void PresetBrowserController::WatchStatus()
+{
+    // Without JUCE's message loop (a tool or a test that drives the timers itself) nothing is started.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    // Any instance's write (in this process or another) changes the database file or its journal.
+    if (!mStatusWatch)
+    {
+        const std::filesystem::path file(mModel.GetDatabaseFile());
+        Platform::MessageThreadTimer* const timer = mTimers[0].get();
+        auto watch = std::make_unique<Platform::FolderWatch>(file.parent_path().string(), file.filename().string(),
+                                                             [timer](const std::string&) { timer->Wake(); });
+        if (watch->Valid())
+            mStatusWatch = std::move(watch);
+    }
+    if (!mStatusWatch)
+    {
         StartTimer(0, kStatusPollMs);
-    else
-        mTimers[0]->Stop();
+        return;
+    }
+    StartTimer(0, kStatusSettleMs);
+    mTimers[0]->Park();
 }
 
 bool PresetBrowserController::IsStatusTimerRunning() const
 {
     return mTimers[0]->IsRunning();
+}
+
+bool PresetBrowserController::IsWaitingForDatabaseChange() const
+{
+    return mStatusWatch != nullptr && mTimers[0]->IsParked();
 }
 
 void PresetBrowserController::SetShown(bool inShown)
@@ -312,6 +345,7 @@ void PresetBrowserController::SetShown(bool inShown)
     if (!inShown)
     {
         mTimers[0]->Stop();
+        mStatusWatch.reset();
         return;
     }
     // What other instances changed while the browser was hidden is taken in now.
@@ -323,7 +357,7 @@ void PresetBrowserController::SetShown(bool inShown)
     {
         NLOG(kDatabaseCategory, kLogError, "The preset database status could not be read: ", exception.what());
     }
-    StartTimer(0, kStatusPollMs);
+    WatchStatus();
 }
 
 Database& PresetBrowserController::GetConnection()
@@ -736,7 +770,12 @@ void PresetBrowserController::timerCallback(int inTimerId)
                 return;
             }
             if (!mUpdateTask.valid())
+            {
+                // Parked first: a change while the rows are read wakes it again.
+                if (mStatusWatch)
+                    mTimers[0]->Park();
                 PollUpdateStatus();
+            }
             return;
         case 1:
         {
