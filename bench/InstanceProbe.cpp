@@ -92,6 +92,13 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The context switches of every thread but the probe's own (which sleeps through the measure):
 // how often the module's threads woke. Threads that end during a measure count with what they did
 // in it, not with their whole life: the switches each live thread had at the start are kept.
@@ -379,8 +386,14 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
         double pollMs = 0.0;
         int polls = 0;
         EditorOpen first;
+        // The first open's CPU on this thread (createView, attached and the first paint run here) and
+        // in the whole process: what is left of first_ms waited for the X server or other threads.
+        const double ownCpu0 = ThreadCpuSeconds();
+        const double processCpu0 = ProcessCpuSeconds();
         if (!OpenEditor(instance->GetController(), loop, first, pollMs, polls))
             return 1;
+        const double firstOwnCpuMs = (ThreadCpuSeconds() - ownCpu0) * 1000.0;
+        const double firstProcessCpuMs = (ProcessCpuSeconds() - processCpu0) * 1000.0;
         CloseEditor(loop, first);
         std::vector<double> later;
         EditorOpen open;
@@ -393,9 +406,10 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
                 CloseEditor(loop, open);
         }
         std::sort(later.begin(), later.end());
-        std::printf("first_ms %.3f\nfirst_create_ms %.3f\nfirst_attach_ms %.3f\nlater_ms %.3f\npoll_ms %.3f\n",
-                    first.mTotalMs, first.mCreateMs, first.mAttachMs, later.empty() ? 0.0 : later[later.size() / 2],
-                    pollMs / std::max(polls, 1));
+        std::printf("first_ms %.3f\nfirst_create_ms %.3f\nfirst_attach_ms %.3f\nfirst_thread_cpu_ms %.3f\n"
+                    "first_process_cpu_ms %.3f\nlater_ms %.3f\npoll_ms %.3f\n",
+                    first.mTotalMs, first.mCreateMs, first.mAttachMs, firstOwnCpuMs, firstProcessCpuMs,
+                    later.empty() ? 0.0 : later[later.size() / 2], pollMs / std::max(polls, 1));
         // The process's CPU and the wake-ups of its threads while the host's loop sleeps until the
         // module's descriptors or timers need it, after a second of settling.
         auto measureIdle = [&](const char* inPrefix) {

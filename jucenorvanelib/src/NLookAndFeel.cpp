@@ -289,6 +289,13 @@ juce::Typeface::Ptr NLookAndFeel::GetTextFace(bool inBold)
 void NLookAndFeel::SetPopupMenuFont(const juce::Font& inFont)
 {
     mPopupMenuFont = inFont;
+    mPopupMenuFontMade = true;
+}
+
+void NLookAndFeel::SetPopupMenuScale(float inScale)
+{
+    mPopupMenuScale = inScale;
+    mPopupMenuFontMade = false;
 }
 
 // Glow
@@ -634,6 +641,13 @@ void NLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<in
 
 juce::Font NLookAndFeel::getPopupMenuFont()
 {
+    if (!mPopupMenuFontMade)
+    {
+        juce::Font font = GetMenuFont();
+        font.setHeight(font.getHeight() * mPopupMenuScale);
+        mPopupMenuFont = font;
+        mPopupMenuFontMade = true;
+    }
     return mPopupMenuFont;
 }
 

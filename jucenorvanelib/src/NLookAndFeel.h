@@ -59,6 +59,9 @@ public:
     virtual juce::Font GetMenuFont();
     virtual juce::Font GetBrandFont();
     virtual void SetPopupMenuFont(const juce::Font& inFont);
+    // The menus' font becomes the menu font at its height times inScale; its file is read when a
+    // menu first asks for it, not when the editor is sized.
+    void SetPopupMenuScale(float inScale);
     virtual void StrokePathWithGlow(juce::Graphics& g, const juce::Path& inPath, float inLineThickness, float inGlowSize,
                                     juce::Colour inColour);
     virtual void FillPathWithGlow(juce::Graphics& g, const juce::Path& inPath, float inGlowSize, juce::Colour inColour);
@@ -160,6 +163,8 @@ protected:
     bool mDefaultToggleButtons = true;
     std::map<std::string, float> mMetrics;
     juce::Font mPopupMenuFont;
+    float mPopupMenuScale = 1.0f;
+    bool mPopupMenuFontMade = true;
 
 private:
     // The bundle's text font, regular and bold, loaded together at the first text; empty when the

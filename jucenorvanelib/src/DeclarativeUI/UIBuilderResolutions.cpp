@@ -254,10 +254,7 @@ void UIBuilder::UpdateRootCompSize()
             state->mScale = mContext.mScale;
         mRootComponent->setSize(current->mWidth, current->mHeight);
     }
-    NLookAndFeel* lookAndFeel = NLookAndFeel::GetInstance();
-    juce::Font font = lookAndFeel->GetMenuFont();
-    font.setHeight(font.getHeight() * mContext.mScale);
-    lookAndFeel->SetPopupMenuFont(font);
+    NLookAndFeel::GetInstance()->SetPopupMenuScale(mContext.mScale);
 }
 
 bool UIBuilder::ZoomIn()
