@@ -17,8 +17,11 @@
 //       the host, whose run loop the probe pumps -> the first painted frame, seen by reading three
 //       bands of the window's pixels back from the X server (the first read that is not one
 //       colour; a band reads in a fraction of a millisecond, the whole window in several), for the
-//       first open in this process ("first_ms", and the steps) and the median of the later opens
-//       ("later_ms"); "poll_ms" is the mean time of one read, the resolution of the frame's time.
+//       first open in this process ("first_ms", and the steps; "first_thread_cpu_ms" the CPU time of
+//       the probe's thread, which runs createView, attached and the first paint, and
+//       "first_process_cpu_ms" that of the whole process meanwhile) and the median of the later
+//       opens ("later_ms"); "poll_ms" is the mean time of one read, the resolution of the frame's
+//       time.
 //       Then, with the editor open, the process's CPU and the wake-ups of all its threads (the
 //       host's loop included) over <idle seconds> after a second of settling ("open_..."), and
 //       the same once the editor closed ("closed_...").
