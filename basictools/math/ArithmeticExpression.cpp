@@ -12,18 +12,27 @@ double ArithmeticExpression::evaluate(const std::string& inText, const NumericCo
     return parser.evaluate(inNumericConstants);
 }
 
+double ArithmeticExpression::evaluate(const std::string& inText, const NumericConstants& inFirst,
+                                      const NumericConstants& inSecond)
+{
+    ArithmeticExpression parser(inText);
+    return parser.evaluate(inFirst, &inSecond);
+}
+
 ArithmeticExpression::ArithmeticExpression(const std::string& inText)
     : mText(inText)
 {
 }
 
-double ArithmeticExpression::evaluate(const NumericConstants& inNumericConstants)
+double ArithmeticExpression::evaluate(const NumericConstants& inNumericConstants, const NumericConstants* inSecond)
 {
     mPosition = 0;
     mDepth = 0;
     mConstants = &inNumericConstants;
+    mSecondConstants = inSecond;
     const double result = expression();
     mConstants = nullptr;
+    mSecondConstants = nullptr;
     if (mPosition != mText.size())
         throw CException("Unknown character in expression " + mText, "Norvane::ArithmeticExpression::evaluate",
                          __LINE__);
@@ -142,15 +151,25 @@ double ArithmeticExpression::factor()
 
 double ArithmeticExpression::constant()
 {
+    // The name read is the first of the table, in its order, that the text continues with. Those
+    // names all begin one another, and a name sorts before the longer ones it begins: the first
+    // is the shortest, looked up length by length instead of comparing every name.
     if (mConstants != nullptr)
     {
-        for (const auto& entry : *mConstants)
+        std::string name;
+        for (std::size_t end = mPosition; end < mText.size(); ++end)
         {
-            const std::string& name = entry.first;
-            if (!name.empty() && mText.compare(mPosition, name.size(), name) == 0)
+            name.push_back(mText[end]);
+            for (const NumericConstants* table : {mConstants, mSecondConstants})
             {
-                mPosition += name.size();
-                return entry.second;
+                if (table == nullptr)
+                    continue;
+                const auto found = table->find(name);
+                if (found != table->end())
+                {
+                    mPosition = end + 1;
+                    return found->second;
+                }
             }
         }
     }

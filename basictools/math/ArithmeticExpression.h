@@ -20,13 +20,15 @@ public:
 
     // Evaluates inText over inNumericConstants.
     static double evaluate(const std::string& inText, const NumericConstants& inNumericConstants);
+    // Evaluates inText over two tables read as one; where both hold a name, inFirst's value counts.
+    static double evaluate(const std::string& inText, const NumericConstants& inFirst, const NumericConstants& inSecond);
 
     // A parser reading inText, which must outlive it.
     explicit ArithmeticExpression(const std::string& inText);
     ArithmeticExpression(std::string&&) = delete;
 
-    // Evaluates the parser's text from its beginning.
-    double evaluate(const NumericConstants& inNumericConstants);
+    // Evaluates the parser's text from its beginning (inSecond, when given, as above).
+    double evaluate(const NumericConstants& inNumericConstants, const NumericConstants* inSecond = nullptr);
 
 private:
     static constexpr int kEnd = -1;
@@ -42,6 +44,7 @@ private:
     const std::string& mText;
     std::size_t mPosition = 0;
     const NumericConstants* mConstants = nullptr;
+    const NumericConstants* mSecondConstants = nullptr;
     int mDepth = 0;
 };
 

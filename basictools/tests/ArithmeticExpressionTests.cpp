@@ -44,6 +44,14 @@ TEST(ArithmeticExpression, EvaluatesTable)
     for (const auto& c : cases)
         EXPECT_EQ(ArithmeticExpression::evaluate(c.first, constants), c.second) << c.first;
 
+    // Two tables read as one: the first's value where both hold a name, the shortest name that
+    // the text continues with from either.
+    const Constants variables = {{"W", 1.0}, {"X", 4.0}};
+    EXPECT_EQ(ArithmeticExpression::evaluate("W+H*X", variables, constants), 11.0);
+    EXPECT_EQ(ArithmeticExpression::evaluate("a-b", variables, constants), 5.0);
+    EXPECT_THROW(ArithmeticExpression::evaluate("WH", {{"WH", 3.0}}, constants), Norvane::CException)
+        << "W is read first, then H follows it without an operator";
+
     EXPECT_TRUE(std::isnan(ArithmeticExpression::evaluate("0/0", {})));
     EXPECT_TRUE(std::isnan(ArithmeticExpression::evaluate("1%0", {})));
     EXPECT_TRUE(std::isinf(ArithmeticExpression::evaluate(std::string(400, '9'), {})));

@@ -104,14 +104,7 @@ JucedGuiParamController::~JucedGuiParamController()
 
 ParamInterface* JucedGuiParamController::FindParam(uint32_t inParamId) const
 {
-    try
-    {
-        return mManager.GetParamInterface(inParamId);
-    }
-    catch (const std::out_of_range&)
-    {
-        return nullptr;
-    }
+    return mManager.FindParamInterface(inParamId);
 }
 
 void JucedGuiParamController::ListenToOwnParam(bool inOn)

@@ -172,6 +172,13 @@ protected:
         WritePng(mFolder / "white-down.png", 20, 100, juce::Colour(0xffff0000u));
         WritePng(mFolder / "black.png", 12, 60, juce::Colour(0xff202020u));
         WritePng(mFolder / "black-down.png", 12, 60, juce::Colour(0xff0000ffu));
+        return MakeSoftKeyboardKeepingImages(inFirstActive, inNbKeys, inWhiteMargin);
+    }
+
+    // The same over the images already in the folder.
+    std::unique_ptr<SoftKeyboard> MakeSoftKeyboardKeepingImages(int32_t inFirstActive = 60, int32_t inNbKeys = 13,
+                                                                int32_t inWhiteMargin = 0)
+    {
         std::vector<int32_t> ids;
         for (int32_t i = 0; i < inNbKeys; ++i)
             ids.push_back(60 + i);
@@ -584,6 +591,57 @@ TEST_F(KeyImages, APartOfAStretchedSoftKeyIsDrawnWhenOnlyThatPartIsRepainted)
     // Black C# spans 32 ... 62 and is drawn 90 high from its 12 x 60 image.
     const juce::Image black = keyboard->createComponentSnapshot({50, 70, 10, 10});
     EXPECT_TRUE(Near(0xff202020u, black.getPixelAt(5, 5).getARGB()));
+}
+
+// The keys are stretched once per size and copied at later paints: what shows is what stretching
+// the image in place gives, at one pixel per unit and when the snapshot is scaled.
+TEST_F(KeyImages, AStretchedSoftKeyLooksTheSameWhenCopiedFromItsStretchedImage)
+{
+    WritePng(mFolder / "white-down.png", 20, 100, juce::Colour(0xffff0000u));
+    WritePng(mFolder / "black.png", 12, 60, juce::Colour(0xff202020u));
+    WritePng(mFolder / "black-down.png", 12, 60, juce::Colour(0xff0000ffu));
+    // A white key image with a colour in every pixel, so that a stretch shows in each of them.
+    juce::Image gradient(juce::Image::ARGB, 20, 100, false);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 20; ++x)
+            gradient.setPixelAt(x, y, juce::Colour(static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 2),
+                                                   static_cast<uint8_t>(255 - y), static_cast<uint8_t>(128 + x * 6)));
+    auto writeImage = [&](const juce::Image& inImage) {
+        juce::FileOutputStream out(juce::File((mFolder / "white.png").string()));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(inImage, out));
+    };
+    writeImage(gradient);
+    auto keyboard = MakeSoftKeyboardKeepingImages();
+    keyboard->setSize(400, 150);
+    const SoftKeyboard::Span& c = keyboard->GetSpans()[0];
+    const juce::Image source = juce::ImageFileFormat::loadFrom(juce::File((mFolder / "white.png").string()));
+    for (const float scale : {1.0f, 1.5f})
+    {
+        SCOPED_TRACE(scale);
+        juce::Image expected(juce::Image::ARGB, juce::roundToInt(50 * scale), juce::roundToInt(150 * scale), true);
+        {
+            juce::Graphics g(expected);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.drawImage(source, c.mLeft, 0, c.mRight - c.mLeft, 150, 0, 0, source.getWidth(), source.getHeight());
+        }
+        for (int paint = 0; paint < 2; ++paint)
+        {
+            const juce::Image shot = keyboard->createComponentSnapshot(keyboard->getLocalBounds(), true, scale);
+            // The white C alone, left of where the black C# covers it.
+            for (int y = 0; y < expected.getHeight(); y += 3)
+                for (int x = 0; x < juce::roundToInt(30 * scale); ++x)
+                {
+                    // One pixel per unit gives the very same pixels; a scaled paint may round
+                    // differently by a step.
+                    const uint32_t want = expected.getPixelAt(x, y).getARGB();
+                    const uint32_t got = shot.getPixelAt(x, y).getARGB();
+                    if (scale == 1.0f)
+                        ASSERT_EQ(want, got) << "paint " << paint << " at " << x << "," << y;
+                    else
+                        ASSERT_TRUE(Near(want, got)) << "paint " << paint << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 // ---- Both ---------------------------------------------------------------------------------------

@@ -151,6 +151,7 @@ TEST(TextSlider, TypedEntryRefusesASeventhCharacterAndAppliesThroughTheMapping)
 {
     TextRig rig("<textslider/>", 0.0f);
     rig.mController->mMapping = Norvane::MappingTools::Mapping(0.0f, 1000.0f, nullptr, false, 0);
+    EXPECT_EQ(rig.mSlider->GetEditor(), nullptr) << "a slider never selected makes no typing field";
     rig.Type("1234567");
     ASSERT_TRUE(rig.mSlider->IsEditing());
     EXPECT_EQ(rig.mSlider->GetEditor()->getText(), "123456");

@@ -189,6 +189,12 @@ TEST_F(ControllerParameters, InternalParametersCarryBit31AndTheSlotIsInTheLowBit
     EXPECT_EQ(mController->getParameterInfoByTag(0x80000000u, info), kResultFalse);
 
     LogCapture log("internal error\n");
+    // The editor's lookup answers the same without a word: it asks for what a slot may lack.
+    for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 303u, 3u * 60000u, 0x7FFFFFFFu})
+        EXPECT_EQ(mController->FindParamInterface(missing), nullptr) << missing;
+    EXPECT_EQ(mController->FindParamInterface(0), mController->GetParameter(0));
+    EXPECT_EQ(mController->FindParamInterface(0x80000003u), mController->GetParameter(0x80000003u));
+    EXPECT_TRUE(log.mMessages.empty());
     for (uint32_t missing : {60000u, 0x80000000u + 60000u, 0x80000000u + 303u, 3u * 60000u, 0x7FFFFFFFu})
         EXPECT_EQ(mController->GetParameter(missing), nullptr) << missing;
     EXPECT_GE(FindInOrder(log.mMessages, {"Error on read parameters "})[0], 0);

@@ -81,7 +81,11 @@ std::string Plain(double inValue)
 
 } // namespace
 
-double ReadNumber(const std::string& inName, const std::string& inText, const NumericConstants* inConstants)
+namespace {
+
+// inVariables, when given, are read before the constants (a variable hides a constant's name).
+double ReadNumberOver(const std::string& inName, const std::string& inText, const NumericConstants* inConstants,
+                      const NumericConstants* inVariables)
 {
     double value = 0.0;
     if (IsDecimalWithExponent(inText))
@@ -93,7 +97,9 @@ double ReadNumber(const std::string& inName, const std::string& inText, const Nu
         try
         {
             static const NumericConstants kNone;
-            value = ArithmeticExpression::evaluate(inText, inConstants ? *inConstants : kNone);
+            const NumericConstants& constants = inConstants ? *inConstants : kNone;
+            value = inVariables ? ArithmeticExpression::evaluate(inText, *inVariables, constants)
+                                : ArithmeticExpression::evaluate(inText, constants);
         }
         catch (const std::exception& error)
         {
@@ -105,12 +111,17 @@ double ReadNumber(const std::string& inName, const std::string& inText, const Nu
     return value;
 }
 
+} // namespace
+
+double ReadNumber(const std::string& inName, const std::string& inText, const NumericConstants* inConstants)
+{
+    return ReadNumberOver(inName, inText, inConstants, nullptr);
+}
+
 double ReadNumber(const std::string& inName, const std::string& inText, const UIBuilderContext& inContext)
 {
-    if (inContext.mVariables.empty())
-        return ReadNumber(inName, inText, &inContext.mNumericConstants);
-    const NumericConstants all = inContext.GetConstantsAndVariables();
-    return ReadNumber(inName, inText, &all);
+    return ReadNumberOver(inName, inText, &inContext.mNumericConstants,
+                          inContext.mVariables.empty() ? nullptr : &inContext.mVariables);
 }
 
 double CheckedInRange(const std::string& inName, double inValue, double inMin, double inMax)

@@ -127,6 +127,7 @@ void SoftKeyboard::UpdateRelativeChildBounds()
 
 void SoftKeyboard::Layout()
 {
+    mStretchedKeys.clear();
     const int32_t width = getWidth();
     const int32_t height = getHeight();
     int whiteW = 0;
@@ -198,21 +199,44 @@ juce::Image* SoftKeyboard::GetKeyImage(int32_t inKey)
     return GetImageByKey(IsPressed(inKey) ? "WhitePressed" : "WhiteReleased");
 }
 
+const juce::Image& SoftKeyboard::StretchedKeyImage(const juce::Image& inSource, int32_t inWidth, int32_t inHeight)
+{
+    for (const StretchedKey& key : mStretchedKeys)
+        if (key.mSource == inSource && key.mWidth == inWidth && key.mHeight == inHeight)
+            return key.mImage;
+    // Four images in at most a few widths each: more means the images keep changing.
+    if (mStretchedKeys.size() >= 16)
+        mStretchedKeys.clear();
+    juce::Image stretched(juce::Image::ARGB, inWidth, inHeight, true);
+    {
+        juce::Graphics drawn(stretched);
+        drawn.drawImage(inSource, 0, 0, inWidth, inHeight, 0, 0, inSource.getWidth(), inSource.getHeight());
+    }
+    mStretchedKeys.push_back({inSource, inWidth, inHeight, stretched});
+    return mStretchedKeys.back().mImage;
+}
+
 void SoftKeyboard::PaintBackground(juce::Graphics& g)
 {
     DrawBackground(g, false, false, juce::Colour(0x00ffffffu), mBackgroundGradient);
     const int32_t height = getHeight();
+    // Drawn at one physical pixel per unit, a key stretched once and copied looks the same as one
+    // stretched in place; at any other scale it is stretched in place.
+    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     auto draw = [&](int32_t inKey, int32_t inHeight) {
         const Span& span = mSpans[static_cast<size_t>(inKey)];
         juce::Image* image = GetKeyImage(inKey);
-        if (!image || span.mRight <= span.mLeft)
+        if (!image || !image->isValid() || span.mRight <= span.mLeft)
             return;
         // The key is drawn stretched over its span and height, not at its image's size.
         const juce::Rectangle<int> area(span.mLeft, 0, span.mRight - span.mLeft, inHeight);
         if (!g.clipRegionIntersects(area))
             return;
-        g.drawImage(*image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image->getWidth(),
-                    image->getHeight());
+        if (unscaled)
+            g.drawImageAt(StretchedKeyImage(*image, area.getWidth(), area.getHeight()), area.getX(), area.getY());
+        else
+            g.drawImage(*image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
+                        image->getWidth(), image->getHeight());
     };
     for (int32_t i = 0; i < mNbKeys; ++i)
         if (!IsBlackKey(i))

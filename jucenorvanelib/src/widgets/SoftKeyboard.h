@@ -81,6 +81,19 @@ private:
     std::vector<Span> mSpans;
     int32_t mBlackKeyHeight = 0;
     std::map<int32_t, int32_t> mHeld;
+
+    // The key images stretched to the sizes they are drawn at, each made once: stretching every
+    // key at every paint costs more than the rest of the editor's first frame. Only for a paint at
+    // one physical pixel per unit; emptied when the keys are laid out again.
+    struct StretchedKey
+    {
+        juce::Image mSource;
+        int32_t mWidth = 0;
+        int32_t mHeight = 0;
+        juce::Image mImage;
+    };
+    const juce::Image& StretchedKeyImage(const juce::Image& inSource, int32_t inWidth, int32_t inHeight);
+    std::vector<StretchedKey> mStretchedKeys;
 };
 
 } // namespace Norvane::JuceNorvaneLib

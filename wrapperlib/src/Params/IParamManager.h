@@ -5,6 +5,7 @@
 #include "math/mapping/Mapping.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace juce {
@@ -88,6 +89,18 @@ public:
                                             uint32_t inNewParamId) = 0;
     // Throws std::out_of_range when the parameter does not exist.
     virtual ParamInterface* GetParamInterface(uint32_t inParamId) = 0;
+    // The same, null when the parameter does not exist (an absence the caller expects).
+    virtual ParamInterface* FindParamInterface(uint32_t inParamId)
+    {
+        try
+        {
+            return GetParamInterface(inParamId);
+        }
+        catch (const std::out_of_range&)
+        {
+            return nullptr;
+        }
+    }
     // Slot 0's parameter of a reserved name (index 0-46 of the first table); null when absent.
     virtual ParamInterface* GetReservedParam(uint32_t inNameIndex) = 0;
     // The parameters of the control and state tables; throw std::out_of_range when absent.

@@ -357,6 +357,19 @@ bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_
     return !desc || !FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal, true);
 }
 
+bool InstrumentParamDescProxy::HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
+{
+    if (inSlotId >= mSlotToDescriptorsIndex.size())
+        return false;
+    const int index = mSlotToDescriptorsIndex[inSlotId];
+    const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (index < 0 || static_cast<size_t>(index) >= array->GetSize())
+        return false;
+    const InstrumentParamDesc& desc = array->GetEntry(static_cast<size_t>(index));
+    return inSlotParamIdx <
+           (inIsInternal ? desc.mInternalParamDescriptors.size() : desc.mVstParamDescriptors.size());
+}
+
 bool InstrumentParamDescProxy::FindParamIdByName(uint32_t inSlotId, const std::string& inName,
                                                  uint32_t& outSlotParamId) const
 {

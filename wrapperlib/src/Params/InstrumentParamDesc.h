@@ -146,6 +146,8 @@ public:
     // Always writes the decoded slot; false (logged) when it is 3 or more.
     bool GetSlotIdFromParamId(uint32_t inParamId, uint32_t& outSlotId) const;
     bool IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
+    // Whether the slot's descriptors hold the index; logs nothing (for lookups that expect misses).
+    bool HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
     bool FindParamIdByName(uint32_t inSlotId, const std::string& inName, uint32_t& outSlotParamId) const;
     // The full identifier (slot * 60000 added) of an engine parameter of a slot.
     bool GetParamIdFromProcessorId(uint32_t inSlotId, int inEngineParamId, uint32_t& outParamId) const;

@@ -211,6 +211,8 @@ public:
     void UnregisterParamListener(uint32_t inParamId, IParamListener* inListener) override;
     void ChangeRegisteredController(IParamListener* inListener, uint32_t inOldParamId, uint32_t inNewParamId) override;
     ParamInterface* GetParamInterface(uint32_t inParamId) override;
+    // Neither throws nor logs: the editor asks for parameters a slot may not have.
+    ParamInterface* FindParamInterface(uint32_t inParamId) override;
     ParamInterface* GetReservedParam(uint32_t inNameIndex) override;
     ParamInterface* GetReservedControlParam(uint32_t inNameIndex, uint32_t inSlotId) override;
     ParamInterface* GetReservedStateParam(uint32_t inNameIndex, uint32_t inSlotId) override;

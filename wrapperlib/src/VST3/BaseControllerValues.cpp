@@ -447,6 +447,14 @@ ParamInterface* BaseController::GetParamInterface(uint32_t inParamId)
     throw std::out_of_range("ParamInterface " + std::to_string(inParamId) + " not found");
 }
 
+ParamInterface* BaseController::FindParamInterface(uint32_t inParamId)
+{
+    const uint32_t slotId = GetSlotOfParamId(inParamId);
+    if (!mDescProxy.HoldsParamIndex(slotId, GetIndexInSlot(inParamId), InternalParamIds::IsInternalParam(inParamId)))
+        return nullptr;
+    return FindParameter(inParamId);
+}
+
 ParamInterface* BaseController::GetReservedParam(uint32_t inNameIndex)
 {
     uint32_t id = 0;

@@ -1277,21 +1277,14 @@ void TextSlider::UpdateAfterChildrenLoading()
                  }));
     setMouseCursor(isEnabled() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
 
+    // The typing field is made when the slider is first selected (most never are), in the colours
+    // and font the slider has then; a rebuilt slider makes a new one.
     if (mEditor)
+    {
         mEditor->removeListener(this);
-    mEditor = std::make_unique<NTextEditor>();
-    if (!mEditor)
-        NTHROW("Unable to create text editor for textslider : " + getName().toStdString());
-    mEditor->addListener(this);
-    addChildComponent(mEditor.get(), -1);
-    mEditor->setInputRestrictions(6, kTypedCharacters);
-    mEditor->setColour(juce::TextEditor::backgroundColourId, kNoColour);
-    for (int id : {static_cast<int>(juce::TextEditor::textColourId), static_cast<int>(juce::TextEditor::highlightColourId),
-                   static_cast<int>(juce::CaretComponent::caretColourId), static_cast<int>(juce::TextEditor::outlineColourId),
-                   static_cast<int>(juce::TextEditor::focusedOutlineColourId)})
-        mEditor->setColour(id, mTextColour);
-    mEditor->setColour(juce::TextEditor::highlightedTextColourId, mBgColour);
-    mEditor->setFont(GetEffectiveFont());
+        removeChildComponent(mEditor.get());
+        mEditor.reset();
+    }
     SetEditing(false);
 
     AnalyseItems();
@@ -1441,6 +1434,25 @@ void TextSlider::DrawSecondaryValue(juce::Graphics& g, float inValue, juce::Colo
 
 // ---- Selection and typed entry ----
 
+void TextSlider::MakeEditor()
+{
+    mEditor = std::make_unique<NTextEditor>();
+    mEditor->addListener(this);
+    addChildComponent(mEditor.get(), -1);
+    mEditor->setInputRestrictions(6, kTypedCharacters);
+    mEditor->setColour(juce::TextEditor::backgroundColourId, kNoColour);
+    for (int id : {static_cast<int>(juce::TextEditor::textColourId), static_cast<int>(juce::TextEditor::highlightColourId),
+                   static_cast<int>(juce::CaretComponent::caretColourId), static_cast<int>(juce::TextEditor::outlineColourId),
+                   static_cast<int>(juce::TextEditor::focusedOutlineColourId)})
+        mEditor->setColour(id, mTextColour);
+    mEditor->setColour(juce::TextEditor::highlightedTextColourId, mBgColour);
+    mEditor->setFont(GetEffectiveFont());
+    // Hidden and out of the way until typing begins.
+    mEditor->setWantsKeyboardFocus(false);
+    mEditor->setInterceptsMouseClicks(false, false);
+    mEditor->setCaretVisible(false);
+}
+
 bool TextSlider::HandleFeatureMouseEvent(int inKind, const juce::MouseEvent&, int&)
 {
     if (inKind != kMouseDownHook)
@@ -1448,8 +1460,9 @@ bool TextSlider::HandleFeatureMouseEvent(int inKind, const juce::MouseEvent&, in
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
     if (mSelected && focused && (focused == this || isParentOf(focused)))
         return false;
-    if (mEditor)
-        mEditor->clear();
+    if (!mEditor)
+        MakeEditor();
+    mEditor->clear();
     setWantsKeyboardFocus(true);
     grabKeyboardFocus();
     mSelected = true;

@@ -324,6 +324,7 @@ public:
 
     bool IsSelected() const { return mSelected; }
     bool IsEditing() const { return mEditing; }
+    // The typing field; null until the slider is first selected.
     juce::TextEditor* GetEditor() const { return mEditor.get(); }
 
     bool mDisplayMapping = true;
@@ -344,6 +345,8 @@ private:
     // Whether the event started on this slider (events of other components reach it while selected).
     bool IsOwnEvent(const juce::MouseEvent& inEvent) const { return inEvent.originalComponent == this; }
 
+    // Made at the first selection.
+    void MakeEditor();
     std::unique_ptr<NTextEditor> mEditor;
     bool mSelected = false;
     bool mEditing = false;
