@@ -220,8 +220,10 @@ void SoftKeyboard::PaintBackground(juce::Graphics& g)
 {
     DrawBackground(g, false, false, juce::Colour(0x00ffffffu), mBackgroundGradient);
     const int32_t height = getHeight();
-    // Drawn at one physical pixel per unit, a key stretched once and copied looks the same as one
-    // stretched in place; at any other scale it is stretched in place.
+    // Drawn at one physical pixel per unit, a key stretched once and copied shows as one stretched
+    // in place (a channel may round differently by a step or two at its edges, as the stretch in
+    // place depends on where the key lies in the window); at any other scale it is stretched in
+    // place.
     const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     auto draw = [&](int32_t inKey, int32_t inHeight) {
         const Span& span = mSpans[static_cast<size_t>(inKey)];

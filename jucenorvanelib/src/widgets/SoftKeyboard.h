@@ -82,9 +82,9 @@ private:
     int32_t mBlackKeyHeight = 0;
     std::map<int32_t, int32_t> mHeld;
 
-    // The key images stretched to the sizes they are drawn at, each made once: stretching every
-    // key at every paint costs more than the rest of the editor's first frame. Only for a paint at
-    // one physical pixel per unit; emptied when the keys are laid out again.
+    // The key images stretched to the sizes they are drawn at, each made once: stretching all the
+    // keys at every paint was a third of the editor's first frame. Only for a paint at one physical
+    // pixel per unit; emptied when the keys are laid out again.
     struct StretchedKey
     {
         juce::Image mSource;
