@@ -479,6 +479,34 @@ def scenario_zoom_menu(editor):
     check(editor.area().w > size[0], "Zoom In left the host window at %dx%d" % editor.area().size())
 
 
+def scenario_keys_and_typed_value(editor):
+    """A key held down with the mouse shows pressed and comes back up; a value typed into the
+    tuning field and Return sets it."""
+    base = editor.settled("before-keys")
+    # A white key of the keyboard, below the black keys, and the column of keys around it.
+    key = editor.layout_rect(400, 880, 64, 140)
+    x, y = editor.at(432, 972)
+    editor.desk.move(x + 1, y + 1)
+    editor.desk.move(x, y, 0.15)
+    editor.desk.x.button(True)
+    time.sleep(0.6)
+    held = editor.shot("key-held")
+    editor.desk.x.button(False)
+    released = editor.settled("key-released")
+    check(held.difference(base, key) > 0.02, "the held key is not drawn pressed")
+    check(released.difference(base, key) < 0.005, "the key is still drawn pressed after the mouse went up")
+    # The tuning field: a click selects it, the typed digits replace its text, Return applies them.
+    field = editor.layout_rect(330, 450, 184, 56)
+    editor.click(424, 478)
+    editor.desk.type("442")
+    typing = editor.shot("tuning-typed")
+    check(typing.difference(base, field) > 0.02, "the tuning field shows no typed text")
+    editor.desk.press("Return", settle=1.0)
+    applied = editor.settled("tuning-applied")
+    check(applied.difference(base, field) > 0.02, "the tuning field shows its old value after Return")
+    check(applied.difference(typing, field) > 0.01, "the typed text stayed in the field after Return")
+
+
 # name: (function, hosts it runs in, pending[, the test host's extra arguments])
 SCENARIOS = {
     "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
@@ -500,6 +528,7 @@ SCENARIOS = {
     "favourites": (scenario_favourites, ("brisquel-host",), False),
     "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), False),
     "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
+    "keys-and-typing": (scenario_keys_and_typed_value, ("brisquel-host",), False),
 }
 
 
