@@ -353,8 +353,12 @@ bool InstrumentParamDescProxy::GetSlotIdFromParamId(uint32_t inParamId, uint32_t
 
 bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
 {
-    const InstrumentParamDesc* desc = FindInstrumentParamDesc(inSlotId);
-    return !desc || !FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal, true);
+    if (HoldsParamIndex(inSlotId, inSlotParamIdx, inIsInternal))
+        return false;
+    // The lookups say in the log why the index is out of range.
+    if (const InstrumentParamDesc* desc = FindInstrumentParamDesc(inSlotId))
+        FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal, true);
+    return true;
 }
 
 bool InstrumentParamDescProxy::HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
