@@ -5,11 +5,15 @@
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -253,6 +257,29 @@ TEST(BaseView, TheDebugToolbarHoldsSaveAndRebuildOnce)
     base.SetDebugToolbarVisible(false);
     EXPECT_FALSE(base.isParentOf(&base.GetDebugToolbar()));
     EXPECT_EQ(base.GetDebugToolbarHeight(), 0);
+}
+
+// Once JUCE's windowing is up (an editor opening), the GLX question goes over JUCE's connection:
+// it is answered even when no connection of its own could be opened (DISPLAY names no server now).
+TEST(OpenGLProbeDisplay, AnswersOverTheWindowingsOwnConnection)
+{
+    const char* display = std::getenv("DISPLAY");
+    ::Display* own = display ? XOpenDisplay(nullptr) : nullptr;
+    int errorBase = 0;
+    int eventBase = 0;
+    const bool serverHasGLX = own && glXQueryExtension(own, &errorBase, &eventBase);
+    if (own)
+        XCloseDisplay(own);
+    if (!serverHasGLX)
+        GTEST_SKIP() << "needs a display with GLX (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    ASSERT_GT(juce::Desktop::getInstance().getDisplays().displays.size(), 0);
+    const std::string server = display;
+    ::setenv("DISPLAY", ":none", 1);
+    const bool usable = IsGLXUsable();
+    ::setenv("DISPLAY", server.c_str(), 1);
+    EXPECT_TRUE(usable);
 }
 
 // A program that fails to build is not used and its log reaches the logger (OpenGL on Mesa under
