@@ -171,18 +171,57 @@ std::string NorvaneImageManager::Expand(const std::string& inName) const
     return ApplyStringConstants(inName, {{kSizePlaceholder, mSizeVariant}, {kSkinPlaceholder, mSkin}});
 }
 
+void NorvaneImageManager::SetRememberFileLookups(bool inOn)
+{
+    mRememberLookups = inOn;
+    if (inOn)
+        return;
+    mFoundFolders.clear();
+    mFullPaths.clear();
+    mImageFileSizes.clear();
+}
+
+bool NorvaneImageManager::FindResourceFolder(const std::string& inName, std::string& outFolder,
+                                             bool inWarnIfMissing) const
+{
+    if (mRememberLookups)
+    {
+        const auto found = mFoundFolders.find(inName);
+        if (found != mFoundFolders.end())
+        {
+            outFolder = found->second;
+            return true;
+        }
+    }
+    if (!Resources::GetInstance()->FindFile(inName, outFolder, inWarnIfMissing))
+        return false;
+    if (mRememberLookups)
+        mFoundFolders.emplace(inName, outFolder);
+    return true;
+}
+
 std::string NorvaneImageManager::GetFullPath(const std::string& inName) const
 {
     const std::string expanded = Expand(inName);
+    if (mRememberLookups)
+    {
+        const auto found = mFullPaths.find(expanded);
+        if (found != mFullPaths.end())
+            return found->second;
+    }
     std::string result = expanded;
     if (!Exists(expanded))
     {
         std::string folder;
-        if (!Resources::GetInstance()->FindFile(expanded, folder, true))
+        if (!FindResourceFolder(expanded, folder, true))
             return expanded;
         result = folder + expanded;
     }
-    return IsAbsolute(result) ? result : WorkingFolder() + "/" + result;
+    if (!IsAbsolute(result))
+        result = WorkingFolder() + "/" + result;
+    if (mRememberLookups)
+        mFullPaths.emplace(expanded, result);
+    return result;
 }
 
 bool NorvaneImageManager::ResolveImagePath(const std::string& inName, std::string& outKey, bool inStrip,
@@ -194,12 +233,12 @@ bool NorvaneImageManager::ResolveImagePath(const std::string& inName, std::strin
     if (inStrip)
     {
         const std::string firstFrame = GetStripFramePath(expanded, 1);
-        if (Resources::GetInstance()->FindFile(firstFrame, folder, inWarnIfMissing))
+        if (FindResourceFolder(firstFrame, folder, inWarnIfMissing))
             checked = firstFrame;
     }
     if (checked.empty())
     {
-        if (!Resources::GetInstance()->FindFile(expanded, folder, inWarnIfMissing))
+        if (!FindResourceFolder(expanded, folder, inWarnIfMissing))
             return false;
         checked = expanded;
     }
@@ -222,6 +261,25 @@ bool NorvaneImageManager::ResolveImagePath(const std::string& inName, std::strin
 bool NorvaneImageManager::GetImageFileSize(const std::string& inPath, int& outWidth, int& outHeight)
 {
     return ReadImageFileHeaderSize(inPath, outWidth, outHeight);
+}
+
+bool NorvaneImageManager::GetRememberedImageFileSize(const std::string& inPath, int& outWidth, int& outHeight)
+{
+    if (mRememberLookups)
+    {
+        const auto found = mImageFileSizes.find(inPath);
+        if (found != mImageFileSizes.end())
+        {
+            outWidth = found->second.first;
+            outHeight = found->second.second;
+            return true;
+        }
+    }
+    if (!GetImageFileSize(inPath, outWidth, outHeight))
+        return false;
+    if (mRememberLookups)
+        mImageFileSizes.emplace(inPath, std::make_pair(outWidth, outHeight));
+    return true;
 }
 
 bool NorvaneImageManager::IsSvgPath(const std::string& inPath)

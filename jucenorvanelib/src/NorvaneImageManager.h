@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
@@ -31,6 +33,10 @@ public:
     bool IsCheckingPathCase() const { return mCheckPathCase; }
     // Throws CException when the letter case of the path differs from the disk's.
     void CheckPathCase(const std::string& inPath);
+    // While on (an editor's build, which asks for the same few images many times), the folders
+    // images were found in, their full paths and the sizes read from their headers are remembered;
+    // off forgets them, so that the next build sees files changed meanwhile.
+    void SetRememberFileLookups(bool inOn);
 
     const std::string& GetSkin() const { return mSkin; }
     const std::string& GetSizeVariant() const { return mSizeVariant; }
@@ -46,6 +52,8 @@ public:
     bool ResolveImagePath(const std::string& inName, std::string& outKey, bool inStrip, bool inWarnIfMissing);
     // Width and height from a PNG, GIF or JPEG header, without decoding.
     static bool GetImageFileSize(const std::string& inPath, int& outWidth, int& outHeight);
+    // The same, remembered while file lookups are.
+    bool GetRememberedImageFileSize(const std::string& inPath, int& outWidth, int& outHeight);
     static bool IsSvgPath(const std::string& inPath);
     // The name of frame inFrame of a strip: the path with the number before its extension.
     static std::string GetStripFramePath(const std::string& inPath, uint32_t inFrame);
@@ -100,6 +108,13 @@ private:
     std::string mSizeVariant;
     bool mCheckPathCase = false;
     std::unordered_set<std::string> mCheckedPaths;
+    // The resources folder a name was found in (found ones only: a missing file is looked for,
+    // and warned about, each time), full paths by expanded name, header sizes by path.
+    bool FindResourceFolder(const std::string& inName, std::string& outFolder, bool inWarnIfMissing) const;
+    bool mRememberLookups = false;
+    mutable std::unordered_map<std::string, std::string> mFoundFolders;
+    mutable std::unordered_map<std::string, std::string> mFullPaths;
+    std::unordered_map<std::string, std::pair<int, int>> mImageFileSizes;
     // Last: its threads stop before anything else goes.
     std::unique_ptr<ImagePrefetch> mPrefetch;
 };

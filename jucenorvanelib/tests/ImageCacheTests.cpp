@@ -224,6 +224,43 @@ TEST_F(ImageCacheTest, PlaceholdersExpandWhileTheKeyKeepsThem)
     EXPECT_FALSE(mImages->ResolveImagePath("bitmap/__SKIN__/knob.png", key, false, false));
 }
 
+// During an editor's build, where an image was found, its full path and its header size are read
+// from the disk once; turned off, they are forgotten and the next build reads the files as they are.
+// Names are remembered expanded: a skin change finds the new skin's files.
+TEST_F(ImageCacheTest, FileLookupsAreRememberedDuringABuildAndForgottenAfter)
+{
+    mImages->SetSkin("dark");
+    mImages->SetRememberFileLookups(true);
+    const auto sizeOf = [&](const std::string& inName, int& outWidth) {
+        std::string key;
+        int height = 0;
+        outWidth = 0;
+        return mImages->ResolveImagePath(inName, key, false, false) &&
+               mImages->GetRememberedImageFileSize(mImages->GetFullPath(key), outWidth, height);
+    };
+    int width = 0;
+    ASSERT_TRUE(sizeOf("plain.png", width));
+    EXPECT_EQ(5, width);
+    ASSERT_TRUE(sizeOf("bitmap/__SKIN__/knob.png", width));
+    EXPECT_EQ(10, width);
+    ASSERT_TRUE(sizeOf("single.png", width));
+
+    Png("plain.png", 9, 9);
+    std::filesystem::remove(mFolder + "single.png");
+    EXPECT_TRUE(sizeOf("plain.png", width));
+    EXPECT_EQ(5, width);
+    EXPECT_TRUE(sizeOf("single.png", width));
+    EXPECT_EQ(7, width);
+    mImages->SetSkin("light");
+    EXPECT_TRUE(sizeOf("bitmap/__SKIN__/knob.png", width));
+    EXPECT_EQ(20, width);
+
+    mImages->SetRememberFileLookups(false);
+    EXPECT_TRUE(sizeOf("plain.png", width));
+    EXPECT_EQ(9, width);
+    EXPECT_FALSE(sizeOf("single.png", width));
+}
+
 TEST_F(ImageCacheTest, OnlyPlaceholderKeysReloadOnASkinOrSizeChange)
 {
     mImages->SetSkin("dark");

@@ -226,7 +226,7 @@ bool SmartComponent::GetImageSize(const std::string& inKey, int& outWidth, int& 
     if (!HasImage(inKey))
         return false;
     auto* images = NorvaneImageManager::GetInstance();
-    return images->GetImageFileSize(images->GetFullPath(GetImagePath(inKey)), outWidth, outHeight);
+    return images->GetRememberedImageFileSize(images->GetFullPath(GetImagePath(inKey)), outWidth, outHeight);
 }
 
 bool SmartComponent::GetImageStripFrameSize(const std::string& inKey, uint32_t inFrame, int& outWidth,
@@ -236,7 +236,7 @@ bool SmartComponent::GetImageStripFrameSize(const std::string& inKey, uint32_t i
         return false;
     auto* images = NorvaneImageManager::GetInstance();
     const std::string frame = NorvaneImageManager::GetStripFramePath(GetImagePath(inKey), inFrame);
-    return images->GetImageFileSize(images->GetFullPath(frame), outWidth, outHeight);
+    return images->GetRememberedImageFileSize(images->GetFullPath(frame), outWidth, outHeight);
 }
 
 void SmartComponent::SetSizeFromImage(const std::string& inKey)

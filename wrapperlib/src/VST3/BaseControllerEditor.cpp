@@ -168,6 +168,7 @@ bool BaseController::LoadGUI(bool inStrict)
 
     builder.SetBuildFlags(Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagStrict | (inStrict ? Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagRecordUsedComponents : 0u));
     NorvaneImageManager::GetInstance()->SetCheckPathCase(inStrict);
+    NorvaneImageManager::GetInstance()->SetRememberFileLookups(true);
     builder.GetContext().mStandalone = IsStandaloneHost(hostContext);
     builder.GetContext().mSamplesManager = mSlots[0].mSamplesManager.get();
 
@@ -179,9 +180,11 @@ bool BaseController::LoadGUI(bool inStrict)
     catch (...)
     {
         NorvaneImageManager::GetInstance()->SetCheckPathCase(false);
+        NorvaneImageManager::GetInstance()->SetRememberFileLookups(false);
         throw;
     }
     NorvaneImageManager::GetInstance()->SetCheckPathCase(false);
+    NorvaneImageManager::GetInstance()->SetRememberFileLookups(false);
     if (!result)
         NLOG("gui", kLogError, "Building the GUI failed: ", builder.GetLastError());
     if (inStrict)
