@@ -95,6 +95,18 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The time this thread waited on a run queue, ready but not running (the scheduler's own count).
+double ThreadRunQueueSeconds()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (file == nullptr)
+        return 0.0;
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? static_cast<double>(waiting) * 1e-9 : 0.0;
+}
+
 double ThreadCpuSeconds()
 {
     timespec now{};
@@ -393,10 +405,12 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
         // in the whole process: what is left of first_ms waited for the X server or other threads.
         const double ownCpu0 = ThreadCpuSeconds();
         const double processCpu0 = ProcessCpuSeconds();
+        const double runQueue0 = ThreadRunQueueSeconds();
         if (!OpenEditor(instance->GetController(), loop, first, pollMs, polls))
             return 1;
         const double firstOwnCpuMs = (ThreadCpuSeconds() - ownCpu0) * 1000.0;
         const double firstProcessCpuMs = (ProcessCpuSeconds() - processCpu0) * 1000.0;
+        const double firstRunQueueMs = (ThreadRunQueueSeconds() - runQueue0) * 1000.0;
         CloseEditor(loop, first);
         std::vector<double> later;
         EditorOpen open;
@@ -410,8 +424,9 @@ int MeasureEditor(const std::string& inBundle, int inOpens, double inIdleSeconds
         }
         std::sort(later.begin(), later.end());
         std::printf("first_ms %.3f\nfirst_create_ms %.3f\nfirst_attach_ms %.3f\nfirst_thread_cpu_ms %.3f\n"
-                    "first_process_cpu_ms %.3f\nlater_ms %.3f\npoll_ms %.3f\n",
+                    "first_process_cpu_ms %.3f\nfirst_run_queue_ms %.3f\nlater_ms %.3f\npoll_ms %.3f\n",
                     first.mTotalMs, first.mCreateMs, first.mAttachMs, firstOwnCpuMs, firstProcessCpuMs,
+                    firstRunQueueMs,
                     later.empty() ? 0.0 : later[later.size() / 2], pollMs / std::max(polls, 1));
         // The process's CPU and the wake-ups of its threads while the host's loop sleeps until the
         // module's descriptors or timers need it, after a second of settling.
