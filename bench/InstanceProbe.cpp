@@ -19,7 +19,8 @@
 //       colour; a band reads in a fraction of a millisecond, the whole window in several), for the
 //       first open in this process ("first_ms", and the steps; "first_thread_cpu_ms" the CPU time of
 //       the probe's thread, which runs createView, attached and the first paint, and
-//       "first_process_cpu_ms" that of the whole process meanwhile) and the median of the later
+//       "first_process_cpu_ms" that of the whole process meanwhile, "first_run_queue_ms" how long
+//       that thread was ready but waited for a core) and the median of the later
 //       opens ("later_ms"); "poll_ms" is the mean time of one read, the resolution of the frame's
 //       time.
 //       Then, with the editor open, the process's CPU and the wake-ups of all its threads (the
