@@ -316,6 +316,22 @@ TEST(ZoomableComponent, StretchWidthKeepsTheContentAsWideAsTheView)
     EXPECT_EQ(area.Content().getBounds(), juce::Rectangle<int>(0, 0, 599, 300));
 }
 
+// The viewport shows the attached content, yet a search by name from above still finds it and what
+// it holds (components looked up by name at the end of a build sit inside scroll areas).
+TEST(ZoomableComponent, ASearchByNameFindsTheAttachedContentAndItsChildren)
+{
+    Area area("");
+    DUI::SmartComponent root("Root");
+    root.RegisterChild(area.mZoomable.release());
+    DUI::SmartComponent* content = root.GetChildComponent("Content", true);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content, root.GetChildComponent("Zoom")->GetChildComponent("Content"));
+    DUI::SmartComponent* handle = root.GetChildComponent("Handle", true);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->getParentComponent(), content);
+    EXPECT_EQ(root.GetChildComponent("Handle"), nullptr);
+}
+
 TEST(ZoomableComponent, BuildErrorsNameTheMissingPart)
 {
     struct Case

@@ -26,6 +26,7 @@
 #include "VST3/PluginFactoryEntry.h"
 #include "HostStream.h"
 #include "JuceText.h"
+#include "LogCapture.h"
 #include "X11HostWindow.h"
 #include "ScopedKeyLayout.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
@@ -1430,6 +1431,16 @@ TEST_F(DemoEditor, TheBrowserPageIsThePresetBrowserAndItsSearchReachesTheControl
     search->SetText("grand");
     search->timerCallback(); // the typing pause
     EXPECT_EQ(mController->GetPresetManager()->GetPresetBrowserController().GetSearchText(), "grand");
+}
+
+// The browser page's playlists, project panel and project name popup look their parts up by name
+// inside the filter column's scroll area at the end of the build: each finds them and is set up.
+TEST_F(DemoEditor, TheBrowserColumnsPanelsFindTheirPartsInsideItsScrollArea)
+{
+    LogCapture log("gui error\n");
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    for (const std::string& message : log.mMessages)
+        EXPECT_EQ(message.find("InitAfterAllGUILoaded of"), std::string::npos) << message;
 }
 
 namespace {

@@ -100,8 +100,11 @@ public:
 
     // Children (owned).
     void RegisterChild(SmartComponent* inChild);
+    // A recursive search also looks through the child a component holds outside its list.
     SmartComponent* GetChildComponent(const std::string& inName, bool inRecursive = false, int inDepth = 0);
     SmartComponent* UnregisterChild(const std::string& inName);
+    // A child taken out of the list and held by the component itself (a viewport's content).
+    virtual SmartComponent* GetHeldChild() const { return nullptr; }
     void UpdateChildRelativeBounds(juce::Component* inChild, int inX, int inY, int inW, int inH);
     static void UpdateBoundsInParent(juce::Component* inComponent);
     SmartComponent* FindParentSmartComponent() const;

@@ -48,10 +48,18 @@ SmartComponent* SmartComponent::GetChildComponent(const std::string& inName, boo
     for (auto& entry : mChildren)
         if (entry.mChild->getName().toStdString() == inName)
             return entry.mChild.get();
+    SmartComponent* held = GetHeldChild();
+    if (held && held->getName().toStdString() == inName)
+        return held;
     if (inRecursive)
+    {
         for (auto& entry : mChildren)
             if (SmartComponent* found = entry.mChild->GetChildComponent(inName, true, inDepth + 1))
                 return found;
+        if (held)
+            if (SmartComponent* found = held->GetChildComponent(inName, true, inDepth + 1))
+                return found;
+    }
     if (inDepth == 0)
         NLOG("gui", kLogInfo, "Child ", inName, " not found for component ", getName().toStdString(),
              " - recursive search : ", inRecursive ? 1 : 0);

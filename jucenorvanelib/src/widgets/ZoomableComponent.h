@@ -89,6 +89,8 @@ public:
 
     NorvaneViewport& GetViewport() { return *mViewport; }
     juce::Component* GetAttachedComponent() const { return mAttached.get(); }
+    // The attached component: found by name through the zoomable, though its viewport shows it.
+    DeclarativeUI::SmartComponent* GetHeldChild() const override { return mAttached.get(); }
     bool IsScrolling() const { return mScrolling; }
     bool IsZoomDragging() const { return mZoomDragging; }
     int32_t GetAutoScrollStep() const { return mAutoScrollStep; }
