@@ -140,6 +140,11 @@ TEST_F(ConcertViews, TheListButtonNamesTheConcertShortenedAndMarkedWhenChanged)
     ASSERT_NE(button, nullptr);
     // Nothing is saved yet: the changes count as unsaved.
     EXPECT_EQ(button->GetText(), std::string(ProjectManager::kNoProjectLabel) + "*");
+    // Told again while no concert is current: the label still names the unsaved one.
+    Concerts()->SetModified(false);
+    EXPECT_EQ(button->GetText(), ProjectManager::kNoProjectLabel);
+    Concerts()->SetModified(true);
+    EXPECT_EQ(button->GetText(), std::string(ProjectManager::kNoProjectLabel) + "*");
     ASSERT_TRUE(Concerts()->SaveProject("Twenty Three Characters"));
     EXPECT_EQ(button->GetText(), "Twenty Three Charac...");
     Concerts()->SetModified(true);

@@ -516,7 +516,8 @@ void ProjectComponent::UpdateProjectName(const std::string& inName)
         mListButton->SetToggleState(true);
     if (mSaveShadower)
         mSaveShadower->setVisible(!mManager || mManager->IsModified());
-    mListButton->SetText(MakeLabel(inName));
+    // No current concert: the unsaved one's label, whoever tells.
+    mListButton->SetText(MakeLabel(inName.empty() ? ProjectManager::kNoProjectLabel : inName));
     mListButton->repaint();
 }
 
