@@ -34,6 +34,28 @@ bool Exists(const std::string& inPath)
     return !inPath.empty() && ::access(inPath.c_str(), F_OK) == 0;
 }
 
+// The value remembered for the key when remembering, else what inLookUp finds (false: nothing
+// found, nothing remembered); a found value is remembered when remembering.
+template <typename Value, typename LookUp>
+bool LookUpRemembered(bool inRemember, std::unordered_map<std::string, Value>& ioRemembered,
+                      const std::string& inKey, Value& outValue, LookUp inLookUp)
+{
+    if (inRemember)
+    {
+        const auto found = ioRemembered.find(inKey);
+        if (found != ioRemembered.end())
+        {
+            outValue = found->second;
+            return true;
+        }
+    }
+    if (!inLookUp(outValue))
+        return false;
+    if (inRemember)
+        ioRemembered.emplace(inKey, outValue);
+    return true;
+}
+
 std::string WorkingFolder()
 {
     char buffer[4096];
@@ -184,44 +206,29 @@ void NorvaneImageManager::SetRememberFileLookups(bool inOn)
 bool NorvaneImageManager::FindResourceFolder(const std::string& inName, std::string& outFolder,
                                              bool inWarnIfMissing) const
 {
-    if (mRememberLookups)
-    {
-        const auto found = mFoundFolders.find(inName);
-        if (found != mFoundFolders.end())
-        {
-            outFolder = found->second;
-            return true;
-        }
-    }
-    if (!Resources::GetInstance()->FindFile(inName, outFolder, inWarnIfMissing))
-        return false;
-    if (mRememberLookups)
-        mFoundFolders.emplace(inName, outFolder);
-    return true;
+    return LookUpRemembered(mRememberLookups, mFoundFolders, inName, outFolder, [&](std::string& outFound) {
+        return Resources::GetInstance()->FindFile(inName, outFound, inWarnIfMissing);
+    });
 }
 
 std::string NorvaneImageManager::GetFullPath(const std::string& inName) const
 {
     const std::string expanded = Expand(inName);
-    if (mRememberLookups)
-    {
-        const auto found = mFullPaths.find(expanded);
-        if (found != mFullPaths.end())
-            return found->second;
-    }
-    std::string result = expanded;
-    if (!Exists(expanded))
-    {
-        std::string folder;
-        if (!FindResourceFolder(expanded, folder, true))
-            return expanded;
-        result = folder + expanded;
-    }
-    if (!IsAbsolute(result))
-        result = WorkingFolder() + "/" + result;
-    if (mRememberLookups)
-        mFullPaths.emplace(expanded, result);
-    return result;
+    std::string result;
+    const bool found = LookUpRemembered(mRememberLookups, mFullPaths, expanded, result, [&](std::string& outPath) {
+        outPath = expanded;
+        if (!Exists(expanded))
+        {
+            std::string folder;
+            if (!FindResourceFolder(expanded, folder, true))
+                return false;
+            outPath = folder + expanded;
+        }
+        if (!IsAbsolute(outPath))
+            outPath = WorkingFolder() + "/" + outPath;
+        return true;
+    });
+    return found ? result : expanded;
 }
 
 bool NorvaneImageManager::ResolveImagePath(const std::string& inName, std::string& outKey, bool inStrip,
@@ -265,20 +272,13 @@ bool NorvaneImageManager::GetImageFileSize(const std::string& inPath, int& outWi
 
 bool NorvaneImageManager::GetRememberedImageFileSize(const std::string& inPath, int& outWidth, int& outHeight)
 {
-    if (mRememberLookups)
-    {
-        const auto found = mImageFileSizes.find(inPath);
-        if (found != mImageFileSizes.end())
-        {
-            outWidth = found->second.first;
-            outHeight = found->second.second;
-            return true;
-        }
-    }
-    if (!GetImageFileSize(inPath, outWidth, outHeight))
+    std::pair<int, int> size(outWidth, outHeight);
+    if (!LookUpRemembered(mRememberLookups, mImageFileSizes, inPath, size, [&](std::pair<int, int>& outSize) {
+            return GetImageFileSize(inPath, outSize.first, outSize.second);
+        }))
         return false;
-    if (mRememberLookups)
-        mImageFileSizes.emplace(inPath, std::make_pair(outWidth, outHeight));
+    outWidth = size.first;
+    outHeight = size.second;
     return true;
 }
 
