@@ -255,8 +255,19 @@ int InstrumentParamDescProxy::SlotDescriptorsIndex(uint32_t inSlotId, const char
 
 const InstrumentParamDesc* InstrumentParamDescProxy::FindInstrumentParamDesc(uint32_t inSlotId) const
 {
+    if (const InstrumentParamDesc* desc = DescriptorsOfSlot(inSlotId))
+        return desc;
+    // The slot's index says in the log why it has none.
     const char* why = nullptr;
-    const int index = SlotDescriptorsIndex(inSlotId, &why);
+    SlotDescriptorsIndex(inSlotId, &why);
+    return nullptr;
+}
+
+const InstrumentParamDesc* InstrumentParamDescProxy::DescriptorsOfSlot(uint32_t inSlotId) const
+{
+    if (inSlotId >= mSlotToDescriptorsIndex.size())
+        return nullptr;
+    const int index = mSlotToDescriptorsIndex[inSlotId];
     const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
     if (index < 0 || static_cast<size_t>(index) >= array->GetSize())
         return nullptr;
@@ -363,15 +374,9 @@ bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_
 
 bool InstrumentParamDescProxy::HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
 {
-    if (inSlotId >= mSlotToDescriptorsIndex.size())
-        return false;
-    const int index = mSlotToDescriptorsIndex[inSlotId];
-    const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    if (index < 0 || static_cast<size_t>(index) >= array->GetSize())
-        return false;
-    const InstrumentParamDesc& desc = array->GetEntry(static_cast<size_t>(index));
-    return inSlotParamIdx <
-           (inIsInternal ? desc.mInternalParamDescriptors.size() : desc.mVstParamDescriptors.size());
+    const InstrumentParamDesc* desc = DescriptorsOfSlot(inSlotId);
+    return desc && inSlotParamIdx < (inIsInternal ? desc->mInternalParamDescriptors.size()
+                                                  : desc->mVstParamDescriptors.size());
 }
 
 bool InstrumentParamDescProxy::FindParamIdByName(uint32_t inSlotId, const std::string& inName,

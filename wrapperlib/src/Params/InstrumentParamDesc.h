@@ -166,6 +166,8 @@ private:
     // The slot's descriptors, null for a bad or empty slot (logged as GetInstrumentParamDesc does)
     // or an entry the array does not hold; no exception on the way, as the audio thread asks.
     const InstrumentParamDesc* FindInstrumentParamDesc(uint32_t inSlotId) const;
+    // The same without a word in the log.
+    const InstrumentParamDesc* DescriptorsOfSlot(uint32_t inSlotId) const;
     // The descriptors' own answer to the slot index, or null (logged) when it is out of range.
     // inPeek: through ParamDescriptorList::Peek.
     static const ParamDescriptor* FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,
