@@ -447,6 +447,26 @@ def scenario_playlist_drop(editor):
     check(mentions("Concert Grand") == 0, "the loaded preset went into the playlist")
 
 
+def scenario_new_concert(editor):
+    """The concert panel in the browser page's filter column (inside its scroll area): its "+" asks for
+    a name, the typed name and Return make the concert, and the concert button then shows its name."""
+    name = "Stage Night"
+    label = editor.layout_rect(40, 780, 160, 40)
+    editor.click(1118, 84)
+    before = editor.settled("concert-before", 1.5)
+    editor.click(40 + 268, 780 + 20)
+    asked = editor.settled("concert-name-asked")
+    expect_dialog(editor, asked, before, (520 + 40, 380 + 70, 560 - 80, 260 - 100), "the concert name popup")
+    editor.click(520 + 32 + 248, 380 + 88 + 24)
+    editor.desk.type(name)
+    editor.shot("concert-name-typed")
+    editor.desk.press("Return", settle=1.0)
+    found = [p for p in editor.wait_files_named(name) if "projects" in p]
+    after = editor.settled("concert-made")
+    check(found, "no concert file named \"%s\" in the user folder's projects" % name)
+    check(after.difference(before, label) > 0.05, "the concert button still shows what it showed before")
+
+
 def scenario_tooltip(editor):
     """Resting on a control that declares a tooltip shows its text."""
     before = editor.settled("tooltip-before")
@@ -527,6 +547,7 @@ SCENARIOS = {
     "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), False),
     "favourites": (scenario_favourites, ("brisquel-host",), False),
     "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), False),
+    "new-concert": (scenario_new_concert, ("brisquel-host",), False),
     "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
     "keys-and-typing": (scenario_keys_and_typed_value, ("brisquel-host",), False),
 }
