@@ -443,3 +443,46 @@ TEST(DeclarativeUIDisplay, TheTooltipBubbleIsAWindowOfItsOwn)
         EXPECT_EQ(bubble.getScreenBounds().getY(), button.getScreenBounds().getBottom() + 2);
     }
 }
+
+// A widget under the mouse paints hovered from what the last mouse event told, without asking the
+// X server where the pointer is (a round trip at each paint); while a button is held the pointer's
+// live position still decides. The server's pointer is parked away from the widget, so the live
+// position and the last event disagree.
+TEST(DeclarativeUIDisplay, HoverFollowsTheMouseEventsAndTheLivePointerOnlyWhileDragging)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    SmartComponent widget("widget");
+    widget.setBounds(300, 300, 100, 100);
+    widget.addToDesktop(0);
+    widget.setVisible(true);
+    juce::ComponentPeer* peer = widget.getPeer();
+    ASSERT_NE(peer, nullptr);
+    juce::Desktop::setMousePosition({5, 5});
+    const auto send = [&](juce::Point<float> inAt, juce::ModifierKeys inButtons) {
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inAt, inButtons, 0.0f, 0.0f,
+                               juce::Time::currentTimeMillis());
+    };
+    struct Step
+    {
+        const char* mWhat;
+        juce::Point<float> mAt;
+        juce::ModifierKeys mButtons;
+        bool mHovered;
+    };
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    const Step steps[] = {
+        {"moved over it", {50.0f, 50.0f}, {}, true},
+        {"pressed on it, the pointer elsewhere", {50.0f, 50.0f}, left, false},
+        {"released", {50.0f, 50.0f}, {}, true},
+    };
+    for (const Step& step : steps)
+    {
+        send(step.mAt, step.mButtons);
+        EXPECT_EQ(widget.IsHovered(), step.mHovered) << step.mWhat;
+        EXPECT_EQ(SmartComponent::IsPointerOver(widget, false), step.mHovered) << step.mWhat;
+    }
+    widget.removeFromDesktop();
+}

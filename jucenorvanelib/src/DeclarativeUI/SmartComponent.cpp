@@ -352,7 +352,30 @@ void SmartComponent::SetAlpha(float inAlpha, bool inIncludeChildren)
 
 bool SmartComponent::IsHovered() const
 {
-    return isMouseOver(false) || mForcedHover;
+    return IsPointerOver(*this, false) || mForcedHover;
+}
+
+bool SmartComponent::IsPointerOver(const juce::Component& inComponent, bool inWithChildren)
+{
+    // Off the message thread (the OpenGL pass) JUCE answers from what the mouse events told.
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return inComponent.isMouseOver(inWithChildren);
+    for (const juce::MouseInputSource& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        juce::Component* under = source.getComponentUnderMouse();
+        if (!under || (under != &inComponent && !(inWithChildren && inComponent.isParentOf(under))))
+            continue;
+        if (source.isDragging())
+        {
+            if (under->reallyContains(under->getLocalPoint(nullptr, source.getScreenPosition()), false))
+                return true;
+        }
+        else if (!source.isTouch() && !source.isPen())
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SmartComponent::NeedsOpenGL() const

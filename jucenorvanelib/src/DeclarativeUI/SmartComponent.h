@@ -86,6 +86,11 @@ public:
     virtual void NotifyVisibilityChanged(bool inShowing);
     virtual void SetAlpha(float inAlpha, bool inIncludeChildren);
     virtual bool IsHovered() const;
+    // Whether the mouse is over inComponent (or, with inWithChildren, over one of its children), as
+    // the last mouse event placed it: JUCE's own check asks the X server where the pointer is, a
+    // round trip at every paint of a hovered widget. While a button is held the pointer's live
+    // position still decides, so a drag that leaves the widget stops hovering it as before.
+    static bool IsPointerOver(const juce::Component& inComponent, bool inWithChildren);
     virtual bool NeedsOpenGL() const;
     virtual void SetSizeFromImage(const std::string& inKey);
 

@@ -879,7 +879,7 @@ void Slider::PaintBackground(juce::Graphics& g)
     const int W = getWidth();
     const int H = getHeight();
     const bool enabled = isEnabled();
-    const bool hovered = enabled && isMouseOver(true) && !mHoverColour.isTransparent();
+    const bool hovered = enabled && IsPointerOver(*this, true) && !mHoverColour.isTransparent();
     const bool disabledOverlay = !enabled && !mDisableColour.isTransparent();
     auto tint = [&](const juce::Image& inImage, juce::Rectangle<int> inArea, juce::Colour inColour) {
         g.setColour(inColour);

@@ -264,7 +264,7 @@ void Joystick::PaintBackground(juce::Graphics& g)
     g.drawImage(frame, area);
     if (!GetEntries().empty() && PaintSliderHighlight(DefaultEntry().mMidi, g))
         g.drawImage(frame, area, juce::RectanglePlacement::stretchToFit, true);
-    if (isEnabled() && isMouseOver() && GetHoverColour().getAlpha() > 0)
+    if (isEnabled() && IsPointerOver(*this, false) && GetHoverColour().getAlpha() > 0)
     {
         g.setColour(GetHoverColour());
         g.drawImage(frame, area, juce::RectanglePlacement::stretchToFit, true);

@@ -185,7 +185,7 @@ void MatrixLine::mouseDown(const juce::MouseEvent& inEvent)
 
 bool MatrixLine::IsHovered() const
 {
-    return isMouseOver();
+    return IsPointerOver(*this, false);
 }
 
 void MatrixLine::paint(juce::Graphics& g)

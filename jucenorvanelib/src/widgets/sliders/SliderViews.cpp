@@ -1874,7 +1874,7 @@ void ImageSlider::DrawFrame(juce::Graphics& g, const juce::Image& inImage, int i
     };
     if (inHighlight.getAlpha() != 0)
         silhouette(inHighlight);
-    if (isEnabled() && isMouseOver(true) && mHoverColour.getAlpha() != 0)
+    if (isEnabled() && IsPointerOver(*this, true) && mHoverColour.getAlpha() != 0)
         silhouette(mHoverColour);
     if (mForegroundColour.getAlpha() != 0)
         silhouette(mForegroundColour);
