@@ -467,6 +467,24 @@ def scenario_new_concert(editor):
     check(after.difference(before, label) > 0.05, "the concert button still shows what it showed before")
 
 
+def scenario_hover(editor):
+    """The pointer resting on a button lights it; once the pointer leaves the editor the button is
+    drawn as it was before."""
+    button = editor.layout_rect(500, 18, 64, 32)
+    area = editor.area()
+    away = (area.x + area.w + 40, area.y + 40)
+    editor.desk.move(*away)
+    before = editor.settled("hover-before")
+    x, y = editor.at(532, 34)
+    editor.desk.move(x, y)
+    editor.desk.move(x + 2, y + 1)
+    lit = editor.settled("hover-on-button", 0.6)
+    editor.desk.move(*away)
+    left = editor.settled("hover-left")
+    check(lit.difference(before, button) > 0.3, "the button under the pointer did not light")
+    check(left.difference(before, button) < 0.02, "the button stayed lit after the pointer left")
+
+
 def scenario_tooltip(editor):
     """Resting on a control that declares a tooltip shows its text."""
     before = editor.settled("tooltip-before")
@@ -548,6 +566,7 @@ SCENARIOS = {
     "favourites": (scenario_favourites, ("brisquel-host",), False),
     "playlist-drop": (scenario_playlist_drop, ("brisquel-host",), False),
     "new-concert": (scenario_new_concert, ("brisquel-host",), False),
+    "hover": (scenario_hover, ("brisquel-host",), False),
     "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
     "keys-and-typing": (scenario_keys_and_typed_value, ("brisquel-host",), False),
 }
