@@ -357,25 +357,12 @@ bool SmartComponent::IsHovered() const
 
 bool SmartComponent::IsPointerOver(const juce::Component& inComponent, bool inWithChildren)
 {
-    // Off the message thread (the OpenGL pass) JUCE answers from what the mouse events told.
-    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    // JUCE's own check off the message thread (the OpenGL pass answers from the mouse events there)
+    // and while a button is held (the live pointer decides).
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread() ||
+        juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
         return inComponent.isMouseOver(inWithChildren);
-    for (const juce::MouseInputSource& source : juce::Desktop::getInstance().getMouseSources())
-    {
-        juce::Component* under = source.getComponentUnderMouse();
-        if (!under || (under != &inComponent && !(inWithChildren && inComponent.isParentOf(under))))
-            continue;
-        if (source.isDragging())
-        {
-            if (under->reallyContains(under->getLocalPoint(nullptr, source.getScreenPosition()), false))
-                return true;
-        }
-        else if (!source.isTouch() && !source.isPen())
-        {
-            return true;
-        }
-    }
-    return false;
+    return inComponent.isMouseOverOrDragging(inWithChildren);
 }
 
 bool SmartComponent::NeedsOpenGL() const

@@ -167,24 +167,28 @@ bool BaseController::LoadGUI(bool inStrict)
         NLOG("description", kLogError, "[XML] File not found ", name);
 
     builder.SetBuildFlags(Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagStrict | (inStrict ? Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::kFlagRecordUsedComponents : 0u));
-    NorvaneImageManager::GetInstance()->SetCheckPathCase(inStrict);
-    NorvaneImageManager::GetInstance()->SetRememberFileLookups(true);
     builder.GetContext().mStandalone = IsStandaloneHost(hostContext);
     builder.GetContext().mSamplesManager = mSlots[0].mSamplesManager.get();
 
-    bool result = false;
-    try
+    // The image manager's build settings hold for the build only, however it ends.
+    struct BuildImageSettings
     {
+        explicit BuildImageSettings(bool inCheckPathCase)
+        {
+            NorvaneImageManager::GetInstance()->SetCheckPathCase(inCheckPathCase);
+            NorvaneImageManager::GetInstance()->SetRememberFileLookups(true);
+        }
+        ~BuildImageSettings()
+        {
+            NorvaneImageManager::GetInstance()->SetCheckPathCase(false);
+            NorvaneImageManager::GetInstance()->SetRememberFileLookups(false);
+        }
+    };
+    bool result = false;
+    {
+        const BuildImageSettings settings(inStrict);
         result = builder.BuildUI(path, std::string(), true);
     }
-    catch (...)
-    {
-        NorvaneImageManager::GetInstance()->SetCheckPathCase(false);
-        NorvaneImageManager::GetInstance()->SetRememberFileLookups(false);
-        throw;
-    }
-    NorvaneImageManager::GetInstance()->SetCheckPathCase(false);
-    NorvaneImageManager::GetInstance()->SetRememberFileLookups(false);
     if (!result)
         NLOG("gui", kLogError, "Building the GUI failed: ", builder.GetLastError());
     if (inStrict)
