@@ -1,13 +1,16 @@
 // The value field: the text it shows for fixed values, items, units and raw values, and the typed
-// entry driven by synthetic keys; under Xvfb, a selected field destroyed while the mouse moves on.
+// entry driven by synthetic keys; under Xvfb, a selected field destroyed while the mouse moves on,
+// and a selected field taking each of its own mouse events once.
 #include "CException.h"
 #include "KnobTestSupport.h"
+#include "PeerEvents.h"
 #include "StringTools.h"
 #include "widgets/sliders/SliderViews.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace ui = Norvane::JuceNorvaneLib;
@@ -233,4 +236,64 @@ TEST(TextSliderDisplay, ASelectedFieldDestroyedLeavesTheDesktopListeners)
                                0.0f, 0.0f, juce::Time::currentTimeMillis());
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     other.removeFromDesktop();
+}
+
+// A selected field hears the desktop's presses, to notice clicks elsewhere; its own events still
+// reach it once each, through the window: a press or a drag is one gesture, a double-click one
+// reset to the default, and of two wheel notches the first anchors and the second writes once. A
+// press beside the field ends the selection.
+TEST(TextSliderDisplay, ASelectedFieldTakesEachOfItsOwnEventsOnce)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    TextRig rig("<textslider/>", 0.3f);
+    ui::TextSlider& field = *rig.mSlider;
+    KnobController& param = *rig.mController;
+    param.mDefault = 0.7f;
+    field.mUseWheel = true;
+    juce::Component window;
+    window.addAndMakeVisible(field);
+    field.setTopLeftPosition(20, 20);
+    uitest::ShowOnDesktop(window, 200, 100);
+    testsupport::PeerEvents events(field);
+    const juce::Point<float> centre = testsupport::PeerEvents::Centre(field);
+
+    struct Step
+    {
+        const char* mWhat;
+        std::function<void()> mSend;
+        int mGestures;
+        int mWrites; // -1: any number
+    };
+    const Step steps[] = {
+        {"the press that selects it", [&] { events.Click(field); }, 1, 0},
+        {"a press on the selected field", [&] { events.Click(field); }, 1, 0},
+        {"a drag", [&] { events.DragFromTo(field, centre, centre + juce::Point<float>(0.0f, -6.0f), 3); }, 1, -1},
+        // Two presses, then the reset on its own.
+        {"a double-click", [&] { events.DoubleClick(field, centre); }, 3, 1},
+        {"two wheel notches",
+         [&] {
+             events.Wheel(field, centre);
+             events.Wheel(field, centre);
+         },
+         1, 1},
+    };
+    for (const Step& step : steps)
+    {
+        const int begins = param.mBegins;
+        const std::size_t writes = param.mWrites.size();
+        step.mSend();
+        EXPECT_TRUE(field.IsSelected()) << step.mWhat;
+        EXPECT_EQ(param.mBegins - begins, step.mGestures) << step.mWhat;
+        if (step.mWrites >= 0)
+            EXPECT_EQ(static_cast<int>(param.mWrites.size() - writes), step.mWrites) << step.mWhat;
+        EXPECT_EQ(param.GestureFaults(), "") << step.mWhat;
+        EXPECT_EQ(param.mBegins, param.mEnds) << step.mWhat;
+        if (&step == &steps[3])
+            EXPECT_FLOAT_EQ(param.mWrites.back(), 0.7f) << "the double-click wrote the default";
+    }
+
+    events.Click(window, {150.0f, 80.0f});
+    EXPECT_FALSE(field.IsSelected());
+    window.removeFromDesktop();
 }

@@ -1203,8 +1203,7 @@ TextSlider::~TextSlider()
 {
     // The desktop is shared by every slider of the process: it must not keep calling a slider
     // destroyed while selected.
-    if (mListeningToDesktop)
-        juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    ListenToDesktop(false);
     if (mEditor)
         mEditor->removeListener(this);
 }
@@ -1466,13 +1465,29 @@ bool TextSlider::HandleFeatureMouseEvent(int inKind, const juce::MouseEvent&, in
     setWantsKeyboardFocus(true);
     grabKeyboardFocus();
     mSelected = true;
-    if (!mListeningToDesktop)
-    {
-        juce::Desktop::getInstance().addGlobalMouseListener(this);
-        mListeningToDesktop = true;
-    }
+    ListenToDesktop(true);
     repaint();
     return false;
+}
+
+void TextSlider::ListenToDesktop(bool inOn)
+{
+    if (inOn == mListeningToDesktop)
+        return;
+    if (inOn)
+        juce::Desktop::getInstance().addGlobalMouseListener(&mClicksElsewhere);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener(&mClicksElsewhere);
+    mListeningToDesktop = inOn;
+}
+
+void TextSlider::ClicksElsewhere::mouseDown(const juce::MouseEvent& inEvent)
+{
+    // The slider's own presses, and those of its editor, reach the slider directly.
+    juce::Component* on = inEvent.eventComponent;
+    if (on == &mSlider || mSlider.isParentOf(on))
+        return;
+    mSlider.Guard("mouseDown", [&] { mSlider.SetEditing(false); });
 }
 
 bool TextSlider::keyPressed(const juce::KeyPress& inKey)
@@ -1598,11 +1613,7 @@ void TextSlider::SetEditing(bool inOn)
     {
         if (mEditor)
             mEditor->clear();
-        if (mListeningToDesktop)
-        {
-            juce::Desktop::getInstance().removeGlobalMouseListener(this);
-            mListeningToDesktop = false;
-        }
+        ListenToDesktop(false);
         mSelected = false;
     }
     repaint();
@@ -1635,13 +1646,7 @@ void TextSlider::mouseExit(const juce::MouseEvent& inEvent)
 void TextSlider::mouseDown(const juce::MouseEvent& inEvent)
 {
     if (IsOwnEvent(inEvent))
-    {
         ISlider::mouseDown(inEvent);
-        return;
-    }
-    // A click anywhere else (reported while selected) ends the selection.
-    if (inEvent.originalComponent != mEditor.get())
-        Guard("mouseDown", [&] { SetEditing(false); });
 }
 
 void TextSlider::mouseDrag(const juce::MouseEvent& inEvent)

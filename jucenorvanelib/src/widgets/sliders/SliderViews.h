@@ -275,8 +275,8 @@ private:
 // it (corner brackets); typing a digit, sign or point then opens an editor over the text, Return
 // applies the number, Escape, a click elsewhere or focus loss cancel.
 //
-// While selected the slider listens to every mouse event of the desktop, to notice clicks
-// elsewhere; it stops listening when deselected or destroyed.
+// While selected a listener of the slider hears every mouse press of the desktop, to notice clicks
+// elsewhere; it stops listening when the slider is deselected or destroyed.
 class TextSlider : public ISlider, public juce::TextEditor::Listener
 {
 public:
@@ -342,15 +342,27 @@ public:
 private:
     void AnalyseItems();
     void ApplyTypedText();
-    // Whether the event started on this slider (events of other components reach it while selected).
+    // Whether the event started on this slider (not on a child that passes its events on).
     bool IsOwnEvent(const juce::MouseEvent& inEvent) const { return inEvent.originalComponent == this; }
 
     // Made at the first selection.
     void MakeEditor();
+    void ListenToDesktop(bool inOn);
     std::unique_ptr<NTextEditor> mEditor;
     bool mSelected = false;
     bool mEditing = false;
     bool mListeningToDesktop = false;
+
+    // Hears the desktop's presses while the slider is selected. A listener apart from the slider:
+    // JUCE hands a desktop-wide listener every event of every component, the slider's own as well,
+    // so the slider itself in that list would get each of its own events twice.
+    struct ClicksElsewhere : juce::MouseListener
+    {
+        explicit ClicksElsewhere(TextSlider& inSlider) : mSlider(inSlider) {}
+        void mouseDown(const juce::MouseEvent& inEvent) override;
+        TextSlider& mSlider;
+    };
+    ClicksElsewhere mClicksElsewhere{*this};
 };
 
 // The current item text of a discrete parameter in three glyphs of the strip "image": glyphs 0-9
