@@ -230,15 +230,15 @@ TEST(SliderSecondary, ShiftDragMovesTheSecondaryParameter)
 // ---- Gestures across the features ----
 
 // Every begin-edit has its end-edit on the same parameter: fader jumps, magnetic drags, amount
-// drags in edit mode, secondary drags and double-click resets.
+// drags in edit mode, secondary drags, double-click resets and wheel steps.
 TEST(SliderGestures, EveryBeginHasItsEnd)
 {
     using M = juce::ModifierKeys;
     const char* xmls[] = {
-        R"(<slider param="p1" type="fader" fader-size="10"/>)",
-        R"(<slider param="p1" type="magneticfader" fader-size="10"><zone from="0.4" to="0.6" val="0.5"/></slider>)",
-        R"(<softknob param="p1" type="doubleandmod"><multiple_params param="p2" title="mod-amount"/><multiple_params param="p3" title="secondary"/></softknob>)",
-        R"(<softbar param="p1" type="ghostfader" fader-size="6"/>)",
+        R"(<slider param="p1" type="fader" fader-size="10" use-wheel="1"/>)",
+        R"(<slider param="p1" type="magneticfader" fader-size="10" use-wheel="1"><zone from="0.4" to="0.6" val="0.5"/></slider>)",
+        R"(<softknob param="p1" type="doubleandmod" use-wheel="1"><multiple_params param="p2" title="mod-amount"/><multiple_params param="p3" title="secondary"/></softknob>)",
+        R"(<softbar param="p1" type="ghostfader" fader-size="6" use-wheel="1"/>)",
     };
     for (const char* xml : xmls)
     {
@@ -254,8 +254,12 @@ TEST(SliderGestures, EveryBeginHasItsEnd)
             rig.Up(25.0f, 10.0f, mods);
             rig.DoubleClick(mods);
         }
+        // The first notch anchors the wheel's travel, the second writes.
+        const std::size_t beforeWheel = rig.mParams.mWrites.size();
+        rig.Wheel(0.5f);
         rig.Wheel(0.5f);
         SCOPED_TRACE(xml);
+        EXPECT_GT(rig.mParams.mWrites.size(), beforeWheel) << "the wheel wrote";
         EXPECT_FALSE(rig.mParams.mGestureLog.empty());
         ExpectBalancedGestures(rig.mParams.mGestureLog);
     }

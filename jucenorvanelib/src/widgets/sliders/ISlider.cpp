@@ -660,7 +660,13 @@ float ISlider::MouseDrag(const juce::MouseEvent& inEvent, int inParamId, float i
         dragged.mLimitReached = true;
     float result = clamped;
     if (inSnap && clamped != inSliderValue)
-        result = ApplyNormalizedValue(clamped, inParamId, mHasMapping, inStep >= kFineStep);
+    {
+        auto write = [&] { result = ApplyNormalizedValue(clamped, inParamId, mHasMapping, inStep >= kFineStep); };
+        if (mDragHookKind == kWheelDragHook)
+            InOwnGesture(write, inParamId);
+        else
+            write();
+    }
     if (dragged.mLimitReached && (result != base || clamped == base))
     {
         mGuiOldValueNormalized = result;
@@ -791,8 +797,9 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& inEvent, const juce::MouseW
         const bool shiftOnly = inEvent.mods.withoutMouseButtons() == juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
         if (mUseWheel && !(shiftOnly && !mHorizontal))
         {
-            // A wheel move is a gesture of its own.
-            InOwnGesture([&] { WheelMove(inEvent, inWheel); });
+            // Each value the wheel writes is a gesture of its own, opened where it is written: the
+            // features may turn the step to another parameter than the slider's own.
+            WheelMove(inEvent, inWheel);
             return;
         }
         if (juce::Component* parent = getParentComponent())
@@ -837,7 +844,7 @@ void ISlider::WheelMove(const juce::MouseEvent& inEvent, const juce::MouseWheelD
     {
         const float notch = 1.0f / static_cast<float>(items - 1);
         const float value = GetParamValueNormalized(-1);
-        SetValueNormalized(std::signbit(inWheel.deltaY) ? value - notch : value + notch);
+        InOwnGesture([&] { SetValueNormalized(std::signbit(inWheel.deltaY) ? value - notch : value + notch); });
         return;
     }
     mStepChanged = true;
