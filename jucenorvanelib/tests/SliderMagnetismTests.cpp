@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -200,8 +201,7 @@ TEST(SliderMagnetism, ZoneTooltips)
     }
 }
 
-// A failed expression, a precision that is not a number among them, leaves the tooltip out; a
-// zone without text gives the standard line and keeps the secondary parameter's.
+// A failed expression, a precision that is not a number among them, leaves the tooltip out.
 TEST(SliderMagnetism, TooltipFailuresAndFallback)
 {
     for (const char* text : {"{foo}", "{nval:x}", "{nval:}", "{nval:99999999999}", "{(nval}"})
@@ -211,10 +211,41 @@ TEST(SliderMagnetism, TooltipFailuresAndFallback)
         EXPECT_TRUE(Tooltip(rig).empty()) << text;
         EXPECT_TRUE(Tooltip(rig).empty()) << text;
     }
-    Rig rig(R"(<slider param="p1" type="doublemagnetic"><multiple_params param="p2" title="secondary"/>)"
-            R"(<zone from="0" to="1" val="0.5"/></slider>)");
-    const auto entries = Tooltip(rig);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].mParamId, 1);
-    EXPECT_EQ(entries[1].mParamId, 2);
+}
+
+// A zone without text gives the standard line once, in every magnetic kind, whether the
+// composition starts from that line ("show-standard-tooltip" switched on through the attribute
+// table) or from an empty list; a line an earlier feature added (the secondary parameter's) goes.
+// With a text, a switched-on standard line comes first and the zone's line after it.
+TEST(SliderMagnetism, AZoneWithoutTextGivesTheStandardLineOnce)
+{
+    const std::string needs = R"(<multiple_params param="p2" title="secondary"/><multiple_params param="p4" title="mod-amount"/>)"
+                              R"(<multiple_params param="p5" title="Switch"/><multiple_params param="p6" title="highlighted-region"/>)";
+    ParamModel region;
+    region.mIsData = true;
+    region.mData.assign(8, 0);
+    for (const char* type : {"magnetic", "doublemagnetic", "magneticswitch", "magneticfaderswitch",
+                             "magneticmodulationhighlight"})
+        for (const bool standard : {false, true})
+        {
+            SCOPED_TRACE(std::string(type) + (standard ? ", standard line on" : ", standard line off"));
+            Rig rig(std::string(R"(<slider param="p1" fader-size="10" type=")") + type + "\">" + needs +
+                        R"(<zone from="0" to="0.5" val="0.25"/><zone from="0.5" to="1" val="0.75" tooltip="High"/></slider>)",
+                    50, 200, {}, {{6, region}});
+            ASSERT_NE(rig.mSlider, nullptr);
+            UI::GetAttributeEntry(rig.mSlider->GetAttributes(), "show-standard-tooltip")
+                .mSetter(*rig.mSlider, UI::AttributeValue(standard));
+            rig.Model().mValue = 0.25f;
+            auto entries = Tooltip(rig);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].mParamId, 1);
+            EXPECT_EQ(entries[0].mValue, "0.25");
+            rig.Model().mValue = 0.75f;
+            entries = Tooltip(rig);
+            ASSERT_FALSE(entries.empty());
+            EXPECT_EQ(entries.back().mValue, "High");
+            EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                    [](const UI::ParamTooltipEntry& e) { return e.mParamId == 1 && e.mValue == "0.75"; }),
+                      standard ? 1 : 0);
+        }
 }

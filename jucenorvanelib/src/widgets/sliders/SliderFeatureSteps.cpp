@@ -1038,11 +1038,10 @@ void WithMagnetism::FillTooltip(std::vector<ParamTooltipEntry>& ioEntries)
     const Zone* zone = FindZone(x);
     if (!zone || zone->mTooltip.empty())
     {
-        // The standard line goes first; what earlier features added (the secondary line) stays.
-        std::vector<ParamTooltipEntry> entries;
-        mSlider.ISlider::FillTooltip(entries);
-        entries.insert(entries.end(), ioEntries.begin(), ioEntries.end());
-        ioEntries = std::move(entries);
+        // The standard tooltip replaces the list: it holds the standard line already when the
+        // composition starts from it ("show-standard-tooltip"), and a line added by an earlier
+        // feature goes with it.
+        mSlider.ISlider::FillTooltip(ioEntries);
         return;
     }
     const double zval = zone->mValFrom != zone->mValTo
