@@ -2,6 +2,7 @@
 // the creation errors, the marker's scaling, and the glyphs of the image text slider.
 #include "CException.h"
 #include "KnobTestSupport.h"
+#include "PeerEvents.h"
 #include "TestPng.h"
 #include "UITestSupport.h"
 #include "widgets/sliders/SliderViews.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -29,8 +31,8 @@ juce::Colour GlyphColour(int inGlyph)
 }
 
 // In the resources folder: "istrips/fader_64.png" (frames 1 ... 64, 4 x 8, grey; the last red),
-// "istrips/mark_2.png" (two frames, 6 x 3) and the glyphs "istrips/digits0.png" ... "digits11.png"
-// (10 x 20, each its own colour).
+// "istrips/mark_2.png" (two frames, 6 x 3, white), "istrips/lit_2.png" (two frames, 6 x 3, green)
+// and the glyphs "istrips/digits0.png" ... "digits11.png" (10 x 20, each its own colour).
 void MakeStrips()
 {
     static const bool made = [] {
@@ -39,7 +41,10 @@ void MakeStrips()
             testsupport::WritePng(root + "istrips/fader_64" + std::to_string(frame) + ".png", 4, 8,
                                   frame == 64 ? kLastFrame : juce::Colours::grey);
         for (int frame = 1; frame <= 2; ++frame)
+        {
             testsupport::WritePng(root + "istrips/mark_2" + std::to_string(frame) + ".png", 6, 3, juce::Colours::white);
+            testsupport::WritePng(root + "istrips/lit_2" + std::to_string(frame) + ".png", 6, 3, juce::Colours::green);
+        }
         for (int glyph = 0; glyph <= 11; ++glyph)
             testsupport::WritePng(root + "istrips/digits" + std::to_string(glyph) + ".png", 10, 20, GlyphColour(glyph));
         return true;
@@ -79,6 +84,18 @@ struct ViewRig
     KnobGenerator mGenerator;
     std::unique_ptr<View> mView;
     KnobController* mController = nullptr;
+};
+
+// An image slider that counts its paints.
+struct CountingImageSlider : ui::ImageSlider
+{
+    using ImageSlider::ImageSlider;
+    void PaintBackground(juce::Graphics& g) override
+    {
+        ++mPaints;
+        ImageSlider::PaintBackground(g);
+    }
+    int mPaints = 0;
 };
 
 // The message of the CException a creation throws, or "accepted".
@@ -227,4 +244,42 @@ TEST(ImageTextSlider, PaintsTheItemTextInGlyphs)
     // A continuous parameter shows nothing.
     rig.mController->mItems = 0;
     EXPECT_EQ(rig.Snapshot().getPixelAt(49, 20).getAlpha(), 0);
+}
+
+// The hover strip shows as the pointer comes in and goes as it leaves: both crossings repaint the
+// slider in its window, without waiting for another repaint.
+TEST(ImageSliderDisplay, TheHoverStripFollowsThePointerInAndOut)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    ViewRig<CountingImageSlider> rig(R"(<imageslider image="istrips/mark_2.png" hover-image="istrips/lit_2.png"/>)");
+    CountingImageSlider& slider = *rig.mView;
+    juce::Component window;
+    window.addAndMakeVisible(slider);
+    slider.setTopLeftPosition(20, 20);
+    uitest::ShowOnDesktop(window, 100, 120);
+    auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(300); };
+    settle();
+    testsupport::PeerEvents events(slider);
+    events.Move(window, {5.0f, 5.0f});
+    settle();
+    struct Step
+    {
+        const char* mWhat;
+        juce::Component* mOver;
+        juce::Colour mShown;
+    };
+    const Step steps[] = {
+        {"the pointer comes in", &slider, juce::Colours::green},
+        {"the pointer leaves", &window, juce::Colours::white},
+    };
+    for (const Step& step : steps)
+    {
+        const int paints = slider.mPaints;
+        events.Move(*step.mOver, {5.0f, 5.0f});
+        settle();
+        EXPECT_GT(slider.mPaints, paints) << step.mWhat;
+        EXPECT_EQ(rig.Snapshot().getPixelAt(20, 40), step.mShown) << step.mWhat;
+    }
+    window.removeFromDesktop();
 }

@@ -1839,15 +1839,18 @@ void ImageSlider::SetParamIdxToPaint(int inIndex)
     }
 }
 
+// The hover strip and the hover colour follow the pointer: each crossing of the edge repaints.
 void ImageSlider::mouseEnter(const juce::MouseEvent& inEvent)
 {
     mHovered = true;
+    repaint();
     ISlider::mouseEnter(inEvent);
 }
 
 void ImageSlider::mouseExit(const juce::MouseEvent& inEvent)
 {
     mHovered = false;
+    repaint();
     SmartComponent::mouseExit(inEvent);
 }
 
