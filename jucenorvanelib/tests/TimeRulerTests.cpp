@@ -1,7 +1,8 @@
 // The time rulers: tick spacing for the zoomed width (also at spans beyond the step table), zoom
 // and scroll limits and the zoom signal followed by another ruler, the bar.beat labels of the
-// synced ruler, and the resolutions refused at build.
+// synced ruler, and the resolutions refused at build; in a window, a zoom too wide to draw.
 #include "BoundControlTestSupport.h"
+#include "PeerEvents.h"
 #include "PointEditorTestSupport.h"
 #include "UITestSupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,4 +179,36 @@ TEST(SyncedTimeRuler, AControlledRulerTakesItsResolutionFromTheRateAndRefusesUnk
 
     generator.mParameters[2].mItems = std::vector<std::string>(9, "x");
     EXPECT_THROW(MakeSynced("length=\"64\" param=\"p2\"", context), CException);
+}
+
+// Limits that allow a zoom of 1e7 on 400 pixels would make the ruler 4e9 pixels wide: dragged down
+// in its window, or told by another ruler, it stops at the widest ruler it can draw and stays there.
+TEST(TimeRulerDisplay, AZoomTooWideToDrawStopsAtTheWidestRuler)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    constexpr int kWidest = 1 << 24;
+    auto ruler = MakeRuler(10.0f, 400, "min-time-interval=\"0.000001\"");
+    ASSERT_EQ(ruler->GetMaxZoom(), 10000000);
+    juce::Component window;
+    window.addAndMakeVisible(*ruler);
+    uitest::ShowOnDesktop(window, 400, 40);
+    testsupport::PeerEvents events(*ruler);
+    // A vertical drag in the band zooms by 1 + 1 % per pixel down, step by step.
+    events.Down(window, {200.0f, 5.0f});
+    for (int step = 1; step <= 12; ++step)
+        events.Drag(window, {200.0f, 5.0f + 1000.0f * static_cast<float>(step)});
+    events.Up(window, {200.0f, 12005.0f});
+    TimeRuler::TickSteps steps;
+    auto expectDrawn = [&](const char* inHow) {
+        EXPECT_GT(ruler->getWidth(), kWidest - 400) << inHow;
+        EXPECT_LE(ruler->getWidth(), kWidest) << inHow;
+        EXPECT_GE(ruler->getRight(), 400) << inHow << ": the window stays covered";
+        EXPECT_LE(ruler->getX(), 0) << inHow;
+        EXPECT_FALSE(ruler->TicksInClip(-ruler->getX(), 400, 60.0f, steps).empty()) << inHow;
+    };
+    expectDrawn("dragged");
+    uitest::CallSlot<void(double, double)>(*ruler, "NewZoom", 1.0e-7, 0.5);
+    expectDrawn("told");
+    window.removeFromDesktop();
 }

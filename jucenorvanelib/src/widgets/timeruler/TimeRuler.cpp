@@ -157,9 +157,20 @@ void TimeRuler::SetMaxTime(float inTime)
     repaint();
 }
 
+namespace {
+
+// The widest ruler: its tick positions are floats, exact in whole pixels up to 2^24 (and a wider
+// one would overflow the component's int width on the way).
+constexpr float kMaxRulerWidth = 16777216.0f;
+
+} // namespace
+
 void TimeRuler::ZoomBy(float inFactor)
 {
-    mZoom = std::min(std::max(inFactor * mZoom, 1.0f), static_cast<float>(mMaxZoom));
+    float limit = static_cast<float>(mMaxZoom);
+    if (mVisibleWidth > 0)
+        limit = std::max(1.0f, std::min(limit, kMaxRulerWidth / static_cast<float>(mVisibleWidth)));
+    mZoom = std::min(std::max(inFactor * mZoom, 1.0f), limit);
     if (!std::isfinite(mZoom))
         mZoom = 1.0f;
     const int n = static_cast<int>(static_cast<float>(mVisibleWidth) * mZoom);
