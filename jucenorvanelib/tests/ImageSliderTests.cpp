@@ -277,7 +277,9 @@ TEST(ImageSliderDisplay, TheHoverStripFollowsThePointerInAndOut)
     {
         const int paints = slider.mPaints;
         events.Move(*step.mOver, {5.0f, 5.0f});
-        settle();
+        // The window paints on JUCE's repaint timer: up to 5 s on a loaded machine.
+        for (int look = 0; look < 50 && slider.mPaints == paints; ++look)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         EXPECT_GT(slider.mPaints, paints) << step.mWhat;
         EXPECT_EQ(rig.Snapshot().getPixelAt(20, 40), step.mShown) << step.mWhat;
     }
