@@ -7,6 +7,7 @@
 #include "widgets/PartialSelector.h"
 
 #include "DeclarativeUI/SignalConnector.h"
+#include "GUIActions/wiring/ComponentFlasher.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,34 @@ TEST(PartialSelector, ColourModePaintsEachLookAndTheHoveredItem)
     s.mWidget->onSmartComponentMouseExit(s.mWidget->GetItem(3), uitest::EventAt(*s.mWidget->GetItem(3), 1, 1));
     EXPECT_EQ(s.mLooks[3], PartialSelector::kLookNormal);
     EXPECT_EQ(s.mWidget->GetItem(3)->mBgColour, juce::Colour(0xff101010u));
+}
+
+// With "flash-partial" every item is registered with the flasher, and each blink tick flashes the
+// blinking item's background to opaque white and back: in 2 ticks, then out in 4, 20 ticks a second.
+TEST(PartialSelector, FlashPartialFlashesTheBlinkingItem)
+{
+    Selector s(4, 5, std::string(kColourAttributes) + R"( flash-partial="1")");
+    ComponentFlasher* flasher = s.mWidget->GetFlasher();
+    ASSERT_NE(flasher, nullptr);
+    EXPECT_EQ(flasher->GetListenerName(), "flash-box-opt-ps");
+    EXPECT_EQ(flasher->GetEntries().size(), 4u);
+    DUI::SmartComponent& item = *s.mWidget->GetItem(2);
+    s.mWidget->UpdateItems(2);
+    const juce::Colour rest = item.mBgColour;
+    ASSERT_EQ(rest, juce::Colour(0xff101010u));
+
+    s.mWidget->Blink(2);
+    s.mWidget->timerCallback(); // the blink's first tick
+    ASSERT_TRUE(flasher->isTimerRunning());
+    EXPECT_EQ(flasher->getTimerInterval(), 50);
+    const std::vector<float> towardsWhite = {0.5f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
+    for (size_t tick = 0; tick < towardsWhite.size(); ++tick)
+    {
+        flasher->timerCallback();
+        EXPECT_EQ(item.mBgColour, rest.interpolatedWith(juce::Colours::white, towardsWhite[tick])) << "tick " << tick;
+    }
+    EXPECT_EQ(s.mWidget->GetItem(1)->mBgColour, juce::Colour(0xff101010u)) << "the other items stay";
+    s.mWidget->stopTimer();
 }
 
 TEST(PartialSelector, UsesAlphasTakesTheItemsOwnColours)

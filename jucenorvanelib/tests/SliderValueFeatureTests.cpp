@@ -187,6 +187,29 @@ TEST(SliderDiscretization, AttributeEntries)
     const UI::AttributeEntry& custom = UI::GetAttributeEntry(reset.mSlider->GetAttributes(), "custom-reset-value");
     custom.mSetter(*reset.mSlider, UI::AttributeValue(0.1));
     EXPECT_EQ(custom.mGetter(*reset.mSlider).ToDouble(), 0.10000000149011612);
+    // Beyond a float's range the entry refuses the value and keeps its field (not an infinity).
+    const std::vector<std::pair<const UI::AttributeEntry*, UI::ISlider*>> floats = {
+        {&custom, reset.mSlider},
+        {&UI::GetAttributeEntry(table, "constrain-upper-margin"), constrained.mSlider},
+        {&UI::GetAttributeEntry(table, "constrain-lower-margin"), constrained.mSlider},
+    };
+    for (const auto& [entry, slider] : floats)
+        for (double huge : {1e300, -1e300, 3.5e38})
+        {
+            const double before = entry->mGetter(*slider).ToDouble();
+            try
+            {
+                entry->mSetter(*slider, UI::AttributeValue(huge));
+                ADD_FAILURE() << huge << " was taken";
+            }
+            catch (const std::out_of_range& e)
+            {
+                EXPECT_NE(std::string(e.what()).find("' doesn't fit in a float."), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(entry->mGetter(*slider).ToDouble(), before) << huge;
+        }
+    custom.mSetter(*reset.mSlider, UI::AttributeValue(3.4e38));
+    EXPECT_FLOAT_EQ(static_cast<float>(custom.mGetter(*reset.mSlider).ToDouble()), 3.4e38f) << "the largest floats fit";
 }
 
 // ---- Mapped sensitivity ----

@@ -433,14 +433,17 @@ TEST(DeclarativeUIDisplay, TheTooltipBubbleIsAWindowOfItsOwn)
     SmartComponent button("button");
     button.setBounds(40, 40, 60, 20);
     Tooltip bubble("tooltip");
-    bubble.ShowFor(&button, "Opens the file");
+    bubble.ShowTip(&button, "Opens the file");
     EXPECT_TRUE(bubble.isVisible());
     EXPECT_EQ(bubble.isOnDesktop(), display);
     EXPECT_EQ(bubble.isShowing(), display);
     if (display)
     {
         EXPECT_TRUE(bubble.isAlwaysOnTop());
-        EXPECT_EQ(bubble.getScreenBounds().getY(), button.getScreenBounds().getBottom() + 2);
+        // Below the wide control, where the screen leaves most room: the arrow's tip (5 pixels in
+        // from the bubble's edge) on the control's bottom edge.
+        EXPECT_EQ(bubble.getScreenBounds().getY() + 5, button.getScreenBounds().getBottom());
+        EXPECT_NEAR(bubble.getScreenBounds().getCentreX(), button.getScreenBounds().getCentreX(), 1);
     }
 }
 

@@ -213,6 +213,31 @@ TEST_F(StatusBarTest, AFreeBarKeepsTheCallersValueWhileItShows)
     EXPECT_TRUE(watched.expired());
 }
 
+// A free bar that puts its status before the percentage keeps it at every poll.
+TEST_F(StatusBarTest, AFreeBarKeepsItsStatusBeforeThePolledPercentage)
+{
+    for (bool concatenate : {false, true})
+    {
+        ProgressBar bar("Bar");
+        bar.setBounds(0, 0, 100, 12);
+        bar.setVisible(true);
+        bar.mConcatenatePercentAndStatus = concatenate;
+        auto value = std::make_shared<double>(0.5);
+        bar.ShowStatus(value, true, "Loading");
+        EXPECT_EQ(bar.GetText(), concatenate ? "Loading: 50%" : "50%");
+        ASSERT_TRUE(bar.isTimerRunning(IPollingStatusBar::kPollTimer));
+        *value = 0.6;
+        bar.timerCallback(IPollingStatusBar::kPollTimer);
+        EXPECT_EQ(bar.GetText(), concatenate ? "Loading: 60%" : "60%");
+        // A later status replaces it.
+        bar.ShowStatus(value, true, "Saving");
+        *value = 0.7;
+        bar.timerCallback(IPollingStatusBar::kPollTimer);
+        EXPECT_EQ(bar.GetText(), concatenate ? "Saving: 70%" : "70%");
+        bar.HideStatus();
+    }
+}
+
 // A JUCE progress bar as the child while a status shows, a new one for every status.
 TEST_F(StatusBarTest, TheStatusBarHostsAJuceProgressBar)
 {

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 #include "widgets/MessageManager.h"
 
@@ -90,39 +91,6 @@ TEST_F(Tooltips, EnteringShowsAtOnceAndTheBubbleLeavesAfterItsDeadline)
     EXPECT_EQ(0u, mBubble.GetHideDeadline());
 }
 
-// The bubble is laid out round its text (a 14-pixel font, at most 256 pixels wide, 8 pixels
-// around it), below the control; a click on it while its hide is pending keeps it.
-TEST_F(Tooltips, TheBubbleIsLaidOutBelowTheControlAndAClickKeepsIt)
-{
-    mButton.setBounds(300, 200, 40, 20); // away from the screen's edges
-    Enter();
-    juce::AttributedString text;
-    text.append("Opens the file", juce::Font(14.0f));
-    juce::TextLayout layout;
-    layout.createLayout(text, 256.0f);
-    EXPECT_EQ(mBubble.getWidth(), static_cast<int>(layout.getWidth()) + 16);
-    EXPECT_EQ(mBubble.getHeight(), static_cast<int>(layout.getHeight()) + 16);
-    EXPECT_EQ(mBubble.getY(), mButton.getScreenBounds().getBottom() + 2);
-    EXPECT_EQ(mBubble.getBounds().getCentreX(), mButton.getScreenBounds().getCentreX());
-    // The bubble draws its box and its text.
-    const juce::Image picture = mBubble.createComponentSnapshot(mBubble.getLocalBounds());
-    EXPECT_TRUE(uitest::Near(picture.getPixelAt(2, mBubble.getHeight() / 2),
-                             mBubble.findColour(juce::TooltipWindow::backgroundColourId).withAlpha(1.0f), 24));
-
-    Exit();
-    ASSERT_EQ(mNow + 50, mBubble.GetHideDeadline());
-    bool clicks = false;
-    bool childClicks = false;
-    mBubble.getInterceptsMouseClicks(clicks, childClicks);
-    EXPECT_TRUE(clicks);
-    mBubble.mouseDown(uitest::EventAt(mBubble, 3, 3));
-    EXPECT_EQ(0u, mBubble.GetHideDeadline());
-    mNow += 1000;
-    mBubble.Check();
-    EXPECT_TRUE(mBubble.isVisible());
-    EXPECT_FALSE(mBubble.IsFading());
-}
-
 TEST_F(Tooltips, AClickHidesAndADragLeavesATextTooltipAlone)
 {
     Enter();
@@ -170,12 +138,15 @@ TEST_F(Tooltips, WhatTheTimersWorkThrowsIsLoggedAndTheTicksGoOn)
     EXPECT_TRUE(mManager.isTimerRunning());
     EXPECT_TRUE(HasMessage(log, "Tooltip failed: unknown exception"));
 
-    struct Throwing : ISmartComponentListener
+    struct Throwing : juce::ComponentListener
     {
-        void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
-        void onSmartComponentVisibilityChanged(SmartComponent*, bool) override { throw std::runtime_error("hidden"); }
+        void componentVisibilityChanged(juce::Component& inComponent) override
+        {
+            if (!inComponent.isVisible())
+                throw std::runtime_error("hidden");
+        }
     } throwing;
-    mBubble.AddListener(&throwing);
+    mBubble.addComponentListener(&throwing);
     // What JUCE's timer calls (the bubble's timer base is private).
     juce::Timer* const bubbleTimer = (juce::Timer*)&mBubble;
     mBubble.SetHideDeadline(mNow);
@@ -185,7 +156,7 @@ TEST_F(Tooltips, WhatTheTimersWorkThrowsIsLoggedAndTheTicksGoOn)
     EXPECT_NO_THROW(bubbleTimer->timerCallback());
     EXPECT_FALSE(mBubble.isVisible());
     EXPECT_TRUE(HasMessage(log, "Exception in timerCallback of component tooltip: hidden"));
-    mBubble.RemoveListener(&throwing);
+    mBubble.removeComponentListener(&throwing);
 }
 
 TEST_F(Tooltips, TheMessageLoopRefreshesTheShownTooltipAndHidesTheBubble)
@@ -224,9 +195,22 @@ struct ValueKnob : SmartComponent, IViewControlled, ITooltipClosingOnClick
         }();
         return &generator;
     }
-    ValueKnob()
-        : SmartComponent("knob")
-        , IViewControlled(SharedGenerator(), 3, this)
+    // The reverb type's step button: bound to the type, with a tooltip text of its own.
+    static bindingtest::StubGenerator* ReverbTypeGenerator()
+    {
+        static bindingtest::StubGenerator generator = [] {
+            bindingtest::StubGenerator made;
+            made.mSetUp = [](bindingtest::StubController& ioController) {
+                ioController.mName = "Reverb Type";
+                ioController.mValueString = "Hall";
+            };
+            return made;
+        }();
+        return &generator;
+    }
+    explicit ValueKnob(bindingtest::StubGenerator* inGenerator = SharedGenerator(), const std::string& inName = "knob")
+        : SmartComponent(inName)
+        , IViewControlled(inGenerator, 3, this)
     {
     }
     void UpdateViewFromModel(int32_t) override {}
@@ -353,6 +337,146 @@ TEST_F(Tooltips, TextTooltipsOnTheMessageManagerAimTheBubbleAtTheComponent)
     third.mouseEnter(uitest::EventAt(third, 1, 1));
     EXPECT_EQ(1, bubbleManager.mShown);
     EXPECT_EQ("Third", mBubble.GetShownText());
+}
+
+// ---- Through a window ----
+
+// JUCE's GUI set up before any component is made.
+struct JuceGuiFirst
+{
+    JuceGuiFirst() { uitest::EnsureJuceGui(); }
+};
+
+// An editor in a window of its own, with its message manager.
+struct EditorWindow : JuceGuiFirst, Editor
+{
+    EditorWindow()
+    {
+        mRoot.setTopLeftPosition(300, 200);
+        mRoot.addToDesktop(0);
+        mRoot.setVisible(true);
+    }
+    ~EditorWindow() { mRoot.removeFromDesktop(); }
+};
+
+// A bound button with a tooltip of its own is known to both managers, which refresh the same
+// message line every 50 ms: the line keeps one text while the mouse rests on the button (its own
+// words), and is the parameter manager's again on a control that only has a parameter.
+TEST(TooltipDisplay, ABoundControlWithATooltipKeepsOneTextOnTheLine)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    EditorWindow editor;
+    editor.mPanel.mShowDescription = 0;
+    editor.mPanel.mPopupActive = false;
+    editor.mPanel.mTextPopupActive = true;
+    ParamTooltipManager params(&editor.mPanel);
+    TextTooltipManager texts(&editor.mPanel);
+
+    ValueKnob next(ValueKnob::ReverbTypeGenerator(), "NEXT TYPE");
+    next.mTooltip = "Next reverb type";
+    next.setBounds(20, 20, 120, 34);
+    ValueKnob drive;
+    drive.setBounds(200, 20, 40, 40);
+    ParametersAttributes record;
+    // As the builder does: the parameter tooltip at creation, the text tooltip once in its parent.
+    for (ValueKnob* control : {&next, &drive})
+    {
+        RegisterParamTooltip(control, control, &params, record);
+        editor.mRoot.addAndMakeVisible(*control);
+    }
+    texts.RegisterComponent(&next);
+
+    testsupport::PeerEvents mouse(editor.mRoot);
+    mouse.Move(next, testsupport::PeerEvents::Centre(next));
+    ASSERT_EQ(params.GetCurrent(), &next);
+    ASSERT_EQ(texts.GetCurrent(), &next);
+    EXPECT_EQ(editor.mPanel.GetNotificationText(), "Next reverb type");
+    // 600 ms of refreshes, each manager's tick in turn.
+    std::vector<std::string> lines;
+    for (int tick = 0; tick < 12; ++tick)
+        for (juce::Timer* manager : {static_cast<juce::Timer*>(&params), static_cast<juce::Timer*>(&texts)})
+        {
+            manager->timerCallback();
+            lines.push_back(editor.mPanel.GetNotificationText());
+        }
+    EXPECT_EQ(lines, std::vector<std::string>(24, "Next reverb type"));
+    EXPECT_EQ(editor.mPanel.GetPopup().GetShownText(), "Next reverb type");
+
+    mouse.Move(drive, testsupport::PeerEvents::Centre(drive));
+    EXPECT_EQ(texts.GetCurrent(), nullptr);
+    ASSERT_EQ(params.GetCurrent(), &drive);
+    params.timerCallback();
+    EXPECT_EQ(editor.mPanel.GetNotificationText(), "Drive: 50 %");
+
+    // Back on the button, then off everything: the line goes.
+    mouse.Move(next, testsupport::PeerEvents::Centre(next));
+    params.timerCallback();
+    EXPECT_EQ(editor.mPanel.GetNotificationText(), "Next reverb type");
+    mouse.Move(editor.mRoot, {390.0f, 150.0f});
+    EXPECT_FALSE(editor.mPanel.GetNotification().isVisible());
+    EXPECT_EQ(params.GetCurrent(), nullptr);
+    editor.mRoot.removeAllChildren();
+}
+
+// The plain bubble is a speech bubble pointing at its control, laid out round its text (a 14-pixel
+// font, at most 256 pixels wide, 8 pixels around it): here, with more room on the right of the
+// control than anywhere else, on its right with its arrow's tip on the control's right edge. A
+// click on it while its hide is pending keeps it.
+TEST(TooltipDisplay, TheBubblePointsAtItsControlAndAClickKeepsIt)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    EditorWindow editor;
+    SmartComponent button("button");
+    button.mTooltip = "Opens the file";
+    button.setBounds(100, 80, 40, 20);
+    editor.mRoot.addAndMakeVisible(button);
+    uint32_t now = 1000;
+    Tooltip bubble("tooltip");
+    bubble.mClock = [&now] { return now; };
+    juce::LookAndFeel_V4 look; // JUCE's own bubble drawing
+    bubble.setLookAndFeel(&look);
+    TextTooltipManager manager(&bubble);
+    manager.RegisterComponent(&button);
+
+    testsupport::PeerEvents mouse(editor.mRoot);
+    mouse.Move(button, {5.0f, 5.0f});
+    ASSERT_TRUE(bubble.isShowing());
+    EXPECT_EQ(bubble.GetShownText(), "Opens the file");
+    EXPECT_TRUE(bubble.isAlwaysOnTop());
+    juce::AttributedString text;
+    text.append("Opens the file", juce::Font(14.0f));
+    juce::TextLayout layout;
+    layout.createLayout(text, 256.0f);
+    // JUCE's bubble keeps 15 pixels round its content and draws a 10-pixel arrow from it.
+    const juce::Rectangle<int> target = button.getScreenBounds();
+    const juce::Rectangle<int> shown = bubble.getScreenBounds();
+    EXPECT_EQ(shown.getWidth(), static_cast<int>(layout.getWidth()) + 16 + 30);
+    EXPECT_EQ(shown.getHeight(), static_cast<int>(layout.getHeight()) + 16 + 30);
+    EXPECT_EQ(shown.getX() + 5, target.getRight()) << "the arrow's tip on the control's right edge";
+    EXPECT_NEAR(shown.getCentreY(), target.getCentreY(), 1);
+    // The picture: the box, and the arrow between it and the control.
+    const juce::Image picture = bubble.createComponentSnapshot(bubble.getLocalBounds());
+    const juce::Colour fill = bubble.findColour(juce::BubbleComponent::backgroundColourId);
+    const int middle = shown.getHeight() / 2;
+    // In the box's padding (15 pixels round the content, then 8 round the text).
+    EXPECT_TRUE(uitest::Near(picture.getPixelAt(18, middle), fill.withAlpha(1.0f), 8)) << "the box";
+    EXPECT_GT(picture.getPixelAt(10, middle).getAlpha(), 0) << "the arrow";
+    EXPECT_EQ(picture.getPixelAt(10, 6).getAlpha(), 0) << "beside the arrow";
+    EXPECT_EQ(picture.getPixelAt(10, shown.getHeight() - 6).getAlpha(), 0) << "beside the arrow";
+
+    mouse.Move(editor.mRoot, {390.0f, 190.0f});
+    ASSERT_EQ(now + 50, bubble.GetHideDeadline());
+    testsupport::PeerEvents onBubble(bubble); // the bubble's own window
+    onBubble.Click(bubble, {30.0f, static_cast<float>(middle)});
+    EXPECT_EQ(0u, bubble.GetHideDeadline());
+    now += 1000;
+    bubble.Check();
+    EXPECT_TRUE(bubble.isVisible());
+    EXPECT_FALSE(bubble.IsFading());
+    bubble.setLookAndFeel(nullptr);
+    editor.mRoot.removeAllChildren();
 }
 
 } // namespace

@@ -152,6 +152,49 @@ TEST(ParamSelector, AChoiceMapsTheMappableAndTheDashClearsIt)
     EXPECT_EQ(editor.Manager().GetMappedDestination(editor.Id("__Mapped__0"), 0), ParamMappingMgr::kNone);
 }
 
+// "Assign" enters the assign mode and makes the mappable's destination the target of the next
+// learned controller, which the parameter holds as the 4 bytes of a float; entering the mode first
+// clears the target (-1), which stays so for a mappable that drives nothing. A write the controller
+// refuses is logged.
+TEST(ParamSelector, AssignMakesTheMappedDestinationTheLearnTarget)
+{
+    Editor editor(R"(<param name="MapAssignModeOn" transmittedtoprocessor="0" />)");
+    auto selector = editor.Create("<param-selector param=\"Macro1\" mapping-index=\"0\"/>");
+    const std::vector<ParamSelector::Choice> choices = editor.Manager().GetSelectableParams(selector->GetMappable(), false);
+    ASSERT_GE(choices.size(), 2u);
+    const int pick = choices[0].first == "-" ? 1 : 0;
+    const int assign = static_cast<int>(choices.size()) + 2;
+    int result = pick + 1;
+    selector->SetMenuRunner([&](const juce::PopupMenu&, juce::Component&) { return result; });
+    selector->HandleClick();
+    const uint32_t destination = editor.Id(choices[static_cast<size_t>(pick)].first);
+    ASSERT_NE(destination, ParamMappingMgr::kNone);
+    Norvane::WrapperLib::BaseController& controller = *editor.mHost.Controller();
+    ASSERT_EQ(controller.MIDICCAssignmentParamChanged(), 0);
+
+    LogCapture log("parameters warning\n");
+    result = assign;
+    selector->HandleClick();
+    EXPECT_TRUE(editor.Manager().IsMapAssignModeOn());
+    EXPECT_EQ(controller.MIDICCAssignmentParamChanged(), static_cast<int32_t>(destination));
+    result = assign; // "Quit Assign"
+    selector->HandleClick();
+    EXPECT_FALSE(editor.Manager().IsMapAssignModeOn());
+
+    result = static_cast<int>(choices.size()) + 1; // "-": the mappable drives nothing
+    selector->HandleClick();
+    result = assign;
+    selector->HandleClick();
+    EXPECT_TRUE(editor.Manager().IsMapAssignModeOn());
+    EXPECT_EQ(controller.MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(log.mMessages, std::vector<std::string>{});
+
+    // A plain number is not what the parameter holds: refused, logged, the target kept.
+    editor.Manager().SetParamValue(ParamMappingMgr::kMidiLearnTargetParamId, 5.0f, 2);
+    EXPECT_EQ(controller.MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(log.mMessages, std::vector<std::string>{"the write of parameter 2147483650 was refused"});
+}
+
 TEST(ParamSelector, WithoutPopupAClickOnlyLogs)
 {
     Editor editor;

@@ -285,8 +285,9 @@ TEST(WidgetBindingMappingPages, TheAssignmentOverlaysFollowTheMappingPages)
         std::string mVolume;
     } steps[] = {
         {"learn target Volume outside the modes", [&] { set(learnTarget, static_cast<float>(volumeId)); }, "-----", "S----"},
-        {"the assign mode on", [&] { set(modeId, 1.0f); }, "-A---", "SA---"},
-        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "-A--T", "SA---"},
+        // Entering the assign mode clears the learn target (-1): Volume is no longer selected.
+        {"the assign mode on", [&] { set(modeId, 1.0f); }, "-A---", "-A---"},
+        {"the pages' target Knob1", [&] { set(targetId, static_cast<float>(knobId)); }, "-A--T", "-A---"},
         {"learn target Volume, another mappable being assigned",
          [&] {
              mapping.SetSelectedParam(knob2Id, false);

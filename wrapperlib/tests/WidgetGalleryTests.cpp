@@ -189,7 +189,7 @@ bool SaysNotBuilt(const SmartComponent& inWidget)
 }
 
 // Whether the widget drew anything on its own: not every pixel of its bounds one colour.
-bool DrawsSomething(SmartComponent& inWidget)
+bool DrawsSomething(juce::Component& inWidget)
 {
     if (inWidget.getWidth() <= 0 || inWidget.getHeight() <= 0)
         return false;
@@ -1047,7 +1047,7 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
 	<components x="0" y="0" w="1600" h="168">
 		<smartcomponent title="Family Shared components" x="0" y="0" w="1600" h="168" bg-color="ff1c1c20" border="1" border-color="ff3a3a40">
 			<knob title="Tooltip Knob" x="68" y="20" w="56" h="56" param="Volume" image="images/gallery/knob_.png" image-nb="32" tooltip="Output volume" />
-			<knob title="Assigned Knob" x="500" y="20" w="56" h="56" param="Brightness" image="images/gallery/knob_.png" image-nb="32" />
+			<knob title="Assigned Knob" x="800" y="20" w="56" h="56" param="Brightness" image="images/gallery/knob_.png" image-nb="32" />
 		</smartcomponent>
 	</components>
 </rootnode>
@@ -1093,7 +1093,7 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
     {
         SmartComponent plain("Plain");
         plain.setSize(shown->getWidth(), shown->getHeight());
-        EXPECT_TRUE(DrawsSomething(*dynamic_cast<SmartComponent*>(shown))) << shown->getName();
+        EXPECT_TRUE(DrawsSomething(*shown)) << shown->getName();
         EXPECT_FALSE(SamePixels(Snapshot(*shown), Snapshot(plain))) << shown->getName();
     }
 

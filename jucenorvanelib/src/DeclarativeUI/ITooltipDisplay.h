@@ -43,6 +43,29 @@ public:
     // takes the hovered control (null: none any more).
     virtual bool DescribesHoveredParameter() const { return false; }
     virtual void RequestDescription(DeclarativeUI::IViewControlled* /*inControl*/) {}
+
+    // The line and the bubble have one writer at a time, so that two managers that both know the
+    // hovered control (a bound control with a tooltip text of its own) do not take turns on them at
+    // every refresh. A writer takes them when they are free, already its own, or held by a writer of
+    // a lower rank (a control's own tooltip text outranks its parameter line); false: another
+    // writer holds them. They are free again when their writer lets go.
+    bool TakeLine(const void* inWriter, int inRank)
+    {
+        if (mLineWriter && mLineWriter != inWriter && inRank <= mLineRank)
+            return false;
+        mLineWriter = inWriter;
+        mLineRank = inRank;
+        return true;
+    }
+    void ReleaseLine(const void* inWriter)
+    {
+        if (mLineWriter == inWriter)
+            mLineWriter = nullptr;
+    }
+
+private:
+    const void* mLineWriter = nullptr;
+    int mLineRank = 0;
 };
 
 } // namespace Norvane::JuceNorvaneLib

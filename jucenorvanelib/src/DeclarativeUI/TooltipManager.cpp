@@ -5,10 +5,35 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-Tooltip::Tooltip(const std::string& inName)
-    : SmartComponent(inName)
+namespace {
+
+// What a JUCE callback of the bubble throws is logged there and goes no further.
+void GuardBubble(const juce::Component& inBubble, const char* inCallback, const std::function<void()>& inWork)
 {
+    try
+    {
+        inWork();
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("gui", kLogError, "Exception in ", inCallback, " of component ", inBubble.getName().toStdString(), ": ",
+             e.what());
+    }
+    catch (...)
+    {
+        NLOG("gui", kLogError, "Exception in ", inCallback, " of component ", inBubble.getName().toStdString(),
+             ": unknown exception");
+    }
+}
+
+} // namespace
+
+Tooltip::Tooltip(const std::string& inName)
+{
+    setName(juce::String::fromUTF8(inName.c_str()));
     setAlwaysOnTop(true);
+    // A click on the bubble keeps it (JUCE's bubble lets clicks through).
+    setInterceptsMouseClicks(true, false);
 }
 
 Tooltip::~Tooltip()
@@ -16,7 +41,7 @@ Tooltip::~Tooltip()
     stopTimer();
 }
 
-void Tooltip::ShowFor(juce::Component* inTarget, const std::string& inText)
+void Tooltip::ShowTip(juce::Component* inTarget, const std::string& inText)
 {
     if (mFading)
     {
@@ -25,57 +50,40 @@ void Tooltip::ShowFor(juce::Component* inTarget, const std::string& inText)
     }
     mHideDeadline = 0;
     mShownText = inText;
-    SetDisplayedText(inText);
     juce::AttributedString text;
     text.append(juce::String::fromUTF8(inText.c_str()), juce::Font(kFontHeight, juce::Font::plain),
                 findColour(juce::TooltipWindow::textColourId));
     text.setJustification(juce::Justification::centred);
     mLayout.createLayout(text, kMaxTextWidth);
-    const int width = static_cast<int>(mLayout.getWidth()) + 2 * kPadding;
-    const int height = static_cast<int>(mLayout.getHeight()) + 2 * kPadding;
-    // Without a parent the bubble is a window of its own over the editor (headless, with no
-    // display, it is laid out without one).
-    juce::Component* parent = getParentComponent();
-    if (!parent && !isOnDesktop() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
-    if (inTarget)
-    {
-        const juce::Rectangle<int> target =
-            parent ? parent->getLocalArea(inTarget, inTarget->getLocalBounds()) : inTarget->getScreenBounds();
-        juce::Rectangle<int> room = parent ? parent->getLocalBounds() : juce::Rectangle<int>();
-        if (!parent)
-            if (const juce::Displays::Display* display =
-                    juce::Desktop::getInstance().getDisplays().getDisplayForRect(target))
-                room = display->userArea;
-        int y = target.getBottom() + 2;
-        if (!room.isEmpty() && y + height > room.getBottom() && target.getY() - 2 - height >= room.getY())
-            y = target.getY() - 2 - height;
-        int x = target.getCentreX() - width / 2;
-        if (!room.isEmpty())
-            x = juce::jlimit(room.getX(), juce::jmax(room.getX(), room.getRight() - width), x);
-        setBounds(x, y, width, height);
-    }
-    else
-        setSize(width, height);
-    setAlpha(1.0f);
-    setVisible(true);
+    // JUCE places the bubble within its parent, or within the display of its window; headless, with
+    // no display, there is nowhere to place it.
+    const bool placeable = getParentComponent() != nullptr ||
+                           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    if (inTarget && placeable)
+        setPosition(inTarget);
     toFront(false);
+    if (!getParentComponent() && !isOnDesktop() && placeable)
+        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    setVisible(true);
+    setAlpha(1.0f);
     repaint();
 }
 
-void Tooltip::PaintBackground(juce::Graphics& g)
+void Tooltip::getContentSize(int& outWidth, int& outHeight)
 {
-    const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(0.5f);
-    g.setColour(findColour(juce::TooltipWindow::backgroundColourId));
-    g.fillRoundedRectangle(area, 3.0f);
-    g.setColour(findColour(juce::TooltipWindow::outlineColourId));
-    g.drawRoundedRectangle(area, 3.0f, 1.0f);
-    mLayout.draw(g, getLocalBounds().reduced(kPadding).toFloat());
+    outWidth = static_cast<int>(mLayout.getWidth()) + 2 * kPadding;
+    outHeight = static_cast<int>(mLayout.getHeight()) + 2 * kPadding;
+}
+
+void Tooltip::paintContent(juce::Graphics& g, int inWidth, int inHeight)
+{
+    g.setColour(findColour(juce::TooltipWindow::textColourId));
+    mLayout.draw(g, juce::Rectangle<int>(0, 0, inWidth, inHeight).toFloat());
 }
 
 void Tooltip::mouseDown(const juce::MouseEvent& inEvent)
 {
-    Guard("mouseDown", [&] {
+    GuardBubble(*this, "mouseDown", [&] {
         // A click keeps the bubble: the pending hide (or the fade under way) is cancelled.
         mHideDeadline = 0;
         if (mFading)
@@ -86,7 +94,12 @@ void Tooltip::mouseDown(const juce::MouseEvent& inEvent)
         }
         StartCheckTimer();
     });
-    SmartComponent::mouseDown(inEvent);
+    juce::BubbleComponent::mouseDown(inEvent);
+}
+
+void Tooltip::timerCallback()
+{
+    GuardBubble(*this, "timerCallback", [this] { Check(); });
 }
 
 void Tooltip::StartCheckTimer()
@@ -148,7 +161,7 @@ void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* inComponent)
                                                 panel->GetPopupTextColour().getARGB(), false}});
     }
     else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
-        bubble->ShowFor(inComponent, inComponent->mTooltip);
+        bubble->ShowTip(inComponent, inComponent->mTooltip);
 }
 
 void TextTooltipManager::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent,

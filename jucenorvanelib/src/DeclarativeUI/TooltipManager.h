@@ -21,11 +21,12 @@ class IViewControlled;
 struct ParametersAttributes;
 } // namespace DeclarativeUI
 
-// The bubble tooltip: shows a text beside a component, as an always-on-top window of its own (or
-// inside the parent it was given), and hides itself at the first check after its hide deadline (a
-// value of JUCE's millisecond counter; 0: no hide pending), fading out. A click on the bubble
-// cancels a pending hide.
-class Tooltip : public DeclarativeUI::SmartComponent, private juce::Timer
+// The bubble tooltip: a speech bubble (JUCE's bubble, drawn by the look-and-feel) that points at
+// a component, placed by JUCE on the side of it where the screen (or the parent it was given) leaves
+// most room, as an always-on-top window of its own. It hides itself at the first check after its
+// hide deadline (a value of JUCE's millisecond counter; 0: no hide pending), fading out. A click on
+// the bubble cancels a pending hide. Message thread only.
+class Tooltip : public juce::BubbleComponent, private juce::Timer
 {
 public:
     static constexpr int kCheckPeriodMs = 77;
@@ -38,10 +39,9 @@ public:
     explicit Tooltip(const std::string& inName);
     ~Tooltip() override;
 
-    // Shows the text below the component (above it when the screen has no room below), at once
-    // and fully opaque; a pending hide is dropped.
-    void ShowFor(juce::Component* inTarget, const std::string& inText);
-    void PaintBackground(juce::Graphics& g) override;
+    // Shows the text in the bubble pointing at the component, at once and fully opaque; a pending
+    // hide is dropped. Without a display (headless) the bubble only takes the text.
+    void ShowTip(juce::Component* inTarget, const std::string& inText);
     void mouseDown(const juce::MouseEvent& inEvent) override;
     void SetHideDeadline(uint32_t inDeadline) { mHideDeadline = inDeadline; }
     uint32_t GetHideDeadline() const { return mHideDeadline; }
@@ -58,11 +58,13 @@ public:
     // One step of the check (what the timer runs).
     void Check();
 
+protected:
+    // The text's layout with its padding.
+    void getContentSize(int& outWidth, int& outHeight) override;
+    void paintContent(juce::Graphics& g, int inWidth, int inHeight) override;
+
 private:
-    void timerCallback() override
-    {
-        Guard("timerCallback", [this] { Check(); });
-    }
+    void timerCallback() override;
 
     uint32_t mHideDeadline = 0;
     bool mFading = false;
@@ -126,7 +128,7 @@ public:
                 if (found == mRegistered.end())
                     NLOG("gui", kLogError, NLOG_LOCATION, "Component ", mCurrent->getName().toStdString(),
                          " not found in map, should never happen");
-                else
+                else if (TakeLine())
                     ShowTooltip(found->second);
             }
         }
@@ -188,6 +190,16 @@ public:
     bool mEnabled = true;
 
 protected:
+    // The manager's rank when it and another manager both write on a tooltip panel (see
+    // ITooltipDisplay::TakeLine).
+    virtual int LineRank() const { return 0; }
+    // Whether this manager may write on its display now (always, on a bubble).
+    bool TakeLine()
+    {
+        auto* panel = dynamic_cast<ITooltipDisplay*>(mDisplay);
+        return !panel || panel->TakeLine(this, LineRank());
+    }
+
     void MakeCurrentAndTick(DeclarativeUI::SmartComponent* inComponent)
     {
         mCurrent = inComponent;
@@ -200,7 +212,10 @@ protected:
         if (isTimerRunning())
             stopTimer();
         if (auto* panel = dynamic_cast<ITooltipDisplay*>(mDisplay))
+        {
+            panel->ReleaseLine(this);
             panel->HideMessages();
+        }
         else if (auto* bubble = dynamic_cast<Tooltip*>(mDisplay))
         {
             bubble->SetHideDeadline(inDelayMs > 0 ? bubble->Now() + static_cast<uint32_t>(inDelayMs) : 0);
@@ -229,6 +244,10 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { HideTooltip(); }
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+
+protected:
+    // A control's own tooltip text takes the panel from its parameter line.
+    int LineRank() const override { return 1; }
 };
 
 // Parameter tooltips: the names and values (or descriptions) of the widget's parameters, on a

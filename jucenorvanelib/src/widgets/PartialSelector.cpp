@@ -327,9 +327,15 @@ void PartialSelector::UpdateAfterChildrenLoading()
         }
     }
     // The boxes flash opaque white: fade-in 2 ticks, fade-out 4, 20 ticks a second.
+    // Every item flashes its background, in the flasher's own colour.
     if (mAttributes.mFlashPartial && !mFlasher)
+    {
         mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + getName().toStdString(),
                                                       ComponentFlasher::MakeAttributes(20, 100, 200, 0xFFFFFFFFu));
+        for (size_t i = 0; i < GetItemCount(); ++i)
+            mFlasher->AddFlashedComponent(GetItem(static_cast<int>(i)), ComponentFlasher::kBackground,
+                                          ComponentFlasher::kNoColour);
+    }
 }
 
 void PartialSelector::InitAfterAllGUILoaded(UIBuilder* inBuilder)
@@ -403,6 +409,8 @@ void PartialSelector::timerCallback()
             running = true;
             if (SmartComponent* item = GetItem(j))
             {
+                if (mFlasher)
+                    mFlasher->StartFlash(item);
                 if (mAttributes.mImageMode)
                 {
                     const bool activeShown = period > 0 && counter % (2 * period) != 0;

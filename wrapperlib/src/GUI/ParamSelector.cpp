@@ -256,8 +256,7 @@ void ParamSelector::HandleMenuResult(int inResult, const std::vector<Choice>& in
             mManager.SetSelectedParam(mMappable, true);
             const uint32_t destination = mManager.SelectMappedParamOfMappable(mMappable, ParamMappingMgr::kNone);
             if (destination != ParamMappingMgr::kNone)
-                mManager.SetParamValue(ParamMappingMgr::kMidiLearnTargetParamId, static_cast<float>(destination),
-                                       ParamChangeOrigin::kProgram);
+                mManager.SetLearnTarget(static_cast<float>(destination), ParamChangeOrigin::kProgram);
         }
         return;
     }

@@ -276,10 +276,22 @@ bool ParamMappingMgr::SlotOf(uint32_t inParamId, uint32_t& outSlot) const
     return outSlot < kNbSlots;
 }
 
+namespace {
+
+// A write the controller refused (a value of the wrong kind or size, an unknown parameter) is
+// logged: nothing else would tell.
+void ReportRefusedWrite(bool inWritten, uint32_t inParamId)
+{
+    if (!inWritten)
+        NLOG(kCategory, kLogWarning, "the write of parameter ", inParamId, " was refused");
+}
+
+} // namespace
+
 void ParamMappingMgr::Write(uint32_t inParamId, float inValue, uint32_t inOrigin)
 {
     if (mParamManager && inParamId != kNone)
-        mParamManager->SetParamFromX(inOrigin, inParamId, ParamValue(inValue));
+        ReportRefusedWrite(mParamManager->SetParamFromX(inOrigin, inParamId, ParamValue(inValue)), inParamId);
 }
 
 void ParamMappingMgr::WriteReserved(const char* inName, float inValue, uint32_t inOrigin)
@@ -295,7 +307,7 @@ void ParamMappingMgr::WriteData(uint32_t inParamId, const void* inData, int32_t 
         return;
     ParamValue value;
     value.SetData(inData, inSize);
-    mParamManager->SetParamFromX(inOrigin, inParamId, value);
+    ReportRefusedWrite(mParamManager->SetParamFromX(inOrigin, inParamId, value), inParamId);
 }
 
 void ParamMappingMgr::Listen(uint32_t inSlot, uint32_t inParamId)

@@ -313,6 +313,12 @@ public:
     }
     void SetReservedValue(const char* inName, float inValue, uint32_t inOrigin) { WriteReserved(inName, inValue, inOrigin); }
     void SetParamValue(uint32_t inParamId, float inValue, uint32_t inOrigin) { Write(inParamId, inValue, inOrigin); }
+    // The target of the next learned controller ("CurrentParamIdSelectedForMidiCCAssignment"): a
+    // parameter identifier, -1 for none, held as the 4 bytes of a float in the parameter's data.
+    void SetLearnTarget(float inParamId, uint32_t inOrigin)
+    {
+        WriteData(kMidiLearnTargetParamId, &inParamId, static_cast<int32_t>(sizeof inParamId), inOrigin);
+    }
 
     void AddSelector(uint32_t inMappable, ParamSelector* inSelector);
     void RemoveSelector(ParamSelector* inSelector);

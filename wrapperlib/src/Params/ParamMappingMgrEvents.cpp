@@ -69,7 +69,7 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
             WriteReserved("MacroAssignIndex", 0.0f, ParamChangeOrigin::kProgram);
             WriteReserved("Macro Edited", 0.0f, ParamChangeOrigin::kProgram);
             if (Param(kMidiLearnTargetParamId))
-                Write(kMidiLearnTargetParamId, -1.0f, ParamChangeOrigin::kProgram);
+                SetLearnTarget(-1.0f, ParamChangeOrigin::kProgram);
             SetSelectedParam(kNone, true);
         }
         mMapAssignModeOn = IsOn(inValue);

@@ -117,6 +117,9 @@ void IPollingStatusBar::ShowStatus(std::shared_ptr<double> inProgress, bool inSh
     mShown = true;
     mLastPolled = mProgressPointer ? *mProgressPointer : 0.0;
     mShowPercentage = inShowPercentage;
+    // The polls write the percentage after this status: a free bar's caller gives it only here.
+    if (&inText != &mStatusText)
+        mStatusText = inText;
     SetText(inShowPercentage ? PercentText(inText, mLastPolled) : inText);
     if (!isVisible())
         return;

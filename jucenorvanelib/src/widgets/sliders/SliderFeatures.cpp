@@ -40,7 +40,9 @@ bool ReadBool(const AttributeValue& v) { return v.TruthValue(); }
 int ReadInt(const AttributeValue& v) { return v.ToInt(); }
 unsigned ReadUnsigned(const AttributeValue& v) { return v.ToUnsigned(); }
 uint64_t ReadCount(const AttributeValue& v) { return v.ToUInt64(); }
-double ReadDouble(const AttributeValue& v) { return v.ToDouble(); }
+// A float field takes only what a float holds: beyond it the conversion refuses the value (a
+// double cast down would store an infinity).
+double ReadFloat(const AttributeValue& v) { return v.ToFloat(); }
 juce::Colour ReadColour(const AttributeValue& v) { return v.ToColour(); }
 
 template <class State>
@@ -61,7 +63,7 @@ void AddUnsigned(AttributeRegistry& t, const std::string& n, unsigned State::*f,
 template <class State>
 void AddFloat(AttributeRegistry& t, const std::string& n, float State::*f, float d)
 {
-    AddStateEntry<State, float, double>(t, n, kAttributeFloat, f, d, &ReadDouble);
+    AddStateEntry<State, float, double>(t, n, kAttributeFloat, f, d, &ReadFloat);
 }
 template <class State>
 void AddColour(AttributeRegistry& t, const std::string& n, juce::Colour State::*f, juce::Colour d)
