@@ -504,8 +504,10 @@ void NLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent&, const j
                               const juce::Rectangle<float>& body)
 {
     const float arrowBase = std::min({0.3f * body.getWidth(), 0.3f * body.getHeight(), 15.0f});
+    // The arrow is drawn only where the tip lies inside the maximum area: the body alone would hide
+    // it, so the area reaches out to the tip.
     juce::Path bubble;
-    bubble.addBubble(body.reduced(2.0f), body, tip, 5.0f, arrowBase);
+    bubble.addBubble(body.reduced(2.0f), body.getUnion({tip.x, tip.y, 1.0f, 1.0f}), tip, 5.0f, arrowBase);
     g.setColour(juce::Colours::white);
     g.fillPath(bubble);
     g.setColour(juce::Colours::lightgrey.darker(0.4f));

@@ -202,3 +202,21 @@ TEST_F(LookAndFeelFixture, TheProgramsToggleButtonIsADarkBoxWithABlueTick)
     EXPECT_GT(blue, 10);
     EXPECT_FALSE(IsColour(juces.getPixelAt(3, 10), 0xff2a2a2a));
 }
+
+// A speech bubble drawn by the product's look-and-feel has its arrow out to the tip: here a tip left
+// of the body, in the margin JUCE's bubble keeps round its content.
+TEST_F(LookAndFeelFixture, TheBubblesArrowReachesItsTip)
+{
+    juce::Image image(juce::Image::ARGB, 120, 60, true);
+    juce::Graphics g(image);
+    struct Bubble : juce::BubbleComponent
+    {
+        void getContentSize(int& outW, int& outH) override { outW = outH = 0; }
+        void paintContent(juce::Graphics&, int, int) override {}
+    } bubble;
+    const juce::Rectangle<float> body(20.0f, 10.0f, 90.0f, 40.0f);
+    mLookAndFeel->drawBubble(g, bubble, {4.0f, 30.0f}, body);
+    EXPECT_TRUE(IsColour(image.getPixelAt(60, 30), 0xffffffff)) << "the body";
+    EXPECT_GT(image.getPixelAt(12, 30).getAlpha(), 0) << "the arrow, between the body and the tip";
+    EXPECT_EQ(image.getPixelAt(12, 14).getAlpha(), 0) << "beside the arrow";
+}
