@@ -8,7 +8,8 @@
 //   instance-probe steps <bundle.vst3>
 //       the host's calls of a load and a teardown, each timed on its own, with the calling
 //       thread's CPU time of the two initialize calls ("..._cpu_ms": what is left of their time
-//       waited for another thread or the system): the module's load, the audio component's and the
+//       waited for another thread or the system) and the whole process's ("..._process_cpu_ms":
+//       what is left waited for the system or a core): the module's load, the audio component's and the
 //       edit controller's initialize, the two connects with the controller given the component's
 //       state, then disconnect and the two terminate calls with the release of both halves.
 //   instance-probe memory <bundle.vst3> <instances>
@@ -266,10 +267,12 @@ int MeasureSteps(const std::string& inBundle)
         return 1;
     start = std::chrono::steady_clock::now();
     double cpu = ThreadCpuSeconds();
+    double processCpu = ProcessCpuSeconds();
     if (component->initialize(host.mApplication) != kResultOk)
         return 1;
     const double componentMs = MillisecondsSince(start);
     const double componentCpuMs = (ThreadCpuSeconds() - cpu) * 1000.0;
+    const double componentProcessCpuMs = (ProcessCpuSeconds() - processCpu) * 1000.0;
     TUID controllerId;
     if (component->getControllerClassId(controllerId) != kResultOk)
         return 1;
@@ -278,10 +281,12 @@ int MeasureSteps(const std::string& inBundle)
         return 1;
     start = std::chrono::steady_clock::now();
     cpu = ThreadCpuSeconds();
+    processCpu = ProcessCpuSeconds();
     if (controller->initialize(host.mApplication) != kResultOk)
         return 1;
     const double controllerMs = MillisecondsSince(start);
     const double controllerCpuMs = (ThreadCpuSeconds() - cpu) * 1000.0;
+    const double controllerProcessCpuMs = (ProcessCpuSeconds() - processCpu) * 1000.0;
     controller->setComponentHandler(host.mHandler);
     FUnknownPtr<Vst::IConnectionPoint> componentPoint(component);
     FUnknownPtr<Vst::IConnectionPoint> controllerPoint(controller);
@@ -309,6 +314,8 @@ int MeasureSteps(const std::string& inBundle)
     controller = nullptr;
     component = nullptr;
     const double releaseMs = MillisecondsSince(start);
+    std::printf("component_initialize_process_cpu_ms %.3f\ncontroller_initialize_process_cpu_ms %.3f\n",
+                componentProcessCpuMs, controllerProcessCpuMs);
     std::printf("load_ms %.3f\ncomponent_initialize_ms %.3f\ncomponent_initialize_cpu_ms %.3f\n"
                 "controller_initialize_ms %.3f\ncontroller_initialize_cpu_ms %.3f\nconnect_ms %.3f\n"
                 "disconnect_ms %.3f\ncontroller_terminate_ms %.3f\ncomponent_terminate_ms %.3f\nrelease_ms %.3f\n",
