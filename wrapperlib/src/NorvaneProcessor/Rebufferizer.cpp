@@ -111,8 +111,8 @@ void Rebufferizer::Prefault()
     for (auto* buffers : {&mInputBuffers, &mSidechainBuffers, &mOutputBuffers, &mFeedbackBuffers})
         for (auto& buffer : *buffers)
             buffer.Prefault(mBlockSize);
-    mParamList.Prefault(kPrefaultedListSize);
-    mMidiList.Prefault(kPrefaultedListSize);
+    mParamList.Prefault(kPrefaultedParamPackets);
+    mMidiList.Prefault(kPrefaultedMidiPackets);
 }
 
 void Rebufferizer::Release()
