@@ -10,6 +10,17 @@
 // and for the test host's own fixture plug-in, as it is and with the product's number of
 // parameters (the instrument-sized fixture). The time is the probe's own measurement (process
 // start and exit excluded); "median_ms" is the median over the iterations.
+//
+// Figures on the shared 15-core build machine (load average 12.6 to 12.9, other builds running),
+// medians of 21 interleaved rounds, two runs: the product 10.1 ms against the minimal
+// instrument's 0.35 ms loaded ("loaded_ratio" 28.4 and 28.9, goal 10); teardown 8.7 and 9.6 ms
+// against 0.02 ms (goal 2 ms). Of the product's load: dlopen 2.4 ms, the audio component's
+// initialize 3.8 to 3.9 ms (nearly all CPU on the calling thread once the module's message thread
+// runs; its first start waits for that thread, 1 to 5.7 ms at load 23), the edit controller's
+// initialize 3.0 to 3.1 ms (0.15 ms on the calling thread, 1.0 to 1.1 ms in the whole process:
+// its steps run on the message thread, the rest is hand-over and run-queue time). The teardown
+// waits for the preset database update of the new instance to stop (its SQLite commits and
+// checkpoint wait for the disk).
 
 #include "BenchReference.h"
 #include "InstanceProbe.h"
