@@ -3,7 +3,15 @@
 //
 //   instance-probe load <bundle.vst3>
 //       dlopen -> both halves initialised and connected -> processing set up -> first block
-//       processed, in milliseconds ("total_ms", and the steps).
+//       processed, in milliseconds ("total_ms", and the steps); then the instance's teardown
+//       ("teardown_ms": processing stopped, the halves disconnected, terminated and released).
+//   instance-probe steps <bundle.vst3>
+//       the host's calls of a load and a teardown, each timed on its own, with the calling
+//       thread's CPU time of the two initialize calls ("..._cpu_ms": what is left of their time
+//       waited for another thread or the system) and the whole process's ("..._process_cpu_ms":
+//       what is left waited for the system or a core): the module's load, the audio component's and the
+//       edit controller's initialize, the two connects with the controller given the component's
+//       state, then disconnect and the two terminate calls with the release of both halves.
 //   instance-probe memory <bundle.vst3> <instances>
 //       resident memory after one instance and after <instances>, each made as a host makes it
 //       and one block processed ("per_extra_kb"), and the time to make one more ("create_ms");
@@ -42,7 +50,9 @@
 #include "X11HostWindow.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 
 #include <algorithm>
 
@@ -230,8 +240,87 @@ int MeasureLoad(const std::string& inBundle)
     if (instance->Process(kBlockSize) != kResultOk)
         return 1;
     const double total = MillisecondsSince(start);
-    std::printf("total_ms %.3f\nload_ms %.3f\ninstance_ms %.3f\nsetup_ms %.3f\nblock_ms %.3f\n", total, loaded,
-                created - loaded, setUp - created, total - setUp);
+    // The instance's teardown as a host does it (processing stopped, the halves disconnected,
+    // terminated and released); the module stays loaded.
+    const auto teardownStart = std::chrono::steady_clock::now();
+    instance.reset();
+    const double teardown = MillisecondsSince(teardownStart);
+    std::printf("total_ms %.3f\nload_ms %.3f\ninstance_ms %.3f\nsetup_ms %.3f\nblock_ms %.3f\nteardown_ms %.3f\n", total,
+                loaded, created - loaded, setUp - created, total - setUp, teardown);
+    std::fflush(stdout);
+    return 0;
+}
+
+int MeasureSteps(const std::string& inBundle)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<Module> module = LoadModule(inBundle);
+    if (!module)
+        return 1;
+    const double loadMs = MillisecondsSince(start);
+    Host host;
+    TUID componentId;
+    if (!module->FindClass(kVstAudioEffectClass, componentId))
+        return 1;
+    IPtr<Vst::IComponent> component = module->CreateInstance<Vst::IComponent>(componentId);
+    if (!component)
+        return 1;
+    start = std::chrono::steady_clock::now();
+    double cpu = ThreadCpuSeconds();
+    double processCpu = ProcessCpuSeconds();
+    if (component->initialize(host.mApplication) != kResultOk)
+        return 1;
+    const double componentMs = MillisecondsSince(start);
+    const double componentCpuMs = (ThreadCpuSeconds() - cpu) * 1000.0;
+    const double componentProcessCpuMs = (ProcessCpuSeconds() - processCpu) * 1000.0;
+    TUID controllerId;
+    if (component->getControllerClassId(controllerId) != kResultOk)
+        return 1;
+    IPtr<Vst::IEditController> controller = module->CreateInstance<Vst::IEditController>(controllerId);
+    if (!controller)
+        return 1;
+    start = std::chrono::steady_clock::now();
+    cpu = ThreadCpuSeconds();
+    processCpu = ProcessCpuSeconds();
+    if (controller->initialize(host.mApplication) != kResultOk)
+        return 1;
+    const double controllerMs = MillisecondsSince(start);
+    const double controllerCpuMs = (ThreadCpuSeconds() - cpu) * 1000.0;
+    const double controllerProcessCpuMs = (ProcessCpuSeconds() - processCpu) * 1000.0;
+    controller->setComponentHandler(host.mHandler);
+    FUnknownPtr<Vst::IConnectionPoint> componentPoint(component);
+    FUnknownPtr<Vst::IConnectionPoint> controllerPoint(controller);
+    if (!componentPoint || !controllerPoint)
+        return 1;
+    start = std::chrono::steady_clock::now();
+    componentPoint->connect(controllerPoint);
+    controllerPoint->connect(componentPoint);
+    const double connectMs = MillisecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    componentPoint->disconnect(controllerPoint);
+    controllerPoint->disconnect(componentPoint);
+    controller->setComponentHandler(nullptr);
+    const double disconnectMs = MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    controller->terminate();
+    const double controllerTerminateMs = MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    component->terminate();
+    const double componentTerminateMs = MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    componentPoint = nullptr;
+    controllerPoint = nullptr;
+    controller = nullptr;
+    component = nullptr;
+    const double releaseMs = MillisecondsSince(start);
+    std::printf("component_initialize_process_cpu_ms %.3f\ncontroller_initialize_process_cpu_ms %.3f\n",
+                componentProcessCpuMs, controllerProcessCpuMs);
+    std::printf("load_ms %.3f\ncomponent_initialize_ms %.3f\ncomponent_initialize_cpu_ms %.3f\n"
+                "controller_initialize_ms %.3f\ncontroller_initialize_cpu_ms %.3f\nconnect_ms %.3f\n"
+                "disconnect_ms %.3f\ncontroller_terminate_ms %.3f\ncomponent_terminate_ms %.3f\nrelease_ms %.3f\n",
+                loadMs, componentMs, componentCpuMs, controllerMs, controllerCpuMs, connectMs, disconnectMs,
+                controllerTerminateMs, componentTerminateMs, releaseMs);
     std::fflush(stdout);
     return 0;
 }
@@ -544,12 +633,14 @@ int main(int argc, char** argv)
         return Describe(argv[2]);
     if (mode == "load" && argc == 3)
         return MeasureLoad(argv[2]);
+    if (mode == "steps" && argc == 3)
+        return MeasureSteps(argv[2]);
     if (mode == "memory" && argc == 4 && std::atoi(argv[3]) >= 2)
         return MeasureMemory(argv[2], std::atoi(argv[3]));
     if (mode == "idle" && argc == 4 && std::atof(argv[3]) > 0.0)
         return MeasureIdle(argv[2], std::atof(argv[3]));
     if (mode == "editor" && argc == 5 && std::atoi(argv[3]) >= 2 && std::atof(argv[4]) > 0.0)
         return MeasureEditor(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
-    std::fprintf(stderr, "usage: instance-probe load <bundle> | memory <bundle> <instances> | idle <bundle> <seconds> | editor <bundle> <opens> <idle seconds> | describe <bundle>\n");
+    std::fprintf(stderr, "usage: instance-probe load <bundle> | steps <bundle> | memory <bundle> <instances> | idle <bundle> <seconds> | editor <bundle> <opens> <idle seconds> | describe <bundle>\n");
     return 2;
 }

@@ -10,6 +10,17 @@
 // and for the test host's own fixture plug-in, as it is and with the product's number of
 // parameters (the instrument-sized fixture). The time is the probe's own measurement (process
 // start and exit excluded); "median_ms" is the median over the iterations.
+//
+// Figures on the shared 15-core build machine (load average 12.6 to 12.9, other builds running),
+// medians of 21 interleaved rounds, two runs: the product 10.1 ms against the minimal
+// instrument's 0.35 ms loaded ("loaded_ratio" 28.4 and 28.9, goal 10); teardown 8.7 and 9.6 ms
+// against 0.02 ms (goal 2 ms). Of the product's load: dlopen 2.4 ms, the audio component's
+// initialize 3.8 to 3.9 ms (nearly all CPU on the calling thread once the module's message thread
+// runs; its first start waits for that thread, 1 to 5.7 ms at load 23), the edit controller's
+// initialize 3.0 to 3.1 ms (0.15 ms on the calling thread, 1.0 to 1.1 ms in the whole process:
+// its steps run on the message thread, the rest is hand-over and run-queue time). The teardown
+// waits for the preset database update of the new instance to stop (its SQLite commits and
+// checkpoint wait for the disk).
 
 #include "BenchReference.h"
 #include "InstanceProbe.h"
@@ -20,9 +31,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
-BENCH_REFERENCE("the minimal instrument (one voice, one parameter, on the platform layer alone) and the same instrument written from the SDK's interface headers alone (the plain instrument), loaded the same way in the same rounds; goal: the product within 10 times the minimal instrument. ColdLoadRatio's \"cold_ratio\" is the cold load (a fresh probe process with only the C library loaded: the C++ runtime and every library come with the module), \"loaded_ratio\" the load into a fresh process that already has the C++ runtime and X11 loaded (the instance probe); \"_vs_plain\" the same against the plain instrument");
+BENCH_REFERENCE("the minimal instrument (one voice, one parameter, on the platform layer alone) and the same instrument written from the SDK's interface headers alone (the plain instrument), loaded the same way in the same rounds; goal: the product within 10 times the minimal instrument loaded into a process that already has the C++ runtime and X11 (\"loaded_ratio\", what a host is), and an instance's teardown within 2 ms (\"loaded_product_teardown_ms\"). ColdLoadRatio's \"cold_ratio\" is the cold load (a fresh probe process with only the C library loaded: the C++ runtime and every library come with the module), \"loaded_ratio\" the load into a fresh process that already has the C++ runtime and X11 loaded (the instance probe); \"_vs_plain\" the same against the plain instrument");
 
 namespace {
 
@@ -61,9 +73,10 @@ double LoadAverage()
 // each round loading the three cold (the cold-load probe) and then the three with the runtime
 // loaded (the instance probe), so that all six see the same machine. Each figure is the median of
 // the rounds: "cold_..." and "loaded_..." the times, "..._ratio" the rounds' product / minimal
-// ratios (the target is 10 at most), "..._ratio_vs_plain" product / plain, "..._minimal_vs_plain"
-// minimal / plain (about 1: the platform layer costs the load nothing); "load_average" the
-// machine's one-minute load average before and after the rounds.
+// ratios (the target is 10 at most for "loaded_ratio"), "..._ratio_vs_plain" product / plain,
+// "..._minimal_vs_plain" minimal / plain (about 1: the platform layer costs the load nothing);
+// "loaded_..._teardown_ms" the instance probe's teardown of each (the target is 2 ms at most for
+// the product); "load_average" the machine's one-minute load average before and after the rounds.
 void ColdLoadRatio(benchmark::State& ioState)
 {
     const std::string bundles[] = {BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"),
@@ -77,13 +90,20 @@ void ColdLoadRatio(benchmark::State& ioState)
     const double loadBefore = LoadAverage();
     // [way][product, minimal, plain, ratio, ratio vs plain, minimal vs plain]
     std::vector<double> figures[2][6];
+    // The instance probe's teardown of each (the cold probe does not time it).
+    std::vector<double> teardowns[3];
     for (auto _ : ioState)
     {
         for (int way = 0; way < 2; ++way)
         {
             double ms[3];
             for (int bundle = 0; bundle < 3; ++bundle)
-                ms[bundle] = BenchProbe::RunProbe(probes[way], (way == 1 ? "load " : "") + bundles[bundle]).at("total_ms");
+            {
+                const auto values = BenchProbe::RunProbe(probes[way], (way == 1 ? "load " : "") + bundles[bundle]);
+                ms[bundle] = values.at("total_ms");
+                if (way == 1)
+                    teardowns[bundle].push_back(values.at("teardown_ms"));
+            }
             const double values[6] = {ms[0], ms[1], ms[2], ms[1] > 0.0 ? ms[0] / ms[1] : 0.0,
                                       ms[2] > 0.0 ? ms[0] / ms[2] : 0.0, ms[2] > 0.0 ? ms[1] / ms[2] : 0.0};
             for (int figure = 0; figure < 6; ++figure)
@@ -96,13 +116,45 @@ void ColdLoadRatio(benchmark::State& ioState)
     for (int way = 0; way < 2; ++way)
         for (int figure = 0; figure < 6; ++figure)
             ioState.counters[std::string(ways[way]) + names[figure]] = BenchProbe::Median(figures[way][figure]);
+    const char* const bundleNames[] = {"product", "minimal", "plain"};
+    for (int bundle = 0; bundle < 3; ++bundle)
+        ioState.counters[std::string("loaded_") + bundleNames[bundle] + "_teardown_ms"] = BenchProbe::Median(teardowns[bundle]);
     ioState.counters["load_average_before"] = loadBefore;
     ioState.counters["load_average_after"] = LoadAverage();
     ioState.SetLabel("reference: the minimal instrument; cold = C library only, loaded = C++ runtime and X11 loaded");
 }
 
+// Each host call of a load and a teardown timed on its own by the instance probe ("steps"), the
+// product and the minimal instrument in turn; each figure is the median of the rounds, prefixed
+// "product_" or "minimal_". The "..._cpu_ms" figures are the calling thread's CPU time during the
+// two initialize calls: the rest of their time waited for another thread or the system.
+void LoadSteps(benchmark::State& ioState)
+{
+    const std::string bundles[] = {BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"),
+                                   BenchProbe::Bundle(BRISQUEL_MINIMAL_INSTRUMENT_BUNDLE, "BENCH_MINIMAL_INSTRUMENT_BUNDLE")};
+    const char* const names[] = {"product_", "minimal_"};
+    for (const std::string& bundle : bundles)
+        BenchProbe::Run("steps " + bundle); // first start, page cache
+    std::map<std::string, std::vector<double>> figures;
+    for (auto _ : ioState)
+    {
+        for (int bundle = 0; bundle < 2; ++bundle)
+        {
+            const auto values = BenchProbe::Run("steps " + bundles[bundle]);
+            for (const auto& [name, value] : values)
+                figures[names[bundle] + name].push_back(value);
+            if (bundle == 0)
+                ioState.SetIterationTime((values.at("component_initialize_ms") + values.at("controller_initialize_ms")) / 1000.0);
+        }
+    }
+    for (const auto& [name, values] : figures)
+        ioState.counters[name] = BenchProbe::Median(values);
+    ioState.counters["load_average_after"] = LoadAverage();
+}
+
 } // namespace
 
+BENCHMARK(LoadSteps)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ColdLoadRatio)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdLoad, Product, BenchProbe::Bundle(BRISQUEL_PRODUCT_BUNDLE, "BENCH_PRODUCT_BUNDLE"))
     ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
+
+#include <sys/resource.h>
 
 using namespace ComponentTests;
 
@@ -17,15 +20,31 @@ struct AudioThreadCounts
 {
     uint64_t mAllocations = 0;
     uint64_t mLocks = 0;
+    // Minor and major: a page fault may wait for the system's memory lock.
+    long mPageFaults = 0;
+};
+
+long ThreadPageFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+enum class FirstBlock
+{
+    kWithEvents,
+    kEmpty, // the engine's first block carries no packet: the first block with packets is counted
 };
 
 // After its first block, 39 blocks through the component's process call: automation of several
 // parameters and a macro, notes on and off, a block of silence while a preset loads, and blocks
 // shorter than the set-up's maximum. Counts what the calling thread allocates and locks meanwhile
-// (the module's message thread may do either: only the calling thread is counted). inBetween runs
-// after each block, uncounted.
+// (the module's message thread may do either: only the calling thread is counted), and its page
+// faults. inBetween runs after each block, uncounted.
 template <typename Between>
-AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&& inBetween)
+AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&& inBetween,
+                            FirstBlock inFirstBlock = FirstBlock::kWithEvents)
 {
     const uint32_t automated[] = {ioComponent.Id("Volume"), ioComponent.Id("Brightness"), ioComponent.Id("Decay"),
                                   ioComponent.Id("Reverb Amount"), ioComponent.Id("Macro1")};
@@ -43,6 +62,8 @@ AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&
     };
 
     fill(0);
+    if (inFirstBlock == FirstBlock::kEmpty)
+        ioBlock.Clear();
     EXPECT_EQ(ioComponent.Process(ioBlock), Steinberg::kResultOk);
     inBetween();
 
@@ -61,7 +82,9 @@ AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&
         {
             TestAllocations::ThreadProbe allocations;
             TestAllocations::ThreadLockProbe locks;
+            const long faults = ThreadPageFaults();
             EXPECT_EQ(ioComponent.Process(ioBlock), Steinberg::kResultOk);
+            counts.mPageFaults += ThreadPageFaults() - faults;
             counts.mAllocations += allocations.Count();
             counts.mLocks += locks.Count();
         }
@@ -84,7 +107,36 @@ TEST(BaseProcessorAllocations, TheAudioThreadAllocatesAndLocksNothingAfterTheFir
     const AudioThreadCounts counts = RunBlocks(component, block, [] {});
     EXPECT_EQ(counts.mAllocations, 0u);
     EXPECT_EQ(counts.mLocks, 0u);
+    EXPECT_EQ(counts.mPageFaults, 0);
     EXPECT_FALSE(block.IsSilent());
+}
+
+// What the audio thread touches is in memory once processing is set up: after an engine start
+// whose first block carried nothing, the first blocks with parameter points and notes take no page
+// fault, with logging off and with every audio-path category written down to debug.
+TEST(BaseProcessorAllocations, TheFirstBlocksWithEventsAfterTheSetUpTakeNoPageFault)
+{
+    for (const bool logging : {false, true})
+    {
+        SCOPED_TRACE(logging ? "logging on" : "logging off");
+        ComponentFolder folder;
+        folder.Write();
+        std::unique_ptr<LogCapture> log;
+        if (logging)
+            log = std::make_unique<LogCapture>("process debug\nparameters debug\nmidi debug\naudio_engine debug\n"
+                                               "internal debug\nmessage debug\nstate debug\ntiming debug\n");
+        Component component;
+        ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
+        ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+
+        HostBlock block(512);
+        const AudioThreadCounts counts = RunBlocks(
+            component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); }, FirstBlock::kEmpty);
+        EXPECT_EQ(counts.mPageFaults, 0);
+        EXPECT_EQ(counts.mAllocations, 0u);
+        EXPECT_EQ(counts.mLocks, 0u);
+        EXPECT_FALSE(block.IsSilent());
+    }
 }
 
 // With a configuration that writes every line of the categories the audio path logs in, down to
@@ -106,6 +158,7 @@ TEST(BaseProcessorAllocations, ReleaseLoggingKeepsTheAudioThreadFreeOfAllocation
         RunBlocks(component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); });
     EXPECT_EQ(counts.mAllocations, 0u);
     EXPECT_EQ(counts.mLocks, 0u);
+    EXPECT_EQ(counts.mPageFaults, 0);
     EXPECT_FALSE(block.IsSilent());
 
     // The audio thread's lines came through, whole.

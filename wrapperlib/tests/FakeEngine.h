@@ -36,6 +36,9 @@ struct EngineScript
     std::vector<NorvaneMIDIPacket> mOutputMidi;
     // Called inside every ProcessV3/ProcessV4 (after the call is recorded).
     std::function<void(NorvaneProcessData*)> mOnEngineBlock;
+    // Called inside Initialize and SetUpProcessing.
+    std::function<void()> mOnInitialize;
+    std::function<void()> mOnSetUp;
 };
 
 struct EngineRecord
@@ -78,12 +81,16 @@ public:
     bool SetUpProcessing(float*) override
     {
         mRecord.Call("SetUpProcessing");
+        if (mScript.mOnSetUp)
+            mScript.mOnSetUp();
         return true;
     }
     bool Initialize(Norvane::Processor::IProcessorHandler* inHandler) override
     {
         mRecord.mHandler = inHandler;
         mRecord.Call("Initialize");
+        if (mScript.mOnInitialize)
+            mScript.mOnInitialize();
         return mScript.mInitializeResult;
     }
     bool Terminate() override

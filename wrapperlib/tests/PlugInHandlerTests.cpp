@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -504,6 +505,69 @@ TEST(PlugInHandler, ABlockArrivingDuringAnotherIsSkippedAndTerminateWaits)
     EXPECT_FALSE(fixture.Run(256)); // after Terminate: refused without a line
     EXPECT_TRUE(log.Messages().empty());
     EXPECT_FALSE(fixture.mHandler->SetParameter(10, 0.5f));
+}
+
+// A block that arrives while the engine is being initialised or processing is being set up (the
+// handler is held for that work) is skipped, and its line says which work it gave way to.
+TEST(PlugInHandler, ABlockDuringInitializeOrSetUpIsSkippedWithItsReason)
+{
+    struct Case
+    {
+        const char* mWork;
+        std::function<void(HandlerFixture&)> mRun;
+        std::string mLine;
+    };
+    const std::vector<Case> cases = {
+        {"initialize", [](HandlerFixture& ioFixture) { ioFixture.mHandler->Initialize(nullptr, false); },
+         "Skipped a block: the audio engine is being initialised"},
+        {"set up",
+         [](HandlerFixture& ioFixture) {
+             float rate = 44100.0f;
+             ioFixture.mHandler->SetUpProcessing(&rate);
+         },
+         "Skipped a block: processing is being set up"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWork);
+        HandlerFixture fixture(MakeScript(5));
+        ASSERT_TRUE(fixture.mSetUp);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool release = false;
+        auto hold = [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            inside = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        };
+        fixture.mScript.mOnInitialize = hold;
+        fixture.mScript.mOnSetUp = hold;
+        fixture.Prepare(256);
+
+        std::thread work([&] { c.mRun(fixture); });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return inside; });
+        }
+        ScopedLogCapture log;
+        EXPECT_FALSE(fixture.mHandler->Process(&fixture.mData));
+        EXPECT_THAT(log.Messages(), ElementsAre(c.mLine));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+            changed.notify_all();
+        }
+        work.join();
+        fixture.mScript.mOnInitialize = nullptr;
+        fixture.mScript.mOnSetUp = nullptr;
+
+        // Once the work is done, blocks run again.
+        log.Clear();
+        EXPECT_TRUE(fixture.Run(256));
+        EXPECT_TRUE(log.Messages().empty());
+    }
 }
 
 TEST(PlugInHandler, RefusedTerminateKeepsTheHandlerInitialized)

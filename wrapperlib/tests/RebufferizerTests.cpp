@@ -1,14 +1,19 @@
 #include "NorvaneProcessor/Rebufferizer.h"
 
 #include "AllocationHooks.h"
+#include "CLog.h"
+#include "LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 using Norvane::WrapperLib::Rebufferizer;
 using ::testing::ElementsAre;
@@ -299,7 +304,9 @@ TEST(Rebufferizer, TransportBelowVersionThreeAndWhenStopped)
     EXPECT_EQ(older.mSeen[0].mPosition, 0.0f);
 }
 
-TEST(Rebufferizer, MismatchedChannelCountsSkipTheBlockWithOneLine)
+// The line goes through the log's real-time path on the audio thread (no lock, no allocation, no
+// write to the standard output there) and reaches the log when the ring is drained.
+TEST(Rebufferizer, MismatchedChannelCountsSkipTheBlockWithOneLogLine)
 {
     struct Case
     {
@@ -309,9 +316,9 @@ TEST(Rebufferizer, MismatchedChannelCountsSkipTheBlockWithOneLine)
         std::string mLine;
     };
     const std::vector<Case> cases = {
-        {2, 2, 1, "Data input (2) bigger than rebufferizer init (1)\n"},
-        {1, 3, 1, "Data output (3) bigger than rebufferizer init (2)\n"},
-        {1, 2, 0, "Data feedback (0) not equal to rebufferizer init (1)\n"},
+        {2, 2, 1, "Data input (2) bigger than rebufferizer init (1)"},
+        {1, 3, 1, "Data output (3) bigger than rebufferizer init (2)"},
+        {1, 2, 0, "Data feedback (0) not equal to rebufferizer init (1)"},
     };
     for (const Case& c : cases)
     {
@@ -325,16 +332,78 @@ TEST(Rebufferizer, MismatchedChannelCountsSkipTheBlockWithOneLine)
         float* extra[3] = {host.mOut[0].data(), host.mOut[1].data(), host.mOut[1].data()};
         block.mOutputs = extra;
 
+        LogCapture log("process debug\n");
         std::ostringstream captured;
         std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-        const bool result = host.mRebufferizer.Process(&block, &ReblockingHost::EngineBlock, &host);
+        bool result = true;
+        uint64_t allocations = 0;
+        uint64_t locks = 0;
+        std::thread audio([&] {
+            CLog::RealtimeScope realtime;
+            TestAllocations::ThreadProbe allocationProbe;
+            TestAllocations::ThreadLockProbe lockProbe;
+            result = host.mRebufferizer.Process(&block, &ReblockingHost::EngineBlock, &host);
+            allocations = allocationProbe.Count();
+            locks = lockProbe.Count();
+        });
+        audio.join();
         std::cout.rdbuf(saved);
+        CLog::GetInstance()->DrainRealtimeLines();
 
         EXPECT_FALSE(result);
-        EXPECT_EQ(captured.str(), c.mLine);
+        EXPECT_EQ(captured.str(), "");
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(locks, 0u);
+        EXPECT_THAT(log.mMessages, ElementsAre(c.mLine));
         EXPECT_TRUE(host.mSeen.empty());
         EXPECT_EQ(host.mOut[0], std::vector<float>(100, -1.0f));
         EXPECT_EQ(host.mRebufferizer.GetFillPosition(), 0u);
+    }
+}
+
+// What the audio thread touches of the re-blocker is in memory once processing is set up: host
+// blocks of 512 samples carrying 4,000 parameter packets and 1,000 notes, on engine blocks of 256,
+// take no page fault from the first block on (a page fault may wait for the system's memory
+// lock). The host's own lists are written before the blocks are counted.
+TEST(Rebufferizer, BlocksAfterTheSetUpTakeNoPageFault)
+{
+    for (const bool reset : {false, true})
+    {
+        SCOPED_TRACE(reset ? "set up, then reset" : "set up");
+        ReblockingHost host(MakeInfo(3, 64, 1, 2, 1));
+        host.mRecordSeen = false;
+        std::vector<ParameterPacket> params;
+        for (int32_t i = 0; i < 4000; ++i)
+            params.push_back(Param(i % 50, i % 512));
+        std::vector<NorvaneMIDIPacket> midi;
+        for (int32_t i = 0; i < 1000; ++i)
+            midi.push_back(Note(static_cast<uint8_t>(i % 128), i % 512));
+        host.mParams = params;
+        host.mMidi = midi;
+        {
+            // The code runs once first (its pages are the program's, not the re-blocker's).
+            ReblockingHost warm(MakeInfo(3, 256, 1, 2, 1));
+            warm.mRecordSeen = false;
+            warm.RunBlock(512, params, midi);
+        }
+        NorvaneProcessData block;
+        host.Prepare(block, 512);
+        // The set-up: the engine's block size, and the manager's reset after it.
+        ASSERT_TRUE(host.mRebufferizer.SetBlockSize(256));
+        if (reset)
+            host.mRebufferizer.Reset();
+
+        rusage before{};
+        ::getrusage(RUSAGE_THREAD, &before);
+        for (int i = 0; i < 4; ++i)
+        {
+            block.mMidiOutputCount = 0;
+            ASSERT_TRUE(host.mRebufferizer.Process(&block, &ReblockingHost::EngineBlock, &host));
+        }
+        rusage after{};
+        ::getrusage(RUSAGE_THREAD, &after);
+        EXPECT_EQ(after.ru_minflt - before.ru_minflt, 0);
+        EXPECT_EQ(after.ru_majflt - before.ru_majflt, 0);
     }
 }
 

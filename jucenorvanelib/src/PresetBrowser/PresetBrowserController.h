@@ -10,11 +10,13 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -562,6 +564,9 @@ public:
     // Stops the background update and waits for it (the destructor does it; a derived class whose
     // overrides the update calls does it first in its own destructor).
     void StopDatabaseUpdate();
+    // Wakes the update where it waits for its pending results to be taken (after the results or
+    // the stop flag changed).
+    void WakeUpdatePause();
     bool IsWaitingForOtherUpdate() const { return mWaitingForOtherUpdate.load(); }
     // The browser is shown (an editor is open) or hidden (message thread). The Status rows are
     // read only while it is shown: showing reads them at once, then whenever the database's files
@@ -686,6 +691,9 @@ private:
     std::future<void> mUpdateTask;
     std::atomic<bool> mAbortUpdate{false};
     std::atomic<bool> mUpdateResultsPending{false};
+    // The update waits here for the message thread to take its pending results, or for a stop.
+    std::mutex mUpdatePauseMutex;
+    std::condition_variable mUpdatePauseChanged;
     std::atomic<bool> mWaitingForOtherUpdate{false};
     std::string mLastUpdateCounter = "0";
     // The background update's own connection, used by every statement run on its thread.

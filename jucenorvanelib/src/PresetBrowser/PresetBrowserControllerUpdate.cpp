@@ -208,6 +208,10 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
     {
         mUpdateConnection = std::make_unique<Database>(mModel.GetDatabaseFile(), kLongBusyWait, false);
         mUpdateConnection->SetAbortFlag(&mAbortUpdate);
+        // From its claim on, as the update itself (see UpdateDatabase): an update stopped before
+        // its first batch (an instance closed as soon as it was made) must not wait for the disk
+        // to put its Status rows back.
+        mUpdateConnection->execute("PRAGMA synchronous=NORMAL");
     }
     catch (const std::exception& exception)
     {
@@ -270,6 +274,7 @@ void PresetBrowserController::StopDatabaseUpdate()
     if (!mUpdateTask.valid())
         return;
     mAbortUpdate = true;
+    WakeUpdatePause();
     mUpdateTask.wait();
     try
     {
@@ -279,6 +284,15 @@ void PresetBrowserController::StopDatabaseUpdate()
     {
         // UpdateDatabase catches everything itself.
     }
+}
+
+void PresetBrowserController::WakeUpdatePause()
+{
+    {
+        // Taken once: a waiter is either before its check (and sees the change) or waiting.
+        const std::lock_guard<std::mutex> lock(mUpdatePauseMutex);
+    }
+    mUpdatePauseChanged.notify_all();
 }
 
 void PresetBrowserController::StartTimer(int inTimerId, int inIntervalMs)
@@ -435,7 +449,10 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
         Database& database = GetConnection();
         WriteStatusRow(database, kStatusUpdate, "0");
         WriteStatusRow(database, kStatusCounter, "0");
-        database.Checkpoint(0);
+        // A stopped update leaves its log to the next checkpoint: the instance that stopped it
+        // waits for this thread.
+        if (!mAbortUpdate)
+            database.Checkpoint(0);
     }
     catch (const std::exception& exception)
     {
@@ -493,8 +510,13 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "[DIR NOT FOUND] Cannot process presets ", inFolder);
         return;
     }
-    while (!inInline && mUpdateResultsPending && !mAbortUpdate)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!inInline)
+    {
+        // Woken as soon as the message thread took the results, or the update is stopped: a stop
+        // (an instance's teardown) waits for this thread.
+        std::unique_lock<std::mutex> lock(mUpdatePauseMutex);
+        mUpdatePauseChanged.wait(lock, [this] { return !mUpdateResultsPending || mAbortUpdate; });
+    }
     if (mAbortUpdate)
         return;
     const auto start = std::chrono::steady_clock::now();
@@ -729,7 +751,8 @@ void PresetBrowserController::IncrementUpdateCounter()
             value = "0";
         WriteStatusRow(database, kStatusCounter, value);
     }
-    database.Checkpoint(0);
+    if (!mAbortUpdate)
+        database.Checkpoint(0);
 }
 
 // ---- Timers ----
@@ -757,6 +780,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                     UpdateSmartFilledControllers(false);
                     filterResultList(true, true);
                     mUpdateResultsPending = false;
+                    WakeUpdatePause();
                     StartStatusPoll();
                     ReleaseDatabaseMemory();
                     return;
@@ -766,6 +790,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
             {
                 UpdateSmartFilledControllers(false);
                 mUpdateResultsPending = false;
+                WakeUpdatePause();
                 filterResultList(true, true);
                 return;
             }

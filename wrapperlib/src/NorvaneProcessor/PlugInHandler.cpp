@@ -118,9 +118,41 @@ void PlugInHandler::DumpData(const void* inData, size_t inSize)
     }
 }
 
+PlugInHandler::HolderLock::HolderLock(PlugInHandler& ioHandler, Holder inHolder)
+    : mHandler(ioHandler), mLock(ioHandler.mMutex)
+{
+    mHandler.mHolder.store(inHolder, std::memory_order_relaxed);
+}
+
+PlugInHandler::HolderLock::~HolderLock()
+{
+    mHandler.mHolder.store(Holder::kBlock, std::memory_order_relaxed);
+}
+
+// The audio thread's line for a block that found the handler busy (no allocation: literals only).
+void PlugInHandler::LogSkippedBlock() const
+{
+    switch (mHolder.load(std::memory_order_relaxed))
+    {
+    case Holder::kInitializing:
+        NLOG("process", ::kLogError, "Skipped a block: the audio engine is being initialised");
+        break;
+    case Holder::kSettingUp:
+        NLOG("process", ::kLogError, "Skipped a block: processing is being set up");
+        break;
+    case Holder::kResetting:
+        NLOG("process", ::kLogError, "Skipped a block: the engine blocks are being reset");
+        break;
+    case Holder::kTerminating:
+    case Holder::kBlock:
+        NLOG("process", ::kLogError, "Trying to process while terminating processor");
+        break;
+    }
+}
+
 bool PlugInHandler::Initialize(void* /*inIgnored*/, bool inLegacyInfo)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
+    HolderLock lock(*this, Holder::kInitializing);
     return InitializeLocked(inLegacyInfo);
 }
 
@@ -240,7 +272,7 @@ void PlugInHandler::UpdateReblockingLatency()
 
 bool PlugInHandler::Terminate()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
+    HolderLock lock(*this, Holder::kTerminating);
     return TerminateLocked();
 }
 
@@ -265,7 +297,7 @@ bool PlugInHandler::TerminateLocked()
 
 bool PlugInHandler::SetUpProcessing(float* inSampleRate)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
+    HolderLock lock(*this, Holder::kSettingUp);
     if (!IsInitialized())
     {
         NLOG("init", ::kLogError, "PlugInHandler : audio engine not yet initialized");
@@ -304,7 +336,7 @@ bool PlugInHandler::SetUpProcessing(float* inSampleRate)
 
 void PlugInHandler::ResetRebufferizer()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
+    HolderLock lock(*this, Holder::kResetting);
     mRebufferizer.Reset();
 }
 
@@ -333,7 +365,7 @@ bool PlugInHandler::Process(NorvaneProcessData* ioData)
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
     if (!lock.owns_lock())
     {
-        NLOG("process", ::kLogError, "Trying to process while terminating processor");
+        LogSkippedBlock();
         return false;
     }
     // A Terminate that finished between the first look and the lock.

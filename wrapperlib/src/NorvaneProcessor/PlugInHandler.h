@@ -125,10 +125,35 @@ private:
     void MakeParamInfoTable();
     const Norvane::Processor::ParamInfo* FindParamInfoInMap(int32_t inEngineParamId) const;
 
+    // What holds mMutex besides a block: a block that finds it busy says which work it gave way to.
+    enum class Holder : uint8_t
+    {
+        kBlock,
+        kInitializing,
+        kSettingUp,
+        kResetting,
+        kTerminating,
+    };
+    // mMutex held for inHolder's work; the holder is named while it lives.
+    class HolderLock
+    {
+    public:
+        HolderLock(PlugInHandler& ioHandler, Holder inHolder);
+        ~HolderLock();
+        HolderLock(const HolderLock&) = delete;
+        HolderLock& operator=(const HolderLock&) = delete;
+
+    private:
+        PlugInHandler& mHandler;
+        std::lock_guard<std::mutex> mLock;
+    };
+    void LogSkippedBlock() const;
+
     Norvane::Processor::IProcessor* mProcessor = nullptr;
     Norvane::Processor::IProcessor_V2* mProcessorV2 = nullptr; // the same engine seen as version 2
     std::string mName;
     std::mutex mMutex;
+    std::atomic<Holder> mHolder{Holder::kBlock};
     std::map<int32_t, Norvane::Processor::ParamInfo> mParamInfos;
     std::map<std::string, int32_t> mParamIdsByName;
     // mParamInfos by engine id from the smallest one (null where the engine has no parameter). Ids

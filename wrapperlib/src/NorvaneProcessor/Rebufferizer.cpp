@@ -1,8 +1,9 @@
 #include "NorvaneProcessor/Rebufferizer.h"
 
+#include "CLog.h"
+
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 namespace Norvane::WrapperLib {
 
@@ -88,6 +89,7 @@ bool Rebufferizer::SetBlockSize(uint32_t inBlockSize)
     // Packets gathered for the abandoned engine block would land at wrong positions.
     mEngineBlock.mParamInputCount = 0;
     mEngineBlock.mMidiInputCount = 0;
+    Prefault();
     return true;
 }
 
@@ -101,6 +103,16 @@ void Rebufferizer::Reset()
     ClearTransport();
     mEngineBlock.mParamInputCount = 0;
     mEngineBlock.mMidiInputCount = 0;
+    Prefault();
+}
+
+void Rebufferizer::Prefault()
+{
+    for (auto* buffers : {&mInputBuffers, &mSidechainBuffers, &mOutputBuffers, &mFeedbackBuffers})
+        for (auto& buffer : *buffers)
+            buffer.Prefault(mBlockSize);
+    mParamList.Prefault(kPrefaultedParamPackets);
+    mMidiList.Prefault(kPrefaultedMidiPackets);
 }
 
 void Rebufferizer::Release()
@@ -167,20 +179,20 @@ bool Rebufferizer::Process(NorvaneProcessData* ioHostBlock, EngineBlockCallback 
 
     if (host.mInputChannelCount > static_cast<int64_t>(mInfo.mInputChannels))
     {
-        std::cout << "Data input (" << host.mInputChannelCount << ") bigger than rebufferizer init ("
-                  << mInfo.mInputChannels << ")" << std::endl;
+        NLOG("process", ::kLogError, "Data input (", host.mInputChannelCount, ") bigger than rebufferizer init (",
+             mInfo.mInputChannels, ")");
         return false;
     }
     if (host.mOutputChannelCount > static_cast<int64_t>(mInfo.mOutputChannels))
     {
-        std::cout << "Data output (" << host.mOutputChannelCount << ") bigger than rebufferizer init ("
-                  << mInfo.mOutputChannels << ")" << std::endl;
+        NLOG("process", ::kLogError, "Data output (", host.mOutputChannelCount, ") bigger than rebufferizer init (",
+             mInfo.mOutputChannels, ")");
         return false;
     }
     if (host.mFeedbackStreamCount != static_cast<int64_t>(mInfo.mFeedbackStreams))
     {
-        std::cout << "Data feedback (" << host.mFeedbackStreamCount << ") not equal to rebufferizer init ("
-                  << mInfo.mFeedbackStreams << ")" << std::endl;
+        NLOG("process", ::kLogError, "Data feedback (", host.mFeedbackStreamCount,
+             ") not equal to rebufferizer init (", mInfo.mFeedbackStreams, ")");
         return false;
     }
     // No engine block size was accepted: the cutting loop could not advance.

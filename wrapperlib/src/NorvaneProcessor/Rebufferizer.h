@@ -16,9 +16,13 @@ namespace Norvane::WrapperLib {
 // heard as silence).
 //
 // Every buffer and list is sized by Init for engine blocks of up to 4096 samples and 16,384
-// packets; Process allocates nothing. The packet lists take memory only as far as they are filled
-// (the message list, never filled, takes none). Process runs on the audio thread under the owning handler's
-// lock; Init, SetBlockSize, Reset and Release run while the host does not process.
+// packets; Process allocates nothing. The buffers and lists take memory only as far as they are
+// written (the message list, never filled, takes none): SetBlockSize and Reset, which run when
+// processing is set up, bring in the samples of one engine block and the first entries of the
+// packet lists (kPrefaultedParamPackets, kPrefaultedMidiPackets), so that the audio thread finds
+// them in memory and does not wait for the system to map a page. Process runs on the audio thread
+// under the owning handler's lock; Init, SetBlockSize, Reset and Release run while the host does
+// not process.
 class Rebufferizer
 {
 public:
@@ -28,6 +32,11 @@ public:
     static constexpr uint32_t kBufferSize = 4096;
     static constexpr uint32_t kMaxBlockSize = kBufferSize - 1;
     static constexpr uint32_t kListSize = 16384;
+    // The entries of the packet lists kept in memory from the set-up on: engine blocks of a few
+    // thousand automation points and of a host's full MIDI list (1,024 events) touch no new page;
+    // beyond that the lists take memory as they are written (an instance keeps within 1 MiB).
+    static constexpr uint32_t kPrefaultedParamPackets = 4096;
+    static constexpr uint32_t kPrefaultedMidiPackets = 1024;
     // The capacity of a host's MIDI output list.
     static constexpr int32_t kHostMidiOutputSize = 256;
 
@@ -48,7 +57,7 @@ public:
     // Zeroes the output and feedback accumulation, the fill position and the current transport.
     void Reset();
     // Runs one host block. False, with nothing touched, when the block's channel counts do not
-    // match the info (a line on standard output), when there is no usable engine block size, or
+    // match the info (a log line, through the real-time path on the audio thread), when there is no usable engine block size, or
     // after Release.
     bool Process(NorvaneProcessData* ioHostBlock, EngineBlockCallback inCallback, void* inUserData);
     // Frees the engine-block record's lists and tables (the handler's terminate).
@@ -61,6 +70,9 @@ public:
 
 private:
     void ClearTransport();
+    // Writes the pages of what the audio thread will touch: one engine block of every buffer and
+    // the first entries of the parameter and MIDI lists.
+    void Prefault();
     void AppendParameterPackets(const NorvaneProcessData& inHost, int32_t inStart, int32_t inLength,
                                 int32_t inHostLength);
     void AppendMidiPackets(const NorvaneProcessData& inHost, int32_t inStart, int32_t inLength,
