@@ -28,6 +28,7 @@
 #include "JuceText.h"
 #include "LogCapture.h"
 #include "X11HostWindow.h"
+#include "ScopedEnv.h"
 #include "ScopedKeyLayout.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/DropPresetComponent.h"
@@ -1160,7 +1161,7 @@ TEST_F(ComputerKeyboardDisplay, KeysPlayByTheirPlaceWhateverTheLayoutTypes)
 // On a layout whose letter keys carry Cyrillic symbols the keys play by their places too. Where the
 // locale cannot write the symbol, the key press has no character and carries the key's keysym as
 // its key code: the key in the place of US A (Cyrillic ef) plays 48, the one of US Z (ya) lowers
-// the octave, the one of US W (tse) plays 37.
+// the octave, the one of US W (tse) plays 37. Where it can, the key press carries the character.
 TEST_F(ComputerKeyboardDisplay, KeysOfACyrillicLayoutPlayByTheirPlaces)
 {
     ASSERT_NO_FATAL_FAILURE(EmbedEditor());
@@ -1184,6 +1185,14 @@ TEST_F(ComputerKeyboardDisplay, KeysOfACyrillicLayoutPlayByTheirPlaces)
         mEmbedded->focusLost(juce::Component::focusChangedDirectly);
         mHost.Pump();
         EXPECT_TRUE(KeyShowsUp(37));
+
+        // In a UTF-8 locale the key press carries the character (ef, U+0444): the same key.
+        ScopedEnv utf8("LC_ALL", "C.UTF-8");
+        mEmbeddedPeer->handleKeyPress(juce::KeyPress(0x444, juce::ModifierKeys(), 0x444));
+        mHost.Pump();
+        EXPECT_FLOAT_EQ(KeyValue(36), v100);
+        mEmbedded->focusLost(juce::Component::focusChangedDirectly);
+        mHost.Pump();
     }
     EXPECT_EQ(mEmbedded->removed(), Steinberg::kResultOk);
     mPlugView->release();
