@@ -27,15 +27,20 @@ public:
     int32_t GetEngineParamId() override { return -1; }
     std::string GetName() override { return {}; }
     std::string GetDisplayName() override { return {}; }
+    bool HasName() override { return !GetName().empty(); }
+    std::string GetDataAsText() override { return {}; }
     std::string GetValueString() override { return {}; }
     std::string GetTextDesc() override { return {}; }
     std::vector<std::string> GetTextArray() override { return {}; }
     bool IsMidiAssignable() override { return false; }
     bool IsMappable() override { return false; }
     bool IsAutomatable() override { return true; }
+    bool IsBypass() override { return false; }
+    bool MarksPresetModified() override { return true; }
     bool BeginEdit() override { return true; }
     bool EndEdit() override { return true; }
     bool SelectForAssignment(bool, bool) override { return false; }
+    bool IsSelectedForAssignment() override { return false; }
     void SetValue(float, bool) override {}
     void SetData(ParamDataView, bool) override {}
 };

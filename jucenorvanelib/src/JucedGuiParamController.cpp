@@ -251,6 +251,15 @@ ParamDataView JucedGuiParamController::GetData()
     return view;
 }
 
+std::string JucedGuiParamController::GetDataAsText()
+{
+    const ParamDataView view = GetData();
+    if (!view.mData || view.mSize == 0)
+        return {};
+    const auto* bytes = static_cast<const char*>(view.mData);
+    return std::string(bytes, std::find(bytes, bytes + view.mSize, '\0'));
+}
+
 bool JucedGuiParamController::IsData()
 {
     WrapperLib::ParamInterface* parameter = Parameter();
@@ -346,7 +355,20 @@ bool JucedGuiParamController::SelectForAssignment(bool inUnselect, bool inNotify
     const int32_t target = macro ? macro->GetParamId() : mParamId;
     mManager.SetLastSelectedParameterId(static_cast<uint32_t>(target), inUnselect, inNotify, mComponent);
     IMidiAssignmentManager* midi = mManager.GetMidiAssignmentManager();
-    return midi && midi->IsMidiLearnActive();
+    if (midi && midi->IsMidiLearnActive())
+        return true;
+    // Not learning: a mappable parameter is still taken while the mapping pages assign.
+    return mDescriptor.mMappable &&
+           (IsReservedAboveZero(kMapAssignModeName) || IsReservedAboveZero(kMacroAssignIndexName));
+}
+
+bool JucedGuiParamController::IsSelectedForAssignment()
+{
+    IMidiAssignmentManager* midi = mManager.GetMidiAssignmentManager();
+    if (!midi || !midi->IsMidiLearnActive())
+        return false;
+    ParamInterface* selected = FindParam(kSelectedForLearnId);
+    return selected && SelectedParamOf(selected->GetValue()) == mParamId;
 }
 
 void JucedGuiParamController::NotifyMouseDown(bool inRightButton)

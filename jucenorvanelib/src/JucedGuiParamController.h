@@ -52,6 +52,7 @@ public:
 
     float GetValue() override;
     ParamDataView GetData() override;
+    std::string GetDataAsText() override;
     bool IsData() override;
     bool IsDiscrete() override { return mDescriptor.mIsDiscrete; }
     int32_t GetNbDiscreteValues() override { return static_cast<int32_t>(mDescriptor.mItemTexts.size()); }
@@ -62,15 +63,24 @@ public:
     int32_t GetEngineParamId() override { return mDescriptor.mProcessorParamId; }
     std::string GetName() override { return mDescriptor.mName; }
     std::string GetDisplayName() override;
+    bool HasName() override { return !mDescriptor.mName.empty(); }
     std::string GetValueString() override;
     std::string GetTextDesc() override { return mDescriptor.mTextDescription; }
     std::vector<std::string> GetTextArray() override { return mDescriptor.mItemTexts; }
     bool IsMidiAssignable() override { return mDescriptor.mMidiAssignable; }
     bool IsMappable() override { return mDescriptor.mMappable; }
     bool IsAutomatable() override { return (mDescriptor.mVstFlags & WrapperLib::ParamDescriptor::kVstCanAutomate) != 0; }
+    bool IsBypass() override { return (mDescriptor.mVstFlags & WrapperLib::ParamDescriptor::kVstIsBypass) != 0; }
+    bool MarksPresetModified() override
+    {
+        return !mDescriptor.HasFlag(WrapperLib::ParamDescriptor::kNotSetModified) ||
+               mDescriptor.HasFlag(WrapperLib::ParamDescriptor::kSavedInState) ||
+               mDescriptor.HasFlag(WrapperLib::ParamDescriptor::kSavedInPreset);
+    }
     bool BeginEdit() override;
     bool EndEdit() override;
     bool SelectForAssignment(bool inUnselect, bool inNotify) override;
+    bool IsSelectedForAssignment() override;
     // MIDI learn from the editor: while learn is on, a pressed widget's parameter becomes the learn
     // target and the assignment dialog opens beside it; with learn off, the right button switches
     // learn on with that target; a plain press does nothing here.

@@ -388,6 +388,34 @@ TEST_F(UIBuilderTest, AComponentFailingAfterTheBuildIsLoggedAndTheEditorStillOpe
     }
 }
 
+// A checking build (the controller's strict build that records the used components) fails on a
+// component that cannot finish its set-up; the strict build alone opens the editor.
+TEST_F(UIBuilderTest, ACheckingBuildFailsOnAComponentFailingAfterTheBuild)
+{
+    const struct
+    {
+        uint32_t mFlags;
+        bool mBuilds;
+    } cases[] = {
+        {UIBuilder::kFlagStrict, true},
+        {UIBuilder::kFlagStrict | UIBuilder::kFlagRecordUsedComponents, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mFlags);
+        NewRoot();
+        MakeBuilder();
+        std::vector<std::string> calls;
+        mBuilder->mCustomComponent = [&](UIBuilder::XmlNode*, const std::string& inTitle) -> SmartComponent* {
+            return new AfterLoadProbe(
+                inTitle, [] { throw std::runtime_error("Mandatory component Playlist Zoomable not found"); }, calls);
+        };
+        EXPECT_EQ(Build(Gui(R"(<probe title="A Probe" x="0" y="0" w="10" h="10"/>)"), c.mFlags), c.mBuilds);
+        if (!c.mBuilds)
+            EXPECT_EQ(Error(), ParseError("Mandatory component Playlist Zoomable not found"));
+    }
+}
+
 TEST_F(UIBuilderTest, AMissingFileAndAnXmlErrorAreReportedAsSuch)
 {
     MakeBuilder();
@@ -853,8 +881,15 @@ TEST_F(UIBuilderTest, TheColourSelectorWritesItsListOnTheDesktop)
     ColorSelector* selector = Editor::GetColorSelector(*mBuilder);
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->getName(), "Color Selector : MyColor");
-    selector->changeListenerCallback(&selector->GetContent());
+    int signalled = 0;
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(selector->GetSignal("ColorChanged", entry));
+    boost::any_cast<DeclarativeUI::SignalVoid*>(entry.mValue)->connect([&] { ++signalled; });
+    // The build's colour goes out with the change message it posted: the file and the signal follow.
+    for (int round = 0; round < 500 && signalled == 0; ++round)
+        PresetManagerTests::Pump();
     EXPECT_EQ(ReadText(desktop / "color.txt"), "MyColor : ffff0000\n");
+    EXPECT_EQ(signalled, 1);
     EXPECT_FALSE(fs::exists(mFolder / "d" / "color.txt"));
 }
 
@@ -909,8 +944,12 @@ TEST_F(UIBuilderTest, ConstantsTemplatesAliasBlocksAndDerivedStylesMeetInOneBuil
 
 TEST_F(UIBuilderTest, AnXmlFileComponentsOwnStylesAreGoneAfterIt)
 {
-    WriteText(mFolder / "gui_xml" / "kept.xml",
-              R"(<rootnode><predefined-styles><predefined-style title="Kept" w="7" h="7"/></predefined-styles></rootnode>)");
+    // The style file's plain, derived and loop-made styles all stay.
+    WriteText(mFolder / "gui_xml" / "kept.xml", R"(<rootnode><predefined-styles>
+        <predefined-style title="Kept" w="7" h="7"/>
+        <predefined-style title="Big:Kept" w="14"/>
+        <for src="IDX" from="1" to="2"><predefined-style title="looped_IDX" w="IDX*3" h="5"/></for>
+        </predefined-styles></rootnode>)");
     WriteText(mFolder / "gui_xml" / "lib.xml", R"(<rootnode>
         <predefined-styles>
           <predef-xml-file filename="gui_xml/kept.xml"/>
@@ -919,9 +958,14 @@ TEST_F(UIBuilderTest, AnXmlFileComponentsOwnStylesAreGoneAfterIt)
         </predefined-styles>
         <components><label title="InLib" predefined-style="LibDerived" x="0" y="0"/></components></rootnode>)");
     const std::string before = R"(<xmlfile_component title="Lib" filename="gui_xml/lib.xml"/>)";
-    ASSERT_TRUE(Build(Gui(before + R"(<label title="UsesKept" predefined-style="Kept" x="0" y="0"/>)"))) << Error();
+    ASSERT_TRUE(Build(Gui(before + R"(<label title="UsesKept" predefined-style="Kept" x="0" y="0"/>
+                                      <label title="UsesBig" predefined-style="Big" x="0" y="0"/>
+                                      <label title="UsesLooped" predefined-style="looped_2" x="0" y="0"/>)")))
+        << Error();
     EXPECT_EQ(mBuilder->FindComponent("InLib")->getBounds(), juce::Rectangle<int>(0, 0, 10, 12));
     EXPECT_EQ(mBuilder->FindComponent("UsesKept")->getWidth(), 7);
+    EXPECT_EQ(mBuilder->FindComponent("UsesBig")->getBounds(), juce::Rectangle<int>(0, 0, 14, 7));
+    EXPECT_EQ(mBuilder->FindComponent("UsesLooped")->getBounds(), juce::Rectangle<int>(0, 0, 6, 5));
 
     for (const char* style : {"LibStyle", "LibDerived"})
     {

@@ -28,6 +28,7 @@
 #include "JuceText.h"
 #include "LogCapture.h"
 #include "X11HostWindow.h"
+#include "ScopedEnv.h"
 #include "ScopedKeyLayout.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/DropPresetComponent.h"
@@ -1155,6 +1156,93 @@ TEST_F(ComputerKeyboardDisplay, KeysPlayByTheirPlaceWhateverTheLayoutTypes)
 
     EXPECT_EQ(view->removed(), Steinberg::kResultOk);
     plugView->release();
+}
+
+// On a layout whose letter keys carry Cyrillic symbols the keys play by their places too. Where the
+// locale cannot write the symbol, the key press has no character and carries the key's keysym as
+// its key code: the key in the place of US A (Cyrillic ef) plays 48, the one of US Z (ya) lowers
+// the octave, the one of US W (tse) plays 37. Where it can, the key press carries the character.
+TEST_F(ComputerKeyboardDisplay, KeysOfACyrillicLayoutPlayByTheirPlaces)
+{
+    ASSERT_NO_FATAL_FAILURE(EmbedEditor());
+    ComputerKeyboard* keyboard = mEmbedded->GetComputerKeyboard();
+    ASSERT_NE(keyboard, nullptr);
+    const float v100 = 100.0f / 127.0f;
+    const auto press = [&](int inKeyCode) {
+        mEmbeddedPeer->handleKeyPress(juce::KeyPress(inKeyCode, juce::ModifierKeys(), 0));
+        mHost.Pump();
+    };
+    {
+        Norvane::TestHost::ScopedCyrillicLetters cyrillic;
+        ASSERT_TRUE(cyrillic.Valid());
+        press(0x6c6); // ef
+        EXPECT_FLOAT_EQ(KeyValue(48), v100);
+        press(0x6d1); // ya
+        EXPECT_EQ(keyboard->GetOctave(), -1);
+        EXPECT_TRUE(KeyShowsUp(48)) << "the octave change released the held key";
+        press(0x6e3); // TSE, shifted as the key press may carry it
+        EXPECT_FLOAT_EQ(KeyValue(37), v100);
+        mEmbedded->focusLost(juce::Component::focusChangedDirectly);
+        mHost.Pump();
+        EXPECT_TRUE(KeyShowsUp(37));
+
+        // In a UTF-8 locale the key press carries the character (ef, U+0444): the same key.
+        ScopedEnv utf8("LC_ALL", "C.UTF-8");
+        mEmbeddedPeer->handleKeyPress(juce::KeyPress(0x444, juce::ModifierKeys(), 0x444));
+        mHost.Pump();
+        EXPECT_FLOAT_EQ(KeyValue(36), v100);
+        mEmbedded->focusLost(juce::Component::focusChangedDirectly);
+        mHost.Pump();
+    }
+    EXPECT_EQ(mEmbedded->removed(), Steinberg::kResultOk);
+    mPlugView->release();
+}
+
+// Ctrl+F typed into the editor's window, and the view component's "FocusSearchBar" slot, fold the
+// browser page's open playlists panel away and put the caret at the end of the search text.
+TEST_F(DemoEditorDisplay, CtrlFAndTheSearchSlotFoldThePlaylistsAndFocusTheSearch)
+{
+    ASSERT_NO_FATAL_FAILURE(EmbedEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* search = dynamic_cast<SmartSearchBarPresetBrowser*>(builder.FindComponent("searchbar"));
+    auto* fold = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("Fold Playlists Filter"));
+    SmartComponent* panel = builder.FindComponent("Playlists Zoomable");
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(fold, nullptr);
+    ASSERT_NE(panel, nullptr);
+    DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(builder.GetRootComponent()->GetSlot("FocusSearchBar", slot));
+    // The browser page opened with a click in the host's window.
+    SmartComponent* opener = builder.FindComponent("Browser Page Open");
+    ASSERT_NE(opener, nullptr);
+    mWindow = mEmbedded;
+    mPeer = mEmbeddedPeer;
+    Click(*opener);
+    mWindow = nullptr;
+    ASSERT_TRUE(search->isShowing());
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Ctrl+F", [&] { mEmbeddedPeer->handleKeyPress(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f')); }},
+        {"slot", [&] { boost::any_cast<std::function<void()>>(slot.mValue)(); }},
+    };
+    for (const auto& [name, command] : commands)
+    {
+        SCOPED_TRACE(name);
+        // The panel unfolded, the focus elsewhere.
+        fold->SetToggleState(true);
+        panel->setVisible(true);
+        search->SetText("grand");
+        search->GetEditor().setCaretPosition(0);
+        mEmbedded->grabKeyboardFocus();
+        mHost.Pump();
+        command();
+        mHost.Pump();
+        EXPECT_FALSE(fold->GetToggleState());
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_TRUE(search->GetEditor().hasKeyboardFocus(true));
+        EXPECT_EQ(search->GetEditor().getCaretPosition(), 5);
+    }
+    EXPECT_EQ(mEmbedded->removed(), Steinberg::kResultOk);
+    mPlugView->release();
 }
 
 // The header of the shipped editor: a CPU meter on the load the audio component reports, and the

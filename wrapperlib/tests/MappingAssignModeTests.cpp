@@ -189,3 +189,49 @@ TEST_F(MappingAssignModes, AWidgetPressReportsItsParameterWhileThePagesAssign)
     EXPECT_EQ("Brightness", NameOf(drives));
     EXPECT_FALSE(mController->IsMidiLearnActive());
 }
+
+// Selecting a widget's parameter for assignment answers whether something takes it: MIDI learn,
+// or, for a mappable parameter, the pages while either of their modes assigns.
+TEST_F(MappingAssignModes, SelectingForAssignmentAnswersWhetherLearnOrThePagesTakeIt)
+{
+    Norvane::JuceNorvaneLib::JucedParamControllerGenerator generator(*mController, mController->GetDescProxy(),
+                                                                      nullptr, &mController->GetParamMappingMgr());
+    const auto knob = generator.CreateParameterController(static_cast<int32_t>(IdOf("Knob1")), nullptr, nullptr);
+    const auto level = generator.CreateParameterController(static_cast<int32_t>(IdOf("Output Level")), nullptr, nullptr);
+    ASSERT_TRUE(knob->IsMappable());
+    ASSERT_FALSE(level->IsMappable());
+    const struct
+    {
+        const char* mCase;
+        const char* mMode; // the mode parameter switched on, or none
+        float mValue;
+        bool mKnobTaken;
+    } cases[] = {
+        {"no mode", nullptr, 0.0f, false},
+        {"map assign", "MapAssignModeOn", 1.0f, true},
+        {"macro assign", "MacroAssignIndex", 1.0f, true},
+    };
+    ::testing::internal::CaptureStdout();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mCase);
+        Set("MapAssignModeOn", 0.0f);
+        Set("MacroAssignIndex", 0.0f);
+        if (c.mMode)
+            Set(c.mMode, c.mValue);
+        EXPECT_EQ(knob->SelectForAssignment(false, false), c.mKnobTaken);
+        EXPECT_FALSE(level->SelectForAssignment(false, false)) << "not mappable";
+        mHost.Pump();
+        EXPECT_FALSE(mController->IsMidiLearnActive());
+    }
+    Set("MapAssignModeOn", 0.0f);
+    Set("MacroAssignIndex", 0.0f);
+    // Learn takes any parameter.
+    EXPECT_TRUE(level->SelectForAssignment(false, true));
+    mHost.Pump();
+    EXPECT_TRUE(level->IsSelectedForAssignment());
+    EXPECT_FALSE(knob->IsSelectedForAssignment());
+    EXPECT_FALSE(level->SelectForAssignment(true, true));
+    mHost.Pump();
+    ::testing::internal::GetCapturedStdout();
+}

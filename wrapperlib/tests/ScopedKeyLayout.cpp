@@ -10,18 +10,30 @@ namespace Norvane::TestHost {
 namespace {
 
 constexpr int kFirst = 24; // US Q
-constexpr int kCount = 52 - kFirst + 1; // to US Z
+constexpr int kCount = 53 - kFirst + 1; // to US X
+
+struct CyrillicKey
+{
+    int mKeycode;
+    KeySym mLower;
+    KeySym mUpper;
+};
+
+// Q: short i, W: tse, A: ef, S: yeru, Z: ya, X: che.
+constexpr CyrillicKey kCyrillicKeys[] = {
+    {24, 0x6ca, 0x6ea}, {25, 0x6c3, 0x6e3}, {38, 0x6c6, 0x6e6}, {39, 0x6d9, 0x6f9}, {52, 0x6d1, 0x6f1}, {53, 0x6de, 0x6fe},
+};
 
 } // namespace
 
-struct ScopedFrenchLetters::State
+struct ScopedLetterKeys::State
 {
     Display* mDisplay = nullptr;
     KeySym* mOld = nullptr;
     int mPerKey = 0;
 };
 
-ScopedFrenchLetters::ScopedFrenchLetters() : mState(std::make_unique<State>())
+ScopedLetterKeys::ScopedLetterKeys(Layout inLayout) : mState(std::make_unique<State>())
 {
     mState->mDisplay = XOpenDisplay(nullptr);
     if (!mState->mDisplay)
@@ -30,16 +42,25 @@ ScopedFrenchLetters::ScopedFrenchLetters() : mState(std::make_unique<State>())
     if (!mState->mOld)
         return;
     const int perKey = mState->mPerKey;
-    std::vector<KeySym> swapped(mState->mOld, mState->mOld + kCount * perKey);
-    // A (38) with Q (24), Z (52) with W (25).
-    for (const auto& [a, b] : {std::pair{38, 24}, std::pair{52, 25}})
-        for (int level = 0; level < perKey; ++level)
-            std::swap(swapped[(a - kFirst) * perKey + level], swapped[(b - kFirst) * perKey + level]);
-    XChangeKeyboardMapping(mState->mDisplay, kFirst, perKey, swapped.data(), kCount);
+    std::vector<KeySym> changed(mState->mOld, mState->mOld + kCount * perKey);
+    if (inLayout == Layout::kFrench)
+    {
+        // A (38) with Q (24), Z (52) with W (25).
+        for (const auto& [a, b] : {std::pair{38, 24}, std::pair{52, 25}})
+            for (int level = 0; level < perKey; ++level)
+                std::swap(changed[(a - kFirst) * perKey + level], changed[(b - kFirst) * perKey + level]);
+    }
+    else
+    {
+        for (const CyrillicKey& key : kCyrillicKeys)
+            for (int level = 0; level < perKey; ++level)
+                changed[(key.mKeycode - kFirst) * perKey + level] = level % 2 == 0 ? key.mLower : key.mUpper;
+    }
+    XChangeKeyboardMapping(mState->mDisplay, kFirst, perKey, changed.data(), kCount);
     XSync(mState->mDisplay, False);
 }
 
-ScopedFrenchLetters::~ScopedFrenchLetters()
+ScopedLetterKeys::~ScopedLetterKeys()
 {
     if (mState->mOld)
     {
@@ -51,7 +72,7 @@ ScopedFrenchLetters::~ScopedFrenchLetters()
         XCloseDisplay(mState->mDisplay);
 }
 
-bool ScopedFrenchLetters::Valid() const
+bool ScopedLetterKeys::Valid() const
 {
     return mState->mOld != nullptr;
 }

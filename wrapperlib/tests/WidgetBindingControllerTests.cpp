@@ -145,6 +145,8 @@ TEST_F(WidgetBindingController, TheMidiLearnStateShowsOnTheWidgets)
     EXPECT_TRUE(volume.Midi().mLabel->isVisible());
     EXPECT_TRUE(knob.Midi().mLearnHighlight);
     EXPECT_FALSE(volume.Midi().mLearnHighlight);
+    EXPECT_TRUE(knob.GetParameterController(-1)->IsSelectedForAssignment());
+    EXPECT_FALSE(volume.GetParameterController(-1)->IsSelectedForAssignment());
 
     const uint32_t helper = mController->GetDescProxy().GetFirstMIDICCHelperVstIndex() + 74;
     EXPECT_EQ(kResultOk, mController->setParamNormalized(helper, 0.2));
@@ -156,11 +158,78 @@ TEST_F(WidgetBindingController, TheMidiLearnStateShowsOnTheWidgets)
     mHost.Pump();
     EXPECT_FALSE(mController->IsMidiLearnActive());
     EXPECT_FALSE(knob.Midi().mLabel->isVisible());
+    EXPECT_FALSE(knob.GetParameterController(-1)->IsSelectedForAssignment()) << "learn is off";
 
     // A new binding finds the assignment already made.
     Knob later(mGenerator.get(), mBrightness, "later");
     later.InitMidiAssignables(mController->GetMidiAssignmentManager(), &later);
     EXPECT_EQ("74[1]", later.Midi().mLabel->GetText());
+}
+
+// What the descriptor tells of the parameter: whether it has a name, whether it is the host's
+// bypass, and whether an edit marks the preset modified (not for a parameter declared not to that
+// neither presets nor states keep); a data value reads as a text up to its first zero byte.
+TEST_F(WidgetBindingController, TheControllerAnswersFromTheDescriptorAndReadsDataAsText)
+{
+    using Flag = ParamDescriptor::Flag;
+    const struct
+    {
+        const char* mCase;
+        const char* mName;
+        int32_t mVstFlags;
+        std::vector<std::pair<Flag, bool>> mFlags;
+        bool mHasName;
+        bool mBypass;
+        bool mMarksModified;
+    } cases[] = {
+        {"plain", "Gain", ParamDescriptor::kVstCanAutomate, {}, true, false, true},
+        {"bypass without a name", "", ParamDescriptor::kVstCanAutomate | ParamDescriptor::kVstIsBypass, {}, false, true, true},
+        {"not setting modified, not kept",
+         "Scope",
+         0,
+         {{Flag::kNotSetModified, true}, {Flag::kSavedInState, false}, {Flag::kSavedInPreset, false}},
+         true,
+         false,
+         false},
+        {"not setting modified, kept in states",
+         "Scope",
+         0,
+         {{Flag::kNotSetModified, true}, {Flag::kSavedInState, true}, {Flag::kSavedInPreset, false}},
+         true,
+         false,
+         true},
+        {"not setting modified, kept in presets",
+         "Scope",
+         0,
+         {{Flag::kNotSetModified, true}, {Flag::kSavedInState, false}, {Flag::kSavedInPreset, true}},
+         true,
+         false,
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mCase);
+        ParamDescriptor descriptor = mController->GetDescProxy().GetDescriptorFromParamId(mBrightness);
+        descriptor.mName = c.mName;
+        descriptor.mVstFlags = c.mVstFlags;
+        for (const auto& [flag, on] : c.mFlags)
+            descriptor.mFlags.set(flag, on);
+        JucedGuiParamController controller(*mController, static_cast<int32_t>(mBrightness), nullptr, nullptr, descriptor);
+        EXPECT_EQ(controller.HasName(), c.mHasName);
+        EXPECT_EQ(controller.IsBypass(), c.mBypass);
+        EXPECT_EQ(controller.MarksPresetModified(), c.mMarksModified);
+    }
+
+    const uint32_t data = kInternalParamBit | InternalParamIds::kParamIdMidiAssignmentChanged;
+    JucedGuiParamController controller(*mController, static_cast<int32_t>(data), nullptr, nullptr,
+                                       mController->GetDescProxy().GetDescriptorFromParamId(data));
+    char bytes[24] = "Grand";
+    std::memcpy(bytes + 6, "hidden", 6);
+    controller.SetData({bytes, sizeof bytes}, false);
+    EXPECT_EQ(controller.GetDataAsText(), "Grand");
+    std::memset(bytes, 0, sizeof bytes);
+    controller.SetData({bytes, sizeof bytes}, false);
+    EXPECT_EQ(controller.GetDataAsText(), "");
 }
 
 // The value text: an item's name with the unit for a discrete parameter; for a continuous one the

@@ -30,6 +30,8 @@ public:
     // The current normalised value, and the bytes of a data value.
     virtual float GetValue() = 0;
     virtual ParamDataView GetData() = 0;
+    // The value's bytes as a text, ending at the first zero byte; empty for an empty value.
+    virtual std::string GetDataAsText() = 0;
     // The parameter's value is bytes (a name, a path) rather than a number.
     virtual bool IsData() { return false; }
     virtual bool IsDiscrete() = 0;
@@ -43,6 +45,8 @@ public:
     // The name declared in the parameter file, and the live parameter's current name.
     virtual std::string GetName() = 0;
     virtual std::string GetDisplayName() = 0;
+    // The name declared in the parameter file is not empty.
+    virtual bool HasName() = 0;
     // The current value as text with its unit.
     virtual std::string GetValueString() = 0;
     virtual std::string GetTextDesc() = 0;
@@ -50,6 +54,11 @@ public:
     virtual bool IsMidiAssignable() = 0;
     virtual bool IsMappable() = 0;
     virtual bool IsAutomatable() = 0;
+    // The host's bypass parameter.
+    virtual bool IsBypass() = 0;
+    // Whether an edit marks the preset modified: false only for a parameter that neither presets
+    // nor states keep and that is declared not to set the modified mark.
+    virtual bool MarksPresetModified() = 0;
     // The value mapping (normalised <-> displayed value); the plain 0..1 range when it has none.
     virtual Norvane::MappingTools::Mapping GetMapping() { return {}; }
     // The unit shown after the value (empty when none).
@@ -59,7 +68,11 @@ public:
     virtual bool BeginEdit() = 0;
     virtual bool EndEdit() = 0;
     // Selects (or releases) the parameter as the target of MIDI learn.
+    // The answer is true while MIDI learn is on, or, for a mappable parameter, while the mapping
+    // pages assign.
     virtual bool SelectForAssignment(bool inUnselect, bool inNotify) = 0;
+    // MIDI learn is on and the parameter is its current target.
+    virtual bool IsSelectedForAssignment() = 0;
     // Whether a double-click may return the parameter to its default.
     virtual bool IsResetable() { return true; }
     // Whether presets keep the parameter's value, and whether loading a state passes it over.

@@ -276,6 +276,8 @@ void UIBuilder::RunAfterLoadStep(const std::string& inName, const std::function<
     catch (const std::exception& error)
     {
         NLOG("gui", kLogError, "InitAfterAllGUILoaded of ", inName, " failed: ", error.what());
+        if (mContext.mRecordUsedComponents)
+            throw;
     }
 }
 
@@ -302,7 +304,7 @@ void UIBuilder::FinishBuild()
         // Copies: an initialisation may register further entries.
         const auto components = mContext.mComponents;
         // One component that cannot finish its set-up is logged and left as it is: the editor opens
-        // with the others.
+        // with the others, except in a checking build, which fails.
         for (const auto& entry : components)
         {
             SmartComponent* component = entry.second;
@@ -349,6 +351,7 @@ void UIBuilder::ReleaseBuildDocuments()
     for (const auto& document : mBuildDocuments)
         released.push_back(document.get());
     ForgetStylesOf(released);
+    mStyleFileStyles.clear();
     mBuildDocuments.clear();
     mBuildBuffers.clear();
     mDocument.reset();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,8 +203,9 @@ protected:
     // The work of BuildUI from the parse to the finishing phases; throws.
     bool BuildFromFile(const std::string& inPath);
     void FinishBuild();
-    // Runs one after-load step of a component or action; a standard exception is logged, not passed on.
-    static void RunAfterLoadStep(const std::string& inName, const std::function<void()>& inStep);
+    // Runs one after-load step of a component or action. A standard exception is logged; a checking
+    // build (which records the used components) fails on it, other builds go on with the others.
+    void RunAfterLoadStep(const std::string& inName, const std::function<void()>& inStep);
     // Takes the components that a failed build attached under the root off it and deletes them,
     // with its actions and shared objects.
     void DetachBuiltComponents();
@@ -234,6 +236,9 @@ protected:
     // Copies of predefined styles ("for" iterations, "array" entries, derived styles), kept for the
     // builder's life: the style table points into them.
     std::vector<std::unique_ptr<XmlDocument>> mStyleCopies;
+    // The styles declared while a style file ("predef-xml-file") was read, plain, derived or made
+    // by its loops: they stay declared after the XML-file component that read the file.
+    std::set<const XmlNode*> mStyleFileStyles;
     // Files read during one build, with their text buffers; released at its end.
     std::vector<std::unique_ptr<XmlDocument>> mBuildDocuments;
     std::vector<std::unique_ptr<std::string>> mBuildBuffers;

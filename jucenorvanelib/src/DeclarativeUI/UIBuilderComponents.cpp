@@ -270,12 +270,8 @@ void UIBuilder::ForgetStylesDeclaredBetween(const std::map<std::string, XmlNode*
         const auto previous = inBefore.find(name);
         if (previous != inBefore.end() && previous->second == node)
             continue;
-        // Styles of files read through "predef-xml-file" stay declared.
-        const XmlDocument* document = node ? node->document() : nullptr;
-        const bool fromStyleFile =
-            document && std::any_of(mBuildDocuments.begin(), mBuildDocuments.end(),
-                                    [&](const std::unique_ptr<XmlDocument>& inFile) { return inFile.get() == document; });
-        if (fromStyleFile)
+        // Styles of files read through "predef-xml-file" stay declared, derived and loop-made ones too.
+        if (mStyleFileStyles.count(node) != 0)
             continue;
         const auto current = mContext.mPredefinedStyles.find(name);
         if (current != mContext.mPredefinedStyles.end() && current->second == node)

@@ -157,6 +157,8 @@ void UIBuilder::DeclarePredefinedStyle(XmlNode* inElement)
             style->remove_attribute(title);
     }
     mContext.mPredefinedStyles.emplace(name, style);
+    if (sStyleFileDepth > 0)
+        mStyleFileStyles.insert(style);
 }
 
 void UIBuilder::UndeclarePredefinedStyle(XmlNode* inElement)

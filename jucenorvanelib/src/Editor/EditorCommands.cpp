@@ -7,8 +7,10 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUIActions/TutorialAction.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "widgets/AboutPanel.h"
+#include "widgets/Button.h"
 
 namespace Norvane::JuceNorvaneLib::Editor {
 
@@ -26,6 +28,22 @@ void OpenAboutBox(UIBuilder& ioBuilder)
     NLOG("gui", kLogError, NLOG_LOCATION, "No component called AboutPanel");
 }
 
+// With the browser's playlists panel in the editor, its fold button goes off and the panel hides,
+// so that the search has the page to itself.
+void FoldPlaylistsPanel(UIBuilder& ioBuilder, const SmartSearchBarPresetBrowser& inSearchBar)
+{
+    PresetBrowserController* browser = inSearchBar.GetBrowserController();
+    SmartComponent* root = ioBuilder.GetRootComponent();
+    if (!browser || !root || !browser->GetPlaylistController().GetPlaylistView())
+        return;
+    auto* fold = dynamic_cast<Button*>(root->GetChildComponent("Fold Playlists Filter", true));
+    if (!fold)
+        return;
+    fold->SetToggleState(false);
+    if (SmartComponent* panel = root->GetChildComponent("Playlists Zoomable", true))
+        panel->setVisible(false);
+}
+
 void FocusSearchBar(UIBuilder& ioBuilder)
 {
     SmartComponent* component = ioBuilder.GetContext().FindComponent("searchbar");
@@ -37,6 +55,7 @@ void FocusSearchBar(UIBuilder& ioBuilder)
     auto* searchBar = dynamic_cast<SmartSearchBarPresetBrowser*>(component);
     if (!searchBar)
         return;
+    FoldPlaylistsPanel(ioBuilder, *searchBar);
     searchBar->SetFocused(true);
     searchBar->Focus();
     searchBar->MoveCaretToEnd();

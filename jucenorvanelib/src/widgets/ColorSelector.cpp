@@ -48,8 +48,9 @@ void ColorSelector::UpdateCurrentColor()
         return;
     const Entry& entry = mColours[static_cast<size_t>(mSelected)];
     setName(Norvane::ToJuceString("Color Selector : " + entry.mName));
-    // Showing an entry changes no colour: nothing is written until a colour is picked.
-    mContent->setCurrentColour(entry.mColour, juce::dontSendNotification);
+    // A colour other than the one shown posts a change: the entry, the colour file and the signal
+    // follow it as they follow a picked colour.
+    mContent->setCurrentColour(entry.mColour, juce::sendNotificationAsync);
 }
 
 bool ColorSelector::keyStateChanged(bool /*inIsKeyDown*/)
