@@ -50,7 +50,7 @@ juce::Colour Lightened(juce::Colour inColour)
 LocalPresetPopupItem::LocalPresetPopupItem(const std::string& inText, bool inDeletable, bool inCurrent,
                                            LocalPresetPopup& ioHolder)
     : juce::PopupMenu::CustomComponent(true), mText(inText), mDeletable(inDeletable), mCurrent(inCurrent),
-      mHolder(ioHolder), mMarkFont(NFont::GetInstance()->GetFont("Norvane.ttf"))
+      mHolder(ioHolder)
 {
     setName(inText);
 }
@@ -78,7 +78,7 @@ void LocalPresetPopupItem::paint(juce::Graphics& g)
     {
         // The icon font's delete mark, centred on the right of the entry. Its box is widened
         // around the same centre when the glyph is wider: JUCE leaves out a glyph that does not fit.
-        const juce::Font mark = mMarkFont.withHeight(0.75f * static_cast<float>(getHeight()));
+        const juce::Font mark = mHolder.mMarkFont.withHeight(0.75f * static_cast<float>(getHeight()));
         const juce::String glyph = juce::String::fromUTF8(kDeleteGlyph);
         const juce::Rectangle<float> area(static_cast<float>(static_cast<int>(getWidth() * 0.88)), 0.0f,
                                           static_cast<float>(static_cast<int>(getWidth() * 0.1)),
@@ -288,6 +288,15 @@ void LocalPresetComboboxBrowser::BuildPopupMenu(LocalPresetPopup& ioHolder)
     ioHolder.mMenu.clear();
     ioHolder.mFont = getLookAndFeel().getPopupMenuFont();
     ioHolder.mScale = GetScale();
+    try
+    {
+        ioHolder.mMarkFont = NFont::GetInstance()->GetFont("Norvane.ttf");
+    }
+    catch (const std::exception& e)
+    {
+        // The menu works without its marks' glyph.
+        NLOG("gui", kLogWarning, "Local Preset Combo Browser ", getName(), " : ", e.what());
+    }
     ioHolder.mHoverColour = mAttributes.mHoverColour.isTransparent() ? findColour(kMenuHighlightedBackground)
                                                                      : mAttributes.mHoverColour;
     ioHolder.mTextColour = findColour(kMenuText);

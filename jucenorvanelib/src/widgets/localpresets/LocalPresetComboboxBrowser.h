@@ -44,7 +44,6 @@ private:
     bool mDeletable;
     bool mCurrent;
     LocalPresetPopup& mHolder;
-    juce::Font mMarkFont;
 };
 
 // The menu of one click on the browser with its entries and their shared look.
@@ -60,6 +59,8 @@ struct LocalPresetPopup
     int mEntryHeight = 20;
     // The browser's scale: the room an entry keeps beside its text grows with it.
     float mScale = 1.0f;
+    // The icon font of the delete marks.
+    juce::Font mMarkFont;
     std::string mRunningFolder;
     // The item ids of "Save", "Save As" and the custom entry (INT_MAX when absent).
     int mSaveId = INT_MAX;
