@@ -503,12 +503,14 @@ TEST(TextBoxDisplay, APressElsewhereEndsEveryEdit)
         box->GetEditor().selectAll();
         type(inText);
     };
-    const auto endedByReturn = [&] {
-        edit("r");
-        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
-        ASSERT_TRUE(RunUntil([&] { return !recorder.mEvents.empty() && recorder.mEvents.back() == "return"; }));
+    const auto endedByKey = [&](int inKey, const char* inLastEvent) {
+        edit("k");
+        peer->handleKeyPress(juce::KeyPress(inKey));
+        ASSERT_TRUE(RunUntil([&] { return !recorder.mEvents.empty() && recorder.mEvents.back() == inLastEvent; }));
         ASSERT_TRUE(RunUntil([&] { return !box->IsWatchingOutsideClicks(); }));
     };
+    const auto endedByReturn = [&] { endedByKey(juce::KeyPress::returnKey, "return"); };
+    const auto endedByEscape = [&] { endedByKey(juce::KeyPress::escapeKey, "ended cancelled"); };
     const auto focusTheBox = [&] {
         box->setWantsKeyboardFocus(true);
         box->grabKeyboardFocus();
@@ -524,6 +526,7 @@ TEST(TextBoxDisplay, APressElsewhereEndsEveryEdit)
         {"focus from the window, a press on something that does not", [&] { host.grabKeyboardFocus(); }, &plain},
         {"after Return, a press on something that takes the focus", endedByReturn, &taker},
         {"after Return, a press on something that does not", endedByReturn, &plain},
+        {"after Escape, a press on something that takes the focus", endedByEscape, &taker},
         {"the box focused itself, a press on something that takes the focus", focusTheBox, &taker},
         {"the box focused itself, a press on something that does not", focusTheBox, &plain},
     };
