@@ -223,6 +223,8 @@ void PlaylistController::Init()
         else
             SaveToFile(false);
     }
+    // A change that a kill cut short is finished or undone before the file is loaded.
+    RepairPendingChange();
     std::vector<SPlaylistInfo> playlists;
     if (!ParseFromFile(playlists, std::string()))
     {

@@ -152,6 +152,9 @@ private:
     bool IsSaveQuestionDue();
     // Whether the bytes are a concert archive that LoadProject could load; outReason says why not.
     bool IsLoadableConcertArchive(const std::string& inBytes, std::string& outReason) const;
+    // The list file made again from the concerts folder (each archive there listed, dated now), after
+    // a damaged one was set aside; answers its entries.
+    std::vector<ProjectInfoEntry> RebuildProjectInfo();
 
     IProjectPanelView* mProjectComponent = nullptr;
     IProjectListView* mProjectList = nullptr;
