@@ -142,7 +142,7 @@ protected:
             EXPECT_EQ(SongFiles(), names == inAfter ? inSongFilesAfter : inSongFilesBefore);
             EXPECT_FALSE(fs::exists(PlaylistController::GetPendingChangePath()));
             mBrowser.reset();
-            if (completed || ::testing::Test::HasFailure())
+            if (completed)
                 return step - 1;
         }
         ADD_FAILURE() << "the change never completed";
