@@ -409,6 +409,41 @@ TEST_F(ConcertManager, ADamagedListFileIsSetAsideAndMadeAgain)
     EXPECT_EQ(Concerts().ReadCurrentProjectName(), "Alpha");
 }
 
+// A concert load killed while it replaced the playlists folder: the next start finds the folder as
+// before the load (its copy not yet whole) or after it (the old folder set aside, the whole copy
+// beside it), never none, and what the load left (the copy, the old folder, the unpacked archive)
+// is gone.
+TEST_F(ConcertManager, AStartRepairsAConcertLoadCutShort)
+{
+    MakePlaylists({{"Set", {"One", "Two"}}});
+    const std::vector<std::string> playlists = Names();
+    const fs::path folder = Playlists().GetPlaylistsFolder();
+    const fs::path copy = folder.string() + ".restore";
+    const fs::path old = folder.string() + ".replaced";
+    const fs::path unpack = Projects() / "tmp_loadproject";
+    for (const bool copyWhole : {true, false})
+    {
+        SCOPED_TRACE(copyWhole ? "after" : "before");
+        mBrowser.reset();
+        fs::remove(folder / "loaded");
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        WriteBytes(copy / "loaded", "the concert's");
+        WriteBytes(unpack / "Gig.tbconcert" / "x", "x");
+        if (copyWhole)
+            fs::rename(folder, old);
+        else
+            fs::remove_all(copy / "Set");
+
+        mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+        PlaylistController::InitPlaylistFilePath();
+        Playlists().Init();
+        EXPECT_EQ(Names(), playlists);
+        EXPECT_EQ(fs::exists(folder / "loaded"), copyWhole);
+        for (const fs::path& leftover : {copy, old, unpack})
+            EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    }
+}
+
 TEST_F(ConcertManager, LoadAsksBeforeDiscardingChangesAndReportsTheOutcome)
 {
     FakeViews views;

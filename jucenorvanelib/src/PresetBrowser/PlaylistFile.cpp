@@ -213,6 +213,13 @@ void PlaylistController::Init()
     if (sPlaylistConfFile.empty())
         InitPlaylistFilePath();
     ProjectManager* concerts = mBrowserController ? mBrowserController->GetProjectManager() : nullptr;
+    // A concert load that a kill cut short leaves the playlists folder as before the load or after it.
+    if (!mStartupDone)
+    {
+        IProjectResource::RepairRestore(mPlaylistsFolder);
+        if (concerts)
+            concerts->RemoveCutShortLoad();
+    }
     if (!Exists(sPlaylistConfFile))
     {
         ClearPlaylistsInDB();

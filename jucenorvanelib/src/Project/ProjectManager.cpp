@@ -246,16 +246,32 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
     }
     if (fs::is_directory(fs::symlink_status(source, error)))
     {
-        // The copy is made whole beside the resource first; only then does the resource go.
+        // The copy is made whole beside the resource first; only then is the resource set aside (one
+        // rename), the copy put in its place (one rename) and what was set aside removed. A kill at
+        // any point is finished or undone at start (RepairRestore).
         const fs::path staged = target.parent_path() / U8(target.filename().u8string() + ".restore");
+        const fs::path replaced = target.parent_path() / U8(target.filename().u8string() + ".replaced");
         try
         {
             if (ExistsNoFollow(staged))
                 fs::remove_all(staged);
             CopyFolder(source, staged);
-            if (ExistsNoFollow(target))
-                fs::remove_all(target);
-            fs::rename(staged, target);
+            if (ExistsNoFollow(replaced))
+                fs::remove_all(replaced);
+            const bool present = ExistsNoFollow(target);
+            if (present)
+                fs::rename(target, replaced);
+            try
+            {
+                fs::rename(staged, target);
+            }
+            catch (...)
+            {
+                if (present)
+                    fs::rename(replaced, target, error);
+                throw;
+            }
+            fs::remove_all(replaced, error);
             return true;
         }
         catch (const std::exception& e)
@@ -286,6 +302,36 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
         return false;
     }
     return true;
+}
+
+void IProjectResource::RepairRestore(const std::string& inPath)
+{
+    const fs::path target = U8(inPath);
+    const fs::path staged = target.parent_path() / U8(target.filename().u8string() + ".restore");
+    const fs::path replaced = target.parent_path() / U8(target.filename().u8string() + ".replaced");
+    std::error_code error;
+    // The folder's parent may have been made again, empty, as the instance started.
+    const bool gone = !ExistsNoFollow(target) || (fs::is_directory(fs::symlink_status(target, error)) &&
+                                                  fs::is_empty(target, error) && !error);
+    if (gone && ExistsNoFollow(replaced))
+    {
+        if (ExistsNoFollow(target))
+            fs::remove(target, error);
+        fs::rename(ExistsNoFollow(staged) ? staged : replaced, target, error);
+        NLOG(kCategory, kLogWarning, "A concert load cut short is ", ExistsNoFollow(replaced) ? "finished" : "undone",
+             " for ", target.u8string());
+    }
+    if (error || !ExistsNoFollow(target))
+    {
+        NLOG(kCategory, kLogError, "Cannot repair ", target.u8string(), error ? ": " + error.message() : "");
+        return;
+    }
+    for (const fs::path& leftover : {staged, replaced})
+        if (ExistsNoFollow(leftover))
+        {
+            fs::remove_all(leftover, error);
+            NLOG(kCategory, kLogNotice, "Removed what a concert load cut short left: ", leftover.u8string());
+        }
 }
 
 // ---- Manager ----
@@ -330,6 +376,16 @@ std::string ProjectManager::GetFactoryDemoPath() const
 std::string ProjectManager::GetSetAsideDemoPath() const
 {
     return (U8(GetProjectsFolder()) / kReservedFolder / U8(std::string(kDemoName) + "_tmp" + kExtension)).u8string();
+}
+
+void ProjectManager::RemoveCutShortLoad()
+{
+    const fs::path unpack = U8(GetProjectsFolder()) / kUnpackFolder;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(unpack, error)))
+        return;
+    fs::remove_all(unpack, error);
+    NLOG(kCategory, kLogNotice, "Removed what a concert load cut short left: ", unpack.u8string());
 }
 
 std::vector<std::string> ProjectManager::GetProjectNames()
