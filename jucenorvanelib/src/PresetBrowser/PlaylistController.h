@@ -231,6 +231,7 @@ public:
     bool ExportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
+    // Gives the playlist of number inFrom the number inTo; the ones between move one step.
     void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);
 
     // ---- Data (message thread only) ----

@@ -257,6 +257,12 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
     {
         Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, instrument},
                 &StoreKeyAndText, &existing);
+        // A playlist shown that another instance deleted or changed meanwhile is read again first.
+        if (existing.mKey == 0)
+        {
+            Reload();
+            return;
+        }
         if (!IsShownAsStored(inNumber, existing))
             return;
     }

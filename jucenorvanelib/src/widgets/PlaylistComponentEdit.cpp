@@ -220,7 +220,7 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
                 const int32_t n = static_cast<int32_t>(list->mPlaylists.size());
                 list->CreateOrRenamePlaylist(name, PlaylistController::kNewPlaylist, true, true);
                 list->AppendPresets(songs, list->GetPlaylistNumber(n), true);
-                list->MovePlaylist(list->GetPlaylistName(n), n, k + 1);
+                list->MovePlaylist(list->GetPlaylistName(n), list->GetPlaylistNumber(n), list->GetPlaylistNumber(k + 1));
                 const size_t at = std::min(static_cast<size_t>(std::max(0, k + 1)), ioView.mExpanded.size());
                 ioView.mExpanded.insert(ioView.mExpanded.begin() + static_cast<std::ptrdiff_t>(at), folded);
                 ++k;
@@ -262,7 +262,7 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
             if (s < 0 || s == k)
                 continue;
             const int32_t d = s >= k ? k + 1 : k;
-            list->MovePlaylist(name, s, d);
+            list->MovePlaylist(name, list->GetPlaylistNumber(s), list->GetPlaylistNumber(d));
             if (static_cast<size_t>(s) < ioView.mExpanded.size())
             {
                 const bool bit = ioView.mExpanded[static_cast<size_t>(s)];
