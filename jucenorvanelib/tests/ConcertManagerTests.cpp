@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -372,6 +374,74 @@ TEST_F(ConcertManager, DeleteAndRenameKeepTheRightConcertCurrent)
     ASSERT_TRUE(Concerts().DeleteProject("New"));
     EXPECT_EQ(Concerts().GetCurrentProjectName(), "");
     EXPECT_EQ(Concerts().ReadCurrentProjectName(), "");
+}
+
+// A damaged list file counts as absent: it is kept aside with the suffix ".damaged" (numbered when
+// taken), the list is made again from the concerts folder, and every concert operation goes on.
+TEST_F(ConcertManager, ADamagedListFileIsSetAsideAndMadeAgain)
+{
+    ASSERT_TRUE(Concerts().SaveProject("Beta"));
+    ASSERT_TRUE(Concerts().SaveProject("Alpha"));
+    const fs::path list = Projects() / "project_info.xml";
+    const std::vector<std::pair<std::string, fs::path>> damages{
+        {"<rootnode><project name=\"Beta\" date=", Projects() / "project_info.xml.damaged"},
+        {"not a list at all", Projects() / "project_info.xml.damaged2"}};
+    for (const auto& [bytes, aside] : damages)
+    {
+        SCOPED_TRACE(bytes);
+        WriteBytes(list, bytes);
+        std::vector<std::string> names = Concerts().GetProjectNames();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
+        EXPECT_EQ(ReadBytes(aside), bytes);
+        EXPECT_NE(ReadBytes(list), bytes);
+    }
+    for (const auto& change : std::vector<std::function<void()>>{
+             [&] { EXPECT_EQ(Concerts().ReadCurrentProjectName(), "Alpha"); },
+             [&] { EXPECT_TRUE(Concerts().SaveProject("Gamma")); },
+             [&] { EXPECT_TRUE(Concerts().DeleteProject("Beta")); },
+             [&] { EXPECT_FALSE(Concerts().IsProjectNameFree("Alpha")); }})
+    {
+        WriteBytes(list, "<rootnode><project");
+        EXPECT_NO_THROW(change());
+    }
+    EXPECT_TRUE(Concerts().LoadProject("Alpha", true, true));
+    EXPECT_EQ(Concerts().ReadCurrentProjectName(), "Alpha");
+}
+
+// A concert load killed while it replaced the playlists folder: the next start finds the folder as
+// before the load (its copy not yet whole) or after it (the old folder set aside, the whole copy
+// beside it), never none, and what the load left (the copy, the old folder, the unpacked archive)
+// is gone.
+TEST_F(ConcertManager, AStartRepairsAConcertLoadCutShort)
+{
+    MakePlaylists({{"Set", {"One", "Two"}}});
+    const std::vector<std::string> playlists = Names();
+    const fs::path folder = Playlists().GetPlaylistsFolder();
+    const fs::path copy = folder.string() + ".restore";
+    const fs::path old = folder.string() + ".replaced";
+    const fs::path unpack = Projects() / "tmp_loadproject";
+    for (const bool copyWhole : {true, false})
+    {
+        SCOPED_TRACE(copyWhole ? "after" : "before");
+        mBrowser.reset();
+        fs::remove(folder / "loaded");
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        WriteBytes(copy / "loaded", "the concert's");
+        WriteBytes(unpack / "Gig.tbconcert" / "x", "x");
+        if (copyWhole)
+            fs::rename(folder, old);
+        else
+            fs::remove_all(copy / "Set");
+
+        mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+        PlaylistController::InitPlaylistFilePath();
+        Playlists().Init();
+        EXPECT_EQ(Names(), playlists);
+        EXPECT_EQ(fs::exists(folder / "loaded"), copyWhole);
+        for (const fs::path& leftover : {copy, old, unpack})
+            EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    }
 }
 
 TEST_F(ConcertManager, LoadAsksBeforeDiscardingChangesAndReportsTheOutcome)

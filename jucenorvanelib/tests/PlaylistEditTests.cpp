@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <regex>
 #include <thread>
@@ -385,6 +386,113 @@ TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
     Playlists().DeletePlaylist(1, true);
     EXPECT_TRUE(fs::is_directory(Folder() + "/keep"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three"}));
+}
+
+// With A, B and C and A deleted, B and C keep their numbers 1 and 2 at places 0 and 1: an append
+// to B, a rename of B and a deletion of C, each named by its number, act on that playlist alone; the
+// one mapping from places gives those numbers.
+TEST_F(PlaylistEdit, PlaylistsAreNamedByTheirNumbersAfterADeletion)
+{
+    MakePlaylists({{"One"}, {"Two"}, {"Three"}});
+    Playlists().DeletePlaylist(0, true);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#B", "Two", "#C", "Three"}));
+    EXPECT_EQ(Playlists().GetPlaylistNumber(0), 1);
+    EXPECT_EQ(Playlists().GetPlaylistNumber(1), 2);
+    EXPECT_EQ(Playlists().GetPlaylistNumber(2), -1);
+    EXPECT_EQ(Playlists().GetPlaceOfNumber(2), 1);
+    EXPECT_EQ(Playlists().GetPlaceOfNumber(0), -1);
+
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Four")}, 1, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#B", "Two", "Four", "#C", "Three"}));
+    Playlists().CreateOrRenamePlaylist("Live", 1, true, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "Two", "Four", "#C", "Three"}));
+    const std::string two = SongPath(1);
+    const std::string three = SongPath(4);
+    Playlists().DeletePlaylist(2, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "Two", "Four"}));
+    EXPECT_TRUE(fs::is_regular_file(two));
+    EXPECT_FALSE(fs::exists(three));
+    EXPECT_EQ(Slots("Live")[1], One("SELECT key_id FROM Preset_Id WHERE file_path = ?", {SongPath(2)}));
+
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    Playlists().Init();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Live", "Two", "Four"}));
+}
+
+// A playlist that another instance renamed since this list was read is read again before anything
+// is done to it: a deletion or a rename asked from the old list leaves it (and its songs) as it is.
+TEST_F(PlaylistEdit, APlaylistChangedByAnotherInstanceIsReadAgainFirst)
+{
+    MakePlaylists({{"One"}, {"Two"}});
+    std::unique_ptr<PresetBrowserController> second = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PlaylistController& other = second->GetPlaylistController();
+    PresetTests::RunSongRemovalsInline(other, &mPauses);
+    other.Init();
+
+    other.CreateOrRenamePlaylist("Theirs", 1, true, false);
+    Playlists().DeletePlaylist(1, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#Theirs", "Two"}));
+    EXPECT_TRUE(fs::is_regular_file(SongPath(3)));
+
+    other.CreateOrRenamePlaylist("Again", 1, true, false);
+    Playlists().CreateOrRenamePlaylist("Mine", 1, true, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#A", "One", "#Again", "Two"}));
+    EXPECT_TRUE(fs::is_regular_file(SongPath(3)));
+}
+
+// A removed song's characteristics go with its row: the next row, which SQLite gives the same key
+// when the removed song was the newest, takes its own without a clash and the song added stays.
+TEST_F(PlaylistEdit, ASongAddedAfterTheNewestWasRemovedStays)
+{
+    MakePlaylists({{"One", "Two"}});
+    Playlists().RemoveSong(SongPath(2), 0, true);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key NOT IN (SELECT key_id FROM "
+                  "Preset_Id)"),
+              "0");
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Three")}, 0, true);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "One", "Three"}));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Preset_Characteristics pc INNER JOIN Preset_Id pi ON pi.key_id = "
+                  "pc.preset_key WHERE pi.file_path = ?",
+                  {SongPath(2)}),
+              "2");
+}
+
+// A rename or a deletion whose playlist file cannot be written (a full disk) changes nothing: the
+// folder, the rows and the file stay as they were, the view is told, and the next start finds each
+// playlist with its songs.
+TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
+{
+    MessageRecordingView view("Playlist", mBrowser.get());
+    MakePlaylists({{"One", "Two"}, {"Three"}});
+    const std::vector<std::string> before = Names();
+    const std::string file = Folder() + "/plugin.concert.xml";
+    const std::string bytes = PresetTests::ReadBytes(file);
+    const std::vector<std::pair<std::function<void()>, std::string>> changes{
+        {[&] { Playlists().CreateOrRenamePlaylist("Live", 0, true, false); }, "The playlist could not be renamed"},
+        {[&] { Playlists().DeletePlaylist(0, true); }, "The playlist could not be deleted"}};
+    for (const auto& [change, message] : changes)
+    {
+        SCOPED_TRACE(message);
+        // A folder stands where the file is replaced.
+        fs::remove(file);
+        fs::create_directory(file);
+        view.mMessages.clear();
+        change();
+        EXPECT_EQ(Names(), before);
+        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{{"Action canceled", message}}));
+        EXPECT_EQ(Query("SELECT name FROM Playlists ORDER BY idx"), (std::vector<std::string>{"A", "B"}));
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+            if (!entry.mIsHeader)
+                EXPECT_TRUE(fs::is_regular_file(entry.mSong.mPath)) << entry.mSong.mPath;
+        EXPECT_FALSE(fs::exists(Folder() + "/Live"));
+        fs::remove(file);
+        PresetTests::WriteBytes(file, bytes);
+    }
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    Playlists().Init();
+    EXPECT_EQ(Names(), before);
 }
 
 // Nothing is deleted without its row: a number that no playlist has (after a deletion, before the

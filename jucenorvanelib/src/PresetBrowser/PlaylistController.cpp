@@ -201,6 +201,21 @@ void PlaylistController::Reload()
 
 // ---- Lookups ----
 
+int32_t PlaylistController::GetPlaylistNumber(int32_t inPlace) const
+{
+    return inPlace < 0 || inPlace >= static_cast<int32_t>(mPlaylists.size())
+               ? -1
+               : mPlaylists[static_cast<size_t>(inPlace)].mIndex;
+}
+
+int32_t PlaylistController::GetPlaceOfNumber(int32_t inNumber) const
+{
+    for (size_t place = 0; place < mPlaylists.size(); ++place)
+        if (mPlaylists[place].mIndex == inNumber)
+            return static_cast<int32_t>(place);
+    return -1;
+}
+
 PlaylistRow PlaylistController::GetPlaylistRow(int32_t inOrdinal) const
 {
     if (inOrdinal < 0 || inOrdinal >= static_cast<int32_t>(mPlaylists.size()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Preset/PlaylistRecords.h"
+#include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/Database.h"
 
 #include <cstdint>
@@ -89,6 +90,13 @@ public:
     virtual std::vector<PlaylistRow> GetPlaylists() const { return mPlaylists; }
     // The song records listed with the playlist of that stored number; none when there is no such playlist.
     std::vector<SPresetInfo> GetPlaylistSongs(int32_t inPlaylistIndex) const;
+    // The one mapping between the places of the list (0 for the first playlist shown) and the stored
+    // numbers (Playlists.idx) by which every operation below names a playlist: a deletion leaves a
+    // gap in the numbers until the next renumbering. -1 when there is none.
+    int32_t GetPlaylistNumber(int32_t inPlace) const;
+    int32_t GetPlaceOfNumber(int32_t inNumber) const;
+    // The number that asks CreateOrRenamePlaylist for a new playlist.
+    static constexpr int32_t kNewPlaylist = -1;
     PlaylistRow GetPlaylistRow(int32_t inOrdinal) const;
     std::string GetPlaylistName(int32_t inOrdinal) const;
     SPresetInfo GetEntry(int32_t inEntryIndex) const;
@@ -149,6 +157,11 @@ public:
     bool ReloadFromFile();
     // A new concert: no playlists in the database and the file; the file before is kept as backup.
     void StartWithNoPlaylists();
+    // Where the record of a playlist change in progress lies (the user folder's "tmp").
+    static std::string GetPendingChangePath();
+    // Called between the steps of a change of the playlist store that takes several (a rename, a
+    // deletion), with the step's name: a place where tests stop the process. Empty in the product.
+    static std::function<void(const char*)> sStoreStepHook;
 
     // ---- Song slots: rewriting slots, removing songs, renumbering, positions ----
 
@@ -186,9 +199,14 @@ public:
 
     // ---- Editing: moving, copying, adding, renaming songs; creating, renaming, deleting playlists ----
 
+    // The operations below name a playlist by its stored number (GetPlaylistNumber). One that this
+    // list shows under another name than its row has (another instance changed it) reads the list
+    // again and does nothing.
     void MoveEntry(int32_t inSourceIndex, int32_t inDropPosition);
-    virtual void DeletePlaylist(int32_t inOrdinal, bool inReloadAndSave);
-    virtual void CreateOrRenamePlaylist(const std::string& inName, int32_t inOrdinal, bool inReloadAndSave,
+    virtual void DeletePlaylist(int32_t inNumber, bool inReloadAndSave);
+    // Renames the playlist of that number; kNewPlaylist, or a number this list does not show, makes a
+    // new one.
+    virtual void CreateOrRenamePlaylist(const std::string& inName, int32_t inNumber, bool inReloadAndSave,
                                         bool inMakeUnique);
     virtual std::string GetPlaylistFolder(const std::string& inPlaylistName);
     void AddUntitledPlaylist();
@@ -196,12 +214,12 @@ public:
     std::string DropInConcert(const std::string& inPresetPath, int32_t inOrdinal);
     void InsertPresets(const std::vector<std::string>& inPaths, int32_t inEntryIndex, bool inReload);
     virtual void InsertPreset(const std::string& inPath, int32_t inEntryIndex, bool inReload);
-    void AppendPresets(const std::vector<std::string>& inPaths, int32_t inOrdinal, bool inReload);
-    virtual void AppendPreset(const std::string& inPath, int32_t inOrdinal, bool inReload);
-    void SavePresetAsNewSong(PresetData& ioPreset, int32_t inOrdinal);
-    void PlacePresets(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inFirstSlot,
+    void AppendPresets(const std::vector<std::string>& inPaths, int32_t inNumber, bool inReload);
+    virtual void AppendPreset(const std::string& inPath, int32_t inNumber, bool inReload);
+    void SavePresetAsNewSong(PresetData& ioPreset, int32_t inNumber);
+    void PlacePresets(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inFirstSlot,
                       bool inReloadAndSave);
-    virtual void PlacePreset(const std::string& inPath, int32_t inOrdinal, int32_t inFirstSlot, bool inReloadAndSave);
+    virtual void PlacePreset(const std::string& inPath, int32_t inNumber, int32_t inFirstSlot, bool inReloadAndSave);
     std::string AddPresetFileToDatabase(const std::string& inPath);
     bool RenameSong(int32_t inOrdinal, int32_t inPosition, const std::string& inNewName);
     void SavePlaylistPresetAsPreset(PresetData& ioPreset);
@@ -213,6 +231,7 @@ public:
     bool ExportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
+    // Gives the playlist of number inFrom the number inTo; the ones between move one step.
     void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);
 
     // ---- Data (message thread only) ----
@@ -272,6 +291,35 @@ protected:
     // when the source cannot be read or the copy written.
     std::string CopyPresetIntoPlaylist(const std::string& inSourcePath, const std::string& inPlaylistName);
 
+    // A change of the store in several steps is all-or-nothing across a kill: its record (the kind,
+    // "rename" or "delete", the playlist's name and the new one) is written, atomically, before the
+    // first step and removed after the last. The playlist file is the lasting state: the change has
+    // happened once the file says so.
+    struct PendingChange
+    {
+        std::string mKind;
+        std::string mName;
+        std::string mNewName;
+    };
+    bool WritePendingChange(const PendingChange& inChange);
+    static bool ReadPendingChange(PendingChange& outChange);
+    static void RemovePendingChange();
+    // At start, before the playlist file is loaded: finishes the change that a kill cut short when
+    // the file holds it, else undoes its steps; the record goes then. A file that cannot be read
+    // decides nothing (the record stays).
+    void RepairPendingChange();
+    // The steps of a rename and of a deletion of the playlist with that key; false (each step
+    // before undone, logged) when one failed.
+    bool RenamePlaylistInStore(int64_t inKey, const std::string& inOldName, const std::string& inNewName);
+    bool DeletePlaylistFromStore(int64_t inKey, const std::string& inName);
+    // Changes the rows in a transaction, writes the playlist file from them and commits only once
+    // the file is written; true when committed. Otherwise the file is written again from the rows as
+    // they were, and outFileAhead tells that this failed too (the file holds the change).
+    bool CommitRowsWithFile(const char* inDone, bool& outFileAhead, const std::function<void()>& inChangeRows);
+    // Removes the song copies' rows below a playlist's folder (with their characteristics), then the
+    // folder itself when its name is one; nothing when it is not.
+    void RemovePlaylistFolderAndRows(const std::string& inName);
+
     // Whether this session read the playlist file (or made it): until then, an existing file is
     // never rewritten, since the database may not hold the user's playlists.
     bool mFileRead = false;
@@ -303,9 +351,12 @@ protected:
     // Writes a playlist's slots after songs were added to the list, in one write transaction that
     // first takes into the list the songs another instance added to the playlist meanwhile (each
     // after the song it follows in the database).
-    void WriteAddedSongsIntoSlots(int32_t inOrdinal);
+    void WriteAddedSongsIntoSlots(int32_t inNumber);
     // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
-    int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal, int32_t inPosition);
+    int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition);
+    // Whether the row of that number is the playlist this list shows with that number (same key
+    // and name); when it is not, the list is read again (and false answered).
+    bool IsShownAsStored(int32_t inNumber, const KeyAndText& inRow);
 
     // A song taken out of its playlist, as undo puts it back: its current path, its playlist, its
     // place there, its file below the copy folder and the file's bytes.

@@ -181,7 +181,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
             std::rotate(begin + inSourceIndex, begin + inSourceIndex + 1, begin + landing + 1);
         else if (landing < inSourceIndex)
             std::rotate(begin + landing, begin + inSourceIndex, begin + inSourceIndex + 1);
-        WritePlaylistSlots(source);
+        WritePlaylistSlots(GetPlaylistNumber(source));
     }
     else
     {
@@ -211,7 +211,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
 
         mEntries.erase(begin + inSourceIndex);
         ShiftHeaderIndexes(inSourceIndex, -1);
-        WritePlaylistSlots(source);
+        WritePlaylistSlots(GetPlaylistNumber(source));
 
         fs::rename(copyFolder, targetFolder / copyName);
         Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newPath, oldPath});
@@ -219,7 +219,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
         entry.mSong.mPath = newPath;
         mEntries.insert(mEntries.begin() + landing, entry);
         ShiftHeaderIndexes(landing, 1);
-        WritePlaylistSlots(target);
+        WritePlaylistSlots(GetPlaylistNumber(target));
     }
 
     if (mCurrentIndex == inSourceIndex)
@@ -238,10 +238,10 @@ bool PlaylistController::IsPlaylistNameAllowed(const std::string& inName)
     return IsFileNameAllowed(inName) && inName.size() <= kLongestFolderName && ValidUtf8(inName) == inName;
 }
 
-void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32_t inOrdinal, bool inReloadAndSave,
+void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32_t inNumber, bool inReloadAndSave,
                                                 bool inMakeUnique)
 {
-    if (inName.empty() || inOrdinal < 0)
+    if (inName.empty())
         return;
     if (!IsPlaylistNameAllowed(inName))
     {
@@ -250,11 +250,22 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
     }
     const int32_t instrument = InstrumentId();
     KeyAndText existing;
-    // A number past the playlists this instance shows asks for a new playlist: a row there is one
+    // A number this instance does not show asks for a new playlist: a row of that number is one
     // that another instance made meanwhile, never renamed from here.
-    if (inOrdinal < static_cast<int32_t>(mHeaderIndexes.size()))
-        Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inOrdinal, instrument},
+    const bool shown = inNumber >= 0 && GetPlaceOfNumber(inNumber) >= 0;
+    if (shown)
+    {
+        Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, instrument},
                 &StoreKeyAndText, &existing);
+        // A playlist shown that another instance deleted or changed meanwhile is read again first.
+        if (existing.mKey == 0)
+        {
+            Reload();
+            return;
+        }
+        if (!IsShownAsStored(inNumber, existing))
+            return;
+    }
     const bool rename = existing.mKey != 0;
     // The playlist keeps its name when asked for the one it has.
     if (rename && existing.mText == inName)
@@ -290,49 +301,11 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
 
     if (rename)
     {
-        const fs::path folder(mPlaylistsFolder);
-        const fs::path newFolder = folder / name;
-        try
+        // Folder, rows and file change together or not at all; a kill in between is repaired at start.
+        if (!RenamePlaylistInStore(existing.mKey, existing.mText, name))
         {
-            // A name that is no file name never led to a folder of its own: nothing to move.
-            const fs::path oldFolder = folder / existing.mText;
-            const bool move = IsFileNameAllowed(existing.mText) && fs::is_directory(fs::symlink_status(oldFolder));
-            // The folder moves in one step: a kill leaves it under one of the two names, and a folder
-            // already of the new name (no playlist of ours) is refused by the rename, not removed.
-            if (move)
-                fs::rename(oldFolder, newFolder);
-            try
-            {
-                Transaction transaction(mDatabase);
-                Execute("UPDATE Playlists SET name = ? WHERE key_id = ?", {name, existing.mKey});
-                if (move)
-                {
-                    const std::string oldPrefix = PlaylistFolderText(existing.mText);
-                    // Only paths that begin with the old folder change (a folder of another name that
-                    // contains this one's text elsewhere keeps its paths).
-                    Execute("UPDATE Preset_Id SET file_path = ? || substr(file_path, length(?) + 1) WHERE "
-                            "substr(file_path, 1, length(?)) = ?",
-                            {PlaylistFolderText(name), oldPrefix, oldPrefix, oldPrefix});
-                }
-                if (!transaction.Commit())
-                    throw DatabaseError("The playlist could not be renamed", 1);
-            }
-            catch (...)
-            {
-                // The rows keep the old name: so does the folder.
-                std::error_code back;
-                if (move)
-                    fs::rename(newFolder, oldFolder, back);
-                throw;
-            }
-            if (!move)
-                fs::create_directories(newFolder);
-        }
-        catch (const fs::filesystem_error& error)
-        {
-            NLOG("internal", kLogWarning, "There was an error on copy file while renaming the playlist (",
-                 error.what(), "). The playlist may be corrupted.");
             ShowViewMessage("Action canceled", "The playlist could not be renamed");
+            Reload();
             return;
         }
     }
@@ -354,42 +327,37 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
     }
 }
 
-void PlaylistController::DeletePlaylist(int32_t inOrdinal, bool inReloadAndSave)
+void PlaylistController::DeletePlaylist(int32_t inNumber, bool inReloadAndSave)
 {
     KeyAndText row;
-    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inOrdinal, InstrumentId()},
+    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, InstrumentId()},
             &StoreKeyAndText, &row);
-    if (row.mKey != 0)
+    // Without a row of that number, or with another than the one shown, nothing goes.
+    if (row.mKey == 0 || !IsShownAsStored(inNumber, row))
+        return;
+    // Rows and file change together or not at all, the folder goes after them; a kill in between is
+    // repaired at start.
+    if (!DeletePlaylistFromStore(row.mKey, row.mText))
     {
-        Transaction transaction(mDatabase);
-        if (!transaction.IsOpen())
-            throw DatabaseError("The playlist could not be deleted", transaction.GetBeginCode());
-        // The song copies' rows go with their files.
-        const std::string prefix = PlaylistFolderText(row.mText);
-        const std::string copies = "SELECT pi.key_id FROM Preset_Id pi INNER JOIN Preset_Playlists pp ON "
-                                   "pp.preset_key = pi.key_id WHERE pp.playlist_key = ? AND pi.hide_in_browser = 1 "
-                                   "AND substr(pi.file_path, 1, length(?)) = ?";
-        const SqlValues values{row.mKey, prefix, prefix};
-        Execute("DELETE FROM Preset_Characteristics WHERE preset_key IN (" + copies + ")", values);
-        Execute("DELETE FROM Preset_Id WHERE key_id IN (" + copies + ")", values);
-        Execute("DELETE FROM Preset_Playlists WHERE playlist_key = ?", {row.mKey});
-        Execute("DELETE FROM Playlists WHERE key_id = ?", {row.mKey});
-        if (!transaction.Commit())
-            throw DatabaseError("The playlist could not be deleted", 1);
-    }
-    // Without a row of that number, the playlist shown there is another one: its folder stays.
-    if (row.mKey != 0 && inOrdinal >= 0 && inOrdinal < static_cast<int32_t>(mHeaderIndexes.size()))
-    {
-        const std::string name = GetHeaderName(inOrdinal);
-        // Never the playlists folder itself or anything beside it.
-        if (IsFileNameAllowed(name))
-            fs::remove_all(fs::path(mPlaylistsFolder) / name);
+        ShowViewMessage("Action canceled", "The playlist could not be deleted");
+        Reload();
+        return;
     }
     if (inReloadAndSave)
     {
         Reload();
         SaveToFile(false);
     }
+}
+
+bool PlaylistController::IsShownAsStored(int32_t inNumber, const KeyAndText& inRow)
+{
+    const int32_t place = GetPlaceOfNumber(inNumber);
+    if (place < 0 || inRow.mKey == 0 || GetPlaylistName(place) == inRow.mText)
+        return true;
+    NLOG("playlist", kLogWarning, "[Playlist] playlist ", inNumber, " was changed by another instance: read again");
+    Reload();
+    return false;
 }
 
 std::string PlaylistController::GetPlaylistFolder(const std::string& inPlaylistName)
@@ -404,8 +372,7 @@ std::string PlaylistController::GetPlaylistFolder(const std::string& inPlaylistN
 
 void PlaylistController::AddUntitledPlaylist()
 {
-    CreateOrRenamePlaylist("Untitled " + GetPlaylistTerm(false), static_cast<int32_t>(mHeaderIndexes.size()), true,
-                           true);
+    CreateOrRenamePlaylist("Untitled " + GetPlaylistTerm(false), kNewPlaylist, true, true);
 }
 
 void PlaylistController::SetPlaylistIndex(const std::string& inName, int32_t inOldIndex, int32_t inNewIndex)
@@ -483,13 +450,14 @@ std::string PlaylistController::DropInConcert(const std::string& inPresetPath, i
     return ToForwardSlashes(relative);
 }
 
-int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inOrdinal,
+int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inNumber,
                                              int32_t inPosition)
 {
-    const std::string playlistKey = QueryPlaylistKey(inOrdinal);
-    const std::string folder = PlaylistFolderText(GetHeaderName(inOrdinal));
-    const int32_t header = GetHeaderEntryIndex(inOrdinal);
-    const int32_t next = GetHeaderEntryIndex(inOrdinal + 1);
+    const int32_t place = GetPlaceOfNumber(inNumber);
+    const std::string playlistKey = QueryPlaylistKey(inNumber);
+    const std::string folder = PlaylistFolderText(GetHeaderName(place));
+    const int32_t header = GetHeaderEntryIndex(place);
+    const int32_t next = GetHeaderEntryIndex(place + 1);
     int32_t songs = (next >= 0 ? next : static_cast<int32_t>(mEntries.size())) - header - 1;
     int32_t position = inPosition;
     for (const std::string& path : inPaths)
@@ -497,10 +465,10 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
         // A full playlist takes no copy that its slots could not hold.
         if (songs >= kSlotsPerPlaylist)
         {
-            NLOG("playlist", kLogWarning, "Playlist ", GetHeaderName(inOrdinal), " is full: ", path, " not added");
+            NLOG("playlist", kLogWarning, "Playlist ", GetHeaderName(place), " is full: ", path, " not added");
             break;
         }
-        const std::string relative = DropInConcert(path, inOrdinal);
+        const std::string relative = DropInConcert(path, place);
         if (relative.empty())
             continue;
         const std::string full = folder + relative;
@@ -518,18 +486,18 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
     return position - inPosition;
 }
 
-void PlaylistController::WriteAddedSongsIntoSlots(int32_t inOrdinal)
+void PlaylistController::WriteAddedSongsIntoSlots(int32_t inNumber)
 {
     Transaction transaction(mDatabase);
     if (!transaction.IsOpen())
         throw DatabaseError("The songs could not be added", transaction.GetBeginCode());
     // Reread inside the write transaction: songs another instance added to this playlist since this
     // list was read are kept, each after the song it follows in the database.
-    const int32_t header = GetHeaderEntryIndex(inOrdinal);
+    const int32_t header = GetHeaderEntryIndex(GetPlaceOfNumber(inNumber));
     if (header >= 0)
     {
         int32_t place = header + 1;
-        for (const SPresetInfo& stored : QuerySongs(inOrdinal))
+        for (const SPresetInfo& stored : QuerySongs(inNumber))
         {
             if (stored.mPath.empty())
                 continue;
@@ -551,7 +519,7 @@ void PlaylistController::WriteAddedSongsIntoSlots(int32_t inOrdinal)
             ++place;
         }
     }
-    WritePlaylistSlots(inOrdinal);
+    WritePlaylistSlots(inNumber);
     if (!transaction.Commit())
         throw DatabaseError("The songs could not be added", 1);
 }
@@ -563,8 +531,9 @@ void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, 
         return;
     // Songs inserted at a header's place go first in its playlist, not at the end of the one before.
     const int32_t position = GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex;
-    const int32_t inserted = InsertSongCopies(inPaths, playlist, position);
-    WriteAddedSongsIntoSlots(playlist);
+    const int32_t number = GetPlaylistNumber(playlist);
+    const int32_t inserted = InsertSongCopies(inPaths, number, position);
+    WriteAddedSongsIntoSlots(number);
     if (mCurrentIndex >= position)
         mCurrentIndex += inserted;
     if (inReload)
@@ -576,37 +545,39 @@ void PlaylistController::InsertPreset(const std::string& inPath, int32_t inEntry
     InsertPresets({inPath}, inEntryIndex, inReload);
 }
 
-void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, int32_t inOrdinal, bool inReload)
+void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, int32_t inNumber, bool inReload)
 {
-    if (GetHeaderEntryIndex(inOrdinal) < 0)
+    const int32_t place = GetPlaceOfNumber(inNumber);
+    if (GetHeaderEntryIndex(place) < 0)
         return;
-    const int32_t next = GetHeaderEntryIndex(inOrdinal + 1);
+    const int32_t next = GetHeaderEntryIndex(place + 1);
     const int32_t position = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
     const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
-    const int32_t inserted = InsertSongCopies(inPaths, inOrdinal, position);
-    WriteAddedSongsIntoSlots(inOrdinal);
-    if (inOrdinal < currentPlaylist)
+    const int32_t inserted = InsertSongCopies(inPaths, inNumber, position);
+    WriteAddedSongsIntoSlots(inNumber);
+    if (place < currentPlaylist)
         mCurrentIndex += inserted;
     if (inReload)
         Reload();
 }
 
-void PlaylistController::AppendPreset(const std::string& inPath, int32_t inOrdinal, bool inReload)
+void PlaylistController::AppendPreset(const std::string& inPath, int32_t inNumber, bool inReload)
 {
-    AppendPresets({inPath}, inOrdinal, inReload);
+    AppendPresets({inPath}, inNumber, inReload);
 }
 
-void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inOrdinal)
+void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNumber)
 {
+    const int32_t place = GetPlaceOfNumber(inNumber);
     MarkAsSongCopy(ioPreset);
-    if (GetHeaderEntryIndex(inOrdinal) < 0)
+    if (GetHeaderEntryIndex(place) < 0)
         return;
     if (!IsFileNameAllowed(ioPreset.mId.mName) || !IsFileNameAllowed(ioPreset.mId.mPackName))
     {
         NLOG("internal", kLogError, "The preset ", ioPreset.mId.ToDebugString(), " cannot name a song file");
         return;
     }
-    const fs::path folder = GetPlaylistFolder(GetHeaderName(inOrdinal));
+    const fs::path folder = GetPlaylistFolder(GetHeaderName(place));
     const std::string path =
         ToForwardSlashes((folder / MakeFreeCopyFolderName(folder)).string()) + "/" + ioPreset.mId.GetFilePath("");
     if (!PresetData::WritePresetFile(path, ioPreset))
@@ -619,23 +590,23 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inOrd
 
     const int32_t playlists = static_cast<int32_t>(mHeaderIndexes.size());
     const int32_t position =
-        inOrdinal + 1 < playlists ? GetHeaderEntryIndex(inOrdinal + 1) : static_cast<int32_t>(mEntries.size());
+        place + 1 < playlists ? GetHeaderEntryIndex(place + 1) : static_cast<int32_t>(mEntries.size());
     const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
     PlaylistEntry entry;
     entry.mSong.mIndex = key;
     entry.mSong.mPath = path;
     mEntries.insert(mEntries.begin() + position, entry);
     ShiftHeaderIndexes(position, 1);
-    WriteAddedSongsIntoSlots(inOrdinal);
-    if (inOrdinal < currentPlaylist)
+    WriteAddedSongsIntoSlots(inNumber);
+    if (place < currentPlaylist)
         ++mCurrentIndex;
     Reload();
 }
 
-void PlaylistController::PlacePresets(const std::vector<std::string>& inPaths, int32_t inOrdinal,
+void PlaylistController::PlacePresets(const std::vector<std::string>& inPaths, int32_t inNumber,
                                       int32_t inFirstSlot, bool inReloadAndSave)
 {
-    const std::string playlistKey = QueryPlaylistKey(inOrdinal);
+    const std::string playlistKey = QueryPlaylistKey(inNumber);
     if (!playlistKey.empty())
     {
         std::string values;
@@ -671,10 +642,10 @@ void PlaylistController::PlacePresets(const std::vector<std::string>& inPaths, i
     }
 }
 
-void PlaylistController::PlacePreset(const std::string& inPath, int32_t inOrdinal, int32_t inFirstSlot,
+void PlaylistController::PlacePreset(const std::string& inPath, int32_t inNumber, int32_t inFirstSlot,
                                      bool inReloadAndSave)
 {
-    PlacePresets({inPath}, inOrdinal, inFirstSlot, inReloadAndSave);
+    PlacePresets({inPath}, inNumber, inFirstSlot, inReloadAndSave);
 }
 
 std::string PlaylistController::AddPresetFileToDatabase(const std::string& inPath)
@@ -720,7 +691,7 @@ bool PlaylistController::TakeOutSong(RemovedSong& ioSong)
     }
     if (!kept)
         NLOG("playlist", kLogWarning, "[Playlist] the song ", ioSong.mPath, " cannot be kept for undo");
-    RemoveSong(ioSong.mPath, ordinal, true);
+    RemoveSong(ioSong.mPath, GetPlaylistNumber(ordinal), true);
     return kept;
 }
 
@@ -772,7 +743,7 @@ bool PlaylistController::PutBackSong(RemovedSong& ioSong)
     ShiftHeaderIndexes(position, 1);
     if (mCurrentIndex >= position)
         ++mCurrentIndex;
-    WriteAddedSongsIntoSlots(ordinal);
+    WriteAddedSongsIntoSlots(GetPlaylistNumber(ordinal));
     Reload();
     SaveToFile(false);
     ioSong.mPath = path;

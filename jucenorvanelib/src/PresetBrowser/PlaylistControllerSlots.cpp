@@ -122,7 +122,7 @@ void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
     if (firstSlot.empty())
         return;
     // Without its header the entry list holds none of this playlist's songs: its slots stay as they are.
-    const int32_t header = GetHeaderEntryIndex(inPlaylistIndex);
+    const int32_t header = GetHeaderEntryIndex(GetPlaceOfNumber(inPlaylistIndex));
     if (header < 0)
         return;
 
@@ -174,6 +174,8 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
     {
         Execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
                 {KeyNumber(presetKey), KeyNumber(playlistKey)});
+        // Its characteristics go with the row: SQLite gives the next row the same key.
+        Execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {KeyNumber(presetKey)});
         Execute("DELETE FROM Preset_Id WHERE key_id = ?", {KeyNumber(presetKey)});
     }
     // The song's copy folder: only a folder directly inside a playlist's folder is ever removed.
@@ -208,15 +210,15 @@ void PlaylistController::RefreshViews()
             Execute("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
                     {static_cast<int32_t>(i), rows[i].mIndex, rows[i].mName, InstrumentId()});
     Reload();
-    for (size_t i = 0; i < rows.size(); ++i)
-        WritePlaylistSlots(static_cast<int32_t>(i));
+    for (const PlaylistRow& row : mPlaylists)
+        WritePlaylistSlots(row.mIndex);
     if (mPlaylistComponent)
         mPlaylistComponent->RebuildItems();
 }
 
 int32_t PlaylistController::GetNextSongPosition(int32_t inPlaylistIndex)
 {
-    if (GetHeaderEntryIndex(inPlaylistIndex) < 0)
+    if (GetHeaderEntryIndex(GetPlaceOfNumber(inPlaylistIndex)) < 0)
         return -1;
     const std::vector<SPresetInfo> songs = QuerySongs(inPlaylistIndex);
     for (size_t i = songs.size(); i-- > 0;)

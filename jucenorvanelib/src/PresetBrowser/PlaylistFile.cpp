@@ -213,6 +213,13 @@ void PlaylistController::Init()
     if (sPlaylistConfFile.empty())
         InitPlaylistFilePath();
     ProjectManager* concerts = mBrowserController ? mBrowserController->GetProjectManager() : nullptr;
+    // A concert load that a kill cut short leaves the playlists folder as before the load or after it.
+    if (!mStartupDone)
+    {
+        IProjectResource::RepairRestore(mPlaylistsFolder);
+        if (concerts)
+            concerts->RemoveCutShortLoad();
+    }
     if (!Exists(sPlaylistConfFile))
     {
         ClearPlaylistsInDB();
@@ -223,6 +230,8 @@ void PlaylistController::Init()
         else
             SaveToFile(false);
     }
+    // A change that a kill cut short is finished or undone before the file is loaded.
+    RepairPendingChange();
     std::vector<SPlaylistInfo> playlists;
     if (!ParseFromFile(playlists, std::string()))
     {

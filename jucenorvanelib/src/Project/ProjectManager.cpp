@@ -92,7 +92,70 @@ std::map<std::string, std::string> ArchiveContent(const std::string& inPath)
     }
 }
 
+// Reads the list file: its entries as written and the current concert's name; false when it is
+// absent. A file that does not parse (or has no "rootnode") is set aside, renamed with the suffix
+// ".damaged" (numbered when taken), and answers false with outDamaged: it counts as absent.
+bool ReadInfoFile(const std::string& inPath, std::vector<ProjectInfoEntry>& outEntries, std::string& outCurrent,
+                  bool& outDamaged)
+{
+    outEntries.clear();
+    outCurrent.clear();
+    outDamaged = false;
+    if (!ExistsNoFollow(U8(inPath)))
+        return false;
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root =
+            xml_tools::LoadFile(inPath, &document, buffer) ? document.first_node("rootnode") : nullptr;
+        if (root)
+        {
+            for (const xml_tools::Node* node = root->first_node("project"); node;
+                 node = node->next_sibling("project"))
+                outEntries.push_back({AttributeOf(node, "name"), AttributeOf(node, "date")});
+            if (const xml_tools::Node* current = root->first_node("current"))
+                outCurrent = AttributeOf(current, "name");
+            return true;
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kCategory, kLogError, "Cannot parse project_info.xml file. File is corupted: ", exception.what());
+    }
+    std::string aside = inPath + ".damaged";
+    for (int32_t number = 2; ExistsNoFollow(U8(aside)); ++number)
+        aside = inPath + ".damaged" + std::to_string(number);
+    std::error_code error;
+    fs::rename(U8(inPath), U8(aside), error);
+    if (error)
+        NLOG(kCategory, kLogError, "The damaged list of concerts could not be set aside: ", error.message());
+    else
+        NLOG(kCategory, kLogWarning, "The damaged list of concerts is kept as ", aside, ": it is made again");
+    outDamaged = !error;
+    return false;
+}
+
 } // namespace
+
+std::vector<ProjectInfoEntry> ProjectManager::RebuildProjectInfo()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(U8(GetProjectsFolder()), error), end; !error && it != end; it.increment(error))
+    {
+        std::string name;
+        if (ProjectNameOf(it->path(), name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<ProjectInfoEntry> entries;
+    const std::string now = Now();
+    for (const std::string& name : names)
+        entries.push_back({name, now});
+    WriteProjectInfo(entries);
+    return entries;
+}
 
 bool ProjectManager::IsLoadableConcertArchive(const std::string& inBytes, std::string& outReason) const
 {
@@ -183,16 +246,32 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
     }
     if (fs::is_directory(fs::symlink_status(source, error)))
     {
-        // The copy is made whole beside the resource first; only then does the resource go.
+        // The copy is made whole beside the resource first; only then is the resource set aside (one
+        // rename), the copy put in its place (one rename) and what was set aside removed. A kill at
+        // any point is finished or undone at start (RepairRestore).
         const fs::path staged = target.parent_path() / U8(target.filename().u8string() + ".restore");
+        const fs::path replaced = target.parent_path() / U8(target.filename().u8string() + ".replaced");
         try
         {
             if (ExistsNoFollow(staged))
                 fs::remove_all(staged);
             CopyFolder(source, staged);
-            if (ExistsNoFollow(target))
-                fs::remove_all(target);
-            fs::rename(staged, target);
+            if (ExistsNoFollow(replaced))
+                fs::remove_all(replaced);
+            const bool present = ExistsNoFollow(target);
+            if (present)
+                fs::rename(target, replaced);
+            try
+            {
+                fs::rename(staged, target);
+            }
+            catch (...)
+            {
+                if (present)
+                    fs::rename(replaced, target, error);
+                throw;
+            }
+            fs::remove_all(replaced, error);
             return true;
         }
         catch (const std::exception& e)
@@ -223,6 +302,36 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
         return false;
     }
     return true;
+}
+
+void IProjectResource::RepairRestore(const std::string& inPath)
+{
+    const fs::path target = U8(inPath);
+    const fs::path staged = target.parent_path() / U8(target.filename().u8string() + ".restore");
+    const fs::path replaced = target.parent_path() / U8(target.filename().u8string() + ".replaced");
+    std::error_code error;
+    // The folder's parent may have been made again, empty, as the instance started.
+    const bool gone = !ExistsNoFollow(target) || (fs::is_directory(fs::symlink_status(target, error)) &&
+                                                  fs::is_empty(target, error) && !error);
+    if (gone && ExistsNoFollow(replaced))
+    {
+        if (ExistsNoFollow(target))
+            fs::remove(target, error);
+        fs::rename(ExistsNoFollow(staged) ? staged : replaced, target, error);
+        NLOG(kCategory, kLogWarning, "A concert load cut short is ", ExistsNoFollow(replaced) ? "finished" : "undone",
+             " for ", target.u8string());
+    }
+    if (error || !ExistsNoFollow(target))
+    {
+        NLOG(kCategory, kLogError, "Cannot repair ", target.u8string(), error ? ": " + error.message() : "");
+        return;
+    }
+    for (const fs::path& leftover : {staged, replaced})
+        if (ExistsNoFollow(leftover))
+        {
+            fs::remove_all(leftover, error);
+            NLOG(kCategory, kLogNotice, "Removed what a concert load cut short left: ", leftover.u8string());
+        }
 }
 
 // ---- Manager ----
@@ -267,6 +376,16 @@ std::string ProjectManager::GetFactoryDemoPath() const
 std::string ProjectManager::GetSetAsideDemoPath() const
 {
     return (U8(GetProjectsFolder()) / kReservedFolder / U8(std::string(kDemoName) + "_tmp" + kExtension)).u8string();
+}
+
+void ProjectManager::RemoveCutShortLoad()
+{
+    const fs::path unpack = U8(GetProjectsFolder()) / kUnpackFolder;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(unpack, error)))
+        return;
+    fs::remove_all(unpack, error);
+    NLOG(kCategory, kLogNotice, "Removed what a concert load cut short left: ", unpack.u8string());
 }
 
 std::vector<std::string> ProjectManager::GetProjectNames()
@@ -330,20 +449,14 @@ bool ProjectManager::IsProjectNameFree(const std::string& inName)
 std::vector<ProjectInfoEntry> ProjectManager::ReadProjectInfo()
 {
     std::vector<ProjectInfoEntry> entries;
-    xml_tools::Document document;
-    std::string buffer;
+    std::string current;
+    bool damaged = false;
     const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
-    if (!ExistsNoFollow(U8(path)) || !xml_tools::LoadFile(path, &document, buffer))
-        return entries;
-    const xml_tools::Node* root = document.first_node("rootnode");
-    if (!root)
-        return entries;
-    for (const xml_tools::Node* node = root->first_node("project"); node; node = node->next_sibling("project"))
-    {
-        ProjectInfoEntry entry{AttributeOf(node, "name"), AttributeOf(node, "date")};
-        if (!entry.name.empty() && !entry.date.empty())
-            entries.push_back(std::move(entry));
-    }
+    if (!ReadInfoFile(path, entries, current, damaged))
+        return damaged ? RebuildProjectInfo() : std::vector<ProjectInfoEntry>();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const ProjectInfoEntry& e) { return e.name.empty() || e.date.empty(); }),
+                  entries.end());
     return entries;
 }
 
@@ -365,45 +478,39 @@ bool ProjectManager::WriteProjectInfo(const std::vector<ProjectInfoEntry>& inEnt
 
 std::string ProjectManager::ReadCurrentProjectName()
 {
-    try
-    {
-        xml_tools::Document document;
-        std::string buffer;
-        const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
-        if (!ExistsNoFollow(U8(path)) || !xml_tools::LoadFile(path, &document, buffer))
-            return {};
-        const xml_tools::Node* root = document.first_node("rootnode");
-        const xml_tools::Node* current = root ? root->first_node("current") : nullptr;
-        return current ? AttributeOf(current, "name") : std::string();
-    }
-    catch (...)
-    {
-        NLOG(kCategory, kLogError, "Cannot parse project_info.xml file. File is corupted.");
-        return {};
-    }
+    std::vector<ProjectInfoEntry> entries;
+    std::string current;
+    bool damaged = false;
+    const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
+    if (ReadInfoFile(path, entries, current, damaged))
+        return current;
+    // The list made again names the concert this instance holds as current.
+    if (damaged)
+        RebuildProjectInfo();
+    return damaged ? mCurrentProjectName : std::string();
 }
 
 void ProjectManager::UpdateProjectInfo(bool inTouchCurrentDate)
 {
+    std::vector<ProjectInfoEntry> read;
+    std::string current;
+    bool damaged = false;
+    const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
+    if (!ReadInfoFile(path, read, current, damaged) && damaged)
+        read = RebuildProjectInfo();
     std::vector<ProjectInfoEntry> entries;
     bool found = false;
-    xml_tools::Document document;
-    std::string buffer;
-    const std::string path = (U8(GetProjectsFolder()) / kInfoFile).u8string();
-    if (ExistsNoFollow(U8(path)) && xml_tools::LoadFile(path, &document, buffer))
-        if (const xml_tools::Node* root = document.first_node("rootnode"))
-            for (const xml_tools::Node* node = root->first_node("project"); node; node = node->next_sibling("project"))
-            {
-                ProjectInfoEntry entry{AttributeOf(node, "name"), AttributeOf(node, "date")};
-                if (entry.name == mCurrentProjectName)
-                {
-                    found = true;
-                    if (inTouchCurrentDate)
-                        entry.date = Now();
-                }
-                if (!entry.name.empty() && !entry.date.empty())
-                    entries.push_back(std::move(entry));
-            }
+    for (ProjectInfoEntry& entry : read)
+    {
+        if (entry.name == mCurrentProjectName)
+        {
+            found = true;
+            if (inTouchCurrentDate)
+                entry.date = Now();
+        }
+        if (!entry.name.empty() && !entry.date.empty())
+            entries.push_back(std::move(entry));
+    }
     if (!found && !mCurrentProjectName.empty())
         entries.push_back({mCurrentProjectName, Now()});
     WriteProjectInfo(entries);

@@ -31,6 +31,10 @@ public:
     // once the copy is known to exist and has been copied whole beside it; false (logged) otherwise,
     // with the resource as it was.
     bool RestoreProjectFolder(const std::string& inSourcePath);
+    // At start: finishes or undoes the replacement of a resource that a kill cut short. The copy
+    // (".restore" beside it) is whole once the resource was set aside (".replaced"): with the
+    // resource gone it takes its place; with the resource there, what is beside it goes.
+    static void RepairRestore(const std::string& inPath);
 };
 
 // The current-concert view the manager tells of name and modified-flag changes, and asks before
@@ -88,6 +92,8 @@ public:
     void RemoveResource(IProjectResource* inResource);
 
     // ---- Names and the list file ----
+    // At start: removes what a load that a kill cut short left in the concerts folder.
+    void RemoveCutShortLoad();
     std::vector<std::string> GetProjectNames();
     bool IsProjectNameFree(const std::string& inName);
     std::string GetCurrentProjectName() const { return mCurrentProjectName; }
@@ -152,6 +158,9 @@ private:
     bool IsSaveQuestionDue();
     // Whether the bytes are a concert archive that LoadProject could load; outReason says why not.
     bool IsLoadableConcertArchive(const std::string& inBytes, std::string& outReason) const;
+    // The list file made again from the concerts folder (each archive there listed, dated now), after
+    // a damaged one was set aside; answers its entries.
+    std::vector<ProjectInfoEntry> RebuildProjectInfo();
 
     IProjectPanelView* mProjectComponent = nullptr;
     IProjectListView* mProjectList = nullptr;

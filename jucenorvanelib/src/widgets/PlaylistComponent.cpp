@@ -783,7 +783,8 @@ void PlaylistComponent::PlaylistButtonTextValidated(int32_t inPlaylist, const st
                 position = static_cast<int32_t>(p);
         if (position < 0)
             position = inPlaylist;
-        playlists->CreateOrRenamePlaylist(inText, position, true, false);
+        // A place that shows no playlist asks for a new one (kNewPlaylist).
+        playlists->CreateOrRenamePlaylist(inText, playlists->GetPlaylistNumber(position), true, false);
         ioView.mSigPlaylistAdded();
     });
 }

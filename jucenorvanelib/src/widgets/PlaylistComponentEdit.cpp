@@ -205,7 +205,7 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
                     return;
                 const bool append = t + 1 >= entries || ioView.PlaylistOfEntry(t + 1) == p + 1;
                 if (append)
-                    list->AppendPresets(paths, p, true);
+                    list->AppendPresets(paths, list->GetPlaylistNumber(p), true);
                 else
                     list->InsertPresets(paths, t + 1, true);
             }
@@ -218,9 +218,9 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
                 const std::vector<std::string> songs = SongPathsOf(*list, source);
                 const bool folded = ioView.IsExpanded(source);
                 const int32_t n = static_cast<int32_t>(list->mPlaylists.size());
-                list->CreateOrRenamePlaylist(name, n, true, true);
-                list->AppendPresets(songs, n, true);
-                list->MovePlaylist(list->GetPlaylistName(n), n, k + 1);
+                list->CreateOrRenamePlaylist(name, PlaylistController::kNewPlaylist, true, true);
+                list->AppendPresets(songs, list->GetPlaylistNumber(n), true);
+                list->MovePlaylist(list->GetPlaylistName(n), list->GetPlaylistNumber(n), list->GetPlaylistNumber(k + 1));
                 const size_t at = std::min(static_cast<size_t>(std::max(0, k + 1)), ioView.mExpanded.size());
                 ioView.mExpanded.insert(ioView.mExpanded.begin() + static_cast<std::ptrdiff_t>(at), folded);
                 ++k;
@@ -262,7 +262,7 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
             if (s < 0 || s == k)
                 continue;
             const int32_t d = s >= k ? k + 1 : k;
-            list->MovePlaylist(name, s, d);
+            list->MovePlaylist(name, list->GetPlaylistNumber(s), list->GetPlaylistNumber(d));
             if (static_cast<size_t>(s) < ioView.mExpanded.size())
             {
                 const bool bit = ioView.mExpanded[static_cast<size_t>(s)];
@@ -313,8 +313,8 @@ void PlaylistComponent::DuplicateSelection()
                 continue;
             const std::vector<std::string> songs = SongPathsOf(*list, source);
             const int32_t n = static_cast<int32_t>(list->mPlaylists.size());
-            list->CreateOrRenamePlaylist(name, n, true, true);
-            list->AppendPresets(songs, n, true);
+            list->CreateOrRenamePlaylist(name, PlaylistController::kNewPlaylist, true, true);
+            list->AppendPresets(songs, list->GetPlaylistNumber(n), true);
         }
     });
 }
@@ -365,19 +365,25 @@ void PlaylistComponent::DeleteCurrentSelection()
                                          return;
                                      for (const std::string& path : songs)
                                          if (const int32_t e = list->FindEntryByPath(path); e >= 0)
-                                             list->RemoveSong(path, ioView.PlaylistOfEntry(e), false);
+                                             list->RemoveSong(
+                                                 path, list->GetPlaylistNumber(ioView.PlaylistOfEntry(e)), false);
                                      list->RefreshViews();
                                      std::vector<int32_t> positions;
                                      for (const std::string& name : names)
                                          if (const int32_t p = PlaylistNamed(*list, name); p >= 0)
                                              positions.push_back(p);
                                      std::sort(positions.rbegin(), positions.rend());
+                                     // Each named by its number, taken before any goes.
+                                     std::vector<int32_t> numbers;
                                      for (int32_t p : positions)
+                                         numbers.push_back(list->GetPlaylistNumber(p));
+                                     for (size_t i = 0; i < positions.size(); ++i)
                                      {
+                                         const int32_t p = positions[i];
                                          NLOG("gui", kLogNotice, "Delete Playlist ", p);
                                          if (static_cast<size_t>(p) < ioView.mExpanded.size())
                                              ioView.mExpanded.erase(ioView.mExpanded.begin() + p);
-                                         list->DeletePlaylist(p, false);
+                                         list->DeletePlaylist(numbers[i], false);
                                      }
                                      list->RefreshViews();
                                  });
@@ -557,7 +563,8 @@ bool PlaylistComponent::ImportFile(const std::string& inPath)
         {
             if (playlists->mPlaylists.empty())
                 playlists->AddUntitledPlaylist();
-            playlists->SavePresetAsNewSong(preset, static_cast<int32_t>(playlists->mPlaylists.size()) - 1);
+            playlists->SavePresetAsNewSong(
+                preset, playlists->GetPlaylistNumber(static_cast<int32_t>(playlists->mPlaylists.size()) - 1));
         }
         else
             NLOG("preset", kLogError, "An error occured while importing ", inPath);
@@ -834,7 +841,7 @@ bool PlaylistComponent::DropPresets(juce::Point<int> inPosition, const std::vect
             return;
         const int32_t at = anchorPath.empty() ? -1 : list->FindEntryByPath(anchorPath);
         if (append || at < 0 || ioView.PlaylistOfEntry(at) != p)
-            list->AppendPresets(inPaths, p, true);
+            list->AppendPresets(inPaths, list->GetPlaylistNumber(p), true);
         else
             list->InsertPresets(inPaths, at, true);
         if (!ioView.IsExpanded(p))

@@ -1,0 +1,180 @@
+// The playlist changes that take several steps, killed at each step in turn: a child process runs
+// the change and is killed (SIGKILL) at its n-th step, n = 1, 2, ... until it completes; after each
+// kill the store starts again as the product does and must be as before the change or after it,
+// every listed song loading, no song copy lost.
+#include "BrowserTestSupport.h"
+#include "PlaylistTestSupport.h"
+#include "PresetTestSupport.h"
+
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlaylistStoreCrash : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", Store().string());
+        fs::create_directories(Store());
+        Norvane::Resources::GetInstance()->ResetForModulePath(Store().string() + "/module/Brisquel 2.so");
+        PlaylistController::InitPlaylistFilePath();
+        Start();
+    }
+    void TearDown() override
+    {
+        PlaylistController::sStoreStepHook = nullptr;
+        mBrowser.reset();
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+
+    fs::path Store() const { return fs::path(mFolder.Path()) / "store"; }
+    fs::path Snapshot() const { return fs::path(mFolder.Path()) / "snapshot"; }
+    PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
+
+    // An instance starts on the user folder as the product's does.
+    void Start()
+    {
+        mBrowser = PresetTests::MakeFolderBrowser(Store().string());
+        mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
+        PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+        Playlists().Init();
+    }
+
+    // The playlists with their songs' names; each listed song's file must load.
+    std::vector<std::string> LoadedNames()
+    {
+        std::vector<std::string> names;
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+        {
+            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+            if (entry.mIsHeader)
+                continue;
+            PresetData preset;
+            EXPECT_TRUE(PresetData::ReadPresetFile(entry.mSong.mPath, preset, false, false)) << entry.mSong.mPath;
+        }
+        return names;
+    }
+
+    // The song copies on disk (files below the playlists' folders' copy folders).
+    size_t SongFiles()
+    {
+        size_t count = 0;
+        const fs::path playlists = Store() / "Norvane";
+        for (const auto& entry : fs::recursive_directory_iterator(playlists))
+            if (entry.is_regular_file() && entry.path().string().find("/User/Playlist/") != std::string::npos &&
+                entry.path().filename().string().find("plugin.concert.xml") == std::string::npos)
+                ++count;
+        return count;
+    }
+
+    // The store as it is made the start of every run.
+    void TakeSnapshot()
+    {
+        mBrowser.reset();
+        fs::remove_all(Snapshot());
+        fs::copy(Store(), Snapshot(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    // The song copies are made two hours old, so that the start's sweep of copies no playlist
+    // names would take any that a run leaves unnamed.
+    void RestoreSnapshot()
+    {
+        fs::remove_all(Store());
+        fs::copy(Snapshot(), Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        for (const auto& entry : fs::recursive_directory_iterator(Store()))
+            if (entry.is_directory() && entry.path().string().find("/User/Playlist/") != std::string::npos)
+                fs::last_write_time(entry.path(), old);
+    }
+
+    // Runs the change in a child killed at its n-th step for n = 1, 2, ... until it completes; each
+    // time starts again and compares with the states before and after. Answers the kills made.
+    int KillAtEveryStep(const std::function<void(PlaylistController&)>& inChange,
+                        const std::vector<std::string>& inBefore, const std::vector<std::string>& inAfter,
+                        size_t inSongFilesBefore, size_t inSongFilesAfter)
+    {
+        TakeSnapshot();
+        for (int step = 1; step < 100; ++step)
+        {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            RestoreSnapshot();
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                // The parent's connections are not the child's to use: it opens its own.
+                mBrowser.release();
+                Start();
+                int reached = 0;
+                PlaylistController::sStoreStepHook = [&](const char*) {
+                    if (++reached == step)
+                        ::raise(SIGKILL);
+                };
+                inChange(Playlists());
+                ::_exit(0);
+            }
+            int status = 0;
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+
+            Start();
+            const std::vector<std::string> names = LoadedNames();
+            if (completed)
+                EXPECT_EQ(names, inAfter);
+            else
+                EXPECT_TRUE(names == inBefore || names == inAfter) << ::testing::PrintToString(names);
+            EXPECT_EQ(SongFiles(), names == inAfter ? inSongFilesAfter : inSongFilesBefore);
+            EXPECT_FALSE(fs::exists(PlaylistController::GetPendingChangePath()));
+            mBrowser.reset();
+            if (completed)
+                return step - 1;
+        }
+        ADD_FAILURE() << "the change never completed";
+        return 0;
+    }
+
+    PresetTests::TemporaryFolder mFolder;
+    std::optional<ScopedEnv> mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+    int32_t mPauses = 0;
+};
+
+} // namespace
+
+TEST_F(PlaylistStoreCrash, RenameIsBeforeOrAfterWhereverItIsKilled)
+{
+    playlisttest::MakePlaylists(*mBrowser, Store().string(), {{"One", "Two"}, {"Three"}});
+    const std::vector<std::string> before{"#A", "One", "Two", "#B", "Three"};
+    ASSERT_EQ(LoadedNames(), before);
+    const int kills = KillAtEveryStep([](PlaylistController& ioPlaylists) {
+        ioPlaylists.CreateOrRenamePlaylist("Live", 0, true, false);
+    }, before, {"#Live", "One", "Two", "#B", "Three"}, 3, 3);
+    EXPECT_GE(kills, 4);
+}
+
+TEST_F(PlaylistStoreCrash, DeletionIsBeforeOrAfterWhereverItIsKilled)
+{
+    playlisttest::MakePlaylists(*mBrowser, Store().string(), {{"One", "Two"}, {"Three"}});
+    const std::vector<std::string> before{"#A", "One", "Two", "#B", "Three"};
+    ASSERT_EQ(LoadedNames(), before);
+    const int kills = KillAtEveryStep([](PlaylistController& ioPlaylists) {
+        ioPlaylists.DeletePlaylist(0, true);
+    }, before, {"#B", "Three"}, 3, 1);
+    EXPECT_GE(kills, 4);
+}
