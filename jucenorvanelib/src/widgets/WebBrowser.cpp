@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,13 @@ void OnFork()
     sigemptyset(&fail.sa_mask);
     for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
         sigaction(signal, &fail, nullptr);
+    // The child starts with the signal mask of the thread that made it: the signals that end it
+    // must reach it whatever that thread blocks.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     std::atexit(&LeaveWebViewChild);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The maker may have gone before the death signal was set.
@@ -217,7 +226,30 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 
 } // namespace
 
+WebViewCommandsKeeper::~WebViewCommandsKeeper()
+{
+    if (mReadEnd >= 0)
+        close(mReadEnd);
+}
+
+void WebViewCommandsKeeper::KeepCommandsPipe(int inCommandsOut)
+{
+    if (mReadEnd >= 0 || inCommandsOut < 0)
+        return;
+    // The pipe opened again through the process's own descriptor, for reading; never read.
+    mReadEnd = open(("/proc/self/fd/" + std::to_string(inCommandsOut)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (mReadEnd < 0)
+        NLOG("gui", kLogWarning, "[WebBrowser] The web view's command pipe could not be held: ", std::strerror(errno));
+}
+
 NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mOwner(inOwner) {}
+
+void NorvaneWebBrowserComponent::SetParts(const WebViewParts& inParts)
+{
+    mParts = inParts;
+    if (mParts.Found())
+        KeepCommandsPipe(mParts.mCommandsOut);
+}
 
 bool NorvaneWebBrowserComponent::pageAboutToLoad(const juce::String& inNewURL)
 {
@@ -245,6 +277,12 @@ void NorvaneWebBrowserComponent::newWindowAttemptingToLoad(const juce::String& i
 
 void NorvaneWebBrowserComponent::GoTo(const std::string& inAddress)
 {
+    // A child that has gone reads nothing more: the command would only fill its pipe.
+    if (mParts.Found() && ChildEnded(mParts.mChild))
+    {
+        NLOG("gui", kLogError, "[WebBrowser] The web view's process has ended: ", inAddress, " is not shown");
+        return;
+    }
     goToURL(ToJuceString(inAddress));
 }
 
@@ -295,6 +333,11 @@ bool NorvaneWebBrowserComponent::Close()
     }
     if (silent[1] >= 0)
         close(silent[1]);
+    // JUCE's teardown then sends the child its word to quit, waits a while for it to exit, then
+    // ends it with SIGTERM (which the child turns into an exit) and waits for that without a
+    // limit. A stopped child would take neither: it goes on first.
+    if (!ChildEnded(mParts.mChild))
+        kill(mParts.mChild, SIGCONT);
     return true;
 }
 

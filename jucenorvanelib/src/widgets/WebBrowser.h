@@ -41,10 +41,29 @@ struct WebViewParts
     bool Found() const { return mChild > 0 && mReader > 0 && mStopWrite >= 0 && mCommandsIn >= 0 && mCommandsOut >= 0; }
 };
 
+// A read end of the pipe that carries JUCE's commands to the web view's child, held by this
+// process: a write to a child that has gone (crashed, killed) then never raises SIGPIPE, which
+// would end the host (or not, while WebKit's own processes, which inherit the pipe, still run). A base of the view made before JUCE's part and ended after it, since JUCE
+// writes its last command while its part is destroyed.
+class WebViewCommandsKeeper
+{
+public:
+    WebViewCommandsKeeper() = default;
+    WebViewCommandsKeeper(const WebViewCommandsKeeper&) = delete;
+    WebViewCommandsKeeper& operator=(const WebViewCommandsKeeper&) = delete;
+    ~WebViewCommandsKeeper();
+
+    // Opens the read end of the pipe whose write end is inCommandsOut.
+    void KeepCommandsPipe(int inCommandsOut);
+
+private:
+    int mReadEnd = -1;
+};
+
 // The platform's web view (on Linux, WebKitGTK in a child process embedded into the editor's
 // window) reporting its page loads to its owning widget. A new window a page asks for is never
 // opened.
-class NorvaneWebBrowserComponent : public juce::WebBrowserComponent, public IWebPageView
+class NorvaneWebBrowserComponent : private WebViewCommandsKeeper, public juce::WebBrowserComponent, public IWebPageView
 {
 public:
     explicit NorvaneWebBrowserComponent(WebBrowser& inOwner);
@@ -57,7 +76,7 @@ public:
     void GoTo(const std::string& inAddress) override;
     bool Close() override;
 
-    void SetParts(const WebViewParts& inParts) { mParts = inParts; }
+    void SetParts(const WebViewParts& inParts);
 
     // How long Close waits for the reader thread, serving the messages it waits for.
     static constexpr int kCloseWaitMs = 5000;
