@@ -188,9 +188,12 @@ TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
         << "signals: " << recorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
 
     const std::set<pid_t> children = Children();
-    const auto start = Clock::now();
-    browser.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+    {
+        Watchdog watchdog(std::chrono::seconds(120), "closing the web view hangs");
+        const auto start = Clock::now();
+        browser.reset();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+    }
     for (const pid_t child : children)
         EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
 }
@@ -290,6 +293,34 @@ TEST(WebBrowserDisplay, AStoppedOrKilledChildNeitherEndsNorHoldsTheHost)
         if (Runs(child))
             ::kill(child, SIGKILL);
     }
+}
+
+// A child that ends as it starts (here: it cannot open its display) leaves a view that shows
+// nothing: pages asked for later go nowhere instead of ending the host with SIGPIPE, and the view
+// closes at once.
+TEST(WebBrowserDisplay, AChildThatEndsAsItStartsLeavesTheHostAlive)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui();
+    const std::string server = display;
+    auto browser = std::make_unique<WebBrowser>("Web");
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    ::setenv("DISPLAY", ":none", 1); // the child's, not JUCE's (open already)
+    browser->UpdateAfterChildrenLoading();
+    ::setenv("DISPLAY", server.c_str(), 1);
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    Watchdog watchdog(std::chrono::seconds(120), "a web view whose child ended at once hangs its host");
+    for (const char* page : {kBluePage, kGreenPage, kBluePage})
+    {
+        browser->SetText(page);
+        PumpUntil([] { return false; }, std::chrono::seconds(1));
+    }
+    const auto start = Clock::now();
+    browser.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
 }
 
 // Run by the next test in a process of its own: makes a web view, writes its children's pids and

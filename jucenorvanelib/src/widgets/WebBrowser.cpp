@@ -153,16 +153,29 @@ bool ThreadRuns(pid_t inThread)
 
 // JUCE's view makes one child, one reader thread named "Webview", a pipe the reader is stopped
 // through (both ends here) and one end of each pipe to and from the child. Anything else made
-// meanwhile (another thread's files) leaves the parts unknown.
+// meanwhile (another thread's files) leaves the parts unknown; the end that writes the child's
+// commands is still told apart when it alone is new of its kind, and a child that ended while the
+// view was made (JUCE then reaps it and starts no reader) shows as no new child at all.
 WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& inAfter)
 {
     WebViewParts parts;
+    std::map<std::string, std::vector<PipeEnd>> pipes;
+    for (const PipeEnd& end : inAfter.mPipes)
+        if (!inBefore.mPipes.count(end))
+            pipes[end.mPipe].push_back(end);
+    std::vector<int> commandsOut;
+    for (const auto& [pipe, ends] : pipes)
+        if (ends.size() == 1 && ends[0].mWrites)
+            commandsOut.push_back(ends[0].mFd);
+    if (commandsOut.size() == 1)
+        parts.mCommandsOut = commandsOut.front();
     std::vector<pid_t> children;
     for (const pid_t child : inAfter.mChildren)
         if (!inBefore.mChildren.count(child))
             children.push_back(child);
+    parts.mChildGone = children.empty();
     if (children.size() != 1)
-        return {};
+        return parts;
     // The reader names itself once it runs.
     std::vector<pid_t> readers;
     for (int attempt = 0; attempt < 100 && readers.empty(); ++attempt)
@@ -173,24 +186,18 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
             if (!inBefore.mThreads.count(thread) && ThreadName(thread) == "Webview")
                 readers.push_back(thread);
     }
-    std::map<std::string, std::vector<PipeEnd>> pipes;
-    for (const PipeEnd& end : inAfter.mPipes)
-        if (!inBefore.mPipes.count(end))
-            pipes[end.mPipe].push_back(end);
     if (readers.size() != 1 || pipes.size() != 3)
-        return {};
+        return parts;
     for (const auto& [pipe, ends] : pipes)
     {
         if (ends.size() == 2 && ends[0].mWrites != ends[1].mWrites)
             parts.mStopWrite = ends[0].mWrites ? ends[0].mFd : ends[1].mFd;
-        else if (ends.size() == 1 && ends[0].mWrites)
-            parts.mCommandsOut = ends[0].mFd;
-        else if (ends.size() == 1)
+        else if (ends.size() == 1 && !ends[0].mWrites)
             parts.mCommandsIn = ends[0].mFd;
     }
     parts.mChild = children.front();
     parts.mReader = readers.front();
-    return parts.Found() ? parts : WebViewParts{};
+    return parts;
 }
 
 constexpr const char* kWebKitLibrary = "libwebkit2gtk-4.0.so";
@@ -218,7 +225,9 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
     const ProcessParts before = TakeProcessParts();
     auto view = std::make_unique<NorvaneWebBrowserComponent>(inOwner);
     const WebViewParts parts = FindWebViewParts(before, TakeProcessParts());
-    if (!parts.Found())
+    if (parts.mChildGone)
+        NLOG("gui", kLogError, "[WebBrowser] The web view's process ended as it started: the view shows nothing");
+    else if (!parts.Found())
         NLOG("gui", kLogWarning, "[WebBrowser] The web view's process and thread were not found: its close may wait");
     view->SetParts(parts);
     return view;
@@ -247,8 +256,17 @@ NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mO
 void NorvaneWebBrowserComponent::SetParts(const WebViewParts& inParts)
 {
     mParts = inParts;
-    if (mParts.Found())
-        KeepCommandsPipe(mParts.mCommandsOut);
+    KeepCommandsPipe(mParts.mCommandsOut);
+    // Nothing will read what JUCE sends a child that has already gone.
+    if (mParts.mChildGone && mParts.mCommandsOut >= 0)
+    {
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0)
+        {
+            dup2(nowhere, mParts.mCommandsOut);
+            close(nowhere);
+        }
+    }
 }
 
 bool NorvaneWebBrowserComponent::pageAboutToLoad(const juce::String& inNewURL)

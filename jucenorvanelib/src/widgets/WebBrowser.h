@@ -29,7 +29,7 @@ public:
 
 // The parts of JUCE's web view that its own teardown waits for: its child process, its reader
 // thread, the pipe the reader is stopped through and the pipes of the child's commands. Found when
-// the view is made (what appeared meanwhile); empty when they could not be told apart.
+// the view is made (what appeared meanwhile); not Found() when they could not all be told apart.
 struct WebViewParts
 {
     pid_t mChild = 0;
@@ -37,6 +37,8 @@ struct WebViewParts
     int mStopWrite = -1;
     int mCommandsIn = -1;
     int mCommandsOut = -1;
+    // No child was left when the view was made: it ended as it started.
+    bool mChildGone = false;
 
     bool Found() const { return mChild > 0 && mReader > 0 && mStopWrite >= 0 && mCommandsIn >= 0 && mCommandsOut >= 0; }
 };
