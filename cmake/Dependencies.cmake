@@ -86,6 +86,14 @@ function(brisquel_add_xvfb_test name binary filter screen)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600 LABELS "xvfb" ENVIRONMENT "NORVANE_PROGRAM_DATA=${BRISQUEL_TEST_PROGRAM_DATA}")
 endfunction()
+# A test that runs the tests of inBinary matching inFilter as an unprivileged user (under root, as
+# CI runs, nobody with a home of its own: scripts/run-unprivileged.sh), for the tests that file
+# permissions must bind. A test that still skips shows as skipped.
+function(brisquel_add_unprivileged_test name binary filter)
+  add_test(NAME ${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run-unprivileged.sh $<TARGET_FILE:${binary}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
 find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 

@@ -92,6 +92,10 @@ void DecodedImageCache::Sweep(uint32_t inNowMs, bool inAll)
         else
             ++item;
     }
+    // The table's buckets go too once nothing is left: the cache itself is never destroyed, so
+    // what it still holds when the module is unloaded would stay behind, unreachable.
+    if (inAll && mItems.empty())
+        std::unordered_map<std::string, Item>().swap(mItems);
 }
 
 } // namespace Norvane::JuceNorvaneLib

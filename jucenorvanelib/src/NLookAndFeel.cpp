@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -43,13 +45,19 @@ constexpr const char* kBoldTextFontFile = "BrisquelSans-Bold.ttf";
 constexpr const char* kSystemTextFamily = "DejaVu Sans";
 
 // The styles of the text font's faces loaded so far, by family: JUCE lists only the system's.
+// Standard strings, not JUCE's: this object goes when the module is unloaded, after JUCE's count of
+// its live string arrays (made with the first of them, later than this) has reported those still
+// alive as leaked.
 std::mutex sTextStylesMutex;
-std::map<std::string, juce::StringArray> sTextStyles;
+std::map<std::string, std::vector<std::string>> sTextStyles;
 
 void RememberTextStyle(const juce::String& inFamily, const juce::String& inStyle)
 {
     std::lock_guard<std::mutex> lock(sTextStylesMutex);
-    sTextStyles[inFamily.toStdString()].addIfNotAlreadyThere(inStyle);
+    std::vector<std::string>& styles = sTextStyles[inFamily.toStdString()];
+    const std::string style = inStyle.toStdString();
+    if (std::find(styles.begin(), styles.end(), style) == styles.end())
+        styles.push_back(style);
 }
 
 std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
@@ -257,8 +265,12 @@ juce::Typeface::Ptr NLookAndFeel::getTypefaceForFont(const juce::Font& inFont)
 juce::StringArray NLookAndFeel::GetTextFontStyles(const juce::String& inFamily)
 {
     std::lock_guard<std::mutex> lock(sTextStylesMutex);
+    juce::StringArray styles;
     const auto found = sTextStyles.find(inFamily.toStdString());
-    return found == sTextStyles.end() ? juce::StringArray() : found->second;
+    if (found != sTextStyles.end())
+        for (const std::string& style : found->second)
+            styles.add(juce::String::fromUTF8(style.c_str()));
+    return styles;
 }
 
 juce::Typeface::Ptr NLookAndFeel::GetTextFace(bool inBold)

@@ -41,10 +41,17 @@ public:
 
 inline void CreateWindowManagerAtoms();
 
+// JUCE looks the window-manager atoms up once, when it first opens the display, and keeps what it
+// found for every later window of the process: whatever opens it first (a test's fixture making a
+// component before its SetUp runs, a test that never asks for a window), the atoms must exist by
+// then. They are made as the test binary starts, before any test runs.
+inline const bool kWindowManagerAtomsMadeAtStart = [] {
+    CreateWindowManagerAtoms();
+    return true;
+}();
+
 inline void EnsureJuceGui()
 {
-    // Before JUCE first opens the display (whichever test comes first in the process): JUCE looks
-    // the window-manager atoms up only then.
     CreateWindowManagerAtoms();
     static JuceGuiEnvironment* environment = [] {
         auto* created = new JuceGuiEnvironment; // owned by GoogleTest

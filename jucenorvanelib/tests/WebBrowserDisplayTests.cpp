@@ -188,9 +188,12 @@ TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
         << "signals: " << recorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
 
     const std::set<pid_t> children = Children();
-    const auto start = Clock::now();
-    browser.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+    {
+        Watchdog watchdog(std::chrono::seconds(120), "closing the web view hangs");
+        const auto start = Clock::now();
+        browser.reset();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+    }
     for (const pid_t child : children)
         EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
 }
@@ -239,6 +242,85 @@ TEST(WebBrowserDisplay, TheViewClosesPromptlyWhileItsReaderWaitsForTheMessageThr
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
     }
+}
+
+// A child that stopped (it reads no command and takes no SIGTERM while stopped) and one that a
+// signal ended (its command pipe has no reader left): a page asked for then neither ends the host
+// (SIGPIPE) nor is the host's wait for the child endless; the view closes in bounded time and the
+// child is gone. The window of a child that has gone is gone with it: JUCE's teardown of the view
+// then gets X errors, which the editor's view keeps away from the host (as here).
+TEST(WebBrowserDisplay, AStoppedOrKilledChildNeitherEndsNorHoldsTheHost)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui();
+    struct ForgivingXErrors
+    {
+        static int Ignore(Display*, XErrorEvent*) { return 0; }
+        XErrorHandler mPrevious = XSetErrorHandler(&Ignore);
+        ~ForgivingXErrors() { XSetErrorHandler(mPrevious); }
+    } forgiving;
+    for (const int signal : {SIGSTOP, SIGKILL})
+    {
+        const std::set<pid_t> before = Children();
+        auto browser = std::make_unique<WebBrowser>("Web");
+        browser->SetText(kGreenPage);
+        uitest::ShowOnDesktop(*browser, 320, 240);
+        browser->UpdateAfterChildrenLoading();
+        ASSERT_NE(browser->GetPageView(), nullptr) << signal;
+        const juce::Point<int> centre = browser->getScreenBounds().getCentre();
+        EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(centre) == 0x00ff00u; }, std::chrono::seconds(60))) << signal;
+        std::vector<pid_t> children;
+        for (const pid_t child : Children())
+            if (!before.count(child))
+                children.push_back(child);
+        ASSERT_EQ(children.size(), 1u) << signal;
+        const pid_t child = children.front();
+        ASSERT_EQ(::kill(child, signal), 0) << signal;
+        for (const auto end = Clock::now() + std::chrono::seconds(10); signal == SIGKILL && Runs(child) && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            Watchdog watchdog(std::chrono::seconds(120), "a web view whose child was stopped or killed hangs its host");
+            browser->GetPageView()->GoTo(kBluePage);
+            PumpUntil([] { return false; }, std::chrono::seconds(1));
+            const auto start = Clock::now();
+            browser.reset();
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << signal << ": closing the view waited too long";
+        }
+        for (const auto end = Clock::now() + std::chrono::seconds(10); Runs(child) && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(Runs(child)) << signal << ": child " << child << " still runs";
+        if (Runs(child))
+            ::kill(child, SIGKILL);
+    }
+}
+
+// A child that ends as it starts (here: it cannot open its display) leaves a view that shows
+// nothing: pages asked for later go nowhere instead of ending the host with SIGPIPE, and the view
+// closes at once.
+TEST(WebBrowserDisplay, AChildThatEndsAsItStartsLeavesTheHostAlive)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui();
+    const std::string server = display;
+    auto browser = std::make_unique<WebBrowser>("Web");
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    ::setenv("DISPLAY", ":none", 1); // the child's, not JUCE's (open already)
+    browser->UpdateAfterChildrenLoading();
+    ::setenv("DISPLAY", server.c_str(), 1);
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    Watchdog watchdog(std::chrono::seconds(120), "a web view whose child ended at once hangs its host");
+    for (const char* page : {kBluePage, kGreenPage, kBluePage})
+    {
+        browser->SetText(page);
+        PumpUntil([] { return false; }, std::chrono::seconds(1));
+    }
+    const auto start = Clock::now();
+    browser.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
 }
 
 // Run by the next test in a process of its own: makes a web view, writes its children's pids and

@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,13 @@ void OnFork()
     sigemptyset(&fail.sa_mask);
     for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
         sigaction(signal, &fail, nullptr);
+    // The child starts with the signal mask of the thread that made it: the signals that end it
+    // must reach it whatever that thread blocks.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     std::atexit(&LeaveWebViewChild);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The maker may have gone before the death signal was set.
@@ -144,16 +153,29 @@ bool ThreadRuns(pid_t inThread)
 
 // JUCE's view makes one child, one reader thread named "Webview", a pipe the reader is stopped
 // through (both ends here) and one end of each pipe to and from the child. Anything else made
-// meanwhile (another thread's files) leaves the parts unknown.
+// meanwhile (another thread's files) leaves the parts unknown; the end that writes the child's
+// commands is still told apart when it alone is new of its kind, and a child that ended while the
+// view was made (JUCE then reaps it and starts no reader) shows as no new child at all.
 WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& inAfter)
 {
     WebViewParts parts;
+    std::map<std::string, std::vector<PipeEnd>> pipes;
+    for (const PipeEnd& end : inAfter.mPipes)
+        if (!inBefore.mPipes.count(end))
+            pipes[end.mPipe].push_back(end);
+    std::vector<int> commandsOut;
+    for (const auto& [pipe, ends] : pipes)
+        if (ends.size() == 1 && ends[0].mWrites)
+            commandsOut.push_back(ends[0].mFd);
+    if (commandsOut.size() == 1)
+        parts.mCommandsOut = commandsOut.front();
     std::vector<pid_t> children;
     for (const pid_t child : inAfter.mChildren)
         if (!inBefore.mChildren.count(child))
             children.push_back(child);
+    parts.mChildGone = children.empty();
     if (children.size() != 1)
-        return {};
+        return parts;
     // The reader names itself once it runs.
     std::vector<pid_t> readers;
     for (int attempt = 0; attempt < 100 && readers.empty(); ++attempt)
@@ -164,24 +186,18 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
             if (!inBefore.mThreads.count(thread) && ThreadName(thread) == "Webview")
                 readers.push_back(thread);
     }
-    std::map<std::string, std::vector<PipeEnd>> pipes;
-    for (const PipeEnd& end : inAfter.mPipes)
-        if (!inBefore.mPipes.count(end))
-            pipes[end.mPipe].push_back(end);
     if (readers.size() != 1 || pipes.size() != 3)
-        return {};
+        return parts;
     for (const auto& [pipe, ends] : pipes)
     {
         if (ends.size() == 2 && ends[0].mWrites != ends[1].mWrites)
             parts.mStopWrite = ends[0].mWrites ? ends[0].mFd : ends[1].mFd;
-        else if (ends.size() == 1 && ends[0].mWrites)
-            parts.mCommandsOut = ends[0].mFd;
-        else if (ends.size() == 1)
+        else if (ends.size() == 1 && !ends[0].mWrites)
             parts.mCommandsIn = ends[0].mFd;
     }
     parts.mChild = children.front();
     parts.mReader = readers.front();
-    return parts.Found() ? parts : WebViewParts{};
+    return parts;
 }
 
 constexpr const char* kWebKitLibrary = "libwebkit2gtk-4.0.so";
@@ -209,7 +225,9 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
     const ProcessParts before = TakeProcessParts();
     auto view = std::make_unique<NorvaneWebBrowserComponent>(inOwner);
     const WebViewParts parts = FindWebViewParts(before, TakeProcessParts());
-    if (!parts.Found())
+    if (parts.mChildGone)
+        NLOG("gui", kLogError, "[WebBrowser] The web view's process ended as it started: the view shows nothing");
+    else if (!parts.Found())
         NLOG("gui", kLogWarning, "[WebBrowser] The web view's process and thread were not found: its close may wait");
     view->SetParts(parts);
     return view;
@@ -217,7 +235,39 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 
 } // namespace
 
+WebViewCommandsKeeper::~WebViewCommandsKeeper()
+{
+    if (mReadEnd >= 0)
+        close(mReadEnd);
+}
+
+void WebViewCommandsKeeper::KeepCommandsPipe(int inCommandsOut)
+{
+    if (mReadEnd >= 0 || inCommandsOut < 0)
+        return;
+    // The pipe opened again through the process's own descriptor, for reading; never read.
+    mReadEnd = open(("/proc/self/fd/" + std::to_string(inCommandsOut)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (mReadEnd < 0)
+        NLOG("gui", kLogWarning, "[WebBrowser] The web view's command pipe could not be held: ", std::strerror(errno));
+}
+
 NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mOwner(inOwner) {}
+
+void NorvaneWebBrowserComponent::SetParts(const WebViewParts& inParts)
+{
+    mParts = inParts;
+    KeepCommandsPipe(mParts.mCommandsOut);
+    // Nothing will read what JUCE sends a child that has already gone.
+    if (mParts.mChildGone && mParts.mCommandsOut >= 0)
+    {
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0)
+        {
+            dup2(nowhere, mParts.mCommandsOut);
+            close(nowhere);
+        }
+    }
+}
 
 bool NorvaneWebBrowserComponent::pageAboutToLoad(const juce::String& inNewURL)
 {
@@ -245,6 +295,12 @@ void NorvaneWebBrowserComponent::newWindowAttemptingToLoad(const juce::String& i
 
 void NorvaneWebBrowserComponent::GoTo(const std::string& inAddress)
 {
+    // A child that has gone reads nothing more: the command would only fill its pipe.
+    if (mParts.Found() && ChildEnded(mParts.mChild))
+    {
+        NLOG("gui", kLogError, "[WebBrowser] The web view's process has ended: ", inAddress, " is not shown");
+        return;
+    }
     goToURL(ToJuceString(inAddress));
 }
 
@@ -295,6 +351,11 @@ bool NorvaneWebBrowserComponent::Close()
     }
     if (silent[1] >= 0)
         close(silent[1]);
+    // JUCE's teardown then sends the child its word to quit, waits a while for it to exit, then
+    // ends it with SIGTERM (which the child turns into an exit) and waits for that without a
+    // limit. A stopped child would take neither: it goes on first.
+    if (!ChildEnded(mParts.mChild))
+        kill(mParts.mChild, SIGCONT);
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
 
 // The parts of JUCE's web view that its own teardown waits for: its child process, its reader
 // thread, the pipe the reader is stopped through and the pipes of the child's commands. Found when
-// the view is made (what appeared meanwhile); empty when they could not be told apart.
+// the view is made (what appeared meanwhile); not Found() when they could not all be told apart.
 struct WebViewParts
 {
     pid_t mChild = 0;
@@ -37,14 +37,35 @@ struct WebViewParts
     int mStopWrite = -1;
     int mCommandsIn = -1;
     int mCommandsOut = -1;
+    // No child was left when the view was made: it ended as it started.
+    bool mChildGone = false;
 
     bool Found() const { return mChild > 0 && mReader > 0 && mStopWrite >= 0 && mCommandsIn >= 0 && mCommandsOut >= 0; }
+};
+
+// A read end of the pipe that carries JUCE's commands to the web view's child, held by this
+// process: a write to a child that has gone (crashed, killed) then never raises SIGPIPE, which
+// would end the host (or not, while WebKit's own processes, which inherit the pipe, still run). A base of the view made before JUCE's part and ended after it, since JUCE
+// writes its last command while its part is destroyed.
+class WebViewCommandsKeeper
+{
+public:
+    WebViewCommandsKeeper() = default;
+    WebViewCommandsKeeper(const WebViewCommandsKeeper&) = delete;
+    WebViewCommandsKeeper& operator=(const WebViewCommandsKeeper&) = delete;
+    ~WebViewCommandsKeeper();
+
+    // Opens the read end of the pipe whose write end is inCommandsOut.
+    void KeepCommandsPipe(int inCommandsOut);
+
+private:
+    int mReadEnd = -1;
 };
 
 // The platform's web view (on Linux, WebKitGTK in a child process embedded into the editor's
 // window) reporting its page loads to its owning widget. A new window a page asks for is never
 // opened.
-class NorvaneWebBrowserComponent : public juce::WebBrowserComponent, public IWebPageView
+class NorvaneWebBrowserComponent : private WebViewCommandsKeeper, public juce::WebBrowserComponent, public IWebPageView
 {
 public:
     explicit NorvaneWebBrowserComponent(WebBrowser& inOwner);
@@ -57,7 +78,7 @@ public:
     void GoTo(const std::string& inAddress) override;
     bool Close() override;
 
-    void SetParts(const WebViewParts& inParts) { mParts = inParts; }
+    void SetParts(const WebViewParts& inParts);
 
     // How long Close waits for the reader thread, serving the messages it waits for.
     static constexpr int kCloseWaitMs = 5000;
