@@ -16,7 +16,8 @@ CORES=$(nproc)
 # SANITIZE=0 leaves them out; by default (auto) they run on machines of SANITIZER_MIN_CORES (8) cores
 # or more. Their builds (about 11000 s of compiler time with a cold compiler cache) start with the
 # main build and run beside it, the fuzz targets and the main tests at the lowest priority, so that
-# they take only the cores those leave idle (SANITIZER_BUILD_JOBS jobs, default Ninja's); their tests
+# they take only the cores those leave idle (SANITIZER_BUILD_JOBS jobs, default half the cores, so
+# that the two builds together stay within memory); their tests
 # run after the main tests, with every core. Any failure of the stage, its builds included, fails the
 # run. CI_BUDGET_SECONDS (default 4800, within CI's 90 minutes) bounds the wait for the builds: a
 # stage whose builds are not done by then fails the run.
@@ -37,7 +38,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebI
 
 sanitizer_builds=
 if [ "$SANITIZE" != 0 ]; then
-  jobs=${SANITIZER_BUILD_JOBS:-$((CORES + 2))}
+  jobs=${SANITIZER_BUILD_JOBS:-$((CORES / 2))}
   mkdir -p "$BUILD_DIR"
   build_log="$PWD/$BUILD_DIR/sanitizer-builds.log"
   echo "test: sanitizer builds started beside the main build and tests ($jobs jobs at the lowest priority), log in $build_log"
