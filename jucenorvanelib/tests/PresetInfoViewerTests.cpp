@@ -12,6 +12,7 @@
 #include "PlaylistEntries.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
+#include "PeerEvents.h"
 
 #include "Preset/PresetData.h"
 #include "Preset/PresetFile.h"
@@ -422,4 +423,61 @@ TEST_F(InfoViewerTest, AMissingMandatoryChildStopsTheBuild)
     EXPECT_FALSE(builder.BuildUI(mFolder.Path() + "/gui/root.xml", "", true));
     EXPECT_NE(builder.GetLastError().find("Mandatory component Preset Name Editor not found"), std::string::npos)
         << builder.GetLastError();
+}
+
+namespace {
+
+// The info panel in a window of its own, clicked through the window's peer.
+class InfoViewerDisplay : public InfoViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        uitest::CreateWindowManagerAtoms();
+        InfoViewerTest::SetUp();
+        mRoot->addToDesktop(0);
+        mRoot->setVisible(true);
+    }
+    void TearDown() override
+    {
+        if (mRoot)
+            mRoot->removeFromDesktop();
+        if (mBrowser)
+            InfoViewerTest::TearDown();
+    }
+    std::string FavoriteOf(const std::string& inName)
+    {
+        std::string favorite;
+        mBrowser->GetDatabase().QueryText("SELECT favorite FROM Preset_Id WHERE name = ?", {inName}, favorite);
+        return favorite;
+    }
+};
+
+} // namespace
+
+// The loaded preset is shown before the database update has written its row (a first start under
+// load): the star clicked after the row exists marks that row, and the preset's file.
+TEST_F(InfoViewerDisplay, TheStarMarksTheLoadedPresetWhoseRowCameAfterItWasShown)
+{
+    mBrowser->GetDatabase().execute("DELETE FROM Preset_Id WHERE name = 'Alpha'");
+    Show({"Alpha"});
+    ASSERT_EQ(mViewer->GetModel().mInfo.mKeys, std::vector<std::string>{""});
+    mBrowser->UpdateDatabase(true);
+    ASSERT_EQ(FavoriteOf("Alpha"), "0");
+
+    Button& star = *mViewer->GetFavoriteButton();
+    ASSERT_TRUE(star.isShowing());
+    testsupport::PeerEvents events(star);
+    events.Click(star);
+    EXPECT_TRUE(star.GetToggleState());
+    EXPECT_EQ(FavoriteOf("Alpha"), "1");
+    PresetData alpha;
+    ASSERT_TRUE(PresetData::ReadPresetFile(PathOf("Alpha", "My Bank"), alpha, true, false));
+    EXPECT_TRUE(alpha.mId.mIsFavorite);
+
+    events.Click(star);
+    EXPECT_FALSE(star.GetToggleState());
+    EXPECT_EQ(FavoriteOf("Alpha"), "0");
 }
