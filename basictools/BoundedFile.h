@@ -16,5 +16,7 @@ constexpr const char* kNotRegularFile = "not a regular file";
 
 // The bound of an XML file read by xml_tools (GUI files, playlist files, preferences).
 constexpr uint64_t kMaxXmlFileBytes = 16ull * 1024 * 1024;
+// The bound of a preset file (a preset is parameters and names: kilobytes).
+constexpr uint64_t kMaxPresetFileBytes = 32ull * 1024 * 1024;
 
 } // namespace Norvane

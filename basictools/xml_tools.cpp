@@ -463,8 +463,11 @@ bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
     std::string reason;
     if (!Norvane::ReadBoundedFile(inPath, Norvane::kMaxXmlFileBytes, bytes, reason))
     {
-        // A file that cannot be opened answers false; one that must not be read is refused by name.
-        if (reason != Norvane::kNotRegularFile && reason.compare(0, 12, "larger than ") != 0)
+        // A file that cannot be opened (or a folder) answers false; one that must not be read (a
+        // pipe, a device, an oversized file) is refused by name.
+        struct stat status{};
+        const bool folder = ::stat(inPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        if (folder || (reason != Norvane::kNotRegularFile && reason.compare(0, 12, "larger than ") != 0))
             return false;
         throw Norvane::CException("The file " + inPath + " is refused: " + reason, __FILE__, __LINE__);
     }

@@ -569,6 +569,19 @@ TEST(HostileUserFiles, AreRefusedPromptlyWithTheirName)
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << file;
     }
+    // A local preset: refused (logged with its name) the same way.
+    const fs::path preset = root / "Big Preset";
+    {
+        std::ofstream(preset) << "22 serialization::archive 10";
+        fs::resize_file(preset, Norvane::kMaxPresetFileBytes + 1);
+    }
+    for (const fs::path& file : {pipe, preset})
+    {
+        const auto started = std::chrono::steady_clock::now();
+        PresetData loaded;
+        EXPECT_FALSE(PresetData::ReadPresetFile(file.string(), loaded, false, false)) << file;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << file;
+    }
     read.set_value();
     writer.join();
 
