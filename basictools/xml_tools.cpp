@@ -1,6 +1,7 @@
 #include "xml_tools.h"
 
 #include "StringTools.h"
+#include "BoundedFile.h"
 #include "CException.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -457,9 +459,19 @@ namespace {
 // Appends the file's text to ioBuffer as LoadFile reads it; false when it cannot be opened.
 bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
 {
-    std::ifstream file(inPath);
-    if (!file.is_open())
-        return false;
+    std::string bytes;
+    std::string reason;
+    if (!Norvane::ReadBoundedFile(inPath, Norvane::kMaxXmlFileBytes, bytes, reason))
+    {
+        // A file that cannot be opened (or a folder) answers false; one that must not be read (a
+        // pipe, a device, an oversized file) is refused by name.
+        struct stat status{};
+        const bool folder = ::stat(inPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        if (folder || (reason != Norvane::kNotRegularFile && reason.compare(0, 12, "larger than ") != 0))
+            return false;
+        throw Norvane::CException("The file " + inPath + " is refused: " + reason, __FILE__, __LINE__);
+    }
+    std::istringstream file(bytes);
     const size_t originalSize = ioBuffer.size();
     bool anyContent = false;
     std::string line;

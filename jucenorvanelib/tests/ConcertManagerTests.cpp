@@ -19,6 +19,11 @@
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace fs = std::filesystem;
@@ -534,3 +539,113 @@ TEST_F(ConcertManager, TheBundledDemoIsCopiedIntoTheUserFolderAndListedOnFirstUs
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kSaveWorkerEnv = "NORVANE_CONCERT_SAVE_WORKER";
+
+// Runs this test program again as a second process that works on the same user folder.
+pid_t StartSaveWorker(const std::string& inFolder, const std::string& inConcert)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // Everything the child needs is made before the fork: it only replaces itself.
+    std::vector<std::string> variables{std::string(kSaveWorkerEnv) + "=" + inFolder + "|" + inConcert};
+    for (char** variable = environ; *variable; ++variable)
+        variables.emplace_back(*variable);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    const std::string filter = "--gtest_filter=ConcertSaveWorker.*";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr), environment.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::vector<std::string> EntryNames(const fs::path& inArchive)
+{
+    std::vector<std::string> names;
+    std::istringstream stream(ReadBytes(inArchive));
+    Norvane::zip::ZipFile zip;
+    try
+    {
+        zip.Read(stream);
+    }
+    catch (const std::exception&)
+    {
+        return names;
+    }
+    for (const Norvane::zip::ZipDirectoryEntry& entry : zip.GetEntries())
+        names.push_back(entry.mFileName);
+    return names;
+}
+
+} // namespace
+
+// One side of the two-process test below (skipped when run on its own): starts on the shared user
+// folder, then saves its concert and compares it with the archive over and over; every save that
+// reports success must have written an archive that loads.
+TEST(ConcertSaveWorker, EverySuccessfulSaveIsLoadable)
+{
+    const char* job = std::getenv(kSaveWorkerEnv);
+    if (!job)
+        GTEST_SKIP() << "started by ConcertManager.SimultaneousSavesOfTwoProcessesAreLoadable";
+    const std::string text(job);
+    const std::string folder = text.substr(0, text.find('|'));
+    const std::string concert = text.substr(text.find('|') + 1);
+    uitest::EnsureJuceGui();
+    Norvane::Resources::GetInstance()->ResetForModulePath(folder + "/module/Brisquel 2.so");
+    auto browser = PresetTests::MakeFolderBrowser(folder);
+    PlaylistController::InitPlaylistFilePath();
+    browser->GetPlaylistController().Init();
+    ProjectManager& concerts = *browser->GetProjectManager();
+    int saved = 0;
+    for (int round = 0; round < 40; ++round)
+    {
+        concerts.CheckModified();
+        if (!concerts.SaveProject(concert))
+            continue;
+        ++saved;
+        const std::vector<std::string> held = EntryNames(concerts.GetProjectFilePath(concert));
+        for (const std::string needed : {"/plugin.concert.xml", "/Intro", "/Ballad", "/Finale"})
+            EXPECT_TRUE(std::any_of(held.begin(), held.end(),
+                                    [&](const std::string& name) {
+                                        return name.size() > needed.size() &&
+                                               name.compare(name.size() - needed.size(), std::string::npos,
+                                                            needed) == 0;
+                                    }))
+                << concert << " round " << round << ": the archive holds no " << needed;
+    }
+    EXPECT_GT(saved, 0) << concert;
+    browser.reset();
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
+}
+
+TEST_F(ConcertManager, SimultaneousSavesOfTwoProcessesAreLoadable)
+{
+    MakePlaylists({{"Gig", {"Intro", "Ballad"}}, {"Encore", {"Finale"}}});
+    Playlists().SaveToFile(true);
+    const pid_t first = StartSaveWorker(mFolder.Path(), "First");
+    const pid_t second = StartSaveWorker(mFolder.Path(), "Second");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    for (const pid_t pid : {first, second})
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << pid << " status " << status;
+    }
+    // Nothing either process staged stays behind.
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(mFolder.Path()) / "Norvane" / "Brisquel 2" / "tmp", error))
+        if (entry.path().filename().string().find("concert") != std::string::npos)
+            left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_FALSE(fs::exists(Projects() / "tmp"));
+}

@@ -8,6 +8,8 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "BoundedFile.h"
+#include "PresetBrowser/FolderArchive.h"
 #include "ZipFile.h"
 #include "xml_tools.h"
 
@@ -18,8 +20,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace fs = std::filesystem;
@@ -486,4 +494,143 @@ TEST_F(PlaylistArchive, APlaylistFileIsReadUpToTheSlotsItCanFill)
     EXPECT_EQ(read[0].mPresets.size(), 128u);
     EXPECT_EQ(read[0].mPresets.back().mPath, "x/s127");
     EXPECT_EQ(read[1].mPresets.size(), 1u);
+}
+
+namespace {
+
+// Sets a stored entry's recorded method and sizes in both its local header and its directory
+// record, as a deflated entry that inflates to inSize would have them.
+void RecordAsDeflated(std::string& ioBytes, const std::string& inName, uint32_t inSize)
+{
+    const auto put16 = [&](size_t inAt, uint16_t inValue) {
+        ioBytes[inAt] = static_cast<char>(inValue & 0xff);
+        ioBytes[inAt + 1] = static_cast<char>(inValue >> 8);
+    };
+    const auto put32 = [&](size_t inAt, uint32_t inValue) {
+        for (int i = 0; i < 4; ++i)
+            ioBytes[inAt + i] = static_cast<char>((inValue >> (8 * i)) & 0xff);
+    };
+    const std::string local("PK\x03\x04", 4);
+    const std::string central("PK\x01\x02", 4);
+    for (size_t at = ioBytes.find(local); at != std::string::npos; at = ioBytes.find(local, at + 1))
+        if (ioBytes.compare(at + 30, inName.size(), inName) == 0)
+        {
+            put16(at + 8, 8);
+            put32(at + 22, inSize);
+        }
+    for (size_t at = ioBytes.find(central); at != std::string::npos; at = ioBytes.find(central, at + 1))
+        if (ioBytes.compare(at + 46, inName.size(), inName) == 0)
+        {
+            put16(at + 10, 8);
+            put32(at + 24, inSize);
+        }
+}
+
+} // namespace
+
+// Hostile files in the user folder: a named pipe or an oversized file where an XML file is read,
+// and archives whose entries would inflate beyond the bounds. Each is refused at once with a
+// message that names it; an archive refused writes nothing.
+TEST(HostileUserFiles, AreRefusedPromptlyWithTheirName)
+{
+    PresetTests::TemporaryFolder folder;
+    const fs::path root(folder.Path());
+
+    const fs::path pipe = root / "plugin.concert.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path large = root / "preferences.xml";
+    {
+        std::ofstream(large) << "<rootnode/>";
+        fs::resize_file(large, Norvane::kMaxXmlFileBytes + 1); // sparse: nothing is written
+    }
+    // Should a reader wait for the pipe's writer, one comes after ten seconds and the test fails
+    // instead of hanging.
+    std::promise<void> read;
+    std::thread writer([&pipe, done = read.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (const fs::path& file : {pipe, large})
+    {
+        const auto started = std::chrono::steady_clock::now();
+        xml_tools::Document document;
+        std::string buffer;
+        try
+        {
+            xml_tools::LoadFile(file.string(), &document, buffer);
+            ADD_FAILURE() << file << " was read";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << file;
+    }
+    // A local preset: refused (logged with its name) the same way.
+    const fs::path preset = root / "Big Preset";
+    {
+        std::ofstream(preset) << "22 serialization::archive 10";
+        fs::resize_file(preset, Norvane::kMaxPresetFileBytes + 1);
+    }
+    for (const fs::path& file : {pipe, preset})
+    {
+        const auto started = std::chrono::steady_clock::now();
+        PresetData loaded;
+        EXPECT_FALSE(PresetData::ReadPresetFile(file.string(), loaded, false, false)) << file;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << file;
+    }
+    read.set_value();
+    writer.join();
+
+    struct Bomb
+    {
+        const char* mWhat;
+        std::vector<uint32_t> mInflated; // recorded sizes of the entries after a small first one
+        const char* mMessage;
+    };
+    const uint32_t mebibyte = 1024 * 1024;
+    const std::vector<Bomb> bombs = {
+        {"one entry of a gibibyte", {1024 * mebibyte}, "inflates to 1073741824 bytes"},
+        {"one entry of a hundred times its size", {40 * mebibyte}, "times its size"},
+        {"five entries of 60 MiB", {60 * mebibyte, 60 * mebibyte, 60 * mebibyte, 60 * mebibyte, 60 * mebibyte},
+         "inflates to more than"},
+    };
+    for (const Bomb& bomb : bombs)
+    {
+        Norvane::zip::ZipFile zip;
+        std::istringstream first("<rootnode/>");
+        ASSERT_TRUE(zip.AddFile("Set.tbplaylist/plugin.concert.xml", first));
+        // The entries of the last case hold a sixtieth of their recorded size: within the ratio.
+        for (size_t i = 0; i < bomb.mInflated.size(); ++i)
+        {
+            const size_t stored = bomb.mInflated[i] >= 60 * mebibyte ? mebibyte : 1024;
+            std::istringstream bytes(std::string(stored, 'x'));
+            ASSERT_TRUE(zip.AddFile("Set.tbplaylist/big" + std::to_string(i), bytes));
+        }
+        std::ostringstream written;
+        zip.Write(written);
+        std::string archive = written.str();
+        for (size_t i = 0; i < bomb.mInflated.size(); ++i)
+            RecordAsDeflated(archive, "Set.tbplaylist/big" + std::to_string(i), bomb.mInflated[i]);
+        const fs::path file = root / (std::string(bomb.mWhat) + ".tbplaylist");
+        std::ofstream(file, std::ios::binary) << archive;
+
+        const fs::path target = root / "unpacked";
+        try
+        {
+            UnpackArchive(file.string(), target);
+            ADD_FAILURE() << bomb.mWhat << " was unpacked";
+        }
+        catch (const std::exception& error)
+        {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(bomb.mMessage), std::string::npos) << bomb.mWhat << ": " << message;
+            EXPECT_NE(message.find(file.string()), std::string::npos) << bomb.mWhat << ": " << message;
+        }
+        EXPECT_FALSE(fs::exists(target / "Set.tbplaylist" / "plugin.concert.xml")) << bomb.mWhat;
+        fs::remove_all(target);
+    }
 }

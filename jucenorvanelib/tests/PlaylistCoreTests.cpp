@@ -3,6 +3,7 @@
 // of a playlist rewritten, the current song restored by its path, and the navigation.
 #include "PresetBrowser/PlaylistController.h"
 
+#include "PresetBrowser/Database.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Preset/PresetData.h"
 #include "Resources.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 using namespace Norvane::JuceNorvaneLib;
 using PresetTests::ReadBytes;
@@ -364,3 +367,43 @@ TEST_F(PlaylistCore, NavigationOverSongsAndPlaylists)
 }
 
 } // namespace
+
+// Another instance (here another connection) holds the database's write lock: while it is held for
+// about a second at start and during an edit, the playlists come up and the edit is made; held
+// longer than the wait's bound, the edit fails and says so.
+TEST_F(PlaylistCore, ABusyDatabaseIsWaitedForWithABound)
+{
+    WriteBytes(mFile, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>"
+                      "<playlist index=\"0\" name=\"Gig\"/><playlist index=\"1\" name=\"Encore\"/></rootnode>");
+    Database other(mFolder.Path() + "/presets/db.db3", kShortBusyWait, false);
+    const auto holdFor = [&](std::chrono::milliseconds inTime) {
+        EXPECT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+        return std::thread([&other, inTime] {
+            std::this_thread::sleep_for(inTime);
+            other.execute("COMMIT");
+        });
+    };
+
+    std::thread holder = holdFor(std::chrono::milliseconds(1000));
+    P().Init();
+    holder.join();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"0 Gig:", "1 Encore:"}));
+
+    holder = holdFor(std::chrono::milliseconds(1000));
+    EXPECT_NO_THROW(P().CreateOrRenamePlaylist("Late Set", 2, true, false));
+    holder.join();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"0 Gig:", "1 Encore:", "2 Late Set:"}));
+
+    EXPECT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+    try
+    {
+        P().CreateOrRenamePlaylist("Never", 3, true, false);
+        ADD_FAILURE() << "the playlist was made while another connection held the write lock";
+    }
+    catch (const DatabaseError& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("could not be created"), std::string::npos) << error.what();
+    }
+    other.execute("COMMIT");
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"0 Gig:", "1 Encore:", "2 Late Set:"}));
+}

@@ -446,6 +446,12 @@ protected:
             mRoot->removeFromDesktop();
         InfoViewerTest::TearDown();
     }
+    std::string FavoriteOf(const std::string& inName)
+    {
+        std::string favorite;
+        mBrowser->GetDatabase().QueryText("SELECT favorite FROM Preset_Id WHERE name = ?", {inName}, favorite);
+        return favorite;
+    }
 };
 
 // Runs the message loop until the condition holds (at most about ten seconds).
@@ -483,4 +489,30 @@ TEST_F(InfoViewerDisplay, ARenameEndedByAClickElsewhereIsSaved)
     EXPECT_FALSE(fs::exists(PathOf("Alpha", "My Bank")));
     EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Alpha Two", "Beta", "Gamma"}));
     EXPECT_FALSE(mMessage->isVisible());
+}
+
+// The loaded preset is shown before the database update has written its row (a first start under
+// load): the star clicked after the row exists marks that row, and the preset's file.
+TEST_F(InfoViewerDisplay, TheStarMarksTheLoadedPresetWhoseRowCameAfterItWasShown)
+{
+    mBrowser->GetDatabase().execute("DELETE FROM Preset_Id WHERE name = 'Alpha'");
+    Show({"Alpha"});
+    uitest::ShowOnDesktop(*mRoot, 1600, 1040);
+    ASSERT_EQ(mViewer->GetModel().mInfo.mKeys, std::vector<std::string>{""});
+    mBrowser->UpdateDatabase(true);
+    ASSERT_EQ(FavoriteOf("Alpha"), "0");
+
+    Button& star = *mViewer->GetFavoriteButton();
+    ASSERT_TRUE(star.isShowing());
+    testsupport::PeerEvents events(star);
+    events.Click(star);
+    EXPECT_TRUE(star.GetToggleState());
+    EXPECT_EQ(FavoriteOf("Alpha"), "1");
+    PresetData alpha;
+    ASSERT_TRUE(PresetData::ReadPresetFile(PathOf("Alpha", "My Bank"), alpha, true, false));
+    EXPECT_TRUE(alpha.mId.mIsFavorite);
+
+    events.Click(star);
+    EXPECT_FALSE(star.GetToggleState());
+    EXPECT_EQ(FavoriteOf("Alpha"), "0");
 }

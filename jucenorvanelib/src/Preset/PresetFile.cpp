@@ -1,5 +1,6 @@
 #include "Preset/PresetFile.h"
 
+#include "BoundedFile.h"
 #include "CException.h"
 #include "CLog.h"
 #include "FileTools.h"
@@ -140,14 +141,18 @@ bool PresetData::ReadPresetFile(const std::string& inPath, PresetData& outPreset
 {
     try
     {
-        std::ifstream file(inPath, std::ios::in | std::ios::binary);
-        if (!file.is_open())
+        std::string bytes;
+        std::string reason;
+        if (!Norvane::ReadBoundedFile(inPath, Norvane::kMaxPresetFileBytes, bytes, reason))
         {
-            NLOG(kCategory, kLogError, NLOG_LOCATION, "Could not read preset. File not found: ", inPath);
+            if (reason == Norvane::kNotRegularFile || reason.compare(0, 12, "larger than ") == 0)
+                NLOG(kCategory, kLogError, NLOG_LOCATION, "Preset file refused: ", inPath, " is ", reason);
+            else
+                NLOG(kCategory, kLogError, NLOG_LOCATION, "Could not read preset. File not found: ", inPath);
             return false;
         }
+        std::istringstream file(bytes, std::ios::in | std::ios::binary);
         ReadPresetDataFromStream(outPreset, file);
-        file.close();
 
         PresetDataId& id = outPreset.mId;
         // The file itself is left as it is: only the preset in memory takes the file's name.

@@ -61,6 +61,10 @@ int StoreSingleColumn(void* inContext, int inColumns, char** inTexts, char** /*i
 const std::string kSongsJoin = " FROM Preset_Playlists pp INNER JOIN Playlists pl ON pl.key_id =  pp.playlist_key "
                                "LEFT OUTER JOIN Preset_id pi ON pi.key_id = pp.preset_key WHERE instrument_id = ?";
 
+// The playlists' writes wait for another instance's write lock (two instances starting together,
+// another process writing): up to about three seconds before a write fails and is reported.
+constexpr BusyWait kPlaylistBusyWait{1000, 2};
+
 } // namespace
 
 static std::string PlaylistsFolderOfUser()
@@ -74,7 +78,7 @@ PlaylistController::PlaylistController(const std::string& inDatabasePath, IPrese
                                        PresetBrowserController* inBrowserController)
     : mPresetManager(inPresetManager)
     , mBrowserController(inBrowserController)
-    , mDatabase(inDatabasePath, kShortBusyWait, false)
+    , mDatabase(inDatabasePath, kPlaylistBusyWait, false)
     , mPlaylistsFolder(PlaylistsFolderOfUser())
 {
 }

@@ -183,6 +183,34 @@ static std::string EntryContent(const zip::ZipDirectoryEntry& inEntry, const std
     return content;
 }
 
+// Bounds of what an archive may unpack: each entry, all entries together, and how much larger an
+// entry of more than a mebibyte may be than its compressed bytes (presets and XML deflate far less).
+constexpr uint64_t kMaxEntryBytes = 64ull * 1024 * 1024;
+constexpr uint64_t kMaxArchiveBytes = 256ull * 1024 * 1024;
+constexpr uint64_t kMaxRatio = 100;
+constexpr uint64_t kRatioFreeBytes = 1024ull * 1024;
+
+// std::runtime_error naming the entry when the archive's recorded sizes are beyond the bounds
+// (the inflation stops at the recorded size, so these bound what unpacking makes).
+static void CheckInflatedSizes(const std::string& inArchivePath, const zip::ZipFile& inZip)
+{
+    uint64_t total = 0;
+    for (const zip::ZipDirectoryEntry& entry : inZip.GetEntries())
+    {
+        const uint64_t size = entry.mUncompressedSize;
+        total += size;
+        if (size > kMaxEntryBytes)
+            throw std::runtime_error("the entry " + entry.mFileName + " of " + inArchivePath + " inflates to " +
+                                     std::to_string(size) + " bytes, more than " + std::to_string(kMaxEntryBytes));
+        if (size > kRatioFreeBytes && size > kMaxRatio * std::max<uint64_t>(entry.mCompressedSize, 1))
+            throw std::runtime_error("the entry " + entry.mFileName + " of " + inArchivePath +
+                                     " inflates more than " + std::to_string(kMaxRatio) + " times its size");
+        if (total > kMaxArchiveBytes)
+            throw std::runtime_error("the archive " + inArchivePath + " inflates to more than " +
+                                     std::to_string(kMaxArchiveBytes) + " bytes");
+    }
+}
+
 // Unpacks every entry of the archive below the folder. An entry whose name is absolute, climbs out
 // with "..", or would land outside the folder through a link is refused and logged; nothing is
 // written for it. Zip format errors throw CException, damaged entries std::runtime_error.
@@ -193,6 +221,7 @@ void UnpackArchive(const std::string& inArchivePath, const fs::path& inFolder)
         throw std::runtime_error("cannot open " + inArchivePath);
     zip::ZipFile zip;
     zip.Read(stream);
+    CheckInflatedSizes(inArchivePath, zip);
     fs::create_directories(inFolder);
     for (const zip::ZipDirectoryEntry& entry : zip.GetEntries())
     {

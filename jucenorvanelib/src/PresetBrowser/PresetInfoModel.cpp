@@ -5,6 +5,7 @@
 
 #include "Preset/IPresetManager.h"
 
+#include <algorithm>
 #include <set>
 
 namespace Norvane::JuceNorvaneLib {
@@ -154,6 +155,19 @@ bool PresetInfoModel::FindPresetKey(const SelectedPresetInfo& inDescription)
 {
     mInfo.Clear();
     mInfo = inDescription;
+    mInfo.mKeys.push_back(LookUpKey());
+    return true;
+}
+
+bool PresetInfoModel::FindMissingKey()
+{
+    if (mInfo.mKeys.size() == 1 && mInfo.mKeys.front().empty())
+        mInfo.mKeys.front() = LookUpKey();
+    return std::find(mInfo.mKeys.begin(), mInfo.mKeys.end(), std::string()) == mInfo.mKeys.end();
+}
+
+std::string PresetInfoModel::LookUpKey()
+{
     const auto& fields = mInfo.mFields;
     std::string key;
     Database& database = mController->GetDatabase();
@@ -172,8 +186,7 @@ bool PresetInfoModel::FindPresetKey(const SelectedPresetInfo& inDescription)
                             fields[SelectedPresetInfo::kName]},
                            key);
     }
-    mInfo.mKeys.push_back(key);
-    return true;
+    return key;
 }
 
 void PresetInfoModel::GetCharacteristicNames(std::vector<std::string>& outNames, int32_t inIndex)

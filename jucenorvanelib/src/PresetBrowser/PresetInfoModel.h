@@ -78,6 +78,10 @@ public:
     // Copies the description into the panel's record and appends the key of the preset it
     // describes (empty when not found). Returns true.
     bool FindPresetKey(const SelectedPresetInfo& inDescription);
+    // Looks the one described preset's key up again when it was not found when shown: the panel may
+    // show the loaded preset before the database update has written its row. True when the record
+    // holds no empty key afterwards.
+    bool FindMissingKey();
     // Names of the characteristics (tags) of the selected presets, or of the one at the index.
     void GetCharacteristicNames(std::vector<std::string>& outNames, int32_t inIndex);
     void GetTagNames(std::vector<std::string>& outNames, int32_t inIndex);
@@ -98,6 +102,9 @@ public:
     std::map<std::string, std::string> mCharacteristicKeys;
 
 private:
+    // The key of the preset the record describes (its file, else its bank, instrument and name); empty
+    // when the database has no such row.
+    std::string LookUpKey();
     PresetBrowserController* mController; // not owned
     IPresetManager* mPresetManager;       // not owned
 };

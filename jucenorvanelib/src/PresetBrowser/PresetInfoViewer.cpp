@@ -541,8 +541,12 @@ void PresetInfoViewer::OnPresetEdited(const PresetDataId& /*inEditedId*/, int32_
 void PresetInfoViewer::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent& /*inEvent*/)
 {
     Guard("onSmartComponentClicked", [&] {
-        if (inComponent != nullptr && inComponent == mFavoriteButton)
-            GetController().SetFavorites(mModel->mInfo.mKeys, mFavoriteButton->GetToggleState());
+        if (inComponent == nullptr || inComponent != mFavoriteButton)
+            return;
+        // The row may have been written after the panel showed the preset.
+        if (!mModel->FindMissingKey())
+            NLOG("gui", kLogError, "The shown preset has no row in the database: its favourite mark is not kept");
+        GetController().SetFavorites(mModel->mInfo.mKeys, mFavoriteButton->GetToggleState());
     });
 }
 
@@ -615,6 +619,7 @@ void PresetInfoViewer::FocusResultList()
 bool PresetInfoViewer::SaveInfo()
 {
     PresetBrowserController& controller = GetController();
+    mModel->FindMissingKey();
     const SelectedPresetInfo shown = mModel->mInfo;
     if (!controller.GetPresetBrowser() || shown.mKeys.empty())
         return false;

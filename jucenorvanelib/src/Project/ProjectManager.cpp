@@ -1,6 +1,8 @@
 #include "Project/ProjectManager.h"
 
 #include "CLog.h"
+#include "FileTools.h"
+#include "Resources.h"
 #include "Preset/PresetSampleFiles.h"
 #include "Preset/ReplacingFileWriter.h"
 #include "PresetBrowser/CopyFolder.h"
@@ -13,6 +15,7 @@
 #include <cctype>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +32,6 @@ namespace {
 constexpr const char* kCategory = "internal";
 constexpr const char* kProjectsFolder = "projects";
 constexpr const char* kInfoFile = "project_info.xml";
-constexpr const char* kTempFolder = "tmp";
-constexpr const char* kUnpackFolder = "tmp_loadproject";
 constexpr const char* kReservedFolder = "reserved";
 
 fs::path U8(const std::string& inPath)
@@ -43,6 +44,42 @@ bool ExistsNoFollow(const fs::path& inPath)
     std::error_code error;
     return fs::exists(fs::symlink_status(inPath, error));
 }
+
+// A folder of this writer alone in the user folder's "tmp" (where no concert, playlist or preset
+// name leads), made new like mkdtemp and removed, with its content, by its exact path when the
+// object goes: another instance's save, load or start never removes what this one stages.
+class ConcertStaging
+{
+public:
+    explicit ConcertStaging(const char* inPurpose)
+    {
+        const std::string parent = Norvane::Resources::GetInstance()->MakeUserFolder("tmp");
+        mPath = parent.empty() ? std::string() : MakeStagingFolder(parent, inPurpose);
+        if (mPath.empty())
+            throw std::runtime_error("Cannot create a staging folder for the concert in " + parent);
+    }
+    ~ConcertStaging()
+    {
+        std::error_code error;
+        fs::remove_all(U8(mPath), error);
+        if (error)
+            NLOG("internal", kLogWarning, "Cannot remove the staging folder ", mPath, ": ", error.message());
+    }
+    ConcertStaging(const ConcertStaging&) = delete;
+    ConcertStaging& operator=(const ConcertStaging&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    // A sub-folder of the staging folder (made when it does not exist).
+    std::string Make(const std::string& inName) const
+    {
+        const fs::path folder = U8(mPath) / U8(inName);
+        fs::create_directory(folder);
+        return folder.generic_u8string();
+    }
+
+private:
+    std::string mPath;
+};
 
 std::string Now()
 {
@@ -219,7 +256,11 @@ void IProjectResource::CopyProjectFolder(const std::string& inDestinationFolder)
     const fs::path source = U8(GetPath());
     const fs::path destination = U8(inDestinationFolder);
     std::error_code error;
-    if (!fs::exists(source, error) || !fs::exists(destination, error))
+    // The archive must not be written without what this resource holds: a destination that is gone
+    // or a copy that failed fails the save.
+    if (!fs::is_directory(fs::symlink_status(destination, error)))
+        throw std::runtime_error("the staging folder " + destination.generic_u8string() + " is gone");
+    if (!fs::exists(source, error))
     {
         NLOG(kCategory, kLogWarning, "Cannot save project: Cannot copy ", source.generic_u8string());
         return;
@@ -229,8 +270,7 @@ void IProjectResource::CopyProjectFolder(const std::string& inDestinationFolder)
     else
         fs::copy_file(source, destination / U8(GetFileName()), fs::copy_options::overwrite_existing, error);
     if (error)
-        NLOG(kCategory, kLogWarning, "Cannot save project: Cannot copy ", source.generic_u8string(), " - ",
-             error.message());
+        throw std::runtime_error("Cannot copy " + source.generic_u8string() + " - " + error.message());
 }
 
 bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
@@ -356,11 +396,6 @@ bool ProjectManager::IsSafeProjectName(const std::string& inName)
 std::string ProjectManager::GetProjectsFolder() const
 {
     return (U8(mRootFolder) / kProjectsFolder).generic_u8string();
-}
-
-std::string ProjectManager::GetTempFolder() const
-{
-    return (U8(GetProjectsFolder()) / kTempFolder).generic_u8string();
 }
 
 std::string ProjectManager::GetProjectFilePath(const std::string& inName) const
@@ -535,42 +570,11 @@ bool ProjectManager::RemoveProjectInfoEntry(const std::string& inName)
     return true;
 }
 
-std::string ProjectManager::CreateTempFolder()
-{
-    const fs::path folder = U8(GetTempFolder());
-    try
-    {
-        fs::create_directories(folder.parent_path());
-        // One attempt to clear a staging folder left behind; one that cannot be removed stops here.
-        if (ExistsNoFollow(folder))
-            fs::remove_all(folder);
-        fs::create_directory(folder);
-    }
-    catch (const fs::filesystem_error& e)
-    {
-        NLOG(kCategory, kLogError, "Cannot create temporary directory to save project files: ", e.what());
-        throw;
-    }
-    return folder.generic_u8string();
-}
-
-void ProjectManager::CleanTempFolder()
-{
-    std::error_code error;
-    const fs::path folder = U8(GetTempFolder());
-    if (ExistsNoFollow(folder))
-        fs::remove_all(folder, error);
-    if (error)
-        NLOG(kCategory, kLogError, "Cannot clean temporary project folder: ", error.message());
-}
-
 bool ProjectManager::CompressFolder(const std::string& inEntryName, const std::string& inSourceFolder,
-                                    std::string inArchiveFileName)
+                                    const std::string& inArchivePath)
 {
-    if (inArchiveFileName.empty())
-        inArchiveFileName = inEntryName;
     const fs::path source = U8(inSourceFolder);
-    const fs::path archive = source.parent_path() / U8(inArchiveFileName);
+    const fs::path archive = U8(inArchivePath);
     try
     {
         zip::ZipFile zip;
@@ -620,19 +624,23 @@ bool ProjectManager::CheckModified()
     const std::string archive = GetProjectFilePath(mCurrentProjectName);
     if (mCurrentProjectName.empty() || !ExistsNoFollow(U8(archive)))
         return true;
-    const std::string staging = CreateTempFolder();
-    for (IProjectResource* resource : mResources)
-        resource->CopyProjectFolder(staging);
-    const std::string entry = mCurrentProjectName + kExtension;
-    const bool built = CompressFolder(entry, staging, entry + ".tmp");
-    CleanTempFolder();
-    const std::string rebuilt = archive + ".tmp";
-    if (!built)
+    try
+    {
+        const ConcertStaging staging("concert-check");
+        const std::string content = staging.Make("content");
+        for (IProjectResource* resource : mResources)
+            resource->CopyProjectFolder(content);
+        const std::string rebuilt = (U8(staging.Path()) / "rebuilt.concert").u8string();
+        if (!CompressFolder(mCurrentProjectName + kExtension, content, rebuilt))
+            return true;
+        // The archive records when each entry was added: the contents are compared, not the bytes.
+        return ArchiveContent(rebuilt) != ArchiveContent(archive);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG(kCategory, kLogWarning, "Cannot compare the concert ", mCurrentProjectName, " with its archive: ", e.what());
         return true;
-    // The archive records when each entry was added: the contents are compared, not the bytes.
-    const bool differs = ArchiveContent(rebuilt) != ArchiveContent(archive);
-    fs::remove(U8(rebuilt));
-    return differs;
+    }
 }
 
 bool ProjectManager::IsSaveQuestionDue()
@@ -648,26 +656,24 @@ bool ProjectManager::SaveProject(const std::string& inName)
         NLOG(kCategory, kLogError, "Refused concert name \"", inName, "\"");
         return false;
     }
-    const std::string staging = CreateTempFolder();
     mCurrentProjectName = inName;
     TellViews(inName);
     try
     {
+        fs::create_directories(U8(GetProjectsFolder()));
+        const ConcertStaging staging("concert-save");
+        const std::string content = staging.Make("content");
         for (IProjectResource* resource : mResources)
-            resource->CopyProjectFolder(staging);
+            resource->CopyProjectFolder(content);
+        if (!CompressFolder(inName + kExtension, content, GetProjectFilePath(inName)))
+            return false;
     }
     catch (const std::exception& e)
     {
         // An archive without the playlists would replace a good one: the old archive stays.
         NLOG(kCategory, kLogError, "Cannot save project ", inName, ": ", e.what());
-        CleanTempFolder();
         return false;
     }
-    const std::string entry = inName + kExtension;
-    const bool written = CompressFolder(entry, staging, std::string());
-    CleanTempFolder();
-    if (!written)
-        return false;
     UpdateProjectInfo(true);
     NLOG(kCategory, kLogNotice, "Project ", inName, " successfully saved");
     if (mProjectList)
@@ -732,19 +738,12 @@ bool ProjectManager::LoadStep(const std::string& inName)
         NLOG(kCategory, kLogError, "Impossible to load project ", inName, ". File not found: ", archive);
         return false;
     }
-    const fs::path unpack = U8(archive).parent_path() / kUnpackFolder;
+    std::optional<ConcertStaging> staging;
+    fs::path unpack;
     try
     {
-        if (ExistsNoFollow(unpack))
-            fs::remove_all(unpack);
-        fs::create_directories(unpack);
-    }
-    catch (const fs::filesystem_error& e)
-    {
-        NLOG(kCategory, kLogWarning, "Cannot remove folder ", unpack.u8string(), ": ", e.what());
-    }
-    try
-    {
+        staging.emplace("concert-load");
+        unpack = U8(staging->Path());
         UnpackArchive(archive, unpack);
     }
     catch (const std::exception& e)
@@ -792,16 +791,12 @@ bool ProjectManager::LoadStep(const std::string& inName)
             restored = false;
         }
     }
-    std::error_code error;
     if (!restored)
     {
-        fs::remove_all(unpack, error);
         NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive is incomplete");
         return false;
     }
-    fs::remove_all(unpack, error);
-    if (error)
-        NLOG(kCategory, kLogWarning, "Cannot remove folder ", unpack.u8string(), ": Unknown Error");
+    staging.reset();
     mCurrentProjectName = inName;
     TellViews(inName);
     UpdateProjectInfo(false);

@@ -99,12 +99,9 @@ public:
     std::string GetCurrentProjectName() const { return mCurrentProjectName; }
     std::string ReadCurrentProjectName();
     std::string GetProjectsFolder() const;
-    std::string GetTempFolder() const;
     std::string GetProjectFilePath(const std::string& inName) const;
     std::string GetFactoryDemoPath() const;
     std::string GetSetAsideDemoPath() const;
-    std::string CreateTempFolder();
-    void CleanTempFolder();
     std::vector<ProjectInfoEntry> ReadProjectInfo();
     bool WriteProjectInfo(const std::vector<ProjectInfoEntry>& inEntries);
     void UpdateProjectInfo(bool inTouchCurrentDate);
@@ -115,11 +112,11 @@ public:
     // "." or "..".
     static bool IsSafeProjectName(const std::string& inName);
 
-    // Zips the folder's content under inEntryName into "<parent of folder>/<archive name>" (the
-    // entry name when empty), through a temporary file renamed over the target: a failure leaves an
-    // existing archive as it was. False (logged) when it could not be written.
+    // Zips the folder's content under inEntryName into the archive file, through a temporary file
+    // renamed over the target: a failure leaves an existing archive as it was. False (logged) when
+    // it could not be written.
     static bool CompressFolder(const std::string& inEntryName, const std::string& inSourceFolder,
-                               std::string inArchiveFileName);
+                               const std::string& inArchivePath);
     static std::string ComputeFileMD5(const std::string& inPath);
 
     // ---- State ----
