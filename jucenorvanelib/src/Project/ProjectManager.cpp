@@ -415,7 +415,8 @@ std::string ProjectManager::GetSetAsideDemoPath() const
 
 void ProjectManager::RemoveCutShortLoad()
 {
-    const fs::path unpack = U8(GetProjectsFolder()) / kUnpackFolder;
+    // Where loads unpacked before they staged in a folder of their own: a kill may have left one.
+    const fs::path unpack = U8(GetProjectsFolder()) / "tmp_loadproject";
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(unpack, error)))
         return;
