@@ -1,5 +1,6 @@
 // Two-click copy icons over slot parameters with the paste as one undo step, and groups of elements
 // shown as coloured borders.
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "GUIActions/WiringActions.h"
 #include "Preset/UndoSystem.h"
 #include "UITestSupport.h"
@@ -500,4 +501,16 @@ TEST(ViewLinkedGroup, OffsetModeKeepsTheOffsetsAcrossALimit)
     // A move of the second member moves the first by the same amount.
     linked.mBank.Change(1, 0.8f);
     EXPECT_FLOAT_EQ(linked.Value(0), 0.1f);
+
+    // A write of several members at once (a clear, a load) leaves each where it is written, and the
+    // offsets go on from there.
+    {
+        const DUI::ScopedOutsideWrite outside;
+        linked.mBank.Change(0, 0.5f);
+        linked.mBank.Change(1, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(linked.Value(0), 0.5f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 0.5f);
+    linked.mBank.Change(0, 0.6f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 0.6f);
 }

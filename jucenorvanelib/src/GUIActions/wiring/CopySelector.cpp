@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
 #include "widgets/BoundController.h"
@@ -503,6 +504,15 @@ void GroupDispatcher::UpdateViewFromModel(int32_t inParamId)
 
 // ---- Parameter groups ----
 
+namespace {
+// A preset of the instrument (or a host's state) is being applied.
+bool IsPresetLoading(DUI::IParameterControllerGenerator* inGenerator)
+{
+    IPresetManager* presets = inGenerator ? inGenerator->GetPresetManager() : nullptr;
+    return presets && presets->IsPresetLoading();
+}
+} // namespace
+
 ViewLinkedGroup::ViewLinkedGroup(const std::string& inTitle, DUI::IParameterControllerGenerator* inGenerator,
                                  const std::vector<int32_t>& inParamIds)
     : DUI::ISmartComponentListener(inTitle), DUI::IViewControlled(inGenerator, inParamIds, nullptr)
@@ -563,6 +573,14 @@ void ViewLinkedGroup::UpdateViewFromModel(int32_t inParamId)
         return;
     const uint32_t group = changed->mGroup;
     const float value = GetParameterController(inParamId)->GetValue();
+    // A write of several members at once (a load, a clear, a randomisation) leaves each where it
+    // is written; the offsets start again from there.
+    if (DeclarativeUI::ScopedOutsideWrite::IsRunning() || IsPresetLoading(GetGenerator()))
+    {
+        if (Tracked* tracked = FindTracked(inParamId))
+            tracked->mValue = value;
+        return;
+    }
     float change = 0.0f;
     if (mMode == kOffsetMode)
         if (Tracked* tracked = FindTracked(inParamId); tracked && tracked->mValue != value)
