@@ -2975,10 +2975,17 @@ TEST_F(DemoEditorDisplay, LinkedEqGainsFollowAMoveOfOneGainOnly)
     EXPECT_EQ(values(), (std::vector<double>{0.2, 0.2, 0.2})) << "A/B back to A";
     click("EQ Page Close");
 
-    // Closed and reopened with LINK on, then off: the link does what LINK shows.
-    for (const bool on : {true, false})
+    // Closed and reopened, or built again while open (a new tree in the open view), with LINK on,
+    // then off: the link does what LINK shows.
+    const struct
     {
-        SCOPED_TRACE(on ? "LINK on" : "LINK off");
+        bool mOn;
+        bool mRebuildWhileOpen;
+    } passes[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& pass : passes)
+    {
+        const bool on = pass.mOn;
+        SCOPED_TRACE(std::string(on ? "LINK on" : "LINK off") + (pass.mRebuildWhileOpen ? ", rebuilt" : ", reopened"));
         ASSERT_EQ(link()->IsActive(), on);
         // LINK's parameter, as its button reads it (an internal parameter: the host sees none).
         auto* button = dynamic_cast<IViewControlled*>(mController->GetUIBuilder(0).FindComponent("EQ Link Control"));
@@ -2986,12 +2993,24 @@ TEST_F(DemoEditorDisplay, LinkedEqGainsFollowAMoveOfOneGainOnly)
         ASSERT_EQ(button->GetParameterController(-1)->GetValue() > 0.5f, on);
         set({0.3, 0.6, 0.9});
         const std::vector<double> before = values();
-        mWindow->removeFromDesktop();
-        mWindow = nullptr;
-        mView->release();
-        mView = nullptr;
-        mHost.Pump();
-        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        if (pass.mRebuildWhileOpen)
+        {
+            ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+            mHost.Pump();
+            if (mController->GetUIBuilder(0).GetRootComponent()->getTopLevelComponent()->getPeer() == nullptr)
+                ShowWindow();
+            mWindow = mController->GetUIBuilder(0).GetRootComponent()->getTopLevelComponent();
+            mPeer = mWindow->getPeer();
+        }
+        else
+        {
+            mWindow->removeFromDesktop();
+            mWindow = nullptr;
+            mView->release();
+            mView = nullptr;
+            mHost.Pump();
+            ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        }
         EXPECT_EQ(linkShown(), on);
         EXPECT_EQ(link()->IsActive(), on);
         EXPECT_EQ(values(), before) << "opening moves no gain";
