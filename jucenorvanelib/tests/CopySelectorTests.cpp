@@ -370,6 +370,17 @@ TEST(GroupDispatcher, ClicksToggleElementsInTheCurrentGroupAndBordersShowTheGrou
     voices.Call("RefreshGroup", 3);
     voices.Call("RefreshGroup", -1);
     EXPECT_EQ(voices.mChanges, (std::vector<std::string>{"1:0"}));
+
+    // With no group picked, a click is the widget's own use (a step drawn) and keeps the group; in
+    // edit mode it takes the element out.
+    voices.Call("CurrentGroupNumberChanged", 2);
+    voices.Click(2);
+    voices.Call("CurrentGroupNumberChanged", 0);
+    voices.Click(2);
+    EXPECT_EQ(voices.Group(3), 2);
+    voices.Call("EditModeChanged", 1);
+    voices.Click(2);
+    EXPECT_EQ(voices.Group(3), 0);
 }
 
 // In edit mode ungrouped elements show a white dashed border and take clicks; out of it a grey

@@ -3027,7 +3027,8 @@ TEST_F(DemoEditorDisplay, LinkedEqGainsFollowAMoveOfOneGainOnly)
     }
 }
 
-// Linked steps of the sequencer: picking steps with LINK on changes no value; CLEAR puts every step
+// Linked steps of the sequencer: picking steps with LINK on changes no value, and with LINK off a
+// click draws a linked step without taking it out of the link; CLEAR puts every step
 // back to the centre, linked ones included, RANDOM gives each its own value, and a later move of one
 // linked step moves the other by the same amount from where those writes left it.
 TEST_F(DemoEditorDisplay, LinkedStepsKeepWhatPickingClearAndRandomWrite)
@@ -3075,6 +3076,11 @@ TEST_F(DemoEditorDisplay, LinkedStepsKeepWhatPickingClearAndRandomWrite)
     ASSERT_EQ(links->GetMembers()[4].mGroup, 1u);
     EXPECT_NEAR(value(2), 0.2, 1e-6) << "picking draws no value";
     EXPECT_NEAR(value(5), 0.9, 1e-6) << "picking draws no value";
+
+    // With LINK off a click on a linked step draws it and keeps it in the link.
+    click("Step Sequencer Step 2");
+    EXPECT_EQ(links->GetMembers()[1].mGroup, 1u) << "drawing a linked step keeps it linked";
+    EXPECT_NEAR(value(5), std::clamp(0.9 + (value(2) - 0.2), 0.0, 1.0), 1e-4) << "and moves the other with it";
 
     click("Step Sequencer Clear");
     for (int step = 1; step <= 8; ++step)

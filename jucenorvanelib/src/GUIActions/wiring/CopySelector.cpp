@@ -455,6 +455,10 @@ void GroupDispatcher::RefreshGroup(int inElement)
 void GroupDispatcher::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
 {
     Guarded(GetListenerName(), "click", [&] {
+        // With no group picked and out of edit mode the widgets are being used, not grouped: a click
+        // (on a step being drawn, say) keeps the element in its group.
+        if (mCurrentGroup == 0 && !mEditMode)
+            return;
         const juce::String name = inComponent->getName();
         for (size_t i = 0; i < mElements.size(); ++i)
             for (DUI::SmartComponent* widget : mElements[i].mWidgets)
