@@ -1,5 +1,6 @@
 // Two-click copy icons over slot parameters with the paste as one undo step, and groups of elements
 // shown as coloured borders.
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "GUIActions/WiringActions.h"
 #include "Preset/UndoSystem.h"
 #include "UITestSupport.h"
@@ -369,6 +370,17 @@ TEST(GroupDispatcher, ClicksToggleElementsInTheCurrentGroupAndBordersShowTheGrou
     voices.Call("RefreshGroup", 3);
     voices.Call("RefreshGroup", -1);
     EXPECT_EQ(voices.mChanges, (std::vector<std::string>{"1:0"}));
+
+    // With no group picked, a click is the widget's own use (a step drawn) and keeps the group; in
+    // edit mode it takes the element out.
+    voices.Call("CurrentGroupNumberChanged", 2);
+    voices.Click(2);
+    voices.Call("CurrentGroupNumberChanged", 0);
+    voices.Click(2);
+    EXPECT_EQ(voices.Group(3), 2);
+    voices.Call("EditModeChanged", 1);
+    voices.Click(2);
+    EXPECT_EQ(voices.Group(3), 0);
 }
 
 // In edit mode ungrouped elements show a white dashed border and take clicks; out of it a grey
@@ -500,4 +512,16 @@ TEST(ViewLinkedGroup, OffsetModeKeepsTheOffsetsAcrossALimit)
     // A move of the second member moves the first by the same amount.
     linked.mBank.Change(1, 0.8f);
     EXPECT_FLOAT_EQ(linked.Value(0), 0.1f);
+
+    // A write of several members at once (a clear, a load) leaves each where it is written, and the
+    // offsets go on from there.
+    {
+        const DUI::ScopedOutsideWrite outside;
+        linked.mBank.Change(0, 0.5f);
+        linked.mBank.Change(1, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(linked.Value(0), 0.5f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 0.5f);
+    linked.mBank.Change(0, 0.6f);
+    EXPECT_FLOAT_EQ(linked.Value(1), 0.6f);
 }

@@ -118,6 +118,23 @@ TEST(DataDispatcher, ByteSpansAreScaledSkipsAreSkippedAndOtherSizesCopyTheBytes)
     EXPECT_FLOAT_EQ(d.mBank.mParams[4].mValue, 0.5f);
 }
 
+// Built over a source that already holds its block or value (set while no editor was open), the
+// dispatcher hands it on at once.
+TEST(DataDispatcher, TheDestinationsTakeTheSourceAsItStandsWhenTheDispatcherIsBuilt)
+{
+    Dispatch block;
+    block.mBank.mParams[0].mBytes = {255, 51};
+    block.Make("<data_dispatcher param=\"p0\"><data_block forward_to=\"p1\" block_size=\"1\"/>"
+               "<data_block forward_to=\"p2\" block_size=\"1\"/></data_dispatcher>");
+    EXPECT_FLOAT_EQ(block.mBank.mParams[1].mValue, 1.0f);
+    EXPECT_FLOAT_EQ(block.mBank.mParams[2].mValue, 0.2f);
+
+    Dispatch single;
+    single.mBank.mParams[0].mValue = 0.3f;
+    single.Make("<data_dispatcher param=\"p0\" forward_to=\"p1\"/>");
+    EXPECT_FLOAT_EQ(single.mBank.mParams[1].mValue, 0.3f);
+}
+
 TEST(DataDispatcher, SingleModeCopiesTheValueOrTheShiftedIndex)
 {
     struct Case

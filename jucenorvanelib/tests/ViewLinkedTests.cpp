@@ -1,5 +1,6 @@
 // Linked parameter views: a list of parameters kept in step while the link is on, the link switch
 // and its resynchronisation, the controlled link, and the element's attributes.
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/SignalConnector.h"
 #include "GUIActions/wiring/ViewLinked.h"
 #include "PresetManagerTestSupport.h"
@@ -133,6 +134,14 @@ TEST(ViewLinked, NothingPropagatesWhileUnlinkedOrWhileAPresetLoads)
     link.mPresets.mLoadingNow = false;
     link.mBank.Change(2, 0.6f);
     EXPECT_EQ(link.Values(), (Values{0.6f, 0.6f, 0.6f}));
+
+    // A write of several parameters that is no move of one (a load, an A/B switch, a paste, an undo).
+    {
+        const DUI::ScopedOutsideWrite outside;
+        link.mBank.Change(1, 0.2f);
+        link.mBank.Change(3, 0.8f);
+    }
+    EXPECT_EQ(link.Values(), (Values{0.2f, 0.6f, 0.8f}));
 }
 
 TEST(ViewLinked, SwitchingResynchronisesByAffinityAndResetsOnUnlink)
@@ -194,10 +203,21 @@ TEST(ViewLinked, TheConditionStopsTheLinkWhileLinkedElsewhere)
 
 TEST(ViewLinked, AControlledLinkFollowsItsControlParameter)
 {
+    // Built again (an editor reopened), the link is on exactly when its control is, and moves nothing.
+    for (const char* attributes : {"", "start-as-unlinked=\"1\""})
+    {
+        Link on(attributes, {0.1f, 0.2f, 0.3f});
+        on.mBank.mParams[4].mValue = 1.0f;
+        EXPECT_TRUE(on.Make(true).IsActive()) << attributes;
+        EXPECT_EQ(on.Values(), (Values{0.1f, 0.2f, 0.3f}));
+        on.mBank.Change(2, 0.7f);
+        EXPECT_EQ(on.Values(), (Values{0.7f, 0.7f, 0.7f}));
+    }
+
     Link link("", {0.1f, 0.2f, 0.3f});
     link.mBank.mParams[4].mValue = 0.0f;
     ui::ViewLinked& controlled = link.Make(true);
-    EXPECT_TRUE(controlled.IsActive()) << "active until the control parameter changes";
+    EXPECT_FALSE(controlled.IsActive()) << "off while its control is off";
     EXPECT_EQ(controlled.GetLinkedParams(), (std::vector<int32_t>{1, 2, 3}));
 
     link.mBank.Change(4, 0.0f);

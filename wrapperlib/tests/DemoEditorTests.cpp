@@ -12,6 +12,7 @@
 #include "GUIActions/LayoutActions.h"
 #include "GUIActions/TutorialAction.h"
 #include "GUIActions/WiringActions.h"
+#include "widgets/IToggleStateSource.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -146,6 +147,33 @@ protected:
                     if (id != -1 && entry.mParamId == id)
                         bound.push_back(component);
         return bound;
+    }
+
+    // The bass, middle and treble gains, set as the host sets them and read to three decimals.
+    void SetEqGains(const std::vector<double>& inValues)
+    {
+        const std::vector<uint32_t> gains = EqGainIds();
+        for (size_t i = 0; i < gains.size() && i < inValues.size(); ++i)
+            ASSERT_EQ(mController->setParamNormalized(gains[i], inValues[i]), Steinberg::kResultOk);
+        mHost.Pump();
+    }
+    std::vector<double> EqGains()
+    {
+        std::vector<double> current;
+        for (const uint32_t id : EqGainIds())
+            current.push_back(std::round(mController->getParamNormalized(id) * 1000.0) / 1000.0);
+        return current;
+    }
+    std::vector<uint32_t> EqGainIds()
+    {
+        std::vector<uint32_t> ids;
+        for (const char* name : {"EQ_Low_Gain", "EQ_Mid_Gain", "EQ_High_Gain"})
+        {
+            uint32_t id = 0;
+            EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, name, id)) << name;
+            ids.push_back(id);
+        }
+        return ids;
     }
 
     ControllerFolder mFolder;
@@ -2118,21 +2146,8 @@ TEST_F(DemoEditor, TheEqGainsAreCopiedAndPastedBackAsOneUndoStep)
     auto& history = mController->GetUndoSystem();
     auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
     history.SetClock([now] { return *now; });
-    uint32_t gains[3] = {0, 0, 0};
-    const char* const names[3] = {"EQ_Low_Gain", "EQ_Mid_Gain", "EQ_High_Gain"};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, names[i], gains[i])) << names[i];
-    const auto set = [&](std::vector<double> inValues) {
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(mController->setParamNormalized(gains[i], inValues[static_cast<size_t>(i)]), Steinberg::kResultOk);
-        mHost.Pump();
-    };
-    const auto values = [&] {
-        std::vector<double> current;
-        for (uint32_t id : gains)
-            current.push_back(std::round(mController->getParamNormalized(id) * 1000.0) / 1000.0);
-        return current;
-    };
+    const auto set = [&](std::vector<double> inValues) { SetEqGains(inValues); };
+    const auto values = [&] { return EqGains(); };
     const auto press = [&](const char* inButton) {
         SmartComponent* button = builder.FindComponent(inButton);
         ASSERT_NE(button, nullptr) << inButton;
@@ -2939,4 +2954,232 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     events.Click(*designer, {5.0f, 5.0f});
     EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(renamed); })) << renamed;
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
+// The EQ gains' LINK moves the other gains after a move of one of them only: pressing LINK and one
+// undo, the factory EQ preset "Warm", a paste and an A/B switch set each gain to its own value (and
+// the A/B keeps the live state it saw); a reopened editor links the gains exactly while LINK shows on.
+TEST_F(DemoEditorDisplay, LinkedEqGainsFollowAMoveOfOneGainOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    const auto set = [&](std::vector<double> inValues) { SetEqGains(inValues); };
+    const auto values = [&] { return EqGains(); };
+    const auto click = [&](const char* inName) {
+        SmartComponent* component = mController->GetUIBuilder(0).FindComponent(inName);
+        ASSERT_NE(component, nullptr) << inName;
+        ASSERT_TRUE(component->isShowing()) << inName;
+        Click(*component);
+        *now += 1'000'000'000;
+    };
+    const auto link = [&] {
+        return dynamic_cast<Norvane::JuceNorvaneLib::ViewLinked*>(
+            mController->GetUIBuilder(0).GetContext().FindAction("EQ Gains Link"));
+    };
+    const auto linkShown = [&] {
+        auto* button = dynamic_cast<Norvane::JuceNorvaneLib::IToggleStateSource*>(
+            mController->GetUIBuilder(0).FindComponent("EQ Link Control"));
+        return button && button->GetToggleState();
+    };
+    ASSERT_NE(link(), nullptr);
+    ASSERT_FALSE(linkShown());
+
+    // LINK, then one undo: the step's writes go back, each to its own value.
+    set({0.25, 0.5, 0.75});
+    click("EQ Link Control");
+    ASSERT_TRUE(link()->IsActive());
+    EXPECT_EQ(values(), (std::vector<double>{0.25, 0.25, 0.25}));
+    history.Undo();
+    mHost.Pump();
+    EXPECT_EQ(values(), (std::vector<double>{0.25, 0.5, 0.75})) << "undo of LINK";
+    *now += 1'000'000'000;
+
+    // A local EQ preset loads as it was saved.
+    auto* presets = dynamic_cast<Norvane::JuceNorvaneLib::LocalPresetManager*>(
+        mController->GetUIBuilder(0).GetContext().FindAction("EQ Local Presets"));
+    ASSERT_NE(presets, nullptr);
+    uint64_t warm = presets->GetNbPresets();
+    for (uint64_t i = 0; i < presets->GetNbPresets(); ++i)
+        if (presets->GetPresetNameFromIdx(i) == "Warm")
+            warm = i;
+    ASSERT_LT(warm, presets->GetNbPresets());
+    ASSERT_TRUE(presets->LoadPreset(warm, 0));
+    mHost.Pump();
+    EXPECT_EQ(values(), (std::vector<double>{0.708, 0.417, 0.25})) << "the preset Warm";
+
+    // A paste writes the copied gains as they were.
+    click("EQ Copy Button");
+    set({0.1, 0.1, 0.1});
+    click("EQ Paste Button");
+    EXPECT_EQ(values(), (std::vector<double>{0.708, 0.417, 0.25})) << "paste";
+
+    // A/B: state B kept with LINK off, LINK on, then A/B and back.
+    click("EQ Link Control");
+    ASSERT_FALSE(link()->IsActive());
+    set({0.2, 0.5, 0.8});
+    click("EQ Page Open");
+    click("EQ AB Copy");
+    click("EQ Page Close");
+    click("EQ Link Control");
+    EXPECT_EQ(values(), (std::vector<double>{0.2, 0.2, 0.2}));
+    click("EQ Page Open");
+    click("EQ AB Switch");
+    EXPECT_EQ(values(), (std::vector<double>{0.2, 0.5, 0.8})) << "A/B to B";
+    click("EQ AB Switch");
+    EXPECT_EQ(values(), (std::vector<double>{0.2, 0.2, 0.2})) << "A/B back to A";
+    click("EQ Page Close");
+
+    // Closed and reopened, or built again while open (a new tree in the open view), with LINK on,
+    // then off: the link does what LINK shows.
+    const struct
+    {
+        bool mOn;
+        bool mRebuildWhileOpen;
+    } passes[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& pass : passes)
+    {
+        const bool on = pass.mOn;
+        SCOPED_TRACE(std::string(on ? "LINK on" : "LINK off") + (pass.mRebuildWhileOpen ? ", rebuilt" : ", reopened"));
+        ASSERT_EQ(link()->IsActive(), on);
+        // LINK's parameter, as its button reads it (an internal parameter: the host sees none).
+        auto* button = dynamic_cast<IViewControlled*>(mController->GetUIBuilder(0).FindComponent("EQ Link Control"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->GetParameterController(-1)->GetValue() > 0.5f, on);
+        set({0.3, 0.6, 0.9});
+        const std::vector<double> before = values();
+        if (pass.mRebuildWhileOpen)
+        {
+            ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+            mHost.Pump();
+            if (mController->GetUIBuilder(0).GetRootComponent()->getTopLevelComponent()->getPeer() == nullptr)
+                ShowWindow();
+            mWindow = mController->GetUIBuilder(0).GetRootComponent()->getTopLevelComponent();
+            mPeer = mWindow->getPeer();
+        }
+        else
+        {
+            mWindow->removeFromDesktop();
+            mWindow = nullptr;
+            mView->release();
+            mView = nullptr;
+            mHost.Pump();
+            ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        }
+        EXPECT_EQ(linkShown(), on);
+        EXPECT_EQ(link()->IsActive(), on);
+        EXPECT_EQ(values(), before) << "opening moves no gain";
+        // The user's hand on the bass gain.
+        auto* bass = dynamic_cast<IViewControlled*>(mController->GetUIBuilder(0).FindComponent("Bass Control"));
+        ASSERT_NE(bass, nullptr);
+        Norvane::JuceNorvaneLib::IParameterController& control = *bass->GetParameterController(-1);
+        control.BeginEdit();
+        control.SetValue(0.4f, true);
+        control.EndEdit();
+        mHost.Pump();
+        EXPECT_EQ(values(), on ? (std::vector<double>{0.4, 0.4, 0.4}) : (std::vector<double>{0.4, before[1], before[2]}));
+        click("EQ Link Control");
+    }
+}
+
+// Linked steps of the sequencer: picking steps with LINK on changes no value, and with LINK off a
+// click draws a linked step without taking it out of the link; CLEAR puts every step
+// back to the centre, linked ones included, RANDOM gives each its own value, and a later move of one
+// linked step moves the other by the same amount from where those writes left it.
+TEST_F(DemoEditorDisplay, LinkedStepsKeepWhatPickingClearAndRandomWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    const auto id = [&](const std::string& inName) {
+        bool internal = true;
+        const int32_t found = builder.GetContext().mParamNameToId("", inName, internal);
+        EXPECT_NE(found, -1) << inName;
+        return static_cast<uint32_t>(found);
+    };
+    const auto value = [&](int inStep) {
+        auto* fader = dynamic_cast<IViewControlled*>(builder.FindComponent("Step Sequencer Step " + std::to_string(inStep)));
+        return fader ? static_cast<double>(fader->GetParameterController(-1)->GetValue()) : -1.0;
+    };
+    const auto click = [&](const std::string& inName) {
+        SmartComponent* component = builder.FindComponent(inName);
+        ASSERT_NE(component, nullptr) << inName;
+        ASSERT_TRUE(component->isShowing()) << inName;
+        Click(*component);
+    };
+    // The user's hand on a step: its fader's own edit.
+    const auto move = [&](int inStep, float inValue) {
+        auto* fader = dynamic_cast<IViewControlled*>(builder.FindComponent("Step Sequencer Step " + std::to_string(inStep)));
+        ASSERT_NE(fader, nullptr);
+        Norvane::JuceNorvaneLib::IParameterController& control = *fader->GetParameterController(-1);
+        control.BeginEdit();
+        control.SetValue(inValue, true);
+        control.EndEdit();
+        mHost.Pump();
+    };
+    auto* links = dynamic_cast<Norvane::JuceNorvaneLib::ViewLinkedGroup*>(builder.GetContext().FindAction("Step Links"));
+    ASSERT_NE(links, nullptr);
+    click("Sequencer Page Open");
+    ASSERT_TRUE(mController->SetParamFromX(ParamChangeOrigin::kProgram, id("SeqStep2"), ParamValue(0.2f)));
+    ASSERT_TRUE(mController->SetParamFromX(ParamChangeOrigin::kProgram, id("SeqStep5"), ParamValue(0.9f)));
+    mHost.Pump();
+
+    click("Step Sequencer Link");
+    click("Step Sequencer Step 2");
+    click("Step Sequencer Step 5");
+    click("Step Sequencer Link");
+    ASSERT_EQ(links->GetMembers()[1].mGroup, 1u);
+    ASSERT_EQ(links->GetMembers()[4].mGroup, 1u);
+    EXPECT_NEAR(value(2), 0.2, 1e-6) << "picking draws no value";
+    EXPECT_NEAR(value(5), 0.9, 1e-6) << "picking draws no value";
+
+    // With LINK off a click on a linked step draws it and keeps it in the link.
+    click("Step Sequencer Step 2");
+    EXPECT_EQ(links->GetMembers()[1].mGroup, 1u) << "drawing a linked step keeps it linked";
+    EXPECT_NEAR(value(5), std::clamp(0.9 + (value(2) - 0.2), 0.0, 1.0), 1e-4) << "and moves the other with it";
+
+    click("Step Sequencer Clear");
+    for (int step = 1; step <= 8; ++step)
+        EXPECT_NEAR(value(step), 0.5, 1e-6) << "CLEAR, step " << step;
+    move(2, 0.7f);
+    EXPECT_NEAR(value(5), 0.7, 1e-6) << "the link moves on from the centre";
+
+    click("Step Sequencer Randomize");
+    const double random2 = value(2);
+    const double random5 = value(5);
+    const float target = random2 > 0.5 ? static_cast<float>(random2 - 0.1) : static_cast<float>(random2 + 0.1);
+    move(2, target);
+    EXPECT_NEAR(value(5), std::clamp(random5 + (target - random2), 0.0, 1.0), 1e-4) << "the link moves on from RANDOM";
+}
+
+// The velocity tile's six layer read-outs show the table of the curve as it stands when the editor
+// opens, also after the curve changed while no editor was open, and follow its later changes.
+TEST_F(DemoEditor, TheLayerReadOutsShowTheCurvesTableWhenTheEditorOpens)
+{
+    uint32_t curve = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Velocity Curve", curve));
+    ASSERT_EQ(mController->setParamNormalized(curve, 1.0), Steinberg::kResultOk);
+    mHost.Pump();
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    const auto readOuts = [&] {
+        std::vector<std::string> shown;
+        for (int byte = 1; byte <= 6; ++byte)
+        {
+            SmartComponent* readOut = builder.FindComponent("Velocity Layers Byte " + std::to_string(byte));
+            auto* bound = dynamic_cast<IViewControlled*>(readOut);
+            EXPECT_TRUE(readOut && bound) << byte;
+            if (!readOut || !bound)
+                return shown;
+            // What it shows is its parameter's text, and that parameter holds the table's byte.
+            EXPECT_EQ(readOut->GetText(), bound->GetParameterController(-1)->GetValueString()) << byte;
+            shown.push_back(std::to_string(juce::roundToInt(bound->GetParameterController(-1)->GetValue() * 255.0f)));
+        }
+        return shown;
+    };
+    EXPECT_EQ(readOuts(), (std::vector<std::string>{"8", "130", "32", "8", "130", "32"}));
+
+    ASSERT_EQ(mController->setParamNormalized(curve, 0.0), Steinberg::kResultOk);
+    mHost.Pump();
+    const std::vector<std::string> soft = readOuts();
+    EXPECT_NE(soft, (std::vector<std::string>{"8", "130", "32", "8", "130", "32"}));
+    EXPECT_NE(soft, (std::vector<std::string>{"0", "0", "0", "0", "0", "0"}));
 }

@@ -1,5 +1,7 @@
 #include "Preset/UndoSystem.h"
 
+#include "DeclarativeUI/ScopedOutsideWrite.h"
+
 #include "CLog.h"
 #include "Preset/PresetUndoableChange.h"
 #include "Preset/UndoChangeObserver.h"
@@ -284,6 +286,8 @@ UndoSystem::StepResult UndoSystem::RunChange(UndoableChange& ioChange, bool inUn
 {
     const uint32_t clearCount = mClearCount;
     mInChange = true;
+    // A replayed step puts every parameter back where it was recorded, linked ones included.
+    const DeclarativeUI::ScopedOutsideWrite outside;
     const StepResult result = RunChangeCatching(ioChange, inUndo);
     mInChange = false;
     if (mClearCount == clearCount)

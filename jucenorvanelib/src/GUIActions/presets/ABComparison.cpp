@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/IPresetManager.h"
 
@@ -159,6 +160,7 @@ void ABComparison::SwitchStates()
     }
     mStartSwitchingStates(1);
     mSwitching = true;
+    const DeclarativeUI::ScopedOutsideWrite outside;
     try
     {
         for (const auto& [id, other] : mOtherValues)

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "FileTools.h"
@@ -512,6 +513,8 @@ bool LocalPresetManager::LoadPreset(uint64_t inIndex, uint64_t inTarget)
                            std::move(text)});
     }
 
+    // The preset sets each parameter to its own value, linked ones included.
+    const DeclarativeUI::ScopedOutsideWrite outside;
     for (size_t position = 0; position < entries.size(); ++position)
     {
         const Entry& entry = entries[position];

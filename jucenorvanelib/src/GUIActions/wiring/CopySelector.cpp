@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
 #include "widgets/BoundController.h"
@@ -454,6 +455,10 @@ void GroupDispatcher::RefreshGroup(int inElement)
 void GroupDispatcher::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
 {
     Guarded(GetListenerName(), "click", [&] {
+        // With no group picked and out of edit mode the widgets are being used, not grouped: a click
+        // (on a step being drawn, say) keeps the element in its group.
+        if (mCurrentGroup == 0 && !mEditMode)
+            return;
         const juce::String name = inComponent->getName();
         for (size_t i = 0; i < mElements.size(); ++i)
             for (DUI::SmartComponent* widget : mElements[i].mWidgets)
@@ -502,6 +507,15 @@ void GroupDispatcher::UpdateViewFromModel(int32_t inParamId)
 }
 
 // ---- Parameter groups ----
+
+namespace {
+// A preset of the instrument (or a host's state) is being applied.
+bool IsPresetLoading(DUI::IParameterControllerGenerator* inGenerator)
+{
+    IPresetManager* presets = inGenerator ? inGenerator->GetPresetManager() : nullptr;
+    return presets && presets->IsPresetLoading();
+}
+} // namespace
 
 ViewLinkedGroup::ViewLinkedGroup(const std::string& inTitle, DUI::IParameterControllerGenerator* inGenerator,
                                  const std::vector<int32_t>& inParamIds)
@@ -563,6 +577,14 @@ void ViewLinkedGroup::UpdateViewFromModel(int32_t inParamId)
         return;
     const uint32_t group = changed->mGroup;
     const float value = GetParameterController(inParamId)->GetValue();
+    // A write of several members at once (a load, a clear, a randomisation) leaves each where it
+    // is written; the offsets start again from there.
+    if (DeclarativeUI::ScopedOutsideWrite::IsRunning() || IsPresetLoading(GetGenerator()))
+    {
+        if (Tracked* tracked = FindTracked(inParamId))
+            tracked->mValue = value;
+        return;
+    }
     float change = 0.0f;
     if (mMode == kOffsetMode)
         if (Tracked* tracked = FindTracked(inParamId); tracked && tracked->mValue != value)

@@ -112,6 +112,9 @@ DataDispatcher* DataDispatcher::Create(rapidxml::xml_node<char>* inElement, cons
                                                        std::move(entries), condition, offset);
     if (const rapidxml::xml_attribute<char>* rebuild = inElement->first_attribute("build_data_when_children_changed"))
         dispatcher->SetRebuildOnDestinationChange(xml_tools::GetBoolAttribute(rebuild, inTitle));
+    // The destinations start from the source as it stands: a source that changed while no editor
+    // was open is not missed.
+    dispatcher->UpdateViewFromModel(source.mId);
     return dispatcher.release();
 }
 

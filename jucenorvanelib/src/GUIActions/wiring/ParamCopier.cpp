@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 
 #include <algorithm>
@@ -216,6 +217,8 @@ void ParamCopier::Paste()
 
 void ParamCopier::PasteAtIndex(int32_t inStart, bool inEmitVoid)
 {
+    // A paste sets each parameter to its copied value, linked ones included.
+    const DeclarativeUI::ScopedOutsideWrite outside;
     const int32_t copied = mClipboardCount / mBlockLength;
     // Nothing copied yet: there is nothing to write, not even zeros.
     if (copied < 1)

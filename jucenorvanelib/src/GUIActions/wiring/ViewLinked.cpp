@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "Preset/IPresetManager.h"
 #include "xml_tools.h"
 
@@ -143,8 +144,10 @@ ViewLinked::~ViewLinked()
 
 void ViewLinked::UpdateViewFromModel(int32_t inParamId)
 {
+    // Only a move of one parameter drives the others: a load, a switch, a paste or an undo step
+    // leaves every parameter where it puts it.
     if (!mActive || (mIgnoreUpdatesCondition && mLinkedElsewhere) || mUpdating ||
-        (mPresetManager && mPresetManager->IsPresetLoading()))
+        (mPresetManager && mPresetManager->IsPresetLoading()) || DeclarativeUI::ScopedOutsideWrite::IsRunning())
         return;
     const juce::ScopedValueSetter<bool> updating(mUpdating, true);
 
@@ -231,6 +234,9 @@ ViewLinkedControlled* ViewLinkedControlled::Create(rapidxml::xml_node<char>* inE
     std::unique_ptr<ViewLinked> link(CreateVL(inElement, inTitle, inPresetManager, ioContext, ids, true));
     auto* controlled = static_cast<ViewLinkedControlled*>(link.release());
     controlled->SetControlParam(binding.mId);
+    // The control parameter outlives the editor: a link built again (the editor reopened) is on
+    // exactly when its control shows it on, without moving any parameter.
+    controlled->mActive = controlled->GetParameterController(binding.mId)->GetValue() > 0.0f;
     return controlled;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/ScopedOutsideWrite.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
@@ -108,6 +109,8 @@ StepSequencer::StepSequencer(const std::string& inName, const SStepSequencerAttr
     });
     Slots::RegisterSlot<void()>("EraseAll", [this] { Guard("EraseAll", [&] { EraseAll(); }); });
     Slots::RegisterSlot<void()>("Randomize", [this] { Guard("Randomize", [&] { Randomize(); }); });
+    // While on, a press on a step only picks it (for a link, say): no value is drawn.
+    Slots::RegisterSlot<void(int)>("PickSteps", [this](int inOn) { mPicking = inOn != 0; });
 }
 
 StepSequencer::~StepSequencer()
@@ -308,6 +311,8 @@ void StepSequencer::SelectTool(int32_t inTool)
 
 void StepSequencer::EraseAll()
 {
+    // Every step takes its own new value: linked steps do not drag the others.
+    const DeclarativeUI::ScopedOutsideWrite outside;
     for (int32_t i = 0; i < mAttributes.mMaxStep; ++i)
         SetStepValue(i, 0.5f);
     EndGestures();
@@ -316,6 +321,7 @@ void StepSequencer::EraseAll()
 
 void StepSequencer::Randomize()
 {
+    const DeclarativeUI::ScopedOutsideWrite outside;
     juce::Random& random = juce::Random::getSystemRandom();
     for (int32_t i = 0; i < mAttributes.mMaxStep; ++i)
         SetStepValue(i, random.nextFloat());
@@ -329,7 +335,7 @@ void StepSequencer::onSmartComponentMouseDown(SmartComponent* inComponent, const
 {
     Guard("onSmartComponentMouseDown", [&] {
         const auto* slider = dynamic_cast<Slider*>(inComponent);
-        mGestureIgnored = slider && ShowsLearnHighlight(*slider);
+        mGestureIgnored = mPicking || (slider && ShowsLearnHighlight(*slider));
         if (mGestureIgnored)
             return;
         const int32_t x = juce::roundToInt(inEvent.mouseDownPosition.x) + inComponent->getX();

@@ -123,6 +123,8 @@ private:
     float mDragValue = 0.0f;
     // The press fell on a step showing its learn highlight: the gesture edits nothing.
     bool mGestureIgnored = false;
+    // Presses pick steps and draw nothing ("PickSteps").
+    bool mPicking = false;
     std::vector<Slider*> mTouched;
 };
 
