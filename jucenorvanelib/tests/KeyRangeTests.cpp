@@ -6,6 +6,7 @@
 #include "CException.h"
 #include "FactoryTestSupport.h"
 #include "GestureTestSupport.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 #include "widgets/keyboards/KeyboardSelector.h"
 #include "widgets/keyboards/RangeSelector.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -669,3 +671,32 @@ TEST_F(KeyboardSelectorTest, RootMarkerTakesTheZoneColourOfTheKeysUnderIt)
 }
 
 } // namespace
+
+// One drag of a zone end, or of the whole zone, across several keys in the window is one gesture
+// on each parameter it moves, closed at the release.
+TEST_F(KeyboardSelectorTest, DisplayOneDragAcrossKeysIsOneGesture)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    const auto marks = [this] {
+        std::vector<std::string> gestures;
+        for (const std::string& entry : mGenerator.mParams.Take())
+            if (entry.rfind("set ", 0) != 0)
+                gestures.push_back(entry);
+        return gestures;
+    };
+    auto selector = Make(Attributes(0, 121), 710, 60, 40, 80);
+    uitest::ShowOnDesktop(*selector, 710, 60);
+    testsupport::PeerEvents events(*selector);
+    // The last note, dragged from 78 to 90 in eight moves.
+    events.DragFromTo(*selector, {static_cast<float>(XOf(*selector, 78)), 55.0f},
+                      {static_cast<float>(XOf(*selector, 90)), 55.0f}, 8);
+    EXPECT_EQ(selector->GetZoneLast(), 90);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"begin 11", "end 11"}));
+    // The whole zone, dragged by twelve keys.
+    events.DragFromTo(*selector, {static_cast<float>(XOf(*selector, 60)), 55.0f},
+                      {static_cast<float>(XOf(*selector, 72)), 55.0f}, 8);
+    EXPECT_EQ(selector->GetZoneFirst(), 52);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"begin 10", "begin 11", "end 10", "end 11"}));
+    selector->removeFromDesktop();
+}
