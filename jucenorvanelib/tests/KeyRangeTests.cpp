@@ -467,14 +467,15 @@ TEST_F(KeyboardSelectorTest, ZoneEndsFollowThePointerAndCrossOver)
     // Three keys inside a wide zone: the first note moves there at once.
     selector->mouseDown(Press(*selector, XOf(*selector, 43), 55));
     EXPECT_EQ(selector->GetMode(), KeyboardSelector::kMoveFirst);
-    EXPECT_EQ(params.Take(), (Log{"begin 10", "set 10 0.3386", "end 10"}));
+    EXPECT_EQ(params.Take(), (Log{"begin 10", "set 10 0.3386"}));
     // A drag to the same note writes and signals nothing; past the zone's last note it moves that.
     selector->mouseDrag(Press(*selector, XOf(*selector, 43) + 1, 55));
     EXPECT_TRUE(params.Take().empty());
     selector->mouseDrag(Press(*selector, XOf(*selector, 84), 55));
     EXPECT_EQ(selector->GetMode(), KeyboardSelector::kMoveLast);
-    EXPECT_EQ(params.Take(), (Log{"begin 11", "set 11 0.6614", "end 11"}));
+    EXPECT_EQ(params.Take(), (Log{"begin 11", "set 11 0.6614"}));
     selector->mouseUp(Press(*selector, XOf(*selector, 84), 55, false));
+    EXPECT_EQ(params.Take(), (Log{"end 10", "end 11"})) << "the drag's gestures close at the release";
     EXPECT_EQ(zones, (std::vector<std::pair<int, int>>{{43, 80}, {43, 84}, {127, 0}}));
 }
 
@@ -526,8 +527,9 @@ TEST_F(KeyboardSelectorTest, TheRootMarkerIsDraggedAndSignalled)
     EXPECT_EQ(selector->GetMode(), KeyboardSelector::kMoveRoot);
     params.Take();
     selector->mouseDrag(Press(*selector, XOf(*selector, 62), marker.getCentreY()));
-    EXPECT_EQ(params.Take(), (Log{"begin 12", "set 12 0.4882", "end 12"}));
+    EXPECT_EQ(params.Take(), (Log{"set 12 0.4882"})) << "inside the gesture the press opened";
     selector->mouseUp(Press(*selector, XOf(*selector, 62), marker.getCentreY(), false));
+    EXPECT_EQ(params.Take(), (Log{"end 12"}));
     EXPECT_EQ(roots.back(), 255);
     EXPECT_EQ(roots.at(roots.size() - 2), 62);
 

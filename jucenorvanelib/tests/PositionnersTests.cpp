@@ -237,7 +237,7 @@ TEST(RelativePositionner, ARuleWithoutAReferenceHoldsTheComponent)
     action->InitAfterAllGUILoaded(nullptr);
     EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(7, 9));
     fixture.mC.setVisible(false);
-    EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(0, 140));
+    EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(7, 140));
     fixture.mP.setTopLeftPosition(3, 4);
     fixture.mC.setVisible(true);
     EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(3, 4));

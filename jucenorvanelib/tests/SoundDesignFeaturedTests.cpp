@@ -252,7 +252,7 @@ TEST(SoundDesignFeaturedDisplay, PresetLoadedWaitsForTheEndOfTheLoad)
     t.f.mManager.mPresetLoading = true;
     testsupport::PeerEvents events(t.tab);
     events.Peer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    auto* model = dynamic_cast<DraggableListBoxModel*>(featured.getListBoxModel());
+    auto* model = dynamic_cast<DraggableListBoxModel*>(featured.getModel());
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(model->isTimerRunning());
     EXPECT_EQ(t.f.mController->GetStatus().first, "Loading Preset");

@@ -434,7 +434,10 @@ TEST(SoundDesignExports, ASecondExportInTheSameFolderReplacesWhatChanged)
     deliveries.clear();
     for (const auto& entry : fs::directory_iterator(packFolder))
         deliveries.push_back(entry.path());
-    std::sort(deliveries.begin(), deliveries.end());
+    // The folder of the second export: the one whose archive was written last.
+    std::sort(deliveries.begin(), deliveries.end(), [&](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a / (kPack + ".tbx")) < fs::last_write_time(b / (kPack + ".tbx"));
+    });
     const fs::path second = deliveries.back();
     EXPECT_EQ(ReadText((second / editedCopy).string()), ReadText(edited)) << second;
     std::vector<PresetData> imported;
