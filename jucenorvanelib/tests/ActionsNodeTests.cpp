@@ -256,6 +256,32 @@ TEST(ActionsNode, TheActionFactoryMakesTheClassOfEachTagUnderItsTitle)
     EXPECT_EQ(group.GetMembers()[0].mGroup, 0u);
 }
 
+// What the GUI files may write and the pass builds: a colour row that takes its colour from its
+// predefined style, a positioner rule without a reference, a linked dispatcher of no parameters.
+TEST(ActionsNode, AStyledColourRowARuleWithoutReferenceAndAnEmptyFamilyBuild)
+{
+    Actions actions;
+    uitest::XmlFragment style("<style color=\"80aabbcc\"/>");
+    actions.mBuilder.GetContext().mPredefinedStyles["gold"] = style.Node();
+    ASSERT_TRUE(actions.Run("<discrete_signal_converter title=\"c\" type=\"color\"><child predefined-style=\"gold\"/>"
+                            "</discrete_signal_converter>"
+                            "<relative-positionner title=\"r\" comp=\"A\"/>"
+                            "<linkedcompparamdispatcher title=\"l\" param_prefix=\"p\" params_count=\"0\"/>"));
+    const auto& registered = actions.mBuilder.GetContext().mActions;
+    auto* converter = dynamic_cast<ui::DiscreteSignalConverter*>(registered.at("c").get());
+    ASSERT_NE(converter, nullptr);
+    ASSERT_EQ(converter->GetTable().size(), 1u);
+    EXPECT_EQ(converter->GetTable()[0].mColourText, "80AABBCC");
+    auto* positioner = dynamic_cast<ui::RelativePositionner*>(registered.at("r").get());
+    ASSERT_NE(positioner, nullptr);
+    actions.W(0).setBounds(5, 6, 10, 10);
+    positioner->InitAfterAllGUILoaded(nullptr);
+    EXPECT_EQ(actions.W(0).getPosition(), juce::Point<int>(5, 6));
+    auto* dispatcher = dynamic_cast<ui::LinkedComponentParamDispatcher*>(registered.at("l").get());
+    ASSERT_NE(dispatcher, nullptr);
+    EXPECT_TRUE(dispatcher->GetEntries().empty());
+}
+
 TEST(ActionsNode, TheBuilderKeepsTheLastTutorialAction)
 {
     Actions actions;

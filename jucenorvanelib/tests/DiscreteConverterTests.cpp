@@ -111,6 +111,16 @@ TEST(DiscreteConverter, EachTypeEmitsItsRowOnItsSignal)
         EXPECT_EQ(converters.mRecorder.mCalls, c.mExpected) << c.mXml;
     }
 
+    // A colour row may take its colour from its predefined style; its own colour comes first.
+    Converters styled;
+    uitest::XmlFragment style("<style color=\"80aabbcc\"/>");
+    styled.mContext.mPredefinedStyles["gold"] = style.Node();
+    ui::DiscreteSignalConverter& fromStyle = styled.Signal(
+        "<c type=\"color\"><child predefined-style=\"gold\"/><child predefined-style=\"gold\" color=\"112233\"/></c>");
+    fromStyle.Convert(0);
+    fromStyle.Convert(1);
+    EXPECT_EQ(styled.mRecorder.mCalls, (std::vector<std::string>{"80AABBCC", "FF112233"}));
+
     // "ConvertVoid" walks the rows and skips the silent ones.
     Converters all;
     all.Signal("<c type=\"int\"><child int=\"5\"/><child ignore=\"1\"/><child int=\"6\"/></c>");

@@ -6,6 +6,7 @@
 #include "CException.h"
 #include "FactoryTestSupport.h"
 #include "GestureTestSupport.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 #include "widgets/keyboards/KeyboardSelector.h"
 #include "widgets/keyboards/RangeSelector.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -465,14 +467,15 @@ TEST_F(KeyboardSelectorTest, ZoneEndsFollowThePointerAndCrossOver)
     // Three keys inside a wide zone: the first note moves there at once.
     selector->mouseDown(Press(*selector, XOf(*selector, 43), 55));
     EXPECT_EQ(selector->GetMode(), KeyboardSelector::kMoveFirst);
-    EXPECT_EQ(params.Take(), (Log{"begin 10", "set 10 0.3386", "end 10"}));
+    EXPECT_EQ(params.Take(), (Log{"begin 10", "set 10 0.3386"}));
     // A drag to the same note writes and signals nothing; past the zone's last note it moves that.
     selector->mouseDrag(Press(*selector, XOf(*selector, 43) + 1, 55));
     EXPECT_TRUE(params.Take().empty());
     selector->mouseDrag(Press(*selector, XOf(*selector, 84), 55));
     EXPECT_EQ(selector->GetMode(), KeyboardSelector::kMoveLast);
-    EXPECT_EQ(params.Take(), (Log{"begin 11", "set 11 0.6614", "end 11"}));
+    EXPECT_EQ(params.Take(), (Log{"begin 11", "set 11 0.6614"}));
     selector->mouseUp(Press(*selector, XOf(*selector, 84), 55, false));
+    EXPECT_EQ(params.Take(), (Log{"end 10", "end 11"})) << "the drag's gestures close at the release";
     EXPECT_EQ(zones, (std::vector<std::pair<int, int>>{{43, 80}, {43, 84}, {127, 0}}));
 }
 
@@ -524,8 +527,9 @@ TEST_F(KeyboardSelectorTest, TheRootMarkerIsDraggedAndSignalled)
     EXPECT_EQ(selector->GetMode(), KeyboardSelector::kMoveRoot);
     params.Take();
     selector->mouseDrag(Press(*selector, XOf(*selector, 62), marker.getCentreY()));
-    EXPECT_EQ(params.Take(), (Log{"begin 12", "set 12 0.4882", "end 12"}));
+    EXPECT_EQ(params.Take(), (Log{"set 12 0.4882"})) << "inside the gesture the press opened";
     selector->mouseUp(Press(*selector, XOf(*selector, 62), marker.getCentreY(), false));
+    EXPECT_EQ(params.Take(), (Log{"end 12"}));
     EXPECT_EQ(roots.back(), 255);
     EXPECT_EQ(roots.at(roots.size() - 2), 62);
 
@@ -669,3 +673,32 @@ TEST_F(KeyboardSelectorTest, RootMarkerTakesTheZoneColourOfTheKeysUnderIt)
 }
 
 } // namespace
+
+// One drag of a zone end, or of the whole zone, across several keys in the window is one gesture
+// on each parameter it moves, closed at the release.
+TEST_F(KeyboardSelectorTest, DisplayOneDragAcrossKeysIsOneGesture)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    const auto marks = [this] {
+        std::vector<std::string> gestures;
+        for (const std::string& entry : mGenerator.mParams.Take())
+            if (entry.rfind("set ", 0) != 0)
+                gestures.push_back(entry);
+        return gestures;
+    };
+    auto selector = Make(Attributes(0, 121), 710, 60, 40, 80);
+    uitest::ShowOnDesktop(*selector, 710, 60);
+    testsupport::PeerEvents events(*selector);
+    // The last note, dragged from 78 to 90 in eight moves.
+    events.DragFromTo(*selector, {static_cast<float>(XOf(*selector, 78)), 55.0f},
+                      {static_cast<float>(XOf(*selector, 90)), 55.0f}, 8);
+    EXPECT_EQ(selector->GetZoneLast(), 90);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"begin 11", "end 11"}));
+    // The whole zone, dragged by twelve keys.
+    events.DragFromTo(*selector, {static_cast<float>(XOf(*selector, 60)), 55.0f},
+                      {static_cast<float>(XOf(*selector, 72)), 55.0f}, 8);
+    EXPECT_EQ(selector->GetZoneFirst(), 52);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"begin 10", "begin 11", "end 10", "end 11"}));
+    selector->removeFromDesktop();
+}

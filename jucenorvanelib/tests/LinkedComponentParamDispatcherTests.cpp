@@ -147,3 +147,20 @@ TEST(LinkedComponentParamDispatcher, SignalModeAsksInsteadOfSetting)
               }).find("[LINKED COMPONENT PARAM DISPATCHER] Missing attribute param_prefix"),
               0u);
 }
+
+// A family of no parameters (a count of 0) builds and links nothing, whatever its slots hear.
+TEST(LinkedComponentParamDispatcher, AnEmptyFamilyBuildsAndLinksNothing)
+{
+    Bank bank;
+    DUI::UIBuilderContext context = wiringtest::MakeContext(bank);
+    uitest::XmlFragment xml("<linkedcompparamdispatcher param_prefix=\"p\" params_count=\"0\"/>");
+    std::unique_ptr<ui::LinkedComponentParamDispatcher> dispatcher(
+        ui::LinkedComponentParamDispatcher::Create(xml.Node(), "family", context));
+    ASSERT_NE(dispatcher, nullptr);
+    EXPECT_TRUE(dispatcher->GetEntries().empty());
+    dispatcher->SetStatus(0, 3);
+    dispatcher->SetStatus(0, 1);
+    dispatcher->MasterChanged(1, 0.5f);
+    dispatcher->UpdateViewFromModel(1);
+    EXPECT_TRUE(bank.mControllers.empty());
+}

@@ -4,6 +4,7 @@
 #include "CException.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 #include "widgets/pads/Matrix.h"
 #include "widgets/pads/ModuleManager.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -128,6 +130,7 @@ struct PinFixture
                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, mPin.get(), mPin.get(), juce::Time(), down,
                                     juce::Time(), 1, true);
         mPin->mouseDrag(drag);
+        mPin->mouseUp(drag);
     }
 
     uitest::XmlFragment mXml;
@@ -167,7 +170,7 @@ TEST_F(PadTest, ThePinSitsInTheCornerItsParametersNameAndDragsBackToThem)
     EXPECT_FLOAT_EQ(mGenerator.mParameters[2].mValue, 1.0f);
     EXPECT_EQ(pin.mPin->getPosition(), juce::Point<int>(180, 0));
     const std::vector<std::string> gestures{"begin", "end"};
-    EXPECT_EQ(mGenerator.mParameters[1].mGestures, gestures) << "one gesture per written value";
+    EXPECT_EQ(mGenerator.mParameters[1].mGestures, gestures) << "one gesture per drag";
     pin.Drag(500, 500);
     EXPECT_FLOAT_EQ(mGenerator.mParameters[1].mValue, 1.0f) << "clamped to the parent";
     EXPECT_FLOAT_EQ(mGenerator.mParameters[2].mValue, 0.0f);
@@ -613,4 +616,60 @@ TEST_F(PadTest, EmptyingASlotWritesAValueItsParameterCanStore)
         EXPECT_EQ(modules.mManager->GetEntries()[0].mController->GetDiscreteIndex(), c.mEmpty)
             << "reads back as the empty index, " << c.mModules << " modules";
     }
+}
+
+namespace {
+
+class PadDisplay : public PadTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    }
+    // The journal of a parameter's gestures reduced to its begin and end marks.
+    std::vector<std::string> Gestures(int32_t inId)
+    {
+        std::vector<std::string> marks;
+        for (const std::string& entry : mGenerator.mParameters[inId].mGestures)
+            if (entry == "begin" || entry == "end")
+                marks.push_back(entry);
+        return marks;
+    }
+};
+
+} // namespace
+
+// One drag of the pin, or of the round pad's handle, in eight moves through the window is one
+// gesture on each parameter, closed at the release.
+TEST_F(PadDisplay, OneDragOfThePinOrThePadIsOneGesture)
+{
+    const std::vector<std::string> one{"begin", "end"};
+    {
+        PinFixture pin(mContext);
+        Set(*pin.mPin, 1, 0.0f);
+        Set(*pin.mPin, 2, 0.0f);
+        uitest::ShowOnDesktop(pin.mParent, 200, 100);
+        testsupport::PeerEvents events(pin.mParent);
+        events.Down(pin.mParent, {5.0f, 95.0f});
+        for (int step = 1; step <= 8; ++step)
+            events.Drag(pin.mParent, {5.0f + 10.0f * static_cast<float>(step), 95.0f - 5.0f * static_cast<float>(step)});
+        EXPECT_GT(mGenerator.mParameters[1].mValue, 0.3f);
+        EXPECT_EQ(Gestures(1), std::vector<std::string>{"begin"}) << "open while the button is held";
+        events.Up(pin.mParent, {85.0f, 55.0f});
+        EXPECT_EQ(Gestures(1), one);
+        EXPECT_EQ(Gestures(2), one);
+        pin.mParent.removeFromDesktop();
+    }
+    mGenerator.mParameters[1] = boundtest::Parameter();
+    mGenerator.mParameters[2] = boundtest::Parameter();
+    ShownPad pad("Pad", &mGenerator, {1, 2});
+    uitest::ShowOnDesktop(pad, 100, 100);
+    testsupport::PeerEvents events(pad);
+    events.DragFromTo(pad, {50.0f, 50.0f}, {70.0f, 30.0f}, 8);
+    EXPECT_NEAR(mGenerator.mParameters[1].mValue, 0.7f, 1e-4);
+    EXPECT_EQ(Gestures(1), one);
+    EXPECT_EQ(Gestures(2), one);
+    pad.removeFromDesktop();
 }

@@ -5,6 +5,7 @@
 #include "UITestSupport.h"
 
 #include "CException.h"
+#include "PeerEvents.h"
 #include "widgets/eq/ParamEQ.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -388,6 +390,11 @@ TEST(ParamEQBuild, BindingsAndAttributesItRefuses)
         {18, "freq-lines=\"0\"", "runtime_error"},
         {18, "freq-lines=\"many\"", "runtime_error"},
         {18, "dB-lines=\"0\" freq-lines=\"3\" draw-glow=\"1\"", "ok"},
+        // Grid line counts stop at what a frame can draw.
+        {18, "dB-lines=\"256\" freq-lines=\"256\"", "ok"},
+        {18, "dB-lines=\"257\"", "CException"},
+        {18, "dB-lines=\"4096\"", "CException"},
+        {18, "freq-lines=\"4096\"", "CException"},
     };
     for (const Case& c : cases)
     {
@@ -398,9 +405,10 @@ TEST(ParamEQBuild, BindingsAndAttributesItRefuses)
         {
             std::unique_ptr<ParamEQ> eq(ParamEQ::Create(fragment.Node(), "eq", context));
         }
-        catch (const Norvane::CException&)
+        catch (const Norvane::CException& e)
         {
             outcome = "CException";
+            message = e.what();
         }
         catch (const std::runtime_error& e)
         {
@@ -410,6 +418,8 @@ TEST(ParamEQBuild, BindingsAndAttributesItRefuses)
         EXPECT_EQ(outcome, c.mOutcome) << c.mCount << " " << c.mAttributes;
         if (outcome == "runtime_error")
             EXPECT_EQ(message.rfind("mNumGridLines must be greater than 0. ", 0), 0u) << message;
+        if (c.mAttributes.find("lines=\"4096\"") != std::string::npos)
+            EXPECT_NE(message.find("lines out of range: 4096 (min 0, max 256)"), std::string::npos) << message;
     }
     // Made directly, a short list is refused too.
     const std::vector<int32_t> seventeen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
@@ -450,4 +460,31 @@ TEST(ParamEQPaint, GridLinesCurveAndNoDbLineCount)
             above = above || image.getPixelAt(x1k, y).getAlpha() > 200;
         EXPECT_TRUE(above) << c.mDbLines;
     }
+}
+
+// Pressing a handle in the window selects its band as an edit of its own (begin, write, end on the
+// selected-band parameter); a change of that parameter made elsewhere moves the selection and
+// writes nothing back.
+TEST(ParamEQDisplay, TheUsersSelectionIsAGestureAndAnOutsideChangeIsNotWrittenBack)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    EqRig rig({{kOn[2], 1.0f}}, 19);
+    ParamEQ& eq = *rig.mWidget;
+    uitest::ShowOnDesktop(eq, kW, kH);
+    testsupport::PeerEvents events(eq);
+    DraggablePoint& handle = *eq.GetPoint(2);
+    ASSERT_TRUE(handle.isVisible());
+    events.Click(handle, testsupport::PeerEvents::Centre(handle));
+    EXPECT_EQ(rig.Param(18).mGestures, (std::vector<std::string>{"begin", "set 0.5", "end"}));
+    EXPECT_TRUE(handle.IsCircled());
+
+    rig.Param(18).mGestures.clear();
+    const size_t writes = rig.Param(18).mWrites.size();
+    rig.Value(18) = 0.75f;
+    eq.UpdateViewFromModel(19);
+    EXPECT_EQ(eq.GetSelectedBand(), 3);
+    EXPECT_TRUE(rig.Param(18).mGestures.empty());
+    EXPECT_EQ(rig.Param(18).mWrites.size(), writes);
+    eq.removeFromDesktop();
 }

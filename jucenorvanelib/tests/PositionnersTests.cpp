@@ -225,6 +225,31 @@ TEST(RelativePositionner, VisibilityAndConditionsChooseTheRule)
     action->Reposition();
 }
 
+// A rule that names no reference (and nothing that places) builds: while its condition holds it
+// keeps the component where it is, and no later rule moves it.
+TEST(RelativePositionner, ARuleWithoutAReferenceHoldsTheComponent)
+{
+    Layouts fixture;
+    fixture.mP.setTopLeftPosition(7, 9);
+    auto action = fixture.Build<ui::RelativePositionner>(
+        "<relative-positionner title='x' comp='P'><condition if_comp='C'/>"
+        "<condition reference_comp='R' direction='bottom'/></relative-positionner>");
+    action->InitAfterAllGUILoaded(nullptr);
+    EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(7, 9));
+    fixture.mC.setVisible(false);
+    EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(7, 140));
+    fixture.mP.setTopLeftPosition(3, 4);
+    fixture.mC.setVisible(true);
+    EXPECT_EQ(fixture.mP.getPosition(), juce::Point<int>(3, 4));
+
+    auto lone = fixture.Build<ui::RelativePositionner>("<relative-positionner title='y' comp='A'/>");
+    fixture.mA.setTopLeftPosition(11, 12);
+    lone->InitAfterAllGUILoaded(nullptr);
+    lone->Reposition();
+    EXPECT_EQ(fixture.mA.getPosition(), juce::Point<int>(11, 12));
+    EXPECT_TRUE(fixture.mA.isVisible());
+}
+
 TEST(RelativePositionner, ABadRuleIsRefused)
 {
     struct Case
@@ -241,10 +266,10 @@ TEST(RelativePositionner, ABadRuleIsRefused)
         {"<relative-positionner title='x' comp='P' reference_comp='R' direction='Top'/>",
          "Direction Top unknown for Positionner x"},
         {"<relative-positionner title='x' comp='P' direction='top'/>", "reference_comp is mandatory for repositionner x"},
-        // A rule with nothing to follow is refused too.
-        {"<relative-positionner title='x' comp='P'/>", "reference_comp is mandatory for repositionner x"},
-        {"<relative-positionner title='x' comp='P'><condition if_comp='C'/></relative-positionner>",
+        {"<relative-positionner title='x' comp='P'><condition if_comp='C' offset='1'/></relative-positionner>",
          "reference_comp is mandatory for repositionner x"},
+        {"<relative-positionner title='x' comp='P'><condition if_comp='Z'/></relative-positionner>",
+         "Component Z not found for Positionner x"},
     };
     for (const Case& c : cases)
     {

@@ -131,6 +131,7 @@ public:
         mLoading.push_back((inLoading ? "on " : "off ") + std::to_string(inSlot));
     }
     bool IsSoundDesignMode() override { return mSoundDesign; }
+    bool IsPresetLoading() override { return mPresetLoading; }
     void AbandonPresetLoad(int32_t inSlot) override { mAbandoned.push_back(inSlot); }
     bool PreparePresetLoad(const PresetData&, int32_t) override
     {
@@ -155,6 +156,7 @@ public:
     FakeUndoSystem mUndo;
     bool mHasUndo = true;
     bool mSoundDesign = false;
+    bool mPresetLoading = false; // what IsPresetLoading answers
     bool mAllowLoad = true;
     bool mThrowOnPrepare = false;
     std::vector<std::string> mLoading;

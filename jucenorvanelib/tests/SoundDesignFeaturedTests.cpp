@@ -3,8 +3,10 @@
 #include "SoundDesignManager/FeaturedLists.h"
 #include "SoundDesignTestSupport.h"
 
+#include "PeerEvents.h"
 #include "xml_tools.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -227,4 +229,42 @@ TEST(SoundDesignFeatured, TheShippedListImports)
         }
     ASSERT_GE(items.size(), 9u);
     EXPECT_EQ(Names(list.GetPresetList()), items);
+}
+
+// Return on a featured list's row in the window loads that preset: "Loading Preset" while the
+// preset manager still reports the load under way, however many ticks pass, and "Preset Loaded"
+// once it has finished.
+TEST(SoundDesignFeaturedDisplay, PresetLoadedWaitsForTheEndOfTheLoad)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    TabFixture t;
+    DraggableListBox& source = t.tab.GetSourceList();
+    DraggableListBox& featured = t.tab.GetFeatured().GetList();
+    t.Drop(featured, source, 0, 5);
+    ASSERT_EQ(t.tab.GetFeatured().GetPresetList().size(), 1u);
+    uitest::ShowOnDesktop(t.tab, 900, 600);
+    featured.updateContent();
+    featured.selectRow(0);
+    featured.grabKeyboardFocus();
+    ASSERT_TRUE(featured.hasKeyboardFocus(true));
+
+    t.f.mManager.mPresetLoading = true;
+    testsupport::PeerEvents events(t.tab);
+    events.Peer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    auto* model = dynamic_cast<DraggableListBoxModel*>(featured.getModel());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->isTimerRunning());
+    EXPECT_EQ(t.f.mController->GetStatus().first, "Loading Preset");
+    for (int tick = 0; tick < 3; ++tick)
+        model->timerCallback();
+    EXPECT_EQ(t.f.mController->GetStatus().first, "Loading Preset");
+    EXPECT_TRUE(model->isTimerRunning());
+
+    t.f.mManager.mPresetLoading = false;
+    model->timerCallback();
+    EXPECT_EQ(t.f.mController->GetStatus(),
+              std::make_pair(std::string("Preset Loaded"), static_cast<int>(SoundDesignController::kSuccess)));
+    EXPECT_FALSE(model->isTimerRunning());
+    t.tab.removeFromDesktop();
 }

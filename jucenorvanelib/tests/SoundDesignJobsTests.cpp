@@ -11,7 +11,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <set>
@@ -378,6 +380,78 @@ TEST(SoundDesignExports, PackArchiveReadsBack)
     for (const PresetData& preset : imported)
         names.insert(preset.mId.mName);
     EXPECT_EQ(names, FileNames(f));
+}
+
+// Two exports in the same minute share a delivery folder: a preset edited in between has its new
+// file in the presets folder, as in the archive, and no partial copy is left. (A minute's
+// boundary between the exports is met by a copy of the first delivery under the next minute's name.)
+TEST(SoundDesignExports, ASecondExportInTheSameFolderReplacesWhatChanged)
+{
+    PackFixture f;
+    PresetTests::TemporaryFolder exports;
+    f.mController->SetExportPath(exports.Path());
+    ASSERT_TRUE(f.mController->StartExportArchive());
+    ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
+    const fs::path packFolder = fs::path(exports.Path()) / (kPack + " Delivery");
+    std::vector<fs::path> deliveries;
+    for (const auto& entry : fs::directory_iterator(packFolder))
+        deliveries.push_back(entry.path());
+    ASSERT_EQ(deliveries.size(), 1u);
+    const fs::path first = deliveries[0];
+    const std::string name = first.filename().string();
+    // The next minute's name: "YYYYMMDD_HHhMM".
+    std::tm when{};
+    ASSERT_NE(strptime(name.c_str(), "%Y%m%d_%Hh%M", &when), nullptr) << name;
+    when.tm_isdst = -1;
+    const std::time_t later = std::mktime(&when) + 60;
+    std::tm next{};
+    localtime_r(&later, &next);
+    char nextName[32];
+    std::strftime(nextName, sizeof(nextName), "%Y%m%d_%Hh%M", &next);
+    fs::copy(first, packFolder / nextName, fs::copy_options::recursive);
+
+    const std::string edited = f.PresetPath("Factory", kPack, "Clean Grand");
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(first / "presets"))
+        if (entry.is_regular_file())
+            copies.push_back(entry.path());
+    fs::path editedCopy;
+    for (const fs::path& copy : copies)
+        if (copy.filename() == "Clean Grand")
+            editedCopy = copy.lexically_relative(first);
+    ASSERT_FALSE(editedCopy.empty());
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(edited, preset, false, false));
+    preset.mId.mComment = "Edited between the two exports.";
+    ASSERT_TRUE(PresetData::WritePresetFile(edited, preset));
+    const std::string now = ReadText(edited);
+    ASSERT_NE(now, ReadText((first / editedCopy).string()));
+
+    ASSERT_TRUE(f.mController->StartExportArchive());
+    ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
+    const auto [message, kind] = f.mController->GetStatus();
+    EXPECT_EQ(kind, SoundDesignController::kSuccess) << message;
+    deliveries.clear();
+    for (const auto& entry : fs::directory_iterator(packFolder))
+        deliveries.push_back(entry.path());
+    // The folder of the second export: the one whose archive was written last.
+    std::sort(deliveries.begin(), deliveries.end(), [&](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a / (kPack + ".tbx")) < fs::last_write_time(b / (kPack + ".tbx"));
+    });
+    const fs::path second = deliveries.back();
+    EXPECT_EQ(ReadText((second / editedCopy).string()), ReadText(edited)) << second;
+    std::vector<PresetData> imported;
+    SPlaylists playlists;
+    PresetTests::TemporaryFolder target;
+    ASSERT_TRUE(Import((second / (kPack + ".tbx")).wstring(), imported, playlists, nullptr,
+                       fs::path(target.Path()).wstring()));
+    bool found = false;
+    for (const PresetData& archived : imported)
+        if (archived.mId.mName == "Clean Grand")
+            found = archived.mId.mComment == "Edited between the two exports.";
+    EXPECT_TRUE(found);
+    for (const auto& entry : fs::recursive_directory_iterator(second))
+        EXPECT_EQ(entry.path().filename().string().find("Clean Grand."), std::string::npos) << entry.path();
 }
 
 // ---- Closing the window during a job ----

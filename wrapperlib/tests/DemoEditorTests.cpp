@@ -2556,6 +2556,29 @@ TEST_F(DemoEditor, ShowTipsShowsTheTipOfTheInitialFactoryPreset)
     mHost.Pump();
 }
 
+// The MSEG page's envelope always shows its whole length, so its bar ruler offers no zoom: a
+// vertical drag of 60 px in the ruler's band leaves it as wide as the envelope under it, its bars
+// over the envelope's.
+TEST_F(DemoEditorDisplay, TheMsegRulerStaysOverTheWholeEnvelope)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* tab = builder.FindComponent("MSEG Page Tab");
+    SmartComponent* frame = builder.FindComponent("MSEG Ruler Frame");
+    auto* ruler = dynamic_cast<SyncedTimeRuler*>(builder.FindComponent("MSEG Ruler"));
+    auto* editor = dynamic_cast<LoopableMultipointEnvelopEditor*>(builder.FindComponent("MSEG Editor"));
+    ASSERT_TRUE(tab && frame && ruler && editor);
+    Click(*tab);
+    ASSERT_TRUE(ruler->isShowing());
+    const int width = ruler->getWidth();
+    EXPECT_EQ(width, editor->getWidth());
+    const juce::Point<int> centre = frame->getLocalBounds().getCentre();
+    Drag(*ruler, *frame, {centre.x, centre.y + 60});
+    EXPECT_EQ(ruler->getWidth(), width);
+    EXPECT_EQ(ruler->getX(), 0);
+    EXPECT_FLOAT_EQ(ruler->GetZoom(), 1.0f);
+}
+
 // Under a display, the sound design tips of the shipped editor: the tips menu turns editing on, which
 // shows the cover; the tone's bulb asks the knob for a tip round its value, which the cover leaves
 // uncovered; "Remove All", confirmed in the message popup, removes it. The editor destroyed while the

@@ -106,6 +106,17 @@ IViewControlled::IViewControlled(IParameterControllerGenerator* inGenerator, con
         mComponent->SetViewController(this);
 }
 
+IViewControlled::IViewControlled(IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds,
+                                 SmartComponent* inComponent, MayBeEmpty)
+    : mGenerator(inGenerator)
+    , mComponent(inComponent)
+{
+    if (!inParamIds.empty())
+        Init(inParamIds);
+    if (mComponent)
+        mComponent->SetViewController(this);
+}
+
 IViewControlled::IViewControlled(IParameterControllerGenerator* inGenerator, int32_t inParamId,
                                  SmartComponent* inComponent)
     : IViewControlled(inGenerator, std::vector<int32_t>{inParamId}, inComponent)

@@ -89,6 +89,13 @@ public:
     IViewControlled(IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds,
                     SmartComponent* inComponent);
     IViewControlled(IParameterControllerGenerator* inGenerator, int32_t inParamId, SmartComponent* inComponent);
+    // A binding that may be empty (a family of no parameters): with no id nothing is bound, and a
+    // look-up of a parameter fails as for an unknown id.
+    struct MayBeEmpty
+    {
+    };
+    IViewControlled(IParameterControllerGenerator* inGenerator, const std::vector<int32_t>& inParamIds,
+                    SmartComponent* inComponent, MayBeEmpty);
 
     // Appends one entry per id (only the first of this call notified). Throws without a generator
     // or with an empty list.

@@ -184,6 +184,10 @@ void DraggableListBoxModel::returnKeyPressed(int)
 void DraggableListBoxModel::timerCallback()
 {
     RunGuarded("the end of a preset load", [this] {
+        // The load started by the return key is still under way: wait for its end.
+        if (IPresetManager* presets = mList.GetController()->GetPresetManager())
+            if (presets->IsPresetLoading())
+                return;
         stopTimer();
         mList.grabKeyboardFocus();
         mList.GetController()->SetStatus("Preset Loaded", SoundDesignController::kSuccess);

@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <cctype>
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,9 @@
 #include <map>
 #include <set>
 #include <sstream>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace Norvane::JuceNorvaneLib::SoundDesignManager {
 
@@ -178,15 +183,37 @@ std::string DeliveryName(std::time_t inTime)
     return name.str();
 }
 
-bool CopyUnlessThere(const fs::path& inSource, const fs::path& inTarget)
+// Copies a file of the export into the delivery folder. Another export in the same minute shares
+// the folder: a copy that differs from its source is replaced (written beside it and renamed over
+// it), an identical one is kept. Within one export the first file copied to a place keeps it.
+bool CopyIntoDelivery(const fs::path& inSource, const fs::path& inTarget, std::set<fs::path>& ioCopied)
 {
-    std::error_code error;
-    if (fs::exists(inTarget, error))
+    if (!ioCopied.insert(inTarget).second)
         return true;
-    fs::copy_file(inSource, inTarget, error);
+    std::error_code error;
+    if (fs::exists(inTarget, error) &&
+        juce::File(juce::String(inTarget.u8string())).hasIdenticalContentTo(juce::File(juce::String(inSource.u8string()))))
+        return true;
+    std::string temporary = inTarget.u8string() + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+    {
+        NLOG(kLogCategory, kLogError, "Could not copy ", inSource.u8string(), " to ", inTarget.u8string(), ": ",
+             std::strerror(errno));
+        return false;
+    }
+    ::close(descriptor);
+    const fs::path partial = fs::u8path(temporary);
+    fs::copy_file(inSource, partial, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(partial, inTarget, error);
     if (error)
+    {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
         NLOG(kLogCategory, kLogError, "Could not copy ", inSource.u8string(), " to ", inTarget.u8string(), ": ",
              error.message());
+    }
     return !error;
 }
 
@@ -648,6 +675,7 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
     std::vector<PresetData> archived;
     std::map<std::string, std::vector<FileToExport>> filesByName;
     std::vector<std::string> problems;
+    std::set<fs::path> copied;
     const auto addProblem = [&](const std::string& inText, const PresetData& inPreset, size_t inIndex) {
         problems.push_back(inText);
         std::lock_guard<std::mutex> lock(mMutex);
@@ -695,7 +723,7 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
             delivery / "presets" / fs::u8path(InstrumentIds::GetInstrumentWebName(static_cast<uint32_t>(instrument)));
         fs::create_directories(presetFolder, error);
         if (IsValidPresetPathComponent(preset.mId.mName))
-            CopyUnlessThere(fs::u8path(path), presetFolder / fs::u8path(preset.mId.mName));
+            CopyIntoDelivery(fs::u8path(path), presetFolder / fs::u8path(preset.mId.mName), copied);
         for (const FileToExport& file : filesByName[preset.mId.mName])
         {
             const fs::path source(file.mSourcePath);
@@ -709,7 +737,7 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
             const fs::path sampleFolder =
                 delivery / "samples" / fs::u8path(InstrumentIds::GetInstrumentWebName(sampleInstrument));
             fs::create_directories(sampleFolder, error);
-            CopyUnlessThere(source, sampleFolder / source.filename());
+            CopyIntoDelivery(source, sampleFolder / source.filename(), copied);
         }
         mProgress.store(mProgress.load() + 0.5 / static_cast<double>(count));
     }

@@ -2,6 +2,9 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Norvane::JuceNorvaneLib {
 
 // The default controller of a widget's binding, or null when the binding has none (a GUI built
@@ -37,6 +40,46 @@ inline bool WriteInGesture(DeclarativeUI::IViewControlled& ioWidget, int32_t inP
     controller->EndEdit();
     return true;
 }
+
+// The edit gestures of one drag: a parameter's gesture opens at the drag's first change of it and
+// closes when the drag ends (the release, or the widget going away), so that one drag is one
+// gesture per parameter however many moves it makes.
+class DragGestures
+{
+public:
+    DragGestures() = default;
+    ~DragGestures() { EndAll(); }
+    DragGestures(const DragGestures&) = delete;
+    DragGestures& operator=(const DragGestures&) = delete;
+
+    // Writes a bound parameter inside the drag's gesture on it, only when the value changes; true
+    // when it wrote.
+    bool Write(DeclarativeUI::IViewControlled& ioWidget, int32_t inParamId, float inValue, bool inNotify)
+    {
+        IParameterController* controller = ioWidget.GetParameterController(inParamId);
+        if (controller->GetValue() == inValue)
+            return false;
+        if (std::find(mOpen.begin(), mOpen.end(), controller) == mOpen.end())
+        {
+            controller->BeginEdit();
+            mOpen.push_back(controller);
+        }
+        ioWidget.SetParamValue(inParamId, inValue, inNotify);
+        return true;
+    }
+
+    // Closes every gesture the drag opened.
+    void EndAll()
+    {
+        const std::vector<IParameterController*> open = std::move(mOpen);
+        mOpen.clear();
+        for (IParameterController* controller : open)
+            controller->EndEdit();
+    }
+
+private:
+    std::vector<IParameterController*> mOpen;
+};
 
 // Ends the edit gesture it was given, however the write in between ends.
 struct EditGesture

@@ -98,7 +98,6 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(rapidxml::xml_node<char>* i
         NTHROW(kind + "Unknown type " + type);
     outType = static_cast<int32_t>(found - std::begin(kTypeNames));
 
-    const rapidxml::xml_node<char>* style = nullptr;
     for (rapidxml::xml_node<char>* child = inElement->first_node(); child; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -127,6 +126,9 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(rapidxml::xml_node<char>* i
         }
         if (outType == kDiscreteColor)
         {
+            // A row may take its colour from its predefined style.
+            const rapidxml::xml_node<char>* style = DeclarativeUI::UIBuilderUtils::GetPredefinedStyleNode(
+                child->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants);
             const rapidxml::xml_attribute<char>* colour = DeclarativeUI::UIBuilderUtils::GetAttribute("color", child, style);
             if (!colour)
                 NTHROW("Attribute (color) required not defined");

@@ -36,9 +36,7 @@ LinkedComponentParamDispatcher* LinkedComponentParamDispatcher::Create(rapidxml:
     const int count = std::atoi(TextOf(Required(inElement, "params_count")).c_str());
     const bool absolute = std::atoi(TextOf(inElement->first_attribute("absolute_link")).c_str()) == 1;
     const bool keep = std::atoi(TextOf(inElement->first_attribute("keep_diff")).c_str()) == 1;
-    // A binding needs at least one parameter.
-    if (count <= 0)
-        NTHROW("[LINKED COMPONENT PARAM DISPATCHER] params_count must be above 0 for " + inTitle);
+    // A count of 0 or less is an empty family: a dispatcher that links nothing.
     std::vector<int32_t> ids;
     for (int i = 1; i <= count; ++i)
     {
@@ -53,7 +51,7 @@ LinkedComponentParamDispatcher::LinkedComponentParamDispatcher(const std::string
                                                                const std::vector<int32_t>& inParamIds, bool inSignalMode,
                                                                bool inAbsoluteLink, bool inKeepDifference)
     : ISmartComponentListener(inTitle),
-      IViewControlled(inGenerator, inParamIds, nullptr),
+      IViewControlled(inGenerator, inParamIds, nullptr, IViewControlled::MayBeEmpty()),
       mKeepDifference(inKeepDifference),
       mSignalMode(inSignalMode),
       mAbsoluteLink(inAbsoluteLink)

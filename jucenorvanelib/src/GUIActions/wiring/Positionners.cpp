@@ -232,11 +232,19 @@ RelativePositionner::Info RelativePositionner::GetInfo(XmlNode* inNode, const st
         return found;
     };
 
-    // A rule always follows a reference: without one there is nothing to place the component by.
+    // A rule without a reference places nothing: it may name only its condition, and then holds
+    // the component where it is while that condition holds (no later rule moves it).
     const XmlAttribute* reference = inNode->first_attribute("reference_comp");
-    if (!reference)
-        NTHROW("reference_comp is mandatory for repositionner " + inTitle);
     Info info;
+    if (!reference)
+    {
+        for (const char* placing : {"direction", "offset", "adapt_size", "adapt_visibility"})
+            if (inNode->first_attribute(placing))
+                NTHROW("reference_comp is mandatory for repositionner " + inTitle);
+        if (const XmlAttribute* condition = inNode->first_attribute("if_comp"))
+            info.mCondition = component(resolved(condition));
+        return info;
+    }
     info.mReference = component(resolved(reference));
     if (const XmlAttribute* direction = inNode->first_attribute("direction"))
     {
@@ -322,10 +330,12 @@ void RelativePositionner::Reposition()
 bool RelativePositionner::ApplyRule(const Info& inRule)
 {
     DUI::SmartComponent* positioned = mPositioned.getComponent();
-    if (mStopped || !positioned || !inRule.mReference)
+    if (mStopped || !positioned)
         return false;
     if (inRule.mCondition && !inRule.mCondition->mRequestedVisibility)
         return false;
+    if (!inRule.mReference)
+        return true;
     const DUI::SmartComponent& reference = *inRule.mReference;
     if (inRule.mAdaptVisibility)
         positioned->setVisible(reference.mRequestedVisibility);

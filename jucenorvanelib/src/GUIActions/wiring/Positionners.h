@@ -92,8 +92,8 @@ public:
         DeclarativeUI::SmartComponent* mCondition = nullptr;
     };
 
-    // Throws CException for a malformed element, an unknown component or a rule without a
-    // reference component.
+    // Throws CException for a malformed element, an unknown component or a rule that places the
+    // component (direction, offset, adapt_size, adapt_visibility) without a reference component.
     static RelativePositionner* Create(rapidxml::xml_node<char>* inElement, const std::string& inTitle,
                                        DeclarativeUI::UIBuilderContext& ioContext);
     static Info GetInfo(rapidxml::xml_node<char>* inNode, const std::string& inTitle,

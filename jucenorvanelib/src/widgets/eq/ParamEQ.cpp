@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewRenderState.h"
 #include "NColour.h"
+#include "widgets/BoundController.h"
 #include "widgets/curves/PointEditing.h"
 
 #include <algorithm>
@@ -28,6 +29,9 @@ constexpr std::array<float, 19> kGainTable = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f
                                               2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
 constexpr std::array<float, 6> kQTable = {1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 20.0f};
 // Table indices around the axis limits: below the first entry, and the last entry.
+// The most dB or frequency lines a grid draws: each is a dashed line (a frequency line also a
+// label) drawn in every paint, and more than this is more lines than a plot has room for.
+constexpr double kMaxGridLines = 256.0;
 constexpr int kLo = -1;
 constexpr int kHi = 10;
 
@@ -66,10 +70,11 @@ ParamEQAttributes ParamEQ::GetParamEQAttribute(rapidxml::xml_node<char>* inNode,
     };
     // A handle's diameter: drawn at every band, bounded so that a paint stays short.
     attributes.mPointSize = static_cast<int>(Utils::CheckedInRange("point-size", integer("point-size", 10), 0, 1024));
-    // The grid draws every line: its counts are bounded like any count.
-    attributes.mDbLines = static_cast<int>(Utils::CheckedInRange("dB-lines", integer("dB-lines", 2), 0, Utils::kMaxCount));
+    // The grid draws every line (and a label at each frequency line) in every paint: its counts are
+    // held to what a frame can draw.
+    attributes.mDbLines = static_cast<int>(Utils::CheckedInRange("dB-lines", integer("dB-lines", 2), 0, kMaxGridLines));
     attributes.mFreqLines =
-        static_cast<int>(Utils::CheckedInRange("freq-lines", integer("freq-lines", 1), 0, Utils::kMaxCount));
+        static_cast<int>(Utils::CheckedInRange("freq-lines", integer("freq-lines", 1), 0, kMaxGridLines));
     attributes.mDrawGrid = flag("draw-grid", true);
     attributes.mDrawGlow = flag("draw-glow", false);
     attributes.mInvertedQ = flag("inverted-q", false);
@@ -226,7 +231,9 @@ void ParamEQ::UpdateViewFromModel(int32_t inParamId)
 {
     if (inParamId != -1 && inParamId == mSelectedBandParam)
     {
-        SelectBand(GetParameterController(inParamId)->GetDiscreteIndex());
+        // A change made elsewhere only moves the selection: writing it back would be an edit
+        // nobody made.
+        ShowSelectedBand(GetParameterController(inParamId)->GetDiscreteIndex());
         return;
     }
     FullUpdate();
@@ -234,8 +241,16 @@ void ParamEQ::UpdateViewFromModel(int32_t inParamId)
 
 void ParamEQ::SelectBand(int64_t inBand)
 {
-    if (mSelectedBandParam == -1 || inBand < 0 || inBand >= kNbBands)
+    if (!ShowSelectedBand(inBand))
         return;
+    // The user's selection is an edit of its own.
+    WriteInGesture(*this, mSelectedBandParam, static_cast<float>(inBand) * 0.25f, false);
+}
+
+bool ParamEQ::ShowSelectedBand(int64_t inBand)
+{
+    if (mSelectedBandParam == -1 || inBand < 0 || inBand >= kNbBands)
+        return false;
     if (mSelectedBand >= 0 && mSelectedBand < kNbBands)
     {
         DraggablePoint* previous = mPoints[static_cast<std::size_t>(mSelectedBand)];
@@ -246,7 +261,7 @@ void ParamEQ::SelectBand(int64_t inBand)
     DraggablePoint* point = mPoints[static_cast<std::size_t>(inBand)];
     if (!point->IsCircled())
         point->SetCircled(true);
-    SetParamValue(mSelectedBandParam, static_cast<float>(inBand) * 0.25f, false);
+    return true;
 }
 
 void ParamEQ::UpdateBandFromParams(int inBand)

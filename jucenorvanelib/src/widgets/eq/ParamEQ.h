@@ -99,6 +99,9 @@ public:
     static constexpr int kMinFrequency = 12;
 
 private:
+    // Marks the band as the selected one, writing nothing; false when there is no such band.
+    bool ShowSelectedBand(int64_t inBand);
+
     // List positions of a band's parameters (-1: none).
     static int FrequencyEntry(int inBand);
     static int GainEntry(int inBand);

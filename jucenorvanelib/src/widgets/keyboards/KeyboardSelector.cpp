@@ -427,6 +427,7 @@ void KeyboardSelector::mouseDown(const juce::MouseEvent& inEvent)
             PressNote(inEvent);
             return;
         }
+        mDragGestures.EndAll();
         HandleMouse(inEvent, false);
         if (mMode == kMoveZone)
             mZoneDragActive = true;
@@ -451,6 +452,7 @@ void KeyboardSelector::mouseUp(const juce::MouseEvent&)
 {
     // The base's mouse-up notifications and signals are not sent for this widget.
     Guard("mouseUp", [&] {
+        mDragGestures.EndAll();
         if (mRealKeyboard)
         {
             if (mPressedNote != kNoNote)
@@ -540,7 +542,7 @@ void KeyboardSelector::SetZoneParam(int32_t inIndex, uint8_t inNote, bool inDrag
         return;
     const float value = NoteToValue(inNote);
     if (value != GetParameterController(id)->GetValue())
-        WriteValue(id, value);
+        mDragGestures.Write(*this, id, value, true);
     else if (inDragging)
         return;
     if (inIndex == kMoveRoot)

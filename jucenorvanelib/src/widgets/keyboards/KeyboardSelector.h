@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/BoundController.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -124,6 +125,8 @@ private:
     uint8_t mWhiteKeyCount = 0;
     int32_t mMode = kMoveFirst;
     bool mZoneDragActive = false;
+    // One drag of the zone, an end or the root is one gesture on each parameter it moves.
+    DragGestures mDragGestures;
     uint8_t mLastZoneDragNote = 0;
     std::bitset<128> mPressedNotes;
     std::array<juce::Rectangle<int>, 128> mKeyRects{};

@@ -65,12 +65,14 @@ void VocalFilterComponentXY::InitCurrentXY()
 void VocalFilterComponentXY::mouseDown(const juce::MouseEvent& inEvent)
 {
     mDragging = true;
+    mDragGestures.EndAll();
     SmartComponent::mouseDown(inEvent);
 }
 
 void VocalFilterComponentXY::mouseUp(const juce::MouseEvent& inEvent)
 {
     mDragging = false;
+    Guard("mouseUp", [this] { mDragGestures.EndAll(); });
     SmartComponent::mouseUp(inEvent);
 }
 
@@ -104,8 +106,17 @@ void VocalFilterComponentXY::DragTo(float inX, float inY)
     // The disc of radius sqrt(a b) reaches past the shorter side of a pad that is not square.
     const auto x = static_cast<float>(std::clamp(px / w, 0.0, 1.0));
     const auto y = static_cast<float>(std::clamp(py / h, 0.0, 1.0));
-    WriteInGesture(*this, GetParamIdFromIdx(0), x, false);
-    WriteInGesture(*this, GetParamIdFromIdx(1), 1.0f - y, false);
+    // Outside a drag (a call of its own) the write is a gesture of its own.
+    if (mDragging)
+    {
+        mDragGestures.Write(*this, GetParamIdFromIdx(0), x, false);
+        mDragGestures.Write(*this, GetParamIdFromIdx(1), 1.0f - y, false);
+    }
+    else
+    {
+        WriteInGesture(*this, GetParamIdFromIdx(0), x, false);
+        WriteInGesture(*this, GetParamIdFromIdx(1), 1.0f - y, false);
+    }
     RefreshFromParams();
 }
 

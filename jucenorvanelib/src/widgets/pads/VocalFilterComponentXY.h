@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/BoundController.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -51,6 +52,9 @@ public:
     int32_t mReferenceHeight = 0;
 
 private:
+    // One drag of the handle is one gesture on each of its parameters.
+    DragGestures mDragGestures;
+
     bool IsBound() const;
     void RefreshFromParams();
     float Ratio() const;

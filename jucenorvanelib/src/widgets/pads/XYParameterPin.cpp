@@ -103,7 +103,14 @@ void XYParameterPin::mouseExit(const juce::MouseEvent&)
 void XYParameterPin::mouseDown(const juce::MouseEvent& inEvent)
 {
     mDownPosition = getPosition();
+    mDragGestures.EndAll();
     SmartComponent::mouseDown(inEvent);
+}
+
+void XYParameterPin::mouseUp(const juce::MouseEvent& inEvent)
+{
+    Guard("mouseUp", [this] { mDragGestures.EndAll(); });
+    SmartComponent::mouseUp(inEvent);
 }
 
 void XYParameterPin::mouseDrag(const juce::MouseEvent& inEvent)
@@ -135,8 +142,8 @@ void XYParameterPin::Drag(juce::Point<int> inOffset)
         x = std::clamp(static_cast<float>(position.x) / static_cast<float>(roomX), 0.0f, 1.0f);
     if (roomY > 0)
         y = 1.0f - std::clamp(static_cast<float>(position.y) / static_cast<float>(roomY), 0.0f, 1.0f);
-    WriteInGesture(*this, GetParamIdFromIdx(0), x, false);
-    WriteInGesture(*this, GetParamIdFromIdx(1), y, false);
+    mDragGestures.Write(*this, GetParamIdFromIdx(0), x, false);
+    mDragGestures.Write(*this, GetParamIdFromIdx(1), y, false);
     Reposition(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/BoundController.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -45,6 +46,7 @@ public:
     void mouseEnter(const juce::MouseEvent& inEvent) override;
     void mouseExit(const juce::MouseEvent& inEvent) override;
     void mouseDown(const juce::MouseEvent& inEvent) override;
+    void mouseUp(const juce::MouseEvent& inEvent) override;
     void mouseDrag(const juce::MouseEvent& inEvent) override;
 
     // Places the pin where its parameters say, gliding there when asked, an animation time is set
@@ -73,6 +75,8 @@ private:
     int32_t mPlaced = 0;
     int64_t mStartTime = 0;
     juce::Point<int> mDownPosition;
+    // One drag of the pin is one gesture on each of its parameters.
+    DragGestures mDragGestures;
 };
 
 } // namespace Norvane::JuceNorvaneLib
