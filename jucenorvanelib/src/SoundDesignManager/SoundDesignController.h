@@ -198,8 +198,9 @@ public:
     bool FixPreset(PresetToValidate& ioRecord, bool inReport);
     // Saves the record's preset (the new file first, through a temporary file and a rename), then
     // removes the old file when it is another one, and hands the fix to the findings. False when
-    // the save failed: nothing else changes then.
-    bool SaveFixedPreset(PresetToValidate& ioRecord, bool inReport);
+    // the save failed: nothing else changes then. When the fix renamed the pack the window works on
+    // (inOldPack is the preset's pack before the fix), the window's pack becomes the new name.
+    bool SaveFixedPreset(PresetToValidate& ioRecord, bool inReport, const std::string& inOldPack = std::string());
 
 private:
     PresetBrowserController& Browser() const;
