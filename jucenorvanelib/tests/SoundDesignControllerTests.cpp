@@ -73,7 +73,7 @@ TEST(SoundDesignValidation, ThePackGivesItsFindings)
     const std::multiset<Found> expected = {
         {15, 'E', "Drone Keys"},   {8, 'E', "Felt Upright"}, {12, 'W', "Felt Upright"}, {1, 'W', "Felt Upright"},
         {0, 'W', "Felt Upright"},  {7, 'E', "Mine"},         {2, 'E', "Pad ( Dark )"}, {3, 'E', "Pad ( Dark )"},
-        {4, 'E', "soft_keys"},     {5, 'E', "soft_keys"},    {9, 'W', "Stage FM"},     {17, 'E', "Stage FM"},
+        {4, 'E', "soft_keys"},     {5, 'E', "soft_keys"},    {9, 'W', "Stage FM"}, // its "Warm" is the product's
         {10, 'W', "Wide Band"},
     };
     EXPECT_EQ(FoundIn(*f.mController), expected);

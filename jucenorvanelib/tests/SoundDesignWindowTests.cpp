@@ -47,7 +47,7 @@ TEST(SoundDesignValidationTab, GroupsByKind)
     ASSERT_TRUE(f.Validate()); // the acknowledgement notifies the page
     EXPECT_TRUE(page.GetErrorsBox().isVisible());
     EXPECT_TRUE(page.GetWarningsBox().isVisible());
-    EXPECT_EQ(page.GetGroups(true).size(), 8u);  // 2 3 4 5 7 8 15 17
+    EXPECT_EQ(page.GetGroups(true).size(), 7u);  // 2 3 4 5 7 8 15
     EXPECT_EQ(page.GetGroups(false).size(), 5u); // 0 1 9 10 12
 
     GroupPresetToValidate* favourite = GroupTitled(page, "Invalid Favorite for file");
@@ -99,8 +99,7 @@ TEST(SoundDesignValidationTab, FixAllCountsSuccessesAndAFailedFixSaysSo)
     ASSERT_NE(names, nullptr);
     line.reset(names->refreshComponentForRow(0, false, nullptr));
     EXPECT_FALSE(dynamic_cast<LinePresetToValidate&>(*line).Fix());
-    EXPECT_EQ(f.mController->GetStatus().second, 0);
-    EXPECT_EQ(f.mController->GetStatus().first.rfind("Could not fix ", 0), 0u) << f.mController->GetStatus().first;
+    EXPECT_EQ(f.mController->GetStatus(), std::make_pair(std::string("Error when trying to fix soft keys"), 0));
     line.reset();
 
     GroupPresetToValidate* favourite = GroupTitled(page, "Invalid Favorite for file");

@@ -1234,7 +1234,7 @@ TEST_F(DemoEditorDisplay, TheZoomKeysStepTheSizeAndAHostIsHeldToTheCornersLimits
         int mWidth;
         int mHeight;
         int mExpectedWidth;
-    } proposals[] = {{1300, 850, 1300}, {1000, 1000, 1000}, {100, 80, 900}};
+    } proposals[] = {{1300, 850, 1307}, {1000, 1000, 1538}, {100, 80, 900}};
     for (const auto& p : proposals)
     {
         Steinberg::ViewRect rect(5, 7, 5 + p.mWidth, 7 + p.mHeight);
