@@ -351,7 +351,6 @@ TEST(SoundDesignExports, AfterAPackRenameTheRenamedPackIsExported)
     ASSERT_EQ(rows.size(), 2u); // header and the one preset
     EXPECT_EQ(rows[1][0], "Lone Piano");
     EXPECT_EQ(rows[1][2], "Extra Checks");
-    f.mController.reset(); // the toolbar observes it
 }
 
 // The archive after a validation that left findings: the export succeeds (old findings do not

@@ -209,6 +209,8 @@ void ToolbarSoundDesigner::Update(int&)
 
 ToolbarSoundDesigner::~ToolbarSoundDesigner()
 {
+    // The controller outlives the toolbar in the window, and may notify after it (at its end).
+    mController->RemoveObserver(this);
     mValidateButton.setLookAndFeel(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "Preset/PresetImportExport.h"
 #include "SoundDesignManager/ValidationResults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -109,6 +110,10 @@ public:
 
     // ---- Observers (message thread) ----
     void AddObserver(ObserverSoundDesigner* inObserver) { mObservers.push_back(inObserver); }
+    void RemoveObserver(ObserverSoundDesigner* inObserver)
+    {
+        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), inObserver), mObservers.end());
+    }
     void NotifyObservers();
     int GetTabIndex() const { return mTabIndex; }
     void SetTabIndex(int inIndex) { mTabIndex = inIndex; }
