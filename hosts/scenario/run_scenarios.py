@@ -50,11 +50,20 @@ class Editor:
     def __init__(self, desk, host_kind, build_dir, out_dir, run_name, host_args=()):
         self.desk = desk
         self.kind = host_kind
+        self.build_dir = build_dir
+        self.host_args = host_args
         self.run_name = run_name
         self.out_dir = out_dir
         self.shots = 0
         self.program_data = tempfile.mkdtemp(prefix="scenario-data-")
         self.home = tempfile.mkdtemp(prefix="scenario-home-")
+        self.start_host()
+
+    def start_host(self):
+        """Starts the host with the editor open, on this editor's user folder."""
+        host_kind, build_dir, out_dir, run_name, host_args = (self.kind, self.build_dir, self.out_dir,
+                                                              self.run_name, self.host_args)
+        desk = self.desk
         env = dict(os.environ, NORVANE_PROGRAM_DATA=self.program_data, HOME=self.home)
         bundle = os.path.join(build_dir, "vst3", PRODUCT + ".vst3")
         if host_kind == "brisquel-host":
@@ -63,11 +72,20 @@ class Editor:
         else:
             command = [os.path.join(build_dir, "hosts", "testhost", "testhost-editor-session"), bundle] + list(host_args)
             name = "Norvane Test Host"
-        self.host = HostProcess(desk, command, name, env, os.path.join(out_dir, run_name + "-host.log"))
+        self.starts = getattr(self, "starts", 0) + 1
+        log = run_name + ("-host.log" if self.starts == 1 else "-host-%d.log" % self.starts)
+        self.host = HostProcess(desk, command, name, env, os.path.join(out_dir, log))
         line = self.host.expect("open", timeout=120)
         self.opened_size = tuple(int(v) for v in line.split()[1:3])
         self.window = self.host.window()
         self.wait_drawn()
+
+    def restart(self):
+        """Ends the host (the instance goes) and starts it again on the same user folder: the next
+        instance."""
+        code = self.host.quit()
+        check(code in (0, None), "the host ended with exit code %s" % code)
+        self.start_host()
 
     def close(self):
         code = self.host.quit()
@@ -387,6 +405,85 @@ def resize_answer_scenario(what, size):
     return scenario
 
 
+def expect_editor_fills(editor, what):
+    """The plug-in's window is the host window's size (nothing of the editor is cut off) and the
+    editor draws to the host window's right and bottom edges."""
+    area, view = editor.area(), editor.view_area()
+    check(view is not None and view.size() == area.size(),
+          "%s: the plug-in's window is %s inside a host window of %dx%d" % (what, view, area.w, area.h))
+    picture = editor.desk.picture()
+    for edge in (Rect(area.x + area.w - 6, area.y + area.h // 4, 4, area.h // 2),
+                 Rect(area.x + area.w // 4, area.y + area.h - 6, area.w // 2, 4)):
+        check(picture.share_near(edge, (0, 0, 0), tolerance=3) < 0.9,
+              "%s: a black margin along the host window's edge" % what)
+
+
+def zoom_keys_and_corner_scenario(what, grows):
+    def scenario(editor):
+        def step(label, size):
+            time.sleep(1.0)
+            editor.shot(label)
+            if size is not None:
+                expect_host_size(editor, size, "%s, %s" % (label, what))
+            expect_editor_fills(editor, "%s, %s" % (label, what))
+
+        editor.gear([MENU_RESIZE, RESIZE_150])
+        step("menu-150", (1200, 780) if grows else (800, 520))
+        editor.gear([MENU_RESIZE, RESIZE_ZOOM_OUT])
+        step("zoom-out", (1000, 650) if grows else (800, 520))
+        editor.gear([MENU_RESIZE, RESIZE_ZOOM_IN])
+        step("zoom-in", (1200, 780) if grows else (800, 520))
+        # Ctrl and the keypad's minus, with the editor holding the keyboard focus (a click on the
+        # keyboard's lowest octave, which plays a note).
+        editor.click(60, 1010)
+        editor.desk.press("Control_L", "KP_Subtract", settle=1.0)
+        step("ctrl-keypad-minus", (1000, 650) if grows else (800, 520))
+        before = editor.area().size()
+        x0, y0 = editor.at(1584, 1024)
+        editor.desk.drag(x0, y0, x0 + 200, y0 + 130, settle=1.5)
+        step("corner", None if grows else (800, 520))
+        if grows:
+            check(editor.area().w > before[0], "the corner did not grow the host window (%dx%d)" % editor.area().size())
+        size = editor.area().size()
+        editor.reopen()
+        step("reopened", size)
+    scenario.__doc__ = ("A host that %s: Resize Window 150 %%, Zoom Out, Zoom In, Ctrl+keypad minus and the corner "
+                        "size the host window with the editor, which fills it and is never cut off." % what)
+    return scenario
+
+
+def scenario_corner_next_instance(editor):
+    """A size given with the corner is the size the next instance's editor opens at (as a size from
+    the menu is), and the menu's tick follows it: 150 % once the corner made the editor 1200 x 780."""
+    editor.gear([MENU_RESIZE, RESIZE_125])
+    time.sleep(1.0)
+    expect_host_size(editor, (1000, 650), "Resize Window 125 %")
+    x0, y0 = editor.at(1584, 1024)
+    editor.desk.drag(x0, y0, x0 + 240, y0 + 156, steps=30, settle=1.5)
+    editor.shot("corner-dragged")
+    size = editor.area().size()
+    check(size[0] > 1000, "the corner did not grow the host window (%dx%d)" % size)
+    editor.restart()
+    editor.shot("next-instance")
+    expect_host_size(editor, size, "the next instance after the corner")
+    expect_editor_fills(editor, "the next instance after the corner")
+    # The corner to exactly 150 %'s size: the menu ticks 150 %.
+    editor.gear([MENU_RESIZE, RESIZE_125])
+    time.sleep(1.0)
+    x0, y0 = editor.at(1584, 1024)
+    editor.desk.drag(x0, y0, x0 + 200, y0 + 130, steps=30, settle=1.5)
+    editor.shot("corner-to-150")
+    if editor.area().size() == (1200, 780):
+        before = editor.menus()
+        editor.click(810 + 229 + 15, 62 + 22)
+        menu = editor.wait_menu(before)
+        rect, rows = editor.menu_items(menu)
+        editor.desk.click(rect.x + rect.w // 3, rows[MENU_RESIZE], settle=0.8)
+        editor.shot("menu-tick-after-corner")
+        editor.desk.press("Escape")
+        editor.desk.press("Escape")
+
+
 def scenario_save_in_place(editor):
     """A knob changed, then Gear, Save Preset: the loaded user preset's file is written again."""
     name = "Scenario Place"
@@ -560,6 +657,11 @@ SCENARIOS = {
     "resize-refused": (resize_answer_scenario("refused", (800, 520)), ("testhost",), False, ("--refuse-resize",)),
     "resize-clamped": (resize_answer_scenario("clamped", (1000, 650)), ("testhost",), False,
                        ("--clamp-resize", "1000x650")),
+    "zoom-fixed-host": (zoom_keys_and_corner_scenario("fixes its window unless the editor can resize", True),
+                        ("testhost",), False, ("--fixed-unless-resizable",)),
+    "corner-next-instance": (scenario_corner_next_instance, ("testhost",), False),
+    "zoom-refusing-host": (zoom_keys_and_corner_scenario("refuses every resize", False), ("testhost",), False,
+                           ("--refuse-resize",)),
     "save-in-place": (scenario_save_in_place, ("brisquel-host",), False),
     "about-menu": (scenario_about_from_menu, ("brisquel-host",), False),
     "zoom-menu": (scenario_zoom_menu, ("brisquel-host",), False),

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include "PlaylistEntries.h"
 
 using namespace PresetManagerTests;
@@ -715,6 +716,37 @@ TEST(BrowserToolbarMainMenu, ItemsAndIdsFollowTheListsAndTheOptions)
         texts.push_back(item.mText);
     EXPECT_EQ(texts, (std::vector<std::string>{"Resize Window", "Help", "About", "-"}));
     EXPECT_EQ(layout.mBanks, (std::vector<std::string>{"Bank A"}));
+}
+
+// The resolutions' tick follows the editor's size: on the chosen resolution while the editor has its
+// size, on the resolution whose size the corner gave the editor, on none between two.
+TEST(BrowserToolbarMainMenu, TheResolutionsTickFollowsTheEditorsSize)
+{
+    Fixture f;
+    auto& context = f.mBuilder.GetContext();
+    for (const auto& [name, width, height] : {std::make_tuple("100%", 800, 520), std::make_tuple("150%", 1200, 780)})
+    {
+        DUI::Resolution resolution;
+        resolution.mName = name;
+        resolution.mWidth = width;
+        resolution.mHeight = height;
+        context.mResolutions.push_back(resolution);
+    }
+    context.mCurrentResolution = "100%";
+    const struct
+    {
+        int mWidth;
+        int mHeight;
+        std::vector<bool> mTicks;
+    } cases[] = {{800, 520, {true, false}}, {1200, 780, {false, true}}, {1000, 650, {false, false}}};
+    for (const auto& c : cases)
+    {
+        f.mRoot.setSize(c.mWidth, c.mHeight);
+        BrowserToolbarPreset::MainMenuLayout layout;
+        const std::vector<MenuItem> resize = Items(*SubMenu(f.mToolbar->BuildMainMenu(layout), "Resize Window"));
+        ASSERT_EQ(resize.size(), 4u);
+        EXPECT_EQ((std::vector<bool>{resize[2].mTicked, resize[3].mTicked}), c.mTicks) << c.mWidth;
+    }
 }
 
 // ---- Import and export ----

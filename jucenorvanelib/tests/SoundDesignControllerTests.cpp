@@ -73,7 +73,7 @@ TEST(SoundDesignValidation, ThePackGivesItsFindings)
     const std::multiset<Found> expected = {
         {15, 'E', "Drone Keys"},   {8, 'E', "Felt Upright"}, {12, 'W', "Felt Upright"}, {1, 'W', "Felt Upright"},
         {0, 'W', "Felt Upright"},  {7, 'E', "Mine"},         {2, 'E', "Pad ( Dark )"}, {3, 'E', "Pad ( Dark )"},
-        {4, 'E', "soft_keys"},     {5, 'E', "soft_keys"},    {9, 'W', "Stage FM"},     {17, 'E', "Stage FM"},
+        {4, 'E', "soft_keys"},     {5, 'E', "soft_keys"},    {9, 'W', "Stage FM"}, // its "Warm" is the product's
         {10, 'W', "Wide Band"},
     };
     EXPECT_EQ(FoundIn(*f.mController), expected);
@@ -197,6 +197,7 @@ TEST(SoundDesignFixes, EachKindIsFixedAndSavedOnce)
 {
     const std::vector<FixCase> cases = {
         {0, "Factory", kPack, "Felt Upright", "Factory", kPack, "Felt Upright"},
+        {1, "Factory", kPack, "Felt Upright", "Factory", kPack, "Felt Upright"},
         {2, "Factory", kPack, "Pad ( Dark )", "Factory", kPack, "Pad (Dark )"},
         {3, "Factory", kPack, "Pad ( Dark )", "Factory", kPack, "Pad ( Dark)"},
         {4, "Factory", kPack, "soft_keys", "Factory", kPack, "soft keys"},
@@ -249,11 +250,6 @@ TEST(SoundDesignFixes, FailuresKeepTheFileAndTheFinding)
     PackFixture f;
     ASSERT_TRUE(f.Validate());
     const std::string felt = f.PresetPath("Factory", kPack, "Felt Upright");
-    const std::string bytes = PresetTests::ReadBytes(felt);
-    PresetToValidate record = RecordOfKind(*f.mController, 1); // "too short": trimming adds no full stop
-    EXPECT_FALSE(f.mController->FixPreset(record, true));
-    EXPECT_EQ(PresetTests::ReadBytes(felt), bytes);
-    EXPECT_TRUE(HasKindFor(*f.mController, 1, "Felt Upright"));
 
     // The place of the renamed preset is taken by a folder: the save fails, nothing moves.
     const std::string softKeys = f.PresetPath("Factory", kPack, "soft_keys");

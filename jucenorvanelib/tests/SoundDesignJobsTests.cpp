@@ -4,6 +4,7 @@
 //
 // Every job is waited for with the test thread (the message thread) asleep: a job that waited for
 // the message thread would never end, and WaitForJob would fail after its minute.
+#include "SoundDesignManager/ContentWindow.h"
 #include "SoundDesignManager/CsvText.h"
 #include "SoundDesignTestSupport.h"
 
@@ -318,6 +319,40 @@ TEST(SoundDesignExports, CsvAndCommentsKeepCommas)
     const std::string sheet = ReadText(exports.Path() + "/" + kPack + "_COMMENTS.txt");
     EXPECT_NE(sheet.find("[Warm, Soft] One, two, three.\n\n"), std::string::npos);
     EXPECT_NE(sheet.find("[Felt Upright] too short\n\n"), std::string::npos);
+}
+
+// A fix that renames the pack being worked on: the window goes on with the renamed pack, its
+// chooser names it, and the exports are of that pack under its new name, not of the whole list.
+TEST(SoundDesignExports, AfterAPackRenameTheRenamedPackIsExported)
+{
+    PackFixture f;
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(f.PresetPath("Factory", kPack, "Clean Grand"), preset, false, false));
+    preset.mId.mName = "Lone Piano";
+    preset.mId.mPackName = "Extra_Checks";
+    const std::string path = f.PresetPath("Factory", "Extra_Checks", "Lone Piano");
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+    f.mBrowser->AddOrUpdatePreset(preset.mId, path, 1000, true);
+    f.SelectPack("Extra_Checks");
+    ToolbarSoundDesigner toolbar(f.mController.get());
+    toolbar.GetPackComboBox().setText("Extra_Checks", juce::dontSendNotification);
+    ASSERT_TRUE(f.Validate());
+    const ValidationResults errors = f.mController->GetErrors();
+    ASSERT_EQ(errors.mResults.count(ResultKind::kPackUnderscore), 1u);
+    PresetToValidate record = errors.mResults.at(ResultKind::kPackUnderscore).front();
+    ASSERT_TRUE(f.mController->FixPreset(record, true));
+
+    EXPECT_EQ(f.mController->GetSelectedPackName(), "Extra Checks");
+    EXPECT_EQ(toolbar.GetPackComboBox().getText(), "Extra Checks");
+    PresetTests::TemporaryFolder exports;
+    f.mController->SetExportPath(exports.Path());
+    ASSERT_TRUE(f.mController->StartExportCsv());
+    ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
+    EXPECT_FALSE(fs::exists(exports.Path() + "/Result List.csv"));
+    const auto rows = ParseCsv(ReadText(exports.Path() + "/Extra Checks.csv"));
+    ASSERT_EQ(rows.size(), 2u); // header and the one preset
+    EXPECT_EQ(rows[1][0], "Lone Piano");
+    EXPECT_EQ(rows[1][2], "Extra Checks");
 }
 
 // The archive after a validation that left findings: the export succeeds (old findings do not

@@ -130,6 +130,58 @@ TEST(SoundDesignMetadata, EachRuleGivesExactlyItsFindings)
     }
 }
 
+// The product's own presets: the factory presets it ships, with their types and styles, give no type
+// or style finding; a type or style the product does not declare still does, and another
+// instrument of the family does not get the product's names.
+TEST(SoundDesignMetadata, TheProductsOwnTypesAndStylesAreAllowed)
+{
+    const fs::path factory = fs::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "presets" / InstrumentIds::kProductFullName / "Factory";
+    int read = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(factory))
+    {
+        PresetData preset;
+        if (!entry.is_regular_file() || !PresetData::ReadPresetFile(entry.path().string(), preset, false, false))
+            continue;
+        ++read;
+        ValidationResults errors("/p");
+        ValidationResults warnings("/p");
+        const int32_t instrument = preset.mId.mInstrumentIndex;
+        CheckPresetMetadata(errors, warnings, preset, GetAllowedTypes(instrument), GetAllowedStyles(instrument),
+                            {preset.mId.mPackName}, 0);
+        EXPECT_EQ(errors.mResults.count(ResultKind::kInvalidType), 0u) << entry.path() << " " << preset.mId.mType;
+        EXPECT_EQ(errors.mResults.count(ResultKind::kInvalidStyle), 0u) << entry.path();
+    }
+    EXPECT_GE(read, 10);
+
+    const struct
+    {
+        int32_t mInstrument;
+        std::string mType;
+        std::string mStyle;
+        bool mAllowed;
+    } cases[] = {
+        {28, "Grand", "Warm", true},
+        {28, "Upright", "Soft", true},
+        {28, "Keys", "Bright", true}, // the family's lists still hold
+        {28, "Harpsichord", "Warm", false},
+        {28, "Grand", "Sparkly", false},
+        {29, "Grand", "Warm", false}, // another instrument of the family
+    };
+    for (const auto& c : cases)
+    {
+        ValidationResults errors("/p");
+        ValidationResults warnings("/p");
+        PresetData preset = GoodPreset();
+        preset.mId.mInstrumentIndex = c.mInstrument;
+        preset.mId.mType = c.mType;
+        preset.mId.mStyles = {c.mStyle};
+        CheckPresetMetadata(errors, warnings, preset, GetAllowedTypes(c.mInstrument), GetAllowedStyles(c.mInstrument),
+                            {preset.mId.mPackName}, 0);
+        const bool found = errors.mResults.count(ResultKind::kInvalidType) + errors.mResults.count(ResultKind::kInvalidStyle) != 0;
+        EXPECT_EQ(found, !c.mAllowed) << c.mInstrument << " " << c.mType << " " << c.mStyle;
+    }
+}
+
 // A single preset of instrument 26 may use one of the library names as its pack.
 TEST(SoundDesignMetadata, LibraryPacksOfTheVoiceInstrument)
 {

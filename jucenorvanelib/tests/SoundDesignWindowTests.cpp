@@ -47,7 +47,7 @@ TEST(SoundDesignValidationTab, GroupsByKind)
     ASSERT_TRUE(f.Validate()); // the acknowledgement notifies the page
     EXPECT_TRUE(page.GetErrorsBox().isVisible());
     EXPECT_TRUE(page.GetWarningsBox().isVisible());
-    EXPECT_EQ(page.GetGroups(true).size(), 8u);  // 2 3 4 5 7 8 15 17
+    EXPECT_EQ(page.GetGroups(true).size(), 7u);  // 2 3 4 5 7 8 15
     EXPECT_EQ(page.GetGroups(false).size(), 5u); // 0 1 9 10 12
 
     GroupPresetToValidate* favourite = GroupTitled(page, "Invalid Favorite for file");
@@ -67,7 +67,8 @@ TEST(SoundDesignValidationTab, GroupsByKind)
     EXPECT_EQ(names->refreshComponentForRow(1, false, nullptr), nullptr);
 }
 
-// "Fix All" counts the fixes that succeeded; a single fix that fails says so.
+// "Fix All" counts the fixes that succeeded; a single fix that fails says so. The comment's fix
+// gives the comment its full stop.
 TEST(SoundDesignValidationTab, FixAllCountsSuccessesAndAFailedFixSaysSo)
 {
     PackFixture f;
@@ -78,15 +79,28 @@ TEST(SoundDesignValidationTab, FixAllCountsSuccessesAndAFailedFixSaysSo)
     GroupPresetToValidate* commentEnd = GroupTitled(page, "Comment shoud finish with '.'");
     ASSERT_NE(commentEnd, nullptr);
     std::unique_ptr<juce::Component> line(commentEnd->refreshComponentForRow(0, false, nullptr));
-    EXPECT_FALSE(dynamic_cast<LinePresetToValidate&>(*line).Fix());
-    EXPECT_EQ(f.mController->GetStatus(),
-              std::make_pair(std::string("Could not fix Felt Copy (Comment shoud finish with '.')"), 0));
+    EXPECT_TRUE(dynamic_cast<LinePresetToValidate&>(*line).Fix());
     line.reset();
-
     commentEnd = GroupTitled(page, "Comment shoud finish with '.'");
     ASSERT_NE(commentEnd, nullptr);
-    EXPECT_EQ(commentEnd->FixAll(), 0);
-    EXPECT_EQ(f.mController->GetStatus(), std::make_pair(std::string("Fixed 0 Presets, 2 could not be fixed"), 0));
+    EXPECT_EQ(commentEnd->FixAll(), 1);
+    EXPECT_EQ(f.mController->GetStatus(), std::make_pair(std::string("Fixed 1 Presets"), 1));
+    EXPECT_EQ(GroupTitled(page, "Comment shoud finish with '.'"), nullptr);
+    for (const char* name : {"Felt Upright", "Felt Copy"})
+    {
+        PresetData fixed;
+        ASSERT_TRUE(PresetData::ReadPresetFile(f.PresetPath("Factory", kPack, name), fixed, false, false)) << name;
+        EXPECT_EQ(fixed.mId.mComment, "too short.") << name;
+    }
+
+    // The renamed preset's place is taken by a folder: its fix fails and the status says so.
+    PresetTests::WriteBytes(f.PresetPath("Factory", kPack, "soft keys") + "/inside", "x");
+    GroupPresetToValidate* names = GroupTitled(page, "[Preset] name should not contain _");
+    ASSERT_NE(names, nullptr);
+    line.reset(names->refreshComponentForRow(0, false, nullptr));
+    EXPECT_FALSE(dynamic_cast<LinePresetToValidate&>(*line).Fix());
+    EXPECT_EQ(f.mController->GetStatus(), std::make_pair(std::string("Error when trying to fix soft keys"), 0));
+    line.reset();
 
     GroupPresetToValidate* favourite = GroupTitled(page, "Invalid Favorite for file");
     ASSERT_NE(favourite, nullptr);

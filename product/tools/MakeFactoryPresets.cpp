@@ -9,9 +9,11 @@
 #include "CException.h"
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentIds.h"
+#include "Params/ProductPresetKinds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Preset/PresetData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +245,15 @@ int main(int argc, char** argv)
         std::string items;
         for (const FactoryPreset& setting : FactoryPresets())
         {
+            // The factory presets use only the types and styles the product declares.
+            auto declared = [](const std::vector<std::string>& inList, const std::string& inName) {
+                return std::find(inList.begin(), inList.end(), inName) != inList.end();
+            };
+            if (!declared(InstrumentIds::kProductPresetTypes, setting.mType))
+                NTHROW("the type " + setting.mType + " of " + setting.mName + " is not one of the product's types");
+            for (const std::string& style : setting.mStyles)
+                if (!declared(InstrumentIds::kProductPresetStyles, style))
+                    NTHROW("the style " + style + " of " + setting.mName + " is not one of the product's styles");
             const PresetData preset = MakePreset(descriptors, setting, version);
             if (!preset.SaveToFile(root.string()))
                 NTHROW("could not write " + setting.mName);

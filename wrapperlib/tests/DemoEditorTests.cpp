@@ -1228,6 +1228,56 @@ TEST_F(ComputerKeyboardDisplay, KeysOfACyrillicLayoutPlayByTheirPlaces)
     mPlugView->release();
 }
 
+// The shipped editor resizes: it says so to the host, Ctrl with the keypad's minus (as JUCE on Linux
+// reports it, and as the host forwards it) or plus steps its resolution, and a size a host proposes
+// is held to the corner's limits and the editor's shape.
+TEST_F(DemoEditorDisplay, TheZoomKeysStepTheSizeAndAHostIsHeldToTheCornersLimits)
+{
+    ASSERT_NO_FATAL_FAILURE(EmbedEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    EXPECT_EQ(mEmbedded->canResize(), Steinberg::kResultTrue);
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+    const std::pair<const char*, std::function<void()>> zoomOuts[] = {
+        {"Ctrl+Num- from X11", [&] { mEmbeddedPeer->handleKeyPress(juce::KeyPress(0xAD, ctrl, 0)); }},
+        {"Ctrl+-", [&] { mEmbeddedPeer->handleKeyPress(juce::KeyPress('-', ctrl, '-')); }},
+        {"Ctrl+Num- from the host", [&] { mEmbedded->onKeyDown(0, 37 /* KEY_SUBTRACT */, 1 << 3); }},
+    };
+    for (const auto& [name, press] : zoomOuts)
+    {
+        SCOPED_TRACE(name);
+        builder.SetResolution("150%");
+        mHost.Pump();
+        mEmbedded->grabKeyboardFocus();
+        press();
+        mHost.Pump();
+        EXPECT_EQ(builder.GetContext().mCurrentResolution, "125%");
+        EXPECT_EQ(builder.GetRootComponent()->getWidth(), 1000);
+    }
+    mEmbeddedPeer->handleKeyPress(juce::KeyPress('+', ctrl, '+'));
+    mHost.Pump();
+    EXPECT_EQ(builder.GetContext().mCurrentResolution, "150%");
+
+    // At 150 % (1200 x 780, the corner's minimum 900 x 585 at that scale): larger and smaller
+    // proposals keep the editor's shape; below the minimum they stop at it.
+    const struct
+    {
+        int mWidth;
+        int mHeight;
+        int mExpectedWidth;
+    } proposals[] = {{1300, 850, 1307}, {1000, 1000, 1538}, {100, 80, 900}};
+    for (const auto& p : proposals)
+    {
+        Steinberg::ViewRect rect(5, 7, 5 + p.mWidth, 7 + p.mHeight);
+        ASSERT_EQ(mEmbedded->checkSizeConstraint(&rect), Steinberg::kResultOk);
+        EXPECT_EQ(rect.left, 5);
+        EXPECT_EQ(rect.top, 7);
+        EXPECT_EQ(rect.getWidth(), p.mExpectedWidth) << p.mWidth << " x " << p.mHeight;
+        EXPECT_NEAR(rect.getHeight(), p.mExpectedWidth * 780.0 / 1200.0, 1.0) << p.mWidth << " x " << p.mHeight;
+    }
+    EXPECT_EQ(mEmbedded->removed(), Steinberg::kResultOk);
+    mPlugView->release();
+}
+
 // Ctrl+F typed into the editor's window, and the view component's "FocusSearchBar" slot, fold the
 // browser page's open playlists panel away and put the caret at the end of the search text.
 TEST_F(DemoEditorDisplay, CtrlFAndTheSearchSlotFoldThePlaylistsAndFocusTheSearch)

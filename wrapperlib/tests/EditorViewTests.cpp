@@ -275,9 +275,9 @@ TEST_P(EditorViewDisplay, OpensResizesClosesAndOpensAgainAroundTheSameViewCompon
         EXPECT_EQ(host.mView->getSize(&size), kResultOk);
         EXPECT_EQ(size.getWidth(), kWidth + 80);
         EXPECT_EQ(size.getHeight(), kHeight + 20);
-        // The host cannot choose another size.
+        // The editor resizes, but one without a corner keeps its size against a host's proposal.
         ViewRect proposal(10, 10, 900, 900);
-        EXPECT_EQ(host.mView->canResize(), kResultFalse);
+        EXPECT_EQ(host.mView->canResize(), kResultTrue);
         EXPECT_EQ(host.mView->checkSizeConstraint(&proposal), kResultOk);
         EXPECT_EQ(proposal.right, 10 + kWidth + 80);
         EXPECT_EQ(proposal.bottom, 10 + kHeight + 20);

@@ -257,6 +257,30 @@ void X11HostWindow::SetResizePolicy(ResizePolicy inPolicy, int inMaxWidth, int i
     mMaxHeight = inMaxHeight;
 }
 
+void X11HostWindow::SetViewResizable(bool inResizable)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mViewResizable = inResizable;
+    }
+    int width = 0;
+    int height = 0;
+    if (!Valid() || !GetSize(width, height))
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    if (!inResizable)
+    {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    }
+    XSetWMNormalHints(mDisplay, mWindow, hints);
+    XFree(hints);
+    Sync();
+}
+
 tresult PLUGIN_API X11HostWindow::resizeView(IPlugView* inView, ViewRect* inNewSize)
 {
     if (!inView || !inNewSize || inNewSize->getWidth() <= 0 || inNewSize->getHeight() <= 0)
@@ -267,6 +291,9 @@ tresult PLUGIN_API X11HostWindow::resizeView(IPlugView* inView, ViewRect* inNewS
         mResizeRequests.push_back(size);
         if (mResizePolicy == ResizePolicy::Refuse)
             return kResultFalse;
+        // The window keeps its size; the answer does not say so.
+        if (mResizePolicy == ResizePolicy::FixedUnlessResizable && !mViewResizable)
+            return kResultTrue;
         if (mResizePolicy == ResizePolicy::Clamp)
             size = ViewRect(size.left, size.top, size.left + std::min(size.getWidth(), mMaxWidth),
                             size.top + std::min(size.getHeight(), mMaxHeight));

@@ -72,14 +72,20 @@ public:
 
     // How resizeView answers: Grant resizes the window to the size asked for; Refuse leaves the
     // window as it is and answers kResultFalse; Clamp resizes the window to the size asked for cut
-    // to a largest width and height and tells the view that size.
+    // to a largest width and height and tells the view that size. FixedUnlessResizable is a host
+    // that asks the view whether it can resize once it opens it (SetViewResizable): a view that
+    // can is granted its sizes; for one that cannot, the window keeps its first size (the window
+    // manager is told so) while resizeView still answers kResultTrue.
     enum class ResizePolicy
     {
         Grant,
         Refuse,
-        Clamp
+        Clamp,
+        FixedUnlessResizable
     };
     void SetResizePolicy(ResizePolicy inPolicy, int inMaxWidth = 0, int inMaxHeight = 0);
+    // What the view answered to canResize (FixedUnlessResizable): false fixes the window's size.
+    void SetViewResizable(bool inResizable);
 
     // IPlugFrame; kInvalidArgument for an empty size.
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* inView, Steinberg::ViewRect* inNewSize) override;
@@ -98,6 +104,7 @@ private:
     mutable std::mutex mMutex;
     std::vector<Steinberg::ViewRect> mResizeRequests;
     ResizePolicy mResizePolicy = ResizePolicy::Grant;
+    bool mViewResizable = true;
     int mMaxWidth = 0;
     int mMaxHeight = 0;
     std::atomic<Steinberg::uint32> mRefCount{1};

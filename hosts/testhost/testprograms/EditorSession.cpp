@@ -1,10 +1,12 @@
 // Opens a VST3 bundle's editor in a top-level window of the test host and keeps it open for a user
 // (or a program driving the display as a user does) until told to stop:
 //
-//   testhost-editor-session <bundle.vst3> [--refuse-resize | --clamp-resize WxH]
+//   testhost-editor-session <bundle.vst3> [--refuse-resize | --clamp-resize WxH | --fixed-unless-resizable]
 //
 // --refuse-resize answers every resizeView of the editor with kResultFalse and leaves the window
-// as it is; --clamp-resize gives the window at most W x H and tells the editor that size (onSize).
+// as it is; --clamp-resize gives the window at most W x H and tells the editor that size (onSize);
+// --fixed-unless-resizable asks the editor canResize when it opens and, when it answers false,
+// keeps the window at its first size while answering every resizeView with kResultTrue.
 //
 // The host offers its run loop through the editor's frame and pumps it on the main thread, which
 // also makes every editor call, as a host's UI thread does; the audio component plays blocks of
@@ -80,6 +82,8 @@ std::unique_ptr<OpenEditor> Open(PluginInstance& ioInstance, RunLoop* inLoop, co
     if (!editor->mWindow->Valid())
         return nullptr;
     editor->mWindow->SetResizePolicy(inAnswer.mPolicy, inAnswer.mMaxWidth, inAnswer.mMaxHeight);
+    if (inAnswer.mPolicy == X11HostWindow::ResizePolicy::FixedUnlessResizable)
+        editor->mWindow->SetViewResizable(editor->mView->canResize() == kResultTrue);
     editor->mView->setFrame(editor->mWindow);
     if (editor->mView->attached(editor->mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
     {
@@ -133,6 +137,11 @@ int main(int argc, char** argv)
         answer.mPolicy = X11HostWindow::ResizePolicy::Refuse;
         usage = false;
     }
+    if (argc == 3 && std::string(argv[2]) == "--fixed-unless-resizable")
+    {
+        answer.mPolicy = X11HostWindow::ResizePolicy::FixedUnlessResizable;
+        usage = false;
+    }
     if (argc == 4 && std::string(argv[2]) == "--clamp-resize")
     {
         char x = 0;
@@ -143,7 +152,8 @@ int main(int argc, char** argv)
     }
     if (usage)
     {
-        std::fprintf(stderr, "usage: testhost-editor-session <bundle.vst3> [--refuse-resize | --clamp-resize WxH]\n");
+        std::fprintf(stderr, "usage: testhost-editor-session <bundle.vst3> [--refuse-resize | --clamp-resize WxH | "
+                             "--fixed-unless-resizable]\n");
         return 2;
     }
     if (!X11HostWindow::CreateWindowManagerAtoms())

@@ -754,7 +754,19 @@ juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(MainMenuLayout& outLayout)
     juce::PopupMenu resize;
     resize.addItem(kZoomOutId, "Zoom Out (Ctrl + Num-)");
     resize.addItem(kZoomInId, "Zoom In (Ctrl + Num+)");
-    const std::string current = mBuilder ? mBuilder->GetContext().mCurrentResolution : std::string();
+    // The tick is on the resolution the editor shows at: the chosen one, or after the corner gave the
+    // editor another size the one of that size (none between two resolutions).
+    std::string current = mBuilder ? mBuilder->GetContext().mCurrentResolution : std::string();
+    const DeclarativeUI::SmartComponent* root = mBuilder ? mBuilder->GetRootComponent() : nullptr;
+    if (root && !root->getLocalBounds().isEmpty())
+    {
+        std::string shown;
+        for (const auto& resolution : mBuilder->GetContext().mResolutions)
+            if (resolution.mWidth == root->getWidth() && resolution.mHeight == root->getHeight() &&
+                (shown.empty() || resolution.mName == current))
+                shown = resolution.mName;
+        current = shown;
+    }
     for (size_t i = 0; i < outLayout.mResolutions.size(); ++i)
         resize.addItem(outLayout.FirstResolutionId() + static_cast<int>(i),
                        Norvane::ToJuceString(outLayout.mResolutions[i]), true, outLayout.mResolutions[i] == current);

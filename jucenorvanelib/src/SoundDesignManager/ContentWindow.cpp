@@ -192,10 +192,25 @@ ToolbarSoundDesigner::ToolbarSoundDesigner(SoundDesignController* inController)
     mPackComboBox.addListener(this);
     addAndMakeVisible(mPackComboBox);
     addAndMakeVisible(mValidateButton);
+    mController->AddObserver(this);
+}
+
+void ToolbarSoundDesigner::Update(int&)
+{
+    RunGuarded("the pack chooser", [this] {
+        const std::string pack = mController->GetSelectedPackName();
+        const juce::String shown = mPackComboBox.getText();
+        if (pack.empty() || shown.isEmpty() || shown == SoundDesignController::kResultListName ||
+            shown.toStdString() == pack)
+            return;
+        mPackComboBox.setText(juce::String::fromUTF8(pack.c_str()), juce::dontSendNotification);
+    });
 }
 
 ToolbarSoundDesigner::~ToolbarSoundDesigner()
 {
+    // The controller outlives the toolbar in the window, and may notify after it (at its end).
+    mController->RemoveObserver(this);
     mValidateButton.setLookAndFeel(nullptr);
 }
 

@@ -50,11 +50,17 @@ private:
 };
 
 // The pack chooser and the validate button.
-class ToolbarSoundDesigner : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
+class ToolbarSoundDesigner : public juce::Component,
+                             public juce::Button::Listener,
+                             public juce::ComboBox::Listener,
+                             public ObserverSoundDesigner
 {
 public:
     explicit ToolbarSoundDesigner(SoundDesignController* inController);
     ~ToolbarSoundDesigner() override;
+
+    // The pack chooser names the pack the window works on once a fix has renamed it.
+    void Update(int& ioTabIndex) override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -419,8 +419,8 @@ void SoundDesignController::ValidatePack(const PackInput& inInput)
                                       "convert the bank by calling Export To NS6 Format from the menu and then "
                                       "revalidate your pack",
                               preset, index);
-        const int32_t family = GetValidationFamily(preset.mId.mInstrumentIndex);
-        CheckPresetMetadata(mErrors, mWarnings, preset, GetFamilyTypes(family), GetFamilyStyles(family),
+        const int32_t instrument = preset.mId.mInstrumentIndex;
+        CheckPresetMetadata(mErrors, mWarnings, preset, GetAllowedTypes(instrument), GetAllowedStyles(instrument),
                             {inInput.mPackName}, index);
         RunInstrumentRuleSets(mErrors, mWarnings, preset, index, modified);
         mProgress.store(mProgress.load() + 0.75 / static_cast<double>(count));
@@ -489,6 +489,7 @@ std::string SoundDesignController::SavedFilePath(const PresetDataId& inId) const
 bool SoundDesignController::FixPreset(PresetToValidate& ioRecord, bool inReport)
 {
     PresetDataId& id = ioRecord.mPreset.mId;
+    const std::string oldPack = id.mPackName;
     const bool madeFactory = !id.mIsFactory;
     id.mIsFactory = true;
     if (id.mName.empty() || id.mPackName.empty())
@@ -508,6 +509,10 @@ bool SoundDesignController::FixPreset(PresetToValidate& ioRecord, bool inReport)
     {
         const size_t last = id.mComment.find_last_not_of(" \t\n\v\f\r");
         id.mComment.erase(last == std::string::npos ? 0 : last + 1);
+        // The sentence gets its full stop.
+        if (!id.mComment.empty() && id.mComment.back() != '.' && id.mComment.back() != '?' &&
+            id.mComment.back() != '!')
+            id.mComment.push_back('.');
         fixed = !id.mComment.empty() &&
                 (id.mComment.back() == '.' || id.mComment.back() == '?' || id.mComment.back() == '!');
         break;
@@ -557,7 +562,7 @@ bool SoundDesignController::FixPreset(PresetToValidate& ioRecord, bool inReport)
              " could not be fixed");
         return false;
     }
-    if (!SaveFixedPreset(ioRecord, inReport))
+    if (!SaveFixedPreset(ioRecord, inReport, oldPack))
         return false;
     if (madeFactory && ioRecord.mKind != ResultKind::kNotFactory)
     {
@@ -571,9 +576,11 @@ bool SoundDesignController::FixPreset(PresetToValidate& ioRecord, bool inReport)
     return true;
 }
 
-bool SoundDesignController::SaveFixedPreset(PresetToValidate& ioRecord, bool inReport)
+bool SoundDesignController::SaveFixedPreset(PresetToValidate& ioRecord, bool inReport, const std::string& inOldPack)
 {
     PresetBrowserController& browser = Browser();
+    // The pack the window works on, before the fix may rename it.
+    const std::string selectedPack = GetSelectedPackName();
     const std::string newPath = SavedFilePath(ioRecord.mPreset.mId);
     const std::string& currentPath = ioRecord.mOldFilePath.empty() ? ioRecord.mFilePath : ioRecord.mOldFilePath;
     // The new file is written first (a temporary file renamed over its place): a failed save
@@ -616,6 +623,11 @@ bool SoundDesignController::SaveFixedPreset(PresetToValidate& ioRecord, bool inR
             mErrors.OnPresetFixed(ioRecord);
         }
         ioRecord.mOldFilePath = newPath;
+        // A fix that renamed the pack being worked on: the window goes on with the renamed pack
+        // (its old name may no longer exist, and no pack chosen means the whole result list).
+        const std::string& newPack = ioRecord.mPreset.mId.mPackName;
+        if (!inOldPack.empty() && !selectedPack.empty() && selectedPack == inOldPack && newPack != inOldPack)
+            browser.GetPacksController().SetSelectedNames({newPack}, false);
         browser.RemoveUnusedEntries(true);
         browser.UpdateSmartFilledControllers(false);
         browser.filterResultList(true, true);

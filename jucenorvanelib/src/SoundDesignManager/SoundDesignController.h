@@ -3,6 +3,7 @@
 #include "Preset/PresetImportExport.h"
 #include "SoundDesignManager/ValidationResults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -109,6 +110,10 @@ public:
 
     // ---- Observers (message thread) ----
     void AddObserver(ObserverSoundDesigner* inObserver) { mObservers.push_back(inObserver); }
+    void RemoveObserver(ObserverSoundDesigner* inObserver)
+    {
+        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), inObserver), mObservers.end());
+    }
     void NotifyObservers();
     int GetTabIndex() const { return mTabIndex; }
     void SetTabIndex(int inIndex) { mTabIndex = inIndex; }
@@ -198,8 +203,9 @@ public:
     bool FixPreset(PresetToValidate& ioRecord, bool inReport);
     // Saves the record's preset (the new file first, through a temporary file and a rename), then
     // removes the old file when it is another one, and hands the fix to the findings. False when
-    // the save failed: nothing else changes then.
-    bool SaveFixedPreset(PresetToValidate& ioRecord, bool inReport);
+    // the save failed: nothing else changes then. When the fix renamed the pack the window works on
+    // (inOldPack is the preset's pack before the fix), the window's pack becomes the new name.
+    bool SaveFixedPreset(PresetToValidate& ioRecord, bool inReport, const std::string& inOldPack = std::string());
 
 private:
     PresetBrowserController& Browser() const;

@@ -4,6 +4,7 @@
 
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
+#include "Params/ProductPresetKinds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -190,6 +191,33 @@ std::vector<std::string> GetFamilyTypes(int32_t inFamily)
 std::vector<std::string> GetFamilyStyles(int32_t inFamily)
 {
     return GetFixedFilterNames(inFamily, false);
+}
+
+namespace {
+
+std::vector<std::string> WithProductNames(std::vector<std::string> ioNames, int32_t inInstrumentIndex,
+                                          const std::vector<std::string>& inProductNames)
+{
+    if (inInstrumentIndex < 0 || static_cast<uint32_t>(inInstrumentIndex) != InstrumentIds::GetCurrentInstrumentIndex())
+        return ioNames;
+    for (const std::string& name : inProductNames)
+        if (std::find(ioNames.begin(), ioNames.end(), name) == ioNames.end())
+            ioNames.push_back(name);
+    return ioNames;
+}
+
+} // namespace
+
+std::vector<std::string> GetAllowedTypes(int32_t inInstrumentIndex)
+{
+    return WithProductNames(GetFamilyTypes(GetValidationFamily(inInstrumentIndex)), inInstrumentIndex,
+                            InstrumentIds::kProductPresetTypes);
+}
+
+std::vector<std::string> GetAllowedStyles(int32_t inInstrumentIndex)
+{
+    return WithProductNames(GetFamilyStyles(GetValidationFamily(inInstrumentIndex)), inInstrumentIndex,
+                            InstrumentIds::kProductPresetStyles);
 }
 
 std::string GetDataText(const PresetData& inPreset, const std::string& inName)

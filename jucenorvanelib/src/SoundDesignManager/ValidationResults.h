@@ -118,6 +118,10 @@ std::string GetRuleInstrumentName(int32_t inInstrumentIndex);
 int32_t GetValidationFamily(int32_t inInstrumentIndex);
 std::vector<std::string> GetFamilyTypes(int32_t inFamily);
 std::vector<std::string> GetFamilyStyles(int32_t inFamily);
+// What the metadata check allows a preset of an instrument index: its family's types and styles,
+// and, for this product's own presets, the types and styles the product declares.
+std::vector<std::string> GetAllowedTypes(int32_t inInstrumentIndex);
+std::vector<std::string> GetAllowedStyles(int32_t inInstrumentIndex);
 
 // The library names that single presets of instrument 26 may use as their pack.
 std::set<std::string>& DovelinLibraryNames();

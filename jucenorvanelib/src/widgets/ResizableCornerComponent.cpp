@@ -124,14 +124,25 @@ void ResizableCornerComponent::mouseDown(const juce::MouseEvent&)
         mStartY = parent->getY();
         mStartWidth = parent->getWidth();
         mStartHeight = parent->getHeight();
-        if (mKeepAspect)
-            mLimits.mAspectRatio = mStartHeight > 0 ? static_cast<double>(mStartWidth) / mStartHeight : 0.0;
-        const double scale = GetScale();
-        const int room = mRoomSource ? mRoomSource(*parent) : ScreenRoomBelow(*parent);
-        mLimits.mMinWidth = ToSize(mMinWidth * scale);
-        mLimits.mMinHeight = std::min(room, ToSize(mMinHeight * scale));
-        mLimits.mMaxHeight = std::min(room, ToSize(mMaxHeight * scale));
+        mLimits = GetLimitsFromPresentSize();
     });
+}
+
+ResizableCornerComponent::SizeLimits ResizableCornerComponent::GetLimitsFromPresentSize() const
+{
+    SizeLimits limits = mLimits;
+    const juce::Component* parent = getParentComponent();
+    if (!parent)
+        return limits;
+    if (mKeepAspect)
+        limits.mAspectRatio =
+            parent->getHeight() > 0 ? static_cast<double>(parent->getWidth()) / parent->getHeight() : 0.0;
+    const double scale = GetScale();
+    const int room = mRoomSource ? mRoomSource(*parent) : ScreenRoomBelow(*parent);
+    limits.mMinWidth = ToSize(mMinWidth * scale);
+    limits.mMinHeight = std::min(room, ToSize(mMinHeight * scale));
+    limits.mMaxHeight = std::min(room, ToSize(mMaxHeight * scale));
+    return limits;
 }
 
 void ResizableCornerComponent::mouseDrag(const juce::MouseEvent& inEvent)

@@ -52,6 +52,13 @@ public:
                                 int& ioHeight);
 
     const SizeLimits& GetSizeLimits() const { return mLimits; }
+    // The limits a resize of the parent from its present size is held to: the minimum and maximum
+    // at the editor's scale, the space below the parent's top on the screen, and in "uniform" mode
+    // the parent's present aspect ratio. A host that sizes the editor is held to the same.
+    SizeLimits GetLimitsFromPresentSize() const;
+    // Whether the corner changes the parent's width, its height.
+    bool ResizesWidth() const { return !mWidthFixed; }
+    bool ResizesHeight() const { return !mHeightFixed; }
     // Where the space below the parent's top on the screen is measured; by default the displays.
     void SetScreenRoomSource(std::function<int(const juce::Component&)> inSource) { mRoomSource = std::move(inSource); }
 

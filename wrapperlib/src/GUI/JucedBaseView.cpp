@@ -8,11 +8,13 @@
 #include "GUI/IdleFrameRate.h"
 #include "GUI/JucedViewComp.h"
 #include "Params/IParametersModifier.h"
+#include "Params/Preferences.h"
 #include "Preset/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/JuceGuiInit.h"
 #include "juce/MessageThreadCall.h"
 #include "widgets/ParamMidiAssignDialog.h"
+#include "widgets/ResizableCornerComponent.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -24,6 +26,7 @@ namespace Norvane::WrapperLib {
 
 using namespace Steinberg;
 using Norvane::JuceNorvaneLib::ParamMidiAssignDialog;
+using Norvane::JuceNorvaneLib::ResizableCornerComponent;
 
 namespace {
 
@@ -52,6 +55,9 @@ enum HostVirtualKey : int16
     KEY_ADD = 35,
     KEY_SUBTRACT = 37,
 };
+
+// The key code JUCE's X11 layer gives the keypad's minus key.
+constexpr int kKeypadMinusFromX11 = 0xAD;
 
 std::atomic<int> sMarshalTimeoutMs{JucedBaseView::kMarshalTimeoutMs};
 
@@ -325,8 +331,54 @@ tresult PLUGIN_API JucedBaseView::removed()
     return kResultOk;
 }
 
+namespace {
+
+constexpr const char* kStoredResolution = "Editor Resolution";
+constexpr const char* kStoredWidth = "Editor Width";
+constexpr const char* kStoredHeight = "Editor Height";
+
+} // namespace
+
+void JucedBaseView::StoreEditorSize()
+{
+    if (!mController || !mBuilder || !mViewComp || mViewComp->getWidth() <= 0 || mViewComp->getHeight() <= 0)
+        return;
+    Preferences& preferences = mController->GetSlot(0).mPreferences;
+    preferences.mGuiStrings[kStoredResolution] = mBuilder->GetContext().mCurrentResolution;
+    preferences.mGuiValues[kStoredWidth] = static_cast<float>(mViewComp->getWidth());
+    preferences.mGuiValues[kStoredHeight] = static_cast<float>(mViewComp->getHeight());
+    if (!preferences.Save())
+        NLOG("gui", kLogWarning, "The editor's size could not be kept in the preferences");
+}
+
+void JucedBaseView::RestoreStoredSize()
+{
+    auto* juced = dynamic_cast<JucedViewComp*>(mViewComp);
+    if (!juced || !mController || !mBuilder || !juced->TakeStoredSizeTurn())
+        return;
+    const Preferences& preferences = mController->GetSlot(0).mPreferences;
+    const auto resolution = preferences.mGuiStrings.find(kStoredResolution);
+    const auto width = preferences.mGuiValues.find(kStoredWidth);
+    const auto height = preferences.mGuiValues.find(kStoredHeight);
+    if (resolution == preferences.mGuiStrings.end() || width == preferences.mGuiValues.end() ||
+        height == preferences.mGuiValues.end() || resolution->second != mBuilder->GetContext().mCurrentResolution)
+        return;
+    // Sizes from the file are held to the editor's limits (a corner's, none without one).
+    constexpr float kLargest = 16384.0f;
+    if (!(width->second >= 1.0f && width->second <= kLargest && height->second >= 1.0f && height->second <= kLargest))
+        return;
+    const int top = GetDebugToolbarHeight();
+    const juce::Point<int> size =
+        ConstrainEditorSize(static_cast<int>(width->second), static_cast<int>(height->second) + top);
+    if (size.x == mViewComp->getWidth() && size.y - top == mViewComp->getHeight())
+        return;
+    mViewComp->SetSize(size.x, size.y - top);
+    rect = ViewRect(0, 0, size.x, size.y);
+}
+
 tresult JucedBaseView::RemoveOnJuceThread()
 {
+    StoreEditorSize();
     // A host may have destroyed its window, and with it the view's, before removing the view: then
     // nothing is asked of the gone windows but what destroying JUCE's window objects asks (its
     // errors are trapped).
@@ -401,7 +453,11 @@ bool JucedBaseView::GetEditorSize(juce::Point<int>& outSize)
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* outSize)
 {
     juce::Point<int> size;
-    if (!outSize || !mViewComp || !GetEditorSize(size))
+    if (!outSize || !mViewComp)
+        return kResultFalse;
+    // The first view of an instance opens at the size the last editor was closed at.
+    RunOnJuceThread([this] { RestoreStoredSize(); });
+    if (!GetEditorSize(size))
         return kResultFalse;
     *outSize = ViewRect(0, 0, size.x, size.y);
     return kResultOk;
@@ -449,18 +505,40 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* inFrame)
 
 tresult PLUGIN_API JucedBaseView::canResize()
 {
-    // The editor's size is chosen by the GUI's resolutions.
-    return kResultFalse;
+    // The editor resizes: its resolutions, its zoom commands and its corner change its size, and a
+    // host's size is followed (held to the editor's limits through checkSizeConstraint).
+    return kResultTrue;
 }
 
 tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* ioRect)
 {
-    juce::Point<int> size;
-    if (!ioRect || !mViewComp || !GetEditorSize(size))
+    if (!ioRect || !mViewComp)
         return kResultFalse;
-    ioRect->right = ioRect->left + size.x;
-    ioRect->bottom = ioRect->top + size.y;
+    const auto size = std::make_shared<juce::Point<int>>(ioRect->getWidth(), ioRect->getHeight());
+    if (!RunOnJuceThread([this, size] { *size = ConstrainEditorSize(size->x, size->y); }))
+        return kResultFalse;
+    ioRect->right = ioRect->left + size->x;
+    ioRect->bottom = ioRect->top + size->y;
     return kResultOk;
+}
+
+juce::Point<int> JucedBaseView::ConstrainEditorSize(int inWidth, int inHeight) const
+{
+    const int top = GetDebugToolbarHeight();
+    const int width = mViewComp->getWidth();
+    const int height = mViewComp->getHeight();
+    // The editor's corner says how far the editor may be sized, and in which directions; an editor
+    // without one keeps its size.
+    const ResizableCornerComponent* corner = nullptr;
+    for (juce::Component* child : mViewComp->getChildren())
+        if ((corner = dynamic_cast<const ResizableCornerComponent*>(child)) != nullptr)
+            break;
+    if (!corner)
+        return {width, height + top};
+    int w = corner->ResizesWidth() ? inWidth : width;
+    int h = corner->ResizesHeight() ? inHeight - top : height;
+    ResizableCornerComponent::ApplySizeLimits(corner->GetLimitsFromPresentSize(), width, height, w, h);
+    return {w, h + top};
 }
 
 // ---- Dialog hooks and the about box ----
@@ -583,7 +661,8 @@ bool JucedBaseView::HandleKey(const juce::KeyPress& inKey)
         Zoom(true);
         return true;
     }
-    if ((code == '-' || code == juce::KeyPress::numberPadSubtract) && onlyCtrl)
+    // JUCE on Linux reports the keypad's minus as the soft hyphen's key code (0xAD).
+    if ((code == '-' || code == kKeypadMinusFromX11 || code == juce::KeyPress::numberPadSubtract) && onlyCtrl)
     {
         Zoom(false);
         return true;

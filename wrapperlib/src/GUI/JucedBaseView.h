@@ -182,6 +182,15 @@ private:
     // The view component's size with the debug toolbar, read on JUCE's thread; false when that
     // thread did not answer.
     bool GetEditorSize(juce::Point<int>& outSize);
+    // The nearest size to a wanted one (debug toolbar included) that the editor can take: within
+    // its corner's limits and aspect ratio, only in the directions the corner sizes; its present
+    // size when it has no corner. JUCE's thread.
+    juce::Point<int> ConstrainEditorSize(int inWidth, int inHeight) const;
+    // The editor's size and resolution kept in the preferences when the editor closes, so that
+    // the next instance opens as large as this one was (a size the corner gave included); the
+    // first view of an instance takes them while they name the resolution it shows at. JUCE's thread.
+    void StoreEditorSize();
+    void RestoreStoredSize();
     Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
     bool HandleKey(const juce::KeyPress& inKey);
     Steinberg::tresult RemoveOnJuceThread();

@@ -49,6 +49,13 @@ public:
     bool CanOptimizeSize() const { return mCanOptimizeSize; }
     float GetLastScale() const { return mLastScale; }
     int GetLastHeight() const { return mLastHeight; }
+    // Whether the editor size stored by an earlier instance was looked at (once, by the first view).
+    bool TakeStoredSizeTurn()
+    {
+        const bool first = !mStoredSizeLooked;
+        mStoredSizeLooked = true;
+        return first;
+    }
 
     // Named signals (registered in the constructor).
     SignalVoid mCurrentGuiNotActivated;
@@ -73,6 +80,7 @@ private:
     float mLastScale = 0.0f;
     bool mSizePending = false;
     bool mCanOptimizeSize = false;
+    bool mStoredSizeLooked = false;
 };
 
 } // namespace Norvane::WrapperLib
