@@ -3027,6 +3027,8 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     events.Click(*designer, {5.0f, 5.0f});
     EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(renamed); })) << renamed;
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
+}
+
 // The EQ gains' LINK moves the other gains after a move of one of them only: pressing LINK and one
 // undo, the factory EQ preset "Warm", a paste and an A/B switch set each gain to its own value (and
 // the A/B keeps the live state it saw); a reopened editor links the gains exactly while LINK shows on.
