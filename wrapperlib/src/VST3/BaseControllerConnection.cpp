@@ -208,13 +208,15 @@ IPtr<Vst::IConnectionPoint> BaseController::GetPeer() const
     return peerConnection;
 }
 
-bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset)
+bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset,
+                                                bool inFromHostState)
 {
     const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
         return false;
     auto* message = new BaseControllerMessageListener::PostParamMessage(
-        BaseControllerMessageListener::kEndOfPreload, ParamChangeOrigin::kPresetLoading, static_cast<uint32_t>(-1),
+        BaseControllerMessageListener::kEndOfPreload,
+        inFromHostState ? ParamChangeOrigin::kHostState : ParamChangeOrigin::kPresetLoading, static_cast<uint32_t>(-1),
         ParamValue(1.0f));
     message->mPreset = std::move(inPreset);
     if (IsMessageThread())
@@ -259,7 +261,7 @@ void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inVa
 }
 
 void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
-                                          const Norvane::JuceNorvaneLib::PresetData* inPreset)
+                                          const Norvane::JuceNorvaneLib::PresetData* inPreset, uint32_t inOrigin)
 {
     PresetManager* manager = mPresetManager.get();
     if (!manager)
@@ -269,7 +271,17 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
     Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = manager->GetParamWrapper();
     wrapper.SetStateParamMode();
     manager->SetPresetLoading(true, 0);
-    wrapper.ApplyPresetData(manager->mPreloadPreset, 0);
+    {
+        // The host's own values are no user edit: they are not performed back to the host.
+        struct HostStateScope
+        {
+            HostStateScope(bool& ioFlag, bool inOn) : mFlag(ioFlag), mWas(ioFlag) { mFlag = mWas || inOn; }
+            ~HostStateScope() { mFlag = mWas; }
+            bool& mFlag;
+            const bool mWas;
+        } scope(mApplyingHostState, inOrigin == ParamChangeOrigin::kHostState);
+        wrapper.ApplyPresetData(manager->mPreloadPreset, 0);
+    }
     const Norvane::JuceNorvaneLib::PresetData& preset = manager->mPreloadPreset;
     if (inValue.IsFloat() && inValue.GetFloat() == 1.0f && !preset.mId.mName.empty() && !preset.mId.mPackName.empty())
     {
@@ -278,6 +290,9 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
         manager->GetCurrentPreset().mChildParts = preset.mChildParts;
     }
     manager->SetPresetLoading(false, 0);
+    // The host reads the restored values again.
+    if (inOrigin == ParamChangeOrigin::kHostState && componentHandler && mIsInitialized.load())
+        componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 }
 
 bool BaseController::SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId)

@@ -226,7 +226,7 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
     // this returns, so that a host reading the parameters right after a restore reads the
     // restored values. The preset travels with the message: the preloaded preset is only ever
     // written on the message thread, however quickly presets follow one another.
-    ApplyPresetOnMessageThread(std::make_shared<const PresetData>(ioPreset));
+    ApplyPresetOnMessageThread(std::make_shared<const PresetData>(ioPreset), inFromHostState);
 
     mHardwareDisplay.SendDisplayText("Preset:\n" + ioPreset.mId.mName);
 
