@@ -47,15 +47,16 @@ constexpr int32_t kHostUpdateDisplay = 42;
 constexpr int32_t kEffectGetTailSize = 52;
 constexpr int32_t kEffectEditIdle = 19;
 // The longest texts a host's buffers take, in bytes before the terminating zero (a buffer holds
-// one byte more). A parameter's name and its value text: the 8 bytes of fst's kVstMaxParamStrLen
-// are what the format once promised, but hosts read 24 bytes or more there (names such as "Key Range
-// Low" and "Key Range High" must stay apart), so both take 24, as a program name does. The unit
-// label stays within the 8 bytes: hosts copy it into fixed buffers of that size beside the value.
-// fst's kVstMaxProgNameLen (25) counts the zero; its experimental vendor and product lengths (128)
-// are more than hosts give, so those two keep the zero inside the conventional 64 bytes; it names
-// no effect name length.
-constexpr size_t kParamNameLength = 24;    // name and value text of a parameter
-constexpr size_t kParamLabelLength = kVstMaxParamStrLen; // unit label of a parameter
+// one byte more). fst's kVstMaxParamStrLen (8) is what the format once promised for a parameter's
+// texts, but hosts read more there: a parameter's name takes 32 bytes and its value text 24, as
+// hosts have long taken them from effects (names such as "Key Range Low" and "Key Range High" stay
+// apart, item names stay whole). The unit label keeps to the 8 bytes: hosts copy it into fixed
+// buffers of that size beside the value. fst's kVstMaxProgNameLen (25) counts the zero; its
+// experimental vendor and product lengths (128) are more than hosts give, so those two keep the
+// zero inside the conventional 64 bytes; it names no effect name length.
+constexpr size_t kParamNameLength = 32;
+constexpr size_t kParamDisplayLength = 24;
+constexpr size_t kParamLabelLength = kVstMaxParamStrLen;
 constexpr size_t kProgramNameLength = 24;
 constexpr size_t kEffectNameLength = 32;
 constexpr size_t kVendorLength = 63;
@@ -798,7 +799,7 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
             Vst::String128 display{};
             if (mController->getParamStringByValue(id, mController->getParamNormalized(id), display) == kResultOk)
                 text = ToUtf8(display);
-            CopyText(text, static_cast<char*>(inPtr), kParamNameLength + 1);
+            CopyText(text, static_cast<char*>(inPtr), kParamDisplayLength + 1);
             return 1;
         }
         Vst::ParameterInfo info{};
