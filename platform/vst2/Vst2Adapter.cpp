@@ -30,7 +30,6 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace Norvane::Vst2 {
@@ -471,8 +470,9 @@ private:
     double mSampleRate = 44100.0;
     int32 mMaxBlockSize = 1024;
     bool mActive = false;
-    bool mOpened = false;
-    bool mDisplayUpdatePending = false;
+    // Written by the host's thread (effOpen) and read by whichever thread asks for an update.
+    std::atomic<bool> mOpened{false};
+    std::atomic<bool> mDisplayUpdatePending{false};
     std::atomic<int32_t> mLatency{-1};
     int64 mProjectSamples = 0;
     Vst::ProcessContext mContext{};
@@ -750,7 +750,7 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
     {
     case effOpen:
         mOpened = true;
-        if (std::exchange(mDisplayUpdatePending, false))
+        if (mDisplayUpdatePending.exchange(false))
             UpdateDisplay();
         return 0;
     case kEffectGetTailSize:

@@ -325,15 +325,23 @@ class HeldHandler : public Vst::IComponentHandler
 {
 public:
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID inId, Vst::ParamValue inValue) override
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override
     {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait_for(lock, std::chrono::seconds(20), [this] { return mReleased; });
-        mEdits.emplace_back(inId, inValue);
+        ++mPerformed;
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    // Waits until released, then takes what the reader gives.
+    tresult PLUGIN_API restartComponent(int32 inFlags) override
+    {
+        if (!(inFlags & Vst::kParamValuesChanged))
+            return kResultOk;
+        std::unique_lock<std::mutex> lock(mMutex);
+        mCondition.wait_for(lock, std::chrono::seconds(20), [this] { return mReleased; });
+        if (mRead)
+            mRead(mReadValues);
+        return kResultOk;
+    }
     tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
     {
         QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Vst::IComponentHandler)
@@ -350,21 +358,21 @@ public:
         mReleased = true;
         mCondition.notify_all();
     }
-    std::vector<double> ValuesOf(Vst::ParamID inId)
+    // What the reader took at each restart the host was asked for.
+    std::vector<double> ReadValues()
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        std::vector<double> values;
-        for (const auto& [id, value] : mEdits)
-            if (id == inId)
-                values.push_back(value);
-        return values;
+        return mReadValues;
     }
+
+    std::function<void(std::vector<double>&)> mRead;
+    std::atomic<int> mPerformed{0};
 
 private:
     std::mutex mMutex;
     std::condition_variable mCondition;
     bool mReleased = false;
-    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> mEdits;
+    std::vector<double> mReadValues;
 };
 
 std::vector<char> StateWithVolume(float inVolume)
@@ -466,21 +474,26 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsInPlaceWhenSetStateReturns)
     });
     EXPECT_EQ(result, kResultOk);
     EXPECT_FLOAT_EQ(readAtOnce, 0.3f);
-    // The host heard of the restored value on the message thread.
-    bool edited = false;
+    // The host's own value is no edit: the host is asked on the message thread to read the values
+    // again.
+    bool told = false;
     for (const auto& edit : side.mHost.Handler().GetEdits())
-        if (edit.mKind == Norvane::TestHost::ComponentHandler::Kind::PerformEdit && edit.mId == side.IdOf("Volume"))
+    {
+        EXPECT_NE(edit.mKind, Norvane::TestHost::ComponentHandler::Kind::PerformEdit) << edit.mId;
+        if (edit.mKind == Norvane::TestHost::ComponentHandler::Kind::RestartComponent &&
+            (edit.mFlags & Vst::kParamValuesChanged))
         {
-            edited = true;
-            EXPECT_FLOAT_EQ(static_cast<float>(edit.mValue), 0.3f);
+            told = true;
             EXPECT_EQ(edit.mThread, std::this_thread::get_id());
         }
-    EXPECT_TRUE(edited);
+    }
+    EXPECT_TRUE(told);
 }
 
-// A host whose edits wait for the thread that restores the state: setState stops waiting after
-// its time-out, says so, and the state is applied once the message thread is free. Two states
-// given one after the other before the message thread runs are both applied, in their order.
+// A host whose calls back wait for the thread that restores the state: setState stops waiting
+// after its time-out, says so, and the state is applied once the message thread is free. Two
+// states given one after the other before the message thread runs are both applied, in their
+// order, and neither is an edit.
 TEST(ControllerState, AMessageThreadHeldByTheHostGetsTheRestoreLaterInOrder)
 {
     const std::vector<char> first = StateWithVolume(0.3f);
@@ -488,6 +501,7 @@ TEST(ControllerState, AMessageThreadHeldByTheHostGetsTheRestoreLaterInOrder)
     StateSide side;
     HeldHandler held;
     side.Controller().setComponentHandler(&held);
+    held.mRead = [&side](std::vector<double>& ioValues) { ioValues.push_back(side.ValueOf("Volume")); };
     side.Controller().SetStateApplyTimeout(std::chrono::milliseconds(100));
     LogCapture log("state warning\n");
 
@@ -500,7 +514,8 @@ TEST(ControllerState, AMessageThreadHeldByTheHostGetsTheRestoreLaterInOrder)
     side.mHost.Pump();
     EXPECT_EQ(results, std::vector<tresult>({kResultOk, kResultOk}));
     EXPECT_TRUE(HasMessage(log, "[SYNCHRO] the message thread did not apply the state within 100 ms: it is applied later"));
-    const std::vector<double> volumes = held.ValuesOf(side.IdOf("Volume"));
+    EXPECT_EQ(held.mPerformed.load(), 0);
+    const std::vector<double> volumes = held.ReadValues();
     ASSERT_EQ(volumes.size(), 2u);
     EXPECT_FLOAT_EQ(static_cast<float>(volumes[0]), 0.3f);
     EXPECT_FLOAT_EQ(static_cast<float>(volumes[1]), 0.6f);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,6 +45,14 @@ std::string ReadFile(const fs::path& inPath)
 {
     std::ifstream file(inPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Text(const Vst::TChar* inText)
+{
+    std::string text;
+    for (int i = 0; inText[i] != 0; ++i)
+        text += static_cast<char>(inText[i]);
+    return text;
 }
 
 int CountLines(const fs::path& inPath, const std::string& inText)
@@ -132,6 +141,23 @@ struct Instance
     }
     double ValueOf(Vst::ParamID inId) const { return mInstance->GetController()->getParamNormalized(inId); }
 
+    // A host state restore as hosts make it (the component's state, then the controller's), waited
+    // for until the handshake ends (logged at category "state"), then ten blocks played.
+    void RestoreState(const std::vector<char>& inComponentState, const std::vector<char>& inControllerState,
+                      const fs::path& inLog)
+    {
+        ASSERT_TRUE(mInstance->SetComponentState(inComponentState));
+        ASSERT_TRUE(mInstance->SetControllerComponentState(inComponentState));
+        ASSERT_TRUE(mInstance->SetControllerState(inControllerState));
+        EXPECT_TRUE(mRunLoop->PumpUntil([&] { return CountLines(inLog, kProcessorDone) > 0; }, 10000));
+        for (int tick = 0; tick < 10; ++tick)
+        {
+            mInstance->Process(512);
+            mRunLoop->Pump(25);
+        }
+    }
+    static constexpr const char* kProcessorDone = "[SYNCHRO] C<-P : Processor done";
+
     IPtr<RunLoop> mRunLoop = owned(new RunLoop);
     IPtr<HostApplication> mContext = owned(new HostApplication("Norvane Test Host"));
     IPtr<ComponentHandler> mHandler = owned(new ComponentHandler);
@@ -164,17 +190,8 @@ TEST(ProductReports, AMeterReachesTheHostAndTheStateHandshakeEndsOnce)
         std::vector<char> controllerState;
         ASSERT_TRUE(host.mInstance->GetComponentState(componentState));
         ASSERT_TRUE(host.mInstance->GetControllerState(controllerState));
-        ASSERT_TRUE(host.mInstance->SetComponentState(componentState));
-        ASSERT_TRUE(host.mInstance->SetControllerComponentState(componentState));
-        ASSERT_TRUE(host.mInstance->SetControllerState(controllerState));
-        const std::string done = "[SYNCHRO] C<-P : Processor done";
-        EXPECT_TRUE(host.mRunLoop->PumpUntil([&] { return CountLines(bundle.LogPath(), done) > 0; }, 10000));
-        for (int tick = 0; tick < 10; ++tick)
-        {
-            host.mInstance->Process(512);
-            host.mRunLoop->Pump(25);
-        }
-        EXPECT_EQ(CountLines(bundle.LogPath(), done), 1);
+        host.RestoreState(componentState, controllerState, bundle.LogPath());
+        EXPECT_EQ(CountLines(bundle.LogPath(), Instance::kProcessorDone), 1);
     };
     EXPECT_IN_OWN_PROCESS(scenario);
 }
@@ -280,16 +297,7 @@ TEST(ProductReports, TheInitialPresetIsAnnouncedOnceAndAHostRestoreMakesNoEdits)
         host.mRunLoop->Pump(100);
 
         host.mHandler->Clear();
-        ASSERT_TRUE(host.mInstance->SetComponentState(componentState));
-        ASSERT_TRUE(host.mInstance->SetControllerComponentState(componentState));
-        ASSERT_TRUE(host.mInstance->SetControllerState(controllerState));
-        EXPECT_TRUE(host.mRunLoop->PumpUntil(
-            [&] { return CountLines(bundle.LogPath(), "[SYNCHRO] C<-P : Processor done") > 0; }, 10000));
-        for (int tick = 0; tick < 10; ++tick)
-        {
-            host.mInstance->Process(512);
-            host.mRunLoop->Pump(25);
-        }
+        host.RestoreState(componentState, controllerState, bundle.LogPath());
         EXPECT_NEAR(host.ValueOf(tuning), saved, 1e-6);
         EXPECT_EQ(CountEdits(*host.mHandler, ComponentHandler::Kind::PerformEdit), 0u);
         EXPECT_EQ(CountEdits(*host.mHandler, ComponentHandler::Kind::BeginEdit), 0u);
@@ -402,6 +410,90 @@ TEST(ProductReports, TheTailIsTheReleaseTime)
         ASSERT_EQ(host.mInstance->Process(512), kResultOk);
         EXPECT_NEAR(seconds(), 5.0, 1e-6);
         EXPECT_NEAR(host.mInstance->GetProcessor()->getTailSamples(), 5.0 * kRate, 0.01 * kRate);
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
+}
+
+namespace {
+
+// Gives a tree to a user (the plug-in's user when the tests run as root).
+void GiveTree(const fs::path& inRoot, uid_t inUser, gid_t inGroup)
+{
+    EXPECT_EQ(::lchown(inRoot.c_str(), inUser, inGroup), 0) << inRoot;
+    for (const auto& entry : fs::recursive_directory_iterator(inRoot))
+        EXPECT_EQ(::lchown(entry.path().c_str(), inUser, inGroup), 0) << entry.path();
+}
+
+} // namespace
+
+// An ordinary user whose home cannot be written (the user folder cannot be made): the instrument
+// still loads in a host that needs both halves, with the initial preset's values, says once that
+// nothing will be saved, and writes nothing anywhere.
+TEST(ProductReadOnlyHome, TheInstrumentLoadsWithTheInitialPresetAndWritesNothing)
+{
+    const auto scenario = [] {
+        // Root may write anywhere: the scenario goes on as the user nobody.
+        const bool asNobody = ::geteuid() == 0;
+        const uid_t user = asNobody ? 65534 : ::geteuid();
+        const gid_t group = asNobody ? 65534 : ::getegid();
+        const fs::path root = fs::temp_directory_path() / ("brisquel-readonly-home-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        const fs::path home = root / "home";
+        const fs::path bundle = root / fs::path(BRISQUEL_PRODUCT_BUNDLE).filename();
+        const fs::path log = root / "module.log";
+        fs::create_directories(home);
+        fs::copy(BRISQUEL_PRODUCT_BUNDLE, bundle, fs::copy_options::recursive);
+        std::ofstream(bundle / "Contents" / "Resources" / "log.conf")
+            << "OutputFile " << log.string() << "\nExtendedFilename 0\nLogInRelease 1\nconfig notice\ninit notice\n";
+        std::ofstream(log).flush();
+        GiveTree(root, user, group);
+        fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        if (asNobody)
+        {
+            ASSERT_EQ(::setgroups(0, nullptr), 0);
+            ASSERT_EQ(::setresgid(group, group, group), 0);
+            ASSERT_EQ(::setresuid(user, user, user), 0);
+        }
+        ASSERT_NE(::access(home.c_str(), W_OK), 0) << "the home can be written";
+        ::unsetenv("NORVANE_PROGRAM_DATA");
+        ::unsetenv("XDG_DATA_HOME");
+        ::setenv("HOME", home.c_str(), 1);
+        {
+            std::string error;
+            std::shared_ptr<Module> module = Module::Load(bundle.string(), error);
+            ASSERT_TRUE(module) << error;
+            IPtr<RunLoop> runLoop = owned(new RunLoop);
+            IPtr<HostApplication> context = owned(new HostApplication("Norvane Test Host"));
+            IPtr<ComponentHandler> handler = owned(new ComponentHandler);
+            context->SetRunLoop(runLoop);
+            std::unique_ptr<PluginInstance> instance = PluginInstance::Create(module, context, handler, error);
+            ASSERT_TRUE(instance) << error;
+            ASSERT_TRUE(instance->StartProcessing(48000.0, 512));
+            runLoop->Pump(200);
+            // The initial preset's release differs from the parameter's default.
+            Vst::IEditController* controller = instance->GetController();
+            bool found = false;
+            for (int32 index = 0; index < controller->getParameterCount(); ++index)
+            {
+                Vst::ParameterInfo info{};
+                controller->getParameterInfo(index, info);
+                if (Text(info.title) != "Release")
+                    continue;
+                found = true;
+                EXPECT_GT(std::abs(controller->getParamNormalized(info.id) - info.defaultNormalizedValue), 1e-3);
+            }
+            EXPECT_TRUE(found);
+            // A host's edit and the end of the instance save nothing, and say nothing more.
+            instance->AddNoteOn(0, 60, 0.8f);
+            EXPECT_EQ(instance->Process(512), kResultOk);
+            instance.reset();
+        }
+        EXPECT_EQ(CountLines(log, "nothing will be saved"), 1) << ReadFile(log);
+        EXPECT_TRUE(fs::is_empty(home));
+        fs::permissions(home, fs::perms::owner_write, fs::perm_options::add);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     };
     EXPECT_IN_OWN_PROCESS(scenario);
 }

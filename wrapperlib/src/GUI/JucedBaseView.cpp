@@ -9,6 +9,7 @@
 #include "GUI/JucedViewComp.h"
 #include "Params/IParametersModifier.h"
 #include "Preset/UndoSystem.h"
+#include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/JuceGuiInit.h"
 #include "juce/MessageThreadCall.h"
@@ -301,6 +302,9 @@ tresult JucedBaseView::AttachOnJuceThread(void* inParent, const std::string& inT
         if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
             juced->SetSizePending(true);
     }
+    // Without a user folder to write, the message line says so as the editor opens.
+    if (Norvane::Resources::GetInstance()->IsSessionOnly())
+        ShowUndoMessage(Norvane::Resources::GetSessionOnlyText());
     // The first frame is painted as soon as the host's loop runs again, not at the window's first
     // frame tick (a full frame later).
     juce::MessageManager::callAsync([view = juce::Component::SafePointer<juce::Component>(this)] {

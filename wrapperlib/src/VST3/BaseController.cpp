@@ -362,6 +362,8 @@ tresult BaseController::InitializeSteps()
     mSlots[0].mInstrumentIndex = InstrumentIds::GetCurrentInstrumentIndex();
 
     LogInitStep(10, "featured presets");
+    // Without a user folder that can be written, the instance keeps what it writes for the session.
+    Norvane::Resources::GetInstance()->EnsureUserFolder();
     LoadFeaturedPresets("");
 
     LogInitStep(11, "parameters of slot 0");
