@@ -114,8 +114,7 @@ public:
     void SetHostCallback(IStandaloneHostCallback* inCallback) override;
 
     // What the view asks of its builder (nothing without one): the search bar's focus, a zoom
-    // step, the NKS-host flag, the message panel's two-second notice (of an undo, or that nothing
-    // will be saved).
+    // step, the NKS-host flag, the message panel's two-second notice.
     void FocusSearchBar();
     void Zoom(bool inIn);
     bool IsNKSHost() const;
