@@ -378,10 +378,10 @@ public:
     // JUCE's queue, in posting order. The value is copied. Dropped before initialize.
     void PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
     // Kind 2 with its own preset (origin 1 for the host's state, otherwise 4; value 1.0: it also
-    // becomes the current preset), applied
-    // before the call returns: at once on the message thread, otherwise posted and waited for at
-    // most the state-apply time-out. False when the time ran out (the apply comes later, logged)
-    // or there is no mailbox.
+    // becomes the current preset), applied before the call returns: at once on the message thread,
+    // otherwise posted and waited for at most the state-apply time-out. False when the time ran out
+    // (the apply comes later, logged, and then tells the host of a host state's values itself) or
+    // there is no mailbox.
     bool ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset,
                                     bool inFromHostState);
     // Sends a value to the audio component through the connected peer; false (logged) when the
@@ -661,9 +661,13 @@ private:
     void ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin);
     // Kind 2 of the mailbox: the preloaded preset (replaced first by inPreset when given) is
     // applied. A preset of the host's own state (origin kHostState) reaches the parameters without
-    // an edit going back to the host, which is then told to read the values again.
+    // an edit going back to the host; when its restoring thread stopped waiting (inAnnouncer at 2)
+    // the host is told here to read the values again.
     void ApplyPreloadedPreset(const ParamValue& inValue, const Norvane::JuceNorvaneLib::PresetData* inPreset,
-                              uint32_t inOrigin);
+                              uint32_t inOrigin, std::atomic<int>* inAnnouncer);
+    // The host reads every value again (restartComponent with kParamValuesChanged), once the
+    // instance is initialised and has a handler.
+    void AnnounceRestoredValues();
     // Tells the host, once, that the values are those of the initial preset; when the instance is
     // initialised and the host has given its handler.
     void AnnounceInitialValues();

@@ -219,6 +219,9 @@ bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::J
         inFromHostState ? ParamChangeOrigin::kHostState : ParamChangeOrigin::kPresetLoading, static_cast<uint32_t>(-1),
         ParamValue(1.0f));
     message->mPreset = std::move(inPreset);
+    std::shared_ptr<std::atomic<int>> announcer;
+    if (inFromHostState)
+        message->mAnnouncer = announcer = std::make_shared<std::atomic<int>>(0);
     if (IsMessageThread())
     {
         const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
@@ -226,6 +229,10 @@ bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::J
         return true;
     }
     if (mailbox->PostAndWait(message, mStateApplyTimeout))
+        return true;
+    // Applied meanwhile after all, or left to tell the host itself once it is applied.
+    int waiting = 0;
+    if (announcer && !announcer->compare_exchange_strong(waiting, 2))
         return true;
     // The message thread may be waiting for this very thread (a host that hands the edits made
     // during the apply to the thread that restores the state): the apply comes when it is free.
@@ -261,7 +268,8 @@ void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inVa
 }
 
 void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
-                                          const Norvane::JuceNorvaneLib::PresetData* inPreset, uint32_t inOrigin)
+                                          const Norvane::JuceNorvaneLib::PresetData* inPreset, uint32_t inOrigin,
+                                          std::atomic<int>* inAnnouncer)
 {
     PresetManager* manager = mPresetManager.get();
     if (!manager)
@@ -290,8 +298,15 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
         manager->GetCurrentPreset().mChildParts = preset.mChildParts;
     }
     manager->SetPresetLoading(false, 0);
-    // The host reads the restored values again.
-    if (inOrigin == ParamChangeOrigin::kHostState && componentHandler && mIsInitialized.load())
+    // The restoring thread tells the host unless it stopped waiting.
+    int waiting = 0;
+    if (inAnnouncer && !inAnnouncer->compare_exchange_strong(waiting, 1))
+        AnnounceRestoredValues();
+}
+
+void BaseController::AnnounceRestoredValues()
+{
+    if (componentHandler && mIsInitialized.load())
         componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 }
 
