@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Norvane {
 
@@ -40,12 +42,87 @@ Resources::Resources()
     InitFromModulePath(GetDyLibFullPath());
 }
 
+Resources::~Resources()
+{
+    if (mSessionFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mSessionFolder, ignored);
+}
+
+const char* Resources::GetSessionOnlyText()
+{
+    return "No user folder can be written: presets, MIDI configs and preferences last for this session, "
+           "nothing will be saved";
+}
+
+bool Resources::EnsureUserFolder()
+{
+    const std::string userFolder = GetUserFolder();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mSessionFolder.empty())
+            return false;
+    }
+    if (userFolder.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(userFolder, error);
+    if (PathExists(userFolder) && ::access(userFolder.c_str(), W_OK | X_OK) == 0)
+        return true;
+
+    std::error_code ignored;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(ignored);
+    if (temporary.empty())
+        temporary = "/tmp";
+    std::string pattern = (temporary / ("norvane-session-" + mProductName + "-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    CLog* log = CLog::GetInstance();
+    if (!::mkdtemp(name.data()))
+    {
+        log->Log(kCategory, kLogError, "[CONF] Cannot make a session folder in ", temporary.string());
+        return false;
+    }
+    bool made = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSessionFolder.empty())
+        {
+            mSessionFolder = name.data();
+            made = true;
+        }
+    }
+    if (!made)
+    {
+        std::filesystem::remove(name.data(), ignored);
+        return false;
+    }
+    log->Log(kCategory, kLogError, "[CONF] ", GetSessionOnlyText(), " (", userFolder, ": ",
+             error ? error.message() : std::string("not writable"), ")");
+    MakeUserFolder("");
+    return false;
+}
+
+bool Resources::IsSessionOnly() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return !mSessionFolder.empty();
+}
+
 void Resources::ResetForModulePath(const std::string& inModulePath)
 {
+    std::string sessionFolder;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mSearchFolders.clear();
         mResourcesFolder.clear();
+        sessionFolder.swap(mSessionFolder);
+    }
+    if (!sessionFolder.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(sessionFolder, ignored);
     }
     InitFromModulePath(inModulePath);
 }
@@ -94,9 +171,16 @@ void Resources::BuildDefaultSearchFolders()
 std::string Resources::GetUserFolder() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mProgramDataPath.empty() || mProductName.empty())
+    const std::string& programData = mSessionFolder.empty() ? mProgramDataPath : mSessionFolder;
+    if (programData.empty() || mProductName.empty())
         return std::string();
-    return mProgramDataPath + "/Norvane/" + mProductName;
+    return programData + "/Norvane/" + mProductName;
+}
+
+std::string Resources::GetProgramDataPath() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSessionFolder.empty() ? mProgramDataPath : mSessionFolder;
 }
 
 std::string Resources::MakeUserFolder(const std::string& inSubFolder) const

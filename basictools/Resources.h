@@ -17,6 +17,7 @@ class Resources : public CSingleton<Resources>
 {
 public:
     Resources();
+    ~Resources() override;
 
     // A shared library ("x.so", "x.so.1") is only looked for in absolute folders, never relative
     // to the working directory.
@@ -27,8 +28,9 @@ public:
     std::string GetResourcesFolder() const;
     void BuildDefaultSearchFolders();
 
-    // Set at construction (and by ResetForModulePath), read-only afterwards.
-    const std::string& GetProgramDataPath() const { return mProgramDataPath; }
+    // Set at construction (and by ResetForModulePath); a session folder instead once the user
+    // folder proved not writable (EnsureUserFolder).
+    std::string GetProgramDataPath() const;
     const std::string& GetProductName() const { return mProductName; }
     // The instrument's user folder, program data + "/Norvane/" + product name (no final "/"), where
     // everything the module writes lives: the bundle is never written. Empty while the program-data
@@ -37,6 +39,18 @@ public:
     // GetUserFolder() + "/" + inSubFolder (the user folder itself for an empty name), made with its
     // missing parents on first use. Empty, with an error logged, when it cannot be made.
     std::string MakeUserFolder(const std::string& inSubFolder) const;
+    // Makes the user folder if it is missing and checks that it can be written. When it can be
+    // neither made nor written (a read-only home), the instance runs without one: from then on, for
+    // the life of the process, program data is a session folder of its own (made like mkdtemp in
+    // the system's temporary folder, only the user can enter it, removed by its exact path when the
+    // module goes) and the user folder lies in it, so that presets, MIDI configs, preferences and
+    // samples live for the session and nothing is saved; this is logged once. True while the user
+    // folder is the real one.
+    bool EnsureUserFolder();
+    // Whether the user folder is a session folder (see EnsureUserFolder).
+    bool IsSessionOnly() const;
+    // The text that tells the user that nothing will be saved.
+    static const char* GetSessionOnlyText();
     // Removes below the user folder the temporaries that writers of ours which died in the middle
     // of a save left (RemoveStaleTemporaryFiles), each logged; done once per user folder. Called
     // when an instance starts.
@@ -60,6 +74,8 @@ private:
     std::string mResourcesFolder;
     std::string mModulePath;
     std::string mSweptUserFolder;
+    // The session's program data when the real user folder cannot be written; empty otherwise.
+    std::string mSessionFolder;
     mutable std::mutex mMutex;
 };
 

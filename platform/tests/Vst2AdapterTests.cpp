@@ -558,8 +558,8 @@ TEST_F(Vst2Adapter, DeliversToTheControllerOnJucesMessageThreadOnly)
     EXPECT_EQ(gRecord.mPitchThreads.count(std::this_thread::get_id()), 0u) << "delivered on the host's thread";
 }
 
-// Every text the host asks for fits the conventional buffer: the parameter's name, label and
-// display take 8 bytes, the program's name 24, the effect's name 32, vendor and product 64, each
+// Every text the host asks for fits the conventional buffer: the parameter's name takes 32 bytes,
+// its display 24 and its label 8, the program's name 24, the effect's name 32, vendor and product 64, each
 // with the terminating zero after them; nothing beyond is written.
 TEST_F(Vst2Adapter, TextsFitTheHostsConventionalBuffers)
 {
@@ -571,9 +571,9 @@ TEST_F(Vst2Adapter, TextsFitTheHostsConventionalBuffers)
         std::string mText;
     };
     const Case cases[] = {
-        {effGetParamName, 1, "Pitch of"},
+        {effGetParamName, 1, "Pitch of the whole keyboard"},
         {effGetParamLabel, 1, "semitone"},
-        {effGetParamDisplay, 1, "twelve s"},
+        {effGetParamDisplay, 1, "twelve semitones up"},
         {effGetProgramName, 0, "Default"},
         {effGetProgramNameIndexed, 0, "Default"},
         {effGetEffectName, 0, std::string(32, 'n')},

@@ -42,17 +42,25 @@ namespace {
 constexpr int32_t kHostBeginEdit = 43;
 constexpr int32_t kHostEndEdit = 44;
 constexpr int32_t kHostIOChanged = 13;
+constexpr int32_t kHostUpdateDisplay = 42;
+constexpr int32_t kEffectGetTailSize = 52;
 constexpr int32_t kEffectEditIdle = 19;
 // The longest texts a host's buffers take, in bytes before the terminating zero (a buffer holds
-// one byte more). fst's kVstMaxParamStrLen agrees; its kVstMaxProgNameLen (25) counts the zero;
-// its experimental vendor and product lengths (128) are more than hosts give, so those two keep
-// the zero inside the conventional 64 bytes; it names no effect name length.
-constexpr size_t kParamTextLength = kVstMaxParamStrLen; // name, label and display of a parameter
+// one byte more). fst's kVstMaxParamStrLen (8) is what the format once promised for a parameter's
+// texts, but hosts read more there: a parameter's name takes 32 bytes and its value text 24, as
+// hosts have long taken them from effects (names such as "Key Range Low" and "Key Range High" stay
+// apart, item names stay whole). The unit label keeps to the 8 bytes: hosts copy it into fixed
+// buffers of that size beside the value. fst's kVstMaxProgNameLen (25) counts the zero; its
+// experimental vendor and product lengths (128) are more than hosts give, so those two keep the
+// zero inside the conventional 64 bytes; it names no effect name length.
+constexpr size_t kParamNameLength = 32;
+constexpr size_t kParamDisplayLength = 24;
+constexpr size_t kParamLabelLength = kVstMaxParamStrLen;
 constexpr size_t kProgramNameLength = 24;
 constexpr size_t kEffectNameLength = 32;
 constexpr size_t kVendorLength = 63;
 constexpr size_t kProductLength = 63;
-static_assert(kVstMaxParamStrLen == 8 && kMaxLabelCharacters == kParamTextLength);
+static_assert(kVstMaxParamStrLen == 8 && kMaxLabelCharacters == kParamLabelLength);
 // What one block can carry from processEvents to processReplacing.
 constexpr int32_t kMaxPendingEvents = 2048;
 constexpr int32_t kMidiControllers = 130; // control changes, channel pressure, pitch bend
@@ -275,6 +283,18 @@ public:
         mHostCallback(&mEffect, inOpcode, index, 0, nullptr, inValue);
     }
 
+    // The host reads every value again (audioMasterUpdateDisplay); asked before the host opened
+    // the effect, it is told at effOpen, once it knows the effect.
+    void UpdateDisplay()
+    {
+        if (!mOpened)
+        {
+            mDisplayUpdatePending = true;
+            return;
+        }
+        mHostCallback(&mEffect, kHostUpdateDisplay, 0, 0, nullptr, 0.0f);
+    }
+
     // The component's latency as the effect's initial delay; the host hears of a change.
     void UpdateLatency(bool inTellHost)
     {
@@ -450,6 +470,9 @@ private:
     double mSampleRate = 44100.0;
     int32 mMaxBlockSize = 1024;
     bool mActive = false;
+    // Written by the host's thread (effOpen) and read by whichever thread asks for an update.
+    std::atomic<bool> mOpened{false};
+    std::atomic<bool> mDisplayUpdatePending{false};
     std::atomic<int32_t> mLatency{-1};
     int64 mProjectSamples = 0;
     Vst::ProcessContext mContext{};
@@ -497,6 +520,8 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 inFlags)
 {
     if (inFlags & (Vst::kLatencyChanged | Vst::kIoChanged))
         mAdapter.UpdateLatency(true);
+    if (inFlags & Vst::kParamValuesChanged)
+        mAdapter.UpdateDisplay();
     return kResultOk;
 }
 
@@ -724,7 +749,16 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
     switch (inOpcode)
     {
     case effOpen:
+        mOpened = true;
+        if (mDisplayUpdatePending.exchange(false))
+            UpdateDisplay();
         return 0;
+    case kEffectGetTailSize:
+    {
+        // VST2 reads 0 as "not known" and 1 as no tail.
+        const uint32 tail = mProcessor->getTailSamples();
+        return tail == Vst::kNoTail ? 1 : static_cast<VstIntPtr>(std::min<uint32>(tail, INT32_MAX));
+    }
     case effSetSampleRate:
         if (inOpt > 0.0f)
             mSampleRate = inOpt;
@@ -765,16 +799,16 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
             Vst::String128 display{};
             if (mController->getParamStringByValue(id, mController->getParamNormalized(id), display) == kResultOk)
                 text = ToUtf8(display);
-            CopyText(text, static_cast<char*>(inPtr), kParamTextLength + 1);
+            CopyText(text, static_cast<char*>(inPtr), kParamDisplayLength + 1);
             return 1;
         }
         Vst::ParameterInfo info{};
         if (mController->getParameterInfo(inIndex, info) != kResultOk)
             return 0;
         if (inOpcode == effGetParamName)
-            CopyText(ToUtf8(info.title), static_cast<char*>(inPtr), kParamTextLength + 1);
+            CopyText(ToUtf8(info.title), static_cast<char*>(inPtr), kParamNameLength + 1);
         else
-            CopyText(MakeParamLabel(ToUtf8(info.units), IsNKSHost()), static_cast<char*>(inPtr), kParamTextLength + 1);
+            CopyText(MakeParamLabel(ToUtf8(info.units), IsNKSHost()), static_cast<char*>(inPtr), kParamLabelLength + 1);
         return 1;
     }
     case effCanBeAutomated:

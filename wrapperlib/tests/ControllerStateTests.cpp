@@ -319,21 +319,26 @@ public:
     AnsweringPeer mAnswering;
 };
 
-// The host's side of the edits: each edit of a host parameter waits until the test lets it go,
-// as in a host that hands the edits to the thread restoring the state.
-class HeldHandler : public Vst::IComponentHandler
+// The host's side of a controller whose restores it watches: takes what the reader gives at each
+// request to read the values again, and counts the edits.
+class ReadingHandler : public Vst::IComponentHandler
 {
 public:
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID inId, Vst::ParamValue inValue) override
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override
     {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait_for(lock, std::chrono::seconds(20), [this] { return mReleased; });
-        mEdits.emplace_back(inId, inValue);
+        ++mPerformed;
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 inFlags) override
+    {
+        if (inFlags & Vst::kParamValuesChanged)
+            mThreads.push_back(std::this_thread::get_id());
+        if ((inFlags & Vst::kParamValuesChanged) && mRead)
+            mReadValues.push_back(mRead());
+        return kResultOk;
+    }
     tresult PLUGIN_API queryInterface(const TUID inIid, void** outObject) override
     {
         QUERY_INTERFACE(inIid, outObject, FUnknown::iid, Vst::IComponentHandler)
@@ -344,27 +349,11 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mReleased = true;
-        mCondition.notify_all();
-    }
-    std::vector<double> ValuesOf(Vst::ParamID inId)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::vector<double> values;
-        for (const auto& [id, value] : mEdits)
-            if (id == inId)
-                values.push_back(value);
-        return values;
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mReleased = false;
-    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> mEdits;
+    std::function<double()> mRead;
+    // Written on the message thread only.
+    std::vector<double> mReadValues;
+    std::vector<std::thread::id> mThreads;
+    std::atomic<int> mPerformed{0};
 };
 
 std::vector<char> StateWithVolume(float inVolume)
@@ -460,50 +449,66 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsInPlaceWhenSetStateReturns)
     side.Edit("Volume", 0.7f);
     tresult result = kResultFalse;
     float readAtOnce = -1.0f;
+    std::thread::id restoring;
+    size_t editsAtReturn = 0;
     OnAnotherThread(side, [&] {
+        restoring = std::this_thread::get_id();
         result = SetStateBytes(side.Controller(), blob);
         readAtOnce = static_cast<float>(side.Controller().getParamNormalized(side.IdOf("Volume")));
+        editsAtReturn = side.mHost.Handler().GetEditCount();
     });
     EXPECT_EQ(result, kResultOk);
     EXPECT_FLOAT_EQ(readAtOnce, 0.3f);
-    // The host heard of the restored value on the message thread.
-    bool edited = false;
-    for (const auto& edit : side.mHost.Handler().GetEdits())
-        if (edit.mKind == Norvane::TestHost::ComponentHandler::Kind::PerformEdit && edit.mId == side.IdOf("Volume"))
+    // The host's own value is no edit: before setState returns, the host is asked on its own
+    // thread to read the values again.
+    bool told = false;
+    const std::vector<Norvane::TestHost::ComponentHandler::Edit> edits = side.mHost.Handler().GetEdits();
+    for (size_t i = 0; i < edits.size(); ++i)
+    {
+        EXPECT_NE(edits[i].mKind, Norvane::TestHost::ComponentHandler::Kind::PerformEdit) << edits[i].mId;
+        if (edits[i].mKind == Norvane::TestHost::ComponentHandler::Kind::RestartComponent &&
+            (edits[i].mFlags & Vst::kParamValuesChanged))
         {
-            edited = true;
-            EXPECT_FLOAT_EQ(static_cast<float>(edit.mValue), 0.3f);
-            EXPECT_EQ(edit.mThread, std::this_thread::get_id());
+            told = true;
+            EXPECT_EQ(edits[i].mThread, restoring);
+            EXPECT_LT(i, editsAtReturn);
         }
-    EXPECT_TRUE(edited);
+    }
+    EXPECT_TRUE(told);
 }
 
-// A host whose edits wait for the thread that restores the state: setState stops waiting after
-// its time-out, says so, and the state is applied once the message thread is free. Two states
-// given one after the other before the message thread runs are both applied, in their order.
+// A host that holds its message thread while another thread restores: setState stops waiting
+// after its time-out, says so, and the state is applied once the message thread is free. Two
+// states given one after the other before the message thread runs are both applied, in their
+// order, neither is an edit, and the host is told of each on its message thread as it is applied.
 TEST(ControllerState, AMessageThreadHeldByTheHostGetsTheRestoreLaterInOrder)
 {
     const std::vector<char> first = StateWithVolume(0.3f);
     const std::vector<char> second = StateWithVolume(0.6f);
     StateSide side;
-    HeldHandler held;
-    side.Controller().setComponentHandler(&held);
+    ReadingHandler reading;
+    side.Controller().setComponentHandler(&reading);
+    reading.mRead = [&side] { return side.ValueOf("Volume"); };
     side.Controller().SetStateApplyTimeout(std::chrono::milliseconds(100));
     LogCapture log("state warning\n");
 
+    // The message thread (this one) runs nothing until both restores returned.
     std::vector<tresult> results;
-    OnAnotherThread(side, [&] {
+    std::thread restoring([&] {
         results.push_back(SetStateBytes(side.Controller(), first));
         results.push_back(SetStateBytes(side.Controller(), second));
-        held.Release();
     });
+    restoring.join();
+    EXPECT_TRUE(reading.mReadValues.empty());
     side.mHost.Pump();
     EXPECT_EQ(results, std::vector<tresult>({kResultOk, kResultOk}));
     EXPECT_TRUE(HasMessage(log, "[SYNCHRO] the message thread did not apply the state within 100 ms: it is applied later"));
-    const std::vector<double> volumes = held.ValuesOf(side.IdOf("Volume"));
-    ASSERT_EQ(volumes.size(), 2u);
-    EXPECT_FLOAT_EQ(static_cast<float>(volumes[0]), 0.3f);
-    EXPECT_FLOAT_EQ(static_cast<float>(volumes[1]), 0.6f);
+    EXPECT_EQ(reading.mPerformed.load(), 0);
+    ASSERT_EQ(reading.mReadValues.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(reading.mReadValues[0]), 0.3f);
+    EXPECT_FLOAT_EQ(static_cast<float>(reading.mReadValues[1]), 0.6f);
+    for (const std::thread::id thread : reading.mThreads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
     EXPECT_FLOAT_EQ(side.ValueOf("Volume"), 0.6f);
     side.Controller().setComponentHandler(&side.mHost.Handler());
 }

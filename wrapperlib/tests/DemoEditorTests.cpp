@@ -28,6 +28,8 @@
 #include "HostStream.h"
 #include "JuceText.h"
 #include "LogCapture.h"
+#include "FileTools.h"
+#include "Resources.h"
 #include "X11HostWindow.h"
 #include "ScopedEnv.h"
 #include "ScopedKeyLayout.h"
@@ -101,6 +103,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <algorithm>
@@ -114,6 +117,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace ControllerTests;
 using namespace Norvane::JuceNorvaneLib;
@@ -2847,6 +2852,37 @@ TEST_F(DemoEditorDisplay, ClosingTheEditorMidDragEndsTheGesture)
     EXPECT_EQ(GestureFaults(recorder.mCalls), "");
     EXPECT_EQ(GestureFaults(HostCalls(mHost.Handler())), "");
     plugView->release();
+}
+
+// Without a user folder that can be written (program data below a file: no user, root neither,
+// can make it), the editor's message line says as it opens that nothing will be saved.
+TEST_F(DemoEditorDisplay, WithoutAUserFolderTheMessageLineSaysNothingWillBeSaved)
+{
+    const std::filesystem::path blocked = std::filesystem::temp_directory_path() / ("brisquel-no-user-folder-" + std::to_string(::getpid()));
+    std::ofstream(blocked).flush();
+    const char* programData = std::getenv("NORVANE_PROGRAM_DATA");
+    const std::string saved = programData ? programData : "";
+    ::setenv("NORVANE_PROGRAM_DATA", (blocked / "pd").c_str(), 1);
+    Norvane::Resources* resources = Norvane::Resources::GetInstance();
+    resources->ResetForModulePath(Norvane::GetDyLibFullPath());
+    EXPECT_FALSE(resources->EnsureUserFolder());
+    EXPECT_TRUE(resources->IsSessionOnly());
+    const std::string session = resources->GetUserFolder();
+    EXPECT_EQ(session.rfind(std::filesystem::temp_directory_path().string(), 0), 0u) << session;
+
+    ASSERT_NO_FATAL_FAILURE(EmbedEditor());
+    auto* messages = dynamic_cast<MessageManager*>(mController->GetUIBuilder(0).FindComponent("Message Manager"));
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(messages->GetNotificationText(), Norvane::Resources::GetSessionOnlyText());
+    EXPECT_EQ(mEmbedded->removed(), Steinberg::kResultOk);
+    mPlugView->release();
+
+    // The session's folder goes with it.
+    ::setenv("NORVANE_PROGRAM_DATA", saved.c_str(), 1);
+    resources->ResetForModulePath(Norvane::GetDyLibFullPath());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(session).parent_path().parent_path()));
+    std::error_code ignored;
+    std::filesystem::remove(blocked, ignored);
 }
 
 // The pointer moved over controls as the display delivers it (no button): the message line shows

@@ -153,7 +153,7 @@ protected:
         // The host plays C#: the component reports it, the key lights; the release puts it out.
         HostPlays([](HostBlock& b) { b.AddNoteOn(0, 61, 0.5f); });
         EXPECT_TRUE(mHost.Loop()->PumpUntil([&] { return inIsPressed(61); }, 5000)) << "the host's note is shown";
-        EXPECT_FLOAT_EQ(63.0f / 127.0f, KeyValue(mMiddleC + 1)) << "velocity 63 reported";
+        EXPECT_FLOAT_EQ(64.0f / 127.0f, KeyValue(mMiddleC + 1)) << "velocity 64 (the nearest step of 63.5) reported";
         HostPlays([](HostBlock& b) { b.AddNoteOff(0, 61); });
         EXPECT_TRUE(mHost.Loop()->PumpUntil([&] { return !inIsPressed(61); }, 5000)) << "and released";
         EXPECT_FALSE(inIsPressed(60));

@@ -753,7 +753,8 @@ TEST(ProcessDataSetUp, HostEventsBecomeEnginePackets)
         const char* mLog;
     };
     const Case cases[] = {
-        {noteEvent(Event::kNoteOnEvent, 2, 60, 0.5f), true, 0x92, 60, 63, "send note ON 60 63"},
+        {noteEvent(Event::kNoteOnEvent, 2, 60, 0.5f), true, 0x92, 60, 64, "send note ON 60 64"}, // 63.5: the nearest step
+        {noteEvent(Event::kNoteOnEvent, 2, 60, 0.001f), true, 0x92, 60, 1, "send note ON 60 1"},  // a struck key sounds
         {noteEvent(Event::kNoteOffEvent, 0, 60, 1.0f), true, 0x80, 60, 127, "send note OFF"},
         {pressure, true, 0xA1, 61, 127, nullptr},
         {dataEvent(controllerBytes, 3, 0), false, 0, 0, 0, "Receive CC event : ignored"},

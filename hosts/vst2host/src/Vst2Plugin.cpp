@@ -203,9 +203,8 @@ std::string Vst2Plugin::GetString(int inOpcode, int inIndex)
 
 int Vst2Plugin::FindParam(const std::string& inName)
 {
-    const std::string name = inName.substr(0, kVstMaxParamStrLen);
     for (int i = 0; i < mEffect->numParams; ++i)
-        if (GetParamName(i) == name)
+        if (GetParamName(i) == inName)
             return i;
     return -1;
 }

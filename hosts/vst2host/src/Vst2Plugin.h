@@ -84,8 +84,7 @@ public:
     std::string GetParamName(int inIndex) { return GetString(effGetParamName, inIndex); }
     std::string GetParamDisplay(int inIndex) { return GetString(effGetParamDisplay, inIndex); }
     std::string GetParamLabel(int inIndex) { return GetString(effGetParamLabel, inIndex); }
-    // The index of the first parameter of that name, as far as a VST2 host reads it (its first
-    // kVstMaxParamStrLen bytes); -1 when none.
+    // The index of the first parameter of that name as the effect gives it; -1 when none.
     int FindParam(const std::string& inName);
     void SetParameter(int inIndex, float inValue) { mEffect->setParameter(mEffect, inIndex, inValue); }
     float GetParameter(int inIndex) { return mEffect->getParameter(mEffect, inIndex); }

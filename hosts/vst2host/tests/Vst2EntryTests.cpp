@@ -13,11 +13,13 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace Norvane::Vst2Host;
@@ -185,7 +187,8 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
         EXPECT_GT(rect->bottom, rect->top);
     }
 
-    // The same parameters, in the same order, as a VST3 host sees them.
+    // The same parameters, in the same order, as a VST3 host sees them, with their whole names: no
+    // two alike.
     auto plugin = CreatePlugin(mModule);
     ASSERT_TRUE(plugin);
     Vst3Instance vst3;
@@ -194,15 +197,32 @@ TEST_F(Vst2Entry, PresentsTheProductWithTheParametersOfItsVst3Entry)
     const int32 count = instance->GetController()->getParameterCount();
     ASSERT_EQ(plugin->GetEffect()->numParams, count);
     ASSERT_GT(count, 0);
+    std::set<std::string> names;
     for (int32 i = 0; i < count; ++i)
     {
         Vst::ParameterInfo info{};
         ASSERT_EQ(instance->GetController()->getParameterInfo(i, info), kResultOk);
         std::string title;
-        for (const Vst::TChar* c = info.title; *c && title.size() < kVstMaxParamStrLen; ++c)
+        for (const Vst::TChar* c = info.title; *c; ++c)
             title.push_back(static_cast<char>(*c));
         ASSERT_EQ(plugin->GetParamName(i), title) << i;
+        EXPECT_TRUE(names.insert(title).second) << "twice: " << title;
         EXPECT_NEAR(plugin->GetParameter(i), instance->GetController()->getParamNormalized(info.id), 1e-6) << title;
+    }
+    // A value text as a host shows it: the item's whole name.
+    const int model = plugin->FindParam("Piano Model");
+    ASSERT_GE(model, 0);
+    Vst::ParameterInfo modelInfo{};
+    ASSERT_EQ(instance->GetController()->getParameterInfo(model, modelInfo), kResultOk);
+    for (float value : {0.0f, 0.5f, 1.0f})
+    {
+        plugin->SetParameter(model, value);
+        Vst::String128 text{};
+        ASSERT_EQ(instance->GetController()->getParamStringByValue(modelInfo.id, value, text), kResultOk);
+        std::string expected;
+        for (const Vst::TChar* c = text; *c; ++c)
+            expected.push_back(static_cast<char>(*c));
+        EXPECT_EQ(plugin->GetParamDisplay(model), expected);
     }
 }
 
@@ -516,4 +536,54 @@ TEST_F(Vst2Editor, OpensOnlyInAWindowThatExistsAndNeverEndsTheHost)
             EXPECT_TRUE(window.WaitForChildren(0)) << "the editor stays in the host's window";
     }
     plugin.reset();
+}
+
+// A fresh instance asks the host once to read its values again (the initial preset's, not the
+// parameters' defaults), after the host opened it. A project's chunk handed back is no automation:
+// no audioMasterAutomate or edit gesture while it is restored, and the host is told to read the
+// values again. The tail the host leaves is the release's.
+TEST_F(Vst2Entry, AFreshInstanceAndAChunkRestoreAskForADisplayUpdateAndAutomateNothing)
+{
+    constexpr int32_t kUpdateDisplay = 42;
+    constexpr int32_t kBeginEdit = 43;
+    constexpr int32_t kEndEdit = 44;
+    constexpr int kGetTailSize = 52;
+    const auto count = [](const std::vector<HostRecorder::Call>& inCalls, int32_t inOpcode) {
+        return std::count_if(inCalls.begin(), inCalls.end(),
+                             [inOpcode](const HostRecorder::Call& inCall) { return inCall.mOpcode == inOpcode; });
+    };
+    auto a = CreatePlugin(mModule);
+    ASSERT_TRUE(a);
+    std::vector<HostRecorder::Call> calls = HostRecorder::Get().TakeCalls();
+    EXPECT_EQ(count(calls, kUpdateDisplay), 1);
+    for (const HostRecorder::Call& call : calls)
+        if (call.mOpcode == kUpdateDisplay)
+            EXPECT_EQ(call.mEffect, a->GetEffect()) << "told before the host knew the effect";
+
+    const int volume = a->FindParam("Volume");
+    ASSERT_GE(volume, 0);
+    a->SetParameter(volume, 0.3f);
+    PlayChord(*a, 0.1, 0.1);
+    const std::vector<char> chunk = a->GetChunk();
+    ASSERT_GT(chunk.size(), 16u);
+
+    auto b = CreatePlugin(mModule);
+    ASSERT_TRUE(b);
+    b->Start(kRate, kBlock);
+    HostRecorder::Get().TakeCalls();
+    ASSERT_TRUE(b->SetChunk(chunk));
+    calls = HostRecorder::Get().TakeCalls();
+    EXPECT_EQ(count(calls, audioMasterAutomate), 0);
+    EXPECT_EQ(count(calls, kBeginEdit), 0);
+    EXPECT_EQ(count(calls, kEndEdit), 0);
+    EXPECT_GE(count(calls, kUpdateDisplay), 1);
+    EXPECT_NEAR(b->GetParameter(volume), 0.3f, 1e-6);
+
+    // The release as the host shows it, in seconds.
+    const int release = b->FindParam("Release");
+    ASSERT_GE(release, 0);
+    const double seconds = std::atof(b->GetParamDisplay(release).c_str());
+    ASSERT_GT(seconds, 0.0);
+    EXPECT_NEAR(static_cast<double>(b->Dispatch(kGetTailSize)), seconds * kRate, 0.01 * kRate);
+    b->Stop();
 }

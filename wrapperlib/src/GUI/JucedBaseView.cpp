@@ -1,6 +1,7 @@
 #include "GUI/JucedBaseView.h"
 
 #include "CLog.h"
+#include "DeclarativeUI/ITooltipDisplay.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Editor/StandardCatalog.h"
 #include "GUI/ComputerKeyboard.h"
@@ -10,6 +11,7 @@
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
 #include "Preset/UndoSystem.h"
+#include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/JuceGuiInit.h"
 #include "juce/MessageThreadCall.h"
@@ -307,6 +309,10 @@ tresult JucedBaseView::AttachOnJuceThread(void* inParent, const std::string& inT
         if (auto* juced = dynamic_cast<JucedViewComp*>(mViewComp))
             juced->SetSizePending(true);
     }
+    // Without a user folder to write, the message line says so as the editor opens.
+    if (Norvane::Resources::GetInstance()->IsSessionOnly() && mBuilder)
+        if (auto* line = dynamic_cast<Norvane::JuceNorvaneLib::ITooltipDisplay*>(mBuilder->GetContext().mMessageManager))
+            line->ShowNotification(Norvane::Resources::GetSessionOnlyText());
     // The first frame is painted as soon as the host's loop runs again, not at the window's first
     // frame tick (a full frame later).
     juce::MessageManager::callAsync([view = juce::Component::SafePointer<juce::Component>(this)] {

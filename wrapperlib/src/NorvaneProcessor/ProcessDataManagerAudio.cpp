@@ -36,12 +36,14 @@ constexpr float kRelativeCentre = 0.503937f; // 64 / 127
 constexpr int32_t kFeedbackBufferSize = 4096;
 constexpr int32_t kMaxMessageOutputs = 512;
 
+// The nearest MIDI step of a normalised value: hosts compute n / 127 in single precision, which can
+// land a hair under the step (104 × (1 / 127) × 127 gives 103.99999), so cutting would lose a step.
 uint8_t SevenBits(float inValue)
 {
     const float scaled = inValue * 127.0f;
     if (!(scaled > 0.0f))
         return 0;
-    return scaled >= 127.0f ? 127 : static_cast<uint8_t>(scaled);
+    return scaled >= 127.0f ? 127 : static_cast<uint8_t>(scaled + 0.5f);
 }
 
 bool IsNoteOn(const NorvaneMIDIPacket& inPacket)
@@ -442,6 +444,10 @@ bool ProcessDataManager::SteinbergToNorvaneMIDIPacket(const Steinberg::Vst::Even
         outPacket.mStatus = static_cast<uint8_t>((on ? 0x90 : 0x80) | channel);
         outPacket.mData1 = static_cast<uint8_t>(pitch);
         outPacket.mData2 = SevenBits(on ? inEvent.noteOn.velocity : inEvent.noteOff.velocity);
+        // A struck key sounds, however softly: the nearest step of a velocity under half a step
+        // would make it a release.
+        if (on && inEvent.noteOn.velocity > 0.0f && outPacket.mData2 == 0)
+            outPacket.mData2 = 1;
         outPacket.mLength = 3;
         if (on)
             NLOG("midi", kLogNotice, "send note ON ", static_cast<int>(outPacket.mData1), " ",

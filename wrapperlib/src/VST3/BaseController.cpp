@@ -362,6 +362,8 @@ tresult BaseController::InitializeSteps()
     mSlots[0].mInstrumentIndex = InstrumentIds::GetCurrentInstrumentIndex();
 
     LogInitStep(10, "featured presets");
+    // Without a user folder that can be written, the instance keeps what it writes for the session.
+    Norvane::Resources::GetInstance()->EnsureUserFolder();
     LoadFeaturedPresets("");
 
     LogInitStep(11, "parameters of slot 0");
@@ -429,6 +431,7 @@ tresult BaseController::InitializeSteps()
         LogInitStep(25, "initial preset");
         NLOG("description", kLogNotice, "[Controller] Preset Initialization");
         setStateFromPresetData(mInitialPreset, true, false);
+        mInitialValuesToAnnounce = true;
     }
 
     LogInitStep(26, "MIDI assignment parameter");
@@ -509,7 +512,29 @@ tresult BaseController::InitializeSteps()
     mIsTerminating = false;
 
     LogInitStep(33, "trace");
+    AnnounceInitialValues();
     return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::setComponentHandler(Vst::IComponentHandler* inHandler)
+{
+    const tresult result = EditControllerEx1::setComponentHandler(inHandler);
+    try
+    {
+        AnnounceInitialValues();
+    }
+    catch (...)
+    {
+        NLOG("internal", kLogError, "the host could not be told of the initial values");
+    }
+    return result;
+}
+
+void BaseController::AnnounceInitialValues()
+{
+    if (!componentHandler || !mIsInitialized.load() || !mInitialValuesToAnnounce.exchange(false))
+        return;
+    componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
 void BaseController::ListenToReservedParams(bool inListen)

@@ -147,6 +147,9 @@ public:
     // report that its state is done is answered (from its second report on), so that a restore
     // without a controller state never leaves the component waiting.
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* inState) override;
+    // The SDK's, and then, once per instance, the host learns that the values are the initial
+    // preset's rather than the parameters' defaults (restartComponent with kParamValuesChanged).
+    Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* inHandler) override;
 
     // The parameter a MIDI controller (0-129: control changes, aftertouch, pitch bend) on a channel
     // (0-15) moves: a parameter the parameter file links to the controller number, else its MIDI-CC
@@ -374,11 +377,13 @@ public:
     // Applies the change on JUCE's message thread: at once when called there, else later through
     // JUCE's queue, in posting order. The value is copied. Dropped before initialize.
     void PostParamToMessageThread(int32_t inKind, uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
-    // Kind 2 with its own preset (origin 4, value 1.0: it also becomes the current preset), applied
-    // before the call returns: at once on the message thread, otherwise posted and waited for at
-    // most the state-apply time-out. False when the time ran out (the apply comes later, logged)
-    // or there is no mailbox.
-    bool ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset);
+    // Kind 2 with its own preset (origin 1 for the host's state, otherwise 4; value 1.0: it also
+    // becomes the current preset), applied before the call returns: at once on the message thread,
+    // otherwise posted and waited for at most the state-apply time-out. False when the time ran out
+    // (the apply comes later, logged, and then tells the host of a host state's values itself) or
+    // there is no mailbox.
+    bool ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset,
+                                    bool inFromHostState);
     // Sends a value to the audio component through the connected peer; false (logged) when the
     // parameter is not sent to the processor, the size does not fit, or the peer refuses it.
     bool SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId);
@@ -655,8 +660,17 @@ private:
     // Kind 0 of the mailbox: the parameter object stores the value and tells its listeners.
     void ApplyPostedValue(uint32_t inParamId, const ParamValue& inValue, uint32_t inOrigin);
     // Kind 2 of the mailbox: the preloaded preset (replaced first by inPreset when given) is
-    // applied.
-    void ApplyPreloadedPreset(const ParamValue& inValue, const Norvane::JuceNorvaneLib::PresetData* inPreset);
+    // applied. A preset of the host's own state (origin kHostState) reaches the parameters without
+    // an edit going back to the host; when its restoring thread stopped waiting (inAnnouncer at 2)
+    // the host is told here to read the values again.
+    void ApplyPreloadedPreset(const ParamValue& inValue, const Norvane::JuceNorvaneLib::PresetData* inPreset,
+                              uint32_t inOrigin, std::atomic<int>* inAnnouncer);
+    // The host reads every value again (restartComponent with kParamValuesChanged), once the
+    // instance is initialised and has a handler.
+    void AnnounceRestoredValues();
+    // Tells the host, once, that the values are those of the initial preset; when the instance is
+    // initialised and the host has given its handler.
+    void AnnounceInitialValues();
     // The controller's own state is in place (or failed): from now on the component's report
     // that its state is done is answered; one that came already is answered at once.
     void WaitForProcessorState(uint32_t inSynchronisationId);
@@ -687,6 +701,10 @@ private:
     // A preset became current while the browser was not made yet.
     std::atomic<bool> mSelectPresetWhenBrowserMade{false};
     bool mSlot0PresetLoaded = false;
+    // The message thread applies the host's own state: no value goes back to the host as an edit.
+    bool mApplyingHostState = false;
+    // The initial preset is in and the host has not been told yet.
+    std::atomic<bool> mInitialValuesToAnnounce{false};
     int32_t mParamIdBeingChanged = -1;
     std::atomic<int32_t> mStateLoadingStatus{0};
     // The component reported its state done while the controller was still applying its own.

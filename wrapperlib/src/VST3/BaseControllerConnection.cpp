@@ -208,15 +208,20 @@ IPtr<Vst::IConnectionPoint> BaseController::GetPeer() const
     return peerConnection;
 }
 
-bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset)
+bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> inPreset,
+                                                bool inFromHostState)
 {
     const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
         return false;
     auto* message = new BaseControllerMessageListener::PostParamMessage(
-        BaseControllerMessageListener::kEndOfPreload, ParamChangeOrigin::kPresetLoading, static_cast<uint32_t>(-1),
+        BaseControllerMessageListener::kEndOfPreload,
+        inFromHostState ? ParamChangeOrigin::kHostState : ParamChangeOrigin::kPresetLoading, static_cast<uint32_t>(-1),
         ParamValue(1.0f));
     message->mPreset = std::move(inPreset);
+    std::shared_ptr<std::atomic<int>> announcer;
+    if (inFromHostState)
+        message->mAnnouncer = announcer = std::make_shared<std::atomic<int>>(0);
     if (IsMessageThread())
     {
         const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
@@ -224,6 +229,10 @@ bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::J
         return true;
     }
     if (mailbox->PostAndWait(message, mStateApplyTimeout))
+        return true;
+    // Applied meanwhile after all, or left to tell the host itself once it is applied.
+    int waiting = 0;
+    if (announcer && !announcer->compare_exchange_strong(waiting, 2))
         return true;
     // The message thread may be waiting for this very thread (a host that hands the edits made
     // during the apply to the thread that restores the state): the apply comes when it is free.
@@ -259,7 +268,8 @@ void BaseController::ApplyPostedValue(uint32_t inParamId, const ParamValue& inVa
 }
 
 void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
-                                          const Norvane::JuceNorvaneLib::PresetData* inPreset)
+                                          const Norvane::JuceNorvaneLib::PresetData* inPreset, uint32_t inOrigin,
+                                          std::atomic<int>* inAnnouncer)
 {
     PresetManager* manager = mPresetManager.get();
     if (!manager)
@@ -269,7 +279,17 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
     Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = manager->GetParamWrapper();
     wrapper.SetStateParamMode();
     manager->SetPresetLoading(true, 0);
-    wrapper.ApplyPresetData(manager->mPreloadPreset, 0);
+    {
+        // The host's own values are no user edit: they are not performed back to the host.
+        struct HostStateScope
+        {
+            HostStateScope(bool& ioFlag, bool inOn) : mFlag(ioFlag), mWas(ioFlag) { mFlag = mWas || inOn; }
+            ~HostStateScope() { mFlag = mWas; }
+            bool& mFlag;
+            const bool mWas;
+        } scope(mApplyingHostState, inOrigin == ParamChangeOrigin::kHostState);
+        wrapper.ApplyPresetData(manager->mPreloadPreset, 0);
+    }
     const Norvane::JuceNorvaneLib::PresetData& preset = manager->mPreloadPreset;
     if (inValue.IsFloat() && inValue.GetFloat() == 1.0f && !preset.mId.mName.empty() && !preset.mId.mPackName.empty())
     {
@@ -278,6 +298,16 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
         manager->GetCurrentPreset().mChildParts = preset.mChildParts;
     }
     manager->SetPresetLoading(false, 0);
+    // The restoring thread tells the host unless it stopped waiting.
+    int waiting = 0;
+    if (inAnnouncer && !inAnnouncer->compare_exchange_strong(waiting, 1))
+        AnnounceRestoredValues();
+}
+
+void BaseController::AnnounceRestoredValues()
+{
+    if (componentHandler && mIsInitialized.load())
+        componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 }
 
 bool BaseController::SendInternalParamToProcessor(const void* inData, uint32_t inSize, uint32_t inParamId)

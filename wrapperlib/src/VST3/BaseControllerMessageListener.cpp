@@ -86,7 +86,7 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& inMessage
             controller->ApplyPostedValue(message->mId, message->mValue, message->mOrigin);
             break;
         case kEndOfPreload:
-            controller->ApplyPreloadedPreset(message->mValue, message->mPreset.get());
+            controller->ApplyPreloadedPreset(message->mValue, message->mPreset.get(), message->mOrigin, message->mAnnouncer.get());
             break;
         case kRunTask:
             if (message->mTask)

@@ -70,6 +70,10 @@ public:
         // manager's preloaded preset is only ever written on the message thread. Null: the
         // preloaded preset as it is.
         std::shared_ptr<const Norvane::JuceNorvaneLib::PresetData> mPreset;
+        // Kind 2 of a host state only: who tells the host to read the values again. 0 while the
+        // restoring thread waits, 1 once applied in time (the restoring thread tells the host), 2
+        // when the restoring thread stopped waiting (the apply tells the host).
+        std::shared_ptr<std::atomic<int>> mAnnouncer;
         // Kind 3 only: what runs on the message thread (it may use the controller: it runs inside
         // the call gate, like every other kind).
         std::function<void()> mTask;

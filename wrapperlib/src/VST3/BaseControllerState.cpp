@@ -226,7 +226,10 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
     // this returns, so that a host reading the parameters right after a restore reads the
     // restored values. The preset travels with the message: the preloaded preset is only ever
     // written on the message thread, however quickly presets follow one another.
-    ApplyPresetOnMessageThread(std::make_shared<const PresetData>(ioPreset));
+    // The host's own values are not performed back to it: it reads them again, on its own thread
+    // as it restores (once the apply is in), so that what it shows is the restored state.
+    if (ApplyPresetOnMessageThread(std::make_shared<const PresetData>(ioPreset), inFromHostState) && inFromHostState)
+        AnnounceRestoredValues();
 
     mHardwareDisplay.SendDisplayText("Preset:\n" + ioPreset.mId.mName);
 

@@ -230,6 +230,9 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
                  "no need to inform the host for the mappable parameter - we will call LoadCurrentSlot at the end");
             return true;
         }
+        // The host's own state: the value is in the parameter, the host already has it.
+        if (mApplyingHostState)
+            return true;
         const float value = inValue.GetFloat();
         NLOG("parameters", kLogInfo, "send vst ", inParamId, " (", parameter->GetName(), ") to host ", value);
         if (performEdit(inParamId, static_cast<double>(value)) != kResultOk)

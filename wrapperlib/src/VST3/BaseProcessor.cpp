@@ -199,7 +199,9 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
         NLOG("description", kLogNotice, "Processor : Set Resources Folder to : ", folder);
         resources->SetResourcesFolder(folder);
     }
-    // "tmp" goes to the user folder, not beside the resources folder in the read-only bundle.
+    // "tmp" goes to the user folder, not beside the resources folder in the read-only bundle; a
+    // user folder that cannot be written leaves the instance to a session folder.
+    resources->EnsureUserFolder();
     resources->MakeUserFolder("tmp");
     resources->RemoveStaleTemporaries();
 

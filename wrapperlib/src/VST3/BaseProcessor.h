@@ -79,6 +79,13 @@ public:
                                                      Steinberg::Vst::SpeakerArrangement* inOutputs,
                                                      Steinberg::int32 inNbOutputs) override;
     Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    // How long the instrument sounds after its last note ends: the release of slot 0's engine (its
+    // "release" parameter, in seconds or milliseconds through its mapping) at the processing rate;
+    // no tail for an instrument without one.
+    Steinberg::uint32 PLUGIN_API getTailSamples() override;
+    // A deactivation ends every sound of the engines (notes held, releases, effects), as a host's
+    // reset expects: the engines are set up again at the processing rate.
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool inState) override;
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& inSetup) override;
     Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool inState) override;
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& ioData) override;

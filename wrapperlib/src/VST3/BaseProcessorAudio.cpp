@@ -8,6 +8,8 @@
 #include "NorvaneProcessor/ProcessDataManager.h"
 #include "Params/InstrumentIds.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -115,6 +117,64 @@ uint32 PLUGIN_API BaseProcessor::getLatencySamples()
     {
         return 0;
     }
+}
+
+uint32 PLUGIN_API BaseProcessor::getTailSamples()
+{
+    // The engine parameter whose value is how long a released note goes on sounding.
+    constexpr const char* kReleaseEngineParamName = "release";
+    try
+    {
+        if (mDescProxy.mSlotToDescriptorsIndex[0] < 0 || !(processSetup.sampleRate > 0.0))
+            return Vst::kNoTail;
+        const size_t count = mDescProxy.GetNbVstParams(0);
+        for (uint32_t index = 0; index < count; ++index)
+        {
+            const ParamDescriptor& descriptor = mDescProxy.PeekDescriptorFromSlot(0, index);
+            if (descriptor.mProcessorParamName != kReleaseEngineParamName)
+                continue;
+            const double scale = descriptor.mUnit == "s" ? 1.0 : descriptor.mUnit == "ms" ? 0.001 : 0.0;
+            const float value = GetVstParameterValue(index);
+            const double seconds = scale * descriptor.mMapping.NormalizedToPlain(value);
+            if (!(value >= 0.0f) || !(seconds > 0.0))
+                return Vst::kNoTail;
+            return static_cast<uint32>(std::min(std::ceil(seconds * processSetup.sampleRate), 1.0e9));
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("process", kLogError, "the tail could not be read: ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG("process", kLogError, "the tail could not be read");
+    }
+    return Vst::kNoTail;
+}
+
+tresult PLUGIN_API BaseProcessor::setActive(TBool inState)
+{
+    try
+    {
+        if (!inState && mPlugInsManager)
+        {
+            // Processing is off: the engines are set up again at the rate they have, which ends
+            // their voices and clears their effects and re-blocking buffers.
+            NLOG("process", kLogNotice, "deactivated: the engines' sounds end");
+            mPlugInsManager->SetUpProcessing(nullptr);
+            mHeldNotes.Clear();
+        }
+        return Vst::AudioEffect::setActive(inState);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("process", kLogError, "exception in setActive : ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG("process", kLogError, "exception in setActive");
+    }
+    return kResultFalse;
 }
 
 tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
