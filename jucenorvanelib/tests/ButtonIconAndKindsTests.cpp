@@ -289,7 +289,7 @@ protected:
         auto button = std::make_unique<ModulableButton>("m", true, &mGenerator, inIds);
         button->setBounds(0, 0, 40, 20);
         button->UpdateAfterChildrenLoading();
-        button->mForcedHover = true;
+        button->mAlphaHitTestDisabled = true; // hit anywhere in its bounds ("alpha-hit-test" 0)
         return button;
     }
     static void Click(Button& ioButton)

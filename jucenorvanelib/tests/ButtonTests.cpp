@@ -197,12 +197,13 @@ TEST_F(ButtonTest, KindsOfButtonUnderTheMouse)
     for (const Case& c : cases)
     {
         const auto button = Make(c.mXml);
+        button->mAlphaHitTestDisabled = true; // hit anywhere in its bounds ("alpha-hit-test" 0)
         Recorder recorder;
         button->AddListener(&recorder);
         button->mouseDown(EventAt(*button, 1, 1));
         EXPECT_EQ(button->GetToggleState(), c.mAfterDown) << c.mXml;
-        button->mForcedHover = c.mReleasedOver;
-        button->mouseUp(EventAt(*button, 1, 1));
+        // The release point decides (the button is 20 x 10).
+        button->mouseUp(EventAt(*button, c.mReleasedOver ? 1.0f : 30.0f, 1.0f));
         EXPECT_EQ(button->GetToggleState(), c.mAfterUp) << c.mXml << " released over " << c.mReleasedOver;
         EXPECT_EQ(recorder.mEvents, c.mEvents) << c.mXml << " released over " << c.mReleasedOver;
         button->RemoveListener(&recorder);
@@ -210,7 +211,7 @@ TEST_F(ButtonTest, KindsOfButtonUnderTheMouse)
 
     // The right button toggles a right-click-only button; a disabled button ignores the mouse.
     const auto right = Make("<button right-click-only=\"1\"/>");
-    right->mForcedHover = true;
+    right->mAlphaHitTestDisabled = true;
     const juce::ModifierKeys rightButton(juce::ModifierKeys::rightButtonModifier);
     right->mouseDown(controltest::EventWith(*right, rightButton));
     right->mouseUp(controltest::EventWith(*right, rightButton));
@@ -396,7 +397,7 @@ TEST_F(ButtonTest, ExceptionsInMouseHandlersAreLoggedNotThrown)
     {
         LogCapture log("gui error\n");
         const auto button = Make(c.mXml);
-        button->mForcedHover = true;
+        button->mAlphaHitTestDisabled = true;
         Recorder recorder;
         recorder.mThrowOnToggle = true;
         button->AddListener(&recorder);
@@ -424,7 +425,7 @@ protected:
         button->setBounds(0, 0, 20, 10);
         button->Create(xml.Node(), "b", nullptr, mContext, toggle, ParametersAttributes());
         button->UpdateAfterChildrenLoading();
-        button->mForcedHover = true;
+        button->mAlphaHitTestDisabled = true; // hit anywhere in its bounds ("alpha-hit-test" 0)
         return button;
     }
 
@@ -552,7 +553,7 @@ TEST_F(ButtonControlledTest, ABoundButtonBuiltOnShowsItsOnTextAndKeepsBoth)
         button->Create(xml.Node(), "b", nullptr, mContext, toggle, ParametersAttributes());
         SmartComponent::GetSmartComponentAttribute(xml.Node(), button.get(), mContext);
         button->UpdateAfterChildrenLoading();
-        button->mForcedHover = true;
+        button->mAlphaHitTestDisabled = true;
         const bool on = start > 0.5f;
         EXPECT_EQ(button->GetText(), on ? "LOOP" : "SUSTAIN") << start;
         Click(*button);

@@ -28,10 +28,12 @@ struct ClickRecorder : ISmartComponentListener
 
 void Click(Button& ioButton)
 {
-    ioButton.mForcedHover = true; // released over the button
+    // Released over the button, anywhere in its bounds.
+    const bool alphaHitTestDisabled = ioButton.mAlphaHitTestDisabled;
+    ioButton.mAlphaHitTestDisabled = true;
     ioButton.mouseDown(uitest::EventAt(ioButton, 1, 1));
     ioButton.mouseUp(uitest::EventAt(ioButton, 1, 1));
-    ioButton.mForcedHover = false;
+    ioButton.mAlphaHitTestDisabled = alphaHitTestDisabled;
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // The local preset combo browser: its menu (entries, ids, current entry, Save only on a user
 // preset), loading and its failure, the delete mark and its confirmation (by name), Save As with
 // the name checks, the disabled state, the shown name and the controlled target.
+#include "ControlTestSupport.h"
 #include "LocalPresetTestSupport.h"
 #include "MessagePopupTestSupport.h"
 
+#include "DeclarativeUI/ViewRenderState.h"
 #include "GUIActions/presets/LocalPresetManager.h"
 #include "LayoutTestSupport.h"
+#include "NFont.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
 #include "widgets/localpresets/LocalPresetComboboxBrowser.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -380,4 +384,65 @@ TEST(LocalPresetBrowser, TheControlledBrowserFollowsItsParameter)
                   delete ui::LocalPresetComboboxBrowserControlled::Create(continuous.Node(), "c", context);
               }),
               "Local Preset Combo Browser Controlled: parameter must be discrete.");
+}
+
+// An entry keeps 50 pixels of the browser's scale beside its text; a user preset's delete mark is
+// the icon font's close glyph (U+E905) at three quarters of the entry's height, centred in the
+// tenth of the width that starts at 88 %.
+TEST(LocalPresetBrowser, TheEntriesFollowTheScaleAndTheDeleteMarkIsTheIconGlyph)
+{
+    controltest::InstallIconFont();
+    Rig rig;
+    rig.AddPreset(rig.UserFolder() + "Mine.eqp", 0.3f);
+    const auto idealWidth = [&](float inScale) {
+        DUI::ViewRenderState state;
+        state.mScale = inScale;
+        rig.mBrowser->SetRenderState(&state);
+        rig.Click();
+        rig.mBrowser->SetRenderState(nullptr);
+        int width = 0;
+        int height = 0;
+        ui::LocalPresetPopupItem* item = rig.Item("Mine");
+        if (item == nullptr)
+            return -1;
+        item->getIdealSize(width, height);
+        return width;
+    };
+    const int plain = idealWidth(1.0f);
+    ASSERT_GT(plain, 50);
+    EXPECT_EQ(idealWidth(1.5f), plain + 25);
+    EXPECT_EQ(idealWidth(2.0f), plain + 50);
+
+    rig.Click();
+    ui::LocalPresetPopupItem* item = rig.Item("Mine");
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(item->IsCurrent());
+    constexpr int kWidth = 200;
+    constexpr int kHeight = 20;
+    item->setSize(kWidth, kHeight);
+    juce::Image painted(juce::Image::ARGB, kWidth, kHeight, true);
+    {
+        juce::Graphics g(painted);
+        item->paint(g);
+    }
+    // The glyph as the icon font draws it in that box.
+    juce::Image glyph(juce::Image::ARGB, kWidth, kHeight, true);
+    {
+        juce::Graphics g(glyph);
+        g.setColour(juce::Colours::white);
+        g.setFont(ui::NFont::GetInstance()->GetFont("Norvane.ttf").withHeight(0.75f * kHeight));
+        g.drawText(juce::String::fromUTF8("\xee\xa4\x85"), kWidth * 88 / 100, 0, kWidth / 10, kHeight,
+                   juce::Justification::centred, false);
+    }
+    int ink = 0;
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth * 85 / 100; x < kWidth; ++x)
+        {
+            const int expected = glyph.getPixelAt(x, y).getAlpha();
+            ink += expected > 128 ? 1 : 0;
+            differing += std::abs(painted.getPixelAt(x, y).getAlpha() - expected) > 64 ? 1 : 0;
+        }
+    EXPECT_GT(ink, 20);
+    EXPECT_LE(differing, 2) << "of " << ink << " inked pixels";
 }

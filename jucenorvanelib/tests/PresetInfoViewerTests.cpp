@@ -9,6 +9,7 @@
 #include "MessagePopupTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
+#include "PeerEvents.h"
 #include "PlaylistEntries.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -422,4 +424,63 @@ TEST_F(InfoViewerTest, AMissingMandatoryChildStopsTheBuild)
     EXPECT_FALSE(builder.BuildUI(mFolder.Path() + "/gui/root.xml", "", true));
     EXPECT_NE(builder.GetLastError().find("Mandatory component Preset Name Editor not found"), std::string::npos)
         << builder.GetLastError();
+}
+
+namespace {
+
+// The same panel in a window (under Xvfb; run headless it skips).
+class InfoViewerDisplay : public InfoViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        InfoViewerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (mBrowser == nullptr) // skipped
+            return;
+        if (mRoot)
+            mRoot->removeFromDesktop();
+        InfoViewerTest::TearDown();
+    }
+};
+
+// Runs the message loop until the condition holds (at most about ten seconds).
+template <typename Condition>
+bool PumpUntil(Condition inCondition)
+{
+    for (int wait = 0; wait < 200 && !inCondition(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return inCondition();
+}
+
+} // namespace
+
+// A rename typed into the name field and ended by a click on the next field is saved: the preset
+// file and the database take the new name.
+TEST_F(InfoViewerDisplay, ARenameEndedByAClickElsewhereIsSaved)
+{
+    Show({"Alpha"});
+    uitest::ShowOnDesktop(*mRoot, 1600, 1040);
+    mRoot->toFront(true);
+    ASSERT_TRUE(PumpUntil([&] { return mRoot->getPeer() && mRoot->getPeer()->isFocused(); }));
+    TextBox* name = mViewer->GetNameEditor();
+    TextBox* designer = mViewer->GetSoundDesignerEditor();
+    ASSERT_TRUE(name && designer);
+    ASSERT_EQ(name->GetText(), "Alpha");
+    testsupport::PeerEvents events(*mRoot);
+    events.Click(*name, {5.0f, 5.0f});
+    ASSERT_TRUE(PumpUntil([&] { return name->GetEditor().hasKeyboardFocus(false); }));
+    juce::ComponentPeer* peer = events.Peer();
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::endKey));
+    for (const char c : std::string(" Two"))
+        peer->handleKeyPress(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
+    events.Click(*designer, {5.0f, 5.0f});
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(PathOf("Alpha Two", "My Bank")); }));
+    EXPECT_FALSE(fs::exists(PathOf("Alpha", "My Bank")));
+    EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Alpha Two", "Beta", "Gamma"}));
+    EXPECT_FALSE(mMessage->isVisible());
 }

@@ -5,12 +5,15 @@
 #include "LogCapture.h"
 #include "NLookAndFeel.h"
 #include "NTextEditor.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 #include "widgets/TextBox.h"
 #include "widgets/TextBoxControlled.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,11 +376,12 @@ TEST_F(TextBoxTest, ExceptionsInKeyHandlersAreLoggedNotThrown)
 
 namespace {
 
-// Runs the message loop until the condition holds (at most about ten seconds).
+// Runs the message loop until the condition holds (at most about ten seconds, or the rounds of
+// 50 ms given).
 template <typename Condition>
-bool RunUntil(Condition inCondition)
+bool RunUntil(Condition inCondition, int inRounds = 200)
 {
-    for (int wait = 0; wait < 200 && !inCondition(); ++wait)
+    for (int wait = 0; wait < inRounds && !inCondition(); ++wait)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     return inCondition();
 }
@@ -452,5 +456,99 @@ TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
     EXPECT_FALSE(caret->isVisible());
     box->RemoveListener(&recorder);
     host.removeChildComponent(box.get());
+    host.setLookAndFeel(nullptr);
+}
+
+// Under Xvfb (run headless it skips): an edit ended by a press elsewhere is committed and reported
+// as ended, validated, however the editing started (the focus coming from the window, after an
+// edit ended by Return, or from the box itself) and whether or not the pressed component takes the
+// keyboard focus (JUCE moves it there before the desktop hears of the press).
+TEST(TextBoxDisplay, APressElsewhereEndsEveryEdit)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Norvane::JuceNorvaneLib::NLookAndFeel::ScopedUser lookUser;
+    juce::Component host;
+    host.setLookAndFeel(Norvane::JuceNorvaneLib::NLookAndFeel::GetInstance());
+    host.setWantsKeyboardFocus(true);
+    uitest::ShowOnDesktop(host, 300, 100);
+    uitest::XmlFragment xml("<textbox editable=\"1\" immediate-text-update=\"0\"/>");
+    DUIContext context = controltest::MakeContext(nullptr);
+    const std::unique_ptr<TextBox> box(TextBox::Create(xml.Node(), "t", context));
+    box->setBounds(0, 0, 200, 20);
+    box->UpdateAfterChildrenLoading();
+    host.addAndMakeVisible(*box);
+    juce::Component taker;
+    taker.setWantsKeyboardFocus(true);
+    taker.setBounds(0, 50, 100, 30);
+    host.addAndMakeVisible(taker);
+    juce::Component plain;
+    plain.setMouseClickGrabsKeyboardFocus(false);
+    plain.setBounds(150, 50, 100, 30);
+    host.addAndMakeVisible(plain);
+    Recorder recorder;
+    box->AddListener(&recorder);
+    host.toFront(true);
+    ASSERT_TRUE(RunUntil([&] { return host.getPeer() && host.getPeer()->isFocused(); })) << "the window got no focus";
+    testsupport::PeerEvents events(host);
+    juce::ComponentPeer* peer = events.Peer();
+    const auto type = [&](const std::string& inText) {
+        for (const char c : inText)
+            peer->handleKeyPress(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
+    };
+    const auto editing = [&] { return box->GetEditor().hasKeyboardFocus(false); };
+    const auto edit = [&](const std::string& inText) {
+        events.Click(*box, {5.0f, 5.0f});
+        ASSERT_TRUE(RunUntil(editing));
+        box->GetEditor().selectAll();
+        type(inText);
+    };
+    const auto endedByKey = [&](int inKey, const char* inLastEvent) {
+        edit("k");
+        peer->handleKeyPress(juce::KeyPress(inKey));
+        ASSERT_TRUE(RunUntil([&] { return !recorder.mEvents.empty() && recorder.mEvents.back() == inLastEvent; }));
+        ASSERT_TRUE(RunUntil([&] { return !box->IsWatchingOutsideClicks(); }));
+    };
+    const auto endedByReturn = [&] { endedByKey(juce::KeyPress::returnKey, "return"); };
+    const auto endedByEscape = [&] { endedByKey(juce::KeyPress::escapeKey, "ended cancelled"); };
+    const auto focusTheBox = [&] {
+        box->setWantsKeyboardFocus(true);
+        box->grabKeyboardFocus();
+        ASSERT_TRUE(box->hasKeyboardFocus(false));
+    };
+    const struct
+    {
+        const char* mWhat;
+        std::function<void()> mBefore;
+        juce::Component* mPressed;
+    } cases[] = {
+        {"focus from the window, a press on something that takes the focus", [&] { host.grabKeyboardFocus(); }, &taker},
+        {"focus from the window, a press on something that does not", [&] { host.grabKeyboardFocus(); }, &plain},
+        {"after Return, a press on something that takes the focus", endedByReturn, &taker},
+        {"after Return, a press on something that does not", endedByReturn, &plain},
+        {"after Escape, a press on something that takes the focus", endedByEscape, &taker},
+        {"the box focused itself, a press on something that takes the focus", focusTheBox, &taker},
+        {"the box focused itself, a press on something that does not", focusTheBox, &plain},
+    };
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        c.mBefore();
+        RunUntil([] { return false; }, 5);
+        recorder.mEvents.clear();
+        const std::string typed = "typed" + std::to_string(++round);
+        edit(typed);
+        EXPECT_TRUE(box->IsWatchingOutsideClicks());
+        events.Click(*c.mPressed);
+        EXPECT_TRUE(RunUntil([&] { return recorder.mEvents.size() >= 2; }));
+        EXPECT_EQ(box->GetText(), typed);
+        EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"changed " + typed, "ended validated"}));
+        EXPECT_FALSE(editing());
+        EXPECT_FALSE(box->IsWatchingOutsideClicks());
+    }
+    box->RemoveListener(&recorder);
+    host.removeChildComponent(box.get());
+    host.removeFromDesktop();
     host.setLookAndFeel(nullptr);
 }

@@ -92,6 +92,8 @@
 
 #include "../../jucenorvanelib/tests/SampleFileTestSupport.h"
 
+#include "PeerEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/any.hpp>
@@ -2883,4 +2885,58 @@ TEST_F(DemoEditor, TheInfoColumnsNameGridsKeepClearOfEachOther)
             above = area;
         }
     }
+}
+
+// The browser page's info panel saves a rename that a click on the next field ends: the preset
+// file takes the new name, as Return would have made it.
+TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* savePopup = dynamic_cast<PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    auto* name = dynamic_cast<TextBox*>(builder.FindComponent("Preset Name Editor"));
+    auto* designer = dynamic_cast<TextBox*>(builder.FindComponent("Preset Sound Designer Editor"));
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    ASSERT_TRUE(savePopup && toolbar && name && designer && browse);
+    IPresetManager& manager = *mController->GetPresetManager();
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+
+    // A user preset of its own, loaded.
+    BrowserToolbarPreset::MainMenuLayout layout;
+    toolbar->BuildMainMenu(layout);
+    toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
+    mHost.Pump();
+    ASSERT_TRUE(savePopup->isVisible());
+    savePopup->GetNameEditor()->SetText("Mine");
+    const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
+                                                        {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
+                                                        {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
+    for (const auto& [box, text] : blanks)
+        if (box->GetText().empty())
+            box->SetText(text);
+    savePopup->OnOk();
+    mHost.Pump();
+    ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Mine");
+    const std::filesystem::path path = browser.GetPresetFilePath(manager.GetCurrentPreset().mId);
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    const std::filesystem::path renamed = path.parent_path() / ("Mine Two" + path.extension().string());
+
+    Click(*browse);
+    const auto pumpUntil = [&](const std::function<bool()>& inCondition) {
+        for (int i = 0; i < 200 && !inCondition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return inCondition();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return name->isShowing() && name->GetText() == "Mine"; })) << name->GetText();
+    testsupport::PeerEvents events(*mWindow);
+    events.Click(*name, {5.0f, 5.0f});
+    ASSERT_TRUE(pumpUntil([&] { return name->GetEditor().hasKeyboardFocus(false); }));
+    mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::endKey));
+    for (const char c : std::string(" Two"))
+        mPeer->handleKeyPress(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
+    events.Click(*designer, {5.0f, 5.0f});
+    EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(renamed); })) << renamed;
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }

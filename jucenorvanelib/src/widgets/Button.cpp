@@ -583,7 +583,10 @@ void Button::mouseUp(const juce::MouseEvent& inEvent)
             return;
         if (!mToggle)
             SetToggleState(false);
-        if (!IsHovered() && inEvent.source.isMouse())
+        // The release point decides: while JUCE delivers the release, the pressed button still
+        // counts as the component under the mouse wherever the pointer went.
+        const juce::Point<int> at = inEvent.getEventRelativeTo(this).getPosition();
+        if (!getLocalBounds().contains(at) || !hitTest(at.x, at.y))
         {
             // Released elsewhere: no click, but a button that clicked at the press tells its
             // listeners the gesture is over (a drag across a row ends away from its first button).

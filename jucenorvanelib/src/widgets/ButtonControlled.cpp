@@ -228,10 +228,14 @@ void PaintAssignmentTint(Button& ioButton, const MidiAssignable& inMidi, juce::G
 void ButtonControlled::mouseDown(const juce::MouseEvent& inEvent)
 {
     Guard("mouseDown", [&] {
-        // The press may start MIDI learn on this parameter (a right click) or make it the target.
+        // A disabled button (or one in a disabled parent) takes no part at all, not even in MIDI
+        // learn. Otherwise the press may start learn on this parameter (a right click) or make it
+        // the target.
+        if (!isEnabled())
+            return;
         if (IParameterController* controller = GetParameterController(-1))
             controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
-        if (!isEnabled() || IsAssignmentHighlighted(*this))
+        if (IsAssignmentHighlighted(*this))
             return;
         Button::mouseDown(inEvent);
         if (mClickOnMouseDown)

@@ -146,9 +146,11 @@ void ModulableButton::mouseDown(const juce::MouseEvent& inEvent)
         return;
     }
     Guard("mouseDown", [&] {
+        if (!isEnabled())
+            return;
         if (IParameterController* controller = GetParameterController(-1))
             controller->NotifyMouseDown(inEvent.mods.isRightButtonDown());
-        if (!isEnabled() || IsAssignmentHighlighted(*this))
+        if (IsAssignmentHighlighted(*this))
             return;
         if (mClickOnMouseDown)
             ToggleModAmount();

@@ -335,7 +335,7 @@ void TextBox::SetFocused(bool inFocused)
     if (inFocused)
     {
         if (mEditor.isShowing())
-            mEditor.grabKeyboardFocus();
+            GrabEditorFocus();
         return;
     }
     mEditor.setHighlightedRegion(juce::Range<int>::emptyRange(mEditor.getCaretPosition()));
@@ -344,6 +344,7 @@ void TextBox::SetFocused(bool inFocused)
     if (isShowing())
         grabKeyboardFocus();
     setWantsKeyboardFocus(wants);
+    WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
 }
 
 void TextBox::ApplyFocusColours(bool inFocused)
@@ -488,7 +489,7 @@ void TextBox::mouseDown(const juce::MouseEvent& inEvent)
         if (!IsActive())
             return;
         if (mEditor.isShowing())
-            mEditor.grabKeyboardFocus();
+            GrabEditorFocus();
         SetFocused(!mDontEditOnSimpleClick || mFocused);
         mEditor.mouseDown(inEvent.getEventRelativeTo(&mEditor));
         repaint();
@@ -515,7 +516,7 @@ void TextBox::mouseDoubleClick(const juce::MouseEvent& inEvent)
         if (mHideEditorIfNotFocused)
             ApplyHiddenEditor(true);
         if (mEditor.isShowing())
-            mEditor.grabKeyboardFocus();
+            GrabEditorFocus();
         const int lineStart =
             mEditor.isMultiLine() ? mEditor.getTextIndexAt(0, mEditor.getCaretRectangle().getY()) : 0;
         mEditor.setCaretPosition(lineStart);
@@ -546,10 +547,18 @@ void TextBox::focusGained(FocusChangeType inCause)
         WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
         if (inCause == focusChangedByTabKey || (inCause == focusChangedByMouseClick && isMouseOver(true)))
         {
-            mEditor.grabKeyboardFocus();
+            GrabEditorFocus();
             mEditor.moveCaretToEnd(false);
         }
     });
+}
+
+void TextBox::GrabEditorFocus()
+{
+    mEditor.grabKeyboardFocus();
+    // The box keeps the focus among its own children when it moves from the box into the editor,
+    // and so hears of no change of its children's focus: the watcher starts here.
+    WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
 }
 
 void TextBox::WatchOutsideClicks(bool inOn)
@@ -563,9 +572,13 @@ void TextBox::WatchOutsideClicks(bool inOn)
         juce::Desktop::getInstance().removeGlobalMouseListener(&mOutsideClickWatcher);
 }
 
-void TextBox::focusOfChildComponentChanged(FocusChangeType /*inCause*/)
+void TextBox::focusOfChildComponentChanged(FocusChangeType inCause)
 {
-    Guard("focusOfChildComponentChanged", [this] {
+    Guard("focusOfChildComponentChanged", [&] {
+        // A press on something outside that takes the keyboard focus moves the focus before the
+        // desktop's listeners hear of the press: the edit ends there as by a press outside.
+        if (mWatchingOutsideClicks && inCause == focusChangedByMouseClick && !hasKeyboardFocus(true))
+            mEndedByOutsideClick = true;
         // A press outside matters only while the editor has the focus: the desktop's listeners
         // make it poll the mouse, so the watcher is there only then.
         WatchOutsideClicks(mEditor.hasKeyboardFocus(true));
@@ -627,10 +640,14 @@ void TextBox::textEditorFocusLost(juce::TextEditor&)
     });
 }
 
-void TextBox::OnGlobalMouseDown(const juce::MouseEvent& /*inEvent*/)
+void TextBox::OnGlobalMouseDown(const juce::MouseEvent& inEvent)
 {
-    Guard("outside click", [this] {
-        if (!isMouseOver(true) && mEditor.hasKeyboardFocus(true))
+    Guard("outside click", [&] {
+        // The component that took the press decides (JUCE's own look-up of what is under the
+        // mouse); the live pointer may be elsewhere by now.
+        const juce::Component* pressed = inEvent.eventComponent;
+        const bool inside = pressed == this || isParentOf(pressed);
+        if (!inside && mEditor.hasKeyboardFocus(true))
         {
             mEndedByOutsideClick = true;
             SetFocused(false);

@@ -181,6 +181,8 @@ protected:
 
 private:
     void WatchOutsideClicks(bool inOn);
+    // The editor takes the keyboard focus; presses outside are watched from then on.
+    void GrabEditorFocus();
 
     // Sets the editor's filter of typed text, and the same rules for whole texts set in code.
     void SetFilter(juce::TextEditor::InputFilter* inFilter, juce::String inAllowed, juce::String inRemoved,

@@ -30,6 +30,9 @@ constexpr int kMenuHighlightedBackground = 0x1000900;
 constexpr int kMenuText = 0x1000600;
 constexpr int kMenuHighlightedText = 0x1000800;
 
+// The close and delete mark of the product's icon font (U+E905).
+constexpr const char* kDeleteGlyph = "\xee\xa4\x85";
+
 // A sixth of the way to white, alpha kept: the background of the current entry.
 juce::Colour Lightened(juce::Colour inColour)
 {
@@ -54,7 +57,7 @@ LocalPresetPopupItem::LocalPresetPopupItem(const std::string& inText, bool inDel
 
 void LocalPresetPopupItem::getIdealSize(int& outWidth, int& outHeight)
 {
-    outWidth = static_cast<int>(50.0f + std::ceil(mHolder.mFont.getStringWidthFloat(mText)));
+    outWidth = static_cast<int>(50.0f * mHolder.mScale + std::ceil(mHolder.mFont.getStringWidthFloat(mText)));
     outHeight = mHolder.mEntryHeight;
 }
 
@@ -73,14 +76,18 @@ void LocalPresetPopupItem::paint(juce::Graphics& g)
     g.drawFittedText(mText, x0 + 1, 1, w - x0 - std::min(w - x0, d), h, juce::Justification::centredLeft, 1);
     if (mDeletable)
     {
-        // A cross drawn as the delete mark.
+        // The icon font's delete mark, centred on the right of the entry. Its box is widened
+        // around the same centre when the glyph is wider: JUCE leaves out a glyph that does not fit.
+        const juce::Font mark = mHolder.mMarkFont.withHeight(0.75f * static_cast<float>(getHeight()));
+        const juce::String glyph = juce::String::fromUTF8(kDeleteGlyph);
         const juce::Rectangle<float> area(static_cast<float>(static_cast<int>(getWidth() * 0.88)), 0.0f,
                                           static_cast<float>(static_cast<int>(getWidth() * 0.1)),
                                           static_cast<float>(getHeight()));
-        const float side = std::min(area.getWidth(), area.getHeight()) * 0.4f;
-        const juce::Rectangle<float> mark = area.withSizeKeepingCentre(side, side);
-        g.drawLine({mark.getTopLeft(), mark.getBottomRight()}, 1.5f);
-        g.drawLine({mark.getTopRight(), mark.getBottomLeft()}, 1.5f);
+        g.setFont(mark);
+        g.drawText(glyph,
+                   area.withSizeKeepingCentre(std::max(area.getWidth(), std::ceil(mark.getStringWidthFloat(glyph)) + 1.0f),
+                                              area.getHeight()),
+                   juce::Justification::centred, false);
     }
 }
 
@@ -280,6 +287,16 @@ void LocalPresetComboboxBrowser::BuildPopupMenu(LocalPresetPopup& ioHolder)
     LocalPresetManager* manager = GetManager();
     ioHolder.mMenu.clear();
     ioHolder.mFont = getLookAndFeel().getPopupMenuFont();
+    ioHolder.mScale = GetScale();
+    try
+    {
+        ioHolder.mMarkFont = NFont::GetInstance()->GetFont("Norvane.ttf");
+    }
+    catch (const std::exception& e)
+    {
+        // The menu works without its marks' glyph.
+        NLOG("gui", kLogWarning, "Local Preset Combo Browser ", getName(), " : ", e.what());
+    }
     ioHolder.mHoverColour = mAttributes.mHoverColour.isTransparent() ? findColour(kMenuHighlightedBackground)
                                                                      : mAttributes.mHoverColour;
     ioHolder.mTextColour = findColour(kMenuText);

@@ -57,6 +57,10 @@ struct LocalPresetPopup
     juce::Colour mTextColour;
     juce::Colour mHighlightTextColour;
     int mEntryHeight = 20;
+    // The browser's scale: the room an entry keeps beside its text grows with it.
+    float mScale = 1.0f;
+    // The icon font of the delete marks.
+    juce::Font mMarkFont;
     std::string mRunningFolder;
     // The item ids of "Save", "Save As" and the custom entry (INT_MAX when absent).
     int mSaveId = INT_MAX;
