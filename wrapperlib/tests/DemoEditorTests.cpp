@@ -2390,21 +2390,37 @@ TEST_F(DemoEditorDisplay, AnMsegPresetOrShapePressedAndReleasedElsewhereDoesNoth
     const auto elsewhere = [&](SmartComponent& inLabel) {
         return inLabel.getLocalPoint(editor, editor->getLocalBounds().getCentre().toFloat());
     };
-    for (SmartComponent* label : {triangle, shape})
-    {
-        ASSERT_TRUE(label->isShowing());
-        ASSERT_FALSE(label->getLocalBounds().toFloat().contains(elsewhere(*label)));
-        events.DragFromTo(*label, testsupport::PeerEvents::Centre(*label), elsewhere(*label), 4);
+    const auto pressAndReleaseElsewhere = [&](SmartComponent& inLabel) {
+        ASSERT_TRUE(inLabel.isShowing()) << inLabel.getName();
+        ASSERT_FALSE(inLabel.getLocalBounds().toFloat().contains(elsewhere(inLabel)));
+        events.DragFromTo(inLabel, testsupport::PeerEvents::Centre(inLabel), elsewhere(inLabel), 4);
+        events.Pause();
         mHost.Pump();
-    }
+    };
+    pressAndReleaseElsewhere(*triangle);
     EXPECT_EQ(editor->GetNbPoints(), 5);
     EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
-    EXPECT_EQ(tool->GetSelectedShape(), shapeBefore);
 
+    // The shape tool shows over the envelope while Shift is held.
+    const auto holdShift = [&](bool inDown) {
+        const juce::ModifierKeys keys = inDown ? juce::ModifierKeys::shiftModifier : 0;
+        events.HoldKeys(keys);
+        juce::ModifierKeys::currentModifiers = keys;
+        mPeer->handleModifierKeysChange();
+        mHost.Pump();
+    };
+    events.Move(*editor, {30.0f, 30.0f});
+    holdShift(true);
+    events.Move(*editor, {32.0f, 32.0f});
+    mHost.Pump();
+    pressAndReleaseElsewhere(*shape);
+    EXPECT_EQ(tool->GetSelectedShape(), shapeBefore);
     events.Click(*shape);
+    EXPECT_EQ(tool->GetSelectedShape(), 1);
+    holdShift(false);
+
     events.Click(*triangle);
     mHost.Pump();
-    EXPECT_EQ(tool->GetSelectedShape(), 1);
     EXPECT_EQ(editor->GetNbPoints(), 3);
 }
 
