@@ -353,8 +353,8 @@ TEST_F(ConcertManager, ExportCopiesTheSavedArchiveAndAsksOnlyForTheModifiedCurre
     views.mPending();
     EXPECT_TRUE(fs::exists(out / "b.tbconcert"));
 
-    // A missing folder or concert exports nothing.
-    EXPECT_TRUE(Concerts().ExportProject("Other", (out / "no" / "c.tbconcert").string()));
+    // A missing folder or concert exports nothing, and says so.
+    EXPECT_FALSE(Concerts().ExportProject("Other", (out / "no" / "c.tbconcert").string()));
     EXPECT_FALSE(fs::exists(out / "no"));
     Concerts().SetProjectComponent(nullptr);
     Concerts().SetProjectList(nullptr);

@@ -4,8 +4,10 @@
 #include "BrowserTestSupport.h"
 #include "ControlTestSupport.h"
 #include "FactoryTestSupport.h"
+#include "MessagePopupTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 
 #include "PresetBrowser/PlaylistController.h"
@@ -43,8 +45,8 @@ const char* const kGui = R"(<rootnode><components>
   <project-save-popup title="ProjectSavePopup" x="100" y="100" w="300" h="200" hide="1">
     <button title="Project Save Title" x="0" y="0" w="300" h="20" text="CONCERT" />
     <textbox title="Project Save Name Editor" x="0" y="30" w="300" h="30" editable="1" />
-    <button title="Project Save Button Cancel" x="0" y="100" w="80" h="20" />
-    <button title="Project Save Button Ok" x="100" y="100" w="80" h="20" />
+    <button title="Project Save Button Cancel" x="0" y="100" w="80" h="20" bg-color="ff333333" />
+    <button title="Project Save Button Ok" x="100" y="100" w="80" h="20" bg-color="ff333333" />
   </project-save-popup>
   <message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">
     <button title="MessagePopup Title" x="0" y="0" w="300" h="20" />
@@ -239,4 +241,188 @@ TEST_F(ConcertViews, TheDropAreaShowsItsMessageOnlyWhileADragIsOverIt)
     EXPECT_TRUE(drop->GetMessageContainer()->isVisible());
     drop->itemDropped(details);
     EXPECT_FALSE(drop->GetMessageContainer()->isVisible());
+}
+
+namespace {
+
+// A resource whose copy fails: every save of a concert fails with it.
+struct FailingResource : IProjectResource
+{
+    void OnProjectLoaded() override {}
+    void OnNewProject() override {}
+    void PrepareForCopy(const std::string&) override { throw std::runtime_error("disk full"); }
+    std::string GetPath() const override { return "/nonexistent"; }
+    std::string GetFileName() const override { return "failing.xml"; }
+};
+
+// The same views in a window: clicks go through the window, so JUCE decides what they reach.
+class ConcertViewsDisplay : public ConcertViews
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        uitest::CreateWindowManagerAtoms();
+        ConcertViews::SetUp();
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->addToDesktop(0);
+        mRoot->setVisible(true);
+        ASSERT_NE(mRoot->getPeer(), nullptr);
+        mMouse.emplace(*mRoot);
+    }
+    void TearDown() override
+    {
+        if (mFailing)
+            Concerts()->RemoveResource(mFailing.get());
+        if (mRoot && mRoot->isOnDesktop())
+            mRoot->removeFromDesktop();
+        ConcertViews::TearDown();
+    }
+    void FailSaves()
+    {
+        mFailing = std::make_unique<FailingResource>();
+        Concerts()->AddResource(mFailing.get());
+    }
+    // Pumps the message loop until inDone holds (or a few seconds passed).
+    template <typename Done> bool PumpUntil(Done inDone)
+    {
+        for (int i = 0; i < 200 && !inDone(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return inDone();
+    }
+    // Answers the message popup by its button that reads inText.
+    void ClickPopupButton(const std::string& inText)
+    {
+        for (int i = 0; i < MessagePopup::kNbButtons; ++i)
+            if (Button* button = mPopup->GetButton(i).button; button && button->isShowing() && button->GetText() == inText)
+            {
+                popuptest::Answer(*mPopup, i);
+                return;
+            }
+        ADD_FAILURE() << "no button " << inText << " on show";
+    }
+
+    std::optional<testsupport::PeerEvents> mMouse;
+    std::unique_ptr<FailingResource> mFailing;
+};
+
+} // namespace
+
+// A press outside the name popup closes it as a cancel, though it takes the focus from the editor;
+// Ok answers with the typed name.
+TEST_F(ConcertViewsDisplay, APressOutsideTheNamePopupCancelsIt)
+{
+    // As in the editor, the window takes the focus that a press outside the editor takes away.
+    mRoot->setWantsKeyboardFocus(true);
+    const std::vector<std::string> before = Concerts()->GetProjectNames();
+    for (const bool pressOk : {false, true})
+    {
+        mPanel->NewProject();
+        mNamePopup->SetTexts("Outside Night", "");
+        ASSERT_TRUE(mNamePopup->isShowing());
+        TextBox* editor = mNamePopup->GetNameEditor();
+        // The user clicks into the name and edits it there.
+        mMouse->Click(editor->GetEditor());
+        ASSERT_TRUE(PumpUntil([&] { return editor->GetEditor().hasKeyboardFocus(true); })) << pressOk;
+        if (pressOk)
+            mMouse->Click(*mNamePopup->GetOkButton());
+        else
+            mMouse->Click(*mRoot, {5.0f, 590.0f});
+        EXPECT_FALSE(mNamePopup->isVisible()) << pressOk;
+        if (pressOk)
+            EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Outside Night");
+        else
+        {
+            EXPECT_EQ(Concerts()->GetProjectNames(), before);
+            EXPECT_EQ(Concerts()->GetCurrentProjectName(), "");
+        }
+    }
+}
+
+// "Yes" to the question before a load saves first; when that save fails the load does not run, the
+// changes stay, and the user is told.
+TEST_F(ConcertViewsDisplay, AFailedSaveBeforeALoadStopsTheLoadAndSaysSo)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    Concerts()->SetModified(true);
+    FailSaves();
+    mList->OnRowClicked("Alpha", 0);
+    ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
+    EXPECT_EQ(Shown(), "Do you want to save changes on Concert Beta before closing it ?");
+    ClickPopupButton("Yes");
+    ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
+    EXPECT_EQ(Shown(), "The concert could not be saved. Your changes are kept and nothing else was done.");
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta");
+    EXPECT_TRUE(Concerts()->IsModified());
+}
+
+// A Save As or a rename whose save fails keeps the old concert current and named on the list button,
+// and tells the user; the old archive stays.
+TEST_F(ConcertViewsDisplay, AFailedSaveAsOrRenameKeepsTheOldNameCurrentAndSaysSo)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    FailSaves();
+    struct Case
+    {
+        const char* mWhat;
+        std::function<void()> mRun;
+        std::string mNewName;
+    };
+    const Case cases[] = {
+        {"save as", [&] { mPanel->SaveAsAction("Gamma"); }, "Gamma"},
+        {"rename", [&] { mPanel->RenameAction("Delta", "Beta"); }, "Delta"},
+    };
+    for (const Case& c : cases)
+    {
+        mPopup->setVisible(false);
+        c.mRun();
+        EXPECT_EQ(Shown(), "The concert \"" + c.mNewName + "\" could not be saved.") << c.mWhat;
+        EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta") << c.mWhat;
+        EXPECT_EQ(mPanel->GetListButton()->GetText().rfind("Beta", 0), 0u) << c.mWhat;
+        EXPECT_EQ(Concerts()->GetProjectNames(), (std::vector<std::string>{"Beta"})) << c.mWhat;
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Beta *"})) << c.mWhat;
+    }
+}
+
+// A load from a row click and a confirmed delete that fail tell the user.
+TEST_F(ConcertViewsDisplay, AFailedLoadOrDeleteFromTheListSaysSo)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    Concerts()->SetModified(false);
+    std::ofstream(Concerts()->GetProjectFilePath("Alpha"), std::ios::trunc) << "not a zip";
+    mMouse->Click(*mList->GetRow(0));
+    ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
+    EXPECT_EQ(Shown(), "The concert \"Alpha\" could not be loaded.");
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta");
+
+    mPopup->setVisible(false);
+    fs::remove(Concerts()->GetProjectFilePath("Alpha"));
+    mList->ConfirmDelete("Alpha", false);
+    ClickPopupButton("Delete");
+    ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
+    EXPECT_EQ(Shown(), "The concert \"Alpha\" could not be deleted.");
+}
+
+// Each row ends with the caret glyph in a square at its right end; a click on the caret is a click on
+// the row.
+TEST_F(ConcertViewsDisplay, RowsEndWithTheirCaretWhichLeavesClicksToTheRow)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    ProjectItemComponent* row = mList->GetRow(0);
+    ASSERT_NE(row, nullptr);
+    DUI::SmartComponent* icon = nullptr;
+    for (juce::Component* child : row->getChildren())
+        if (child->getName() == "Alpha_Icon")
+            icon = dynamic_cast<DUI::SmartComponent*>(child);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetText(), "\xEF\x83\x9A");
+    EXPECT_EQ(icon->getBounds(), juce::Rectangle<int>(row->getWidth() - row->getHeight(), 0, row->getHeight(),
+                                                      row->getHeight()));
+    EXPECT_FLOAT_EQ(icon->GetFont().getHeight(), 0.4f * static_cast<float>(row->getHeight()));
+    mMouse->Click(*icon);
+    ASSERT_TRUE(PumpUntil([&] { return Concerts()->GetCurrentProjectName() == "Alpha"; }));
 }

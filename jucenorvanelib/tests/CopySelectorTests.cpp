@@ -55,6 +55,7 @@ struct Slots
         for (int i = 1; i <= 4; ++i)
         {
             mIcons.push_back(std::make_unique<ui::CopyIcon>("icon" + std::to_string(i), i, kColours, false, true));
+            mIcons.back()->setSize(20, 20); // a release inside it is a click
             mContext.mComponents["icon" + std::to_string(i)] = mIcons.back().get();
         }
     }

@@ -63,7 +63,9 @@ protected:
     {
         uitest::XmlFragment xml(inXml);
         std::unique_ptr<FileNavigator> navigator(FileNavigator::Create(xml.Node(), "nav", mContext));
-        navigator->RegisterChild(new SmartComponent("file_selector"));
+        auto* selector = new SmartComponent("file_selector");
+        selector->setSize(100, 20); // a release inside it is a click
+        navigator->RegisterChild(selector);
         navigator->RegisterChild(new Button("next_file", false));
         navigator->RegisterChild(new Button("previous_file", false));
         navigator->UpdateAfterChildrenLoading();

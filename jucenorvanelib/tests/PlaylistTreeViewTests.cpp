@@ -870,3 +870,48 @@ TEST_F(PlaylistTree, ASlotBuildersTreeSkipsTheEditorsSetUp)
         Playlists().SetPlaylistView(nullptr);
     }
 }
+
+// "Import Song or Preset" takes an archive made by "Export Preset..." (its presets go to the last
+// playlist, each with its copy) as well as a single preset file.
+TEST_F(PlaylistTree, AnExportedPresetArchiveAndAPresetFileImportIntoTheLastPlaylist)
+{
+    MakePlaylists({{"S1"}, {"T1"}});
+    Build();
+    PresetData exported;
+    exported.mId.mName = "Exported";
+    exported.mId.mPackName = "Bank";
+    exported.mId.mInstrumentIndex = 28;
+    exported.mFloatMap["Gain"] = 0.5f;
+    const std::string archive = mFolder.Path() + "/out/Exported preset.tbp";
+    fs::create_directories(mFolder.Path() + "/out");
+    std::vector<PresetData> presets{exported};
+    ASSERT_TRUE(mManager.ExportPresets(archive, presets, SPlaylists()));
+    PresetData single = exported;
+    single.mId.mName = "Single";
+    const std::string file = mFolder.Path() + "/out/Single";
+    ASSERT_TRUE(PresetData::WritePresetFile(file, single));
+
+    std::string answer;
+    mView->SetFileLauncher([&](const std::string&, const std::string&, bool,
+                               std::function<void(const juce::File&)> inDone) {
+        inDone(juce::File(Norvane::ToJuceString(answer)));
+    });
+    struct Case
+    {
+        std::string mPath;
+        std::vector<std::string> mNames;
+    };
+    const Case cases[] = {
+        {archive, {"#A", "S1", "#B", "T1", "Exported"}},
+        {file, {"#A", "S1", "#B", "T1", "Exported", "Single"}},
+    };
+    for (const Case& c : cases)
+    {
+        answer = c.mPath;
+        mView->ImportInPlaylists();
+        EXPECT_FALSE(mPopup->isVisible()) << c.mPath << ": " << popuptest::Shown(*mPopup);
+        EXPECT_EQ(Names(), c.mNames) << c.mPath;
+        const int32_t last = static_cast<int32_t>(Names().size()) - 1;
+        EXPECT_TRUE(fs::is_regular_file(Playlists().GetEntry(last).mPath)) << c.mPath;
+    }
+}

@@ -4,10 +4,12 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "LogCapture.h"
 #include "NorvaneImageManager.h"
+#include "PeerEvents.h"
 #include "UITestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Norvane::JuceNorvaneLib;
@@ -488,4 +490,57 @@ TEST(DeclarativeUIDisplay, HoverFollowsTheMouseEventsAndTheLivePointerOnlyWhileD
         EXPECT_EQ(SmartComponent::IsPointerOver(widget, false), step.mHovered) << step.mWhat;
     }
     widget.removeFromDesktop();
+}
+
+// A click is a press and a release on the same component: JUCE hands the release to the pressed
+// component wherever the pointer went, so a release outside its bounds, or where its hit test says
+// no, reports no click (the release itself is still told).
+TEST(DeclarativeUIDisplay, PlainComponentReportsAClickOnlyForAReleaseInsideIt)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    // Takes the mouse on its left half only.
+    struct LeftHalf : SmartComponent
+    {
+        using SmartComponent::SmartComponent;
+        bool hitTest(int inX, int) override { return inX < getWidth() / 2; }
+    };
+    SmartComponent window("window");
+    window.setBounds(300, 300, 300, 200);
+    LeftHalf label("label");
+    label.setBounds(20, 20, 100, 40);
+    window.addAndMakeVisible(label);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_NE(window.getPeer(), nullptr);
+    Listener listener;
+    label.AddListener(&listener);
+    testsupport::PeerEvents mouse(window);
+    struct Case
+    {
+        const char* mWhat;
+        juce::Point<float> mReleaseAt; // in the label's coordinates
+        bool mClicked;
+    };
+    const Case cases[] = {
+        {"released where it was pressed", {20.0f, 20.0f}, true},
+        {"released elsewhere on its half", {40.0f, 30.0f}, true},
+        {"released outside it", {200.0f, 100.0f}, false},
+        {"released on the half its hit test refuses", {80.0f, 20.0f}, false},
+    };
+    for (const Case& c : cases)
+    {
+        listener.mEvents.clear();
+        mouse.DragFromTo(label, {20.0f, 20.0f}, c.mReleaseAt, 4);
+        mouse.Pause();
+        const auto count = [&](const char* inWhat) {
+            return std::count(listener.mEvents.begin(), listener.mEvents.end(), inWhat);
+        };
+        EXPECT_EQ(count("clicked"), c.mClicked ? 1 : 0) << c.mWhat;
+        EXPECT_EQ(count("up"), 1) << c.mWhat;
+    }
+    label.RemoveListener(&listener);
+    window.removeFromDesktop();
 }

@@ -2436,6 +2436,64 @@ TEST_F(DemoEditorDisplay, TheMsegTabOpensTheEnvelopePageAndADraggedPointWritesBa
         EXPECT_EQ("", Unbalanced(recorder.mCalls, id, false)) << id;
 }
 
+// A press on an MSEG preset or on a shape of the shape tool, released elsewhere, is no click: the
+// user's envelope and the chosen shape stay; the same press released on the label still acts.
+TEST_F(DemoEditorDisplay, AnMsegPresetOrShapePressedAndReleasedElsewhereDoesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* tab = builder.FindComponent("MSEG Page Tab");
+    auto* editor = dynamic_cast<LoopableMultipointEnvelopEditor*>(builder.FindComponent("MSEG Editor"));
+    auto* strip = dynamic_cast<MsegPresetBrowser*>(builder.FindComponent("MSEG Presets"));
+    auto* tool = dynamic_cast<MsegShapeTool*>(builder.FindComponent("MSEG Shape Tool"));
+    ASSERT_TRUE(tab && editor && strip && tool);
+    Click(*tab);
+    ASSERT_EQ(editor->GetNbPoints(), 5);
+    ASSERT_EQ(tool->GetShapeButtons().size(), 3u);
+    ASSERT_GE(strip->GetPresetButtons().size(), 3u);
+    SmartComponent* triangle = strip->GetPresetButtons()[2];
+    SmartComponent* shape = tool->GetShapeButtons()[1];
+    const int shapeBefore = tool->GetSelectedShape();
+    ASSERT_NE(shapeBefore, 1);
+    testsupport::PeerEvents events(*mWindow);
+    // Released over the editor's middle, away from both labels.
+    const auto elsewhere = [&](SmartComponent& inLabel) {
+        return inLabel.getLocalPoint(editor, editor->getLocalBounds().getCentre().toFloat());
+    };
+    const auto pressAndReleaseElsewhere = [&](SmartComponent& inLabel) {
+        ASSERT_TRUE(inLabel.isShowing()) << inLabel.getName();
+        ASSERT_FALSE(inLabel.getLocalBounds().toFloat().contains(elsewhere(inLabel)));
+        events.DragFromTo(inLabel, testsupport::PeerEvents::Centre(inLabel), elsewhere(inLabel), 4);
+        events.Pause();
+        mHost.Pump();
+    };
+    pressAndReleaseElsewhere(*triangle);
+    EXPECT_EQ(editor->GetNbPoints(), 5);
+    EXPECT_FLOAT_EQ(editor->GetPointX(1), 0.15f);
+
+    // The shape tool shows over the envelope while Shift is held.
+    const auto holdShift = [&](bool inDown) {
+        const juce::ModifierKeys keys = inDown ? juce::ModifierKeys::shiftModifier : 0;
+        events.HoldKeys(keys);
+        juce::ModifierKeys::currentModifiers = keys;
+        mPeer->handleModifierKeysChange();
+        mHost.Pump();
+    };
+    events.Move(*editor, {30.0f, 30.0f});
+    holdShift(true);
+    events.Move(*editor, {32.0f, 32.0f});
+    mHost.Pump();
+    pressAndReleaseElsewhere(*shape);
+    EXPECT_EQ(tool->GetSelectedShape(), shapeBefore);
+    events.Click(*shape);
+    EXPECT_EQ(tool->GetSelectedShape(), 1);
+    holdShift(false);
+
+    events.Click(*triangle);
+    mHost.Pump();
+    EXPECT_EQ(editor->GetNbPoints(), 3);
+}
+
 namespace {
 
 // The EQ page of the shipped editor in front of two audio components: what the controller's edits

@@ -59,7 +59,11 @@ void SmartComponent::mouseUp(const juce::MouseEvent& inEvent)
         LogMouse("Up ", inEvent, kLogInfo);
         if (!isEnabled())
             return;
-        if (!mClickOnMouseDown)
+        // A click is a press and a release on the same component. JUCE delivers the release to the
+        // pressed component wherever the pointer went, so the release point decides.
+        const juce::Point<int> at = inEvent.getEventRelativeTo(this).getPosition();
+        const bool releasedInside = getLocalBounds().contains(at) && hitTest(at.x, at.y);
+        if (!mClickOnMouseDown && releasedInside)
             ForEachListener([&](ISmartComponentListener* l) { l->onSmartComponentClicked(this, inEvent); });
         ForEachListener([&](ISmartComponentListener* l) { l->onSmartComponentMouseUp(this, inEvent); });
     });

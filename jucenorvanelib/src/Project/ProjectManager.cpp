@@ -725,7 +725,11 @@ bool ProjectManager::LoadProject(const std::string& inName, bool inForceReload, 
     {
         mProjectComponent->AskToSave("Do you want to save changes on Concert " + mCurrentProjectName +
                                          " before closing it ?",
-                                     [this, inName] { LoadStep(inName); });
+                                     [this, inName] {
+                                         if (!LoadStep(inName) && mProjectComponent)
+                                             mProjectComponent->TellFailure("The concert \"" + inName +
+                                                                            "\" could not be loaded.");
+                                     });
         return true;
     }
     return LoadStep(inName);
@@ -860,11 +864,15 @@ bool ProjectManager::ExportProject(const std::string& inName, const std::string&
     if (mProjectComponent && mModified && ReadCurrentProjectName() == inName)
     {
         mProjectComponent->AskToSave("Do you want to save the current Concert before exporting ?",
-                                     [this, inName, inDestination] { ExportStep(inName, inDestination); });
+                                     [this, inName, inDestination] {
+                                         if (!ExportStep(inName, inDestination) && mProjectComponent)
+                                             mProjectComponent->TellFailure("The concert \"" + inName +
+                                                                            "\" could not be exported to " +
+                                                                            inDestination + ".");
+                                     });
         return true;
     }
-    ExportStep(inName, inDestination);
-    return true;
+    return ExportStep(inName, inDestination);
 }
 
 bool ProjectManager::ExportStep(const std::string& inName, const std::string& inDestination)
@@ -947,6 +955,12 @@ void ProjectManager::RestoreUserDemoProject()
     const std::vector<std::string> names = GetProjectNames();
     if (!mNameBeforeDemo.empty() && std::find(names.begin(), names.end(), mNameBeforeDemo) != names.end())
         LoadProject(mNameBeforeDemo, true, true);
+}
+
+void ProjectManager::RestoreCurrentProjectName(const std::string& inName)
+{
+    mCurrentProjectName = inName;
+    TellViews(inName);
 }
 
 void ProjectManager::ResumeCurrentProject()

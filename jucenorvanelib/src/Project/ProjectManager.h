@@ -46,6 +46,8 @@ public:
     virtual void UpdateProjectName(const std::string& inName) = 0;
     // Asks whether to save first; runs the continuation once answered (after saving on "Yes").
     virtual void AskToSave(const std::string& inMessage, std::function<void()> inContinuation) = 0;
+    // A command run after the question failed.
+    virtual void TellFailure(const std::string&) {}
 };
 
 // The concert list view.
@@ -97,6 +99,8 @@ public:
     std::vector<std::string> GetProjectNames();
     bool IsProjectNameFree(const std::string& inName);
     std::string GetCurrentProjectName() const { return mCurrentProjectName; }
+    // Makes inName current again and tells the views (a save under a new name that failed).
+    void RestoreCurrentProjectName(const std::string& inName);
     std::string ReadCurrentProjectName();
     std::string GetProjectsFolder() const;
     std::string GetProjectFilePath(const std::string& inName) const;

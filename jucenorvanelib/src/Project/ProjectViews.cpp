@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
+#include "NLookAndFeel.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -49,6 +50,27 @@ std::string AddedName(const std::vector<std::string>& inBefore, const std::vecto
         if (inBefore[i] != inAfter[i])
             return inAfter[i];
     return inAfter.back();
+}
+
+// The product's message box telling of a failure; the log when the GUI has none.
+void ShowFailure(MessagePopup* inPopup, const std::string& inMessage)
+{
+    if (!inPopup)
+    {
+        NLOG("gui", kLogWarning, inMessage);
+        return;
+    }
+    inPopup->Reset();
+    inPopup->SetTitle("Error");
+    inPopup->SetMessage(inMessage);
+    inPopup->ResizeToMessage(inMessage);
+    inPopup->SetButton(1, "Ok", [] { return true; }, false);
+    inPopup->Open(std::string());
+}
+
+std::string ConcertFailure(const std::string& inName, const std::string& inWhat)
+{
+    return "The concert \"" + inName + "\" could not be " + inWhat + ".";
 }
 
 } // namespace
@@ -122,6 +144,9 @@ void ProjectSavePopup::Show(std::function<void(const std::string&)> inCallback, 
 
 void ProjectSavePopup::Close(const std::string& inName)
 {
+    // Closed by anything but Ok or Return (a click outside, Escape) is a cancel: the editor losing
+    // the focus as the popup hides must not answer.
+    mCallback = nullptr;
     stopTimer();
     NTopLevelComponent::Close(inName);
 }
@@ -137,30 +162,36 @@ void ProjectSavePopup::Accept()
         callback(text);
 }
 
-void ProjectSavePopup::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
+void ProjectSavePopup::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent)
 {
     if (inComponent == nullptr)
         return;
     if (inComponent == mOkButton)
         Accept();
     else if (inComponent == mCancelButton)
-    {
-        mCallback = nullptr;
         Close(std::string());
-    }
+    else
+        NTopLevelComponent::onSmartComponentClicked(inComponent, inEvent); // a click outside closes
+}
+
+bool ProjectSavePopup::IsPressedOutside() const
+{
+    for (const juce::MouseInputSource& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            if (juce::Component* under = source.getComponentUnderMouse(); under && under != this && !isParentOf(under))
+                return true;
+    return false;
 }
 
 void ProjectSavePopup::onSmartComponentTextEdited(DUI::SmartComponent* inComponent, bool inValidated)
 {
     if (inComponent != mNameEditor || !mCallback)
         return;
-    if (inValidated)
+    // The editor also ends when the focus goes away; a press outside the popup is a cancel.
+    if (inValidated && !IsPressedOutside())
         Accept();
     else
-    {
-        mCallback = nullptr;
         Close(std::string());
-    }
 }
 
 void ProjectSavePopup::timerCallback()
@@ -184,10 +215,15 @@ ProjectItemComponent::ProjectItemComponent(const std::string& inProjectName, juc
                                            juce::Colour inActive, juce::Colour inHover)
     : DUI::SmartComponent("Project_" + inProjectName)
     , mProjectName(inProjectName)
+    , mIcon(inProjectName + "_Icon")
     , mNormal(inNormal)
     , mActive(inActive)
     , mHover(inHover)
 {
+    mIcon.SetText("\xEF\x83\x9A"); // U+F0DA in the icon font
+    mIcon.mJustification = juce::Justification::centred;
+    mIcon.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(mIcon);
     ApplyColour(false);
 }
 
@@ -200,7 +236,10 @@ void ProjectItemComponent::SetActive(bool inActive)
 
 void ProjectItemComponent::ApplyColour(bool inHovered)
 {
-    SetTextColour(mActiveFlag ? mActive : (inHovered ? mHover : mNormal));
+    const juce::Colour colour = mActiveFlag ? mActive : (inHovered ? mHover : mNormal);
+    SetTextColour(colour);
+    mIcon.SetTextColour(colour);
+    mIcon.repaint();
 }
 
 void ProjectItemComponent::mouseEnter(const juce::MouseEvent& inEvent)
@@ -224,6 +263,12 @@ void ProjectItemComponent::resized()
     juce::Font font = GetFont();
     font.setHeight(std::max(1.0f, std::round(20.0f * scale * mTextScale)));
     SetFont(font);
+    mIcon.setBounds(std::max(0, getWidth() - getHeight()), 0, getHeight(), getHeight());
+    juce::Font icon = juce::Font(15.0f);
+    if (auto* lookAndFeel = dynamic_cast<NLookAndFeel*>(&getLookAndFeel()))
+        icon = lookAndFeel->GetIconFont();
+    icon.setHeight(std::max(1.0f, 0.4f * static_cast<float>(getHeight())));
+    mIcon.SetFont(icon);
 }
 
 // ---- List ----
@@ -356,14 +401,19 @@ void ProjectList::OnRowClicked(const std::string& inName, int inIndex)
         juce::MessageManager::callAsync([alive, inName] {
             if (auto list = alive.lock())
                 if (ProjectManager* manager = (*list)->mManager)
+                {
+                    bool loaded = false;
                     try
                     {
-                        manager->LoadProject(inName, false, false);
+                        loaded = manager->LoadProject(inName, false, false);
                     }
                     catch (const std::exception& e)
                     {
                         NLOG("gui", kLogError, "Concert ", inName, " could not be loaded: ", e.what());
                     }
+                    if (!loaded)
+                        ShowFailure((*list)->mMessagePopup, ConcertFailure(inName, "loaded"));
+                }
         });
     }
     SetCurrentItem(inIndex, true);
@@ -404,9 +454,12 @@ void ProjectList::onSmartComponentClicked(DUI::SmartComponent* inComponent, cons
                                             [alive, name](const juce::FileChooser& inChooser) {
                                                 auto again = alive.lock();
                                                 const juce::File file = inChooser.getResult();
-                                                if (again && (*again)->mManager && file != juce::File())
-                                                    (*again)->mManager->ExportProject(
-                                                        name, file.getFullPathName().toStdString());
+                                                if (again && (*again)->mManager && file != juce::File() &&
+                                                    !(*again)->mManager->ExportProject(
+                                                        name, file.getFullPathName().toStdString()))
+                                                    ShowFailure((*again)->mMessagePopup,
+                                                                ConcertFailure(name, "exported to " +
+                                                                                         file.getFullPathName().toStdString()));
                                             });
             }
         });
@@ -429,8 +482,12 @@ void ProjectList::ConfirmDelete(const std::string& inName, bool inClosePlaylist)
         {
             if (inClosePlaylist)
                 (*list)->mSigClosePlaylistView();
-            if ((*list)->mManager)
-                (*list)->mManager->DeleteProject(inName);
+            if ((*list)->mManager && !(*list)->mManager->DeleteProject(inName))
+                // Told once this question has closed.
+                juce::MessageManager::callAsync([alive, inName] {
+                    if (auto again = alive.lock())
+                        ShowFailure((*again)->mMessagePopup, ConcertFailure(inName, "deleted"));
+                });
         }
         return true;
     }, true);
@@ -558,26 +615,63 @@ void ProjectComponent::AskToSave(const std::string& inMessage, std::function<voi
         return true;
     }, true);
     mMessagePopup->SetButton(0, "Yes", [alive, runOnce] {
-        if (auto panel = alive.lock())
-            (*panel)->SaveProject();
-        runOnce();
+        auto panel = alive.lock();
+        if (!panel)
+            return true;
+        const SaveOutcome outcome = (*panel)->SaveProject();
+        if (outcome == SaveOutcome::Saved)
+            runOnce();
+        else if (outcome == SaveOutcome::Failed)
+            (*panel)->TellLater("The concert could not be saved. Your changes are kept and nothing else was done.");
         return true;
     }, true);
     mMessagePopup->Open(std::string());
 }
 
-void ProjectComponent::SaveProject()
+ProjectComponent::SaveOutcome ProjectComponent::SaveProject()
 {
     if (!mManager)
-        return;
+        return SaveOutcome::Failed;
     if (!mManager->ReadCurrentProjectName().empty())
     {
-        if (!mManager->GetCurrentProjectName().empty())
-            mManager->SaveProject(mManager->GetCurrentProjectName());
-        return;
+        if (mManager->GetCurrentProjectName().empty())
+            return SaveOutcome::Failed;
+        return mManager->SaveProject(mManager->GetCurrentProjectName()) ? SaveOutcome::Saved : SaveOutcome::Failed;
     }
     NLOG("project", kLogNotice, "Trying to save a new project. Redirecting to SaveAs.");
     SaveProjectAs();
+    return SaveOutcome::AskedForName;
+}
+
+void ProjectComponent::Tell(const std::string& inMessage)
+{
+    ShowFailure(mMessagePopup, inMessage);
+}
+
+void ProjectComponent::TellFailure(const std::string& inMessage)
+{
+    TellLater(inMessage);
+}
+
+void ProjectComponent::TellLater(const std::string& inMessage)
+{
+    // Shown once the popup that asked has closed.
+    std::weak_ptr<ProjectComponent*> alive = mAlive;
+    juce::MessageManager::callAsync([alive, inMessage] {
+        if (auto panel = alive.lock())
+            (*panel)->Guard("TellLater", [&] { (*panel)->Tell(inMessage); });
+    });
+}
+
+bool ProjectComponent::SaveUnderNewName(const std::string& inName)
+{
+    // The manager makes the name current before it writes: a failed save gives the old one back.
+    const std::string old = mManager->GetCurrentProjectName();
+    if (mManager->SaveProject(inName))
+        return true;
+    mManager->RestoreCurrentProjectName(old);
+    Tell(ConcertFailure(inName, "saved"));
+    return false;
 }
 
 void ProjectComponent::SaveProjectAs()
@@ -600,7 +694,7 @@ void ProjectComponent::SaveAsAction(const std::string& inName)
     else if (!mManager->IsProjectNameFree(inName))
         Refuse("This concert name already exists.");
     else
-        mManager->SaveProject(inName);
+        SaveUnderNewName(inName);
 }
 
 void ProjectComponent::NewProject()
@@ -635,7 +729,7 @@ bool ProjectComponent::SaveAsWithFreeName(const std::string& inName)
     for (int k = 1; !mManager->IsProjectNameFree(name); ++k)
         name = inName + " (" + std::to_string(k) + ")";
     const std::vector<std::string> before = mManager->GetProjectNames();
-    if (!mManager->SaveProject(name))
+    if (!SaveUnderNewName(name))
         return false;
     SelectNewName(before);
     return true;
@@ -773,8 +867,10 @@ void ProjectComponent::OnMenuResult(int inResult)
                                   [alive, name](const juce::FileChooser& inChooser) {
                                       auto panel = alive.lock();
                                       const juce::File file = inChooser.getResult();
-                                      if (panel && (*panel)->mManager && file != juce::File())
-                                          (*panel)->mManager->ExportProject(name, file.getFullPathName().toStdString());
+                                      if (panel && (*panel)->mManager && file != juce::File() &&
+                                          !(*panel)->mManager->ExportProject(name, file.getFullPathName().toStdString()))
+                                          (*panel)->Tell(
+                                              ConcertFailure(name, "exported to " + file.getFullPathName().toStdString()));
                                   });
         }
         break;

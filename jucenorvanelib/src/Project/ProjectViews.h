@@ -60,6 +60,8 @@ public:
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
     void onSmartComponentTextEdited(DeclarativeUI::SmartComponent* inComponent, bool inValidated) override;
+    // A mouse button is held over a component outside the popup (the press that takes the focus away).
+    bool IsPressedOutside() const;
     void timerCallback() override;
 
     // Ok's work: the callback with the editor's text, then closing.
@@ -99,6 +101,8 @@ public:
 private:
     void ApplyColour(bool inHovered);
     std::string mProjectName;
+    // The right-pointing caret at the row's right end; it leaves the mouse to the row.
+    DeclarativeUI::SmartComponent mIcon;
     juce::Colour mNormal;
     juce::Colour mActive;
     juce::Colour mHover;
@@ -176,7 +180,17 @@ public:
     void UpdateProjectName(const std::string& inName) override;
     void AskToSave(const std::string& inMessage, std::function<void()> inContinuation) override;
 
-    void SaveProject();
+    // What a save did: Saved, Failed, or AskedForName (no concert is current: the Save As popup shows).
+    enum class SaveOutcome
+    {
+        Saved,
+        Failed,
+        AskedForName
+    };
+    SaveOutcome SaveProject();
+    // A failed command, told in the message popup.
+    void Tell(const std::string& inMessage);
+    void TellFailure(const std::string& inMessage) override;
     void SaveProjectAs();
     void NewProject();
     void ImportProject();
@@ -200,6 +214,10 @@ public:
 
 private:
     void Refuse(const std::string& inMessage);
+    // Tell once the popup on show has closed.
+    void TellLater(const std::string& inMessage);
+    // Saves under a new name; when that fails the old name stays current and the user is told.
+    bool SaveUnderNewName(const std::string& inName);
     void SelectNewName(const std::vector<std::string>& inBefore);
 
     ProjectManager* mManager = nullptr;

@@ -6,6 +6,8 @@
 #include "Params/InstrumentIds.h"
 #include "JuceText.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/ArchivePaths.h"
+#include "Preset/PresetImportExport.h"
 #include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -557,14 +559,39 @@ bool PlaylistComponent::ImportFile(const std::string& inPath)
     }
     else
     {
-        PresetData preset;
-        imported = PresetData::ReadPresetFile(inPath, preset, false, false);
+        // An archive written by "Export Preset..." (its presets and the files they carry), or else a
+        // single preset file.
+        std::vector<PresetData> presets;
+        SPlaylists ignored;
+        IPresetManager* manager = mBrowserController->GetPresetManager();
+        try
+        {
+            Import(ArchivePaths::Utf8ToWide(inPath), presets, ignored,
+                   [manager](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) {
+                       if (manager)
+                           manager->ImportPresetFiles(ioPreset, ioFiles);
+                   });
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG("preset", kLogInfo, "Not a preset archive, ", inPath, ": ", exception.what());
+            presets.clear();
+        }
+        if (presets.empty())
+        {
+            PresetData preset;
+            if (PresetData::ReadPresetFile(inPath, preset, false, false))
+                presets.push_back(std::move(preset));
+        }
+        imported = !presets.empty();
         if (imported)
         {
             if (playlists->mPlaylists.empty())
                 playlists->AddUntitledPlaylist();
-            playlists->SavePresetAsNewSong(
-                preset, playlists->GetPlaylistNumber(static_cast<int32_t>(playlists->mPlaylists.size()) - 1));
+            const int32_t last =
+                playlists->GetPlaylistNumber(static_cast<int32_t>(playlists->mPlaylists.size()) - 1);
+            for (PresetData& preset : presets)
+                playlists->SavePresetAsNewSong(preset, last);
         }
         else
             NLOG("preset", kLogError, "An error occured while importing ", inPath);
