@@ -29,6 +29,8 @@ NTopLevelComponent::NTopLevelComponent(const std::string& inName, bool inCloseOn
     , mCenterOnOpening(inCenterOnOpening)
 {
     mTransparentPanel.mClickOnMouseDown = true;
+    // A click around the pop-up leaves the keyboard focus with it, away from what it covers.
+    mTransparentPanel.setMouseClickGrabsKeyboardFocus(false);
     mTransparentPanel.mBgColour = inDarkeningParent ? juce::Colour(0x7F000000u) : juce::Colour(0x00FFFFFFu);
     mTransparentPanel.AddListener(this);
 }
