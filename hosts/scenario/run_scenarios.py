@@ -566,6 +566,12 @@ def scenario_delete_keys(editor):
         editor.click(1056 + 240 + 60, 128 + 16 + 824 + 20)
         asked = editor.settled("asked-" + answer.lower())
         expect_dialog(editor, asked, browser, question, "the delete question")
+        if answer == "Escape":
+            # Tab puts a focus ring on the first button (Cancel); Escape still only leaves the question.
+            editor.desk.press("Tab")
+            ringed = editor.settled("tab-focus")
+            check(ringed.difference(asked, editor.layout_rect(480, 370, 640, 300)) > 0.001,
+                  "Tab shows no focus on the question's buttons")
         editor.desk.press(answer, settle=1.0)
         if answer == "Return":
             deadline = time.time() + 30

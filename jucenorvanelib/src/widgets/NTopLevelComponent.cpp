@@ -42,17 +42,16 @@ NTopLevelComponent::~NTopLevelComponent()
 
 bool NTopLevelComponent::keyPressed(const juce::KeyPress& inKey)
 {
-    bool handled = false;
+    if (!isVisible())
+        return false;
     Guard("keyPressed", [&] {
         const juce::ModifierKeys mods = inKey.getModifiers();
         if (inKey.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() &&
             !mods.isAltDown() && mCloseOnEscape)
-        {
             Close("");
-            handled = true;
-        }
     });
-    return handled;
+    // While it shows, the pop-up is modal: no key reaches the editor it covers.
+    return true;
 }
 
 void NTopLevelComponent::UpdateAfterChildrenLoading()
