@@ -642,6 +642,48 @@ def scenario_keys_and_typed_value(editor):
     check(applied.difference(typing, field) > 0.01, "the typed text stayed in the field after Return")
 
 
+def scenario_delete_keys(editor):
+    """A user preset saved, the browser page open, its info panel's DELETE: the question shows; Escape
+    leaves it (the preset stays and the page is still open); asked again, Return deletes the file."""
+    name = "Scenario Doomed"
+    question = (480 + 80, 370 + 60, 640 - 160, 140)
+    editor.gear([MENU_SAVE_AS])
+    editor.click(32 + 390 + 183, 88 + 220 + 24)
+    editor.desk.press("Control_L", "a")
+    editor.desk.type(name)
+    editor.desk.press("Return", settle=1.5)
+    found = editor.wait_files_named(name)
+    check(found, "Save As wrote no file")
+    base = editor.settled("saved")
+    editor.click(1118, 84)
+    browser = editor.settled("browser", 1.5)
+    results = editor.layout_rect(368, 128 + 232, 664, 400)
+    for answer in ("Escape", "Return"):
+        # The info panel's DELETE, at the foot of the browser page's info column.
+        editor.click(1056 + 240 + 60, 128 + 16 + 824 + 20)
+        asked = editor.settled("asked-" + answer.lower())
+        expect_dialog(editor, asked, browser, question, "the delete question")
+        if answer == "Escape":
+            # Tab puts a focus ring on the first button (Cancel); Escape still only leaves the question.
+            editor.desk.press("Tab")
+            ringed = editor.settled("tab-focus")
+            check(ringed.difference(asked, editor.layout_rect(480, 370, 640, 300)) > 0.001,
+                  "Tab shows no focus on the question's buttons")
+        editor.desk.press(answer, settle=1.0)
+        if answer == "Return":
+            deadline = time.time() + 30
+            while os.path.exists(found[0]) and time.time() < deadline:
+                time.sleep(0.3)
+        after = editor.settled("answered-" + answer.lower())
+        expect_no_dialog(editor, after, browser, question, "after %s, the delete question" % answer)
+        check(after.difference(base, results) > 0.1, "after %s the browser page is closed" % answer)
+        if answer == "Escape":
+            check(os.path.exists(found[0]), "Escape deleted the preset's file")
+            check(after.difference(browser, results) < 0.05, "after Escape the browser page no longer shows its results")
+        else:
+            check(not os.path.exists(found[0]), "Return did not delete the preset's file")
+
+
 # name: (function, hosts it runs in, pending[, the test host's extra arguments])
 SCENARIOS = {
     "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
@@ -671,6 +713,7 @@ SCENARIOS = {
     "hover": (scenario_hover, ("brisquel-host",), False),
     "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
     "keys-and-typing": (scenario_keys_and_typed_value, ("brisquel-host",), False),
+    "delete-keys": (scenario_delete_keys, ("brisquel-host",), False),
 }
 
 

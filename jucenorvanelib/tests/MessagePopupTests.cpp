@@ -259,8 +259,7 @@ TEST_F(MessagePopupFixture, AClickRunsTheButtonThenTheTickedCheckboxAndCloses)
 }
 
 // Opening covers the whole parent with the darkening panel below the popup and centres the popup;
-// Escape leaves a message popup open; the parent's resize keeps the popup's aspect ratio; closing
-// hides both.
+// the parent's resize keeps the popup's aspect ratio; closing hides both.
 TEST_F(MessagePopupFixture, OpeningCoversTheParentAndCentresThePopup)
 {
     MessagePopup& popup = Build();
@@ -282,9 +281,6 @@ TEST_F(MessagePopupFixture, OpeningCoversTheParentAndCentresThePopup)
     EXPECT_LT(mEditor.getIndexOfChildComponent(&panel), mEditor.getIndexOfChildComponent(&popup));
     EXPECT_EQ(&popup, mEditor.getChildComponent(mEditor.getNumChildComponents() - 1)) << "the popup is in front";
 
-    EXPECT_FALSE(popup.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-    EXPECT_TRUE(popup.isVisible());
-
     const float ratio = popup.GetAspectRatio();
     mEditor.setSize(400, 250);
     EXPECT_EQ(200, popup.getWidth());
@@ -295,7 +291,8 @@ TEST_F(MessagePopupFixture, OpeningCoversTheParentAndCentresThePopup)
     EXPECT_FALSE(panel.isVisible());
 }
 
-// The plain top-level component: Escape closes it when asked to (not with a modifier), and a click
+// The plain top-level component: while shown it takes every key, Escape closes it when asked to (not
+// with a modifier), and a click
 // on its transparent panel is logged and closes it only with close-on-click.
 TEST(TopLevelComponent, EscapeAndThePanelCloseItOnlyWhenAskedTo)
 {
@@ -317,9 +314,13 @@ TEST(TopLevelComponent, EscapeAndThePanelCloseItOnlyWhenAskedTo)
 
         popup->Open("");
         EXPECT_EQ(juce::Point<int>(10, 10), popup->getPosition()) << "not centred";
-        EXPECT_FALSE(popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
-        EXPECT_EQ(c.mCloseOnEscape, popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+        // Shown, it takes every key; only a plain Escape with close-on-escape closes it.
+        EXPECT_TRUE(popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
         EXPECT_EQ(!c.mCloseOnEscape, popup->isVisible());
+        if (!popup->isVisible())
+            EXPECT_FALSE(popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey))) << "hidden, it takes none";
 
         popup->Open("");
         LogCapture log("gui info\n");

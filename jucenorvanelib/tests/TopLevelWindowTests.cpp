@@ -88,10 +88,10 @@ TEST_F(PopupFixture, TheAttributesDecideDarkeningCentringAndWhatCloses)
 
         for (const auto modifier : {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
                                     juce::ModifierKeys::altModifier})
-            EXPECT_FALSE(popup.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, modifier, 0)));
-        EXPECT_FALSE(popup.keyPressed(juce::KeyPress('a')));
+            EXPECT_TRUE(popup.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, modifier, 0)));
+        EXPECT_TRUE(popup.keyPressed(juce::KeyPress('a'))) << "no key reaches what it covers";
         EXPECT_TRUE(popup.isVisible());
-        EXPECT_EQ(c.mClosesOnEscape, popup.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+        EXPECT_TRUE(popup.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
         EXPECT_EQ(!c.mClosesOnEscape, popup.isVisible());
 
         popup.Open("");

@@ -3071,6 +3071,108 @@ TEST_F(DemoEditor, TheInfoColumnsNameGridsKeepClearOfEachOther)
 
 // The browser page's info panel saves a rename that a click on the next field ends: the preset
 // file takes the new name, as Return would have made it.
+// The message box answers the keyboard over the browser page: Escape and Return close a message; the
+// delete question is left by Escape (the preset stays), Tab shows a focus ring on Cancel, which
+// Return presses, and Return alone presses Ok (the file goes). The browser page behind it keeps
+// showing all along: no key reaches it while the box shows.
+TEST_F(DemoEditorDisplay, TheMessageBoxAnswersReturnEscapeAndTabAndKeepsKeysFromThePageBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* savePopup = dynamic_cast<PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    SmartComponent* page = builder.FindComponent("Browser Page");
+    SmartComponent* deleteButton = builder.FindComponent("delete cancel preset button");
+    ASSERT_TRUE(savePopup && toolbar && popup && browse && page && deleteButton);
+    IPresetManager& manager = *mController->GetPresetManager();
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+
+    BrowserToolbarPreset::MainMenuLayout layout;
+    toolbar->BuildMainMenu(layout);
+    toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
+    mHost.Pump();
+    ASSERT_TRUE(savePopup->isVisible());
+    savePopup->GetNameEditor()->SetText("Doomed");
+    const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
+                                                        {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
+                                                        {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
+    for (const auto& [box, text] : blanks)
+        if (box->GetText().empty())
+            box->SetText(text);
+    savePopup->OnOk();
+    mHost.Pump();
+    ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Doomed");
+    const std::filesystem::path path = browser.GetPresetFilePath(manager.GetCurrentPreset().mId);
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+
+    Click(*browse);
+    ASSERT_TRUE(page->isShowing());
+    const auto key = [&](int inCode, juce::ModifierKeys inMods = {}) {
+        mPeer->handleKeyPress(juce::KeyPress(inCode, inMods, 0));
+        mHost.Pump();
+    };
+
+    for (const int answer : {juce::KeyPress::escapeKey, juce::KeyPress::returnKey})
+    {
+        SCOPED_TRACE(answer);
+        popup->Reset();
+        popup->SetMessage("Sample is longer than 10 seconds ");
+        popup->Open("");
+        mHost.Pump();
+        ASSERT_TRUE(popup->isShowing());
+        key(answer);
+        EXPECT_FALSE(popup->isVisible()) << "the message closes";
+        EXPECT_FALSE(popup->GetTransparentPanel().isVisible());
+        EXPECT_TRUE(page->isShowing()) << "the page behind stays";
+    }
+
+    const auto ask = [&] {
+        Click(*deleteButton);
+        ASSERT_TRUE(popup->isShowing());
+        ASSERT_EQ(popup->GetMessage()->GetText(), "Are you sure you want to delete 1 preset ?");
+    };
+    ASSERT_NO_FATAL_FAILURE(ask());
+    key(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(page->isShowing());
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    ASSERT_NO_FATAL_FAILURE(ask());
+    Button* cancel = popup->GetButton(1).button;
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_EQ(cancel->GetText(), "Cancel");
+    // The ring outside the button's left edge, in the popup's own picture.
+    const auto ringShows = [&] {
+        const juce::Image picture = popup->createComponentSnapshot(popup->getLocalBounds(), true, 1.0f);
+        const int x = cancel->getX() - static_cast<int>(1.5f * std::max(2.0f, cancel->getHeight() / 16.0f));
+        return picture.getPixelAt(x, cancel->getBounds().getCentreY()).getBrightness() > 0.9f;
+    };
+    EXPECT_FALSE(ringShows());
+    key(juce::KeyPress::tabKey);
+    EXPECT_EQ(popup->GetFocusedButton(), 1) << "Tab goes to the leftmost button first";
+    EXPECT_TRUE(ringShows());
+    key(juce::KeyPress::tabKey);
+    EXPECT_EQ(popup->GetFocusedButton(), 0);
+    EXPECT_FALSE(ringShows());
+    key(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(popup->GetFocusedButton(), 1);
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(page->isShowing());
+    EXPECT_TRUE(std::filesystem::exists(path)) << "Return pressed the focused Cancel";
+
+    ASSERT_NO_FATAL_FAILURE(ask());
+    EXPECT_EQ(popup->GetFocusedButton(), -1);
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(page->isShowing());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "Return pressed Ok";
+    mWindow->removeFromDesktop();
+}
+
 TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsSaved)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());

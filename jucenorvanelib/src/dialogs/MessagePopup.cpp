@@ -20,6 +20,9 @@ bool ReturnTrue()
     return true;
 }
 
+// The outline of the button that has the keyboard focus.
+const juce::Colour kFocusRingColour(0xFFFFFFFFu);
+
 } // namespace
 
 MessagePopup::MessagePopup(const std::string& inName, bool inDarkeningParent)
@@ -99,6 +102,7 @@ void MessagePopup::Reset()
     }
     mCheckbox.callback = ReturnTrue;
     mCheckbox.triggerButtons.clear();
+    SetFocusedButton(-1);
     bool first = true;
     for (ButtonEntry& entry : mButtons)
         if (entry.button)
@@ -257,6 +261,106 @@ void MessagePopup::onSmartComponentClicked(DeclarativeUI::SmartComponent* inComp
         NTopLevelComponent::onSmartComponentClicked(inComponent, inEvent);
     else
         Close("");
+}
+
+void MessagePopup::Close(const std::string& inName)
+{
+    SetFocusedButton(-1);
+    NTopLevelComponent::Close(inName);
+}
+
+std::vector<int> MessagePopup::ShownButtonsInTabOrder() const
+{
+    std::vector<int> shown;
+    for (int i = 0; i < kNbButtons; ++i)
+    {
+        const Button* button = mButtons[static_cast<std::size_t>(i)].button;
+        if (button && button->isVisible())
+            shown.push_back(i);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [this](int inA, int inB) {
+        return mButtons[static_cast<std::size_t>(inA)].button->getX() <
+               mButtons[static_cast<std::size_t>(inB)].button->getX();
+    });
+    return shown;
+}
+
+void MessagePopup::SetFocusedButton(int inIndex)
+{
+    if (inIndex == mFocusedButton)
+        return;
+    mFocusedButton = inIndex;
+    repaint();
+}
+
+void MessagePopup::PressFromKeyboard(DeclarativeUI::SmartComponent& inComponent)
+{
+    const juce::Point<float> centre = inComponent.getLocalBounds().getCentre().toFloat();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &inComponent, &inComponent, now, centre, now, 1,
+                                 false);
+    onSmartComponentClicked(&inComponent, click);
+}
+
+bool MessagePopup::keyPressed(const juce::KeyPress& inKey)
+{
+    if (!isVisible())
+        return false;
+    Guard("keyPressed", [&] {
+        const int code = inKey.getKeyCode();
+        const int mods = inKey.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+        if (code == juce::KeyPress::tabKey && (mods & ~juce::ModifierKeys::shiftModifier) == 0)
+        {
+            const std::vector<int> order = ShownButtonsInTabOrder();
+            if (order.empty())
+                return;
+            const auto at = std::find(order.begin(), order.end(), mFocusedButton);
+            const int count = static_cast<int>(order.size());
+            int next = 0;
+            if (at == order.end())
+                next = inKey.getModifiers().isShiftDown() ? count - 1 : 0;
+            else
+                next = (static_cast<int>(at - order.begin()) + (inKey.getModifiers().isShiftDown() ? count - 1 : 1)) %
+                       count;
+            SetFocusedButton(order[static_cast<std::size_t>(next)]);
+            return;
+        }
+        if (mods != 0)
+            return;
+        if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey)
+        {
+            // The focused button, else (Return only) the default one: the first shown.
+            int index = mFocusedButton;
+            if (index < 0 && code == juce::KeyPress::returnKey)
+                for (int i = 0; i < kNbButtons && index < 0; ++i)
+                    if (mButtons[static_cast<std::size_t>(i)].button &&
+                        mButtons[static_cast<std::size_t>(i)].button->isVisible())
+                        index = i;
+            if (index >= 0)
+                PressFromKeyboard(*mButtons[static_cast<std::size_t>(index)].button);
+            return;
+        }
+        if (code == juce::KeyPress::escapeKey)
+            PressFromKeyboard(mTransparentPanel);
+    });
+    // Nothing behind the popup takes a key while it shows.
+    return true;
+}
+
+void MessagePopup::paintOverChildren(juce::Graphics& g)
+{
+    NTopLevelComponent::paintOverChildren(g);
+    if (mFocusedButton < 0 || !isVisible())
+        return;
+    const Button* button = mButtons[static_cast<std::size_t>(mFocusedButton)].button;
+    if (!button || !button->isVisible())
+        return;
+    const float thickness = std::max(2.0f, static_cast<float>(button->getHeight()) / 16.0f);
+    g.setColour(kFocusRingColour);
+    g.drawRoundedRectangle(button->getBounds().toFloat().expanded(thickness * 1.5f), thickness * 3.0f, thickness);
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -17,7 +17,10 @@ class Button;
 // with chosen buttons. Its look comes from the GUI XML ("message-popup" and its named children);
 // owners find it by name, refill it (Reset, then the setters) and show it with Open. A click on a
 // button runs the button's callback and closes the popup; a click around it closes it with no
-// callback; Escape does not close it. Message thread only.
+// callback. While it shows it takes every key: Return presses the focused button, or the default one
+// (the first shown, "Ok"); Escape acts as a click around it (a message closes, a question is left
+// unanswered); Tab and Shift+Tab move a visible focus ring through its shown buttons. Message thread
+// only.
 class MessagePopup : public NTopLevelComponent
 {
 public:
@@ -52,6 +55,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateSizeFromParent() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    bool keyPressed(const juce::KeyPress& inKey) override;
+    void Close(const std::string& inName) override;
+    void paintOverChildren(juce::Graphics& g) override;
 
     // Title "Info" with the info icon, an empty message, one "Ok" button that only closes.
     void Reset();
@@ -72,6 +78,8 @@ public:
     const CheckboxEntry& GetCheckbox() const { return mCheckbox; }
     const std::string& GetNamePrefix() const { return mNamePrefix; }
     int GetExtraHeight() const { return mExtraHeight; }
+    // The index of the button that Tab moved the focus to; -1 when none has it.
+    int GetFocusedButton() const { return mFocusedButton; }
 
 private:
     Button* mTitle = nullptr;
@@ -81,6 +89,13 @@ private:
     bool mResizing = false;
     int32_t mExtraHeight = 0;
     std::string mNamePrefix;
+    int mFocusedButton = -1;
+
+    // The shown buttons in the order Tab visits them (left to right on screen).
+    std::vector<int> ShownButtonsInTabOrder() const;
+    // A click on inComponent as the mouse would give it (the button's callback, then the close).
+    void PressFromKeyboard(DeclarativeUI::SmartComponent& inComponent);
+    void SetFocusedButton(int inIndex);
 };
 
 } // namespace Norvane::JuceNorvaneLib

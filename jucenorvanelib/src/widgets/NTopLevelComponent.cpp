@@ -29,6 +29,8 @@ NTopLevelComponent::NTopLevelComponent(const std::string& inName, bool inCloseOn
     , mCenterOnOpening(inCenterOnOpening)
 {
     mTransparentPanel.mClickOnMouseDown = true;
+    // A click around the pop-up leaves the keyboard focus with it, away from what it covers.
+    mTransparentPanel.setMouseClickGrabsKeyboardFocus(false);
     mTransparentPanel.mBgColour = inDarkeningParent ? juce::Colour(0x7F000000u) : juce::Colour(0x00FFFFFFu);
     mTransparentPanel.AddListener(this);
 }
@@ -40,17 +42,16 @@ NTopLevelComponent::~NTopLevelComponent()
 
 bool NTopLevelComponent::keyPressed(const juce::KeyPress& inKey)
 {
-    bool handled = false;
+    if (!isVisible())
+        return false;
     Guard("keyPressed", [&] {
         const juce::ModifierKeys mods = inKey.getModifiers();
         if (inKey.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() &&
             !mods.isAltDown() && mCloseOnEscape)
-        {
             Close("");
-            handled = true;
-        }
     });
-    return handled;
+    // While it shows, the pop-up is modal: no key reaches the editor it covers.
+    return true;
 }
 
 void NTopLevelComponent::UpdateAfterChildrenLoading()

@@ -24,6 +24,7 @@ public:
                        bool inResizeOnNewResOnly, bool inCenterOnOpening);
     ~NTopLevelComponent() override;
 
+    // While it shows it takes every key (Escape closes it when it closes on Escape); hidden, none.
     bool keyPressed(const juce::KeyPress& inKey) override;
     // Attaches the covering panel to the parent, which must be a smart component (else CException),
     // and records the aspect ratio when the pop-up keeps it.
