@@ -30,16 +30,25 @@ struct CallState
 
 } // namespace
 
+std::recursive_mutex& MessageThreadTurn()
+{
+    static std::recursive_mutex turn;
+    return turn;
+}
+
 CallOutcome CallOnMessageThread(std::function<void()> inWork, std::chrono::milliseconds inWait,
                                 OnTimeout inOnTimeout)
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (!manager)
         return CallOutcome::NotPosted;
-    if (manager->isThisTheMessageThread())
     {
-        inWork();
-        return CallOutcome::Ran;
+        const std::lock_guard<std::recursive_mutex> turn(MessageThreadTurn());
+        if (manager->isThisTheMessageThread())
+        {
+            inWork();
+            return CallOutcome::Ran;
+        }
     }
 
     using Stage = CallState::Stage;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 
 namespace Norvane::Platform {
 
@@ -27,5 +28,11 @@ enum class OnTimeout
 // caller saw it end (Ran); one thrown after the caller went on is dropped.
 CallOutcome CallOnMessageThread(std::function<void()> inWork, std::chrono::milliseconds inWait,
                                 OnTimeout inOnTimeout);
+
+// Held by JUCE's message thread while it runs a call in place. A thread that takes JUCE's message
+// thread over (a host's loop pumped on a thread of its own) does it only while it holds the turn
+// too, so never in the middle of such a call: two threads would otherwise build or destroy the
+// same components at once.
+std::recursive_mutex& MessageThreadTurn();
 
 } // namespace Norvane::Platform

@@ -1,6 +1,7 @@
 #include "juce/ModuleMessageThread.h"
 
 #include "juce/CallGate.h"
+#include "juce/MessageThreadCall.h"
 #include "juce/MessageThreadTimer.h"
 
 // Xlib's own event queue is checked after each dispatch (the X headers JUCE keeps to itself).
@@ -251,7 +252,16 @@ public:
         Norvane::Platform::CallGate::Pass pass(mHostCalls);
         if (!pass || !JuceIsRunning())
             return;
-        BecomeMessageThread();
+        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // The thread that runs JUCE now may be in the middle of a call (an editor being
+            // built or destroyed): JUCE is taken over at a later handler call, after it. The
+            // descriptor stays readable meanwhile.
+            std::unique_lock<std::recursive_mutex> turn(MessageThreadTurn(), std::try_to_lock);
+            if (!turn.owns_lock())
+                return;
+            BecomeMessageThread();
+        }
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(inFd);
         if (JuceIsRunning())
             DispatchQueuedXInput();
@@ -597,10 +607,13 @@ bool ModuleMessageThread::Flush(int inTimeoutMs)
         auto* manager = juce::MessageManager::getInstanceWithoutCreating();
         if (!manager)
             return true;
-        if (manager->isThisTheMessageThread())
         {
-            DispatchPending();
-            return true;
+            const std::lock_guard<std::recursive_mutex> turn(MessageThreadTurn());
+            if (manager->isThisTheMessageThread())
+            {
+                DispatchPending();
+                return true;
+            }
         }
         auto mark = std::make_shared<DeliveryMark>();
         const bool posted = juce::MessageManager::callAsync([mark] {

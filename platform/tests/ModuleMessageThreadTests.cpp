@@ -1,5 +1,7 @@
 #include "juce/ModuleMessageThread.h"
 
+#include "juce/MessageThreadCall.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -450,6 +452,48 @@ TEST(ModuleMessageThread, LeavingTheHostsLoopWaitsForAHandlerCallUnderWayOnTheHo
     std::thread([handler = handler, fd = fd] { handler->onFDIsSet(fd); }).join();
     EXPECT_FALSE(JuceRunning());
     EXPECT_EQ(loop->DescriptorCount(), 0u);
+}
+
+// The host pumps its loop on a thread of its own while the thread that attached, JUCE's message
+// thread until the host's thread first calls a handler, runs a call in place (an editor being
+// built): the host's thread takes JUCE over only after that call, never in its middle, so the two
+// never run JUCE at once.
+TEST(ModuleMessageThread, TheHostsThreadTakesJuceOverOnlyBetweenCallsRunInPlace)
+{
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    ModuleMessageThread client;
+    ASSERT_TRUE(client.Attach(loop));
+    const auto [handler, fd] = loop->FirstEvent();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    Posted posted;
+    bool ranDuringTheCall = true;
+    bool stillTheMessageThread = false;
+    const auto outcome = Norvane::Platform::CallOnMessageThread(
+        [&] {
+            posted.Post();
+            // JUCE's queue is readable: the host's thread calls its handler meanwhile.
+            std::thread([handler = handler, fd = fd] { handler->onFDIsSet(fd); }).join();
+            ranDuringTheCall = posted.mRan;
+            stillTheMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        },
+        std::chrono::milliseconds(kWaitMs), Norvane::Platform::OnTimeout::Withdraw);
+    EXPECT_EQ(outcome, Norvane::Platform::CallOutcome::Ran);
+    EXPECT_FALSE(ranDuringTheCall);
+    EXPECT_TRUE(stillTheMessageThread);
+
+    // After the call the host's thread takes over and delivers what is queued.
+    std::thread::id hostThread;
+    std::thread([&, handler = handler, fd = fd] {
+        hostThread = std::this_thread::get_id();
+        handler->onFDIsSet(fd);
+    }).join();
+    EXPECT_TRUE(posted.mRan);
+    EXPECT_EQ(posted.mThread, hostThread);
+    EXPECT_FALSE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+    client.Detach();
+    EXPECT_FALSE(JuceRunning());
 }
 
 // What the objects posted before the last one left is delivered, on the thread that shuts JUCE
