@@ -2229,6 +2229,71 @@ TEST_F(DemoEditor, TheEqGainsAreCopiedAndPastedBackAsOneUndoStep)
     EXPECT_EQ(history.GetTransactionName(before + 1), "Paste EQ Gains");
 }
 
+// The A/B switch of the EQ page says which state plays: each click, and the undo of one, turns its
+// label and its lit state to the other.
+TEST_F(DemoEditorDisplay, TheAbSwitchShowsWhichStatePlays)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("EQ Page Open");
+    auto* ab = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("EQ AB Switch"));
+    ASSERT_TRUE(open && ab);
+    Click(*open);
+    ASSERT_TRUE(ab->isShowing());
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    const auto shows = [&](bool inOther) {
+        EXPECT_EQ(ab->GetToggleState(), inOther);
+        EXPECT_EQ(ab->GetText(), inOther ? "A / [B]" : "[A] / B");
+    };
+    shows(false);
+    Click(*ab);
+    shows(true);
+    *now += 1'000'000'000;
+    Click(*ab);
+    shows(false);
+    history.Undo();
+    mHost.Pump();
+    shows(true);
+    history.Undo();
+    mHost.Pump();
+    shows(false);
+}
+
+// The EQ page leaves the header uncovered: a band dragged on it is taken back by a click on UNDO and
+// made again by one on REDO while the page stays open.
+TEST_F(DemoEditorDisplay, UndoAndRedoStayReachableWhileTheEqPageIsOpen)
+{
+    using Norvane::JuceNorvaneLib::MultiBandEQ;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("EQ Page Open");
+    SmartComponent* page = builder.FindComponent("EQ Page");
+    SmartComponent* undo = builder.FindComponent("Undo");
+    SmartComponent* redo = builder.FindComponent("Redo");
+    auto* curve = dynamic_cast<MultiBandEQ*>(builder.FindComponent("EQ Curve"));
+    ASSERT_TRUE(open && page && undo && redo && curve);
+    Click(*open);
+    ASSERT_TRUE(page->isShowing());
+    for (SmartComponent* button : {undo, redo})
+    {
+        const juce::Point<int> centre = mWindow->getLocalPoint(button, button->getLocalBounds().getCentre());
+        EXPECT_EQ(mWindow->getComponentAt(centre), button) << button->getName();
+    }
+
+    const uint32_t frequency = IdOf("EQ_Mid_Freq");
+    const double before = mController->getParamNormalized(frequency);
+    Drag(curve->GetHandle(1), *curve, {curve->getWidth() * 3 / 4, curve->getHeight() / 2});
+    const double dragged = mController->getParamNormalized(frequency);
+    ASSERT_GT(std::abs(dragged - before), 0.05) << "the drag moved the band";
+    Click(*undo);
+    EXPECT_TRUE(page->isShowing());
+    EXPECT_NEAR(mController->getParamNormalized(frequency), before, 1e-6);
+    Click(*redo);
+    EXPECT_NEAR(mController->getParamNormalized(frequency), dragged, 1e-6);
+}
+
 // NOISE in the header opens the second page (pedal and key noises, their tiles side by side) and
 // writes the internal page parameter; PLAY brings the play controls back. The picture of the second
 // page goes beside the editor's.

@@ -92,6 +92,7 @@ ABComparison::ABComparison(const std::string& inTitle, DUI::IParameterController
     DUI::Slots::RegisterSlot<void()>("DuplicateState",
                          std::function<void()>([this, guarded] { guarded([this] { DuplicateState(); }); }));
     DUI::Signals::RegisterSignal("StartSwitchingStates", &mStartSwitchingStates);
+    DUI::Signals::RegisterSignal("PlayingState", &mPlayingState);
     for (const DUI::ParamControllerEntry& entry : GetEntries())
     {
         if (!entry.mController)
@@ -123,6 +124,7 @@ void ABComparison::InitAfterAllGUILoaded(DUI::UIBuilder*)
     for (const auto& entry : mData)
         Capture(entry.first);
     DuplicateState(false);
+    mPlayingState(0);
 }
 
 void ABComparison::Capture(int32_t inParamId)
@@ -186,9 +188,11 @@ void ABComparison::SwitchStates()
         throw;
     }
     mSwitching = false;
+    mPlayingOther = !mPlayingOther;
     mStartSwitchingStates(0);
     if (record)
         undo->SetEnabled(true);
+    mPlayingState(mPlayingOther ? 1 : 0);
 }
 
 void ABComparison::DuplicateState(bool inRecord)

@@ -18,7 +18,9 @@ namespace Norvane::JuceNorvaneLib {
 // The A/B switch: two complete sets of values of the instrument's preset parameters, state A (the
 // live one, followed as the parameters change) and state B (in reserve). Slot "SwitchStates" swaps
 // them (one undo step, the parameter writes of the swap unrecorded), "DuplicateState" copies A into
-// B; signal "StartSwitchingStates" tells 1 before a swap writes and 0 after. Message thread only.
+// B; signal "StartSwitchingStates" tells 1 before a swap writes and 0 after, signal "PlayingState"
+// which of the two the instrument plays after a swap (0: the first, 1: the other one), so that the
+// switch can show it. Message thread only.
 class ABComparison : public DeclarativeUI::IViewControlled,
                      public DeclarativeUI::ISmartComponentListener,
                      public DeclarativeUI::Signals,
@@ -66,7 +68,10 @@ private:
     std::map<int32_t, float> mOtherValues;
     std::map<int32_t, DataStates> mData;
     bool mSwitching = false;
+    // Every swap, undone ones too, turns to the other state.
+    bool mPlayingOther = false;
     DeclarativeUI::SignalInt mStartSwitchingStates;
+    DeclarativeUI::SignalInt mPlayingState;
     // Shared with the undo steps, which may outlive the action (cleared by the destructor).
     std::shared_ptr<ABComparison*> mSelf = std::make_shared<ABComparison*>(this);
 };
