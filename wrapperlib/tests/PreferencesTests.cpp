@@ -53,7 +53,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(mRoot / "Instrument" / "tmp"))
-            if (entry.path().filename() != "plugin.pref.xml")
+            if (entry.path().filename() != "plugin.pref.xml" && entry.path().filename() != "store.lock")
                 names.push_back(entry.path().filename().string());
         return names;
     }

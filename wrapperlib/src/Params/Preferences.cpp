@@ -141,12 +141,12 @@ void Preferences::SetDataValue(const std::string& inName, const void* inData, si
     mDataValues.emplace_back(inName, std::move(copy));
 }
 
-namespace {
-
-// The content of the file at inPath; false when it cannot be read completely.
-bool ReadStored(const std::string& inPath, Preferences::Stored& outStored)
+bool Preferences::Load()
 {
-    outStored = Preferences::Stored();
+    Stored& outStored = mStored;
+    const std::string& inPath = mFilePath;
+    outStored = Stored();
+    bool read = false;
     try
     {
         xml_tools::Document document;
@@ -155,9 +155,8 @@ bool ReadStored(const std::string& inPath, Preferences::Stored& outStored)
         if (!root)
         {
             NLOG("gui", kLogError, NLOG_LOCATION, " Error on opening preferences XML file : ", inPath);
-            return false;
         }
-        for (xml_tools::Node* child = root->first_node(); child; child = child->next_sibling())
+        for (xml_tools::Node* child = root ? root->first_node() : nullptr; child; child = child->next_sibling())
         {
             if (child->type() != rapidxml::node_element)
                 continue;
@@ -186,7 +185,7 @@ bool ReadStored(const std::string& inPath, Preferences::Stored& outStored)
             else if (element == "gui")
                 outStored.mGuiValues[name] = ReadNumber(valueAttribute->value());
         }
-        return true;
+        read = root != nullptr;
     }
     catch (const std::exception& exception)
     {
@@ -196,14 +195,6 @@ bool ReadStored(const std::string& inPath, Preferences::Stored& outStored)
     {
         NLOG("gui", kLogError, "[XML] Error on parse preferences file ", inPath);
     }
-    return false;
-}
-
-} // namespace
-
-bool Preferences::Load()
-{
-    const bool read = ReadStored(mFilePath, mStored);
     mParamValues = mStored.mParamValues;
     mDataValues = mStored.mDataValues;
     mGuiValues = mStored.mGuiValues;
@@ -222,8 +213,10 @@ bool Preferences::Save()
              " (the store is locked by another instance)");
         return false;
     }
-    Stored disk;
-    if (absolute && ::access(mFilePath.c_str(), F_OK) == 0 && !ReadStored(mFilePath, disk))
+    Preferences onDisk;
+    onDisk.mFilePath = mFilePath;
+    const Stored& disk = onDisk.mStored;
+    if (absolute && ::access(mFilePath.c_str(), F_OK) == 0 && !onDisk.Load())
     {
         // An unreadable file is kept beside the new one, as the user's only copy of its content.
         std::error_code error;
