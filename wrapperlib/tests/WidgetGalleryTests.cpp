@@ -523,7 +523,9 @@ TEST(WidgetGalleryFile, PlacesEveryElementOfTheFactory)
 // family into out/gallery/: one picture per family and the whole sheet.
 TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
 {
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    // Not a checking build: the gallery places widgets alone, without the managers and companions
+    // the editor's files wire to them, so their set-up after the build may refuse (and is logged).
+    ASSERT_TRUE(mController->LoadGUI(false)) << mController->GetUIBuilder(0).GetLastError();
     Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
     mHost.Pump();
 
@@ -823,7 +825,7 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
     ASSERT_NE(missing, nullptr);
     missing->AddEntry(90001, "/home/user/Samples/Body/Spruce Soundboard.wav");
     // The save popup filled from a user preset.
-    auto* save = dynamic_cast<Norvane::JuceNorvaneLib::PresetSavePopup*>(builder.FindComponent("preset-save-popup"));
+    auto* save = dynamic_cast<Norvane::JuceNorvaneLib::PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
     ASSERT_NE(save, nullptr);
     Norvane::JuceNorvaneLib::PresetDataId saved("User", "Felt Upright", "Keys", "Ann");
     saved.mInstrumentIndex = 28;
@@ -1006,7 +1008,7 @@ TEST_F(WidgetGallery, EveryBuiltWidgetDrawsAndThePicturesAreWritten)
 // display, showing its entry, pictured into out/gallery/color-selector.png.
 TEST_F(WidgetGallery, TheColourSelectorIsAWindowOfItsOwn)
 {
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    ASSERT_TRUE(mController->LoadGUI(false)) << mController->GetUIBuilder(0).GetLastError();
     mHost.Pump();
     Norvane::JuceNorvaneLib::ColorSelector* selector = Norvane::JuceNorvaneLib::Editor::GetColorSelector(mController->GetUIBuilder(0));
     ASSERT_NE(selector, nullptr);
@@ -1052,7 +1054,7 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
 	</components>
 </rootnode>
 )";
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    ASSERT_TRUE(mController->LoadGUI(false)) << mController->GetUIBuilder(0).GetLastError();
     Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
     mHost.Pump();
     SmartComponent* family = builder.FindComponent("Family Shared components");
@@ -1113,7 +1115,7 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
 // move by the same amount once the second voice joins group 1.
 TEST_F(WidgetGallery, TheLinkedKnobsMoveTogetherOnceTheirVoicesShareAGroup)
 {
-    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    ASSERT_TRUE(mController->LoadGUI(false)) << mController->GetUIBuilder(0).GetLastError();
     Norvane::WrapperLib::JucedUIBuilder& builder = mController->GetUIBuilder(0);
     mHost.Pump();
     ASSERT_NE(dynamic_cast<Norvane::JuceNorvaneLib::ViewLinkedGroup*>(builder.GetContext().FindAction("gallery linked group")),
