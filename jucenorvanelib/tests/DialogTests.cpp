@@ -359,3 +359,76 @@ TEST(DialogDisplay, TheEditorIsNotRebuiltWhileADialogRuns)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(1, view.mRebuilds) << "the rebuild runs once the loop has ended";
 }
+
+// The keyboard reaches a shown dialog through its window: Return presses the default button (the
+// rightmost enabled one) with no field to take it, Tab and Shift+Tab move a ring through the
+// fields and the shown buttons (the hidden one is skipped), Return and Space press the ringed one.
+TEST(DialogDisplay, ReturnPressesTheDefaultButtonAndTabRingsTheButtons)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    ShownEditor shown;
+    NorvaneDialog& dialog = shown.Declare(new NorvaneDialog("Dialog", 400, 120, &shown.mEditor, false));
+    std::vector<std::string> pressed;
+    for (const char* name : {"Hidden", "Later", "Keep"})
+        dialog.AddButton(name, [&pressed, name](NorvaneDialog&) { return pressed.push_back(name), false; });
+    dialog.GetButton(0)->setVisible(false);
+    dialog.ShowNonModal();
+    ASSERT_NE(nullptr, dialog.GetWindow());
+    juce::ComponentPeer* peer = dialog.GetWindow()->getPeer();
+    ASSERT_NE(nullptr, peer);
+    const auto key = [&](int inCode, juce::ModifierKeys inMods = {}) {
+        peer->handleKeyPress(juce::KeyPress(inCode, inMods, 0));
+    };
+    const auto ringed = [&](int inIndex) {
+        const juce::Rectangle<int> button = dialog.GetButton(inIndex)->getBounds();
+        const juce::Image image = dialog.createComponentSnapshot(dialog.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt(button.getX() - 3, button.getCentreY()).getBrightness() > 0.9f;
+    };
+
+    key(juce::KeyPress::returnKey);
+    EXPECT_EQ((std::vector<std::string>{"Keep"}), pressed) << "Return presses the default button";
+    EXPECT_FALSE(ringed(1));
+    key(juce::KeyPress::tabKey);
+    EXPECT_EQ(1, dialog.GetFocusedButton()) << "the hidden button is skipped";
+    EXPECT_TRUE(ringed(1));
+    key(juce::KeyPress::tabKey);
+    EXPECT_EQ(2, dialog.GetFocusedButton());
+    EXPECT_TRUE(ringed(2));
+    EXPECT_FALSE(ringed(1));
+    key(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(1, dialog.GetFocusedButton());
+    key(juce::KeyPress::returnKey);
+    key(juce::KeyPress::spaceKey);
+    EXPECT_EQ((std::vector<std::string>{"Keep", "Later", "Later"}), pressed);
+    dialog.Close("");
+}
+
+// In the name dialog Tab goes from the field to the buttons and back; Return on "Cancel" cancels
+// the modal run; a disabled "Ok" is not pressed.
+TEST(DialogDisplay, TabLeavesTheNameFieldForTheButtonsAndReturnPressesTheRingedOne)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    ShownEditor shown;
+    OkCancelDialog& dialog = shown.Declare(MakeNameDialog().release());
+    int focusedAfterTab = -2;
+    bool fieldFocusedAgain = false;
+    WhenDialogRuns([&](juce::Component& inWindow) {
+        juce::ComponentPeer* peer = inWindow.getPeer();
+        if (!peer)
+            return;
+        const auto key = [&](int inCode, juce::ModifierKeys inMods = {}) {
+            peer->handleKeyPress(juce::KeyPress(inCode, inMods, 0));
+        };
+        key(juce::KeyPress::tabKey);
+        focusedAfterTab = dialog.GetFocusedButton();
+        key(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+        fieldFocusedAgain = dialog.GetFocusedButton() == -1 && dialog.GetTextEditor("Name")->hasKeyboardFocus(true);
+        key(juce::KeyPress::tabKey);
+        key(juce::KeyPress::returnKey);
+    });
+    EXPECT_EQ(OkCancelDialog::kCancel, dialog.ShowModal());
+    EXPECT_EQ(OkCancelDialog::kCancel, focusedAfterTab) << "the first shown button after the field";
+    EXPECT_TRUE(fieldFocusedAgain);
+}

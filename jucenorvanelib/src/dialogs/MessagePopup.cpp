@@ -4,6 +4,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "widgets/Button.h"
+#include "widgets/KeyboardFocusRing.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -19,9 +20,6 @@ bool ReturnTrue()
 {
     return true;
 }
-
-// The outline of the button that has the keyboard focus.
-const juce::Colour kFocusRingColour(0xFFFFFFFFu);
 
 } // namespace
 
@@ -311,24 +309,18 @@ bool MessagePopup::keyPressed(const juce::KeyPress& inKey)
         return false;
     Guard("keyPressed", [&] {
         const int code = inKey.getKeyCode();
-        const int mods = inKey.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
-        if (code == juce::KeyPress::tabKey && (mods & ~juce::ModifierKeys::shiftModifier) == 0)
+        if (KeyboardFocusRing::IsTab(inKey))
         {
             const std::vector<int> order = ShownButtonsInTabOrder();
-            if (order.empty())
-                return;
             const auto at = std::find(order.begin(), order.end(), mFocusedButton);
-            const int count = static_cast<int>(order.size());
-            int next = 0;
-            if (at == order.end())
-                next = inKey.getModifiers().isShiftDown() ? count - 1 : 0;
-            else
-                next = (static_cast<int>(at - order.begin()) + (inKey.getModifiers().isShiftDown() ? count - 1 : 1)) %
-                       count;
-            SetFocusedButton(order[static_cast<std::size_t>(next)]);
+            const int next = KeyboardFocusRing::Next(static_cast<int>(order.size()),
+                                                     at == order.end() ? -1 : static_cast<int>(at - order.begin()),
+                                                     inKey.getModifiers().isShiftDown());
+            if (next >= 0)
+                SetFocusedButton(order[static_cast<std::size_t>(next)]);
             return;
         }
-        if (mods != 0)
+        if (!KeyboardFocusRing::IsPlain(inKey))
             return;
         if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey)
         {
@@ -358,9 +350,7 @@ void MessagePopup::paintOverChildren(juce::Graphics& g)
     const Button* button = mButtons[static_cast<std::size_t>(mFocusedButton)].button;
     if (!button || !button->isVisible())
         return;
-    const float thickness = std::max(2.0f, static_cast<float>(button->getHeight()) / 16.0f);
-    g.setColour(kFocusRingColour);
-    g.drawRoundedRectangle(button->getBounds().toFloat().expanded(thickness * 1.5f), thickness * 3.0f, thickness);
+    KeyboardFocusRing::Draw(g, button->getBounds());
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
+#include "widgets/KeyboardFocusRing.h"
 #include "widgets/NTopLevelComponent.h"
 
 #include <algorithm>
@@ -78,6 +79,13 @@ bool NorvaneDialog::TempDialog::escapeKeyPressed()
     return juce::DialogWindow::escapeKeyPressed();
 }
 
+bool NorvaneDialog::TempDialog::keyPressed(const juce::KeyPress& inKey)
+{
+    if (mOwner && getContentComponent() == mOwner && mOwner->keyPressed(inKey))
+        return true;
+    return juce::DialogWindow::keyPressed(inKey);
+}
+
 // ---- The dialog ----
 
 NorvaneDialog::NorvaneDialog(const std::string& inName, int inWidth, int inHeight, juce::Component* inOwner,
@@ -92,6 +100,8 @@ NorvaneDialog::NorvaneDialog(const std::string& inName, int inWidth, int inHeigh
     , mAlwaysOnTop(inAlwaysOnTop)
 {
     setSize(inWidth, inHeight);
+    // The keys of a dialog without fields come to it; its buttons leave the focus where it is.
+    setWantsKeyboardFocus(true);
     addAndMakeVisible(mDescription);
     mTransparentPanel.setVisible(false);
     mButtonClosePressed = std::make_unique<DeclarativeUI::SignalVoid>();
@@ -164,6 +174,7 @@ void NorvaneDialog::AddButton(const std::string& inText, ButtonCallback inCallba
 {
     auto button = std::make_unique<juce::TextButton>(juce::String::fromUTF8(inText.c_str()));
     button->addListener(this);
+    button->setWantsKeyboardFocus(false);
     addAndMakeVisible(*button);
     mButtons.push_back({std::move(button), std::move(inCallback)});
     UpdateRelativeChildBounds();
@@ -297,8 +308,7 @@ int NorvaneDialog::ShowModal()
     mWindow->setVisible(true);
     mWindow->enterModalState(true);
     Emit(mSignalIsVisible);
-    if (!mTextEditors.empty())
-        grabKeyboardFocus();
+    TakeKeyboardFocus();
 
     // The loop may outlive the dialog (the editor closed or rebuilt meanwhile): then the result is
     // all that is left, and nothing of the dialog is touched.
@@ -326,8 +336,103 @@ void NorvaneDialog::ShowNonModal()
     mWindow->toFront(true);
     mWindow->setAlwaysOnTop(true);
     Emit(mSignalIsVisible);
+    TakeKeyboardFocus();
+}
+
+void NorvaneDialog::TakeKeyboardFocus()
+{
+    SetFocusedButton(-1);
     if (!mTextEditors.empty())
+        mTextEditors.front().mEditor->grabKeyboardFocus();
+    else
         grabKeyboardFocus();
+}
+
+std::vector<juce::Component*> NorvaneDialog::TabOrder() const
+{
+    std::vector<juce::Component*> order;
+    for (const FieldEntry& entry : mTextEditors)
+        if (entry.mEditor->isVisible())
+            order.push_back(entry.mEditor.get());
+    for (const ButtonEntry& entry : mButtons)
+        if (entry.mButton->isVisible())
+            order.push_back(entry.mButton.get());
+    return order;
+}
+
+void NorvaneDialog::SetFocusedButton(int inIndex)
+{
+    if (inIndex == mFocusedButton)
+        return;
+    mFocusedButton = inIndex;
+    repaint();
+}
+
+void NorvaneDialog::PressFromKeyboard(juce::TextButton* inButton)
+{
+    if (inButton && inButton->isVisible() && inButton->isEnabled())
+        buttonClicked(inButton);
+}
+
+bool NorvaneDialog::keyPressed(const juce::KeyPress& inKey)
+{
+    bool used = false;
+    Guard("keyPressed", [&] {
+        const int code = inKey.getKeyCode();
+        if (KeyboardFocusRing::IsTab(inKey))
+        {
+            const std::vector<juce::Component*> order = TabOrder();
+            // A field that has the keyboard (clicked into) is where Tab starts, else the ringed button.
+            int current = -1;
+            for (std::size_t i = 0; i < order.size() && current < 0; ++i)
+                if (order[i]->hasKeyboardFocus(true) && order[i] != this)
+                    current = static_cast<int>(i);
+            for (std::size_t i = 0; i < order.size() && current < 0; ++i)
+                if (order[i] == GetButton(mFocusedButton))
+                    current = static_cast<int>(i);
+            const int next =
+                KeyboardFocusRing::Next(static_cast<int>(order.size()), current, inKey.getModifiers().isShiftDown());
+            used = next >= 0;
+            if (!used)
+                return;
+            juce::Component* target = order[static_cast<std::size_t>(next)];
+            int button = -1;
+            for (std::size_t i = 0; i < mButtons.size(); ++i)
+                if (mButtons[i].mButton.get() == target)
+                    button = static_cast<int>(i);
+            SetFocusedButton(button);
+            if (button >= 0)
+                grabKeyboardFocus();
+            else
+                target->grabKeyboardFocus();
+            return;
+        }
+        if (!KeyboardFocusRing::IsPlain(inKey) ||
+            (code != juce::KeyPress::returnKey && code != juce::KeyPress::spaceKey))
+            return;
+        used = true;
+        if (mFocusedButton >= 0)
+        {
+            PressFromKeyboard(GetButton(mFocusedButton));
+            return;
+        }
+        if (code != juce::KeyPress::returnKey)
+            return;
+        for (auto entry = mButtons.rbegin(); entry != mButtons.rend(); ++entry)
+            if (entry->mButton->isVisible() && entry->mButton->isEnabled())
+            {
+                PressFromKeyboard(entry->mButton.get());
+                return;
+            }
+    });
+    return used;
+}
+
+void NorvaneDialog::paintOverChildren(juce::Graphics& g)
+{
+    const juce::TextButton* button = GetButton(mFocusedButton);
+    if (button && button->isVisible())
+        KeyboardFocusRing::Draw(g, button->getBounds());
 }
 
 void NorvaneDialog::Open(const std::string&)

@@ -22,7 +22,10 @@ class UIBuilderContext;
 // The editor's dialog box: a description line, optional text fields and a row of buttons, shown in
 // a window of its own, modally (the caller waits for the chosen button) or not. While it shows, a
 // covering panel keeps the component it was declared in from being clicked. When it closes, the
-// values of its fields are gathered by field name. Message thread only.
+// values of its fields are gathered by field name. Keys: Return presses the button that has the
+// focus, else the default one (the rightmost shown and enabled), Space the focused button; Tab and
+// Shift+Tab move the focus through the fields and the shown buttons, a button's with a visible
+// ring; Escape hides the window. Message thread only.
 class NorvaneDialog : public DeclarativeUI::SmartComponent,
                       public juce::ComboBox::Listener,
                       public juce::TextEditor::Listener,
@@ -50,6 +53,8 @@ public:
         void resized() override;
         void closeButtonPressed() override;
         bool escapeKeyPressed() override;
+        // The dialog's keys first, also when the window itself has the focus.
+        bool keyPressed(const juce::KeyPress& inKey) override;
 
     private:
         NorvaneDialog* mOwner;
@@ -90,6 +95,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateRelativeChildBounds() override;
     void visibilityChanged() override;
+    bool keyPressed(const juce::KeyPress& inKey) override;
+    void paintOverChildren(juce::Graphics& g) override;
 
     void comboBoxChanged(juce::ComboBox* inBox) override;
     void textEditorTextChanged(juce::TextEditor& inEditor) override;
@@ -108,6 +115,8 @@ public:
     bool IsModal() const { return mModal; }
     int GetEditLength() const { return mEditLength; }
     const std::string& GetTitle() const { return mTitle; }
+    // The index of the button that Tab moved the focus to; -1 when none has it.
+    int GetFocusedButton() const { return mFocusedButton; }
 
 protected:
     struct ButtonEntry
@@ -129,6 +138,13 @@ protected:
     // Takes the dialog out of its window and deletes the window.
     void DestroyWindow();
     void CoverParent();
+    // The keyboard to the first field, else to the dialog itself.
+    void TakeKeyboardFocus();
+    // The fields, then the shown buttons, in the order Tab visits them.
+    std::vector<juce::Component*> TabOrder() const;
+    void SetFocusedButton(int inIndex);
+    // A click of the button as the mouse gives it, when it is enabled.
+    void PressFromKeyboard(juce::TextButton* inButton);
 
     int mMargin = 10;
     int mButtonSpacing = 20;
@@ -153,6 +169,7 @@ protected:
     DeclarativeUI::SmartComponent mTransparentPanel;
     bool mAlwaysOnTop;
     bool mRunningModal = false;
+    int mFocusedButton = -1;
     std::unique_ptr<DeclarativeUI::SignalVoid> mButtonClosePressed;
 };
 
