@@ -73,6 +73,9 @@ void Tooltip::ShowTip(juce::Component* inTarget, const std::string& inText)
                            juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     if (inTarget && placeable)
         setPosition(inTarget);
+    // JUCE centres the bubble on the control even where that sticks out of the editor's side.
+    if (juce::Component* parent = getParentComponent())
+        setBounds(getBounds().constrainedWithin(parent->getLocalBounds()));
     toFront(false);
     if (!getParentComponent() && !isOnDesktop() && placeable)
         addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
