@@ -282,6 +282,41 @@ TEST_F(QuickSearch, KeysWalkTheProposalsAndReturnAppliesOne)
     EXPECT_TRUE(mBar->isTimerRunning());
 }
 
+// The popup draws its rows from the top: the Instrument zone, which has no proposals outside the
+// preset host, leaves no empty row above the Type zone, and each proposal is drawn whole inside its
+// row in the row's own font (not a sliver of an item drawing a giant text over the next rows).
+TEST_F(QuickSearch, TheShownRowsStartAtTheTopAndHoldTheirProposalsWhole)
+{
+    DUI::SmartComponent* typeResult = mDialog->GetChildComponent("Type Filter Result", true);
+    ASSERT_NE(typeResult, nullptr);
+    typeResult->SetFont(juce::Font(20.0f));
+    Type("pad");
+    ASSERT_TRUE(mDialog->IsOpen());
+    DUI::SmartComponent* typeZone = mDialog->GetChildComponent("Type Filter Zone", true);
+    ASSERT_NE(typeZone, nullptr);
+    EXPECT_LT(typeZone->getY(), typeZone->getHeight() / 2);
+    EXPECT_LE(typeZone->getBottom(), mDialog->getHeight());
+    ASSERT_EQ(mDialog->GetItems().size(), 2u);
+    const juce::Image image = mDialog->createComponentSnapshot(mDialog->getLocalBounds(), true, 1.0f);
+    if (const char* folder = std::getenv("BRISQUEL_TEST_PICTURES"))
+    {
+        juce::FileOutputStream stream(juce::File(folder).getChildFile("quick-search.png"));
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+    }
+    for (SearchResultComponent* item : mDialog->GetItems())
+    {
+        SCOPED_TRACE(item->GetText());
+        EXPECT_TRUE(typeResult->getLocalBounds().contains(item->getBounds()));
+        EXPECT_NEAR(item->GetEffectiveFont().getHeight(), typeResult->GetEffectiveFont().getHeight(), 0.5f);
+        EXPECT_GE(static_cast<float>(item->getHeight()), item->GetEffectiveFont().getHeight());
+        const juce::Point<int> centre = mDialog->getLocalPoint(item, item->getLocalBounds().getCentre());
+        // The item's own background (not highlighted) a little inside its left edge.
+        const juce::Point<int> inside = mDialog->getLocalPoint(item, juce::Point<int>(2, item->getHeight() / 2));
+        EXPECT_TRUE(uitest::Near(image.getPixelAt(inside.x, inside.y), juce::Colour(0xff202020u)))
+            << image.getPixelAt(inside.x, inside.y).toString() << " at " << centre.toString();
+    }
+}
+
 namespace {
 
 // The browser view of the sync test: its types grid and the search bar's applied results.

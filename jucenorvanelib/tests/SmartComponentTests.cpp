@@ -426,9 +426,9 @@ TEST_F(SmartComponentTest, SetSkinShowsTheImagesOfTheNewSkin)
     images->SetSkin("");
 }
 
-// The plain tooltip bubble, which no parent holds, shows as a window of its own over the editor
+// The plain tooltip bubble of a lone control, which no editor holds, shows as a window of its own
 // when there is a display; with none it is laid out without one.
-TEST(DeclarativeUIDisplay, TheTooltipBubbleIsAWindowOfItsOwn)
+TEST(DeclarativeUIDisplay, TheTooltipBubbleOfALoneControlIsAWindowOfItsOwn)
 {
     uitest::EnsureJuceGui();
     const bool display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -447,6 +447,49 @@ TEST(DeclarativeUIDisplay, TheTooltipBubbleIsAWindowOfItsOwn)
         EXPECT_EQ(bubble.getScreenBounds().getY() + 5, button.getScreenBounds().getBottom());
         EXPECT_NEAR(bubble.getScreenBounds().getCentreX(), button.getScreenBounds().getCentreX(), 1);
     }
+}
+
+// In an editor the bubble is drawn by the editor: it stays inside the editor's bounds even for a
+// control in the editor's bottom-right corner (the screen below would have room), and its rounded
+// corners show the editor beneath, not black.
+TEST(DeclarativeUIDisplay, TheTooltipBubbleStaysInsideTheEditorWithTransparentCorners)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::CreateWindowManagerAtoms();
+    uitest::EnsureJuceGui();
+    struct Editor : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::red); }
+    } editor;
+    editor.setBounds(100, 100, 400, 300);
+    editor.setOpaque(true);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    SmartComponent button("button");
+    button.setBounds(330, 270, 60, 20);
+    editor.addAndMakeVisible(button);
+    {
+        Tooltip bubble("tooltip");
+        bubble.ShowTip(&button, "Opens the file");
+        ASSERT_TRUE(bubble.isShowing());
+        EXPECT_TRUE(editor.getScreenBounds().contains(bubble.getScreenBounds()))
+            << bubble.getScreenBounds().toString();
+        const juce::Rectangle<int> area = editor.getLocalArea(&bubble, bubble.getLocalBounds());
+        const juce::Image image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        if (const char* folder = std::getenv("BRISQUEL_TEST_PICTURES"))
+        {
+            juce::FileOutputStream stream(juce::File(folder).getChildFile("tooltip-bubble.png"));
+            juce::PNGImageFormat().writeImageToStream(image, stream);
+        }
+        // A corner of the bubble's box shows the editor; its middle shows the bubble.
+        for (const juce::Point<int> corner : {area.getTopLeft(), area.getBottomRight() - juce::Point<int>(1, 1)})
+            EXPECT_TRUE(uitest::Near(image.getPixelAt(corner.x, corner.y), juce::Colours::red))
+                << image.getPixelAt(corner.x, corner.y).toString();
+        const juce::Point<int> middle = area.getCentre();
+        EXPECT_FALSE(uitest::Near(image.getPixelAt(middle.x, middle.y), juce::Colours::red, 40));
+    }
+    editor.removeFromDesktop();
 }
 
 // A widget under the mouse paints hovered from what the last mouse event told, without asking the

@@ -55,15 +55,31 @@ void Tooltip::ShowTip(juce::Component* inTarget, const std::string& inText)
                 findColour(juce::TooltipWindow::textColourId));
     text.setJustification(juce::Justification::centred);
     mLayout.createLayout(text, kMaxTextWidth);
+    // The bubble lives in the editor that holds the target: JUCE then places it within the editor's
+    // bounds, and its rounded corners show the editor beneath (a window of its own has no alpha to
+    // draw them with and would stick out of the editor).
+    juce::Component* editor = inTarget ? inTarget->getTopLevelComponent() : nullptr;
+    if (editor == this || editor == inTarget)
+        editor = nullptr;
+    if (editor && getParentComponent() != editor)
+    {
+        if (isOnDesktop())
+            removeFromDesktop();
+        editor->addChildComponent(this);
+    }
     // JUCE places the bubble within its parent, or within the display of its window; headless, with
     // no display, there is nowhere to place it.
     const bool placeable = getParentComponent() != nullptr ||
                            juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     if (inTarget && placeable)
         setPosition(inTarget);
+    // JUCE centres the bubble on the control even where that sticks out of the editor's side.
+    if (juce::Component* parent = getParentComponent())
+        setBounds(getBounds().constrainedWithin(parent->getLocalBounds()));
     toFront(false);
     if (!getParentComponent() && !isOnDesktop() && placeable)
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
+                     juce::ComponentPeer::windowIsSemiTransparent);
     setVisible(true);
     setAlpha(1.0f);
     repaint();

@@ -23,7 +23,8 @@ struct ParametersAttributes;
 
 // The bubble tooltip: a speech bubble (JUCE's bubble, drawn by the look-and-feel) that points at
 // a component, placed by JUCE on the side of it where the screen (or the parent it was given) leaves
-// most room, as an always-on-top window of its own. It hides itself at the first check after its
+// most room, drawn by the editor that holds the control (a control in no editor gets an
+// always-on-top window of its own). It hides itself at the first check after its
 // hide deadline (a value of JUCE's millisecond counter; 0: no hide pending), fading out. A click on
 // the bubble cancels a pending hide. Message thread only.
 class Tooltip : public juce::BubbleComponent, private juce::Timer

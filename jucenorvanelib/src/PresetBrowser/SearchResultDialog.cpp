@@ -226,8 +226,12 @@ void SearchResultDialog::LayoutZone(int inColumns)
     const int height = result ? result->getHeight() : 0;
     mItemWidth = std::max(0, static_cast<int>(static_cast<float>(width / inColumns) -
                                               scale * static_cast<float>(kGap * (inColumns - 1))));
-    mItemHeight = std::max(1, static_cast<int>(static_cast<float>(height) -
-                                               static_cast<float>(kVerticalMargin) * (scale * 2.0f)));
+    mItemHeight = static_cast<int>(static_cast<float>(height) - static_cast<float>(kVerticalMargin) * (scale * 2.0f));
+    // A row too low for the margins keeps its items at the row's height: a sliver of an item
+    // would take the row's font and draw it out of all proportion.
+    if (result && static_cast<float>(mItemHeight) < result->GetEffectiveFont().getHeight())
+        mItemHeight = height;
+    mItemHeight = std::max(1, mItemHeight);
     mZoneHeight = mZones[0] ? mZones[0]->getHeight() : 0;
     mLeftMargin = (width - kGap * (inColumns - 1) - mItemWidth * inColumns) / 2;
 }
@@ -253,8 +257,12 @@ void SearchResultDialog::ShowResults(const std::string& inText, int inX, int inY
             const int n = result->getNumChildComponents();
             const int y = static_cast<int>(static_cast<float>(mZoneHeight / 2 - mItemHeight / 2) -
                                            scale * static_cast<float>(kVerticalMargin));
-            item->setBounds((kGap + mItemWidth) * (n - 1) + mLeftMargin, y, mItemWidth, mItemHeight);
-            item->SetFont(result->GetFont());
+            // The item stays within its row.
+            item->setBounds((kGap + mItemWidth) * (n - 1) + mLeftMargin,
+                            std::clamp(y, 0, std::max(0, result->getHeight() - mItemHeight)), mItemWidth,
+                            mItemHeight);
+            // The row's font as drawn, taken relative to the item's own height.
+            item->SetFont(result->GetEffectiveFont());
             item->mHoverColour = GetItemHoverColour();
             item->setRepaintsOnMouseActivity(item->mHoverColour.getAlpha() != 0);
             item->mBorderColour = kTransparentWhite;
@@ -264,8 +272,13 @@ void SearchResultDialog::ShowResults(const std::string& inText, int inX, int inY
     mZonesShown = 0;
     for (int zone = 0; zone < kZones; ++zone)
     {
+        DUI::SmartComponent* frame = mZones[static_cast<size_t>(zone)];
         const bool shown = mResults[static_cast<size_t>(zone)]->getNumChildComponents() > 0;
-        mZones[static_cast<size_t>(zone)]->setVisible(shown);
+        frame->setVisible(shown);
+        // The shown zones follow one another from the top: a hidden zone leaves no empty row.
+        if (shown)
+            frame->setTopLeftPosition(frame->getX(),
+                                      mZonesShown * (mZoneHeight + kVerticalMargin) + kVerticalMargin / 2);
         mZonesShown += shown ? 1 : 0;
     }
     const bool open = !mItems.empty();
