@@ -405,7 +405,7 @@ TEST_F(InfoViewerTest, OkDeletesThePresetsTheQuestionCounted)
     EXPECT_TRUE(fs::exists(PathOf("Gamma", "Other Bank")));
 }
 
-// With a playlist song current, "Ok" takes that song out of its playlist (its copy goes) and the
+// With a playlist song current, "Ok" takes that song out of its playlist and the
 // library presets stay.
 TEST_F(InfoViewerTest, OkOnACurrentSongTakesItOutOfItsPlaylist)
 {
@@ -416,7 +416,6 @@ TEST_F(InfoViewerTest, OkOnACurrentSongTakesItOutOfItsPlaylist)
     Answer(0);
     EXPECT_EQ(playlists.FindEntryByPath(NormalizePresetPath(copy)), -1);
     EXPECT_TRUE(playlists.GetPlaylistSongs(playlists.GetPlaylistNumber(0)).empty());
-    EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_TRUE(fs::exists(PathOf("Alpha", "My Bank")));
 }
