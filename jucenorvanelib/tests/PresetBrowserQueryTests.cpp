@@ -221,6 +221,15 @@ TEST_F(PresetBrowserQuery, EachFilterListsTheNamesLeftUnderTheOtherFiltersAndThe
     Names();
     EXPECT_EQ(Browser().GetTypesController().GetAvailableNames(), std::set<std::string>{"Pad"});
     EXPECT_EQ(Browser().GetPacksController().GetAvailableNames(), std::set<std::string>{"Bank A"});
+    // A refill of the lists (another instance changed the presets) makes every listed name available
+    // until the next result query: none is dimmed or skipped by the hardware browsing meanwhile.
+    Browser().UpdateSmartFilledControllers(false);
+    for (SmartFilledController* filter : {&Browser().GetTypesController(), &Browser().GetPacksController()})
+    {
+        const std::vector<std::string>& listed = filter->GetItems();
+        EXPECT_GT(listed.size(), 1u);
+        EXPECT_EQ(filter->GetAvailableNames(), std::set<std::string>(listed.begin(), listed.end()));
+    }
 
     // A bank's own selection does not narrow the bank list; it narrows the others.
     Browser().SetSearchText("");

@@ -347,6 +347,35 @@ TEST_F(PresetDatabaseUpdate, AClaimOlderThan120SecondsIsTakenOver)
     }
 }
 
+// An instance waiting on another's update takes it over once that claim outlives its lifetime
+// (its owner died): the wait ends and the update runs here.
+TEST_F(PresetDatabaseUpdate, AWaitingInstanceTakesOverAClaimThatOutlivedItsLifetime)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    {
+        TestBrowser first(DatabaseFile(), false, false);
+    }
+    WriteStatus("DBUpdate", "1");
+    const std::vector<std::string> stamp = Query("SELECT timestamp FROM Status WHERE name = 'DBUpdate'");
+    ASSERT_EQ(stamp.size(), 1u);
+    const uint64_t claimed = std::stoull(stamp[0]);
+    std::atomic<uint64_t> now{claimed + 60};
+    PresetBrowserController::SetClaimClock([&now] { return now.load(); });
+    TestBrowser browser(DatabaseFile(), true, false);
+    ASSERT_TRUE(browser.IsWaitingForOtherUpdate());
+    browser.timerCallback(0);
+    EXPECT_TRUE(browser.IsWaitingForOtherUpdate());
+    EXPECT_FALSE(browser.IsUpdateTaskPending());
+
+    now = claimed + 121;
+    browser.timerCallback(0);
+    EXPECT_TRUE(browser.IsUpdateTaskPending());
+    browser.DriveUpdateToItsEnd();
+    EXPECT_FALSE(browser.IsWaitingForOtherUpdate());
+    EXPECT_EQ(Query("SELECT value FROM Status WHERE name = 'DBUpdate'"), std::vector<std::string>{"0"});
+    EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
+}
+
 // Two instances on one file: the first scans on its task, the second waits, refreshes when the
 // counter moves, and takes in the results once the first one's update ended.
 TEST_F(PresetDatabaseUpdate, TwoInstancesShareOneUpdate)
@@ -655,6 +684,26 @@ TEST_F(PresetDatabaseEdit, AFailedMoveAfterTheRenameMovesTheFileBack)
     EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
 }
 
+// A row that cannot be written (here refused by a trigger, as when another instance holds the
+// write lock) puts the file back where it was with its old content, and the edit answers false.
+TEST_F(PresetDatabaseEdit, ARowThatCannotBeWrittenPutsTheFileBack)
+{
+    const std::string original = WritePreset(kProduct + "/User/Bank/A", "before");
+    const std::string bytes = PresetTests::ReadBytes(original);
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string key = KeyOf(kProduct + "/User/Bank/A");
+    Execute("CREATE TRIGGER refuse_update BEFORE UPDATE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const std::vector<std::string> files = PresetTests::FilesBelow(Presets());
+    for (const auto& [name, bank] : std::vector<std::pair<std::string, std::string>>{
+             {"Renamed", ""}, {"Renamed", "Other"}, {"", "Other"}, {"", ""}})
+    {
+        EXPECT_FALSE(browser.updatePreset(Edits(name, bank), key, false, false, false)) << name << "/" << bank;
+        EXPECT_EQ(PresetTests::FilesBelow(Presets()), files) << name << "/" << bank;
+        EXPECT_EQ(PresetTests::ReadBytes(original), bytes) << name << "/" << bank;
+        EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
+    }
+}
+
 // Unused packs (except "User"), types, sound designers, characteristics and tags go, and so do
 // links and metadata of presets that are gone.
 TEST_F(PresetDatabaseEdit, RemoveUnusedEntriesClearsOrphans)
@@ -719,6 +768,43 @@ TEST_F(PresetDatabaseEdit, DeletingPresets)
     EXPECT_FALSE(fs::exists(loose));
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/C")});
     EXPECT_FALSE(HasMessage(log, "query failed"));
+}
+
+// A write whose row statements fail changes nothing: a delete keeps the file with its row, and an
+// insert that rolled back answers no key (its number would be given to the next preset).
+TEST_F(PresetDatabaseEdit, AFailedRowWriteLeavesFileAndKeyAlone)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string a = KeyOf(kProduct + "/User/Bank/A");
+    Execute("CREATE TRIGGER refuse_delete BEFORE DELETE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END");
+    Execute("CREATE TRIGGER refuse_tags BEFORE INSERT ON Preset_Tags BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+    browser.DeletePresetByPath(Stored(kProduct + "/User/Bank/A"));
+    EXPECT_TRUE(Exists(kProduct + "/User/Bank/A"));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), a);
+
+    PresetDataId id("Bank", "Mine", "Piano", "Norvane");
+    id.mInstrumentIndex = 28;
+    id.mTags = {"tag"};
+    EXPECT_EQ(browser.AddOrUpdatePreset(id, Stored(kProduct + "/User/Bank/Mine"), 100, true), -1);
+    EXPECT_TRUE(KeyOf(kProduct + "/User/Bank/Mine").empty());
+}
+
+// Instrument 0's single variation is named "Undefined"; a row left nameless by an older version is
+// renamed by the next update.
+TEST_F(PresetDatabaseEdit, InstrumentZeroVariationIsNamedUndefined)
+{
+    const std::string query = "SELECT name FROM Variations WHERE instrument_id = 0";
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    EXPECT_EQ(Query(query), std::vector<std::string>{"Undefined"});
+    Execute("UPDATE Variations SET name = '' WHERE instrument_id = 0");
+    {
+        TestBrowser browser(DatabaseFile(), true, false);
+    }
+    EXPECT_EQ(Query(query), std::vector<std::string>{"Undefined"});
 }
 
 // DeleteBank refuses names that are not one folder name, and removes only inside the presets

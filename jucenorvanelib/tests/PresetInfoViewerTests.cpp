@@ -10,7 +10,6 @@
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 #include "PeerEvents.h"
-#include "PlaylistEntries.h"
 #include "ScopedEnv.h"
 #include "UITestSupport.h"
 
@@ -117,6 +116,8 @@ protected:
     }
     void TearDown() override
     {
+        if (mSavedPlaylistFile)
+            PlaylistController::sPlaylistConfFile = *mSavedPlaylistFile;
         mRoot.reset();
         mBuilder.reset();
         mBrowser->ClearViews();
@@ -163,6 +164,30 @@ protected:
         mViewer->UpdateFromSelection();
         mViewer->UpdateButtons();
     }
+    // A copy of Alpha placed as the only song of the playlist "Set" and made current (without
+    // loading it again), shown in the panel; answers the copy's path.
+    std::string MakeAlphaTheCurrentSong()
+    {
+        PlaylistController& playlists = mBrowser->GetPlaylistController();
+        playlists.mPlaylistsFolder = mFolder.Path() + "/User/Playlist";
+        // The playlist file beside the playlists, read (here: made) at start-up as in the product.
+        fs::create_directories(playlists.mPlaylistsFolder);
+        mSavedPlaylistFile = PlaylistController::sPlaylistConfFile;
+        PlaylistController::sPlaylistConfFile = playlists.mPlaylistsFolder + "/plugin.concert.xml";
+        playlists.Init();
+        playlists.CreateOrRenamePlaylist("Set", 0, true, false);
+        PresetData song = mCurrent.at("Alpha");
+        song.mId.mPlaylistPreset = 1;
+        const std::string copy = (fs::path(playlists.GetPlaylistsFolder()) / "Set" / "0123456789" / "Alpha").string();
+        fs::create_directories(fs::path(copy).parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(copy, song));
+        playlists.PlacePresets({copy}, 0, 0, true);
+        EXPECT_EQ(playlists.GetEntry(1).mPath, NormalizePresetPath(copy));
+        playlists.mCurrentIndex = 1;
+        mManager.SetCurrent(song);
+        mViewer->UpdateFromSelection();
+        return copy;
+    }
     std::string Shown() const { return popuptest::Shown(*mMessage); }
     void Answer(int inButton) { popuptest::Answer(*mMessage, inButton); }
     std::vector<std::string> PresetNames()
@@ -182,6 +207,7 @@ protected:
     std::unique_ptr<factorytest::TestBuilder> mBuilder;
     PresetInfoViewer* mViewer = nullptr;
     MessagePopup* mMessage = nullptr;
+    std::optional<std::string> mSavedPlaylistFile;
 };
 
 } // namespace
@@ -298,28 +324,30 @@ TEST_F(InfoViewerTest, MovingASelectionWhereOneOfThemExistsMovesNothing)
     EXPECT_TRUE(fs::exists(PathOf("Beta", "My Bank")));
 }
 
+// A rename whose row cannot be written (another instance holds the write lock; here a trigger
+// refuses it) keeps the file under its name, and the user is told.
+TEST_F(InfoViewerTest, ARenameWhoseRowFailsKeepsTheFileAndSaysSo)
+{
+    Show({"Alpha"});
+    ASSERT_EQ(mBrowser->GetDatabase().execute(
+                  "CREATE TRIGGER refuse_update BEFORE UPDATE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END"),
+              0);
+    mViewer->GetNameEditor()->SetText("Alpha Two");
+    EXPECT_FALSE(mViewer->SaveInfo());
+    EXPECT_EQ(Shown(), "Save failed | The preset could not be saved: the preset database is busy or the file could "
+                       "not be written.\nPlease try again.");
+    EXPECT_TRUE(fs::exists(PathOf("Alpha", "My Bank")));
+    EXPECT_FALSE(fs::exists(PathOf("Alpha Two", "My Bank")));
+    EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(mViewer->GetNameEditor()->GetText(), "Alpha");
+}
+
 // While a playlist song is current the title shows its playlist and song; a new name saved in the
 // panel renames the song, and the library preset it came from stays.
 TEST_F(InfoViewerTest, ACurrentSongShowsItsLabelAndARenameRenamesTheSong)
 {
     PlaylistController& playlists = mBrowser->GetPlaylistController();
-    playlists.mPlaylistsFolder = mFolder.Path() + "/User/Playlist";
-    // The playlist file beside the playlists, read (here: made) at start-up as in the product.
-    fs::create_directories(playlists.mPlaylistsFolder);
-    const std::string savedFile = PlaylistController::sPlaylistConfFile;
-    PlaylistController::sPlaylistConfFile = playlists.mPlaylistsFolder + "/plugin.concert.xml";
-    playlists.Init();
-    playlists.CreateOrRenamePlaylist("Set", 0, true, false);
-    PresetData song = mCurrent.at("Alpha");
-    song.mId.mPlaylistPreset = 1;
-    const std::string copy = (fs::path(playlists.GetPlaylistsFolder()) / "Set" / "0123456789" / "Alpha").string();
-    fs::create_directories(fs::path(copy).parent_path());
-    ASSERT_TRUE(PresetData::WritePresetFile(copy, song));
-    playlists.PlacePresets({copy}, 0, 0, true);
-    ASSERT_EQ(playlists.GetEntry(1).mPath, NormalizePresetPath(copy));
-    playlists.mCurrentIndex = 1; // current without loading it again
-    mManager.SetCurrent(song);
-    mViewer->UpdateFromSelection();
+    const std::string copy = MakeAlphaTheCurrentSong();
     const auto* title = mBuilder->FindComponent("Preset Playlist Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->GetText(), "Set: Alpha");
@@ -333,7 +361,6 @@ TEST_F(InfoViewerTest, ACurrentSongShowsItsLabelAndARenameRenamesTheSong)
     EXPECT_TRUE(fs::is_regular_file(playlists.GetEntry(1).mPath));
     EXPECT_EQ(fs::path(playlists.GetEntry(1).mPath).parent_path(), fs::path(NormalizePresetPath(copy)).parent_path());
     EXPECT_FALSE(fs::exists(PathOf("Alpha Live", "My Bank")));
-    PlaylistController::sPlaylistConfFile = savedFile;
 }
 
 TEST_F(InfoViewerTest, DeleteAsksFirstAndDeletesOnlyOnOk)
@@ -364,13 +391,9 @@ TEST_F(InfoViewerTest, DeleteAsksFirstAndDeletesOnlyOnOk)
     EXPECT_FALSE(fs::exists(PathOf("Beta", "My Bank")));
 }
 
-// "Ok" deletes the presets the question counted: a selection changed before the answer, or a
-// playlist song that is current, changes neither which presets go nor the song.
+// "Ok" deletes the presets the question counted, even when the selection changed before the answer.
 TEST_F(InfoViewerTest, OkDeletesThePresetsTheQuestionCounted)
 {
-    PlaylistController& playlists = mBrowser->GetPlaylistController();
-    Norvane::TestSupport::FillPlaylistEntries(playlists, {{"Set", {"Set/One", "Set/Two"}}});
-    playlists.mCurrentIndex = 2;
     Show({"Alpha", "Beta"});
     mViewer->ConfirmDelete(1);
     EXPECT_EQ(Shown(), "Delete Presets | Are you sure you want to delete 2 presets ?");
@@ -380,7 +403,21 @@ TEST_F(InfoViewerTest, OkDeletesThePresetsTheQuestionCounted)
     EXPECT_FALSE(fs::exists(PathOf("Alpha", "My Bank")));
     EXPECT_FALSE(fs::exists(PathOf("Beta", "My Bank")));
     EXPECT_TRUE(fs::exists(PathOf("Gamma", "Other Bank")));
-    EXPECT_EQ(playlists.GetCurrentIndex(), 2);
+}
+
+// With a playlist song current, "Ok" takes that song out of its playlist and the
+// library presets stay.
+TEST_F(InfoViewerTest, OkOnACurrentSongTakesItOutOfItsPlaylist)
+{
+    PlaylistController& playlists = mBrowser->GetPlaylistController();
+    const std::string copy = MakeAlphaTheCurrentSong();
+    mViewer->ConfirmDelete(1);
+    EXPECT_EQ(Shown(), "Delete Presets | Are you sure you want to delete 1 preset ?");
+    Answer(0);
+    EXPECT_EQ(playlists.FindEntryByPath(NormalizePresetPath(copy)), -1);
+    EXPECT_TRUE(playlists.GetPlaylistSongs(playlists.GetPlaylistNumber(0)).empty());
+    EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_TRUE(fs::exists(PathOf("Alpha", "My Bank")));
 }
 
 TEST_F(InfoViewerTest, ALoadedFactoryPresetIsReadOnlyOutsideSoundDesign)

@@ -92,6 +92,28 @@ TEST(SmartSearchBar, TypingGivesOnePairOfSignalsAfterTheDelayAndOnlyNameCharacte
     }
 }
 
+// The "ClearSearchBar" slot empties the field and restarts the delay, also on a field already empty.
+TEST(SmartSearchBar, TheClearSlotRestartsTheDelay)
+{
+    uitest::EnsureJuceGui();
+    SmartSearchBar bar("bar", TextBoxAttributes());
+    SignalCounts counts;
+    Listen(bar, counts);
+    DUI::SignalSlotEntry slot;
+    ASSERT_TRUE(bar.GetSlot("ClearSearchBar", slot));
+    const auto clear = boost::any_cast<std::function<void()>>(slot.mValue);
+    for (const char* text : {"piano", ""})
+    {
+        bar.SetText(text);
+        bar.timerCallback();
+        clear();
+        EXPECT_EQ(bar.GetEditor().getText().toStdString(), "") << text;
+        EXPECT_TRUE(bar.isTimerRunning()) << text;
+        bar.timerCallback();
+    }
+    EXPECT_EQ(counts.mTexts, (std::vector<std::string>{"piano", "", "", ""}));
+}
+
 namespace {
 
 // A browser over a few presets whose types, styles and banks meet the quick search's cases, and a

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -217,6 +219,11 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
 
     // The rename; everything after it that fails moves the file back, so file and row stay in step.
     const std::string originalPath = workingPath;
+    std::string originalBytes;
+    {
+        std::ifstream original(originalPath, std::ios::binary);
+        originalBytes.assign(std::istreambuf_iterator<char>(original), std::istreambuf_iterator<char>());
+    }
     bool renamed = false;
     if (!renameTarget.empty())
     {
@@ -280,24 +287,54 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         if (!PresetData::WritePresetFile(writePath, preset))
             throw std::runtime_error("could not write the preset file " + writePath);
         newPath = fs::canonical(writePath).generic_string();
-
-        if (bankChanges)
-        {
-            try
-            {
-                if (fs::exists(newPath) && !fs::equivalent(newPath, workingPath))
-                    fs::remove(workingPath);
-            }
-            catch (const std::exception& exception)
-            {
-                NLOG(kPresetCategory, kLogError, exception.what());
-            }
-        }
     }
     catch (...)
     {
         moveBack();
         throw;
+    }
+
+    // The row follows the file in one transaction; when it cannot be written (another instance
+    // holds the write lock), the file returns to its old place and content.
+    const int64_t fileTime = FileTimeSeconds(newPath);
+    const uint64_t time = fileTime >= 0 ? static_cast<uint64_t>(fileTime) : saveTime;
+    const std::string name = fs::path(newPath).filename().string();
+    bool rowWritten = false;
+    {
+        // Commit rolls back (and answers false) when the row's statement failed.
+        Transaction transaction(database);
+        if (transaction.IsOpen())
+        {
+            UpdatePresetRow(inKey, designerKey, inEdits.mFields[Field::kFavorite] == "1",
+                            inEdits.mFields[Field::kComment], time, std::to_string(id.mMode),
+                            inEdits.mFields[Field::kTypeKey], inEdits.mFields[Field::kPackKey], std::string(), name,
+                            newPath, inApplyComment, hidden, 0, 0, -1, -1, {}, false);
+            rowWritten = transaction.Commit();
+        }
+    }
+    if (!rowWritten)
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The row of preset ", inKey,
+             " could not be written: the file is put back to ", originalPath);
+        std::error_code undoError;
+        if (bankChanges && !fs::equivalent(newPath, workingPath, undoError))
+            fs::remove(newPath, undoError);
+        moveBack();
+        std::ofstream original(originalPath, std::ios::binary | std::ios::trunc);
+        original.write(originalBytes.data(), static_cast<std::streamsize>(originalBytes.size()));
+        return false;
+    }
+    if (bankChanges)
+    {
+        try
+        {
+            if (fs::exists(newPath) && !fs::equivalent(newPath, workingPath))
+                fs::remove(workingPath);
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG(kPresetCategory, kLogError, exception.what());
+        }
     }
 
     if (isCurrent && id.mInstrumentIndex != 0 && !newPath.empty())
@@ -313,12 +350,6 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
                 id, static_cast<int32_t>(WrapperLib::InstrumentIds::GetCurrentInstrumentIndex()));
     }
 
-    const int64_t fileTime = FileTimeSeconds(newPath);
-    const uint64_t time = fileTime >= 0 ? static_cast<uint64_t>(fileTime) : saveTime;
-    const std::string name = fs::path(newPath).filename().string();
-    UpdatePresetRow(inKey, designerKey, inEdits.mFields[Field::kFavorite] == "1", inEdits.mFields[Field::kComment], time,
-                    std::to_string(id.mMode), inEdits.mFields[Field::kTypeKey], inEdits.mFields[Field::kPackKey],
-                    std::string(), name, newPath, inApplyComment, hidden, 0, 0, -1, -1, {}, false);
     return true;
 }
 
@@ -390,9 +421,14 @@ void PresetBrowserController::DeletePreset(const std::string& inKey, const std::
         Transaction transaction(database);
         if (!transaction.IsOpen())
             throw std::runtime_error("the database is busy");
-        database.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", {SqlValue(inKey)});
-        database.execute("DELETE FROM Preset_Characteristics WHERE preset_key =?", {SqlValue(inKey)});
-        database.execute("DELETE FROM Preset_Id WHERE key_id =?", {SqlValue(inKey)});
+        // The file goes only with its row: a failed statement keeps both.
+        for (const char* statement : {"UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?",
+                                      "DELETE FROM Preset_Characteristics WHERE preset_key =?",
+                                      "DELETE FROM Preset_Id WHERE key_id =?"})
+        {
+            if (database.execute(statement, {SqlValue(inKey)}) != 0)
+                throw std::runtime_error(std::string("the statement failed: ") + statement);
+        }
         if (!inFilePath.empty())
         {
             // Only files of the presets folder are removed.

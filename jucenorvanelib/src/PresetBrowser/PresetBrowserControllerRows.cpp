@@ -133,6 +133,9 @@ int32_t PresetBrowserController::GetOrInsertVariation(int32_t inVariationIndex, 
     else
     {
         variation = 0;
+        // Instrument 0 has no key of its own: its single variation is the "Undefined" one.
+        if (inInstrumentIndex == 0)
+            name = "Undefined";
     }
 
     KeyAndText found;

@@ -842,7 +842,20 @@ void PresetBrowserController::PollUpdateStatus()
     if (mWaitingForOtherUpdate)
     {
         std::string update;
-        otherEnded = ReadStatusRow(database, kStatusUpdate, update, timestamp) == 0 && update == "0";
+        uint64_t claimed = 0;
+        const bool claimRead = ReadStatusRow(database, kStatusUpdate, update, claimed) == 0;
+        otherEnded = claimRead && update == "0";
+        // An owner that died never ends its claim: once the claim is older than its lifetime this
+        // instance takes the update over (on its task, as at start).
+        const uint64_t now = GetClaimTime();
+        const uint64_t age = now > claimed ? now - claimed : claimed - now;
+        if (claimRead && !otherEnded && age > kClaimLifetimeSeconds)
+        {
+            NLOG(kDatabaseCategory, kLogWarning, "The preset database update of another instance outlived its claim; "
+                                                  "taking it over");
+            StartDatabaseUpdate(true);
+            return;
+        }
     }
 
     std::vector<std::string> names;

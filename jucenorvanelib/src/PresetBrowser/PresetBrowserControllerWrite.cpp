@@ -219,8 +219,9 @@ int32_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& inId, con
     InsertTags(inId.mTags);
     LinkPresetToTags(inId.mTags, std::to_string(key), false);
 
-    if (transaction)
-        transaction->Commit();
+    // A rolled-back row has no key: its number would be handed to the next insert.
+    if (transaction && !transaction->Commit())
+        return -1;
     return key;
 }
 

@@ -747,8 +747,10 @@ bool PresetInfoViewer::SaveInfo()
     std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
         return ParseLeadingInteger(a.c_str()) < ParseLeadingInteger(b.c_str());
     });
+    // A preset whose file or row could not be written keeps both as they were.
+    bool allSaved = true;
     for (const std::string& key : keys)
-        controller.updatePreset(edits, key, applyComment, characteristicsSaved, tagsSaved);
+        allSaved = controller.updatePreset(edits, key, applyComment, characteristicsSaved, tagsSaved) && allSaved;
 
     controller.RemoveUnusedEntries(false);
     controller.UpdateSmartFilledControllers(true);
@@ -764,6 +766,12 @@ bool PresetInfoViewer::SaveInfo()
         controller.RefreshResults();
         mPresetManager->SetPresetInfoEditInProgress(false);
         mPresetManager->NotifyPresetChanged();
+    }
+    if (!allSaved)
+    {
+        Refuse("Save failed", "The preset could not be saved: the preset database is busy or the file could not "
+                              "be written.\nPlease try again.");
+        return false;
     }
     FocusResultList();
     return true;
@@ -809,14 +817,22 @@ void PresetInfoViewer::ConfirmDelete(int inValue)
 void PresetInfoViewer::DeleteSelectedPresets(const std::vector<std::string>& inKeys)
 {
     PresetBrowserController& controller = GetController();
+    PlaylistController& playlists = controller.GetPlaylistController();
+    if (const int32_t current = playlists.GetCurrentIndex(); current != -1)
+    {
+        // The current song's file is its playlist's copy, outside the presets folder: the song
+        // leaves its playlist instead.
+        const std::string path = playlists.GetCurrentPresetInfo().mPath;
+        playlists.RemoveSong(path, playlists.GetPlaylistNumber(playlists.GetPlaylistIndexOfEntry(current)), true);
+        controller.RemoveUnusedEntries(true);
+        return;
+    }
     for (const std::string& key : inKeys)
         controller.DeletePreset(key, controller.GetPresetPathByKey(key));
     controller.RemoveUnusedEntries(true);
     controller.UpdateSmartFilledControllers(true);
     controller.RefreshResults();
-    // A playlist song that is playing stays; otherwise the first row takes the deleted ones' place.
-    if (controller.GetPlaylistController().GetCurrentIndex() == -1)
-        controller.SelectRow(0);
+    controller.SelectRow(0);
 }
 
 } // namespace Norvane::JuceNorvaneLib

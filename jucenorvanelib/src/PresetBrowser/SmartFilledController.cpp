@@ -75,6 +75,9 @@ void SmartFilledController::LoadItems(Database& inDatabase, const SqlPiece& inQu
             mItems.push_back(std::move(name));
     for (auto it = mSelected.begin(); it != mSelected.end();)
         it = unique.count(*it) ? std::next(it) : mSelected.erase(it);
+    // Every listed name is available until the next result query says otherwise: a name listed
+    // since that query (another instance added it) is neither dimmed nor skipped.
+    mAvailable = std::move(unique);
     RefreshComponent(true);
 }
 

@@ -163,7 +163,12 @@ SmartSearchBar::SmartSearchBar(const std::string& inName, const TextBoxAttribute
 {
     RegisterSignal("SearchChanged", &mSearchChanged);
     RegisterSignal("SearchChangedString", &mSearchChangedString);
-    RegisterSlot("ClearSearchBar", std::function<void()>([this] { Clear(); }));
+    // A clear asked from outside searches again once the delay has passed, even when the text was
+    // already empty (no text change restarts the delay then).
+    RegisterSlot("ClearSearchBar", std::function<void()>([this] {
+        Clear();
+        RestartDelay();
+    }));
     SetInputRestrictions(kMaximumLength, kAllowedNameCharacters);
     // A search field is typed into whatever its element says about "editable".
     SetEditMode(true);
