@@ -365,10 +365,20 @@ void PlaylistComponent::DeleteCurrentSelection()
                                      PlaylistController* list = ioView.Playlists();
                                      if (!list)
                                          return;
+                                     // A song whose playlist goes too could not come back on undo: it
+                                     // only goes, leaving the history as it was.
+                                     std::vector<std::string> undoable;
                                      for (const std::string& path : songs)
                                          if (const int32_t e = list->FindEntryByPath(path); e >= 0)
-                                             list->RemoveSong(
-                                                 path, list->GetPlaylistNumber(ioView.PlaylistOfEntry(e)), false);
+                                         {
+                                             const int32_t p = ioView.PlaylistOfEntry(e);
+                                             if (std::find(names.begin(), names.end(), ioView.PlaylistNameOf(p)) ==
+                                                 names.end())
+                                                 undoable.push_back(path);
+                                             else
+                                                 list->RemoveSong(path, list->GetPlaylistNumber(p), false);
+                                         }
+                                     list->RemoveSongsUndoable(undoable);
                                      list->RefreshViews();
                                      std::vector<int32_t> positions;
                                      for (const std::string& name : names)
