@@ -173,8 +173,6 @@ public:
     // playlist file. Without an undo history, or while it replays, the song only goes. False when
     // no entry has that path.
     bool RemoveSongUndoable(const std::string& inPresetPath);
-    // Removes those songs as one undoable step (one song: as RemoveSongUndoable names it).
-    void RemoveSongsUndoable(const std::vector<std::string>& inPresetPaths);
     void RefreshViews();
     int32_t GetNextSongPosition(int32_t inPlaylistIndex);
     SPresetInfo GetCurrentPresetInfo() const;

@@ -781,27 +781,6 @@ bool PlaylistController::RemoveSongUndoable(const std::string& inPresetPath)
     return true;
 }
 
-void PlaylistController::RemoveSongsUndoable(const std::vector<std::string>& inPresetPaths)
-{
-    IPresetManager::IUndoSystem* undo = mPresetManager ? mPresetManager->GetUndoSystem() : nullptr;
-    const bool ownTransaction = inPresetPaths.size() > 1 && undo && !undo->IsBusy() && !undo->IsInTransaction();
-    if (ownTransaction)
-        undo->BeginTransaction("Remove Songs", true);
-    try
-    {
-        for (const std::string& path : inPresetPaths)
-            RemoveSongUndoable(path);
-    }
-    catch (...)
-    {
-        if (ownTransaction)
-            undo->EndTransaction(false);
-        throw;
-    }
-    if (ownTransaction)
-        undo->EndTransaction(false);
-}
-
 // ---- Renaming and saving songs ----
 
 void PlaylistController::RemoveRenamedSongFile(const std::string& inPath, const Pause& inPause)

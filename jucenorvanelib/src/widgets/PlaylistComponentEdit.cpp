@@ -49,6 +49,30 @@ std::string PlaylistTerm(bool inPlural)
     return std::string(IsMultiInstrumentHost() ? "Song" : "Playlist") + (inPlural ? "s" : "");
 }
 
+// Several songs removed as one undoable step; one song is the step its removal names.
+void RemoveSongsUndoable(PresetBrowserController* inBrowser, PlaylistController& ioList,
+                         const std::vector<std::string>& inPaths)
+{
+    IPresetManager* manager = inBrowser ? inBrowser->GetPresetManager() : nullptr;
+    IPresetManager::IUndoSystem* undo = manager ? manager->GetUndoSystem() : nullptr;
+    const bool ownTransaction = inPaths.size() > 1 && undo && !undo->IsBusy() && !undo->IsInTransaction();
+    if (ownTransaction)
+        undo->BeginTransaction("Remove Songs", true);
+    try
+    {
+        for (const std::string& path : inPaths)
+            ioList.RemoveSongUndoable(path);
+    }
+    catch (...)
+    {
+        if (ownTransaction)
+            undo->EndTransaction(false);
+        throw;
+    }
+    if (ownTransaction)
+        undo->EndTransaction(false);
+}
+
 // The position of the playlist with that name; -1 when none has it.
 int32_t PlaylistNamed(const PlaylistController& inPlaylists, const std::string& inName)
 {
@@ -378,7 +402,7 @@ void PlaylistComponent::DeleteCurrentSelection()
                                              else
                                                  list->RemoveSong(path, list->GetPlaylistNumber(p), false);
                                          }
-                                     list->RemoveSongsUndoable(undoable);
+                                     RemoveSongsUndoable(ioView.GetBrowserController(), *list, undoable);
                                      list->RefreshViews();
                                      std::vector<int32_t> positions;
                                      for (const std::string& name : names)
