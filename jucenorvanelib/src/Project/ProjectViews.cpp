@@ -825,7 +825,7 @@ juce::PopupMenu ProjectComponent::BuildCurrentConcertMenu() const
 
 void ProjectComponent::ShowCurrentConcertMenu()
 {
-    const juce::PopupMenu menu = BuildCurrentConcertMenu();
+    juce::PopupMenu menu = BuildCurrentConcertMenu();
     juce::PopupMenu::Options options;
     if (mMenuButton)
         options = options.withTargetComponent(mMenuButton);
