@@ -161,7 +161,8 @@ TEST_F(ConcertViews, TheListButtonNamesTheConcertShortenedAndMarkedWhenChanged)
 TEST_F(ConcertViews, AnExportedConcertImportedThroughThePanelBringsBackItsPlaylists)
 {
     std::vector<std::string> texts;
-    for (juce::PopupMenu::MenuItemIterator it(mPanel->BuildCurrentConcertMenu()); it.next();)
+    const juce::PopupMenu menu = mPanel->BuildCurrentConcertMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         texts.push_back(it.getItem().text.toStdString());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Import Concert"), texts.end());
 
