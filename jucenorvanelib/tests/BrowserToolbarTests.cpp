@@ -825,6 +825,34 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
 }
 
+// A concert archive given to the preset import is refused with a message saying what it is; no
+// preset file is added (its songs would otherwise land in a user bank of their own).
+TEST(BrowserToolbarExport, AConcertArchiveIsRefusedAndLeavesThePresetsAlone)
+{
+    Fixture f;
+    const juce::File bank(Norvane::ToJuceString(f.mFolder.Path() + "/out/bank.tbp"));
+    ASSERT_TRUE(bank.getParentDirectory().createDirectory());
+    f.mToolbar->ExportBankToFile("Bank A", bank);
+    // A concert archive holds preset files as a preset archive does.
+    const juce::File concert = bank.getSiblingFile("Spring.tbconcert");
+    ASSERT_TRUE(bank.copyFileTo(concert));
+    const auto files = [&] {
+        std::set<std::string> out;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(f.mPresets))
+            out.insert(entry.path().string());
+        return out;
+    };
+    const std::set<std::string> before = files();
+    const std::vector<std::string> rows = f.RowNames();
+
+    f.mToolbar->ImportFile(concert);
+    EXPECT_EQ(popuptest::Shown(*f.mPopup),
+              "Error | " + concert.getFullPathName().toStdString() + " is a concert, not a preset archive.");
+    EXPECT_EQ(files(), before);
+    f.mBrowser->RefreshResults();
+    EXPECT_EQ(f.RowNames(), rows);
+}
+
 // A bank exported, deleted and imported again comes back under its own name with the values and
 // fields it had.
 TEST(BrowserToolbarExport, ABankExportedDeletedAndImportedComesBackAsItWas)

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -153,6 +154,43 @@ TEST_F(ConcertViews, TheListButtonNamesTheConcertShortenedAndMarkedWhenChanged)
     EXPECT_EQ(button->GetText(), "Twenty Three Charac...*");
     ASSERT_TRUE(Concerts()->SaveProject("Short"));
     EXPECT_EQ(button->GetText(), "Short");
+}
+
+// The current concert's menu offers "Import Concert"; a concert exported and imported back through
+// the panel comes in under a free name, is selected in the list and loads its playlists.
+TEST_F(ConcertViews, AnExportedConcertImportedThroughThePanelBringsBackItsPlaylists)
+{
+    std::vector<std::string> texts;
+    const juce::PopupMenu menu = mPanel->BuildCurrentConcertMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        texts.push_back(it.getItem().text.toStdString());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Import Concert"), texts.end());
+
+    PlaylistController& playlists = mBrowser->GetPlaylistController();
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const PlaylistRow& row : playlists.GetPlaylists())
+            out.push_back(row.mName);
+        return out;
+    };
+    playlists.CreateOrRenamePlaylist("Gig", PlaylistController::kNewPlaylist, true, false);
+    playlists.CreateOrRenamePlaylist("Encore", PlaylistController::kNewPlaylist, true, false);
+    const std::vector<std::string> saved = names();
+    ASSERT_TRUE(Concerts()->SaveProject("Spring"));
+    const std::string archive = mFolder.Path() + "/out/Spring.tbconcert";
+    fs::create_directories(mFolder.Path() + "/out");
+    ASSERT_TRUE(Concerts()->ExportProject("Spring", archive));
+    ASSERT_TRUE(Concerts()->DeleteProject("Spring"));
+    ASSERT_TRUE(Concerts()->SaveProject("Other"));
+    for (const PlaylistRow& row : playlists.GetPlaylists())
+        playlists.DeletePlaylist(row.mIndex, true);
+    ASSERT_NE(names(), saved);
+
+    mPanel->ImportChosenFile(archive);
+    EXPECT_EQ(Shown(), "");
+    ASSERT_EQ(Concerts()->GetProjectNames(), (std::vector<std::string>{"Other", "Spring"}));
+    ASSERT_TRUE(Concerts()->LoadProject("Spring", true, true));
+    EXPECT_EQ(names(), saved);
 }
 
 TEST_F(ConcertViews, NewConcertNamesAreCheckedBeforeAnythingIsWritten)

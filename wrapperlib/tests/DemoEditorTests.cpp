@@ -1984,6 +1984,123 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistLinesAreTextHighAtTheDefaultZoom)
     EXPECT_EQ(view->GetRow(1)->getY(), header);
 }
 
+// A song deleted in the browser page's playlists (the Delete key, then Ok) comes back on UNDO at its
+// place, with its file and its row; a playlist deleted with its song is no step of the history, so
+// UNDO then takes back the step before it.
+// Disabled until its set-up opens the browser page's playlists: the click on "Browser Page Open"
+// leaves the page closed in this window.
+TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    IPresetManager& manager = *mController->GetPresetManager();
+    PresetBrowserController& browser = manager.GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    PlaylistController& playlists = browser.GetPlaylistController();
+    namespace fs = std::filesystem;
+    // Two playlists of real song copies, as the playlists keep them.
+    PresetData preset = manager.GetCurrentPreset();
+    preset.mId.mPackName = "Mine";
+    preset.mId.mInstrumentIndex = static_cast<int32_t>(Norvane::WrapperLib::InstrumentIds::GetCurrentInstrumentIndex());
+    preset.mId.mIsFactory = false;
+    preset.mId.mPlaylistPreset = 1;
+    for (const auto& [playlist, songs] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Gig", {"Opener", "Ballad", "Closer"}}, {"Spare", {"Encore"}}})
+    {
+        const int32_t ordinal = static_cast<int32_t>(playlists.GetPlaylists().size());
+        playlists.CreateOrRenamePlaylist(playlist, ordinal, true, false);
+        std::vector<std::string> copies;
+        for (const std::string& song : songs)
+        {
+            preset.mId.mName = song;
+            const fs::path path = fs::path(playlists.GetPlaylistsFolder()) / playlist /
+                                  ("000000001" + std::to_string(copies.size())) / "User" / "Mine" / song;
+            fs::create_directories(path.parent_path());
+            ASSERT_TRUE(PresetData::WritePresetFile(path.string(), preset));
+            copies.push_back(path.generic_string());
+        }
+        playlists.PlacePresets(copies, ordinal, 0, true);
+    }
+    const auto songs = [&] {
+        std::vector<std::string> names;
+        for (const PlaylistEntry& entry : playlists.GetEntries())
+            names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+        return names;
+    };
+    const std::vector<std::string> all{"#Gig", "Opener", "Ballad", "Closer", "#Spare", "Encore"};
+    ASSERT_EQ(songs(), all);
+    const std::string ballad = playlists.GetEntry(2).mPath;
+    const std::string balladBytes = [&] {
+        std::ifstream file(ballad, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    ASSERT_FALSE(balladBytes.empty());
+    const auto rows = [&] {
+        std::string count;
+        playlists.GetDatabase().QueryText("SELECT COUNT(*) FROM Preset_Playlists WHERE preset_key >= 0", count);
+        return count;
+    };
+    const std::string rowsBefore = rows();
+    history.Clear();
+    *now += 10'000'000'000;
+    // The step before the edits.
+    int earlier = 0;
+    history.AddLambdaChange([&] { ++earlier; return true; }, [&] { --earlier; return true; }, "Earlier");
+    history.EndTransaction(false);
+    ++earlier;
+    *now += 1'000'000'000;
+
+    const auto click = [&](juce::Component& inTarget) {
+        Click(inTarget);
+        *now += 1'000'000'000;
+    };
+    SmartComponent* opener = builder.FindComponent("Browser Page Open");
+    auto* fold = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(builder.FindComponent("Fold Playlists Filter"));
+    auto* view = dynamic_cast<PlaylistComponent*>(builder.FindComponent("Playlists Filter"));
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    SmartComponent* undo = builder.FindComponent("Undo");
+    ASSERT_TRUE(opener && fold && view && popup && undo);
+    click(*opener);
+    if (!view->isShowing())
+        click(*fold);
+    ASSERT_TRUE(view->isShowing()) << "fold " << fold->GetToggleState() << ", page " << opener->isShowing();
+    view->RebuildItems();
+    const auto remove = [&](int32_t inRow) {
+        ASSERT_NE(view->GetRow(inRow), nullptr);
+        click(*view->GetRow(inRow));
+        mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::deleteKey));
+        mHost.Pump();
+        ASSERT_TRUE(popup->isShowing());
+        click(*popup->GetButton(0).button);
+        mHost.Pump();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(remove(2));
+    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Closer", "#Spare", "Encore"}));
+    EXPECT_EQ(std::stoi(rows()), std::stoi(rowsBefore) - 1);
+    ASSERT_TRUE(undo->isShowing());
+    click(*undo);
+    mHost.Pump();
+    EXPECT_EQ(songs(), all) << "the song is back at its place";
+    EXPECT_EQ(rows(), rowsBefore);
+    const std::string back = playlists.GetEntry(2).mPath;
+    std::ifstream file(back, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), balladBytes);
+    EXPECT_EQ(earlier, 1) << "the earlier step stays";
+
+    // The playlist Spare with its song: not undoable, so UNDO takes back the earlier step.
+    view->RebuildItems();
+    ASSERT_NO_FATAL_FAILURE(remove(4));
+    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Ballad", "Closer"}));
+    click(*undo);
+    mHost.Pump();
+    EXPECT_EQ(earlier, 0);
+    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Ballad", "Closer"}));
+}
+
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
 // content follows, and the corner sits in the new corner.
 TEST_F(DemoEditorDisplay, TheCornerResizesTheWholeEditorKeepingItsShape)

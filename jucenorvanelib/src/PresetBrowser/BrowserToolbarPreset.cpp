@@ -15,6 +15,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetLoader.h"
 #include "PresetBrowser/PresetSavePopup.h"
+#include "Project/ProjectManager.h"
 #include "SoundDesignManager/ContentWindow.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
@@ -1192,6 +1193,15 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
             ShowMessage("Error", "The Sysex file could not be converted.", true);
             return;
         }
+    }
+    else if (extension == ProjectManager::kExtension)
+    {
+        // A concert archive holds presets too, but unpacking it here would scatter its songs
+        // into user banks; concerts come in through the concert panel.
+        const std::string message = path + " is a concert, not a preset archive.";
+        NLOG(kCategory, kLogError, NLOG_LOCATION, message);
+        ShowMessage("Error", message, true);
+        return;
     }
     else if (extension == kPlaylistExtension)
     {

@@ -797,13 +797,14 @@ void ProjectComponent::ImportChosenFile(const std::string& inPath)
     SelectNewName(before);
 }
 
-void ProjectComponent::ShowCurrentConcertMenu()
+juce::PopupMenu ProjectComponent::BuildCurrentConcertMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem(8, "Save Concert As");
     menu.addItem(1, "Rename Concert");
     menu.addItem(2, "Revert changes on Concert");
     menu.addItem(4, "Import Song or Preset");
+    menu.addItem(9, "Import Concert");
     menu.addItem(3, "Export Concert");
     menu.addItem(7, "Delete Concert");
     if (PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView())
@@ -819,6 +820,12 @@ void ProjectComponent::ShowCurrentConcertMenu()
             menu.addItem(6, "Export " + GetPlaylistTerm(true));
         }
     }
+    return menu;
+}
+
+void ProjectComponent::ShowCurrentConcertMenu()
+{
+    juce::PopupMenu menu = BuildCurrentConcertMenu();
     juce::PopupMenu::Options options;
     if (mMenuButton)
         options = options.withTargetComponent(mMenuButton);
@@ -853,6 +860,7 @@ void ProjectComponent::OnMenuResult(int inResult)
         if (view)
             view->ImportInPlaylists();
         break;
+    case 9: ImportProject(); break;
     case 3:
         if (mManager)
         {

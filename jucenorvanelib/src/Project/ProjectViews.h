@@ -194,6 +194,8 @@ public:
     void SaveProjectAs();
     void NewProject();
     void ImportProject();
+    // The current concert's menu, as ShowCurrentConcertMenu shows it.
+    juce::PopupMenu BuildCurrentConcertMenu() const;
     void ShowCurrentConcertMenu();
     // The menu's choices (results as the menu gives them).
     void OnMenuResult(int inResult);

@@ -49,6 +49,30 @@ std::string PlaylistTerm(bool inPlural)
     return std::string(IsMultiInstrumentHost() ? "Song" : "Playlist") + (inPlural ? "s" : "");
 }
 
+// Several songs removed as one undoable step; one song is the step its removal names.
+void RemoveSongsUndoable(PresetBrowserController* inBrowser, PlaylistController& ioList,
+                         const std::vector<std::string>& inPaths)
+{
+    IPresetManager* manager = inBrowser ? inBrowser->GetPresetManager() : nullptr;
+    IPresetManager::IUndoSystem* undo = manager ? manager->GetUndoSystem() : nullptr;
+    const bool ownTransaction = inPaths.size() > 1 && undo && !undo->IsBusy() && !undo->IsInTransaction();
+    if (ownTransaction)
+        undo->BeginTransaction("Remove Songs", true);
+    try
+    {
+        for (const std::string& path : inPaths)
+            ioList.RemoveSongUndoable(path);
+    }
+    catch (...)
+    {
+        if (ownTransaction)
+            undo->EndTransaction(false);
+        throw;
+    }
+    if (ownTransaction)
+        undo->EndTransaction(false);
+}
+
 // The position of the playlist with that name; -1 when none has it.
 int32_t PlaylistNamed(const PlaylistController& inPlaylists, const std::string& inName)
 {
@@ -365,10 +389,20 @@ void PlaylistComponent::DeleteCurrentSelection()
                                      PlaylistController* list = ioView.Playlists();
                                      if (!list)
                                          return;
+                                     // A song whose playlist goes too could not come back on undo: it
+                                     // only goes, leaving the history as it was.
+                                     std::vector<std::string> undoable;
                                      for (const std::string& path : songs)
                                          if (const int32_t e = list->FindEntryByPath(path); e >= 0)
-                                             list->RemoveSong(
-                                                 path, list->GetPlaylistNumber(ioView.PlaylistOfEntry(e)), false);
+                                         {
+                                             const int32_t p = ioView.PlaylistOfEntry(e);
+                                             if (std::find(names.begin(), names.end(), ioView.PlaylistNameOf(p)) ==
+                                                 names.end())
+                                                 undoable.push_back(path);
+                                             else
+                                                 list->RemoveSong(path, list->GetPlaylistNumber(p), false);
+                                         }
+                                     RemoveSongsUndoable(ioView.GetBrowserController(), *list, undoable);
                                      list->RefreshViews();
                                      std::vector<int32_t> positions;
                                      for (const std::string& name : names)
