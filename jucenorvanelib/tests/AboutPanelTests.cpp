@@ -87,7 +87,13 @@ TEST(AboutPanel, TheModulesTextsNameThisBuild)
 {
     const AboutPanel::Texts texts = AboutPanel::ModuleTexts();
     EXPECT_EQ(texts.mBuildArch, std::to_string(sizeof(void*) * 8));
+#ifdef NDEBUG
+    // A release build shows no development mark.
+    EXPECT_FALSE(texts.mBuildTime.empty());
+    EXPECT_EQ(texts.mBuildTime.find("DEVBUILD"), std::string::npos) << texts.mBuildTime;
+#else
     EXPECT_EQ(texts.mBuildTime, "_DEVBUILD");
+#endif
 }
 
 TEST_F(AboutPanelFixture, AClickOnTheDarkenedAreaOrOnTheContentOrEscapeClosesIt)

@@ -70,7 +70,7 @@ template <typename Toolbar>
 class ToolbarFixture
 {
 public:
-    explicit ToolbarFixture(bool inWithPresets = true)
+    explicit ToolbarFixture(bool inWithPresets = true, const std::string& inExtension = "")
     {
         uitest::EnsureJuceGui();
         mPresets = mFolder.Path() + "/presets";
@@ -88,7 +88,7 @@ public:
         mBrowser->UpdateSmartFilledControllers(true);
 
         mPopup = popuptest::AddMessagePopup(mRoot);
-        mToolbar = new Toolbar("Toolbar", &mManager, "", false, 0);
+        mToolbar = new Toolbar("Toolbar", &mManager, inExtension, false, 0);
         mRoot.RegisterChild(mToolbar);
         for (const char* name : {"Toolbar_Preset_Type", "Toolbar_Preset_Preset", "Toolbar_Settings_Button",
                                  "Toolbar_Preset_Previous", "Toolbar_Preset_Next"})
@@ -851,6 +851,38 @@ TEST(BrowserToolbarExport, AConcertArchiveIsRefusedAndLeavesThePresetsAlone)
     EXPECT_EQ(files(), before);
     f.mBrowser->RefreshResults();
     EXPECT_EQ(f.RowNames(), rows);
+}
+
+// A preset or a bank exported under a name typed without the archive's extension is written with
+// it, so the import offers it again; a name that has it keeps it.
+TEST(BrowserToolbarExport, AnArchiveNamedWithoutTheExtensionGetsIt)
+{
+    Fixture f(true, "tbx");
+    const juce::File out(Norvane::ToJuceString(f.mFolder.Path() + "/out"));
+    ASSERT_TRUE(out.createDirectory());
+    const struct
+    {
+        const char* mChosen;
+        const char* mWritten;
+        bool mBank;
+    } cases[] = {
+        {"mine", "mine.tbx", false},
+        {"bank", "bank.tbx", true},
+        {"kept.tbx", "kept.tbx", false},
+        {"two.parts", "two.parts.tbx", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mChosen);
+        const juce::File chosen = out.getChildFile(c.mChosen);
+        if (c.mBank)
+            f.mToolbar->ExportBankToFile("Bank A", chosen);
+        else
+            f.mToolbar->ExportPresetToFile(chosen);
+        EXPECT_TRUE(out.getChildFile(c.mWritten).existsAsFile());
+        if (chosen.getFileName() != c.mWritten)
+            EXPECT_FALSE(chosen.exists());
+    }
 }
 
 // A bank exported, deleted and imported again comes back under its own name with the values and

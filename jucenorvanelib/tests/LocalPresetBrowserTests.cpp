@@ -9,6 +9,8 @@
 #include "GUIActions/presets/LocalPresetManager.h"
 #include "LayoutTestSupport.h"
 #include "NFont.h"
+#include "PeerEvents.h"
+#include "UITestSupport.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
 #include "widgets/localpresets/LocalPresetComboboxBrowser.h"
@@ -17,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +310,42 @@ TEST(LocalPresetBrowser, SaveAsChecksTheName)
     rig.mBrowser->onSmartComponentClicked(rig.mCancel, uitest::EventAt(*rig.mCancel, 1.0f, 1.0f));
     EXPECT_FALSE(rig.mSavePanel->isVisible());
     EXPECT_FALSE(fs::exists(rig.UserFolder() + "Never.eqp"));
+}
+
+// In a window: "Save As" puts the keyboard focus in the name field, so the name is typed at once,
+// and Return answers like Ok.
+TEST(LocalPresetBrowserDisplay, SaveAsTakesTheTypedNameAndReturnSavesIt)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Rig rig;
+    rig.mSavePanel->setBounds(0, 40, 300, 100);
+    rig.mEditor->setBounds(10, 10, 200, 24);
+    rig.mEditor->UpdateAfterChildrenLoading();
+    uitest::ShowOnDesktop(rig.mRoot, 600, 400);
+    rig.mRoot.toFront(true);
+    const auto runUntil = [](const std::function<bool()>& inCondition) {
+        for (int wait = 0; wait < 200 && !inCondition(); ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return inCondition();
+    };
+    ASSERT_TRUE(runUntil([&] { return rig.mRoot.getPeer() && rig.mRoot.getPeer()->isFocused(); }))
+        << "the window got no focus";
+
+    rig.ChooseItem("Save As");
+    ASSERT_TRUE(rig.mSavePanel->isVisible());
+    EXPECT_TRUE(runUntil([&] { return rig.mEditor->GetEditor().hasKeyboardFocus(false); }))
+        << "the name field needs a click first";
+    testsupport::PeerEvents events(rig.mRoot);
+    juce::ComponentPeer* peer = events.Peer();
+    for (const char c : std::string("Typed"))
+        peer->handleKeyPress(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    runUntil([&] { return !rig.mSavePanel->isVisible(); });
+    EXPECT_FALSE(rig.mSavePanel->isVisible()) << "Return left the panel open";
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "Typed.eqp"));
+    EXPECT_EQ(rig.mBrowser->GetShownText(), "Typed");
+    rig.mRoot.removeFromDesktop();
 }
 
 TEST(LocalPresetBrowser, DisabledBrowserOpensNothing)

@@ -702,7 +702,7 @@ TEST_F(PlaylistTree, TheMenuCopiesPastesDuplicatesAndDeletes)
     EXPECT_EQ(mView->GetSelection(), (std::set<int32_t>{1, 7, 8}));
     const std::string removedSong = Playlists().GetEntry(1).mPath;
     menu.Pick("Delete");
-    EXPECT_EQ(popuptest::Shown(*mPopup), "Delete | Are you sure you want to delete 1 Playlist and 1 Preset ?");
+    EXPECT_EQ(popuptest::Shown(*mPopup), "Delete | Are you sure you want to delete 1 Playlist and 1 Song ?");
     EXPECT_EQ(Names().size(), 10u) << "nothing goes before Ok";
     popuptest::Answer(*mPopup, 0);
     ASSERT_TRUE(RunUntil([&] { return Names().size() == 6u; }));

@@ -1359,7 +1359,6 @@ TEST_F(DemoEditor, TheHeaderHasTheCpuMeterAndTheAboutPanelShowsTheProductsIdenti
         {"AboutPanel_Name", "Brisquel 2"},
         {"AboutPanel_Version", "2.5.0.3410"},
         {"AboutPanel_BuildArch", "64"},
-        {"AboutPanel_BuildTime", "_DEVBUILD"},
     };
     for (const auto& t : texts)
     {
@@ -1367,6 +1366,9 @@ TEST_F(DemoEditor, TheHeaderHasTheCpuMeterAndTheAboutPanelShowsTheProductsIdenti
         ASSERT_NE(child, nullptr) << t.mChild;
         EXPECT_EQ(child->GetText(), t.mText) << t.mChild;
     }
+    SmartComponent* buildTime = builder.FindComponent("AboutPanel_BuildTime");
+    ASSERT_NE(buildTime, nullptr);
+    EXPECT_EQ(buildTime->GetText(), AboutPanel::ModuleTexts().mBuildTime);
 }
 
 // Under a display: a click on the instrument's name in the header opens the about panel, centred
@@ -1713,6 +1715,40 @@ TEST_F(DemoEditorDisplay, TileNamesFitAndKeepClearOfTheTilesButtons)
         }
     } while (builder.ZoomIn());
     EXPECT_TRUE(anyTile);
+}
+
+// Under a display, at every size of the editor: the velocity tile's layer caption and the unsaved
+// concert's name on the concert button are written whole.
+TEST_F(DemoEditorDisplay, TheLayerCaptionAndTheUnsavedConcertsNameFitAtEverySize)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    while (builder.ZoomOut())
+        mHost.Pump();
+    const struct
+    {
+        const char* mComponent;
+        const char* mText;
+    } texts[] = {
+        {"Velocity Layers Caption", "LAYER TABLE OF THE CURVE"},
+        {"Open Project List", "New Concert (unsaved)"},
+    };
+    int sizes = 0;
+    do
+    {
+        mHost.Pump();
+        ++sizes;
+        const std::string size = builder.GetContext().mCurrentResolution;
+        for (const auto& t : texts)
+        {
+            SmartComponent* component = builder.FindComponent(t.mComponent);
+            ASSERT_NE(component, nullptr) << t.mComponent;
+            EXPECT_LE(component->GetEffectiveFont().getStringWidthFloat(t.mText),
+                      static_cast<float>(component->GetTextBox().getWidth()))
+                << size << " " << t.mComponent << " cuts \"" << t.mText << "\"";
+        }
+    } while (builder.ZoomIn());
+    EXPECT_GT(sizes, 1);
 }
 
 // Under a display: every button of the editor that shows takes a click at its middle, whether it

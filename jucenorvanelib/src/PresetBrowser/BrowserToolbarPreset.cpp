@@ -1309,16 +1309,26 @@ void BrowserToolbarPreset::ExportPreset()
                 [](BrowserToolbarPreset& inToolbar, const juce::File& inFile) { inToolbar.ExportPresetToFile(inFile); });
 }
 
-void BrowserToolbarPreset::ExportPresetToFile(const juce::File& inFile)
+juce::File BrowserToolbarPreset::WithArchiveExtension(const juce::File& inFile) const
 {
-    if (inFile == juce::File())
+    // The save dialog takes a name as typed: without the archive's extension the import would
+    // not offer the file again.
+    if (mExtension.empty() || inFile.hasFileExtension(Norvane::ToJuceString(mExtension)))
+        return inFile;
+    return inFile.getSiblingFile(inFile.getFileName() + "." + Norvane::ToJuceString(mExtension));
+}
+
+void BrowserToolbarPreset::ExportPresetToFile(const juce::File& inChosen)
+{
+    if (inChosen == juce::File())
     {
         CloseMessage();
         return;
     }
+    const juce::File archive = WithArchiveExtension(inChosen);
     std::vector<PresetData> presets{mManager->GetCurrentPreset()};
-    mLastFolder = inFile.getParentDirectory();
-    if (mManager->ExportPresets(inFile.getFullPathName().toStdString(), presets, SPlaylists()))
+    mLastFolder = archive.getParentDirectory();
+    if (mManager->ExportPresets(archive.getFullPathName().toStdString(), presets, SPlaylists()))
         CloseMessage();
     else
         ShowMessage("Error", "An error occured while exporting the preset(s).", true);
@@ -1337,17 +1347,18 @@ void BrowserToolbarPreset::ExportBank(const std::string& inBank)
                 });
 }
 
-void BrowserToolbarPreset::ExportBankToFile(const std::string& inBank, const juce::File& inFile)
+void BrowserToolbarPreset::ExportBankToFile(const std::string& inBank, const juce::File& inChosen)
 {
-    if (inFile == juce::File())
+    if (inChosen == juce::File())
     {
         CloseMessage();
         return;
     }
+    const juce::File archive = WithArchiveExtension(inChosen);
     PresetBrowserController& controller = Controller();
     const bool soundDesign = mManager->IsSoundDesignMode();
     std::vector<PresetData> presets;
-    mLastFolder = inFile.getParentDirectory();
+    mLastFolder = archive.getParentDirectory();
     for (const PresetDataId& id :
          controller.QueryPresets(kAnyMode, inBank, soundDesign ? kAnyFactory : 1, "", CurrentBrowserInstrument()))
     {
@@ -1362,7 +1373,7 @@ void BrowserToolbarPreset::ExportBankToFile(const std::string& inBank, const juc
         }
         presets.push_back(std::move(preset));
     }
-    if (mManager->ExportPresets(inFile.getFullPathName().toStdString(), presets, SPlaylists()))
+    if (mManager->ExportPresets(archive.getFullPathName().toStdString(), presets, SPlaylists()))
         CloseMessage();
     else
         ShowMessage("Error", "An error occured while exporting the bank.", true);

@@ -170,6 +170,8 @@ public:
     void ExportPlaylists();
     // What the choosers lead to, also callable directly (an empty path ends like a cancel).
     void ImportFile(const juce::File& inFile);
+    // The chosen file, with "." and the preset file extension appended when it lacks them.
+    juce::File WithArchiveExtension(const juce::File& inFile) const;
     void ExportPresetToFile(const juce::File& inFile);
     void ExportBankToFile(const std::string& inBank, const juce::File& inFile);
     void ExportPlaylistsToFile(const juce::File& inFile);

@@ -9,8 +9,13 @@ namespace Norvane::JuceNorvaneLib {
 
 namespace {
 
-// Builds made outside the release process carry this mark instead of their time.
-constexpr char kDevelopmentBuildTime[] = "_DEVBUILD";
+// Debug builds carry this mark instead of their time; a release build (NDEBUG) shows when it
+// was compiled.
+#ifdef NDEBUG
+constexpr char kBuildTime[] = __DATE__ " " __TIME__;
+#else
+constexpr char kBuildTime[] = "_DEVBUILD";
+#endif
 
 } // namespace
 
@@ -38,7 +43,7 @@ AboutPanel::Texts AboutPanel::ModuleTexts()
         texts.mName = Resources::GetInstance()->GetProductName();
     }
     texts.mBuildArch = std::to_string(sizeof(void*) * 8);
-    texts.mBuildTime = kDevelopmentBuildTime;
+    texts.mBuildTime = kBuildTime;
     return texts;
 }
 

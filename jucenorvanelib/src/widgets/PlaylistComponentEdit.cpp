@@ -369,7 +369,12 @@ void PlaylistComponent::DeleteCurrentSelection()
             message += " and ";
     }
     if (!songs.empty())
-        message += std::to_string(songs.size()) + (songs.size() >= 2 ? " Presets" : " Preset");
+    {
+        // A playlist's entries are songs; where a playlist is itself called a song (the
+        // multi-instrument host), its entries are the presets it holds.
+        message += std::to_string(songs.size()) + (IsMultiInstrumentHost() ? " Preset" : " Song") +
+                   (songs.size() >= 2 ? "s" : "");
+    }
     message += " ?";
     std::vector<std::string> names;
     for (int32_t p : playlists)

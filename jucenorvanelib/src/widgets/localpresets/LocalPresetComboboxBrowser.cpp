@@ -163,8 +163,11 @@ void LocalPresetComboboxBrowser::ForgetButtons()
         mOkButton->RemoveListener(this);
     if (mCancelButton != nullptr)
         mCancelButton->RemoveListener(this);
+    if (mNameEditor != nullptr)
+        mNameEditor->RemoveListener(this);
     mOkButton = nullptr;
     mCancelButton = nullptr;
+    mNameEditor = nullptr;
 }
 
 void LocalPresetComboboxBrowser::SetAttributes(const Attributes& inAttributes)
@@ -186,6 +189,8 @@ void LocalPresetComboboxBrowser::SetCompanions(MessagePopup* inPopup, DUI::Smart
         mOkButton->AddListener(this);
     if (mCancelButton != nullptr)
         mCancelButton->AddListener(this);
+    if (mNameEditor != nullptr)
+        mNameEditor->AddListener(this);
 }
 
 bool LocalPresetComboboxBrowser::CreateSignalOnDemand(const std::string& inName)
@@ -401,6 +406,9 @@ void LocalPresetComboboxBrowser::HandleMenuResult(int inResult, bool inDeleteReq
         {
             mSavePanel->Open("");
             mSaveAsPending = true;
+            // The name can be typed at once.
+            if (mNameEditor != nullptr)
+                mNameEditor->Focus();
         }
         return;
     }
@@ -503,17 +511,27 @@ bool LocalPresetComboboxBrowser::SavePreset(const std::string& inName, bool inCh
 
 void LocalPresetComboboxBrowser::onSmartComponentClicked(DUI::SmartComponent* inComponent, const juce::MouseEvent&)
 {
+    if (inComponent == mCancelButton)
+        AnswerSavePopup(false);
+    else if (inComponent == mOkButton)
+        AnswerSavePopup(true);
+}
+
+void LocalPresetComboboxBrowser::onSmartComponentReturnKey(DUI::SmartComponent* inComponent)
+{
+    if (inComponent != nullptr && inComponent == mNameEditor)
+        AnswerSavePopup(true);
+}
+
+void LocalPresetComboboxBrowser::AnswerSavePopup(bool inOk)
+{
     if (!mSaveAsPending)
         return;
     mSaveAsPending = false;
-    if (inComponent == mCancelButton && mSavePanel != nullptr)
+    if (mSavePanel != nullptr)
         mSavePanel->Close("");
-    else if (inComponent == mOkButton)
-    {
-        if (mSavePanel != nullptr)
-            mSavePanel->Close("");
+    if (inOk)
         SavePreset(mNameEditor != nullptr ? mNameEditor->GetText() : std::string(), true);
-    }
 }
 
 void LocalPresetComboboxBrowser::onSmartComponentDeleted(DUI::SmartComponent* inComponent)
@@ -522,6 +540,8 @@ void LocalPresetComboboxBrowser::onSmartComponentDeleted(DUI::SmartComponent* in
         mOkButton = nullptr;
     if (inComponent == mCancelButton)
         mCancelButton = nullptr;
+    if (inComponent == mNameEditor)
+        mNameEditor = nullptr;
 }
 
 void LocalPresetComboboxBrowser::UpdateAfterChildrenLoading()

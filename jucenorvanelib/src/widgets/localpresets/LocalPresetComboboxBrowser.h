@@ -130,6 +130,8 @@ public:
     void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* inComponent) override;
+    // Return in the save popup's name editor answers like its Ok button.
+    void onSmartComponentReturnKey(DeclarativeUI::SmartComponent* inComponent) override;
     void OnPresetNameChanged(uint64_t inTarget, const std::string& inName) override;
 
 protected:
@@ -141,6 +143,7 @@ private:
     void AddPopupItem(LocalPresetPopup& ioHolder, int inId, const std::string& inText, bool inDeletable,
                       bool inCurrent);
     void ForgetButtons();
+    void AnswerSavePopup(bool inOk);
 
     Attributes mAttributes;
     std::string mCurrentName;
