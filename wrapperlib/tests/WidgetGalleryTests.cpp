@@ -1070,11 +1070,18 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
     ASSERT_NE(tooltipKnob, nullptr);
     ASSERT_NE(builder.GetContext().mTextTooltipManager, nullptr);
     builder.GetContext().mTextTooltipManager->ShowTooltip(tooltipKnob);
+    // The bubble of a control in an editor lives in that editor.
     Norvane::JuceNorvaneLib::Tooltip* bubble = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* shown = dynamic_cast<Norvane::JuceNorvaneLib::Tooltip*>(juce::Desktop::getInstance().getComponent(i)))
+    const std::function<void(juce::Component&)> find = [&](juce::Component& inComponent) {
+        if (auto* shown = dynamic_cast<Norvane::JuceNorvaneLib::Tooltip*>(&inComponent))
             bubble = shown;
+        for (juce::Component* child : inComponent.getChildren())
+            find(*child);
+    };
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        find(*juce::Desktop::getInstance().getComponent(i));
     ASSERT_NE(bubble, nullptr) << "the bubble is not on the display";
+    EXPECT_TRUE(root->isParentOf(bubble)) << "the bubble is not inside the editor";
     EXPECT_TRUE(bubble->isVisible());
     EXPECT_EQ(bubble->GetShownText(), "Output volume");
 
