@@ -9,11 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
@@ -439,90 +436,4 @@ TEST_F(MidiConfigFiles, InstancesReadingOneFileShareItsConfigsAndALearnStaysWith
     ASSERT_TRUE(first.SetMIDICCAssigned(42, -1, 0, false));
     EXPECT_EQ(ParamAt(first.GetCurrentConfig(false), 22, 0), -1);
     EXPECT_EQ(ParamAt(second.GetCurrentConfig(false), 21, 0), 5);
-}
-
-// Two instances on one user file, each storing and saving its own configs round after round:
-// every config of both is in the file at the end. A config one deleted stays deleted, and one the
-// other changed keeps the other's content.
-TEST_F(MidiConfigFiles, TwoProcessesSavingTheirOwnConfigsLoseNone)
-{
-    constexpr int kRounds = 120;
-    const std::string path = PathOf("plugin.prefmidi.xml");
-    const auto saveRounds = [&path](const std::string& inPrefix) {
-        MidiConfigManager manager;
-        manager.LoadMIDIConfigs(path);
-        bool saved = true;
-        for (int round = 0; round < kRounds; ++round)
-        {
-            MidiAssignmentConfig config;
-            config.SetName(inPrefix + std::to_string(round));
-            config.mEntries[static_cast<std::size_t>(round)] = {true, round, -1, 0, 127, 0};
-            manager.SaveConfig(config.GetName(), config, false);
-            saved = manager.SaveMIDIConfigs(path) && saved;
-        }
-        return saved;
-    };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(saveRounds("b") ? 0 : 1);
-    const bool parentSaved = saveRounds("a");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(parentSaved);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    MidiConfigManager reader;
-    ASSERT_TRUE(reader.LoadMIDIConfigs(path));
-    std::vector<std::string> lost;
-    for (const char* prefix : {"a", "b"})
-        for (int round = 0; round < kRounds; ++round)
-            if (!reader.ConfigExists(prefix + std::to_string(round)))
-                lost.push_back(prefix + std::to_string(round));
-    EXPECT_EQ(lost, std::vector<std::string>());
-}
-
-TEST_F(MidiConfigFiles, ASaveMergesByConfigNameWithWhatAnotherInstanceWrote)
-{
-    const std::string path = PathOf("plugin.prefmidi.xml");
-    const auto named = [](const std::string& inName, int32_t inParam) {
-        MidiAssignmentConfig config;
-        config.SetName(inName);
-        config.mEntries[1] = {true, inParam, -1, 0, 127, 0};
-        return config;
-    };
-    MidiConfigManager mine;
-    for (const char* name : {"Mine", "Theirs", "Removed"})
-        mine.SaveConfig(name, named(name, 1), false);
-    ASSERT_TRUE(mine.SaveMIDIConfigs(path));
-
-    MidiConfigManager other;
-    ASSERT_TRUE(other.LoadMIDIConfigs(path));
-    for (const char* name : {"Mine", "Theirs", "Added"})
-        other.SaveConfig(name, named(name, 2), false);
-    ASSERT_TRUE(other.SaveMIDIConfigs(path));
-
-    mine.SaveConfig("Mine", named("Mine", 3), false);
-    mine.DeleteConfig("Removed");
-    ASSERT_TRUE(mine.SaveMIDIConfigs(path));
-    MidiConfigManager reader;
-    ASSERT_TRUE(reader.LoadMIDIConfigs(path));
-    for (MidiConfigManager* manager : {&mine, &reader})
-    {
-        EXPECT_FALSE(manager->ConfigExists("Removed"));
-        EXPECT_EQ(manager->GetConfig("Mine").mEntries[1].mParamId, 3);
-        EXPECT_EQ(manager->GetConfig("Theirs").mEntries[1].mParamId, 2);
-        EXPECT_EQ(manager->GetConfig("Added").mEntries[1].mParamId, 2);
-    }
-}
-
-TEST_F(MidiConfigFiles, AnUnreadableFileIsKeptAsABackupWhenSaved)
-{
-    const std::string path = PathOf("plugin.prefmidi.xml");
-    testsupport::WriteFile(path, "<rootnode><midiconfig name=");
-    MidiConfigManager manager;
-    ASSERT_TRUE(manager.SaveMIDIConfigs(path));
-    std::ifstream backup(path + ".bck", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "<rootnode><midiconfig name=");
 }

@@ -5,14 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Norvane::WrapperLib;
@@ -53,7 +51,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(mRoot / "Instrument" / "tmp"))
-            if (entry.path().filename() != "plugin.pref.xml" && entry.path().filename() != "store.lock")
+            if (entry.path().filename() != "plugin.pref.xml")
                 names.push_back(entry.path().filename().string());
         return names;
     }
@@ -388,90 +386,4 @@ TEST_F(PreferencesTest, ARelativePathIsRefusedAndNothingLandsInTheWorkingFolder)
     fs::current_path(previous);
     EXPECT_TRUE(fs::is_empty(working / "tmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), 1);
-}
-
-// Two instances on one user folder, each saving its own keys round after round (as every edit
-// saves): every key of both is in the file at the end, and each instance learns the other's.
-TEST_F(PreferencesTest, TwoProcessesSavingTheirOwnKeysLoseNone)
-{
-    constexpr int kRounds = 150;
-    const std::string resources = (mRoot / "Instrument" / "resources").string();
-    const auto saveRounds = [&resources](const std::string& inPrefix) {
-        Preferences preferences;
-        preferences.SetFolder(resources);
-        preferences.Load();
-        bool saved = true;
-        for (int round = 0; round < kRounds; ++round)
-        {
-            const std::string key = inPrefix + std::to_string(round);
-            preferences.mGuiValues[key] = static_cast<float>(round);
-            preferences.mGuiStrings[key] = key;
-            preferences.SetParamValue(key, 0.5f);
-            saved = preferences.Save() && saved;
-        }
-        return saved;
-    };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(saveRounds("b") ? 0 : 1);
-    const bool parentSaved = saveRounds("a");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(parentSaved);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    Preferences reader;
-    reader.SetFolder(resources);
-    ASSERT_TRUE(reader.Load());
-    std::vector<std::string> lost;
-    for (const char* prefix : {"a", "b"})
-        for (int round = 0; round < kRounds; ++round)
-        {
-            const std::string key = prefix + std::to_string(round);
-            const bool found = reader.mGuiValues.count(key) == 1 && reader.mGuiStrings.count(key) == 1 &&
-                               std::any_of(reader.mParamValues.begin(), reader.mParamValues.end(),
-                                           [&key](const auto& inEntry) { return inEntry.first == key; });
-            if (!found)
-                lost.push_back(key);
-        }
-    EXPECT_THAT(lost, testing::IsEmpty());
-    EXPECT_EQ(reader.mGuiValues.size(), 2u * kRounds);
-}
-
-// A key this instance removed stays removed; a key the other instance changed keeps its value
-// unless this one changed it too.
-TEST_F(PreferencesTest, ASaveMergesByKeyWithWhatAnotherInstanceWrote)
-{
-    mPrefs.mGuiValues = {{"mine", 1.0f}, {"theirs", 1.0f}, {"removed", 1.0f}};
-    ASSERT_TRUE(mPrefs.Save());
-
-    Preferences other;
-    other.SetFolder((mRoot / "Instrument" / "resources").string());
-    ASSERT_TRUE(other.Load());
-    other.mGuiValues["theirs"] = 2.0f;
-    other.mGuiValues["mine"] = 2.0f;
-    other.mGuiValues["added"] = 2.0f;
-    ASSERT_TRUE(other.Save());
-
-    mPrefs.mGuiValues["mine"] = 3.0f;
-    mPrefs.mGuiValues.erase("removed");
-    ASSERT_TRUE(mPrefs.Save());
-    const std::map<std::string, float> expected{{"mine", 3.0f}, {"theirs", 2.0f}, {"added", 2.0f}};
-    EXPECT_EQ(mPrefs.mGuiValues, expected);
-    Preferences reader;
-    reader.SetFolder((mRoot / "Instrument" / "resources").string());
-    ASSERT_TRUE(reader.Load());
-    EXPECT_EQ(reader.mGuiValues, expected);
-}
-
-TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsABackupWhenSaved)
-{
-    WriteFile("<prefs><gui name=\"x\" value=");
-    mPrefs.mGuiValues["y"] = 1.0f;
-    ASSERT_TRUE(mPrefs.Save());
-    std::ifstream backup(FilePath() + ".bck", std::ios::binary);
-    std::stringstream text;
-    text << backup.rdbuf();
-    EXPECT_EQ(text.str(), "<prefs><gui name=\"x\" value=");
 }

@@ -4,7 +4,6 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "StoreLock.h"
 #include "xml_tools.h"
 
 #include <cerrno>
@@ -371,11 +370,6 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
             continue;
         SaveConfig(name, *config, inIsController);
     }
-    if (!inIsController)
-    {
-        mStoredPath = inPath;
-        mStoredUserConfigs = configs;
-    }
 
     const Node* selection = root->first_node("defaultmidiconfig");
     xml_tools::CheckRequiredNode(selection, __FILE__, __LINE__, "defaultmidiconfig");
@@ -408,62 +402,12 @@ bool MidiConfigManager::LoadControllerMIDIConfig(const std::string& inPath, cons
 
 bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
 {
-    const StoreLock lock(std::filesystem::path(inPath).parent_path().string());
-    if (lock.IsBusy())
-    {
-        NLOG("midi", kLogError, MIDI_LOCATION(kSaveName), " Failed to save midi config pref on file ", inPath,
-             " (the store is locked by another instance)");
-        return false;
-    }
-    // What another instance wrote since: read as this manager's own load reads it.
-    ConfigList disk;
-    std::error_code error;
-    if (std::filesystem::exists(inPath, error) &&
-        !RunCatching(kLoadName, "[XML] Error on parse midi config file ", inPath, __LINE__, [&] {
-            xml_tools::Document document;
-            std::string buffer;
-            const Node* root = LoadRootNode(inPath, document, buffer);
-            ReadMidiConfigs(root, NameResolver(), mParamValidator,
-                            [&disk](const MidiAssignmentConfig& inConfig) { disk.push_back(ShareMidiConfig(inConfig)); });
-            return root != nullptr;
-        }))
-    {
-        // An unreadable file is kept beside the new one, as the user's only copy of its content.
-        std::filesystem::copy_file(inPath, inPath + ".bck", std::filesystem::copy_options::overwrite_existing, error);
-    }
-    const ConfigList stored = inPath == mStoredPath ? mStoredUserConfigs : ConfigList();
-    ConfigList merged;
-    for (const SharedMidiConfig& config : mUserConfigs)
-    {
-        const std::string name = config->GetName();
-        const int32_t storedIndex = FindConfigIndex(name, stored);
-        const int32_t diskIndex = FindConfigIndex(name, disk);
-        const bool reserved = name == kMidiConfigDefaultName || name == kMidiConfigEmptyName;
-        if (storedIndex < 0 || stored[static_cast<std::size_t>(storedIndex)] != config || reserved)
-            merged.push_back(config);
-        else if (diskIndex >= 0)
-            merged.push_back(disk[static_cast<std::size_t>(diskIndex)]);
-        // else: unchanged here and deleted by the other instance.
-    }
-    for (const SharedMidiConfig& config : disk)
-        if (FindConfigIndex(config->GetName(), mUserConfigs) < 0 && FindConfigIndex(config->GetName(), stored) < 0)
-            merged.push_back(config);
-    mUserConfigs = std::move(merged);
-    PublishCurrentConfigs();
-
-    const bool written =
-        WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
-            Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
-            xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
-            for (const SharedMidiConfig& config : mUserConfigs)
-                WriteMidiConfigNode(&ioDocument, inRoot, *config, mParamValidator);
-        });
-    if (written)
-    {
-        mStoredPath = inPath;
-        mStoredUserConfigs = mUserConfigs;
-    }
-    return written;
+    return WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
+        Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
+        xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
+        for (const SharedMidiConfig& config : mUserConfigs)
+            WriteMidiConfigNode(&ioDocument, inRoot, *config, mParamValidator);
+    });
 }
 
 bool MidiConfigManager::ExportCurrentMIDIConfigOnFile(const std::string& inPath, const std::string& inName)

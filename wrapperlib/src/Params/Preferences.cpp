@@ -3,7 +3,6 @@
 #include "CLog.h"
 #include "FileTools.h"
 #include "Params/NumberText.h"
-#include "StoreLock.h"
 #include "xml_tools.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <unistd.h>
 
 namespace Norvane::WrapperLib {
@@ -59,40 +57,6 @@ float ReadNumber(const char* inText)
 std::string FloatText(float inValue)
 {
     return NumberText::FormatFixed(inValue, 6);
-}
-
-template <typename List>
-auto FindFirst(List& inList, const std::string& inName)
-{
-    auto entry = inList.begin();
-    while (entry != inList.end() && entry->first != inName)
-        ++entry;
-    return entry;
-}
-
-// ioOwn's entries that differ from inStored (or are new) win; the others take inDisk's value, or
-// go when inDisk lost them; inDisk's entries unknown to inStored are added; entries of inStored
-// that ioOwn removed stay removed. Works on lists of pairs and on maps.
-template <typename List>
-void MergeByName(List& ioOwn, const List& inStored, const List& inDisk)
-{
-    List merged;
-    for (const auto& entry : ioOwn)
-    {
-        const auto stored = FindFirst(inStored, entry.first);
-        if (stored == inStored.end() || !(stored->second == entry.second))
-        {
-            merged.insert(merged.end(), entry);
-            continue;
-        }
-        const auto disk = FindFirst(inDisk, entry.first);
-        if (disk != inDisk.end())
-            merged.insert(merged.end(), *disk);
-    }
-    for (const auto& entry : inDisk)
-        if (FindFirst(ioOwn, entry.first) == ioOwn.end() && FindFirst(inStored, entry.first) == inStored.end())
-            merged.insert(merged.end(), entry);
-    ioOwn = std::move(merged);
 }
 
 } // namespace
@@ -143,20 +107,22 @@ void Preferences::SetDataValue(const std::string& inName, const void* inData, si
 
 bool Preferences::Load()
 {
-    Stored& outStored = mStored;
-    const std::string& inPath = mFilePath;
-    outStored = Stored();
-    bool read = false;
+    mParamValues.clear();
+    mDataValues.clear();
+    mGuiValues.clear();
+    mGuiStrings.clear();
+
     try
     {
         xml_tools::Document document;
         std::string buffer;
-        xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(inPath, &document, buffer);
+        xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(mFilePath, &document, buffer);
         if (!root)
         {
-            NLOG("gui", kLogError, NLOG_LOCATION, " Error on opening preferences XML file : ", inPath);
+            NLOG("gui", kLogError, NLOG_LOCATION, " Error on opening preferences XML file : ", mFilePath);
+            return false;
         }
-        for (xml_tools::Node* child = root ? root->first_node() : nullptr; child; child = child->next_sibling())
+        for (xml_tools::Node* child = root->first_node(); child; child = child->next_sibling())
         {
             if (child->type() != rapidxml::node_element)
                 continue;
@@ -168,7 +134,7 @@ bool Preferences::Load()
             {
                 std::vector<uint8_t> bytes;
                 if (DecodeBase64(dataAttribute->value(), bytes))
-                    outStored.mDataValues.emplace_back(name, std::move(bytes));
+                    mDataValues.emplace_back(name, std::move(bytes));
                 else
                     NLOG("Preferences ", kLogError, NLOG_LOCATION,
                          " Error while reading preference (bad data for data pref ", name, ")");
@@ -179,55 +145,27 @@ bool Preferences::Load()
             xml_tools::CheckRequiredAttribute(valueAttribute, NLOG_FILE, __LINE__, "value");
             const std::string element(child->name(), child->name_size());
             if (element == "guiStr")
-                outStored.mGuiStrings[name] = valueAttribute->value();
+                mGuiStrings[name] = valueAttribute->value();
             else if (element == "param")
-                outStored.mParamValues.emplace_back(name, ReadNumber(valueAttribute->value()));
+                mParamValues.emplace_back(name, ReadNumber(valueAttribute->value()));
             else if (element == "gui")
-                outStored.mGuiValues[name] = ReadNumber(valueAttribute->value());
+                mGuiValues[name] = ReadNumber(valueAttribute->value());
         }
-        read = root != nullptr;
+        return true;
     }
     catch (const std::exception& exception)
     {
-        NLOG("gui", kLogError, "[XML] Error on parse preferences file ", inPath, " : ", exception.what());
+        NLOG("gui", kLogError, "[XML] Error on parse preferences file ", mFilePath, " : ", exception.what());
     }
     catch (...)
     {
-        NLOG("gui", kLogError, "[XML] Error on parse preferences file ", inPath);
+        NLOG("gui", kLogError, "[XML] Error on parse preferences file ", mFilePath);
     }
-    mParamValues = mStored.mParamValues;
-    mDataValues = mStored.mDataValues;
-    mGuiValues = mStored.mGuiValues;
-    mGuiStrings = mStored.mGuiStrings;
-    return read;
+    return false;
 }
 
 bool Preferences::Save()
 {
-    // Never relative to the host's working folder.
-    const bool absolute = !mFilePath.empty() && mFilePath.front() == '/';
-    const StoreLock lock(absolute ? std::filesystem::path(mFilePath).parent_path().string() : std::string());
-    if (lock.IsBusy())
-    {
-        NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath,
-             " (the store is locked by another instance)");
-        return false;
-    }
-    Preferences onDisk;
-    onDisk.mFilePath = mFilePath;
-    const Stored& disk = onDisk.mStored;
-    if (absolute && ::access(mFilePath.c_str(), F_OK) == 0 && !onDisk.Load())
-    {
-        // An unreadable file is kept beside the new one, as the user's only copy of its content.
-        std::error_code error;
-        std::filesystem::copy_file(mFilePath, mFilePath + ".bck", std::filesystem::copy_options::overwrite_existing,
-                                   error);
-    }
-    MergeByName(mParamValues, mStored.mParamValues, disk.mParamValues);
-    MergeByName(mDataValues, mStored.mDataValues, disk.mDataValues);
-    MergeByName(mGuiValues, mStored.mGuiValues, disk.mGuiValues);
-    MergeByName(mGuiStrings, mStored.mGuiStrings, disk.mGuiStrings);
-
     xml_tools::Document document;
     xml_tools::Node* root = xml_tools::CreateDocument(&document);
     for (const auto& [name, value] : mParamValues)
@@ -242,12 +180,13 @@ bool Preferences::Save()
     // The file is replaced by renaming a completed temporary file over it, and only when its
     // content changes; a file the user made read-only keeps its protection.
     const bool protectedFile = ::access(mFilePath.c_str(), F_OK) == 0 && ::access(mFilePath.c_str(), W_OK) != 0;
+    // Never relative to the host's working folder.
+    const bool absolute = !mFilePath.empty() && mFilePath.front() == '/';
     if (!absolute || protectedFile || !xml_tools::SaveFile(mFilePath, &document, true))
     {
         NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath);
         return false;
     }
-    mStored = Stored{mParamValues, mDataValues, mGuiValues, mGuiStrings};
     return true;
 }
 

@@ -30,9 +30,6 @@ public:
     // Replaces the content with the file's; true when the file was read completely. A data value
     // that is not valid Base64 is logged and left out.
     bool Load();
-    // Another instance may share the file: under the store's lock, the file is read again and the
-    // keys this instance changed (or removed) since its last load or save replace theirs, while
-    // the keys only the other changed are kept and become this one's content.
     // Writes the content to the file through a temporary file renamed into place: a failed save
     // leaves the previous file as it was. A file that already holds this content is not written
     // again. A file that exists but may not be written is left alone, and a path that is not
@@ -44,18 +41,6 @@ public:
     std::map<std::string, float> mGuiValues;
     std::map<std::string, std::string> mGuiStrings;
     std::string mFilePath;
-
-    // The content of the file as this instance last read or wrote it.
-    struct Stored
-    {
-        std::vector<std::pair<std::string, float>> mParamValues;
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> mDataValues;
-        std::map<std::string, float> mGuiValues;
-        std::map<std::string, std::string> mGuiStrings;
-    };
-
-private:
-    Stored mStored;
 };
 
 } // namespace Norvane::WrapperLib
