@@ -391,25 +391,26 @@ TEST_F(PresetDatabaseUpdate, TwoInstancesShareOneUpdate)
     EXPECT_TRUE(second.IsWaitingForOtherUpdate());
 
     // The first instance waits after its own folder until its browser took the results in, so its
-    // update is still running: the second sees the counter move.
+    // update is still running: the second sees the counter move. (On a loaded machine a poll may
+    // also meet the first one's rows half written and refresh for their repair first.)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (second.mRefreshes == 0 && std::chrono::steady_clock::now() < deadline)
+    while (second.GetLastUpdateCounter() == "0" && std::chrono::steady_clock::now() < deadline)
     {
         second.timerCallback(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(second.mRefreshes, 1);
+    EXPECT_GE(second.mRefreshes, 1);
     EXPECT_TRUE(second.IsWaitingForOtherUpdate());
-    const std::string counter = second.GetLastUpdateCounter();
-    EXPECT_NE(counter, "0");
+    EXPECT_NE(second.GetLastUpdateCounter(), "0");
 
     first.DriveUpdateToItsEnd();
+    const int beforeTheEnd = second.mRefreshes;
     second.timerCallback(0);
-    EXPECT_EQ(second.mRefreshes, 2);
+    EXPECT_EQ(second.mRefreshes, beforeTheEnd + 1);
     EXPECT_FALSE(second.IsWaitingForOtherUpdate());
     EXPECT_EQ(second.GetLastUpdateCounter(), "0");
     second.timerCallback(0);
-    EXPECT_EQ(second.mRefreshes, 2);
+    EXPECT_EQ(second.mRefreshes, beforeTheEnd + 1);
 
     EXPECT_EQ(second.mAdded, 0);
     EXPECT_EQ(first.mAdded, 2);
