@@ -23,6 +23,12 @@
 #include <memory>
 #include <thread>
 
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace Norvane::JuceNorvaneLib;
 using PresetTests::TemporaryFolder;
@@ -992,4 +998,188 @@ TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNew
         browser->GetDatabase().QueryText("SELECT name FROM Preset_Id WHERE file_path = ?", {SqlValue(newPath)}, name);
         EXPECT_EQ(name, "Renamed");
     }
+}
+
+// ---- A move to another bank across a kill ----
+
+namespace DatabaseTests {
+
+// The user moves A from bank "Bank" to bank "Moved" (the panel has added the bank's row); a child
+// process makes the move and is stopped at one of its steps; each start afterwards runs the update
+// as the product's does.
+class PresetMoveCrash : public PresetDatabaseEdit
+{
+protected:
+    void SetUp() override
+    {
+        PresetDatabaseEdit::SetUp();
+        WritePreset(kProduct + "/User/Bank/A", "moved");
+        WritePreset(kProduct + "/User/Bank/B", "stays");
+        {
+            TestBrowser browser(DatabaseFile(), true, false);
+        }
+        Execute("INSERT INTO Packs (name, factory) VALUES ('Moved', 0)");
+        mKey = KeyOf(kProduct + "/User/Bank/A");
+        ASSERT_FALSE(mKey.empty());
+        mEdits = Edits("", "Moved");
+        mEdits.mFields[SelectedPresetInfo::kPackKey] = Query("SELECT key_id FROM Packs WHERE name = 'Moved'").at(0);
+        fs::copy(Presets(), Snapshot(), fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        PresetBrowserController::sStoreStepHook = nullptr;
+        PresetDatabaseEdit::TearDown();
+    }
+
+    std::string Snapshot() const { return mFolder.Path() + "/Snapshot"; }
+    void RestoreSnapshot()
+    {
+        fs::remove_all(Presets());
+        fs::copy(Snapshot(), Presets(), fs::copy_options::recursive);
+    }
+    std::string RecordPath() const { return Presets() + "/.preset.move.xml"; }
+
+    // A process that makes the move and answers at the step given (kill or stop it), or exits
+    // with 0 when the move succeeded.
+    pid_t StartMove(int inStep, int inSignal)
+    {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        // Running since before the panel added the bank's row (a start's update would remove it unused).
+        TestBrowser browser(DatabaseFile(), false, false);
+        int reached = 0;
+        PresetBrowserController::sStoreStepHook = [&](const char*) {
+            if (++reached == inStep)
+                ::raise(inSignal);
+        };
+        ::_exit(browser.updatePreset(mEdits, mKey, false, false, false) ? 0 : 1);
+    }
+
+    // The store after a start: the rows the browser lists (key, name, file, bank) and the preset
+    // files; every listed file loads, and no record is left.
+    std::vector<std::string> StartAndList()
+    {
+        {
+            TestBrowser browser(DatabaseFile(), true, false);
+        }
+        std::vector<std::string> state =
+            Query("SELECT pi.key_id, pi.name, pi.file_path, p.name FROM Preset_Id pi INNER JOIN Packs p ON "
+                  "p.key_id = pi.pack WHERE pi.hide_in_browser = 0 ORDER BY pi.key_id");
+        for (size_t i = 2; i < state.size(); i += 4)
+        {
+            PresetData preset;
+            EXPECT_TRUE(PresetData::ReadPresetFile(state[i], preset, true, false)) << state[i];
+        }
+        for (const std::string& file : PresetTests::FilesBelow(Presets() + "/" + kProduct))
+            state.push_back(file);
+        EXPECT_FALSE(fs::exists(RecordPath()));
+        return state;
+    }
+
+    std::string mKey;
+    SelectedPresetInfo mEdits;
+};
+
+// Whether a process waits for the lock on the file (the system's table of locks shows it).
+bool SomeoneWaitsForLock(const std::string& inPath)
+{
+    struct stat info
+    {
+    };
+    if (::stat(inPath.c_str(), &info) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace DatabaseTests
+
+// Killed at each step in turn (n = 1, 2, ... until the move completes), the move leaves the store
+// as before it or after it: one row for A with its key, in its old bank or the new one, one file.
+TEST_F(PresetMoveCrash, ABankChangeIsBeforeOrAfterWhereverItIsKilled)
+{
+    // The states without a kill: the move not made, and made (never stopped).
+    RestoreSnapshot();
+    const std::vector<std::string> before = StartAndList();
+    int status = 0;
+    RestoreSnapshot();
+    const pid_t complete = StartMove(1000, SIGKILL);
+    ASSERT_EQ(::waitpid(complete, &status, 0), complete);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::vector<std::string> after = StartAndList();
+    // B's row, then A's.
+    ASSERT_EQ(before.size(), 10u) << ::testing::PrintToString(before);
+    EXPECT_EQ(before[4], mKey);
+    EXPECT_EQ(after, (std::vector<std::string>{before[0], before[1], before[2], before[3], mKey, "A",
+                                               Stored(kProduct + "/User/Moved/A"), "Moved", "User/Bank/B",
+                                               "User/Moved/A"}));
+
+    int step = 1;
+    for (; step < 50; ++step)
+    {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        RestoreSnapshot();
+        const pid_t child = StartMove(step, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+        const std::vector<std::string> state = StartAndList();
+        if (completed)
+        {
+            EXPECT_EQ(state, after);
+            break;
+        }
+        EXPECT_TRUE(state == before || state == after) << ::testing::PrintToString(state);
+    }
+    EXPECT_GE(step, 5) << "the move has fewer steps than its record, file, row and old file";
+}
+
+// Another instance that starts while the move is under way waits for it: its update neither
+// undoes the move nor lists the new file a second time.
+TEST_F(PresetMoveCrash, AStartDuringAnotherInstancesMoveWaitsForIt)
+{
+    RestoreSnapshot();
+    // Stopped once the new file is written, before the row commits.
+    const pid_t mover = StartMove(2, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(mover, &status, WUNTRACED), mover);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+
+    const pid_t starter = ::fork();
+    if (starter == 0)
+    {
+        {
+            TestBrowser browser(DatabaseFile(), true, false);
+        }
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool starterEnded = false;
+    while (!SomeoneWaitsForLock(Presets()) && std::chrono::steady_clock::now() < deadline)
+    {
+        if (::waitpid(starter, &status, WNOHANG) == starter)
+        {
+            starterEnded = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(starterEnded) << "the start did not wait for the move";
+    ::kill(mover, SIGCONT);
+    ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!starterEnded)
+        ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+
+    const std::vector<std::string> state = StartAndList();
+    ASSERT_EQ(state.size(), 10u) << ::testing::PrintToString(state);
+    EXPECT_EQ(state[4], mKey);
+    EXPECT_EQ(state[6], Stored(kProduct + "/User/Moved/A"));
+    EXPECT_EQ((std::vector<std::string>{state[8], state[9]}),
+              (std::vector<std::string>{"User/Bank/B", "User/Moved/A"}));
 }

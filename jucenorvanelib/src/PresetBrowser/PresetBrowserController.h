@@ -592,6 +592,17 @@ public:
     // already is (nothing moves then). A failed write moves the file back and throws.
     bool updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
                       bool inCharacteristicsChanged, bool inTagsChanged);
+    // Where the record of a preset's move to another bank lies while the move runs (beside the
+    // database), and what the move and the start's repair lock (the presets folder, shared by the
+    // instances).
+    std::string GetPresetMoveRecordPath() const;
+    std::string GetPresetMoveLockPath() const;
+    // A move to another bank that a kill cut short is finished when the row names the new file,
+    // undone otherwise (the update does it before its scan).
+    void RepairCutShortPresetMove();
+    // Called between the steps of a preset's move to another bank, with the step's name: a place
+    // where tests stop the process. Empty in the product.
+    static std::function<void(const char*)> sStoreStepHook;
     void RemoveUnusedEntries(bool inUseTransaction);
     void DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,
                                 const std::string& inReferencingTable, const std::string& inCondition);

@@ -7,9 +7,12 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserUtilities.h"
+#include "xml_tools.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +94,108 @@ bool RenameWithoutReplacing(const std::string& inFrom, const std::string& inTo, 
     return !outError;
 }
 
+// The record of a move to another bank, beside the database (a dot file: the scan of the preset
+// files passes it by).
+const char* const kPresetMoveRecordName = ".preset.move.xml";
+
+void StoreStep(const char* inStep)
+{
+    if (PresetBrowserController::sStoreStepHook)
+        PresetBrowserController::sStoreStepHook(inStep);
+}
+
+// Held while a move to another bank runs and while the start repairs one: an advisory lock on the
+// presets folder itself (no file of its own to leave behind), which the system lets go when the
+// process ends, however it ends.
+class PresetMoveLock
+{
+public:
+    explicit PresetMoveLock(const std::string& inFolder)
+    {
+        mFd = ::open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int result = -1;
+        while (mFd >= 0 && (result = ::flock(mFd, LOCK_EX)) != 0 && errno == EINTR)
+        {
+        }
+        if (mFd >= 0 && result != 0)
+        {
+            ::close(mFd);
+            mFd = -1;
+        }
+    }
+    ~PresetMoveLock()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    PresetMoveLock(const PresetMoveLock&) = delete;
+    PresetMoveLock& operator=(const PresetMoveLock&) = delete;
+    bool IsHeld() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
+
+struct PresetMove
+{
+    std::string mKey;
+    std::string mFrom;
+    std::string mTo;
+};
+
+// Written atomically (beside, then renamed over).
+bool WritePresetMove(const std::string& inPath, const PresetMove& inMove)
+{
+    xml_tools::Document document;
+    xml_tools::Node* root = xml_tools::CreateDocument(&document);
+    if (!root)
+        return false;
+    xml_tools::Node* move = xml_tools::CreateNode(&document, "move", root);
+    xml_tools::AppendAttribute(move, "key", inMove.mKey);
+    xml_tools::AppendAttribute(move, "from", inMove.mFrom);
+    xml_tools::AppendAttribute(move, "to", inMove.mTo);
+    return xml_tools::SaveFile(inPath, &document);
+}
+
+bool ReadPresetMove(const std::string& inPath, PresetMove& outMove)
+{
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root =
+            xml_tools::LoadFile(inPath, &document, buffer) ? document.first_node("rootnode") : nullptr;
+        const xml_tools::Node* move = root ? root->first_node("move") : nullptr;
+        const xml_tools::Attribute* key = move ? move->first_attribute("key") : nullptr;
+        const xml_tools::Attribute* from = move ? move->first_attribute("from") : nullptr;
+        const xml_tools::Attribute* to = move ? move->first_attribute("to") : nullptr;
+        if (key && from && to)
+        {
+            outMove = {key->value(), from->value(), to->value()};
+            return true;
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kPresetCategory, kLogError, "The record of a preset move cannot be read: ", exception.what());
+    }
+    return false;
+}
+
+void RemovePresetMove(const std::string& inPath)
+{
+    std::error_code error;
+    fs::remove(inPath, error);
+    if (error)
+        NLOG(kPresetCategory, kLogError, "The record of a preset move could not be removed: ", error.message());
+}
+
+bool SameFile(const std::string& inA, const std::string& inB)
+{
+    std::error_code error;
+    return fs::equivalent(inA, inB, error) && !error;
+}
+
 int64_t FileTimeSeconds(const std::string& inPath)
 {
     struct stat info
@@ -103,7 +208,63 @@ int64_t FileTimeSeconds(const std::string& inPath)
 
 } // namespace
 
+std::function<void(const char*)> PresetBrowserController::sStoreStepHook;
+
 // ---- Editing ----
+
+std::string PresetBrowserController::GetPresetMoveRecordPath() const
+{
+    return mModel.GetPresetsFolder() + "/" + kPresetMoveRecordName;
+}
+
+std::string PresetBrowserController::GetPresetMoveLockPath() const
+{
+    return mModel.GetPresetsFolder();
+}
+
+void PresetBrowserController::RepairCutShortPresetMove()
+{
+    const std::string recordPath = GetPresetMoveRecordPath();
+    if (!PathExists(recordPath))
+        return;
+    // A move that another instance is making holds the lock: it is waited for, and then there is
+    // nothing left to repair.
+    const PresetMoveLock lock(GetPresetMoveLockPath());
+    if (!PathExists(recordPath))
+        return;
+    PresetMove move;
+    const std::string folder = mModel.GetPresetsFolder();
+    if (!ReadPresetMove(recordPath, move) || !IsInsideFolder(move.mFrom, folder) || !IsInsideFolder(move.mTo, folder))
+    {
+        // Written atomically and only with paths of the presets folder: this is no record of ours.
+        NLOG(kPresetCategory, kLogError, "The record of a preset move is damaged and is removed: ", recordPath);
+        RemovePresetMove(recordPath);
+        return;
+    }
+    std::string rowPath;
+    if (GetConnection().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(move.mKey)},
+                                &StoreFirstColumnText, &rowPath) != 0)
+        return; // the record stays for the next start
+    // The row's commit decides: naming the new file, the move happened and the old file goes;
+    // otherwise it never did and the new file goes.
+    const bool done = PathExists(move.mTo) && !rowPath.empty() && SameFile(rowPath, move.mTo);
+    const std::string& stale = done ? move.mFrom : move.mTo;
+    const std::string& kept = done ? move.mTo : move.mFrom;
+    if (PathExists(stale) && PathExists(kept) && !SameFile(stale, kept))
+    {
+        std::error_code error;
+        fs::remove(stale, error);
+        if (error)
+        {
+            NLOG(kPresetCategory, kLogError, "The preset file ", stale, " of a move cut short could not be removed: ",
+                 error.message());
+            return;
+        }
+    }
+    NLOG(kPresetCategory, kLogNotice, "The move of preset ", move.mKey, " from ", move.mFrom, " to ", move.mTo,
+         " cut short was ", done ? "finished" : "undone");
+    RemovePresetMove(recordPath);
+}
 
 bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey,
                                            bool inApplyComment, bool inCharacteristicsChanged, bool inTagsChanged)
@@ -195,9 +356,11 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     // moves.
     // A song's copy lives in its playlist's folder whatever bank it names: it never moves into the library.
     const bool bankChanges = !hidden && !newBank.empty() && newBank != id.mPackName;
-    const std::string renameTarget = !newName.empty() && newName != fs::path(workingPath).filename().string()
-                                         ? (fs::path(workingPath).parent_path() / newName).generic_string()
-                                         : std::string();
+    // A bank change writes the file under its new name in the new bank: nothing is renamed in place.
+    const std::string renameTarget =
+        !bankChanges && !newName.empty() && newName != fs::path(workingPath).filename().string()
+            ? (fs::path(workingPath).parent_path() / newName).generic_string()
+            : std::string();
     const std::string bankFolder =
         bankChanges ? mModel.GetPresetsFolder() + "/" +
                           WrapperLib::InstrumentIds::GetInstrumentName(
@@ -215,6 +378,23 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
                  ": ", target, " already exists");
             return false;
         }
+    }
+
+    // A bank change is recorded before its first step: a kill leaves the record, from which the
+    // next start finishes the change (the row names the new file) or undoes it. The new file is
+    // written, the row commits, the old file goes, the record goes.
+    std::optional<PresetMoveLock> moveLock;
+    const std::string moveRecord = GetPresetMoveRecordPath();
+    if (bankChanges)
+    {
+        moveLock.emplace(GetPresetMoveLockPath());
+        if (!moveLock->IsHeld() || !WritePresetMove(moveRecord, {inKey, workingPath, bankTarget}))
+        {
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The preset ", workingPath,
+                 " is not moved: the record of the move could not be written");
+            return false;
+        }
+        StoreStep("recorded");
     }
 
     // The rename; everything after it that fails moves the file back, so file and row stay in step.
@@ -291,8 +471,12 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     catch (...)
     {
         moveBack();
+        if (bankChanges)
+            RemovePresetMove(moveRecord);
         throw;
     }
+    if (bankChanges)
+        StoreStep("file written");
 
     // The row follows the file in one transaction; when it cannot be written (another instance
     // holds the write lock), the file returns to its old place and content.
@@ -320,20 +504,34 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         if (bankChanges && !fs::equivalent(newPath, workingPath, undoError))
             fs::remove(newPath, undoError);
         moveBack();
+        if (bankChanges)
+        {
+            RemovePresetMove(moveRecord);
+            return false;
+        }
         std::ofstream original(originalPath, std::ios::binary | std::ios::trunc);
         original.write(originalBytes.data(), static_cast<std::streamsize>(originalBytes.size()));
         return false;
     }
     if (bankChanges)
     {
+        StoreStep("committed");
+        bool oldRemoved = false;
         try
         {
             if (fs::exists(newPath) && !fs::equivalent(newPath, workingPath))
                 fs::remove(workingPath);
+            oldRemoved = true;
         }
         catch (const std::exception& exception)
         {
+            // The record stays: the next start removes the old file.
             NLOG(kPresetCategory, kLogError, exception.what());
+        }
+        if (oldRemoved)
+        {
+            StoreStep("old file removed");
+            RemovePresetMove(moveRecord);
         }
     }
 

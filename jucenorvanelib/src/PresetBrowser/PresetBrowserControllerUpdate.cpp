@@ -400,6 +400,7 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
             // The database is a cache of the preset files: in WAL mode a commit need not wait for
             // the disk (a crash loses at most the last batches, which the next update writes again).
             GetConnection().execute("PRAGMA synchronous=NORMAL");
+            RepairCutShortPresetMove();
             removeMissingPresets();
             const std::string presetsFolder = GetPresetsFolderOfDatabase();
             PopulateAllVariations();
