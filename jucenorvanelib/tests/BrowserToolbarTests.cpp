@@ -971,6 +971,60 @@ TEST(BrowserToolbarExport, FailedImportsAndExportsEndWithAnError)
     EXPECT_FALSE(second.exists());
 }
 
+// A preset archive that carries playlists brings them in as playlists, each song a copy of the
+// preset it names: one of the archive (under the name its import gave it) or one of the library.
+// What cannot come in (a song whose preset is nowhere) is named in the result, never passed over
+// with the success message.
+TEST(BrowserToolbarExport, APresetArchiveBringsItsPlaylists)
+{
+    PresetTests::TemporaryFolder user;
+    ScopedEnv programData("NORVANE_PROGRAM_DATA", user.Path());
+    Norvane::Resources::GetInstance()->ResetForModulePath(user.Path() + "/module/Brisquel 2.so");
+    PlaylistController::InitPlaylistFilePath();
+    {
+        Fixture f;
+        PlaylistController& playlists = f.mBrowser->GetPlaylistController();
+        playlists.Init(); // as at the start: the playlist file is read, then kept up to date
+        const std::string product = InstrumentIds::kProductFullName;
+        const auto archiveOf = [&](const std::string& inFile, const SPlaylistInfo& inPlaylist) {
+            std::vector<PresetData> presets(1);
+            presets[0].mId = Id("Warm", ProductIndex(), 0, "Bank A");
+            presets[0].mFloatMap = {{"Gain", 0.25f}};
+            const std::string path = f.mFolder.Path() + "/" + inFile;
+            EXPECT_TRUE(Export(ArchivePaths::Utf8ToWide(path), presets, SPlaylists{{inPlaylist}}, nullptr));
+            return juce::File(Norvane::ToJuceString(path));
+        };
+        const auto listed = [&] {
+            std::vector<std::string> names;
+            for (const PlaylistEntry& entry : playlists.GetEntries())
+                names.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+            return names;
+        };
+
+        // The archive's Warm and the library's factory Felt.
+        f.mToolbar->ImportFile(archiveOf("gig.tbp", {0, "Gig", {{0, product + "\\User\\Bank A\\Warm", "Warm"},
+                                                                 {1, product + "\\Factory\\Factory\\Felt", "Felt"}}}));
+        EXPECT_EQ(popuptest::Shown(*f.mPopup), "Import | Presets imported successfully.");
+        EXPECT_EQ(listed(), (std::vector<std::string>{"#Gig", "Warm", "Felt"}));
+        popuptest::Answer(*f.mPopup, 0);
+
+        // Warm again: saved as Warm_1, and its song follows it; the song of a preset that is nowhere
+        // is named.
+        f.mToolbar->ImportFile(archiveOf("lost.tbp", {0, "Lost", {{0, product + "\\User\\Bank A\\Warm", "Warm"},
+                                                                  {1, product + "\\User\\Nowhere\\Gone", "Gone"}}}));
+        EXPECT_EQ(popuptest::Shown(*f.mPopup),
+                  "Import | Presets imported. Left out: the song Gone of the playlist Lost.");
+        EXPECT_EQ(listed(), (std::vector<std::string>{"#Gig", "Warm", "Felt", "#Lost", "Warm_1"}));
+        for (const PlaylistEntry& entry : playlists.GetEntries())
+        {
+            PresetData song;
+            EXPECT_TRUE(entry.mIsHeader || PresetData::ReadPresetFile(entry.mSong.mPath, song, false, false))
+                << entry.mSong.mPath;
+        }
+    }
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
+}
+
 // "Export Playlists" is offered and writes the playlist archive at the chosen path; importing the
 // archive adds its playlist; a playlist archive that cannot be imported (damaged, or gone) ends
 // with the error text naming the file.

@@ -1184,6 +1184,8 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
     const std::string path = inFile.getFullPathName().toStdString();
     const std::string extension = inFile.getFileExtension().toLowerCase().toStdString();
     std::vector<PresetData> presets;
+    // What the file held that did not go in, told in the result.
+    std::vector<std::string> leftOut;
     if (extension == ".syx")
     {
         if (inFile.existsAsFile())
@@ -1255,8 +1257,22 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
             }
             presets.push_back(std::move(preset));
         }
-        if (!playlists.mPlaylists.empty())
-            controller.GetPlaylistController().ImportPlaylists(presets, playlists.mPlaylists);
+        PlaylistController& playlistController = controller.GetPlaylistController();
+        if (!playlists.mPlaylists.empty() && !playlistController.ImportPlaylists(presets, playlists.mPlaylists))
+        {
+            // No playlist number is free: neither the presets nor the playlists go in.
+            const std::string message = "An error occured while importing " + path;
+            NLOG(kCategory, kLogError, NLOG_LOCATION, message, ": no playlist number is free for its playlists");
+            ShowMessage("Error", message, true);
+            return;
+        }
+        // The songs name their presets by the paths the archive gives them; the save may give a
+        // preset another bank or name.
+        std::vector<std::string> archivePaths;
+        for (const PresetData& preset : presets)
+            archivePaths.push_back(preset.mId.GetFilePath(
+                InstrumentIds::GetInstrumentName(static_cast<uint32_t>(std::max(preset.mId.mInstrumentIndex, 0))),
+                '/'));
         mManager->AddPresetsToDataBase(presets, true);
         // Each preset saved is listed under the identity the import gave it; one that was refused
         // or could not be written is not.
@@ -1272,6 +1288,24 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
             ShowMessage("Error", message, true);
             return;
         }
+        if (!playlists.mPlaylists.empty())
+        {
+            for (SPlaylistInfo& playlist : playlists.mPlaylists)
+                for (SPresetInfo& song : playlist.mPresets)
+                {
+                    std::string songPath = song.mPath;
+                    std::replace(songPath.begin(), songPath.end(), '\\', '/');
+                    const auto imported = std::find(archivePaths.begin(), archivePaths.end(), songPath);
+                    if (imported != archivePaths.end())
+                        song.mPath = controller.GetPresetFilePath(
+                            presets[static_cast<size_t>(imported - archivePaths.begin())].mId);
+                    else if (ArchivePaths::IsSafeRelativePath(songPath))
+                        song.mPath = mManager->GetPresetsFolder() + "/" + songPath; // a preset of the library
+                    else
+                        song.mPath.clear();
+                }
+            leftOut = playlistController.AddArchivePlaylists(playlists.mPlaylists);
+        }
         if (!presets.empty() && mSelectAfterImport)
         {
             std::vector<std::string> banks;
@@ -1285,7 +1319,16 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
     {
         mMessagePopup->Reset();
         mMessagePopup->SetTitle("Import");
-        mMessagePopup->SetMessage("Presets imported successfully.");
+        std::string message = "Presets imported successfully.";
+        if (!leftOut.empty())
+        {
+            message = "Presets imported. Left out: ";
+            for (size_t i = 0; i < leftOut.size(); ++i)
+                message += (i == 0 ? "" : ", ") + leftOut[i];
+            message += ".";
+            NLOG(kCategory, kLogWarning, "Import of ", path, ": ", message);
+        }
+        mMessagePopup->SetMessage(message);
         juce::Component::SafePointer<BrowserToolbarPreset> self(this);
         mMessagePopup->SetButton(0, "Ok", [self] {
             if (self)

@@ -231,6 +231,11 @@ public:
     bool ExportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylistArchive(const std::string& inArchivePath);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
+    // Adds the playlists of a preset archive, once its presets are saved: each under a free name at
+    // the number it was given (ImportPlaylists), with copies of the preset files its songs name
+    // (full paths; an empty one names no file). Answers what was left out, as texts for the user
+    // ("the playlist X", "the song Y of the playlist X"); empty when everything went in.
+    std::vector<std::string> AddArchivePlaylists(const std::vector<SPlaylistInfo>& inPlaylists);
     // Gives the playlist of number inFrom the number inTo; the ones between move one step.
     void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);
 
@@ -286,6 +291,11 @@ protected:
     std::string SongPresetKey(const std::string& inPath);
     // The name itself when no playlist of the product has it, else the first free "name (n)".
     std::string MakeUniquePlaylistName(const std::string& inName);
+    // Adds a playlist (its name made unique) at the number given, with copies of the preset files in
+    // its first slots; false when its rows could not be made. The places in inSources of the files
+    // that could not be copied go to outMissing.
+    bool AddPlaylistWithCopies(const std::string& inName, int32_t inIndex, const std::vector<std::string>& inSources,
+                               std::vector<size_t>* outMissing);
     // Copies a preset file into a new song folder of a playlist (ten hexadecimal digits, then
     // "User", pack, name), not factory and marked as a playlist copy; answers the copy's path, ""
     // when the source cannot be read or the copy written.

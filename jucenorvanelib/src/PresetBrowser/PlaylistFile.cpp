@@ -605,25 +605,66 @@ int32_t PlaylistController::ConvertLegacyPlaylists(const std::vector<SPlaylistIn
             NLOG("preset", kLogError, "[Playlist] refused legacy playlist name \"", playlist.mName, "\"");
             continue;
         }
-        const int32_t index = static_cast<int32_t>(QueryPlaylists().size());
-        const std::string name = MakeUniquePlaylistName(playlist.mName);
-        if (InsertPlaylistRows(name, index).empty())
-            continue;
-        std::vector<std::string> copies;
+        std::vector<std::string> sources;
         for (const SPresetInfo& song : playlist.mPresets)
-        {
-            const std::string copy = CopyPresetIntoPlaylist(presetsFolder + song.mPath, name);
-            if (!copy.empty())
-                copies.push_back(copy);
-        }
-        WriteSongsIntoSlots(copies, index, 0);
-        ++converted;
+            sources.push_back(presetsFolder + song.mPath);
+        if (AddPlaylistWithCopies(playlist.mName, static_cast<int32_t>(QueryPlaylists().size()), sources, nullptr))
+            ++converted;
     }
     // The converted playlists are the file's now, whatever it held.
     mFileRead = true;
     Reload();
     SaveToFile(false);
     return converted;
+}
+
+std::vector<std::string> PlaylistController::AddArchivePlaylists(const std::vector<SPlaylistInfo>& inPlaylists)
+{
+    std::vector<std::string> leftOut;
+    for (const SPlaylistInfo& playlist : inPlaylists)
+    {
+        std::vector<std::string> sources;
+        for (const SPresetInfo& song : playlist.mPresets)
+            sources.push_back(song.mPath);
+        std::vector<size_t> missing;
+        if (!IsPlaylistFolderName(playlist.mName) ||
+            !AddPlaylistWithCopies(playlist.mName, playlist.mIndex, sources, &missing))
+        {
+            NLOG("playlist", kLogError, "[Playlist] the imported playlist \"", playlist.mName, "\" is left out");
+            leftOut.push_back("the playlist " + playlist.mName);
+            continue;
+        }
+        for (size_t song : missing)
+            leftOut.push_back("the song " + playlist.mPresets[song].mName + " of the playlist " + playlist.mName);
+    }
+    Reload();
+    SaveToFile(false);
+    if (!inPlaylists.empty() && !mLastSaveSucceeded)
+    {
+        // The playlists live in the playlist file: without it they would be gone at the next start.
+        leftOut.assign(1, "the playlists (the playlist file could not be written)");
+    }
+    return leftOut;
+}
+
+bool PlaylistController::AddPlaylistWithCopies(const std::string& inName, int32_t inIndex,
+                                               const std::vector<std::string>& inSources,
+                                               std::vector<size_t>* outMissing)
+{
+    const std::string name = MakeUniquePlaylistName(inName);
+    if (InsertPlaylistRows(name, inIndex).empty())
+        return false;
+    std::vector<std::string> copies;
+    for (size_t i = 0; i < inSources.size(); ++i)
+    {
+        const std::string copy = inSources[i].empty() ? std::string() : CopyPresetIntoPlaylist(inSources[i], name);
+        if (!copy.empty())
+            copies.push_back(copy);
+        else if (outMissing)
+            outMissing->push_back(i);
+    }
+    WriteSongsIntoSlots(copies, inIndex, 0);
+    return true;
 }
 
 std::string PlaylistController::MakeUniquePlaylistName(const std::string& inName)
