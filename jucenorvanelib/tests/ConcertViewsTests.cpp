@@ -454,8 +454,10 @@ TEST_F(ConcertViewsDisplay, AFailedLoadOrDeleteFromTheListSaysSo)
 // middle is filled, where a missing glyph's box is empty); a click on the caret is a click on the row.
 TEST_F(ConcertViewsDisplay, RowsEndWithTheirCaretWhichLeavesClicksToTheRow)
 {
-    const fs::path fonts = fs::path(Norvane::Resources::GetInstance()->GetResourcesFolder()) / "fonts";
+    // The resources' icon font (the fixture's reset at its end takes the folder back).
+    const fs::path fonts = fs::path(mFolder.Path()) / "resources" / "fonts";
     fs::create_directories(fonts);
+    Norvane::Resources::GetInstance()->SetResourcesFolder(mFolder.Path() + "/resources/");
     fs::copy_file(fs::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "fonts" / "fontawesome-webfont.ttf",
                   fonts / "fontawesome-webfont.ttf", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
