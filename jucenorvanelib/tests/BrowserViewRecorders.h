@@ -106,8 +106,11 @@ public:
     void SetFilterPanelHeight(int32_t inHeight) { mFilterPanelHeight = inHeight; }
     void SetFavoritesButton(bool inOn) override { mFavoritesButton = inOn; }
     bool GetFavoritesButton() const { return mFavoritesButton; }
+    void ShowFailure(const std::string& inMessage) override { mFailures.push_back(inMessage); }
+    const std::vector<std::string>& GetFailures() const { return mFailures; }
 
 private:
+    std::vector<std::string> mFailures;
     int32_t mSelectedRow = -1;
     std::vector<PresetRow> mRows;
     int32_t mHeaderUpdates = 0;

@@ -424,7 +424,8 @@ TEST_F(ConcertViewsDisplay, AFailedSaveAsOrRenameKeepsTheOldNameCurrentAndSaysSo
     }
 }
 
-// A load from a row click and a confirmed delete that fail tell the user.
+// A load from a row click and a confirmed delete that fail tell the user; the failed load leaves the
+// concert in use as the chosen row.
 TEST_F(ConcertViewsDisplay, AFailedLoadOrDeleteFromTheListSaysSo)
 {
     ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
@@ -435,6 +436,11 @@ TEST_F(ConcertViewsDisplay, AFailedLoadOrDeleteFromTheListSaysSo)
     ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
     EXPECT_EQ(Shown(), "The concert \"Alpha\" could not be loaded.");
     EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta");
+    // The clicked row does not stay chosen: the concert in use is.
+    EXPECT_EQ(mList->GetCurrentIndex(), 1);
+    EXPECT_EQ(mList->GetSelection(), std::vector<int32_t>{1});
+    EXPECT_FALSE(mList->GetRow(0)->IsActive());
+    EXPECT_TRUE(mList->GetRow(1)->IsActive());
 
     mPopup->setVisible(false);
     fs::remove(Concerts()->GetProjectFilePath("Alpha"));
@@ -444,10 +450,16 @@ TEST_F(ConcertViewsDisplay, AFailedLoadOrDeleteFromTheListSaysSo)
     EXPECT_EQ(Shown(), "The concert \"Alpha\" could not be deleted.");
 }
 
-// Each row ends with the caret glyph in a square at its right end; a click on the caret is a click on
-// the row.
+// Each row ends with the caret glyph in a square at its right end, drawn with the icon font (its
+// middle is filled, where a missing glyph's box is empty); a click on the caret is a click on the row.
 TEST_F(ConcertViewsDisplay, RowsEndWithTheirCaretWhichLeavesClicksToTheRow)
 {
+    // The resources' icon font (the fixture's reset at its end takes the folder back).
+    const fs::path fonts = fs::path(mFolder.Path()) / "resources" / "fonts";
+    fs::create_directories(fonts);
+    Norvane::Resources::GetInstance()->SetResourcesFolder(mFolder.Path() + "/resources/");
+    fs::copy_file(fs::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "fonts" / "fontawesome-webfont.ttf",
+                  fonts / "fontawesome-webfont.ttf", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
     ASSERT_TRUE(Concerts()->SaveProject("Beta"));
     ProjectItemComponent* row = mList->GetRow(0);
@@ -461,6 +473,9 @@ TEST_F(ConcertViewsDisplay, RowsEndWithTheirCaretWhichLeavesClicksToTheRow)
     EXPECT_EQ(icon->getBounds(), juce::Rectangle<int>(row->getWidth() - row->getHeight(), 0, row->getHeight(),
                                                       row->getHeight()));
     EXPECT_FLOAT_EQ(icon->GetFont().getHeight(), 0.4f * static_cast<float>(row->getHeight()));
+    const juce::Image caret = icon->createComponentSnapshot(icon->getLocalBounds(), true, 1.0f);
+    EXPECT_GT(caret.getPixelAt(caret.getWidth() / 2, caret.getHeight() / 2).getAlpha(), 128)
+        << "the caret's middle is drawn";
     mMouse->Click(*icon);
     ASSERT_TRUE(PumpUntil([&] { return Concerts()->GetCurrentProjectName() == "Alpha"; }));
 }

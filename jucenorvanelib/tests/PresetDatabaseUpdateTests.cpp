@@ -777,6 +777,37 @@ TEST_F(PresetDatabaseEdit, DeletingPresets)
     EXPECT_FALSE(HasMessage(log, "query failed"));
 }
 
+// Another instance holds the write lock past the browser's wait: a favourite is refused, its file
+// stays as it was (the row and the file never disagree) and the view tells the user; once the lock
+// is free it goes through.
+TEST_F(PresetDatabaseEdit, AFavouriteRefusedByABusyDatabaseKeepsItsFileAndIsTold)
+{
+    const std::string file = WritePreset(kProduct + "/User/Bank/A");
+    PresetTests::RecordingBrowserView view; // outlives the controller bound to it
+    TestBrowser browser(DatabaseFile(), true, false);
+    browser.SetPresetBrowser(&view);
+    const std::string a = KeyOf(kProduct + "/User/Bank/A");
+    const auto isFavourite = [&] {
+        PresetData preset;
+        EXPECT_TRUE(PresetData::ReadPresetFile(file, preset, true, true)) << file;
+        return preset.mId.mIsFavorite;
+    };
+
+    Database other(DatabaseFile(), kShortBusyWait, false);
+    ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+    EXPECT_FALSE(browser.SetFavorites({a}, true));
+    other.execute("COMMIT");
+    EXPECT_EQ(view.GetFailures(),
+              std::vector<std::string>{"The favourite could not be set: the preset database is busy.\nPlease try again."});
+    EXPECT_EQ(Query("SELECT favorite FROM Preset_Id"), std::vector<std::string>{"0"});
+    EXPECT_FALSE(isFavourite());
+
+    EXPECT_TRUE(browser.SetFavorites({a}, true));
+    EXPECT_EQ(Query("SELECT favorite FROM Preset_Id"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(isFavourite());
+    EXPECT_EQ(view.GetFailures().size(), 1u);
+}
+
 // A write whose row statements fail changes nothing: a delete keeps the file with its row, and an
 // insert that rolled back answers no key (its number would be given to the next preset).
 TEST_F(PresetDatabaseEdit, AFailedRowWriteLeavesFileAndKeyAlone)

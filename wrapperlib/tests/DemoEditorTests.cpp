@@ -13,6 +13,7 @@
 #include "GUIActions/TutorialAction.h"
 #include "GUIActions/WiringActions.h"
 #include "widgets/IToggleStateSource.h"
+#include "PresetBrowser/Database.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -840,6 +841,48 @@ protected:
         EXPECT_TRUE(mController->GetDescProxy().FindParamIdByName(0, inName, id)) << inName;
         return id;
     }
+    // A user preset of the test's own saved through the toolbar's "Save Preset As..." and loaded;
+    // its file. Empty when the save did not happen (a failure is added).
+    std::filesystem::path SaveOwnPreset(const std::string& inName)
+    {
+        JucedUIBuilder& builder = mController->GetUIBuilder(0);
+        auto* savePopup = dynamic_cast<PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
+        auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+        if (!savePopup || !toolbar)
+        {
+            ADD_FAILURE() << "no save popup or preset toolbar";
+            return {};
+        }
+        IPresetManager& manager = *mController->GetPresetManager();
+        BrowserToolbarPreset::MainMenuLayout layout;
+        toolbar->BuildMainMenu(layout);
+        toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
+        mHost.Pump();
+        EXPECT_TRUE(savePopup->isVisible());
+        savePopup->GetNameEditor()->SetText(inName);
+        // What the test folder's empty preset leaves blank.
+        const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
+                                                            {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
+                                                            {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
+        for (const auto& [box, text] : blanks)
+            if (box->GetText().empty())
+                box->SetText(text);
+        savePopup->OnOk();
+        mHost.Pump();
+        if (manager.GetCurrentPreset().mId.mName != inName)
+        {
+            ADD_FAILURE() << "the preset " << inName << " was not saved";
+            return {};
+        }
+        return manager.GetPresetBrowserController().GetPresetFilePath(manager.GetCurrentPreset().mId);
+    }
+    // Pumps the message loop until the condition holds (or about ten seconds passed).
+    bool PumpUntil(const std::function<bool()>& inCondition)
+    {
+        for (int i = 0; i < 200 && !inCondition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return inCondition();
+    }
 
     juce::Component* mWindow = nullptr;
     juce::ComponentPeer* mPeer = nullptr;
@@ -1487,21 +1530,9 @@ TEST_F(DemoEditorDisplay, TheSettingsMenuSavesInPlaceOpensAboutAndZooms)
         mHost.Pump();
     };
 
-    choose(2); // "Save Preset As..."
-    ASSERT_TRUE(savePopup->isVisible());
-    savePopup->GetNameEditor()->SetText("Mine");
-    // What the test folder's empty preset leaves blank.
-    const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
-                                                        {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
-                                                        {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
-    for (const auto& [box, text] : blanks)
-        if (box->GetText().empty())
-            box->SetText(text);
-    savePopup->OnOk();
-    mHost.Pump();
+    const std::string path = SaveOwnPreset("Mine").string(); // "Save Preset As..."
     ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Mine");
     EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFactory);
-    const std::string path = browser.GetPresetFilePath(manager.GetCurrentPreset().mId);
     ASSERT_FALSE(path.empty());
     const auto savedVolume = [&] {
         PresetData saved;
@@ -3308,22 +3339,8 @@ TEST_F(DemoEditorDisplay, TheMessageBoxAnswersReturnEscapeAndTabAndKeepsKeysFrom
     PresetBrowserController& browser = manager.GetPresetBrowserController();
     browser.WaitForUpdateTask();
 
-    BrowserToolbarPreset::MainMenuLayout layout;
-    toolbar->BuildMainMenu(layout);
-    toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
-    mHost.Pump();
-    ASSERT_TRUE(savePopup->isVisible());
-    savePopup->GetNameEditor()->SetText("Doomed");
-    const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
-                                                        {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
-                                                        {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
-    for (const auto& [box, text] : blanks)
-        if (box->GetText().empty())
-            box->SetText(text);
-    savePopup->OnOk();
-    mHost.Pump();
+    const std::filesystem::path path = SaveOwnPreset("Doomed");
     ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Doomed");
-    const std::filesystem::path path = browser.GetPresetFilePath(manager.GetCurrentPreset().mId);
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
 
     Click(*browse);
@@ -3391,6 +3408,81 @@ TEST_F(DemoEditorDisplay, TheMessageBoxAnswersReturnEscapeAndTabAndKeepsKeysFrom
     mWindow->removeFromDesktop();
 }
 
+// Another instance (here another connection) holds the preset database's write lock while the user
+// deletes a preset in the browser: held about a second, the delete waits for it and goes through;
+// held past the wait's bound, the preset stays and the message box says so.
+TEST_F(DemoEditorDisplay, ADeleteWaitsForABusyDatabaseAndIsToldWhenItCannotBeMade)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    SmartComponent* deleteButton = builder.FindComponent("delete cancel preset button");
+    ASSERT_TRUE(popup && browse && deleteButton);
+    PresetBrowserController& browser = mController->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    const std::filesystem::path path = SaveOwnPreset("Doomed");
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    Click(*browse);
+
+    Database other(browser.GetDatabase().GetPath(), kShortBusyWait, false);
+    const auto deleteShown = [&] {
+        Click(*deleteButton);
+        ASSERT_TRUE(popup->isShowing());
+        ASSERT_EQ(popup->GetMessage()->GetText(), "Are you sure you want to delete 1 preset ?");
+        mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey, {}, 0)); // Ok
+        mHost.Pump();
+    };
+
+    ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+    ASSERT_NO_FATAL_FAILURE(deleteShown());
+    EXPECT_TRUE(PumpUntil([&] {
+        return popup->isShowing() && popup->GetMessage()->GetText().find("could not be deleted") != std::string::npos;
+    })) << popup->GetMessage()->GetText();
+    EXPECT_EQ(popup->GetMessage()->GetText(), "The preset " + path.filename().string() +
+                                                  " could not be deleted: the preset database is busy or the file "
+                                                  "could not be removed.\nPlease try again.");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey, {}, 0));
+    mHost.Pump();
+    EXPECT_FALSE(popup->isVisible());
+    other.execute("COMMIT");
+
+    ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+    std::thread holder([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        other.execute("COMMIT");
+    });
+    deleteShown();
+    holder.join();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the delete waited for the lock";
+    EXPECT_FALSE(popup->isVisible()) << popup->GetMessage()->GetText();
+}
+
+// The search bar's cross empties the search and searches again after the bar's pause, also when the
+// bar was empty already.
+TEST_F(DemoEditorDisplay, TheSearchBarsCrossSearchesAgainEvenWhenTheBarIsEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* bar = dynamic_cast<SmartSearchBar*>(builder.FindComponent("searchbar"));
+    SmartComponent* cross = builder.FindComponent("clear_searchbar_button");
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    ASSERT_TRUE(bar && cross && browse);
+    mController->GetPresetManager()->GetPresetBrowserController().WaitForUpdateTask();
+    Click(*browse);
+    ASSERT_TRUE(cross->isShowing());
+    for (const std::string text : {"", "warm"})
+    {
+        SCOPED_TRACE(text);
+        bar->SetText(text);
+        bar->stopTimer();
+        Click(*cross);
+        EXPECT_EQ(bar->GetText(), "");
+        EXPECT_TRUE(bar->isTimerRunning()) << "the search runs again after the pause";
+    }
+}
+
 TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsSaved)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -3406,22 +3498,8 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     browser.WaitForUpdateTask();
 
     // A user preset of its own, loaded.
-    BrowserToolbarPreset::MainMenuLayout layout;
-    toolbar->BuildMainMenu(layout);
-    toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
-    mHost.Pump();
-    ASSERT_TRUE(savePopup->isVisible());
-    savePopup->GetNameEditor()->SetText("Mine");
-    const std::pair<TextBox*, const char*> blanks[] = {{savePopup->GetAuthorEditor(), "Me"},
-                                                        {savePopup->GetPackSelector()->GetTextBox(), "Mine Bank"},
-                                                        {savePopup->GetTypeSelector()->GetTextBox(), "Piano"}};
-    for (const auto& [box, text] : blanks)
-        if (box->GetText().empty())
-            box->SetText(text);
-    savePopup->OnOk();
-    mHost.Pump();
+    const std::filesystem::path path = SaveOwnPreset("Mine");
     ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Mine");
-    const std::filesystem::path path = browser.GetPresetFilePath(manager.GetCurrentPreset().mId);
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::filesystem::path renamed = path.parent_path() / ("Mine Two" + path.extension().string());
 

@@ -75,6 +75,9 @@ public:
     virtual void ScrollFilterPanelTo(int32_t inY) = 0;
     // Switches the result-list header's favourites button.
     virtual void SetFavoritesButton(bool inOn) = 0;
+    // Tells the user that a change did not go through, in the browser's message box, once the box
+    // that may have asked for the change has closed.
+    virtual void ShowFailure(const std::string& inMessage) = 0;
 };
 
 // The preset toolbar.

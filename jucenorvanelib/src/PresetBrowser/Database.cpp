@@ -422,6 +422,13 @@ void Database::ReCreateDatabase()
     openDatabase(mDatabasePath, mBusyWait.mTimeoutMs);
 }
 
+void Database::SetBusyWait(BusyWait inBusyWait)
+{
+    mBusyWait = inBusyWait;
+    if (mFunctionsLoaded && mConnection)
+        Sqlite().mBusyTimeout(mConnection, mBusyWait.mTimeoutMs);
+}
+
 template <typename Attempt>
 int32_t Database::RetryWhileBusy(Attempt&& inAttempt)
 {

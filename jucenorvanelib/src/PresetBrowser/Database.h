@@ -111,6 +111,10 @@ struct BusyWait
 // lock fails and is reported); the background tasks wait longer and retry.
 constexpr BusyWait kShortBusyWait{250, 0};
 constexpr BusyWait kLongBusyWait{1000, 3};
+// The browser's connection once it is set up: what the user does there (deleting, favourites,
+// the lists of an instance that starts while another one writes) waits up to about three seconds
+// for another instance's write before it fails and is told.
+constexpr BusyWait kUserBusyWait{1000, 2};
 
 // The check of a file when a connection opens it.
 enum class IntegrityCheck
@@ -184,6 +188,8 @@ public:
     // The check that ran when the file was opened.
     IntegrityCheck GetIntegrityCheck() const { return mIntegrityCheck; }
     const BusyWait& GetBusyWait() const { return mBusyWait; }
+    // Changes the wait of the statements run from now on.
+    void SetBusyWait(BusyWait inBusyWait);
     // While the flag is set, a busy statement is not attempted again (a task that is stopped).
     void SetAbortFlag(const std::atomic<bool>* inFlag) { mAbortFlag = inFlag; }
     // How many statements of this connection have failed so far; a transaction compares it at

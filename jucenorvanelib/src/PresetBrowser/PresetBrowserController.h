@@ -404,8 +404,10 @@ public:
     virtual bool PackNameExists(const std::string& inName);
     virtual bool PresetNameExists(const std::string& inName);
     // The favourite flag of presets by key: in the database in one statement, then in each file (a
-    // factory preset keeps its file and gets its favourite side file). Failures are logged.
-    void SetFavorites(const std::vector<std::string>& inKeys, bool inFavorite);
+    // factory preset keeps its file and gets its favourite side file). Failures are logged; when the
+    // database refused the change (busy), the files stay, the view tells the user and the answer is
+    // false.
+    bool SetFavorites(const std::vector<std::string>& inKeys, bool inFavorite);
     void SetFavorite(const std::string& inKey, bool inFavorite);
     // The result list: a row clicked, a row's favourite mark toggled (the record holds the new flag).
     virtual void OnRowClicked(int32_t inRow);
@@ -606,12 +608,15 @@ public:
     void RemoveUnusedEntries(bool inUseTransaction);
     void DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,
                                 const std::string& inReferencingTable, const std::string& inCondition);
-    void SetColumnForPresets(const std::vector<std::string>& inKeys, const std::string& inColumn,
-                             const std::string& inValue);
+    // SQLite's result code of the UPDATE (0 when there was nothing to write).
+    int32_t SetColumnForPresets(const std::vector<std::string>& inKeys, const std::string& inColumn,
+                                const std::string& inValue);
 
-    // Deleting presets and banks.
-    void DeletePreset(const std::string& inKey, const std::string& inFilePath);
-    void DeletePresetByPath(const std::string& inFilePath);
+    // Deleting presets and banks. A preset whose rows or file could not go (the database busy
+    // beyond its wait, a file that cannot be removed) keeps both; the view tells the user and the
+    // answer is false.
+    bool DeletePreset(const std::string& inKey, const std::string& inFilePath);
+    bool DeletePresetByPath(const std::string& inFilePath);
     void DeleteBank(const std::string& inBankName, int32_t inInstrumentIndex);
     std::string GetPresetPathByKey(const std::string& inKey);
 

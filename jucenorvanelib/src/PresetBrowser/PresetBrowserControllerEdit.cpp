@@ -7,7 +7,10 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserUtilities.h"
+#include "PresetBrowser/BrowserViews.h"
 #include "xml_tools.h"
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -583,20 +586,20 @@ void PresetBrowserController::RemoveUnusedEntries(bool inUseTransaction)
         transaction->Commit();
 }
 
-void PresetBrowserController::SetColumnForPresets(const std::vector<std::string>& inKeys, const std::string& inColumn,
-                                                  const std::string& inValue)
+int32_t PresetBrowserController::SetColumnForPresets(const std::vector<std::string>& inKeys,
+                                                     const std::string& inColumn, const std::string& inValue)
 {
     if (inKeys.empty())
-        return;
+        return 0;
     if (!IsPlainIdentifier(inColumn))
     {
         NLOG("database", kLogError, NLOG_LOCATION, "Refused column name ", inColumn);
-        return;
+        return SQLITE_MISUSE;
     }
     SqlValues values{SqlValue(inValue)};
     for (const std::string& key : inKeys)
         values.emplace_back(key);
-    GetDatabase().execute("UPDATE Preset_Id SET " + inColumn + " = ? WHERE key_id IN (" +
+    return GetDatabase().execute("UPDATE Preset_Id SET " + inColumn + " = ? WHERE key_id IN (" +
                               JoinPlaceholders("?", ", ", inKeys.size()) + ")",
                           values);
 }
@@ -611,7 +614,18 @@ std::string PresetBrowserController::GetPresetPathByKey(const std::string& inKey
     return path;
 }
 
-void PresetBrowserController::DeletePreset(const std::string& inKey, const std::string& inFilePath)
+namespace {
+
+std::string DeleteFailureMessage(const std::string& inFilePath)
+{
+    return "The preset " + fs::path(inFilePath).filename().string() +
+           " could not be deleted: the preset database is busy or the file could not be removed.\nPlease try "
+           "again.";
+}
+
+} // namespace
+
+bool PresetBrowserController::DeletePreset(const std::string& inKey, const std::string& inFilePath)
 {
     Database& database = GetDatabase();
     try
@@ -634,16 +648,21 @@ void PresetBrowserController::DeletePreset(const std::string& inKey, const std::
                 throw std::runtime_error("the file is not in the presets folder: " + inFilePath);
             fs::remove(inFilePath);
         }
-        transaction.Commit();
+        if (!transaction.Commit())
+            throw std::runtime_error("the rows could not be written");
+        return true;
     }
     catch (const std::runtime_error& exception)
     {
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Failed to remove preset ", inKey,
              " with error : ", exception.what());
     }
+    if (mPresetBrowser)
+        mPresetBrowser->ShowFailure(DeleteFailureMessage(inFilePath));
+    return false;
 }
 
-void PresetBrowserController::DeletePresetByPath(const std::string& inFilePath)
+bool PresetBrowserController::DeletePresetByPath(const std::string& inFilePath)
 {
     const std::string path = NormalizePresetPath(inFilePath);
     std::string key;
@@ -657,15 +676,18 @@ void PresetBrowserController::DeletePresetByPath(const std::string& inFilePath)
             if (!IsInsideFolder(path, mModel.GetPresetsFolder()))
                 throw std::runtime_error("the file is not in the presets folder: " + path);
             fs::remove(path);
+            return true;
         }
         catch (const std::runtime_error& exception)
         {
             NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Failed to remove preset file ", path,
                  " with error : ", exception.what());
         }
-        return;
+        if (mPresetBrowser)
+            mPresetBrowser->ShowFailure(DeleteFailureMessage(path));
+        return false;
     }
-    DeletePreset(key, path);
+    return DeletePreset(key, path);
 }
 
 void PresetBrowserController::DeleteBank(const std::string& inBankName, int32_t inInstrumentIndex)

@@ -127,11 +127,20 @@ bool PresetBrowserController::PackNameExists(const std::string& inName)
 
 // ---- Favourites ----
 
-void PresetBrowserController::SetFavorites(const std::vector<std::string>& inKeys, bool inFavorite)
+bool PresetBrowserController::SetFavorites(const std::vector<std::string>& inKeys, bool inFavorite)
 {
-    SetColumnForPresets(inKeys, "favorite", inFavorite ? "1" : "0");
+    // The files follow the row: a refused row keeps both as they were.
+    if (SetColumnForPresets(inKeys, "favorite", inFavorite ? "1" : "0") != 0)
+    {
+        if (mPresetBrowser)
+            mPresetBrowser->ShowFailure(std::string("The favourite could not be ") +
+                                        (inFavorite ? "set" : "removed") +
+                                        ": the preset database is busy.\nPlease try again.");
+        return false;
+    }
     for (const std::string& key : inKeys)
         SetFavorite(key, inFavorite);
+    return true;
 }
 
 void PresetBrowserController::SetFavorite(const std::string& inKey, bool inFavorite)
@@ -166,7 +175,12 @@ void PresetBrowserController::OnFavoriteToggled(int32_t inRow, const PresetRow& 
     if (inRow < 0 || inRow >= static_cast<int32_t>(mModel.mRows.size()))
         return;
     const bool favorite = inRecord.mId.mIsFavorite;
-    SetFavorites({std::to_string(mModel.mRows[static_cast<size_t>(inRow)].mKey)}, favorite);
+    if (!SetFavorites({std::to_string(mModel.mRows[static_cast<size_t>(inRow)].mKey)}, favorite))
+    {
+        // The list shows the stored marks again.
+        filterResultList(true, true);
+        return;
+    }
     if (inRow == mModel.mCurrentRow && mPresetManager)
     {
         mPresetManager->SetCurrentPresetFavourite(favorite);

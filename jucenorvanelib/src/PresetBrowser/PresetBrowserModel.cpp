@@ -170,6 +170,10 @@ PresetBrowserModel::PresetBrowserModel(const std::string& inDatabasePath,
     if (code != 0)
         NLOG(kCategory, kLogWarning, "The preset database ", inDatabasePath, " could not be set up now (code ", code,
              "): the background update tries again");
+    // The attempt above holds the host's thread for a short wait only (the background update sets the
+    // file up on its own connection); from here on the browser's statements wait for another
+    // instance's write with a bound of seconds.
+    mDatabase.SetBusyWait(kUserBusyWait);
 }
 
 int32_t PresetBrowserModel::SetUpFile(Database& inDatabase)

@@ -250,6 +250,24 @@ void PresetBrowser::ClearSearchBar()
         selections->Clear();
 }
 
+void PresetBrowser::ShowFailure(const std::string& inMessage)
+{
+    NLOG("browser", kLogWarning, inMessage);
+    // Opened once the current event is over: a box whose button asked for the change closes first.
+    juce::Component::SafePointer<PresetBrowser> self(this);
+    juce::MessageManager::callAsync([self, inMessage] {
+        if (!self || !self->mMessagePopup)
+            return;
+        MessagePopup& popup = *self->mMessagePopup;
+        popup.Reset();
+        popup.SetTitle("Error");
+        popup.SetMessage(inMessage);
+        popup.ResizeToMessage(inMessage);
+        popup.SetButton(0, "Ok", [] { return true; }, true);
+        popup.Open("");
+    });
+}
+
 SearchSelectionList* PresetBrowser::GetSearchSelectionList() const
 {
     return mSearchBar ? mSearchBar->GetSelectionList() : nullptr;

@@ -74,6 +74,7 @@ public:
     int32_t GetFilterPanelHeight() const override;
     void ScrollFilterPanelTo(int32_t inY) override;
     void SetFavoritesButton(bool inOn) override;
+    void ShowFailure(const std::string& inMessage) override;
 
     // ---- Smart component ----
     void UpdateAfterChildrenLoading() override;

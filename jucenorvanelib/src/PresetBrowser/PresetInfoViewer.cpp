@@ -827,8 +827,12 @@ void PresetInfoViewer::DeleteSelectedPresets(const std::vector<std::string>& inK
         controller.RemoveUnusedEntries(true);
         return;
     }
+    // A delete that did not go through is told by the browser; when none did, the selection stays.
+    bool anyDeleted = false;
     for (const std::string& key : inKeys)
-        controller.DeletePreset(key, controller.GetPresetPathByKey(key));
+        anyDeleted = controller.DeletePreset(key, controller.GetPresetPathByKey(key)) || anyDeleted;
+    if (!anyDeleted)
+        return;
     controller.RemoveUnusedEntries(true);
     controller.UpdateSmartFilledControllers(true);
     controller.RefreshResults();

@@ -6,7 +6,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "NColour.h"
-#include "NLookAndFeel.h"
+#include "NFont.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -40,6 +40,9 @@ DUI::SmartComponent* FindFromRoot(DUI::UIBuilder* inBuilder, const std::string& 
     DUI::SmartComponent* root = inBuilder ? inBuilder->GetRootComponent() : nullptr;
     return root ? root->GetChildComponent(inName, true) : nullptr;
 }
+
+// The editor's icon font, which carries the caret glyph of the rows.
+constexpr const char* kIconFontFile = "fontawesome-webfont.ttf";
 
 // The name a list gained, when it gained exactly one: the first position where the lists differ.
 std::string AddedName(const std::vector<std::string>& inBefore, const std::vector<std::string>& inAfter)
@@ -264,9 +267,17 @@ void ProjectItemComponent::resized()
     font.setHeight(std::max(1.0f, std::round(20.0f * scale * mTextScale)));
     SetFont(font);
     mIcon.setBounds(std::max(0, getWidth() - getHeight()), 0, getHeight(), getHeight());
+    // The icon font the editor's other icons use, from the resources: a row is sized before it has
+    // the editor's look and feel, which would leave the caret in a font without the glyph.
     juce::Font icon = juce::Font(15.0f);
-    if (auto* lookAndFeel = dynamic_cast<NLookAndFeel*>(&getLookAndFeel()))
-        icon = lookAndFeel->GetIconFont();
+    try
+    {
+        icon = NFont::GetInstance()->GetFont(kIconFontFile);
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("gui", kLogWarning, "Concert row caret: ", exception.what());
+    }
     icon.setHeight(std::max(1.0f, 0.4f * static_cast<float>(getHeight())));
     mIcon.SetFont(icon);
 }
@@ -369,6 +380,19 @@ bool ProjectList::SelectProject(const std::string& inName)
     return false;
 }
 
+void ProjectList::ShowCurrentProjectAsChosen()
+{
+    ClearSelection();
+    for (int i = 0; i < static_cast<int>(GetItemCount()); ++i)
+        if (ProjectItemComponent* row = GetRow(i))
+        {
+            row->SetActive(row->GetProjectName() == mCurrentName);
+            if (!mCurrentName.empty() && row->GetProjectName() == mCurrentName)
+                SetCurrentItem(i, false);
+        }
+    repaint();
+}
+
 void ProjectList::resized()
 {
     SCList::resized();
@@ -412,7 +436,10 @@ void ProjectList::OnRowClicked(const std::string& inName, int inIndex)
                         NLOG("gui", kLogError, "Concert ", inName, " could not be loaded: ", e.what());
                     }
                     if (!loaded)
+                    {
                         ShowFailure((*list)->mMessagePopup, ConcertFailure(inName, "loaded"));
+                        (*list)->ShowCurrentProjectAsChosen();
+                    }
                 }
         });
     }

@@ -139,8 +139,11 @@ public:
 
     bool SelectProject(const std::string& inName);
     void ConfirmDelete(const std::string& inName, bool inClosePlaylist);
-    // A row's click: loads that concert (posted), or opens the playlists for the current one.
+    // A row's click: loads that concert (posted), or opens the playlists for the current one. A load
+    // that fails is told in the message box and its row does not stay chosen.
     void OnRowClicked(const std::string& inName, int inIndex);
+    // The concert in use is the chosen and marked row again (none when no concert is in use).
+    void ShowCurrentProjectAsChosen();
 
     ProjectManager* GetManager() const { return mManager; }
     const std::string& GetCurrentName() const { return mCurrentName; }
