@@ -3391,6 +3391,111 @@ TEST_F(DemoEditorDisplay, TheMessageBoxAnswersReturnEscapeAndTabAndKeepsKeysFrom
     mWindow->removeFromDesktop();
 }
 
+// Tab moves a white ring (or, on a text field, the keyboard) through the controls a user can reach:
+// those of the save popup, of the missing-samples popup and of the browser page with the header;
+// Return presses a ringed button. A pop-up that opened by itself takes the keys the editor behind it
+// would have taken: Escape closes the missing-samples popup and leaves the browser page open.
+TEST_F(DemoEditorDisplay, TabMovesAVisibleFocusThroughTheDialogsAndTheBrowserPage)
+{
+    // A missing body sample: the popup opens while the editor is built, before it is on the screen.
+    uint32_t sampleId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample", sampleId));
+    ISamplesManager::AudioSample record;
+    record.SetPath((mFolder.GetRoot() / "Gone Body.wav").string());
+    const std::string bytes = SerializeAudioSample(record);
+    mController->SetInternalValue(sampleId, static_cast<uint32_t>(bytes.size()), bytes.data(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* savePopup = dynamic_cast<PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    auto* missing = dynamic_cast<SampleMissingPopup*>(builder.FindComponent("SampleMissingPopup"));
+    SmartComponent* missingOk = builder.FindComponent("SampleMissingPopup Ok Button");
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    SmartComponent* page = builder.FindComponent("Browser Page");
+    SmartComponent* pageClose = builder.FindComponent("Browser Page Close");
+    SmartComponent* header = builder.FindComponent("Header");
+    SmartComponent* search = builder.FindComponent("searchbar");
+    ASSERT_TRUE(savePopup && toolbar && missing && missingOk && browse && page && pageClose && header && search);
+    const auto key = [&](int inCode, juce::ModifierKeys inMods = {}) {
+        mPeer->handleKeyPress(juce::KeyPress(inCode, inMods, 0));
+        mHost.Pump();
+    };
+    // Whether the white ring shows just outside the control's left edge in the window's picture.
+    const auto ringAround = [&](juce::Component& inControl) {
+        const juce::Image picture = mWindow->createComponentSnapshot(mWindow->getLocalBounds(), true, 1.0f);
+        const juce::Rectangle<int> area = mWindow->getLocalArea(&inControl, inControl.getLocalBounds());
+        const int x = area.getX() - static_cast<int>(1.5f * std::max(2.0f, area.getHeight() / 16.0f));
+        return picture.getPixelAt(x, area.getCentreY()).getBrightness() > 0.9f;
+    };
+    const auto keyboardIn = [](juce::Component& inControl) {
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused && (focused == &inControl || inControl.isParentOf(focused));
+    };
+    // Tab until the control is ringed (false when it never is); inEach runs after every Tab.
+    const auto tabTo = [&](juce::Component& inControl, int inMost, const std::function<void()>& inEach) {
+        for (int i = 0; i < inMost; ++i)
+        {
+            key(juce::KeyPress::tabKey);
+            inEach();
+            if (ringAround(inControl))
+                return true;
+        }
+        return false;
+    };
+
+    // The missing-samples popup has the keys though the keyboard is not with it.
+    ASSERT_TRUE(missing->isShowing());
+    const std::string resolution = builder.GetContext().mCurrentResolution;
+    key('+', juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ(builder.GetContext().mCurrentResolution, resolution) << "no zoom behind the popup";
+    EXPECT_TRUE(tabTo(*missingOk, 4, [] {})) << "Tab rings its Ok";
+    key(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(missing->isVisible()) << "Escape closes it";
+
+    // The save popup: from the name field Tab goes through the other fields to Cancel; Shift+Tab
+    // goes back; Return presses the ringed button.
+    BrowserToolbarPreset::MainMenuLayout layout;
+    toolbar->BuildMainMenu(layout);
+    toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
+    mHost.Pump();
+    ASSERT_TRUE(savePopup->isShowing());
+    Button* cancel = savePopup->GetCancelButton();
+    bool authorTyped = false;
+    ASSERT_TRUE(tabTo(*cancel, 40, [&] {
+        authorTyped = authorTyped || keyboardIn(*savePopup->GetAuthorEditor());
+        EXPECT_TRUE(savePopup->isShowing());
+    }));
+    EXPECT_TRUE(authorTyped) << "the author field takes the typing on the way";
+    key(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(ringAround(*cancel));
+    key(juce::KeyPress::tabKey);
+    ASSERT_TRUE(ringAround(*cancel));
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(savePopup->isVisible()) << "Return pressed the ringed Cancel";
+
+    // The browser page: the ring goes through its controls and the header's, never into the
+    // controls the page covers; the search field takes the keyboard on the way.
+    Click(*browse);
+    ASSERT_TRUE(page->isShowing());
+    const auto stayOnThePage = [&] {
+        if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent())
+            EXPECT_TRUE(focused == mWindow || mWindow->isParentOf(focused));
+        EXPECT_FALSE(ringAround(*builder.FindComponent("Tips Menu"))) << "the page covers the tips button";
+        ASSERT_TRUE(page->isShowing());
+    };
+    bool searchTyped = false;
+    for (int i = 0; i < 200 && !searchTyped; ++i)
+    {
+        key(juce::KeyPress::tabKey);
+        stayOnThePage();
+        searchTyped = keyboardIn(*search);
+    }
+    EXPECT_TRUE(searchTyped);
+    ASSERT_TRUE(tabTo(*pageClose, 200, stayOnThePage));
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(page->isShowing()) << "Return pressed CLOSE";
+}
+
 TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsSaved)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
