@@ -2985,6 +2985,98 @@ TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
     EXPECT_FALSE(container->IsLit());
 }
 
+// The tips' cover goes on a click on what it covers (which the control under it never gets) and on
+// Escape: the tips are hidden; a click on a control it leaves uncovered still reaches that control.
+TEST_F(DemoEditorDisplay, TheTipsCoverClosesOnAClickAndOnEscape)
+{
+    using Norvane::JuceNorvaneLib::HighlightContainer;
+    using Norvane::JuceNorvaneLib::HighlightMenu;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* menu = dynamic_cast<HighlightMenu*>(builder.FindComponent("Tips Menu"));
+    auto* container = dynamic_cast<HighlightContainer*>(builder.FindComponent("Tone Control bg"));
+    SmartComponent* overlay = builder.FindComponent("Highlight Overlay");
+    SmartComponent* covered = builder.FindComponent("Sustain Control");
+    ASSERT_TRUE(menu && container && overlay && covered);
+    const uint32_t sustain = IdOf("VST3_CtrlSustainOnOff");
+    const std::pair<const char*, std::function<void()>> dismissals[] = {
+        {"a click on the cover", [&] { Click(*covered); }},
+        {"Escape", [&] {
+             mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey, {}, 0));
+             mHost.Pump();
+         }},
+    };
+    for (const auto& [name, dismiss] : dismissals)
+    {
+        SCOPED_TRACE(name);
+        menu->HandleMenuResult(HighlightMenu::kEditTips);
+        mHost.Pump();
+        ASSERT_TRUE(overlay->isShowing());
+        // The lit control's bulb takes its click through the cover.
+        container->SetMouseInside(true);
+        ASSERT_TRUE(container->GetEditButton()->isVisible());
+        const bool tipped = container->GetEditButton()->GetToggleState();
+        Click(*container->GetEditButton());
+        EXPECT_NE(container->GetEditButton()->GetToggleState(), tipped);
+        EXPECT_TRUE(overlay->isShowing());
+
+        const double before = mController->getParamNormalized(sustain);
+        dismiss();
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_FALSE(menu->GetToggleState()) << "the tips are hidden";
+        EXPECT_EQ(mController->getParamNormalized(sustain), before) << "the covered switch got no click";
+    }
+}
+
+// The quick tour goes back a step with its BACK button and with the Left key; its last step offers
+// one way out, labelled once.
+TEST_F(DemoEditorDisplay, TheQuickTourGoesBackAndItsLastStepHasOneClose)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* tutorial = dynamic_cast<TutorialAction*>(builder.FindAction("TutorialAction"));
+    SmartComponent* next = builder.FindComponent("tuto_TextBox_Next");
+    SmartComponent* close = builder.FindComponent("tuto_TextBox_Close");
+    SmartComponent* title = builder.FindComponent("tuto_TextBox_Title");
+    SmartComponent* back = builder.FindComponent("tuto_TextBox_Back");
+    ASSERT_TRUE(tutorial && next && close && title);
+    ASSERT_NE(back, nullptr) << "the bubble has a BACK button";
+    tutorial->StartTutorial(0);
+    mHost.Pump();
+    const std::vector<TutorialAction::Step> steps = tutorial->GetWorkingSteps();
+    ASSERT_GE(steps.size(), 3u);
+    const auto on = [&](std::size_t inStep) {
+        EXPECT_EQ(title->GetText(), steps[inStep].mTitle);
+        EXPECT_EQ(tutorial->GetCurrentStepIndex(), static_cast<int>(inStep));
+    };
+    on(0);
+    EXPECT_FALSE(back->isShowing()) << "nothing to go back to";
+    Click(*next);
+    Click(*next);
+    on(2);
+    ASSERT_TRUE(back->isShowing());
+    Click(*back);
+    on(1);
+    mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::leftKey, {}, 0));
+    mHost.Pump();
+    on(0);
+
+    // The last step: its Next reads "Close" and is the only close label shown.
+    while (tutorial->GetCurrentStepIndex() + 1 < static_cast<int>(steps.size()))
+        Click(*next);
+    on(steps.size() - 1);
+    std::vector<std::string> closeLabels;
+    for (SmartComponent* button : {back, close, next})
+        if (button->isShowing() && juce::String(button->GetText()).equalsIgnoreCase("close"))
+            closeLabels.push_back(button->GetText());
+    EXPECT_EQ(closeLabels, std::vector<std::string>{"Close"});
+    // Back from the last step: Next reads its own text again and CLOSE is back.
+    Click(*back);
+    on(steps.size() - 2);
+    EXPECT_EQ(next->GetText(), "NEXT");
+    EXPECT_TRUE(close->isShowing());
+}
+
 TEST_F(DemoEditorDisplay, DestroyingTheEditorWhileATipContainerIsHovered)
 {
     using Norvane::JuceNorvaneLib::HighlightContainer;
