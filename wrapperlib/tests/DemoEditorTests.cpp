@@ -3077,6 +3077,53 @@ TEST_F(DemoEditorDisplay, TheQuickTourGoesBackAndItsLastStepHasOneClose)
     EXPECT_TRUE(close->isShowing());
 }
 
+// A file dropped on the sample page's waveform is handled as one dropped on the page's drop target:
+// a WAV becomes the body sample; a text file is refused with the loader's message and changes nothing.
+TEST_F(DemoEditorDisplay, AFileDroppedOnTheSampleWaveformIsLoadedOrRefusedWithAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("Sample Page Open");
+    SmartComponent* waveform = builder.FindComponent("Sample Waveform");
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_TRUE(open && waveform && popup);
+    Click(*open);
+    ASSERT_TRUE(waveform->isShowing());
+    uint32_t pathId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample Path", pathId));
+    const auto bodyPath = [&] {
+        uint32_t size = 0;
+        const void* data = nullptr;
+        mController->GetInternalValue(pathId, size, data);
+        const auto* text = static_cast<const char*>(data);
+        return text ? std::string(text, strnlen(text, size)) : std::string();
+    };
+    // A drag from a file manager over the waveform's middle, released there.
+    const auto drop = [&](const std::string& inPath) {
+        juce::ComponentPeer::DragInfo drag;
+        drag.files.add(juce::String(inPath));
+        drag.position = mWindow->getLocalPoint(waveform, waveform->getLocalBounds().getCentre());
+        const bool accepted = mPeer->handleDragMove(drag);
+        mPeer->handleDragDrop(drag);
+        mHost.Pump();
+        return accepted;
+    };
+
+    const std::string wav = (mFolder.GetRoot() / "Dropped Body.wav").string();
+    SampleFileTests::WriteSilentWav(wav, 1, 44100, 4410);
+    EXPECT_TRUE(drop(wav));
+    EXPECT_EQ(bodyPath(), wav);
+    EXPECT_FALSE(popup->isVisible());
+
+    const std::string text = (mFolder.GetRoot() / "Notes.txt").string();
+    std::ofstream(text) << "not a sample\n";
+    EXPECT_TRUE(drop(text));
+    ASSERT_TRUE(popup->isVisible()) << "the refusal is told";
+    EXPECT_EQ(popup->GetMessage()->GetText().rfind("An error happened while opening the sample.", 0), 0u)
+        << popup->GetMessage()->GetText();
+    EXPECT_EQ(bodyPath(), wav);
+}
+
 TEST_F(DemoEditorDisplay, DestroyingTheEditorWhileATipContainerIsHovered)
 {
     using Norvane::JuceNorvaneLib::HighlightContainer;
