@@ -154,7 +154,7 @@ TEST(SampleMissingPopupCreator, TheTitleIsTheOneNameAndCopyNoRelocateIsRead)
         EXPECT_FLOAT_EQ(popup->GetPopupAttributes().pathFont.getHeight(), 12.0f);
         EXPECT_FLOAT_EQ(popup->GetPopupAttributes().buttonFont.getHeight(), 14.0f);
         EXPECT_FALSE(popup->ClosesOnClick());
-        EXPECT_FALSE(popup->ClosesOnEscape());
+        EXPECT_TRUE(popup->ClosesOnEscape()) << "Escape closes it as Ok does";
     }
     factory.mBuilder.mSampleMissingPopup = nullptr;
 }

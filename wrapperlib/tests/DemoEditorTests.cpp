@@ -3016,6 +3016,145 @@ TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
     EXPECT_FALSE(container->IsLit());
 }
 
+// The tips' cover goes on a click on what it covers (which the control under it never gets) and on
+// Escape: the tips are hidden; a click on a control it leaves uncovered still reaches that control.
+TEST_F(DemoEditorDisplay, TheTipsCoverClosesOnAClickAndOnEscape)
+{
+    using Norvane::JuceNorvaneLib::HighlightContainer;
+    using Norvane::JuceNorvaneLib::HighlightMenu;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* menu = dynamic_cast<HighlightMenu*>(builder.FindComponent("Tips Menu"));
+    auto* container = dynamic_cast<HighlightContainer*>(builder.FindComponent("Tone Control bg"));
+    SmartComponent* overlay = builder.FindComponent("Highlight Overlay");
+    SmartComponent* covered = builder.FindComponent("Sustain Control");
+    ASSERT_TRUE(menu && container && overlay && covered);
+    const uint32_t sustain = IdOf("VST3_CtrlSustainOnOff");
+    const std::pair<const char*, std::function<void()>> dismissals[] = {
+        {"a click on the cover", [&] { Click(*covered); }},
+        {"Escape", [&] {
+             mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey, {}, 0));
+             mHost.Pump();
+         }},
+    };
+    for (const auto& [name, dismiss] : dismissals)
+    {
+        SCOPED_TRACE(name);
+        menu->HandleMenuResult(HighlightMenu::kEditTips);
+        mHost.Pump();
+        ASSERT_TRUE(overlay->isShowing());
+        // The lit control's bulb takes its click through the cover.
+        container->SetMouseInside(true);
+        ASSERT_TRUE(container->GetEditButton()->isVisible());
+        const bool tipped = container->GetEditButton()->GetToggleState();
+        Click(*container->GetEditButton());
+        EXPECT_NE(container->GetEditButton()->GetToggleState(), tipped);
+        EXPECT_TRUE(overlay->isShowing());
+
+        const double before = mController->getParamNormalized(sustain);
+        dismiss();
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_FALSE(menu->GetToggleState()) << "the tips are hidden";
+        EXPECT_EQ(mController->getParamNormalized(sustain), before) << "the covered switch got no click";
+    }
+}
+
+// The quick tour goes back a step with its BACK button and with the Left key; its last step offers
+// one way out, labelled once.
+TEST_F(DemoEditorDisplay, TheQuickTourGoesBackAndItsLastStepHasOneClose)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* tutorial = dynamic_cast<TutorialAction*>(builder.FindAction("TutorialAction"));
+    SmartComponent* next = builder.FindComponent("tuto_TextBox_Next");
+    SmartComponent* close = builder.FindComponent("tuto_TextBox_Close");
+    SmartComponent* title = builder.FindComponent("tuto_TextBox_Title");
+    SmartComponent* back = builder.FindComponent("tuto_TextBox_Back");
+    ASSERT_TRUE(tutorial && next && close && title);
+    ASSERT_NE(back, nullptr) << "the bubble has a BACK button";
+    tutorial->StartTutorial(0);
+    mHost.Pump();
+    const std::vector<TutorialAction::Step> steps = tutorial->GetWorkingSteps();
+    ASSERT_GE(steps.size(), 3u);
+    const auto on = [&](std::size_t inStep) {
+        EXPECT_EQ(title->GetText(), steps[inStep].mTitle);
+        EXPECT_EQ(tutorial->GetCurrentStepIndex(), static_cast<int>(inStep));
+    };
+    on(0);
+    EXPECT_FALSE(back->isShowing()) << "nothing to go back to";
+    Click(*next);
+    Click(*next);
+    on(2);
+    ASSERT_TRUE(back->isShowing());
+    Click(*back);
+    on(1);
+    mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::leftKey, {}, 0));
+    mHost.Pump();
+    on(0);
+
+    // The last step: its Next reads "Close" and is the only close label shown.
+    while (tutorial->GetCurrentStepIndex() + 1 < static_cast<int>(steps.size()))
+        Click(*next);
+    on(steps.size() - 1);
+    std::vector<std::string> closeLabels;
+    for (SmartComponent* button : {back, close, next})
+        if (button->isShowing() && juce::String(button->GetText()).equalsIgnoreCase("close"))
+            closeLabels.push_back(button->GetText());
+    EXPECT_EQ(closeLabels, std::vector<std::string>{"Close"});
+    // Back from the last step: Next reads its own text again and CLOSE is back.
+    Click(*back);
+    on(steps.size() - 2);
+    EXPECT_EQ(next->GetText(), "NEXT");
+    EXPECT_TRUE(close->isShowing());
+}
+
+// A file dropped on the sample page's waveform is handled as one dropped on the page's drop target:
+// a WAV becomes the body sample; a text file is refused with the loader's message and changes nothing.
+TEST_F(DemoEditorDisplay, AFileDroppedOnTheSampleWaveformIsLoadedOrRefusedWithAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("Sample Page Open");
+    SmartComponent* waveform = builder.FindComponent("Sample Waveform");
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_TRUE(open && waveform && popup);
+    Click(*open);
+    ASSERT_TRUE(waveform->isShowing());
+    uint32_t pathId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample Path", pathId));
+    const auto bodyPath = [&] {
+        uint32_t size = 0;
+        const void* data = nullptr;
+        mController->GetInternalValue(pathId, size, data);
+        const auto* text = static_cast<const char*>(data);
+        return text ? std::string(text, strnlen(text, size)) : std::string();
+    };
+    // A drag from a file manager over the waveform's middle, released there.
+    const auto drop = [&](const std::string& inPath) {
+        juce::ComponentPeer::DragInfo drag;
+        drag.files.add(juce::String(inPath));
+        drag.position = mWindow->getLocalPoint(waveform, waveform->getLocalBounds().getCentre());
+        const bool accepted = mPeer->handleDragMove(drag);
+        mPeer->handleDragDrop(drag);
+        mHost.Pump();
+        return accepted;
+    };
+
+    const std::string wav = (mFolder.GetRoot() / "Dropped Body.wav").string();
+    SampleFileTests::WriteSilentWav(wav, 1, 44100, 4410);
+    EXPECT_TRUE(drop(wav));
+    EXPECT_EQ(bodyPath(), wav);
+    EXPECT_FALSE(popup->isVisible());
+
+    const std::string text = (mFolder.GetRoot() / "Notes.txt").string();
+    std::ofstream(text) << "not a sample\n";
+    EXPECT_TRUE(drop(text));
+    ASSERT_TRUE(popup->isVisible()) << "the refusal is told";
+    EXPECT_EQ(popup->GetMessage()->GetText().rfind("An error happened while opening the sample.", 0), 0u)
+        << popup->GetMessage()->GetText();
+    EXPECT_EQ(bodyPath(), wav);
+}
+
 TEST_F(DemoEditorDisplay, DestroyingTheEditorWhileATipContainerIsHovered)
 {
     using Norvane::JuceNorvaneLib::HighlightContainer;
@@ -3481,6 +3620,111 @@ TEST_F(DemoEditorDisplay, TheSearchBarsCrossSearchesAgainEvenWhenTheBarIsEmpty)
         EXPECT_EQ(bar->GetText(), "");
         EXPECT_TRUE(bar->isTimerRunning()) << "the search runs again after the pause";
     }
+}
+
+// Tab moves a white ring (or, on a text field, the keyboard) through the controls a user can reach:
+// those of the save popup, of the missing-samples popup and of the browser page with the header;
+// Return presses a ringed button. A pop-up that opened by itself takes the keys the editor behind it
+// would have taken: Escape closes the missing-samples popup and leaves the browser page open.
+TEST_F(DemoEditorDisplay, TabMovesAVisibleFocusThroughTheDialogsAndTheBrowserPage)
+{
+    // A missing body sample: the popup opens while the editor is built, before it is on the screen.
+    uint32_t sampleId = 0;
+    ASSERT_TRUE(mController->GetDescProxy().FindParamIdByName(0, "Body Sample", sampleId));
+    ISamplesManager::AudioSample record;
+    record.SetPath((mFolder.GetRoot() / "Gone Body.wav").string());
+    const std::string bytes = SerializeAudioSample(record);
+    mController->SetInternalValue(sampleId, static_cast<uint32_t>(bytes.size()), bytes.data(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* savePopup = dynamic_cast<PresetSavePopup*>(builder.FindComponent("PresetSavePopup"));
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    auto* missing = dynamic_cast<SampleMissingPopup*>(builder.FindComponent("SampleMissingPopup"));
+    SmartComponent* missingOk = builder.FindComponent("SampleMissingPopup Ok Button");
+    SmartComponent* browse = builder.FindComponent("Browser Page Open");
+    SmartComponent* page = builder.FindComponent("Browser Page");
+    SmartComponent* pageClose = builder.FindComponent("Browser Page Close");
+    SmartComponent* header = builder.FindComponent("Header");
+    SmartComponent* search = builder.FindComponent("searchbar");
+    ASSERT_TRUE(savePopup && toolbar && missing && missingOk && browse && page && pageClose && header && search);
+    const auto key = [&](int inCode, juce::ModifierKeys inMods = {}) {
+        mPeer->handleKeyPress(juce::KeyPress(inCode, inMods, 0));
+        mHost.Pump();
+    };
+    // Whether the white ring shows just outside the control's left edge in the window's picture.
+    const auto ringAround = [&](juce::Component& inControl) {
+        const juce::Image picture = mWindow->createComponentSnapshot(mWindow->getLocalBounds(), true, 1.0f);
+        const juce::Rectangle<int> area = mWindow->getLocalArea(&inControl, inControl.getLocalBounds());
+        const int x = area.getX() - static_cast<int>(1.5f * std::max(2.0f, area.getHeight() / 16.0f));
+        return picture.getPixelAt(x, area.getCentreY()).getBrightness() > 0.9f;
+    };
+    const auto keyboardIn = [](juce::Component& inControl) {
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused && (focused == &inControl || inControl.isParentOf(focused));
+    };
+    // Tab until the control is ringed (false when it never is); inEach runs after every Tab.
+    const auto tabTo = [&](juce::Component& inControl, int inMost, const std::function<void()>& inEach) {
+        for (int i = 0; i < inMost; ++i)
+        {
+            key(juce::KeyPress::tabKey);
+            inEach();
+            if (ringAround(inControl))
+                return true;
+        }
+        return false;
+    };
+
+    // The missing-samples popup has the keys though the keyboard is not with it.
+    ASSERT_TRUE(missing->isShowing());
+    const std::string resolution = builder.GetContext().mCurrentResolution;
+    key('+', juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ(builder.GetContext().mCurrentResolution, resolution) << "no zoom behind the popup";
+    EXPECT_TRUE(tabTo(*missingOk, 4, [] {})) << "Tab rings its Ok";
+    key(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(missing->isVisible()) << "Escape closes it";
+
+    // The save popup: from the name field Tab goes through the other fields to Cancel; Shift+Tab
+    // goes back; Return presses the ringed button.
+    BrowserToolbarPreset::MainMenuLayout layout;
+    toolbar->BuildMainMenu(layout);
+    toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
+    mHost.Pump();
+    ASSERT_TRUE(savePopup->isShowing());
+    Button* cancel = savePopup->GetCancelButton();
+    bool authorTyped = false;
+    ASSERT_TRUE(tabTo(*cancel, 40, [&] {
+        authorTyped = authorTyped || keyboardIn(*savePopup->GetAuthorEditor());
+        EXPECT_TRUE(savePopup->isShowing());
+    }));
+    EXPECT_TRUE(authorTyped) << "the author field takes the typing on the way";
+    key(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(ringAround(*cancel));
+    key(juce::KeyPress::tabKey);
+    ASSERT_TRUE(ringAround(*cancel));
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(savePopup->isVisible()) << "Return pressed the ringed Cancel";
+
+    // The browser page: the ring goes through its controls and the header's, never into the
+    // controls the page covers; the search field takes the keyboard on the way.
+    Click(*browse);
+    ASSERT_TRUE(page->isShowing());
+    const auto stayOnThePage = [&] {
+        if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent())
+            EXPECT_TRUE(focused == mWindow || mWindow->isParentOf(focused));
+        EXPECT_FALSE(ringAround(*builder.FindComponent("Tips Menu"))) << "the page covers the tips button";
+        ASSERT_TRUE(page->isShowing());
+    };
+    bool searchTyped = false;
+    for (int i = 0; i < 200 && !searchTyped; ++i)
+    {
+        key(juce::KeyPress::tabKey);
+        stayOnThePage();
+        searchTyped = keyboardIn(*search);
+    }
+    EXPECT_TRUE(searchTyped);
+    ASSERT_TRUE(tabTo(*pageClose, 200, stayOnThePage));
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(page->isShowing()) << "Return pressed CLOSE";
 }
 
 TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsSaved)

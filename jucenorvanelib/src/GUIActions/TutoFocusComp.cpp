@@ -64,7 +64,7 @@ TutoFocusComp::TutoFocusComp(const std::string& inTitle)
 TutoFocusComp::~TutoFocusComp()
 {
     ExpireSlotConnections();
-    for (SmartComponent* button : {mRestart, mClose, mNext})
+    for (SmartComponent* button : {mRestart, mBack, mClose, mNext})
         if (button)
             button->RemoveListener(this);
 }
@@ -79,13 +79,14 @@ void TutoFocusComp::UpdateAfterChildrenLoading()
     };
     mTextBox = required(this, "tuto_TextBox");
     mRestart = mTextBox->GetChildComponent("tuto_TextBox_Restart", true);
+    mBack = mTextBox->GetChildComponent("tuto_TextBox_Back", true);
     mSteps = required(mTextBox, "tuto_TextBox_Steps");
     mClose = required(mTextBox, "tuto_TextBox_Close");
     mNext = required(mTextBox, "tuto_TextBox_Next");
     mTitleText = required(mTextBox, "tuto_TextBox_Title");
     mText = required(mTextBox, "tuto_TextBox_Text");
     mBubble = required(this, "tuto_OpenGLSmartComp");
-    for (SmartComponent* button : {mRestart, mClose, mNext})
+    for (SmartComponent* button : {mRestart, mBack, mClose, mNext})
         if (button)
             button->AddListener(this);
     mNextText = mNext->GetText();
@@ -198,8 +199,33 @@ TutoFocusComp::Frame TutoFocusComp::GetFrame() const
 
 void TutoFocusComp::SetNextIsClose(bool inLast)
 {
+    mNextIsClose = inLast;
     if (mNext)
         mNext->SetText(inLast ? std::string("Close") : mNextText);
+    UpdateCloseButton();
+}
+
+void TutoFocusComp::UpdateCloseButton()
+{
+    if (mClose)
+        mClose->setVisible(!(mNextIsClose && mNext && mNext->isVisible()));
+}
+
+void TutoFocusComp::ShowBackButton(bool inShow)
+{
+    if (!mBack)
+        return;
+    mBack->setEnabled(inShow);
+    mBack->setVisible(inShow);
+}
+
+bool TutoFocusComp::keyPressed(const juce::KeyPress& inKey)
+{
+    const int mods = inKey.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+    if (!isVisible() || !mOwner || inKey.getKeyCode() != juce::KeyPress::leftKey || mods != 0)
+        return false;
+    Guard("keyPressed", [this] { mOwner->ShowPreviousStep(); });
+    return true;
 }
 
 void TutoFocusComp::ShowNextButton(bool inShow)
@@ -216,6 +242,7 @@ void TutoFocusComp::ShowNextButton(bool inShow)
     }
     mNext->setEnabled(inShow);
     mNext->setVisible(inShow);
+    UpdateCloseButton();
 }
 
 bool TutoFocusComp::hitTest(int inX, int inY)
@@ -374,6 +401,8 @@ void TutoFocusComp::OnButtonClicked(SmartComponent* inComponent)
         return;
     if (inComponent == mRestart && mRestart)
         mOwner->Restart();
+    else if (inComponent == mBack && mBack)
+        mOwner->ShowPreviousStep();
     else if (inComponent == mClose)
         mOwner->EndTutorial();
     else if (inComponent == mNext)
@@ -384,6 +413,8 @@ void TutoFocusComp::onSmartComponentDeleted(SmartComponent* inComponent)
 {
     if (inComponent == mRestart)
         mRestart = nullptr;
+    if (inComponent == mBack)
+        mBack = nullptr;
     if (inComponent == mClose)
         mClose = nullptr;
     if (inComponent == mNext)

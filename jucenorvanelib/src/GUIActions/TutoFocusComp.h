@@ -19,7 +19,9 @@ namespace DeclarativeUI {
 
 // The overlay of a running tutorial, laid over the whole editor: it darkens everything but the
 // zones of the current step, draws a soft glow around each zone, lets the mouse through only inside
-// them, and holds the bubble with the step's texts and its Restart, Close and Next buttons.
+// them, and holds the bubble with the step's texts and its Restart, Back, Close and Next buttons;
+// Left goes one step back as Back does. On the last step Next reads "Close" and the Close button
+// gives it its place.
 // The zones are computed on the message thread into a frame; the OpenGL pass and the software
 // painting draw that frame only.
 class TutoFocusComp : public SmartComponent, public ISmartComponentListener
@@ -58,6 +60,8 @@ public:
     void UpdateFocusRegion();
     void SetNextIsClose(bool inLast);
     void ShowNextButton(bool inShow);
+    void ShowBackButton(bool inShow);
+    bool keyPressed(const juce::KeyPress& inKey) override;
     void SetOwner(TutorialAction* inOwner) { mOwner = inOwner; }
     TutorialAction* GetOwner() const { return mOwner; }
 
@@ -87,16 +91,20 @@ public:
     SmartComponent* GetNext() const { return mNext; }
     SmartComponent* GetClose() const { return mClose; }
     SmartComponent* GetRestart() const { return mRestart; }
+    SmartComponent* GetBack() const { return mBack; }
 
 private:
     void AddFocusZone(juce::Rectangle<int> inZone);
     void OnButtonClicked(SmartComponent* inComponent);
+    // One close label at a time: Close hides while Next shows and reads "Close".
+    void UpdateCloseButton();
     static void PaintFrame(juce::Graphics& g, const Frame& inFrame);
 
     TutorialAction* mOwner = nullptr;
     ZoomableComponent* mViewport = nullptr;
     SmartComponent* mTextBox = nullptr;
     SmartComponent* mRestart = nullptr;
+    SmartComponent* mBack = nullptr;
     SmartComponent* mSteps = nullptr;
     SmartComponent* mClose = nullptr;
     SmartComponent* mNext = nullptr;
@@ -104,6 +112,7 @@ private:
     SmartComponent* mText = nullptr;
     SmartComponent* mBubble = nullptr;
     std::string mNextText;
+    bool mNextIsClose = false;
 
     juce::Component::SafePointer<SmartComponent> mFocused;
     std::vector<juce::Component::SafePointer<SmartComponent>> mComponents;

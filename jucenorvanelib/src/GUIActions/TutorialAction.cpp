@@ -444,6 +444,9 @@ void TutorialAction::StartTutorial(int inIndex)
         mOverlay->setVisible(true);
         mOverlay->setWantsKeyboardFocus(true);
         mOverlay->SetOwner(this);
+        // Its keys (Left: back) reach it.
+        if (mOverlay->isShowing())
+            mOverlay->grabKeyboardFocus();
     }
 }
 
@@ -493,16 +496,11 @@ void TutorialAction::ShowStepUnguarded()
         mOverlay->UpdateFocusRegion();
     }
     const int count = static_cast<int>(mWorkingSteps.size());
-    int index = 0;
-    if (mCurrentStep >= 0)
+    const int index = mCurrentStep >= 0 ? mCurrentStep + 1 : 0;
+    if (mOverlay && index < count)
     {
-        index = mCurrentStep + 1;
-        if (index == count - 1 && mOverlay)
-            mOverlay->SetNextIsClose(true);
-    }
-    else if (mOverlay)
-    {
-        mOverlay->SetNextIsClose(count == 1);
+        mOverlay->SetNextIsClose(index == count - 1);
+        mOverlay->ShowBackButton(index > 0);
     }
     if (index >= count)
     {
@@ -623,6 +621,18 @@ void TutorialAction::OnNextPressed()
             ShowStep();
         else
             startTimer(GetCurrentStep().mWaitingTime);
+    });
+}
+
+void TutorialAction::ShowPreviousStep()
+{
+    Guarded("Back", [this] {
+        if (mCurrentStep < 1)
+            return;
+        stopTimer();
+        // ShowStep shows the step after mCurrentStep.
+        mCurrentStep -= 2;
+        ShowStep();
     });
 }
 

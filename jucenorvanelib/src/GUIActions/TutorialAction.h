@@ -136,6 +136,8 @@ public:
     // The overlay's buttons.
     void Restart();
     void OnNextPressed();
+    // The step before the current one again (nothing on the first step).
+    void ShowPreviousStep();
 
     virtual std::vector<Step> GetWorkingSteps() const { return mWorkingSteps; }
     bool HasCurrentStep() const { return mCurrentStep >= 0; }

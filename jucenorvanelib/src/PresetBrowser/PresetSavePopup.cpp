@@ -209,6 +209,13 @@ void PresetSavePopup::Close(const std::string& inName)
         mListener->PopupClosed();
 }
 
+bool PresetSavePopup::keyPressed(const juce::KeyPress& inKey)
+{
+    if (isVisible())
+        stopTimer();
+    return NTopLevelComponent::keyPressed(inKey);
+}
+
 void PresetSavePopup::timerCallback()
 {
     stopTimer();

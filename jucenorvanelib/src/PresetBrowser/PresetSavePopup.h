@@ -50,6 +50,8 @@ public:
     void Open(const std::string& inName) override;
     // Hides it and tells the listener.
     void Close(const std::string& inName) override;
+    // A key moves the focus from the user's hand: the name field no longer takes it back.
+    bool keyPressed(const juce::KeyPress& inKey) override;
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
     void onSmartComponentReturnKey(DeclarativeUI::SmartComponent* inComponent) override;

@@ -96,7 +96,8 @@ SampleMissingPopupAttributes SampleMissingPopupAttributes::Read(DeclarativeUI::U
 }
 
 SampleMissingPopup::SampleMissingPopup(const std::string& inName, SampleMissingPopupAttributes inAttributes)
-    : NTopLevelComponent(inName, false, false, true, false, true), mAttributes(std::move(inAttributes))
+    // Escape closes it like Ok: the rows stay and the next missing-sample report opens it again.
+    : NTopLevelComponent(inName, false, true, true, false, true), mAttributes(std::move(inAttributes))
 {
 }
 

@@ -2,6 +2,8 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "widgets/KeyboardFocusRing.h"
+#include "widgets/TabFocus.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -37,14 +39,23 @@ NTopLevelComponent::NTopLevelComponent(const std::string& inName, bool inCloseOn
 
 NTopLevelComponent::~NTopLevelComponent()
 {
+    mTabFocus.reset();
     mTransparentPanel.RemoveListener(this);
 }
+
 
 bool NTopLevelComponent::keyPressed(const juce::KeyPress& inKey)
 {
     if (!isVisible())
         return false;
     Guard("keyPressed", [&] {
+        if (KeyboardFocusRing::IsTab(inKey) || mTabFocus)
+        {
+            if (!mTabFocus)
+                mTabFocus = std::make_unique<TabFocus>(*this);
+            if (mTabFocus->HandleKey(inKey))
+                return;
+        }
         const juce::ModifierKeys mods = inKey.getModifiers();
         if (inKey.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() &&
             !mods.isAltDown() && mCloseOnEscape)
@@ -102,6 +113,8 @@ void NTopLevelComponent::Open(const std::string& inName)
 
 void NTopLevelComponent::Close(const std::string& inName)
 {
+    if (mTabFocus)
+        mTabFocus->Clear();
     mTransparentPanel.setVisible(false);
     setAlwaysOnTop(false);
     OpenGLRenderedSmartComponent::Close(inName);

@@ -3,9 +3,12 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 
+#include <memory>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
+
+class TabFocus;
 
 // The base of the pop-ups that show over a region of the editor (message pop-ups, save dialogs,
 // the about panel). It is declared in the GUI XML as a child of the component it covers. When it
@@ -24,7 +27,8 @@ public:
                        bool inResizeOnNewResOnly, bool inCenterOnOpening);
     ~NTopLevelComponent() override;
 
-    // While it shows it takes every key (Escape closes it when it closes on Escape); hidden, none.
+    // While it shows it takes every key (Escape closes it when it closes on Escape; Tab and Shift+Tab
+    // move a visible focus through its controls, Return or Space presses a focused button); hidden, none.
     bool keyPressed(const juce::KeyPress& inKey) override;
     // Attaches the covering panel to the parent, which must be a smart component (else CException),
     // and records the aspect ratio when the pop-up keeps it.
@@ -57,6 +61,9 @@ protected:
     bool mResizeOnNewResOnly;
     float mAspectRatio = 0.0f;
     bool mCenterOnOpening;
+
+private:
+    std::unique_ptr<TabFocus> mTabFocus; // made at the first Tab
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -15,7 +15,9 @@
 #include "VST3/BaseController.h"
 #include "VST3/JuceGuiInit.h"
 #include "juce/MessageThreadCall.h"
+#include "widgets/NTopLevelComponent.h"
 #include "widgets/ParamMidiAssignDialog.h"
+#include "widgets/TabFocus.h"
 #include "widgets/ResizableCornerComponent.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -23,6 +25,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
+#include <functional>
 
 namespace Norvane::WrapperLib {
 
@@ -170,6 +173,7 @@ JucedBaseView::~JucedBaseView()
     mIdleFrames.reset();
     mVisibilityPoll.reset();
     mComputerKeyboard.reset();
+    mTabFocus.reset();
     if (mViewComp)
         mViewComp->DestroyOpenGLContext();
     if (isOnDesktop())
@@ -618,12 +622,49 @@ bool JucedBaseView::keyPressed(const juce::KeyPress& inKey)
     return false;
 }
 
+Norvane::JuceNorvaneLib::NTopLevelComponent* JucedBaseView::FindShownPopup()
+{
+    using Norvane::JuceNorvaneLib::NTopLevelComponent;
+    // The front-most first: the last shown in the order JUCE paints.
+    std::function<NTopLevelComponent*(juce::Component&)> find = [&](juce::Component& inParent) -> NTopLevelComponent* {
+        for (int i = inParent.getNumChildComponents(); --i >= 0;)
+        {
+            juce::Component* child = inParent.getChildComponent(i);
+            if (!child->isVisible())
+                continue;
+            if (auto* popup = dynamic_cast<NTopLevelComponent*>(child);
+                popup && popup->GetTransparentPanel().isVisible() && popup->isShowing())
+                return popup;
+            if (NTopLevelComponent* inner = find(*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    return find(*this);
+}
+
 bool JucedBaseView::HandleKey(const juce::KeyPress& inKey)
 {
     const int code = inKey.getKeyCode();
     const juce::ModifierKeys mods = inKey.getModifiers();
     const int modifierFlags = mods.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
     const bool onlyCtrl = modifierFlags == juce::ModifierKeys::ctrlModifier;
+
+    // A pop-up shows while the keyboard is elsewhere (it opened by itself, or a click went
+    // around it): the key is its, never the editor's behind it.
+    if (Norvane::JuceNorvaneLib::NTopLevelComponent* popup = FindShownPopup())
+    {
+        popup->keyPressed(inKey);
+        return true;
+    }
+    if (mTabFocus && mTabFocus->HandleKey(inKey))
+        return true;
+    if (!mTabFocus && inKey.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        mTabFocus = std::make_unique<Norvane::JuceNorvaneLib::TabFocus>(*this);
+        if (mTabFocus->HandleKey(inKey))
+            return true;
+    }
 
     if ((code == 'F' || code == 'f') && onlyCtrl)
     {

@@ -18,6 +18,10 @@
 #include <optional>
 #include <string>
 
+namespace Norvane::JuceNorvaneLib {
+class NTopLevelComponent;
+class TabFocus;
+}
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 class UIBuilder;
 }
@@ -193,6 +197,8 @@ private:
     void RestoreStoredSize();
     Steinberg::tresult AttachOnJuceThread(void* inParent, const std::string& inType);
     bool HandleKey(const juce::KeyPress& inKey);
+    // The pop-up that covers part of the editor, shown; null when none shows.
+    Norvane::JuceNorvaneLib::NTopLevelComponent* FindShownPopup();
     Steinberg::tresult RemoveOnJuceThread();
     // Ends the computer keyboard's notes: all of them, or those whose key is no longer down.
     void ReleaseComputerKeys(bool inAll);
@@ -216,6 +222,8 @@ private:
     std::atomic<bool> mHostWindowVisible{true};
     // Plays notes from the letter keys in the standalone application.
     std::unique_ptr<ComputerKeyboard> mComputerKeyboard;
+    // The ring Tab moves through the controls the user can reach; made at the first Tab.
+    std::unique_ptr<Norvane::JuceNorvaneLib::TabFocus> mTabFocus;
     std::unique_ptr<FramePoll> mVisibilityPoll;
     std::unique_ptr<IdleFrameRate> mIdleFrames;
     HostWindowWatch mHostWindowWatch;

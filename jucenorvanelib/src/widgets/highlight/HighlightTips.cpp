@@ -64,8 +64,71 @@ HighlightOverlay::HighlightOverlay(const std::string& inName, std::vector<std::s
     , mIndicatorNames(std::move(inIndicatorNames))
 {
     mContainers.reserve(300);
-    // The overlay only covers: the mouse goes to what lies under it.
-    setInterceptsMouseClicks(false, false);
+    // The mouse goes through to the controls that can carry a tip and to the tips button (hitTest);
+    // a click on the rest of the cover dismisses it.
+    setInterceptsMouseClicks(true, false);
+    setMouseClickGrabsKeyboardFocus(false);
+}
+
+HighlightOverlay::~HighlightOverlay()
+{
+    ListenToKeys(false);
+}
+
+void HighlightOverlay::SetOnDismiss(std::function<void()> inDismiss, juce::Component* inKeepsClicks)
+{
+    mOnDismiss = std::move(inDismiss);
+    mKeepsClicks = inKeepsClicks;
+}
+
+bool HighlightOverlay::hitTest(int inX, int inY)
+{
+    const juce::Point<int> at(inX, inY);
+    if (mKeepsClicks != nullptr && mKeepsClicks->isShowing() &&
+        getLocalArea(mKeepsClicks.getComponent(), mKeepsClicks->getLocalBounds()).contains(at))
+        return false;
+    // Every control that can carry a tip keeps its clicks (its bulb makes or removes the tip).
+    for (HighlightContainer* container : GetContainers())
+        if (container->isShowing() && getLocalArea(container, container->getLocalBounds()).contains(at))
+            return false;
+    return isVisible() && GetUncoveredArea().containsPoint(at);
+}
+
+void HighlightOverlay::mouseDown(const juce::MouseEvent&)
+{
+    Guard("mouseDown", [this] { Dismiss(); });
+}
+
+bool HighlightOverlay::keyPressed(const juce::KeyPress& inKey, juce::Component*)
+{
+    const int mods = inKey.getModifiers().getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+    if (!isVisible() || inKey.getKeyCode() != juce::KeyPress::escapeKey || mods != 0)
+        return false;
+    Guard("keyPressed", [this] { Dismiss(); });
+    return true;
+}
+
+void HighlightOverlay::Dismiss()
+{
+    if (mOnDismiss)
+        mOnDismiss();
+    if (isVisible())
+        Close(std::string());
+}
+
+// Escape reaches the window's key listeners after every control on its way had its chance.
+void HighlightOverlay::ListenToKeys(bool inListen)
+{
+    if (mKeySource != nullptr)
+        mKeySource->removeKeyListener(this);
+    mKeySource = nullptr;
+    if (!inListen)
+        return;
+    mKeySource = getTopLevelComponent();
+    if (mKeySource != nullptr && mKeySource != this)
+        mKeySource->addKeyListener(this);
+    else
+        mKeySource = nullptr;
 }
 
 HighlightOverlay* HighlightOverlay::Create(XmlNode* inNode, const std::string& inName, UIBuilderContext& ioContext)
@@ -143,12 +206,15 @@ void HighlightOverlay::PaintBackground(juce::Graphics& g)
 
 void HighlightOverlay::Open(const std::string& inName)
 {
+
     setAlwaysOnTop(true);
     OpenGLRenderedSmartComponent::Open(inName);
+    ListenToKeys(true);
 }
 
 void HighlightOverlay::Close(const std::string& inName)
 {
+    ListenToKeys(false);
     setAlwaysOnTop(false);
     OpenGLRenderedSmartComponent::Close(inName);
 }
@@ -649,6 +715,27 @@ void HighlightMenu::InitAfterAllGUILoaded(UIBuilder* inBuilder)
             target->AddListener(this);
         }
     mMessagePopup = MessagePopup::FindMandatory(inBuilder);
+    if (root)
+        if (auto* overlay = dynamic_cast<HighlightOverlay*>(root->GetChildComponent(HighlightOverlay::kName, true)))
+        {
+            juce::Component::SafePointer<HighlightMenu> self(this);
+            overlay->SetOnDismiss(
+                [self] {
+                    if (self != nullptr)
+                        self->HideTips();
+                },
+                this);
+        }
+}
+
+void HighlightMenu::HideTips()
+{
+    if (RoleValue(kHighlightEdit) > 0.5f)
+        WriteRole(kHighlightEdit, 0.0f);
+    if (RoleValue(kHighlightOn) > 0.5f)
+        WriteRole(kHighlightOn, 0.0f);
+    // The writes do not come back to the writer; the button's ToggleOff closes the cover.
+    Button::SetToggleState(false);
 }
 
 float HighlightMenu::RoleValue(HighlightRole inRole)

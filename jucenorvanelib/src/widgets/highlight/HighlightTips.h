@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,13 +34,16 @@ enum HighlightRole : std::size_t
 
 // A layer over the whole editor that covers everything with its "bg-color" except the lit
 // containers and a fixed list of indicators. Containers register themselves while the GUI is
-// built; a destroyed container is forgotten.
-class HighlightOverlay : public OpenGLRenderedSmartComponent
+// built; a destroyed container is forgotten. A click on what it covers, or Escape that nothing in
+// the editor used, dismisses it (the tips menu hides the tips); the controls that can carry a tip
+// keep their clicks.
+class HighlightOverlay : public OpenGLRenderedSmartComponent, private juce::KeyListener
 {
 public:
     static constexpr const char* kName = "Highlight Overlay";
 
     HighlightOverlay(const std::string& inName, std::vector<std::string> inIndicatorNames);
+    ~HighlightOverlay() override;
     // Throws CException when the component is not named "Highlight Overlay".
     static HighlightOverlay* Create(rapidxml::xml_node<char>* inNode, const std::string& inName,
                                     DeclarativeUI::UIBuilderContext& ioContext);
@@ -56,8 +60,21 @@ public:
     void PaintBackground(juce::Graphics& g) override;
     void Open(const std::string& inName) override;
     void Close(const std::string& inName) override;
+    // What a dismissal does, and a control under the cover that keeps its clicks (the tips menu
+    // sets both: itself).
+    void SetOnDismiss(std::function<void()> inDismiss, juce::Component* inKeepsClicks);
+    bool hitTest(int inX, int inY) override;
+    void mouseDown(const juce::MouseEvent& inEvent) override;
 
 private:
+    bool keyPressed(const juce::KeyPress& inKey, juce::Component* inOrigin) override;
+    using juce::Component::keyPressed;
+    void Dismiss();
+    void ListenToKeys(bool inListen);
+
+    std::function<void()> mOnDismiss;
+    juce::Component::SafePointer<juce::Component> mKeepsClicks;
+    juce::Component::SafePointer<juce::Component> mKeySource;
     std::vector<juce::Component::SafePointer<HighlightContainer>> mContainers;
     std::vector<juce::Component::SafePointer<DeclarativeUI::SmartComponent>> mIndicators;
     std::vector<std::string> mIndicatorNames;
@@ -202,6 +219,8 @@ public:
     void HandleMenuResult(int inResult);
     // Opens the menu asynchronously at the button.
     void ShowTipsMenu();
+    // Tips neither shown nor edited (the cover dismissed).
+    void HideTips();
 
     const std::string mTargetName;
 
