@@ -12,17 +12,17 @@ CORES=$(nproc)
 
 # The sanitizer stages, each in a build folder of its own: the race tests under ThreadSanitizer
 # (scripts/tsan.sh), then the lifecycle, state, controller and component tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). SANITIZE=1 runs them,
-# SANITIZE=0, the default, leaves them out; SANITIZE=auto runs them on machines of
-# SANITIZER_MIN_CORES (8) cores or more. Their builds (about 11000 s of compiler time with a cold compiler cache) start with the
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). By default (SANITIZE=auto)
+# they run on machines of SANITIZER_MIN_CORES (8) cores or more; SANITIZE=1 always runs them,
+# SANITIZE=0 leaves them out. Their builds (about 11000 s of compiler time with a cold compiler cache) start with the
 # main build and run beside it, the fuzz targets and the main tests at the lowest priority, so that
 # they take only the cores those leave idle (SANITIZER_BUILD_JOBS jobs, default half the cores, so
 # that the two builds together stay within memory); their tests
 # run after the main tests, with every core. Any failure of the stage, its builds included, fails the
 # run. CI_BUDGET_SECONDS (default 4800, within CI's 90 minutes) bounds the wait for the builds: a
 # stage whose builds are not done by then fails the run.
-SANITIZE=${SANITIZE:-0}
-[ "$SANITIZE" != 0 ] || echo "test: sanitizer stage left out (SANITIZE=auto runs it on 8 or more cores, SANITIZE=1 always)"
+SANITIZE=${SANITIZE:-auto}
+[ "$SANITIZE" != 0 ] || echo "test: sanitizer stage left out (SANITIZE=0)"
 SANITIZER_MIN_CORES=${SANITIZER_MIN_CORES:-8}
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-4800}
 if [ "$SANITIZE" = auto ]; then
