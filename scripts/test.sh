@@ -12,17 +12,18 @@ CORES=$(nproc)
 
 # The sanitizer stages, each in a build folder of its own: the race tests under ThreadSanitizer
 # (scripts/tsan.sh), then the lifecycle, state, controller and component tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). SANITIZE=1 runs them,
-# SANITIZE=0, the default, leaves them out; SANITIZE=auto runs them on machines of
-# SANITIZER_MIN_CORES (8) cores or more. Their builds (about 11000 s of compiler time with a cold compiler cache) start with the
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh). By default (SANITIZE=auto)
+# they run on machines of SANITIZER_MIN_CORES (8) cores or more; SANITIZE=1 always runs them,
+# SANITIZE=0 leaves them out. Their builds (about 11000 s of compiler time with a cold compiler cache) start with the
 # main build and run beside it, the fuzz targets and the main tests at the lowest priority, so that
 # they take only the cores those leave idle (SANITIZER_BUILD_JOBS jobs, default half the cores, so
-# that the two builds together stay within memory); their tests
+# that the two builds together stay within memory; a sanitizer build that starts once the main
+# build is done is the only build left and takes every core by default); their tests
 # run after the main tests, with every core. Any failure of the stage, its builds included, fails the
 # run. CI_BUDGET_SECONDS (default 4800, within CI's 90 minutes) bounds the wait for the builds: a
 # stage whose builds are not done by then fails the run.
-SANITIZE=${SANITIZE:-0}
-[ "$SANITIZE" != 0 ] || echo "test: sanitizer stage left out (SANITIZE=auto runs it on 8 or more cores, SANITIZE=1 always)"
+SANITIZE=${SANITIZE:-auto}
+[ "$SANITIZE" != 0 ] || echo "test: sanitizer stage left out (SANITIZE=0)"
 SANITIZER_MIN_CORES=${SANITIZER_MIN_CORES:-8}
 CI_BUDGET_SECONDS=${CI_BUDGET_SECONDS:-4800}
 if [ "$SANITIZE" = auto ]; then
@@ -40,13 +41,18 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebI
 sanitizer_builds=
 if [ "$SANITIZE" != 0 ]; then
   jobs=${SANITIZER_BUILD_JOBS:-$((CORES / 2))}
+  alone_jobs=${SANITIZER_BUILD_JOBS:-$CORES}
   mkdir -p "$BUILD_DIR"
+  main_built="$PWD/$BUILD_DIR/main-build.done"
+  rm -f "$main_built"
   build_log="$PWD/$BUILD_DIR/sanitizer-builds.log"
   echo "test: sanitizer builds started beside the main build and tests ($jobs jobs at the lowest priority), log in $build_log"
   # A process group of its own, so that it can be stopped with everything it started.
-  SANITIZER_JOBS=$jobs setsid bash -c '
+  SANITIZER_JOBS=$jobs SANITIZER_ALONE_JOBS=$alone_jobs MAIN_BUILT=$main_built setsid bash -c '
     export SANITIZER_PHASE=build TSAN_JOBS=$SANITIZER_JOBS ASAN_JOBS=$SANITIZER_JOBS
     if [ "${TSAN:-1}" != 0 ]; then nice -n 19 bash scripts/tsan.sh || exit; fi
+    [ ! -e "$MAIN_BUILT" ] || ASAN_JOBS=$SANITIZER_ALONE_JOBS
+    echo "test: AddressSanitizer build with $ASAN_JOBS jobs"
     nice -n 19 bash scripts/asan.sh || exit
     echo "test: sanitizer builds took ${SECONDS} s"' > "$build_log" 2>&1 < /dev/null &
   sanitizer_builds=$!
@@ -55,6 +61,7 @@ fi
 trap '[ -z "$sanitizer_builds" ] || kill -- -"$sanitizer_builds" 2> /dev/null || true' EXIT
 
 cmake --build "$BUILD_DIR"
+[ -z "$sanitizer_builds" ] || touch "$main_built"
 
 # The fuzz targets of the preset and zip readers (clang, libFuzzer); FUZZ_SECONDS=0 skips them.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}

@@ -1,6 +1,7 @@
 #include "AllocationHooks.h"
 #include "ComponentTestTools.h"
 #include "LogCapture.h"
+#include "Sanitizers.h"
 
 #include "CLog.h"
 
@@ -23,6 +24,15 @@ struct AudioThreadCounts
     // Minor and major: a page fault may wait for the system's memory lock.
     long mPageFaults = 0;
 };
+
+// Under the sanitizers their checks fault pages that the code itself never touches:
+// UndefinedBehaviorSanitizer's dynamic-type check reads a class's type name and writes its own
+// cache the first time it meets a type at a call (the log's text buffer, in the first block that
+// logs an event), AddressSanitizer writes its shadow memory. There the count says nothing about
+// the code; the allocations and locks are still counted.
+constexpr bool kPageFaultsCount = !UnderAddressSanitizer();
+constexpr const char* kPageFaultsUncounted =
+    "page faults are not counted under the sanitizers: their checks touch memory of their own";
 
 long ThreadPageFaults()
 {
@@ -107,7 +117,8 @@ TEST(BaseProcessorAllocations, TheAudioThreadAllocatesAndLocksNothingAfterTheFir
     const AudioThreadCounts counts = RunBlocks(component, block, [] {});
     EXPECT_EQ(counts.mAllocations, 0u);
     EXPECT_EQ(counts.mLocks, 0u);
-    EXPECT_EQ(counts.mPageFaults, 0);
+    if (kPageFaultsCount)
+        EXPECT_EQ(counts.mPageFaults, 0);
     EXPECT_FALSE(block.IsSilent());
 }
 
@@ -132,11 +143,14 @@ TEST(BaseProcessorAllocations, TheFirstBlocksWithEventsAfterTheSetUpTakeNoPageFa
         HostBlock block(512);
         const AudioThreadCounts counts = RunBlocks(
             component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); }, FirstBlock::kEmpty);
-        EXPECT_EQ(counts.mPageFaults, 0);
+        if (kPageFaultsCount)
+            EXPECT_EQ(counts.mPageFaults, 0);
         EXPECT_EQ(counts.mAllocations, 0u);
         EXPECT_EQ(counts.mLocks, 0u);
         EXPECT_FALSE(block.IsSilent());
     }
+    if (!kPageFaultsCount)
+        GTEST_SKIP() << kPageFaultsUncounted;
 }
 
 // With a configuration that writes every line of the categories the audio path logs in, down to
@@ -158,7 +172,8 @@ TEST(BaseProcessorAllocations, ReleaseLoggingKeepsTheAudioThreadFreeOfAllocation
         RunBlocks(component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); });
     EXPECT_EQ(counts.mAllocations, 0u);
     EXPECT_EQ(counts.mLocks, 0u);
-    EXPECT_EQ(counts.mPageFaults, 0);
+    if (kPageFaultsCount)
+        EXPECT_EQ(counts.mPageFaults, 0);
     EXPECT_FALSE(block.IsSilent());
 
     // The audio thread's lines came through, whole.

@@ -7,6 +7,7 @@
 // wider under the address sanitizer, see TimeMarginMs) and 200 MB. A case that looks slow is timed
 // again in turn with its baseline, the quickest runs compared.
 #include "ControllerTestTools.h"
+#include "Sanitizers.h"
 
 #include "GUI/JucedUIBuilder.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -317,21 +318,6 @@ pid_t StartWorker(const Worker& inWorker)
     const int error = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
-}
-
-bool UnderAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
 }
 
 // The time margin of a built case. An AddressSanitizer build runs the same work about four times
