@@ -1206,9 +1206,10 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
     else if (extension == kPlaylistExtension)
     {
         bool imported = false;
+        std::string problem;
         try
         {
-            imported = controller.GetPlaylistController().ImportPlaylistArchive(path);
+            imported = controller.GetPlaylistController().ImportPlaylistArchive(path, &problem);
         }
         catch (const std::exception& e)
         {
@@ -1217,7 +1218,8 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
         }
         if (!imported)
         {
-            const std::string message = "An error occured while importing " + path;
+            const std::string message =
+                "An error occured while importing " + path + (problem.empty() ? std::string() : "\n" + problem);
             NLOG("playlist", kLogError, NLOG_LOCATION, message);
             ShowMessage("Error", message, true);
             return;

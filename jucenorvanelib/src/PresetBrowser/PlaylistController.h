@@ -229,7 +229,9 @@ public:
     void ExportPlaylists(const std::string& inArchivePath, const std::vector<std::string>& inNames);
     // False when the archive could not be written.
     bool ExportPlaylistArchive(const std::string& inArchivePath);
-    bool ImportPlaylistArchive(const std::string& inArchivePath);
+    // True when every playlist was imported with every song; otherwise nothing is imported and
+    // outProblem (when given) says what stopped it, naming the playlist and the song.
+    bool ImportPlaylistArchive(const std::string& inArchivePath, std::string* outProblem = nullptr);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
     // Gives the playlist of number inFrom the number inTo; the ones between move one step.
     void MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo);
@@ -325,6 +327,13 @@ protected:
     bool mFileRead = false;
     // Whether the last SaveToFile wrote the file.
     bool mLastSaveSucceeded = false;
+    // Why the start could not take the playlist file (it does not parse, or the database refused
+    // its rows, as on a full disk), empty when it could: the file is the user's lasting state, so
+    // no edit is made on what the database holds instead.
+    std::string mFileRefusal;
+    // True (the edit is refused, the view told why, naming the file) while the playlist file the
+    // start could not take stands unread.
+    bool RefuseEditOfUnreadFile();
 
 public:
     // ---- Editing helpers: the background removal of renamed songs' files, list upkeep ----
@@ -352,6 +361,9 @@ protected:
     // first takes into the list the songs another instance added to the playlist meanwhile (each
     // after the song it follows in the database).
     void WriteAddedSongsIntoSlots(int32_t inNumber);
+    // WriteAddedSongsIntoSlots; when it fails (a full disk) the view is told (when songs were
+    // added), the list is read again and false answered.
+    bool WriteAddedSongs(int32_t inNumber, int32_t inAdded);
     // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
     int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition);
     // Whether the row of that number is the playlist this list shows with that number (same key
