@@ -607,8 +607,17 @@ TEST_F(PlaylistEdit, OnAFullDiskTheStartGoesOnAndAFailedAddSaysSo)
     ReplacingFileWriter::sWriteFault = [](const std::string&) { return ENOSPC; };
     Playlists().AppendPresets({source}, 0, true);
     ReplacingFileWriter::sWriteFault = nullptr;
-    EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{
-                                  {"Action canceled", "Could not be added to the playlist A: Two"}}));
+    // The same when the database takes nothing either: the add fails, it does not throw.
+    {
+        FullDatabase full;
+        EXPECT_NO_THROW(Playlists().AppendPresets({source}, 0, true));
+    }
+    ASSERT_EQ(view.mMessages.size(), 2u);
+    EXPECT_EQ(view.mMessages[0], (std::pair<std::string, std::string>{"Action canceled",
+                                                                       "Could not be added to the playlist A: Two"}));
+    EXPECT_EQ(view.mMessages[1].first, "Action canceled");
+    EXPECT_EQ(view.mMessages[1].second.rfind("The songs could not be added to the playlist A: ", 0), 0u)
+        << view.mMessages[1].second;
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(PresetTests::ReadBytes(file), bytes);
 }

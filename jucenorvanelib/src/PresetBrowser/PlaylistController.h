@@ -361,9 +361,9 @@ protected:
     // first takes into the list the songs another instance added to the playlist meanwhile (each
     // after the song it follows in the database).
     void WriteAddedSongsIntoSlots(int32_t inNumber);
-    // WriteAddedSongsIntoSlots; when it fails (a full disk) the view is told (when songs were
-    // added), the list is read again and false answered.
-    bool WriteAddedSongs(int32_t inNumber, int32_t inAdded);
+    // InsertSongCopies then WriteAddedSongsIntoSlots; when the database fails them (a full disk)
+    // the view is told, the list is put back as it was and false answered.
+    bool AddSongs(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition, int32_t& outInserted);
     // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
     int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition);
     // Whether the row of that number is the playlist this list shows with that number (same key

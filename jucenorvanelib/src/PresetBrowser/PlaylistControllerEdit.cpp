@@ -560,22 +560,29 @@ void PlaylistController::WriteAddedSongsIntoSlots(int32_t inNumber)
         throw DatabaseError("The songs could not be added", 1);
 }
 
-bool PlaylistController::WriteAddedSongs(int32_t inNumber, int32_t inAdded)
+bool PlaylistController::AddSongs(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition,
+                                  int32_t& outInserted)
 {
+    outInserted = 0;
+    const std::vector<PlaylistEntry> entries = mEntries;
+    const std::vector<int64_t> headers = mHeaderIndexes;
+    const int32_t current = mCurrentIndex;
     try
     {
+        outInserted = InsertSongCopies(inPaths, inNumber, inPosition);
         WriteAddedSongsIntoSlots(inNumber);
         return true;
     }
     catch (const std::exception& e)
     {
-        NLOG("internal", kLogError, "[Playlist] the songs added to playlist ", inNumber, " could not be written: ",
-             e.what());
-        if (inAdded > 0)
-            ShowViewMessage("Action canceled", "The songs could not be added to the playlist " +
-                                                   GetHeaderName(GetPlaceOfNumber(inNumber)) + ": " + e.what());
-        // The list shows again what the database holds.
-        Reload();
+        // A database that takes nothing (a full disk): the add fails and says so.
+        NLOG("internal", kLogError, "[Playlist] the songs could not be added to playlist ", inNumber, ": ", e.what());
+        ShowViewMessage("Action canceled", "The songs could not be added to the playlist " +
+                                               GetHeaderName(GetPlaceOfNumber(inNumber)) + ": " + e.what());
+        // The list is as before the add (the database may answer nothing now).
+        mEntries = entries;
+        mHeaderIndexes = headers;
+        mCurrentIndex = current;
         return false;
     }
 }
@@ -590,8 +597,8 @@ void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, 
     // Songs inserted at a header's place go first in its playlist, not at the end of the one before.
     const int32_t position = GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex;
     const int32_t number = GetPlaylistNumber(playlist);
-    const int32_t inserted = InsertSongCopies(inPaths, number, position);
-    if (!WriteAddedSongs(number, inserted))
+    int32_t inserted = 0;
+    if (!AddSongs(inPaths, number, position, inserted))
         return;
     if (mCurrentIndex >= position)
         mCurrentIndex += inserted;
@@ -614,8 +621,8 @@ void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, 
     const int32_t next = GetHeaderEntryIndex(place + 1);
     const int32_t position = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
     const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
-    const int32_t inserted = InsertSongCopies(inPaths, inNumber, position);
-    if (!WriteAddedSongs(inNumber, inserted))
+    int32_t inserted = 0;
+    if (!AddSongs(inPaths, inNumber, position, inserted))
         return;
     if (place < currentPlaylist)
         mCurrentIndex += inserted;
