@@ -177,6 +177,12 @@ std::string Resources::GetUserFolder() const
     return programData + "/Norvane/" + mProductName;
 }
 
+std::string Resources::GetSharedPresetsFolder() const
+{
+    const std::string programData = GetProgramDataPath();
+    return programData.empty() ? std::string() : programData + "/Norvane/Presets";
+}
+
 std::string Resources::GetProgramDataPath() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -212,9 +218,12 @@ void Resources::RemoveStaleTemporaries()
             return;
         mSweptUserFolder = userFolder;
     }
-    for (const std::string& path : RemoveStaleTemporaryFiles(userFolder))
-        CLog::GetInstance()->Log(kCategory, kLogNotice, "[CONF] Removed the temporary file of an interrupted save: ",
-                                 path);
+    // The shared presets folder lies beside the user folder, not in it: preset saves cut short
+    // leave their temporaries there too.
+    for (const std::string& folder : {userFolder, GetSharedPresetsFolder()})
+        for (const std::string& path : RemoveStaleTemporaryFiles(folder))
+            CLog::GetInstance()->Log(kCategory, kLogNotice,
+                                     "[CONF] Removed the temporary file of an interrupted save: ", path);
 }
 
 std::vector<std::string> Resources::GetSearchFolders() const

@@ -36,6 +36,9 @@ public:
     // everything the module writes lives: the bundle is never written. Empty while the program-data
     // folder or the product name is unknown.
     std::string GetUserFolder() const;
+    // The presets folder that the instruments of program data share, program data +
+    // "/Norvane/Presets" (it need not exist); empty while program data is unknown.
+    std::string GetSharedPresetsFolder() const;
     // GetUserFolder() + "/" + inSubFolder (the user folder itself for an empty name), made with its
     // missing parents on first use. Empty, with an error logged, when it cannot be made.
     std::string MakeUserFolder(const std::string& inSubFolder) const;
@@ -51,9 +54,9 @@ public:
     bool IsSessionOnly() const;
     // The text that tells the user that nothing will be saved.
     static const char* GetSessionOnlyText();
-    // Removes below the user folder the temporaries that writers of ours which died in the middle
-    // of a save left (RemoveStaleTemporaryFiles), each logged; done once per user folder. Called
-    // when an instance starts.
+    // Removes below the user folder and below the shared presets folder the temporaries that
+    // writers of ours which died in the middle of a save left (RemoveStaleTemporaryFiles), each
+    // logged; done once per user folder. Called when an instance starts.
     void RemoveStaleTemporaries();
     // A copy of the search list as it stands (empty until first built).
     std::vector<std::string> GetSearchFolders() const;

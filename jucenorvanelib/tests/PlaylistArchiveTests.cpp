@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -217,6 +218,51 @@ TEST_F(PlaylistArchive, ExportedPlaylistsComeBackUnderFreeNames)
     EXPECT_FALSE(Playlists().ImportPlaylistArchive(renamed.string()));
     EXPECT_FALSE(Playlists().ImportPlaylistArchive((mOut / "missing.tbplaylist").string()));
     EXPECT_EQ(Playlists().GetPlaylists().size(), 6u);
+}
+
+// An archive whose playlist lists a song that cannot be read (its file damaged, or not in the
+// archive) is refused whole, with the reason naming the playlist and the song: no playlist of it
+// comes in, not even the one whose songs all read, and the staging folder goes.
+TEST_F(PlaylistArchive, ASongThatCannotBeReadRefusesTheImportAndIsNamed)
+{
+    MakePlaylists({{"Live", {"Grand", "Soft"}}, {"Rehearsal", {"Bright"}}});
+    const fs::path exported = mOut / "Gig.tbplaylist";
+    ASSERT_TRUE(Playlists().ExportPlaylistArchive(exported.string()));
+    const std::map<std::string, std::string> entries = ReadZip(exported);
+    const std::vector<std::string> before = Names();
+
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{{"damaged", "not a preset"},
+                                                                               {"missing", std::nullopt}};
+    for (const auto& [label, replacement] : cases)
+    {
+        SCOPED_TRACE(label);
+        std::vector<std::pair<std::string, std::string>> written;
+        bool changed = false;
+        for (const auto& [name, content] : entries)
+        {
+            const bool soft = name.size() > 5 && name.compare(name.size() - 5, 5, "/Soft") == 0 &&
+                              name.find("/Live/") != std::string::npos;
+            changed = changed || soft;
+            if (!soft)
+                written.emplace_back(name, content);
+            else if (replacement)
+                written.emplace_back(name, *replacement);
+        }
+        ASSERT_TRUE(changed);
+        const fs::path archive = mOut / label / "Gig.tbplaylist";
+        fs::create_directories(archive.parent_path());
+        WriteZip(archive, written);
+
+        std::string problem;
+        EXPECT_FALSE(Playlists().ImportPlaylistArchive(archive.string(), &problem));
+        EXPECT_NE(problem.find("The song Soft ("), std::string::npos) << problem;
+        EXPECT_NE(problem.find("of the playlist Live could not be read: nothing was imported"), std::string::npos)
+            << problem;
+        EXPECT_EQ(Names(), before);
+        EXPECT_FALSE(fs::exists(Folder() / "Live_0"));
+        EXPECT_FALSE(fs::exists(Folder() / "Rehearsal_0"));
+        EXPECT_TRUE(StagingLeft().empty());
+    }
 }
 
 // Exporting chosen playlists keeps only their elements in the archive's playlist file (the "info"

@@ -6,8 +6,10 @@
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/SqliteEntryPoints.h"
 #include "widgets/PlaylistComponent.h"
 #include "ZipFile.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,39 @@ public:
         mMessages.emplace_back(inTitle, inText);
     }
     std::vector<std::pair<std::string, std::string>> mMessages;
+};
+
+// While it lives, the database takes nothing and answers nothing, as on a full disk: every
+// statement fails with SQLITE_FULL.
+class FullDatabase
+{
+public:
+    FullDatabase()
+    {
+        SqliteEntryPoints& sqlite = SqliteEntryPoints::Get();
+        sStep = sqlite.mStep.Get();
+        sExec = sqlite.mExec.Get();
+        sqlite.mStep.Set(reinterpret_cast<void*>(&Step));
+        sqlite.mExec.Set(reinterpret_cast<void*>(&Exec));
+    }
+    ~FullDatabase()
+    {
+        SqliteEntryPoints::Get().mStep.Set(reinterpret_cast<void*>(sStep));
+        SqliteEntryPoints::Get().mExec.Set(reinterpret_cast<void*>(sExec));
+    }
+    FullDatabase(const FullDatabase&) = delete;
+    FullDatabase& operator=(const FullDatabase&) = delete;
+
+private:
+    static int Step(sqlite3_stmt*) { return SQLITE_FULL; }
+    static int Exec(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char** outError)
+    {
+        if (outError)
+            *outError = nullptr;
+        return SQLITE_FULL;
+    }
+    static inline decltype(::sqlite3_step)* sStep = nullptr;
+    static inline decltype(::sqlite3_exec)* sExec = nullptr;
 };
 
 class PlaylistEdit : public ::testing::Test
@@ -493,6 +529,97 @@ TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
     PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
     Playlists().Init();
     EXPECT_EQ(Names(), before);
+}
+
+// A playlist file that the start could not read stays the user's: every edit asked afterwards is
+// refused with a message naming the file, the file keeps its bytes and no song copy goes.
+TEST_F(PlaylistEdit, EditsAfterAnUnreadablePlaylistFileAreRefusedAndSaySo)
+{
+    MakePlaylists({{"One", "Two"}, {"Three"}});
+    const std::string source = AddLibraryPreset("Bank", "Four");
+    const std::string file = Folder() + "/plugin.concert.xml";
+    const std::vector<std::string> songs{SongPath(1), SongPath(2), SongPath(4)};
+    const std::string damaged = "<?xml version=\"1.0\"?><rootnode><playlist index=\"0\" name=";
+    mBrowser.reset();
+    PresetTests::WriteBytes(file, damaged);
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    MessageRecordingView view("Playlist", mBrowser.get());
+    Playlists().Init();
+
+    const std::string refusal = "The playlist file " + PlaylistController::sPlaylistConfFile +
+                                " could not be read: the playlists cannot be changed until it is repaired or removed";
+    const std::vector<std::pair<std::string, std::function<void()>>> edits{
+        {"add", [&] { Playlists().AppendPresets({source}, 0, true); }},
+        {"insert", [&] { Playlists().InsertPresets({source}, 0, true); }},
+        {"remove", [&] { Playlists().RemoveSong(songs[0], 0, true); }},
+        {"remove undoable", [&] { Playlists().RemoveSongUndoable(songs[1]); }},
+        {"rename song", [&] { Playlists().RenameSong(0, 0, "Finale"); }},
+        {"new playlist", [&] { Playlists().AddUntitledPlaylist(); }},
+        {"rename playlist", [&] { Playlists().CreateOrRenamePlaylist("Live", 0, true, false); }},
+        {"delete playlist", [&] { Playlists().DeletePlaylist(0, true); }},
+        {"move playlist", [&] { Playlists().MovePlaylist("A", 0, 1); }},
+        {"move song", [&] { Playlists().MoveEntry(1, 3); }},
+        {"place", [&] { Playlists().PlacePresets({source}, 0, 5, true); }},
+    };
+    for (const auto& [label, edit] : edits)
+    {
+        SCOPED_TRACE(label);
+        view.mMessages.clear();
+        edit();
+        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{{"Action canceled", refusal}}));
+        EXPECT_EQ(PresetTests::ReadBytes(file), damaged);
+        for (const std::string& song : songs)
+            EXPECT_TRUE(fs::is_regular_file(song)) << song;
+        EXPECT_FALSE(fs::exists(Folder() + "/Live"));
+    }
+}
+
+// On a full disk the start goes on: the database that takes nothing leaves the playlist file
+// unread, and the edits asked then say so; once there is room the next start reads it. A song whose
+// copy cannot be written is not added, and the view names it.
+TEST_F(PlaylistEdit, OnAFullDiskTheStartGoesOnAndAFailedAddSaysSo)
+{
+    MakePlaylists({{"One"}});
+    const std::string source = AddLibraryPreset("Bank", "Two");
+    const std::string file = Folder() + "/plugin.concert.xml";
+    const std::string bytes = PresetTests::ReadBytes(file);
+    const std::vector<std::string> before = Names();
+    mBrowser.reset();
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    MessageRecordingView view("Playlist", mBrowser.get());
+    {
+        FullDatabase full;
+        EXPECT_NO_THROW(Playlists().Init());
+    }
+    Playlists().AppendPresets({source}, 0, true);
+    EXPECT_EQ(view.mMessages,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Action canceled", "The playlist file " + PlaylistController::sPlaylistConfFile +
+                                          " could not be loaded into the preset database: the playlists cannot be "
+                                          "changed until the next start"}}));
+    EXPECT_EQ(PresetTests::ReadBytes(file), bytes);
+
+    Playlists().Init();
+    EXPECT_EQ(Names(), before);
+    view.mMessages.clear();
+    ReplacingFileWriter::sWriteFault = [](const std::string&) { return ENOSPC; };
+    Playlists().AppendPresets({source}, 0, true);
+    ReplacingFileWriter::sWriteFault = nullptr;
+    // The same when the database takes nothing either: the add fails, it does not throw.
+    {
+        FullDatabase full;
+        EXPECT_NO_THROW(Playlists().AppendPresets({source}, 0, true));
+    }
+    ASSERT_EQ(view.mMessages.size(), 2u);
+    EXPECT_EQ(view.mMessages[0], (std::pair<std::string, std::string>{"Action canceled",
+                                                                       "Could not be added to the playlist A: Two"}));
+    EXPECT_EQ(view.mMessages[1].first, "Action canceled");
+    EXPECT_EQ(view.mMessages[1].second.rfind("The songs could not be added to the playlist A: ", 0), 0u)
+        << view.mMessages[1].second;
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(PresetTests::ReadBytes(file), bytes);
 }
 
 // Nothing is deleted without its row: a number that no playlist has (after a deletion, before the

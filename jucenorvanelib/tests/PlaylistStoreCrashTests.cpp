@@ -1,17 +1,20 @@
 // The playlist changes that take several steps, killed at each step in turn: a child process runs
 // the change and is killed (SIGKILL) at its n-th step, n = 1, 2, ... until it completes; after each
 // kill the store starts again as the product does and must be as before the change or after it,
-// every listed song loading, no song copy lost.
+// every listed song loading, no song copy lost. A preset save killed between its steps leaves no
+// temporary behind the next start.
 #include "BrowserTestSupport.h"
 #include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -177,4 +180,74 @@ TEST_F(PlaylistStoreCrash, DeletionIsBeforeOrAfterWhereverItIsKilled)
         ioPlaylists.DeletePlaylist(0, true);
     }, before, {"#B", "Three"}, 3, 1);
     EXPECT_GE(kills, 4);
+}
+
+// A preset save in the shared presets folder killed after each of its steps (the temporary made,
+// written, flushed): the next start removes the temporaries of the killed writers and keeps the
+// preset as it was; the temporary of a writer that still runs stays.
+TEST_F(PlaylistStoreCrash, KilledPresetSavesLeaveNoTemporaryAfterTheNextStart)
+{
+    const std::string bank = (Store() / "Norvane" / "Presets" / "Brisquel 2" / "User" / "Bank").string();
+    fs::create_directories(bank);
+    const std::string target = bank + "/Soft Hammer";
+    std::string error;
+    ASSERT_TRUE(ReplaceFileContent(target, "before", error)) << error;
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(bank))
+            if (entry.path().filename() != "Soft Hammer")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    for (int step = 1; step <= 3; ++step)
+    {
+        SCOPED_TRACE("killed after step " + std::to_string(step));
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ReplacingFileWriter writer(target);
+            if (writer.Open() && (step < 2 || writer.Write("after")) && (step < 3 || writer.Finish()))
+                ::raise(SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    ASSERT_EQ(temporaries().size(), 3u);
+
+    // Another instance in the middle of its save: its temporary is its own.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writing = ::fork();
+    if (writing == 0)
+    {
+        ReplacingFileWriter writer(bank + "/Bright");
+        const char done = writer.Open() ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    const std::vector<std::string> live = [&] {
+        std::vector<std::string> names = temporaries();
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [](const std::string& name) { return name.rfind(".Bright.", 0) != 0; }),
+                    names.end());
+        return names;
+    }();
+    ASSERT_EQ(live.size(), 1u);
+
+    mBrowser.reset();
+    Norvane::Resources::GetInstance()->RemoveStaleTemporaries();
+    EXPECT_EQ(temporaries(), live);
+    EXPECT_EQ(PresetTests::ReadBytes(target), "before");
+
+    ::kill(writing, SIGKILL);
+    ::waitpid(writing, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

@@ -111,12 +111,10 @@ std::string PresetDataId::GetFilePath(const std::string& inRoot, char inSeparato
 std::string GetPresetsFolder()
 {
     Norvane::Resources* resources = Norvane::Resources::GetInstance();
-    const std::string& programData = resources->GetProgramDataPath();
-
     // With no program-data folder known, that candidate would be a folder at the file-system root:
     // it is not used. The folder "preset" beside the resources folder would lie in the read-only
     // bundle: it takes the same place in the user folder.
-    const std::string shared = programData.empty() ? std::string() : programData + "/Norvane/Presets";
+    const std::string shared = resources->GetSharedPresetsFolder();
     const std::string userFolder = resources->GetUserFolder();
     const std::string besideResources = userFolder.empty() ? std::string() : userFolder + "/preset";
 

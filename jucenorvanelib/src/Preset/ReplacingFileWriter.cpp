@@ -45,6 +45,8 @@ void SyncFolder(const std::string& inFolder)
 
 } // namespace
 
+std::function<int(const std::string&)> ReplacingFileWriter::sWriteFault;
+
 ReplacingFileWriter::ReplacingFileWriter(std::string inTargetPath)
     : mTargetPath(std::move(inTargetPath))
 {
@@ -103,6 +105,9 @@ bool ReplacingFileWriter::Write(const char* inData, size_t inSize)
 {
     if (mFd < 0)
         return Fail(EBADF);
+    if (sWriteFault)
+        if (const int fault = sWriteFault(mTargetPath))
+            return Fail(fault);
     const char* data = inData;
     size_t left = inSize;
     while (left > 0)

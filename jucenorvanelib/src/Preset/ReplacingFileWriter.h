@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
@@ -28,6 +29,11 @@ public:
     const std::string& GetTargetPath() const { return mTargetPath; }
     const std::string& GetTemporaryPath() const { return mTemporaryPath; }
     const std::string& GetError() const { return mError; }
+
+    // Asked with the target's path before each write: a non-zero answer fails the write with that
+    // error number, as a full disk does (ENOSPC). A place where tests make disks full; empty in
+    // the product.
+    static std::function<int(const std::string&)> sWriteFault;
 
 private:
     bool Fail(int inErrno);

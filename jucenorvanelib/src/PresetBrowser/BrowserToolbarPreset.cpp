@@ -1208,9 +1208,10 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
     else if (extension == kPlaylistExtension)
     {
         bool imported = false;
+        std::string problem;
         try
         {
-            imported = controller.GetPlaylistController().ImportPlaylistArchive(path);
+            imported = controller.GetPlaylistController().ImportPlaylistArchive(path, &problem);
         }
         catch (const std::exception& e)
         {
@@ -1219,7 +1220,8 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
         }
         if (!imported)
         {
-            const std::string message = "An error occured while importing " + path;
+            const std::string message =
+                "An error occured while importing " + path + (problem.empty() ? std::string() : "\n" + problem);
             NLOG("playlist", kLogError, NLOG_LOCATION, message);
             ShowMessage("Error", message, true);
             return;

@@ -229,7 +229,9 @@ public:
     void ExportPlaylists(const std::string& inArchivePath, const std::vector<std::string>& inNames);
     // False when the archive could not be written.
     bool ExportPlaylistArchive(const std::string& inArchivePath);
-    bool ImportPlaylistArchive(const std::string& inArchivePath);
+    // True when every playlist was imported with every song; otherwise nothing is imported and
+    // outProblem (when given) says what stopped it, naming the playlist and the song.
+    bool ImportPlaylistArchive(const std::string& inArchivePath, std::string* outProblem = nullptr);
     bool ImportPlaylists(std::vector<PresetData>& ioPresets, std::vector<SPlaylistInfo>& ioPlaylists);
     // Adds the playlists of a preset archive, once its presets are saved: each under a free name at
     // the number it was given (ImportPlaylists), with copies of the preset files its songs name
@@ -335,6 +337,13 @@ protected:
     bool mFileRead = false;
     // Whether the last SaveToFile wrote the file.
     bool mLastSaveSucceeded = false;
+    // Why the start could not take the playlist file (it does not parse, or the database refused
+    // its rows, as on a full disk), empty when it could: the file is the user's lasting state, so
+    // no edit is made on what the database holds instead.
+    std::string mFileRefusal;
+    // True (the edit is refused, the view told why, naming the file) while the playlist file the
+    // start could not take stands unread.
+    bool RefuseEditOfUnreadFile();
 
 public:
     // ---- Editing helpers: the background removal of renamed songs' files, list upkeep ----
@@ -362,6 +371,9 @@ protected:
     // first takes into the list the songs another instance added to the playlist meanwhile (each
     // after the song it follows in the database).
     void WriteAddedSongsIntoSlots(int32_t inNumber);
+    // InsertSongCopies then WriteAddedSongsIntoSlots; when the database fails them (a full disk)
+    // the view is told, the list is put back as it was and false answered.
+    bool AddSongs(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition, int32_t& outInserted);
     // Copies presets into a playlist and inserts their songs from an entry index on; answers how many.
     int32_t InsertSongCopies(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition);
     // Whether the row of that number is the playlist this list shows with that number (same key

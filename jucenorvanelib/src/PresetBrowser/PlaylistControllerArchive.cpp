@@ -380,8 +380,10 @@ bool PlaylistController::ExportPlaylistArchive(const std::string& inArchivePath)
 
 // ---- Import ----
 
-bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
+bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath, std::string* outProblem)
 {
+    if (RefuseEditOfUnreadFile())
+        return false;
     if (!ExistsNoFollow(inArchivePath))
         return false;
     const fs::path playlists = GetPlaylistsFolder();
@@ -442,13 +444,16 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
                     !ArchivePaths::ResolveInsideFolder(entry.mSource, song.mPath, songPath))
                 {
                     NLOG("playlist", kLogError, "Playlist song outside its playlist's folder refused: ", song.mPath);
-                    continue;
+                    throw std::runtime_error("The song " + song.mPath + " of the playlist " + playlist.mName +
+                                             " lies outside its folder: nothing was imported");
                 }
+                // A song left out would be lost without a word: the whole import is refused instead.
                 PresetData preset;
                 if (!PresetData::ReadPresetFile(songPath.string(), preset, false, false))
                 {
                     NLOG("playlist", kLogError, "Could not read the playlist song ", songPath.string());
-                    continue;
+                    throw std::runtime_error("The song " + song.mName + " (" + song.mPath + ") of the playlist " +
+                                             playlist.mName + " could not be read: nothing was imported");
                 }
                 if (preset.mId.mInstrumentIndex != productIndex && InstrumentIds::GetCurrentInstrumentIndex() != 1)
                 {
@@ -470,6 +475,8 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath)
         catch (const std::runtime_error& e)
         {
             NLOG("internal", kLogError, "Failed to import playlist ", playlist.mName, ": ", e.what());
+            if (outProblem)
+                *outProblem = e.what();
             return false;
         }
     }
@@ -602,6 +609,8 @@ bool PlaylistController::ImportPlaylists(std::vector<PresetData>& ioPresets, std
 
 void PlaylistController::MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const int32_t instrument = InstrumentId();
     struct Shifted
     {

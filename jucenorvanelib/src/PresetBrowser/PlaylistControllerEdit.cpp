@@ -129,6 +129,16 @@ void PlaylistController::ShowViewMessage(const std::string& inTitle, const std::
         mPlaylistComponent->ShowMessage(inTitle, inText);
 }
 
+bool PlaylistController::RefuseEditOfUnreadFile()
+{
+    if (mFileRefusal.empty() || mFileRead)
+        return false;
+    const std::string message = "The playlist file " + sPlaylistConfFile + " " + mFileRefusal;
+    NLOG("gui", kLogError, "[Playlist] ", message);
+    ShowViewMessage("Action canceled", message);
+    return true;
+}
+
 void PlaylistController::ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta)
 {
     for (int64_t& header : mHeaderIndexes)
@@ -157,6 +167,8 @@ void PlaylistController::SetBackgroundRunner(BackgroundRunner inRunner, Pause in
 
 void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const int32_t count = static_cast<int32_t>(mEntries.size());
     // Only a song moves; a header or an index outside the list is no source.
     if (inSourceIndex < 0 || inSourceIndex >= count || mEntries[static_cast<size_t>(inSourceIndex)].mIsHeader ||
@@ -241,6 +253,8 @@ bool PlaylistController::IsPlaylistNameAllowed(const std::string& inName)
 void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32_t inNumber, bool inReloadAndSave,
                                                 bool inMakeUnique)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     if (inName.empty())
         return;
     if (!IsPlaylistNameAllowed(inName))
@@ -329,6 +343,8 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
 
 void PlaylistController::DeletePlaylist(int32_t inNumber, bool inReloadAndSave)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     KeyAndText row;
     Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, InstrumentId()},
             &StoreKeyAndText, &row);
@@ -372,11 +388,15 @@ std::string PlaylistController::GetPlaylistFolder(const std::string& inPlaylistN
 
 void PlaylistController::AddUntitledPlaylist()
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     CreateOrRenamePlaylist("Untitled " + GetPlaylistTerm(false), kNewPlaylist, true, true);
 }
 
 void PlaylistController::SetPlaylistIndex(const std::string& inName, int32_t inOldIndex, int32_t inNewIndex)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     Execute("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
             {inNewIndex, inOldIndex, inName, InstrumentId()});
 }
@@ -460,6 +480,7 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
     const int32_t next = GetHeaderEntryIndex(place + 1);
     int32_t songs = (next >= 0 ? next : static_cast<int32_t>(mEntries.size())) - header - 1;
     int32_t position = inPosition;
+    std::string notAdded;
     for (const std::string& path : inPaths)
     {
         // A full playlist takes no copy that its slots could not hold.
@@ -468,9 +489,21 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
             NLOG("playlist", kLogWarning, "Playlist ", GetHeaderName(place), " is full: ", path, " not added");
             break;
         }
-        const std::string relative = DropInConcert(path, place);
+        std::string relative;
+        try
+        {
+            relative = DropInConcert(path, place);
+        }
+        catch (const std::exception& e)
+        {
+            // A full disk fails the database too: the song is not added, and the others are tried.
+            NLOG("internal", kLogError, "[Playlist] ", path, " could not be added: ", e.what());
+        }
         if (relative.empty())
+        {
+            notAdded += (notAdded.empty() ? "" : ", ") + fs::u8path(path).filename().u8string();
             continue;
+        }
         const std::string full = folder + relative;
         const std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {full});
         if (playlistKey.empty() || presetKey.empty())
@@ -483,6 +516,9 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
         ++position;
         ++songs;
     }
+    // A copy that could not be made (an unreadable preset, a full disk) is said, not skipped unseen.
+    if (!notAdded.empty())
+        ShowViewMessage("Action canceled", "Could not be added to the playlist " + GetHeaderName(place) + ": " + notAdded);
     return position - inPosition;
 }
 
@@ -524,16 +560,46 @@ void PlaylistController::WriteAddedSongsIntoSlots(int32_t inNumber)
         throw DatabaseError("The songs could not be added", 1);
 }
 
+bool PlaylistController::AddSongs(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition,
+                                  int32_t& outInserted)
+{
+    outInserted = 0;
+    const std::vector<PlaylistEntry> entries = mEntries;
+    const std::vector<int64_t> headers = mHeaderIndexes;
+    const int32_t current = mCurrentIndex;
+    try
+    {
+        outInserted = InsertSongCopies(inPaths, inNumber, inPosition);
+        WriteAddedSongsIntoSlots(inNumber);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        // A database that takes nothing (a full disk): the add fails and says so.
+        NLOG("internal", kLogError, "[Playlist] the songs could not be added to playlist ", inNumber, ": ", e.what());
+        ShowViewMessage("Action canceled", "The songs could not be added to the playlist " +
+                                               GetHeaderName(GetPlaceOfNumber(inNumber)) + ": " + e.what());
+        // The list is as before the add (the database may answer nothing now).
+        mEntries = entries;
+        mHeaderIndexes = headers;
+        mCurrentIndex = current;
+        return false;
+    }
+}
+
 void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, int32_t inEntryIndex, bool inReload)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const int32_t playlist = GetPlaylistIndexOfEntry(inEntryIndex);
     if (GetHeaderEntryIndex(playlist) < 0)
         return;
     // Songs inserted at a header's place go first in its playlist, not at the end of the one before.
     const int32_t position = GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex;
     const int32_t number = GetPlaylistNumber(playlist);
-    const int32_t inserted = InsertSongCopies(inPaths, number, position);
-    WriteAddedSongsIntoSlots(number);
+    int32_t inserted = 0;
+    if (!AddSongs(inPaths, number, position, inserted))
+        return;
     if (mCurrentIndex >= position)
         mCurrentIndex += inserted;
     if (inReload)
@@ -547,14 +613,17 @@ void PlaylistController::InsertPreset(const std::string& inPath, int32_t inEntry
 
 void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, int32_t inNumber, bool inReload)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const int32_t place = GetPlaceOfNumber(inNumber);
     if (GetHeaderEntryIndex(place) < 0)
         return;
     const int32_t next = GetHeaderEntryIndex(place + 1);
     const int32_t position = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
     const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
-    const int32_t inserted = InsertSongCopies(inPaths, inNumber, position);
-    WriteAddedSongsIntoSlots(inNumber);
+    int32_t inserted = 0;
+    if (!AddSongs(inPaths, inNumber, position, inserted))
+        return;
     if (place < currentPlaylist)
         mCurrentIndex += inserted;
     if (inReload)
@@ -568,6 +637,8 @@ void PlaylistController::AppendPreset(const std::string& inPath, int32_t inNumbe
 
 void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNumber)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const int32_t place = GetPlaceOfNumber(inNumber);
     MarkAsSongCopy(ioPreset);
     if (GetHeaderEntryIndex(place) < 0)
@@ -581,7 +652,11 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNum
     const std::string path =
         ToForwardSlashes((folder / MakeFreeCopyFolderName(folder)).string()) + "/" + ioPreset.mId.GetFilePath("");
     if (!PresetData::WritePresetFile(path, ioPreset))
+    {
+        ShowViewMessage("Action canceled",
+                        "Could not be added to the playlist " + GetHeaderName(place) + ": " + ioPreset.mId.mName);
         return;
+    }
     if (!mBrowserController)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     const int32_t key = mBrowserController->AddOrUpdatePreset(ioPreset.mId, path, 0, true);
@@ -606,6 +681,8 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNum
 void PlaylistController::PlacePresets(const std::vector<std::string>& inPaths, int32_t inNumber,
                                       int32_t inFirstSlot, bool inReloadAndSave)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const std::string playlistKey = QueryPlaylistKey(inNumber);
     if (!playlistKey.empty())
     {
@@ -752,6 +829,8 @@ bool PlaylistController::PutBackSong(RemovedSong& ioSong)
 
 bool PlaylistController::RemoveSongUndoable(const std::string& inPresetPath)
 {
+    if (RefuseEditOfUnreadFile())
+        return false;
     auto song = std::make_shared<RemovedSong>();
     song->mPath = inPresetPath;
     if (FindEntryByPath(inPresetPath) < 0)
@@ -798,6 +877,8 @@ void PlaylistController::RemoveRenamedSongFile(const std::string& inPath, const 
 
 bool PlaylistController::RenameSong(int32_t inOrdinal, int32_t inPosition, const std::string& inNewName)
 {
+    if (RefuseEditOfUnreadFile())
+        return false;
     if (inOrdinal < 0 || inPosition < 0 || inNewName.empty())
         return false;
     const std::string playlistName = GetPlaylistName(inOrdinal);

@@ -163,6 +163,8 @@ void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
 
 void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inPlaylistIndex, bool inRefresh)
 {
+    if (RefuseEditOfUnreadFile())
+        return;
     const std::string playlistKey = QueryPlaylistKey(inPlaylistIndex);
     const std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {inPresetPath});
     // The song belongs to that playlist only when one of the playlist's slots names its row.

@@ -235,21 +235,56 @@ void PlaylistController::Init()
     std::vector<SPlaylistInfo> playlists;
     if (!ParseFromFile(playlists, std::string()))
     {
-        // The user's file stays as it is: nothing rewrites it until it has been read.
+        // The user's file stays as it is: nothing rewrites it until it has been read, and the
+        // edits asked meanwhile are refused with the file's name.
         NLOG("init", kLogError, "Failed to parse playlist file.");
+        mFileRefusal = "could not be read: the playlists cannot be changed until it is repaired or removed";
         return;
     }
     // Should anything below fail, the file is not marked read: it is never rewritten from a half load.
-    if (!ReplacePlaylistsInDB(playlists))
+    // A database that cannot be written (a full disk) fails the load, not the start.
+    bool inserted = false;
+    try
+    {
+        inserted = ReplacePlaylistsInDB(playlists);
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("init", kLogError, "[Playlist] ", e.what());
+    }
+    if (!inserted)
     {
         NLOG("init", kLogError, "Failed to insert playlist file into DB.");
+        mFileRefusal = "could not be loaded into the preset database: the playlists cannot be changed until the "
+                       "next start";
         return;
     }
     mFileRead = true;
-    RemoveOrphanSongCopies();
+    mFileRefusal.clear();
+    try
+    {
+        RemoveOrphanSongCopies();
+    }
+    catch (const std::exception& e)
+    {
+        NLOG("init", kLogError, "[Playlist] the song copies no playlist names stay: ", e.what());
+    }
     RefreshViews();
     if (!mStartupDone && concerts)
-        concerts->SetModified(concerts->CheckModified());
+    {
+        // Whether the playlists differ from the current concert's archive; when that cannot be told
+        // (a full disk), they count as changed and the start goes on.
+        bool modified = true;
+        try
+        {
+            modified = concerts->CheckModified();
+        }
+        catch (const std::exception& e)
+        {
+            NLOG("project", kLogError, "[Concert] the concert could not be compared with its archive: ", e.what());
+        }
+        concerts->SetModified(modified);
+    }
     mStartupDone = true;
     if (mPlaylistComponent)
         mPlaylistComponent->EnableFoldPlaylistsFilter();

@@ -583,11 +583,12 @@ bool PlaylistComponent::ImportFile(const std::string& inPath)
         return false;
     const std::string extension = juce::File(Norvane::ToJuceString(inPath)).getFileExtension().toLowerCase().toStdString();
     bool imported = false;
+    std::string problem;
     if (extension == kPlaylistArchiveExtension)
     {
         try
         {
-            imported = playlists->ImportPlaylistArchive(inPath);
+            imported = playlists->ImportPlaylistArchive(inPath, &problem);
         }
         catch (const std::exception& exception)
         {
@@ -639,7 +640,8 @@ bool PlaylistComponent::ImportFile(const std::string& inPath)
     {
         mMessagePopup->Reset();
         mMessagePopup->SetTitle("Error");
-        mMessagePopup->SetMessage("An error occured while importing " + inPath);
+        mMessagePopup->SetMessage("An error occured while importing " + inPath +
+                                  (problem.empty() ? std::string() : "\n" + problem));
         mMessagePopup->Open(std::string());
     }
     return imported;
