@@ -441,6 +441,38 @@ TEST_F(PlaylistEdit, APlaylistChangedByAnotherInstanceIsReadAgainFirst)
     EXPECT_TRUE(fs::is_regular_file(SongPath(3)));
 }
 
+// A song added from a list read before another instance renamed the playlist lands in the playlist
+// under its new name: its copy lies in the renamed folder, no song of the playlist shows twice, and
+// the next start finds every song.
+TEST_F(PlaylistEdit, ASongAddedToAPlaylistAnotherInstanceRenamedLandsInIt)
+{
+    MakePlaylists({{"One"}});
+    std::unique_ptr<PresetBrowserController> second = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PlaylistController& other = second->GetPlaylistController();
+    PresetTests::RunSongRemovalsInline(other, &mPauses);
+    other.Init();
+
+    other.CreateOrRenamePlaylist("Theirs", 0, true, false);
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Appended")}, 0, true);
+    other.CreateOrRenamePlaylist("Again", 0, true, false);
+    Playlists().InsertPresets({AddLibraryPreset("Bank", "Inserted")}, 2, true);
+    const std::vector<std::string> expected{"#Again", "One", "Inserted", "Appended"};
+    EXPECT_EQ(Names(), expected);
+    for (int32_t entry = 1; entry <= 3; ++entry)
+    {
+        EXPECT_EQ(SongPath(entry).rfind(Folder() + "/Again/", 0), 0u) << SongPath(entry);
+        EXPECT_TRUE(fs::is_regular_file(SongPath(entry))) << SongPath(entry);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(Folder()) / "A"));
+    EXPECT_FALSE(fs::exists(fs::path(Folder()) / "Theirs"));
+
+    second.reset();
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    Playlists().Init();
+    EXPECT_EQ(Names(), expected);
+}
+
 // A removed song's characteristics go with its row: the next row, which SQLite gives the same key
 // when the removed song was the newest, takes its own without a clash and the song added stays.
 TEST_F(PlaylistEdit, ASongAddedAfterTheNewestWasRemovedStays)
