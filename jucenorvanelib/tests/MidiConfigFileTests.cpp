@@ -2,12 +2,14 @@
 #include "Midi/MidiConfigManager.h"
 
 #include "CException.h"
+#include "ChildTestRun.h"
 #include "LogCapture.h"
 #include "MidiConfigTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -439,12 +441,17 @@ TEST_F(MidiConfigFiles, InstancesReadingOneFileShareItsConfigsAndALearnStaysWith
     EXPECT_EQ(ParamAt(second.GetCurrentConfig(false), 21, 0), 5);
 }
 
+constexpr const char* kSaverVariable = "NORVANE_MIDI_CONFIG_SAVER";
+
 // Two instances on one user file, each storing and saving its own configs round after round:
 // every config of both is in the file at the end.
 TEST_F(MidiConfigFiles, TwoProcessesSavingTheirOwnConfigsLoseNone)
 {
     constexpr int kRounds = 120;
-    const std::string path = PathOf("plugin.prefmidi.xml");
+    // The child saves in the parent's file, given with its part ("b|path").
+    const char* role = std::getenv(kSaverVariable);
+    const std::string part = role ? role : "";
+    const std::string path = role ? part.substr(part.find('|') + 1) : PathOf("plugin.prefmidi.xml");
     const auto saveRounds = [&path](const std::string& inPrefix) {
         MidiConfigManager manager;
         manager.LoadMIDIConfigs(path);
@@ -459,10 +466,15 @@ TEST_F(MidiConfigFiles, TwoProcessesSavingTheirOwnConfigsLoseNone)
         }
         return saved;
     };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(saveRounds("b") ? 0 : 1);
+    const std::string ready = path + ".ready";
+    if (role)
+    {
+        testsupport::SignalReady(ready);
+        ::_exit(saveRounds(part.substr(0, part.find('|'))) ? 0 : 1);
+    }
+    const pid_t child = testsupport::RunCurrentTestInChild(kSaverVariable, "b|" + path);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(testsupport::WaitUntilReady(ready));
     const bool parentSaved = saveRounds("a");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,5 +1,6 @@
 #include "Params/Preferences.h"
 
+#include "ChildTestRun.h"
 #include "ParamsTestLog.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -390,12 +392,18 @@ TEST_F(PreferencesTest, ARelativePathIsRefusedAndNothingLandsInTheWorkingFolder)
     EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), 1);
 }
 
+constexpr const char* kSaverVariable = "NORVANE_PREFERENCES_SAVER";
+
 // Two instances on one user folder, each saving its own keys round after round (as every edit
 // saves): every key of both is in the file at the end.
 TEST_F(PreferencesTest, TwoProcessesSavingTheirOwnKeysLoseNone)
 {
     constexpr int kRounds = 150;
-    const std::string resources = (mRoot / "Instrument" / "resources").string();
+    // The child saves in the parent's folder, given with its part ("b|folder").
+    const char* role = std::getenv(kSaverVariable);
+    const std::string part = role ? role : "";
+    const std::string resources =
+        role ? part.substr(part.find('|') + 1) : (mRoot / "Instrument" / "resources").string();
     const auto saveRounds = [&resources](const std::string& inPrefix) {
         Preferences preferences;
         preferences.SetFolder(resources);
@@ -412,10 +420,15 @@ TEST_F(PreferencesTest, TwoProcessesSavingTheirOwnKeysLoseNone)
         }
         return saved;
     };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(saveRounds("b") ? 0 : 1);
+    const std::string ready = resources + "/../child.ready";
+    if (role)
+    {
+        testsupport::SignalReady(ready);
+        ::_exit(saveRounds(part.substr(0, part.find('|'))) ? 0 : 1);
+    }
+    const pid_t child = testsupport::RunCurrentTestInChild(kSaverVariable, "b|" + resources);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(testsupport::WaitUntilReady(ready));
     const bool parentSaved = saveRounds("a");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
