@@ -495,7 +495,8 @@ TEST_F(PlaylistEdit, ASongAddedAfterTheNewestWasRemovedStays)
 // playlist with its songs.
 TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
 {
-    MessageRecordingView view("Playlist", mBrowser.get());
+    // Goes before the browser it shows is replaced.
+    auto view = std::make_unique<MessageRecordingView>("Playlist", mBrowser.get());
     MakePlaylists({{"One", "Two"}, {"Three"}});
     const std::vector<std::string> before = Names();
     const std::string file = Folder() + "/plugin.concert.xml";
@@ -509,10 +510,10 @@ TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
         // A folder stands where the file is replaced.
         fs::remove(file);
         fs::create_directory(file);
-        view.mMessages.clear();
+        view->mMessages.clear();
         change();
         EXPECT_EQ(Names(), before);
-        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{{"Action canceled", message}}));
+        EXPECT_EQ(view->mMessages, (std::vector<std::pair<std::string, std::string>>{{"Action canceled", message}}));
         EXPECT_EQ(Query("SELECT name FROM Playlists ORDER BY idx"), (std::vector<std::string>{"A", "B"}));
         for (const PlaylistEntry& entry : Playlists().GetEntries())
             if (!entry.mIsHeader)
@@ -521,6 +522,7 @@ TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
         fs::remove(file);
         PresetTests::WriteBytes(file, bytes);
     }
+    view.reset();
     mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
     PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
     Playlists().Init();
@@ -805,16 +807,17 @@ TEST_F(PlaylistEdit, ASessionsEditsAreWhatTheNextInstanceReads)
 // names no folder can have are refused when the playlist is made.
 TEST_F(PlaylistEdit, EveryPlaylistNameKeepsItsSongsOrIsRefused)
 {
-    MessageRecordingView view("Playlist", mBrowser.get());
+    // Goes before the browser it shows is replaced.
+    auto view = std::make_unique<MessageRecordingView>("Playlist", mBrowser.get());
     const std::string longest(255, 'n');
     for (const std::string& refused : std::vector<std::string>{"CON", ".", "..", "a/b", std::string(256, 'n'),
                                                                "bad \xff\xfe name", "cut \xe2\x82"})
     {
-        view.mMessages.clear();
+        view->mMessages.clear();
         Playlists().CreateOrRenamePlaylist(refused, static_cast<int32_t>(Playlists().GetPlaylists().size()), true,
                                            false);
         EXPECT_TRUE(Playlists().GetPlaylists().empty()) << refused;
-        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{
+        EXPECT_EQ(view->mMessages, (std::vector<std::pair<std::string, std::string>>{
                                       {"Action canceled", "This playlist name is not allowed"}}))
             << refused;
     }
@@ -883,6 +886,7 @@ TEST_F(PlaylistEdit, EveryPlaylistNameKeepsItsSongsOrIsRefused)
     }
     expectSongs(all, "exported");
 
+    view.reset();
     mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
     PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
     Playlists().Init();
