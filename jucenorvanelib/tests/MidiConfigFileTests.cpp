@@ -2,15 +2,18 @@
 #include "Midi/MidiConfigManager.h"
 
 #include "CException.h"
+#include "ChildTestRun.h"
 #include "LogCapture.h"
 #include "MidiConfigTestSupport.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
@@ -436,4 +439,119 @@ TEST_F(MidiConfigFiles, InstancesReadingOneFileShareItsConfigsAndALearnStaysWith
     ASSERT_TRUE(first.SetMIDICCAssigned(42, -1, 0, false));
     EXPECT_EQ(ParamAt(first.GetCurrentConfig(false), 22, 0), -1);
     EXPECT_EQ(ParamAt(second.GetCurrentConfig(false), 21, 0), 5);
+}
+
+constexpr const char* kSaverVariable = "NORVANE_MIDI_CONFIG_SAVER";
+
+// Two instances on one user file, each storing and saving its own configs round after round:
+// every config of both is in the file at the end.
+TEST_F(MidiConfigFiles, TwoProcessesSavingTheirOwnConfigsLoseNone)
+{
+    constexpr int kRounds = 120;
+    // The child saves in the parent's file, given with its part ("b|path").
+    const char* role = std::getenv(kSaverVariable);
+    const std::string part = role ? role : "";
+    const std::string path = role ? part.substr(part.find('|') + 1) : PathOf("plugin.prefmidi.xml");
+    const auto saveRounds = [&path](const std::string& inPrefix) {
+        MidiConfigManager manager;
+        manager.LoadMIDIConfigs(path);
+        bool saved = true;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            MidiAssignmentConfig config;
+            config.SetName(inPrefix + std::to_string(round));
+            config.mEntries[static_cast<std::size_t>(round)] = {true, round, -1, 0, 127, 0};
+            manager.SaveConfig(config.GetName(), config, false);
+            saved = manager.SaveMIDIConfigs(path) && saved;
+        }
+        return saved;
+    };
+    const std::string ready = path + ".ready";
+    if (role)
+    {
+        testsupport::SignalReady(ready);
+        ::_exit(saveRounds(part.substr(0, part.find('|'))) ? 0 : 1);
+    }
+    const pid_t child = testsupport::RunCurrentTestInChild(kSaverVariable, "b|" + path);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(testsupport::WaitUntilReady(ready));
+    const bool parentSaved = saveRounds("a");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(parentSaved);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    MidiConfigManager reader;
+    ASSERT_TRUE(reader.LoadMIDIConfigs(path));
+    std::vector<std::string> lost;
+    for (const char* prefix : {"a", "b"})
+        for (int round = 0; round < kRounds; ++round)
+            if (ParamAt(reader.GetConfig(prefix + std::to_string(round)), round % 130, round / 130) != round)
+                lost.push_back(prefix + std::to_string(round));
+    EXPECT_EQ(lost, std::vector<std::string>());
+}
+
+// What this manager changed or deleted since it read the file wins; what only the other instance
+// changed or added is kept, and joins this manager's list.
+TEST_F(MidiConfigFiles, ASaveMergesByConfigNameWithWhatAnotherInstanceWrote)
+{
+    const std::string path = PathOf("plugin.prefmidi.xml");
+    const auto named = [](const std::string& inName, int32_t inParam) {
+        MidiAssignmentConfig config;
+        config.SetName(inName);
+        config.mEntries[1] = {true, inParam, -1, 0, 127, 0};
+        return config;
+    };
+    MidiConfigManager mine;
+    for (const char* name : {"Mine", "Theirs", "Removed", "Gone"})
+        mine.SaveConfig(name, named(name, 1), false);
+    ASSERT_TRUE(mine.SaveMIDIConfigs(path));
+
+    MidiConfigManager other;
+    ASSERT_TRUE(other.LoadMIDIConfigs(path));
+    for (const char* name : {"Mine", "Theirs", "Added"})
+        other.SaveConfig(name, named(name, 2), false);
+    other.DeleteConfig("Gone");
+    ASSERT_TRUE(other.SaveMIDIConfigs(path));
+
+    mine.SaveConfig("Mine", named("Mine", 3), false);
+    mine.DeleteConfig("Removed");
+    ASSERT_TRUE(mine.SaveMIDIConfigs(path));
+    MidiConfigManager reader;
+    ASSERT_TRUE(reader.LoadMIDIConfigs(path));
+    for (MidiConfigManager* manager : {&mine, &reader})
+    {
+        EXPECT_FALSE(manager->ConfigExists("Removed"));
+        EXPECT_FALSE(manager->ConfigExists("Gone"));
+        EXPECT_EQ(ParamAt(manager->GetConfig("Mine"), 1, 0), 3);
+        EXPECT_EQ(ParamAt(manager->GetConfig("Theirs"), 1, 0), 2);
+        EXPECT_EQ(ParamAt(manager->GetConfig("Added"), 1, 0), 2);
+    }
+}
+
+TEST_F(MidiConfigFiles, AnUnreadableFileIsKeptAsABackupWhenSaved)
+{
+    const std::string path = PathOf("plugin.prefmidi.xml");
+    testsupport::WriteFile(path, "<rootnode><midiconfig name=");
+    MidiConfigManager manager;
+    ASSERT_TRUE(manager.SaveMIDIConfigs(path));
+    EXPECT_EQ(testsupport::ReadFile(path + ".bck"), "<rootnode><midiconfig name=");
+}
+
+// A "tmp" that is a symbolic link leads out of the user folder: nothing is written through it, the
+// failure is logged, and the configs stay in memory.
+TEST_F(MidiConfigFiles, ATmpFolderThatIsALinkIsNotWrittenTo)
+{
+    const std::filesystem::path elsewhere = mFolder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, mFolder / "tmp");
+    LogCapture log("midi error\n");
+    MidiConfigManager manager;
+    MidiAssignmentConfig config;
+    config.SetName("Kept");
+    manager.SaveConfig("Kept", config, false);
+    EXPECT_FALSE(manager.SaveMIDIConfigs((mFolder / "tmp" / "plugin.prefmidi.xml").string()));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_TRUE(HasMessage(log, "symbolic link"));
+    EXPECT_TRUE(manager.ConfigExists("Kept"));
 }

@@ -477,6 +477,38 @@ TEST_F(PlaylistEdit, APlaylistChangedByAnotherInstanceIsReadAgainFirst)
     EXPECT_TRUE(fs::is_regular_file(SongPath(3)));
 }
 
+// A song added from a list read before another instance renamed the playlist lands in the playlist
+// under its new name: its copy lies in the renamed folder, no song of the playlist shows twice, and
+// the next start finds every song.
+TEST_F(PlaylistEdit, ASongAddedToAPlaylistAnotherInstanceRenamedLandsInIt)
+{
+    MakePlaylists({{"One"}});
+    std::unique_ptr<PresetBrowserController> second = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PlaylistController& other = second->GetPlaylistController();
+    PresetTests::RunSongRemovalsInline(other, &mPauses);
+    other.Init();
+
+    other.CreateOrRenamePlaylist("Theirs", 0, true, false);
+    Playlists().AppendPresets({AddLibraryPreset("Bank", "Appended")}, 0, true);
+    other.CreateOrRenamePlaylist("Again", 0, true, false);
+    Playlists().InsertPresets({AddLibraryPreset("Bank", "Inserted")}, 2, true);
+    const std::vector<std::string> expected{"#Again", "One", "Inserted", "Appended"};
+    EXPECT_EQ(Names(), expected);
+    for (int32_t entry = 1; entry <= 3; ++entry)
+    {
+        EXPECT_EQ(SongPath(entry).rfind(Folder() + "/Again/", 0), 0u) << SongPath(entry);
+        EXPECT_TRUE(fs::is_regular_file(SongPath(entry))) << SongPath(entry);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(Folder()) / "A"));
+    EXPECT_FALSE(fs::exists(fs::path(Folder()) / "Theirs"));
+
+    second.reset();
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
+    Playlists().Init();
+    EXPECT_EQ(Names(), expected);
+}
+
 // A removed song's characteristics go with its row: the next row, which SQLite gives the same key
 // when the removed song was the newest, takes its own without a clash and the song added stays.
 TEST_F(PlaylistEdit, ASongAddedAfterTheNewestWasRemovedStays)
@@ -499,7 +531,8 @@ TEST_F(PlaylistEdit, ASongAddedAfterTheNewestWasRemovedStays)
 // playlist with its songs.
 TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
 {
-    MessageRecordingView view("Playlist", mBrowser.get());
+    // Goes before the browser it shows is replaced.
+    auto view = std::make_unique<MessageRecordingView>("Playlist", mBrowser.get());
     MakePlaylists({{"One", "Two"}, {"Three"}});
     const std::vector<std::string> before = Names();
     const std::string file = Folder() + "/plugin.concert.xml";
@@ -513,10 +546,10 @@ TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
         // A folder stands where the file is replaced.
         fs::remove(file);
         fs::create_directory(file);
-        view.mMessages.clear();
+        view->mMessages.clear();
         change();
         EXPECT_EQ(Names(), before);
-        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{{"Action canceled", message}}));
+        EXPECT_EQ(view->mMessages, (std::vector<std::pair<std::string, std::string>>{{"Action canceled", message}}));
         EXPECT_EQ(Query("SELECT name FROM Playlists ORDER BY idx"), (std::vector<std::string>{"A", "B"}));
         for (const PlaylistEntry& entry : Playlists().GetEntries())
             if (!entry.mIsHeader)
@@ -525,6 +558,7 @@ TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
         fs::remove(file);
         PresetTests::WriteBytes(file, bytes);
     }
+    view.reset();
     mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
     PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
     Playlists().Init();
@@ -900,16 +934,17 @@ TEST_F(PlaylistEdit, ASessionsEditsAreWhatTheNextInstanceReads)
 // names no folder can have are refused when the playlist is made.
 TEST_F(PlaylistEdit, EveryPlaylistNameKeepsItsSongsOrIsRefused)
 {
-    MessageRecordingView view("Playlist", mBrowser.get());
+    // Goes before the browser it shows is replaced.
+    auto view = std::make_unique<MessageRecordingView>("Playlist", mBrowser.get());
     const std::string longest(255, 'n');
     for (const std::string& refused : std::vector<std::string>{"CON", ".", "..", "a/b", std::string(256, 'n'),
                                                                "bad \xff\xfe name", "cut \xe2\x82"})
     {
-        view.mMessages.clear();
+        view->mMessages.clear();
         Playlists().CreateOrRenamePlaylist(refused, static_cast<int32_t>(Playlists().GetPlaylists().size()), true,
                                            false);
         EXPECT_TRUE(Playlists().GetPlaylists().empty()) << refused;
-        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{
+        EXPECT_EQ(view->mMessages, (std::vector<std::pair<std::string, std::string>>{
                                       {"Action canceled", "This playlist name is not allowed"}}))
             << refused;
     }
@@ -978,6 +1013,7 @@ TEST_F(PlaylistEdit, EveryPlaylistNameKeepsItsSongsOrIsRefused)
     }
     expectSongs(all, "exported");
 
+    view.reset();
     mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
     PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
     Playlists().Init();

@@ -1,16 +1,20 @@
 #include "Params/Preferences.h"
 
+#include "ChildTestRun.h"
 #include "ParamsTestLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Norvane::WrapperLib;
@@ -51,7 +55,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(mRoot / "Instrument" / "tmp"))
-            if (entry.path().filename() != "plugin.pref.xml")
+            if (entry.path().filename() != "plugin.pref.xml" && entry.path().filename() != "store.lock")
                 names.push_back(entry.path().filename().string());
         return names;
     }
@@ -386,4 +390,130 @@ TEST_F(PreferencesTest, ARelativePathIsRefusedAndNothingLandsInTheWorkingFolder)
     fs::current_path(previous);
     EXPECT_TRUE(fs::is_empty(working / "tmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), 1);
+}
+
+constexpr const char* kSaverVariable = "NORVANE_PREFERENCES_SAVER";
+
+// Two instances on one user folder, each saving its own keys round after round (as every edit
+// saves): every key of both is in the file at the end.
+TEST_F(PreferencesTest, TwoProcessesSavingTheirOwnKeysLoseNone)
+{
+    constexpr int kRounds = 150;
+    // The child saves in the parent's folder, given with its part ("b|folder").
+    const char* role = std::getenv(kSaverVariable);
+    const std::string part = role ? role : "";
+    const std::string resources =
+        role ? part.substr(part.find('|') + 1) : (mRoot / "Instrument" / "resources").string();
+    const auto saveRounds = [&resources](const std::string& inPrefix) {
+        Preferences preferences;
+        preferences.SetFolder(resources);
+        preferences.Load();
+        bool saved = true;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const std::string key = inPrefix + std::to_string(round);
+            preferences.mGuiValues[key] = static_cast<float>(round);
+            preferences.mGuiStrings[key] = key;
+            preferences.SetParamValue(key, 0.5f);
+            preferences.SetDataValue(key, key.data(), key.size());
+            saved = preferences.Save() && saved;
+        }
+        return saved;
+    };
+    const std::string ready = resources + "/../child.ready";
+    if (role)
+    {
+        testsupport::SignalReady(ready);
+        ::_exit(saveRounds(part.substr(0, part.find('|'))) ? 0 : 1);
+    }
+    const pid_t child = testsupport::RunCurrentTestInChild(kSaverVariable, "b|" + resources);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(testsupport::WaitUntilReady(ready));
+    const bool parentSaved = saveRounds("a");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(parentSaved);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Preferences reader;
+    reader.SetFolder(resources);
+    ASSERT_TRUE(reader.Load());
+    const auto listed = [](const auto& inList, const std::string& inKey) {
+        return std::count_if(inList.begin(), inList.end(), [&inKey](const auto& inEntry) { return inEntry.first == inKey; });
+    };
+    std::vector<std::string> lost;
+    for (const char* prefix : {"a", "b"})
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const std::string key = prefix + std::to_string(round);
+            if (reader.mGuiValues.count(key) != 1 || reader.mGuiStrings.count(key) != 1 ||
+                listed(reader.mParamValues, key) != 1 || listed(reader.mDataValues, key) != 1)
+                lost.push_back(key);
+        }
+    EXPECT_THAT(lost, testing::IsEmpty());
+}
+
+// A key this instance removed stays removed; a key the other instance changed or added keeps its
+// value unless this one changed it too. Entries of a list are changed where they lie.
+TEST_F(PreferencesTest, ASaveMergesByKeyWithWhatAnotherInstanceWrote)
+{
+    mPrefs.mGuiValues = {{"mine", 1.0f}, {"theirs", 1.0f}, {"removed", 1.0f}, {"gone", 1.0f}};
+    mPrefs.mParamValues = {{"p", 1.0f}, {"q", 1.0f}};
+    ASSERT_TRUE(mPrefs.Save());
+
+    Preferences other;
+    other.SetFolder((mRoot / "Instrument" / "resources").string());
+    ASSERT_TRUE(other.Load());
+    other.mGuiValues["theirs"] = 2.0f;
+    other.mGuiValues["mine"] = 2.0f;
+    other.mGuiValues["added"] = 2.0f;
+    other.mGuiValues.erase("gone");
+    other.SetParamValue("q", 2.0f);
+    ASSERT_TRUE(other.Save());
+
+    mPrefs.mGuiValues["mine"] = 3.0f;
+    mPrefs.mGuiValues.erase("removed");
+    const auto* firstParam = &mPrefs.mParamValues.front();
+    ASSERT_TRUE(mPrefs.Save());
+    const std::map<std::string, float> expected{{"mine", 3.0f}, {"theirs", 2.0f}, {"added", 2.0f}};
+    const std::vector<std::pair<std::string, float>> expectedParams{{"p", 1.0f}, {"q", 2.0f}};
+    EXPECT_EQ(mPrefs.mGuiValues, expected);
+    EXPECT_EQ(mPrefs.mParamValues, expectedParams);
+    EXPECT_EQ(&mPrefs.mParamValues.front(), firstParam);
+    Preferences reader;
+    reader.SetFolder((mRoot / "Instrument" / "resources").string());
+    ASSERT_TRUE(reader.Load());
+    EXPECT_EQ(reader.mGuiValues, expected);
+    EXPECT_EQ(reader.mParamValues, expectedParams);
+}
+
+TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsABackupWhenSaved)
+{
+    WriteFile("<rootnode><gui name=\"x\" value=");
+    mPrefs.mGuiValues["y"] = 1.0f;
+    ASSERT_TRUE(mPrefs.Save());
+    std::ifstream backup(FilePath() + ".bck", std::ios::binary);
+    std::stringstream text;
+    text << backup.rdbuf();
+    EXPECT_EQ(text.str(), "<rootnode><gui name=\"x\" value=");
+    Preferences reader;
+    reader.mFilePath = FilePath();
+    ASSERT_TRUE(reader.Load());
+    EXPECT_EQ(reader.mGuiValues, mPrefs.mGuiValues);
+}
+
+// A "tmp" that is a symbolic link leads out of the user folder: nothing is written through it, the
+// failure is logged, and the values stay in memory.
+TEST_F(PreferencesTest, ATmpFolderThatIsALinkIsNotWrittenTo)
+{
+    const fs::path elsewhere = mRoot / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::remove_all(mRoot / "Instrument" / "tmp");
+    fs::create_directory_symlink(elsewhere, mRoot / "Instrument" / "tmp");
+    ScopedLogCapture log;
+    mPrefs.mGuiValues["kept"] = 1.0f;
+    EXPECT_FALSE(mPrefs.Save());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_THAT(log.Messages(), testing::ElementsAre(testing::HasSubstr("symbolic link")));
+    EXPECT_EQ(mPrefs.mGuiValues.at("kept"), 1.0f);
 }

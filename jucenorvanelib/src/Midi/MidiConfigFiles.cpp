@@ -4,13 +4,16 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "StoreLock.h"
 #include "xml_tools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <type_traits>
 
@@ -370,6 +373,11 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
             continue;
         SaveConfig(name, *config, inIsController);
     }
+    if (!inIsController)
+    {
+        mStoredPath = inPath;
+        mStoredUserConfigs = configs;
+    }
 
     const Node* selection = root->first_node("defaultmidiconfig");
     xml_tools::CheckRequiredNode(selection, __FILE__, __LINE__, "defaultmidiconfig");
@@ -402,12 +410,90 @@ bool MidiConfigManager::LoadControllerMIDIConfig(const std::string& inPath, cons
 
 bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
 {
-    return WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
-        Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
-        xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
-        for (const SharedMidiConfig& config : mUserConfigs)
-            WriteMidiConfigNode(&ioDocument, inRoot, *config, mParamValidator);
-    });
+    const StoreLock lock(std::filesystem::path(inPath).parent_path().string());
+    if (lock.IsLinkedFolder())
+    {
+        NLOG("midi", kLogError, MIDI_LOCATION(kSaveName), " Failed to save midi config pref on file ", inPath,
+             " (its folder is a symbolic link; the configs are kept in memory)");
+        return false;
+    }
+    if (lock.IsBusy())
+    {
+        NLOG("midi", kLogError, MIDI_LOCATION(kSaveName), " Failed to save midi config pref on file ", inPath,
+             " (the store is locked by another instance)");
+        return false;
+    }
+    // What another instance wrote since, read as this manager's own load reads it.
+    ConfigList disk;
+    std::error_code error;
+    if (std::filesystem::exists(inPath, error))
+    {
+        const bool read = RunCatching(kLoadName, "[XML] Error on parse midi config file ", inPath, __LINE__, [&] {
+            xml_tools::Document document;
+            std::string buffer;
+            const Node* root = LoadRootNode(inPath, document, buffer);
+            ReadMidiConfigs(root, NameResolver(), mParamValidator,
+                            [&disk](const MidiAssignmentConfig& inConfig) { disk.push_back(ShareMidiConfig(inConfig)); });
+            return root != nullptr;
+        });
+        if (read)
+        {
+            MergeUserConfigs(inPath, disk);
+        }
+        else
+        {
+            // An unreadable file is kept beside the new one, as the user's only copy of its content.
+            std::filesystem::copy_file(inPath, inPath + ".bck", std::filesystem::copy_options::overwrite_existing,
+                                       error);
+            if (error)
+                NLOG("midi", kLogError, MIDI_LOCATION(kSaveName), " The unreadable file ", inPath,
+                     " could not be kept as .bck: ", error.message());
+        }
+    }
+
+    const bool written =
+        WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
+            Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
+            xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
+            for (const SharedMidiConfig& config : mUserConfigs)
+                WriteMidiConfigNode(&ioDocument, inRoot, *config, mParamValidator);
+        });
+    if (written)
+    {
+        mStoredPath = inPath;
+        mStoredUserConfigs = mUserConfigs;
+    }
+    return written;
+}
+
+void MidiConfigManager::MergeUserConfigs(const std::string& inPath, const ConfigList& inDisk)
+{
+    const auto same = [](const SharedMidiConfig& inA, const SharedMidiConfig& inB) {
+        return inA == inB || (inA->GetName() == inB->GetName() &&
+                              std::equal(std::begin(inA->mEntries), std::end(inA->mEntries), std::begin(inB->mEntries)));
+    };
+    const ConfigList noneStored;
+    const ConfigList& stored = inPath == mStoredPath ? mStoredUserConfigs : noneStored;
+    // Built beside the list and put in its place at once: nothing walks the list meanwhile.
+    ConfigList merged;
+    for (const SharedMidiConfig& config : mUserConfigs)
+    {
+        const std::string name = config->GetName();
+        const int32_t storedIndex = FindConfigIndex(name, stored);
+        const int32_t diskIndex = FindConfigIndex(name, inDisk);
+        // The reserved configs are this instance's own.
+        const bool reserved = name == kMidiConfigDefaultName || name == kMidiConfigEmptyName;
+        if (storedIndex < 0 || reserved || !same(stored[static_cast<std::size_t>(storedIndex)], config))
+            merged.push_back(config);
+        else if (diskIndex >= 0)
+            merged.push_back(inDisk[static_cast<std::size_t>(diskIndex)]);
+        // else: unchanged here and deleted by the other instance.
+    }
+    for (const SharedMidiConfig& config : inDisk)
+        if (FindConfigIndex(config->GetName(), mUserConfigs) < 0 && FindConfigIndex(config->GetName(), stored) < 0)
+            merged.push_back(config);
+    mUserConfigs.swap(merged);
+    PublishCurrentConfigs();
 }
 
 bool MidiConfigManager::ExportCurrentMIDIConfigOnFile(const std::string& inPath, const std::string& inName)

@@ -100,6 +100,10 @@ public:
     virtual std::string GetCurrentConfigName() const;
     virtual void SetCurrentConfig(const std::string& inName);
     // The files (user configs with the selected name; controller configs; single exported configs).
+    // Another instance may share the user file: under the store's lock (StoreLock), the file is
+    // read again and merged by config name (the configs this manager changed, added or deleted since
+    // it last read or wrote the file win; the others' stay, and join this manager's list). An
+    // unreadable file is kept as "<file>.bck"; a folder that is a symbolic link is not written to.
     virtual bool SaveMIDIConfigs(const std::string& inPath);
     virtual bool LoadMIDIConfigs(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
     virtual bool LoadMIDIConfigs(const std::string& inPath);
@@ -228,6 +232,13 @@ private:
     // A name no user config has: inName, then with "_1" appended, within 127 characters; empty
     // when none can be made.
     std::string MakeFreeUserConfigName(const std::string& inName) const;
+    // Merges the user configs of the file inPath as another instance left them into the user list.
+    void MergeUserConfigs(const std::string& inPath, const ConfigList& inDisk);
+
+    // The user configs of the file mStoredPath as this manager last read or wrote them: a config
+    // that differs from its stored one is this manager's own change.
+    std::string mStoredPath;
+    ConfigList mStoredUserConfigs;
 
     std::string mControllerName;
     std::string mCurrentUserConfigName;

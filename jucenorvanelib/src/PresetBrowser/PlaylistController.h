@@ -379,6 +379,9 @@ protected:
     // Whether the row of that number is the playlist this list shows with that number (same key
     // and name); when it is not, the list is read again (and false answered).
     bool IsShownAsStored(int32_t inNumber, const KeyAndText& inRow);
+    // Reads the list again when the playlist of that number has another name in the database than
+    // here (another instance renamed it): what is added then goes into the folder of its name now.
+    void ReadAgainWhenRenamed(int32_t inNumber);
 
     // A song taken out of its playlist, as undo puts it back: its current path, its playlist, its
     // place there, its file below the copy folder and the file's bytes.

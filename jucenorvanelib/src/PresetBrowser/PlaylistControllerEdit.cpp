@@ -366,6 +366,14 @@ void PlaylistController::DeletePlaylist(int32_t inNumber, bool inReloadAndSave)
     }
 }
 
+void PlaylistController::ReadAgainWhenRenamed(int32_t inNumber)
+{
+    KeyAndText row;
+    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, InstrumentId()},
+            &StoreKeyAndText, &row);
+    IsShownAsStored(inNumber, row);
+}
+
 bool PlaylistController::IsShownAsStored(int32_t inNumber, const KeyAndText& inRow)
 {
     const int32_t place = GetPlaceOfNumber(inNumber);
@@ -475,6 +483,8 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
 {
     const int32_t place = GetPlaceOfNumber(inNumber);
     const std::string playlistKey = QueryPlaylistKey(inNumber);
+    if (playlistKey.empty())
+        return 0;
     const std::string folder = PlaylistFolderText(GetHeaderName(place));
     const int32_t header = GetHeaderEntryIndex(place);
     const int32_t next = GetHeaderEntryIndex(place + 1);
@@ -595,8 +605,18 @@ void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, 
     if (GetHeaderEntryIndex(playlist) < 0)
         return;
     // Songs inserted at a header's place go first in its playlist, not at the end of the one before.
-    const int32_t position = GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex;
+    const int32_t offset = (GetPlaylistIndexAtHeader(inEntryIndex) == playlist ? inEntryIndex + 1 : inEntryIndex) -
+                           GetHeaderEntryIndex(playlist);
     const int32_t number = GetPlaylistNumber(playlist);
+    // The copies go into the playlist's folder under the name it has now; the place is kept within
+    // the playlist as read again.
+    ReadAgainWhenRenamed(number);
+    const int32_t place = GetPlaceOfNumber(number);
+    const int32_t header = GetHeaderEntryIndex(place);
+    if (header < 0)
+        return;
+    const int32_t next = GetHeaderEntryIndex(place + 1);
+    const int32_t position = std::min(header + offset, next >= 0 ? next : static_cast<int32_t>(mEntries.size()));
     int32_t inserted = 0;
     if (!AddSongs(inPaths, number, position, inserted))
         return;
@@ -615,6 +635,7 @@ void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, 
 {
     if (RefuseEditOfUnreadFile())
         return;
+    ReadAgainWhenRenamed(inNumber);
     const int32_t place = GetPlaceOfNumber(inNumber);
     if (GetHeaderEntryIndex(place) < 0)
         return;
@@ -639,6 +660,7 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNum
 {
     if (RefuseEditOfUnreadFile())
         return;
+    ReadAgainWhenRenamed(inNumber);
     const int32_t place = GetPlaceOfNumber(inNumber);
     MarkAsSongCopy(ioPreset);
     if (GetHeaderEntryIndex(place) < 0)

@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "FileTools.h"
 #include "Params/NumberText.h"
+#include "StoreLock.h"
 #include "xml_tools.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <unistd.h>
 
 namespace Norvane::WrapperLib {
@@ -57,6 +59,96 @@ float ReadNumber(const char* inText)
 std::string FloatText(float inValue)
 {
     return NumberText::FormatFixed(inValue, 6);
+}
+
+// The inOccurrence-th entry (from 0) named inName of a list; null when it has fewer.
+template <typename Value>
+const std::pair<std::string, Value>* FindOccurrence(const std::vector<std::pair<std::string, Value>>& inList,
+                                                    const std::string& inName, std::size_t inOccurrence)
+{
+    for (const auto& entry : inList)
+        if (entry.first == inName && inOccurrence-- == 0)
+            return &entry;
+    return nullptr;
+}
+
+// Merges what another instance wrote (inDisk) into this object's list (ioOwn), whose base is
+// inBase: a name listed twice is matched occurrence by occurrence. An entry that differs from its
+// base (or has none) is this object's change and stays; an unchanged one takes the disk's value, or
+// goes when the disk lost it; the disk's entries that neither ioOwn nor inBase has are appended.
+// Entries are changed in place: the list is only shortened or grown by what the other instance
+// removed or added.
+template <typename Value>
+void MergeByKey(std::vector<std::pair<std::string, Value>>& ioOwn,
+                const std::vector<std::pair<std::string, Value>>& inBase,
+                const std::vector<std::pair<std::string, Value>>& inDisk)
+{
+    std::map<std::string, std::size_t> occurrences;
+    std::vector<bool> gone(ioOwn.size(), false);
+    bool anyGone = false;
+    for (std::size_t index = 0; index < ioOwn.size(); ++index)
+    {
+        auto& entry = ioOwn[index];
+        const std::size_t occurrence = occurrences[entry.first]++;
+        const auto* base = FindOccurrence(inBase, entry.first, occurrence);
+        if (!base || !(base->second == entry.second))
+            continue;
+        const auto* disk = FindOccurrence(inDisk, entry.first, occurrence);
+        if (!disk)
+            gone[index] = anyGone = true;
+        else if (!(disk->second == entry.second))
+            entry.second = disk->second;
+    }
+    std::vector<std::pair<std::string, Value>> added;
+    occurrences.clear();
+    for (const auto& entry : inDisk)
+    {
+        const std::size_t occurrence = occurrences[entry.first]++;
+        if (!FindOccurrence(ioOwn, entry.first, occurrence) && !FindOccurrence(inBase, entry.first, occurrence))
+            added.push_back(entry);
+    }
+    if (anyGone)
+    {
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < ioOwn.size(); ++index)
+            if (!gone[index])
+            {
+                if (kept != index)
+                    ioOwn[kept] = std::move(ioOwn[index]);
+                ++kept;
+            }
+        ioOwn.resize(kept);
+    }
+    for (auto& entry : added)
+        ioOwn.push_back(std::move(entry));
+}
+
+// The same for a map: only the entries the other instance changed or removed are touched.
+template <typename Value>
+void MergeByKey(std::map<std::string, Value>& ioOwn, const std::map<std::string, Value>& inBase,
+                const std::map<std::string, Value>& inDisk)
+{
+    for (auto entry = ioOwn.begin(); entry != ioOwn.end();)
+    {
+        const auto base = inBase.find(entry->first);
+        if (base == inBase.end() || !(base->second == entry->second))
+        {
+            ++entry;
+            continue;
+        }
+        const auto disk = inDisk.find(entry->first);
+        if (disk == inDisk.end())
+        {
+            entry = ioOwn.erase(entry);
+            continue;
+        }
+        if (!(disk->second == entry->second))
+            entry->second = disk->second;
+        ++entry;
+    }
+    for (const auto& [name, value] : inDisk)
+        if (inBase.count(name) == 0)
+            ioOwn.emplace(name, value);
 }
 
 } // namespace
@@ -112,17 +204,15 @@ bool Preferences::Load()
     mGuiValues.clear();
     mGuiStrings.clear();
 
+    bool read = false;
     try
     {
         xml_tools::Document document;
         std::string buffer;
         xml_tools::Node* root = xml_tools::LoadFileAndGetRootNode(mFilePath, &document, buffer);
         if (!root)
-        {
             NLOG("gui", kLogError, NLOG_LOCATION, " Error on opening preferences XML file : ", mFilePath);
-            return false;
-        }
-        for (xml_tools::Node* child = root->first_node(); child; child = child->next_sibling())
+        for (xml_tools::Node* child = root ? root->first_node() : nullptr; child; child = child->next_sibling())
         {
             if (child->type() != rapidxml::node_element)
                 continue;
@@ -151,7 +241,7 @@ bool Preferences::Load()
             else if (element == "gui")
                 mGuiValues[name] = ReadNumber(valueAttribute->value());
         }
-        return true;
+        read = root != nullptr;
     }
     catch (const std::exception& exception)
     {
@@ -161,11 +251,54 @@ bool Preferences::Load()
     {
         NLOG("gui", kLogError, "[XML] Error on parse preferences file ", mFilePath);
     }
-    return false;
+    mBase = Content{mParamValues, mDataValues, mGuiValues, mGuiStrings};
+    mBasePath = mFilePath;
+    return read;
 }
 
 bool Preferences::Save()
 {
+    // Never relative to the host's working folder.
+    const bool absolute = !mFilePath.empty() && mFilePath.front() == '/';
+    const StoreLock lock(absolute ? std::filesystem::path(mFilePath).parent_path().string() : std::string());
+    if (lock.IsLinkedFolder())
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath,
+             " (its folder is a symbolic link; the preferences are kept in memory)");
+        return false;
+    }
+    if (lock.IsBusy())
+    {
+        NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath,
+             " (the store is locked by another instance)");
+        return false;
+    }
+    // The file as another instance may have written it since this object's load or save.
+    if (absolute && ::access(mFilePath.c_str(), F_OK) == 0)
+    {
+        Preferences onDisk;
+        onDisk.mFilePath = mFilePath;
+        if (onDisk.Load())
+        {
+            static const Content kNoBase;
+            const Content& base = mBasePath == mFilePath ? mBase : kNoBase;
+            MergeByKey(mParamValues, base.mParamValues, onDisk.mParamValues);
+            MergeByKey(mDataValues, base.mDataValues, onDisk.mDataValues);
+            MergeByKey(mGuiValues, base.mGuiValues, onDisk.mGuiValues);
+            MergeByKey(mGuiStrings, base.mGuiStrings, onDisk.mGuiStrings);
+        }
+        else
+        {
+            // An unreadable file is kept beside the new one, as the user's only copy of its content.
+            std::error_code error;
+            std::filesystem::copy_file(mFilePath, mFilePath + ".bck",
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error)
+                NLOG("gui", kLogError, NLOG_LOCATION, " The unreadable preferences file ", mFilePath,
+                     " could not be kept as .bck: ", error.message());
+        }
+    }
+
     xml_tools::Document document;
     xml_tools::Node* root = xml_tools::CreateDocument(&document);
     for (const auto& [name, value] : mParamValues)
@@ -180,13 +313,13 @@ bool Preferences::Save()
     // The file is replaced by renaming a completed temporary file over it, and only when its
     // content changes; a file the user made read-only keeps its protection.
     const bool protectedFile = ::access(mFilePath.c_str(), F_OK) == 0 && ::access(mFilePath.c_str(), W_OK) != 0;
-    // Never relative to the host's working folder.
-    const bool absolute = !mFilePath.empty() && mFilePath.front() == '/';
     if (!absolute || protectedFile || !xml_tools::SaveFile(mFilePath, &document, true))
     {
         NLOG("gui", kLogError, NLOG_LOCATION, " Failed to save preferences on file ", mFilePath);
         return false;
     }
+    mBase = Content{mParamValues, mDataValues, mGuiValues, mGuiStrings};
+    mBasePath = mFilePath;
     return true;
 }
 

@@ -33,7 +33,14 @@ public:
     // Writes the content to the file through a temporary file renamed into place: a failed save
     // leaves the previous file as it was. A file that already holds this content is not written
     // again. A file that exists but may not be written is left alone, and a path that is not
-    // absolute is refused.
+    // absolute, or whose folder is a symbolic link, is refused (the content stays in memory).
+    // Another instance may share the file: under the store's lock (StoreLock) the file is read
+    // again and merged by key. The keys this object changed, added or removed since its last load
+    // or save keep its value; the others take the file's value, go when the file lost them, and
+    // the file's new keys join. The merge updates the lists and maps in place, entry by entry: an
+    // entry changes or goes only when the other instance changed or removed its key, and the
+    // other's new keys are appended. A file that cannot be read is kept as "<file>.bck" before it
+    // is replaced.
     bool Save();
 
     std::vector<std::pair<std::string, float>> mParamValues;
@@ -41,6 +48,21 @@ public:
     std::map<std::string, float> mGuiValues;
     std::map<std::string, std::string> mGuiStrings;
     std::string mFilePath;
+
+    // The four collections of entries, as the file holds them.
+    struct Content
+    {
+        std::vector<std::pair<std::string, float>> mParamValues;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> mDataValues;
+        std::map<std::string, float> mGuiValues;
+        std::map<std::string, std::string> mGuiStrings;
+    };
+
+private:
+    // The content of the file at mFilePath as this object last read or wrote it (its base), and the
+    // path it was of: what differs from it is this object's own change.
+    Content mBase;
+    std::string mBasePath;
 };
 
 } // namespace Norvane::WrapperLib

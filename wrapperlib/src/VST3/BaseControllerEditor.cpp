@@ -376,10 +376,12 @@ Steinberg::IPlugView* BaseController::CreateViewOnMessageThread()
 void BaseController::ApplyEditorSize()
 {
     const auto& stored = mSlots[0].mPreferences.mParamValues;
-    for (const auto& [name, value] : stored)
+    for (const auto& entry : stored)
     {
-        if (name != "GUI Size")
+        if (entry.first != "GUI Size")
             continue;
+        // A copy: setting the size may save the preferences, which may change their list.
+        const float value = entry.second;
         uint32_t id = 0;
         if (!GetReservedParamId(ReservedParamIndex("GUI Size"), id, 0))
             return;

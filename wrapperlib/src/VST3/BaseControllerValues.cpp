@@ -638,7 +638,10 @@ bool BaseController::LoadPreferenceParams(uint32_t inSlotId)
 {
     if (inSlotId >= kNbSlots)
         return true;
-    const Preferences& preferences = mSlots[inSlotId].mPreferences;
+    // Each value posted may save the preferences, which merges what another instance wrote into
+    // them: the values are walked in a copy of their own.
+    const Preferences::Content preferences{mSlots[inSlotId].mPreferences.mParamValues,
+                                           mSlots[inSlotId].mPreferences.mDataValues, {}, {}};
     uint32_t localId = 0;
     for (const auto& [name, value] : preferences.mParamValues)
         if (mDescProxy.FindParamIdByName(inSlotId, name, localId))
