@@ -2023,9 +2023,7 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistLinesAreTextHighAtTheDefaultZoom)
 // A song deleted in the browser page's playlists (the Delete key, then Ok) comes back on UNDO at its
 // place, with its file and its row; a playlist deleted with its song is no step of the history, so
 // UNDO then takes back the step before it.
-// Disabled until its set-up opens the browser page's playlists: the click on "Browser Page Open"
-// leaves the page closed in this window.
-TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
+TEST_F(DemoEditorDisplay, UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
@@ -2036,6 +2034,18 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
     PresetBrowserController& browser = manager.GetPresetBrowserController();
     browser.WaitForUpdateTask();
     PlaylistController& playlists = browser.GetPlaylistController();
+    // The playlists are read (and the last concert resumed) once the editor runs: the songs below
+    // are made after that, on playlists of their own.
+    for (int tick = 0; tick < 500 && !playlists.IsStartupDone(); ++tick)
+    {
+        mHost.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(playlists.IsStartupDone());
+    for (auto ordinal = static_cast<int32_t>(playlists.GetPlaylists().size()); ordinal-- > 0;)
+        playlists.DeletePlaylist(ordinal, true);
+    playlists.RefreshViews();
+    ASSERT_TRUE(playlists.GetEntries().empty());
     namespace fs = std::filesystem;
     // Two playlists of real song copies, as the playlists keep them.
     PresetData preset = manager.GetCurrentPreset();
@@ -2089,8 +2099,11 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
     ++earlier;
     *now += 1'000'000'000;
 
+    // The events carry their own times, a second apart: no two clicks pair into a double-click.
+    testsupport::PeerEvents events(*mWindow);
     const auto click = [&](juce::Component& inTarget) {
-        Click(inTarget);
+        events.Click(inTarget);
+        mHost.Pump();
         *now += 1'000'000'000;
     };
     SmartComponent* opener = builder.FindComponent("Browser Page Open");
@@ -2100,12 +2113,30 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
     SmartComponent* undo = builder.FindComponent("Undo");
     ASSERT_TRUE(opener && fold && view && popup && undo);
     click(*opener);
+    // The playlists sit low in the filter column: the wheel scrolls them into its view.
+    auto* column = fold->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE(column, nullptr);
+    const auto bringIntoView = [&](juce::Component& inTarget) {
+        for (int notch = 0; notch < 40; ++notch)
+        {
+            const auto shown = mWindow->getLocalArea(column, column->getLocalBounds());
+            const auto target = mWindow->getLocalArea(&inTarget, inTarget.getLocalBounds());
+            if (shown.contains(target))
+                return;
+            events.Wheel(*column, column->getLocalBounds().getCentre().toFloat(),
+                         target.getY() < shown.getY() ? 1.0f / 8.0f : -1.0f / 8.0f);
+            mHost.Pump();
+        }
+        FAIL() << "the wheel does not bring " << inTarget.getName() << " into the filter column's view";
+    };
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(*fold));
     if (!view->isShowing())
         click(*fold);
     ASSERT_TRUE(view->isShowing()) << "fold " << fold->GetToggleState() << ", page " << opener->isShowing();
     view->RebuildItems();
     const auto remove = [&](int32_t inRow) {
-        ASSERT_NE(view->GetRow(inRow), nullptr);
+        ASSERT_NE(view->GetRow(inRow), nullptr) << view->GetItems().size() << " rows, " << playlists.GetEntries().size() << " entries";
+        ASSERT_NO_FATAL_FAILURE(bringIntoView(*view->GetRow(inRow)));
         click(*view->GetRow(inRow));
         mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::deleteKey));
         mHost.Pump();
@@ -2114,27 +2145,40 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
         mHost.Pump();
     };
 
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    // The click on Ballad loads it, a step of the history.
     ASSERT_NO_FATAL_FAILURE(remove(2));
+    const int32_t loaded = history.GetCurrentTransactionIdx() - 1;
     EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Closer", "#Spare", "Encore"}));
     EXPECT_EQ(std::stoi(rows()), std::stoi(rowsBefore) - 1);
+    EXPECT_EQ(history.GetTransactionName(loaded), "Preset Load : Ballad") << "the removal is a step of its own";
     ASSERT_TRUE(undo->isShowing());
     click(*undo);
-    mHost.Pump();
     EXPECT_EQ(songs(), all) << "the song is back at its place";
     EXPECT_EQ(rows(), rowsBefore);
     const std::string back = playlists.GetEntry(2).mPath;
     std::ifstream file(back, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), balladBytes);
+    EXPECT_EQ(history.GetCurrentTransactionIdx(), loaded);
     EXPECT_EQ(earlier, 1) << "the earlier step stays";
+    // The preset on the bar is the song's.
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Ballad");
+    EXPECT_EQ(toolbar->GetShownPresetDisplayName(), "Ballad");
 
-    // The playlist Spare with its song: not undoable, so UNDO takes back the earlier step.
+    // The playlist Spare with its song: not undoable, so UNDO takes back the step before it (the
+    // click's load), and the next one the earlier step; Spare stays deleted.
     view->RebuildItems();
     ASSERT_NO_FATAL_FAILURE(remove(4));
-    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Ballad", "Closer"}));
+    const std::vector<std::string> left{"#Gig", "Opener", "Ballad", "Closer"};
+    EXPECT_EQ(songs(), left);
+    EXPECT_EQ(history.GetCurrentTransactionIdx(), loaded);
     click(*undo);
-    mHost.Pump();
+    EXPECT_EQ(history.GetCurrentTransactionIdx(), loaded - 1);
+    EXPECT_EQ(earlier, 1);
+    click(*undo);
     EXPECT_EQ(earlier, 0);
-    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Ballad", "Closer"}));
+    EXPECT_EQ(songs(), left);
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
@@ -2445,6 +2489,69 @@ TEST_F(DemoEditorDisplay, UndoAndRedoStayReachableWhileTheEqPageIsOpen)
     EXPECT_NEAR(mController->getParamNormalized(frequency), before, 1e-6);
     Click(*redo);
     EXPECT_NEAR(mController->getParamNormalized(frequency), dragged, 1e-6);
+}
+
+// An undone shape load (the header's UNDO) gives the editor back the envelope it showed before,
+// which is the stored one, whichever shape was on it then and whichever was loaded, without
+// rebuilding the page.
+TEST_F(DemoEditorDisplay, AnUndoneMsegShapeLoadShowsTheEnvelopeItRestores)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* tab = builder.FindComponent("MSEG Page Tab");
+    auto* editor = dynamic_cast<LoopableMultipointEnvelopEditor*>(builder.FindComponent("MSEG Editor"));
+    auto* strip = dynamic_cast<MsegPresetBrowser*>(builder.FindComponent("MSEG Presets"));
+    SmartComponent* undo = builder.FindComponent("Undo");
+    ASSERT_TRUE(tab && editor && strip && undo);
+    testsupport::PeerEvents events(*mWindow);
+    const auto click = [&](juce::Component& inTarget) {
+        events.Click(inTarget);
+        mHost.Pump();
+    };
+    click(*tab);
+    ASSERT_TRUE(editor->isShowing());
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    // What the editor draws, and what the model holds.
+    const auto shown = [&] {
+        std::vector<float> points{static_cast<float>(editor->GetNbPoints()), static_cast<float>(editor->GetLoopStart()),
+                                  static_cast<float>(editor->GetLoopEnd())};
+        for (int i = 0; i < editor->GetNbPoints(); ++i)
+            points.insert(points.end(), {editor->GetPointX(i), editor->GetPointY(i)});
+        return points;
+    };
+    const auto stored = [&] {
+        std::vector<float> points{static_cast<float>(editor->GetNbPointsFromModel()),
+                                  static_cast<float>(editor->GetLoopStart()), static_cast<float>(editor->GetLoopEnd())};
+        for (int i = 0; i < editor->GetNbPointsFromModel(); ++i)
+            points.insert(points.end(), {editor->GetPointXFromModel(i), editor->GetPointYFromModel(i)});
+        return points;
+    };
+    // A click on shape k, the strip scrolled to show it.
+    const auto press = [&](int inShape) {
+        while (inShape < strip->GetScrollOffset())
+            click(*strip->GetScrollLeft());
+        while (inShape >= strip->GetScrollOffset() + 4)
+            click(*strip->GetScrollRight());
+        click(*strip->GetPresetButtons()[static_cast<size_t>(inShape)]);
+        *now += 1'000'000'000;
+    };
+    // The shape on the editor first (-1: the default one), then the one loaded and undone.
+    const int n = static_cast<int>(strip->GetPresetButtons().size());
+    ASSERT_GE(n, 2);
+    for (const int first : {-1, 0, n - 1})
+        for (int loaded = 0; loaded < n; ++loaded)
+        {
+            if (first >= 0)
+                press(first);
+            const std::vector<float> before = shown();
+            press(loaded);
+            click(*undo);
+            *now += 1'000'000'000;
+            EXPECT_EQ(shown(), before) << "shape " << first << ", then " << loaded;
+            EXPECT_EQ(shown(), stored()) << "shape " << first << ", then " << loaded;
+        }
 }
 
 // NOISE in the header opens the second page (pedal and key noises, their tiles side by side) and

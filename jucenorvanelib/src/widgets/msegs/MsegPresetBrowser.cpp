@@ -237,7 +237,18 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
         mPopup->Open(mPopup->getName().toStdString());
     }
     if (open)
+    {
+        // Once more at the end: whichever way the step is replayed, the listeners hear of it once
+        // the last value is back.
+        std::weak_ptr<MsegPresetBrowser*> self = mSelf;
+        const auto emit = [self] {
+            if (auto strip = self.lock(); strip && *strip)
+                (*strip)->EmitLoaded();
+            return true;
+        };
+        undo->AddLambdaChange(emit, emit, "");
         undo->EndTransaction(true);
+    }
 }
 
 void MsegPresetBrowser::onSmartComponentDeleted(SmartComponent*)
