@@ -834,6 +834,17 @@ protected:
         mEmbeddedPeer = mEmbedded->getPeer();
         ASSERT_NE(mEmbeddedPeer, nullptr);
     }
+    // Controller inCc on channel 1 moved to inValue, as a host hands it over.
+    void MoveController(int16_t inCc, double inValue)
+    {
+        Steinberg::FUnknownPtr<Steinberg::Vst::IMidiMapping> mapping(
+            static_cast<Steinberg::Vst::IEditController*>(mController));
+        ASSERT_TRUE(mapping);
+        Steinberg::Vst::ParamID helper = 0;
+        ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, inCc, helper), Steinberg::kResultOk);
+        ASSERT_EQ(mController->setParamNormalized(helper, inValue), Steinberg::kResultOk);
+        mHost.Pump();
+    }
     uint32_t IdOf(const std::string& inName)
     {
         uint32_t id = 0;
@@ -1000,6 +1011,27 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
 
     watcher.stopTimer();
     EXPECT_EQ(watcher.mPopups, 0) << "the popup opened during learn";
+}
+
+// A controller learned for a knob makes "Currently Used" the current config (the stored one): the
+// config box in the header reads that name, not the one it read before the learn.
+TEST_F(DemoEditorDisplay, TheMidiConfigBoxFollowsALearnIntoCurrentlyUsed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* knob = dynamic_cast<SoftKnob*>(builder.FindComponent("Tone Control"));
+    SmartComponent* name = builder.FindComponent("Toolbar_MidiConfig_ConfigName");
+    ASSERT_TRUE(knob && name);
+    ASSERT_EQ(name->GetText(), "Default");
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    Click(*knob);
+    ASSERT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(IdOf("Brightness")));
+    ASSERT_NO_FATAL_FAILURE(MoveController(21, 1.0));
+    ASSERT_EQ(mController->GetParamIdAssignedToCC(21, 0, false), static_cast<int32_t>(IdOf("Brightness")));
+    ASSERT_EQ(mController->GetCurrentConfigName(), "Currently Used");
+    EXPECT_EQ(name->GetText(), "Currently Used");
 }
 
 namespace {
@@ -3512,7 +3544,9 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     PresetBrowserController& browser = manager.GetPresetBrowserController();
     browser.WaitForUpdateTask();
 
-    // A user preset of its own, loaded.
+    // A user preset of its own with styles and a tag, loaded.
+    manager.GetCurrentPreset().mId.mStyles = {"Bright", "Soft"};
+    manager.GetCurrentPreset().mId.mTags = {"Live"};
     BrowserToolbarPreset::MainMenuLayout layout;
     toolbar->BuildMainMenu(layout);
     toolbar->HandleMainMenuChoice(2, layout); // "Save Preset As..."
@@ -3539,6 +3573,12 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
         return inCondition();
     };
     ASSERT_TRUE(pumpUntil([&] { return name->isShowing() && name->GetText() == "Mine"; })) << name->GetText();
+    auto* characteristics = dynamic_cast<SmartFilledComponentWidget*>(builder.FindComponent("preset_viewer_characteristics"));
+    auto* tags = dynamic_cast<SmartFilledComponentWidget*>(builder.FindComponent("preset_viewer_tags"));
+    ASSERT_TRUE(characteristics && tags);
+    const std::vector<std::string> characteristicsBefore = characteristics->GetSelectedNames();
+    const std::vector<std::string> tagsBefore = tags->GetSelectedNames();
+    EXPECT_EQ(characteristicsBefore, (std::vector<std::string>{"Bright", "Soft"}));
     testsupport::PeerEvents events(*mWindow);
     events.Click(*name, {5.0f, 5.0f});
     ASSERT_TRUE(pumpUntil([&] { return name->GetEditor().hasKeyboardFocus(false); }));
@@ -3548,6 +3588,11 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     events.Click(*designer, {5.0f, 5.0f});
     EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(renamed); })) << renamed;
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    // The panel and the preset bar show the new name; the names of the preset stay on the panel.
+    EXPECT_TRUE(pumpUntil([&] { return name->GetText() == "Mine Two"; })) << name->GetText();
+    EXPECT_EQ(toolbar->GetShownPresetDisplayName(), "Mine Two");
+    EXPECT_EQ(characteristics->GetSelectedNames(), characteristicsBefore);
+    EXPECT_EQ(tags->GetSelectedNames(), tagsBefore);
 }
 
 // The EQ gains' LINK moves the other gains after a move of one of them only: pressing LINK and one

@@ -204,15 +204,15 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
         return;
     IPresetManager::IUndoSystem* undo = GetUndoSystem();
     const bool open = undo != nullptr && !undo->IsInTransaction();
+    std::weak_ptr<MsegPresetBrowser*> self = mSelf;
+    const auto emit = [self] {
+        if (auto strip = self.lock(); strip && *strip)
+            (*strip)->EmitLoaded();
+        return true;
+    };
     if (open)
     {
         undo->BeginTransaction("MSEG Envelope : Preset Load", false);
-        std::weak_ptr<MsegPresetBrowser*> self = mSelf;
-        const auto emit = [self] {
-            if (auto strip = self.lock(); strip && *strip)
-                (*strip)->EmitLoaded();
-            return true;
-        };
         undo->AddLambdaChange(emit, emit, "");
     }
     bool loaded = false;
@@ -240,12 +240,6 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
     {
         // Once more at the end: whichever way the step is replayed, the listeners hear of it once
         // the last value is back.
-        std::weak_ptr<MsegPresetBrowser*> self = mSelf;
-        const auto emit = [self] {
-            if (auto strip = self.lock(); strip && *strip)
-                (*strip)->EmitLoaded();
-            return true;
-        };
         undo->AddLambdaChange(emit, emit, "");
         undo->EndTransaction(true);
     }
