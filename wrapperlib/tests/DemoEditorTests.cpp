@@ -77,6 +77,7 @@
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
+#include "widgets/localpresets/LocalPresetComboboxBrowser.h"
 #include "widgets/msegs/LoopableMultipointEnvelopEditor.h"
 #include "widgets/msegs/MsegPresetBrowser.h"
 #include "widgets/msegs/MsegShapeDrawer.h"
@@ -2584,6 +2585,60 @@ TEST_F(DemoEditorDisplay, AnUndoneMsegShapeLoadShowsTheEnvelopeItRestores)
             EXPECT_EQ(shown(), before) << "shape " << first << ", then " << loaded;
             EXPECT_EQ(shown(), stored()) << "shape " << first << ", then " << loaded;
         }
+}
+
+// A user EQ preset deleted from the EQ preset box (its menu's delete mark, then Ok) no longer
+// names the box when it was the one shown; a deleted other preset leaves the shown name.
+TEST_F(DemoEditorDisplay, TheEqPresetBoxShowsWhatIsCurrentAfterADelete)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("EQ Page Open");
+    auto* box = dynamic_cast<LocalPresetComboboxBrowser*>(builder.FindComponent("EQ Presets"));
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_TRUE(open && box && popup);
+    testsupport::PeerEvents events(*mWindow);
+    events.Click(*open);
+    mHost.Pump();
+    ASSERT_TRUE(box->isShowing());
+    // The box's menu, as the click on it builds it; the test answers it.
+    juce::PopupMenu menu;
+    box->SetMenuLauncher([&](const juce::PopupMenu& inMenu, const juce::PopupMenu::Options&, std::function<void(int)>) {
+        menu = inMenu;
+    });
+    const auto idOf = [&](const std::string& inName) {
+        events.Click(*box);
+        mHost.Pump();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (auto* item = dynamic_cast<LocalPresetPopupItem*>(it.getItem().customComponent.get());
+                item && item->GetText() == inName)
+                return it.getItem().itemID;
+        ADD_FAILURE() << "no entry " << inName;
+        return 0;
+    };
+    const auto remove = [&](const std::string& inName) {
+        box->HandleMenuResult(idOf(inName), true);
+        ASSERT_TRUE(popup->isShowing());
+        events.Click(*popup->GetButton(0).button);
+        mHost.Pump();
+    };
+    ASSERT_TRUE(box->SavePreset("Spare", false));
+    ASSERT_TRUE(box->SavePreset("Mine", false));
+    ASSERT_EQ(box->GetShownText(), "Mine");
+    const std::string none = box->GetBrowserAttributes().mNoneText;
+
+    const struct
+    {
+        const char* mDeleted;
+        std::string mShown;
+    } cases[] = {{"Spare", "Mine"}, {"Mine", none}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mDeleted);
+        ASSERT_NO_FATAL_FAILURE(remove(c.mDeleted));
+        EXPECT_EQ(box->GetShownText(), c.mShown);
+        EXPECT_EQ(box->GetCurrentName(), c.mShown == none ? "" : c.mShown);
+    }
 }
 
 // NOISE in the header opens the second page (pedal and key noises, their tiles side by side) and
