@@ -14,6 +14,8 @@
 #include "GUIActions/WiringActions.h"
 #include "widgets/IToggleStateSource.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Project/ProjectManager.h"
+#include "Project/ProjectViews.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
@@ -834,6 +836,17 @@ protected:
                   Steinberg::kResultOk);
         mEmbeddedPeer = mEmbedded->getPeer();
         ASSERT_NE(mEmbeddedPeer, nullptr);
+    }
+    // The playlists are read (and the last concert resumed) by the browser's timer once the editor
+    // runs: what a test sets up before would be replaced.
+    void WaitForPlaylistStartup(PlaylistController& inPlaylists)
+    {
+        for (int tick = 0; tick < 500 && !inPlaylists.IsStartupDone(); ++tick)
+        {
+            mHost.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(inPlaylists.IsStartupDone());
     }
     // Controller inCc on channel 1 moved to inValue, as a host hands it over.
     void MoveController(int16_t inCc, double inValue)
@@ -2067,14 +2080,8 @@ TEST_F(DemoEditorDisplay, UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
     PresetBrowserController& browser = manager.GetPresetBrowserController();
     browser.WaitForUpdateTask();
     PlaylistController& playlists = browser.GetPlaylistController();
-    // The playlists are read (and the last concert resumed) once the editor runs: the songs below
-    // are made after that, on playlists of their own.
-    for (int tick = 0; tick < 500 && !playlists.IsStartupDone(); ++tick)
-    {
-        mHost.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(playlists.IsStartupDone());
+    // The songs below are made after the playlists' start-up, on playlists of their own.
+    ASSERT_NO_FATAL_FAILURE(WaitForPlaylistStartup(playlists));
     for (auto ordinal = static_cast<int32_t>(playlists.GetPlaylists().size()); ordinal-- > 0;)
         playlists.DeletePlaylist(ordinal, true);
     playlists.RefreshViews();
@@ -2212,6 +2219,38 @@ TEST_F(DemoEditorDisplay, UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
     click(*undo);
     EXPECT_EQ(earlier, 0);
     EXPECT_EQ(songs(), left);
+}
+
+// The current concert deleted from its menu ("Delete Concert", then Delete) leaves the concert
+// button naming the unsaved new concert, not the deleted one.
+TEST_F(DemoEditorDisplay, TheConcertButtonShowsWhatIsCurrentAfterTheConcertIsDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    PresetBrowserController& browser = mController->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    PlaylistController& playlists = browser.GetPlaylistController();
+    ASSERT_NO_FATAL_FAILURE(WaitForPlaylistStartup(playlists));
+    ProjectManager* concerts = browser.GetProjectManager();
+    auto* panel = dynamic_cast<ProjectComponent*>(builder.FindComponent(ProjectComponent::kName));
+    SmartComponent* label = builder.FindComponent("Open Project List");
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_TRUE(concerts && panel && label && popup);
+    testsupport::PeerEvents events(*mWindow);
+    events.Click(*builder.FindComponent("Browser Page Open"));
+    mHost.Pump();
+    ASSERT_TRUE(concerts->NewProject("Gig"));
+    mHost.Pump();
+    ASSERT_EQ(concerts->GetCurrentProjectName(), "Gig");
+    ASSERT_EQ(label->GetText(), "Gig");
+
+    panel->OnMenuResult(7); // the menu's "Delete Concert"
+    mHost.Pump();
+    ASSERT_TRUE(popup->isShowing());
+    events.Click(*popup->GetButton(0).button);
+    mHost.Pump();
+    EXPECT_TRUE(concerts->GetCurrentProjectName().empty());
+    EXPECT_EQ(label->GetText(), ProjectManager::kNoProjectLabel);
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
