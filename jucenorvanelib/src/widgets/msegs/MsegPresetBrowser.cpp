@@ -211,10 +211,7 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
         return true;
     };
     if (open)
-    {
         undo->BeginTransaction("MSEG Envelope : Preset Load", false);
-        undo->AddLambdaChange(emit, emit, "");
-    }
     bool loaded = false;
     try
     {
@@ -238,8 +235,8 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
     }
     if (open)
     {
-        // Once more at the end: whichever way the step is replayed, the listeners hear of it once
-        // the last value is back.
+        // Last in the step, which replays in this order both ways: the listeners hear of an undo
+        // or a redo once the last value is back (read earlier, the envelope would be a mix).
         undo->AddLambdaChange(emit, emit, "");
         undo->EndTransaction(true);
     }
