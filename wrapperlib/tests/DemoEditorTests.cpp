@@ -15,6 +15,8 @@
 #include "widgets/IToggleStateSource.h"
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Project/ProjectManager.h"
+#include "Project/ProjectViews.h"
 #include "PresetBrowser/PresetBrowserPanel.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/PresetSavePopup.h"
@@ -78,6 +80,7 @@
 #include "widgets/meters/VuMeter.h"
 #include "widgets/meters/VuMeterClip.h"
 #include "widgets/meters/VuMeterPeakDisplay.h"
+#include "widgets/localpresets/LocalPresetComboboxBrowser.h"
 #include "widgets/msegs/LoopableMultipointEnvelopEditor.h"
 #include "widgets/msegs/MsegPresetBrowser.h"
 #include "widgets/msegs/MsegShapeDrawer.h"
@@ -835,6 +838,28 @@ protected:
         mEmbeddedPeer = mEmbedded->getPeer();
         ASSERT_NE(mEmbeddedPeer, nullptr);
     }
+    // The playlists are read (and the last concert resumed) by the browser's timer once the editor
+    // runs: what a test sets up before would be replaced.
+    void WaitForPlaylistStartup(PlaylistController& inPlaylists)
+    {
+        for (int tick = 0; tick < 500 && !inPlaylists.IsStartupDone(); ++tick)
+        {
+            mHost.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(inPlaylists.IsStartupDone());
+    }
+    // Controller inCc on channel 1 moved to inValue, as a host hands it over.
+    void MoveController(int16_t inCc, double inValue)
+    {
+        Steinberg::FUnknownPtr<Steinberg::Vst::IMidiMapping> mapping(
+            static_cast<Steinberg::Vst::IEditController*>(mController));
+        ASSERT_TRUE(mapping);
+        Steinberg::Vst::ParamID helper = 0;
+        ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, inCc, helper), Steinberg::kResultOk);
+        ASSERT_EQ(mController->setParamNormalized(helper, inValue), Steinberg::kResultOk);
+        mHost.Pump();
+    }
     uint32_t IdOf(const std::string& inName)
     {
         uint32_t id = 0;
@@ -1043,6 +1068,27 @@ TEST_F(DemoEditorDisplay, AComboBoxIsLearnedWithoutItsPopup)
 
     watcher.stopTimer();
     EXPECT_EQ(watcher.mPopups, 0) << "the popup opened during learn";
+}
+
+// A controller learned for a knob makes "Currently Used" the current config (the stored one): the
+// config box in the header reads that name, not the one it read before the learn.
+TEST_F(DemoEditorDisplay, TheMidiConfigBoxFollowsALearnIntoCurrentlyUsed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    auto* knob = dynamic_cast<SoftKnob*>(builder.FindComponent("Tone Control"));
+    SmartComponent* name = builder.FindComponent("Toolbar_MidiConfig_ConfigName");
+    ASSERT_TRUE(knob && name);
+    ASSERT_EQ(name->GetText(), "Default");
+
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, kMidiAssign, ParamValue(1.0f));
+    mHost.Pump();
+    Click(*knob);
+    ASSERT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(IdOf("Brightness")));
+    ASSERT_NO_FATAL_FAILURE(MoveController(21, 1.0));
+    ASSERT_EQ(mController->GetParamIdAssignedToCC(21, 0, false), static_cast<int32_t>(IdOf("Brightness")));
+    ASSERT_EQ(mController->GetCurrentConfigName(), "Currently Used");
+    EXPECT_EQ(name->GetText(), "Currently Used");
 }
 
 namespace {
@@ -2054,9 +2100,7 @@ TEST_F(DemoEditor, TheBrowserPagesPlaylistLinesAreTextHighAtTheDefaultZoom)
 // A song deleted in the browser page's playlists (the Delete key, then Ok) comes back on UNDO at its
 // place, with its file and its row; a playlist deleted with its song is no step of the history, so
 // UNDO then takes back the step before it.
-// Disabled until its set-up opens the browser page's playlists: the click on "Browser Page Open"
-// leaves the page closed in this window.
-TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
+TEST_F(DemoEditorDisplay, UndoBringsBackADeletedSongAndSkipsADeletedPlaylist)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     JucedUIBuilder& builder = mController->GetUIBuilder(0);
@@ -2067,6 +2111,12 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
     PresetBrowserController& browser = manager.GetPresetBrowserController();
     browser.WaitForUpdateTask();
     PlaylistController& playlists = browser.GetPlaylistController();
+    // The songs below are made after the playlists' start-up, on playlists of their own.
+    ASSERT_NO_FATAL_FAILURE(WaitForPlaylistStartup(playlists));
+    for (auto ordinal = static_cast<int32_t>(playlists.GetPlaylists().size()); ordinal-- > 0;)
+        playlists.DeletePlaylist(ordinal, true);
+    playlists.RefreshViews();
+    ASSERT_TRUE(playlists.GetEntries().empty());
     namespace fs = std::filesystem;
     // Two playlists of real song copies, as the playlists keep them.
     PresetData preset = manager.GetCurrentPreset();
@@ -2120,8 +2170,11 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
     ++earlier;
     *now += 1'000'000'000;
 
+    // The events carry their own times, a second apart: no two clicks pair into a double-click.
+    testsupport::PeerEvents events(*mWindow);
     const auto click = [&](juce::Component& inTarget) {
-        Click(inTarget);
+        events.Click(inTarget);
+        mHost.Pump();
         *now += 1'000'000'000;
     };
     SmartComponent* opener = builder.FindComponent("Browser Page Open");
@@ -2131,12 +2184,30 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
     SmartComponent* undo = builder.FindComponent("Undo");
     ASSERT_TRUE(opener && fold && view && popup && undo);
     click(*opener);
+    // The playlists sit low in the filter column: the wheel scrolls them into its view.
+    auto* column = fold->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE(column, nullptr);
+    const auto bringIntoView = [&](juce::Component& inTarget) {
+        for (int notch = 0; notch < 40; ++notch)
+        {
+            const auto shown = mWindow->getLocalArea(column, column->getLocalBounds());
+            const auto target = mWindow->getLocalArea(&inTarget, inTarget.getLocalBounds());
+            if (shown.contains(target))
+                return;
+            events.Wheel(*column, column->getLocalBounds().getCentre().toFloat(),
+                         target.getY() < shown.getY() ? 1.0f / 8.0f : -1.0f / 8.0f);
+            mHost.Pump();
+        }
+        FAIL() << "the wheel does not bring " << inTarget.getName() << " into the filter column's view";
+    };
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(*fold));
     if (!view->isShowing())
         click(*fold);
     ASSERT_TRUE(view->isShowing()) << "fold " << fold->GetToggleState() << ", page " << opener->isShowing();
     view->RebuildItems();
     const auto remove = [&](int32_t inRow) {
-        ASSERT_NE(view->GetRow(inRow), nullptr);
+        ASSERT_NE(view->GetRow(inRow), nullptr) << view->GetItems().size() << " rows, " << playlists.GetEntries().size() << " entries";
+        ASSERT_NO_FATAL_FAILURE(bringIntoView(*view->GetRow(inRow)));
         click(*view->GetRow(inRow));
         mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::deleteKey));
         mHost.Pump();
@@ -2145,27 +2216,72 @@ TEST_F(DemoEditorDisplay, DISABLED_UndoBringsBackADeletedSongAndSkipsADeletedPla
         mHost.Pump();
     };
 
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(builder.FindComponent("Preset Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    // The click on Ballad loads it, a step of the history.
     ASSERT_NO_FATAL_FAILURE(remove(2));
+    const int32_t loaded = history.GetCurrentTransactionIdx() - 1;
     EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Closer", "#Spare", "Encore"}));
     EXPECT_EQ(std::stoi(rows()), std::stoi(rowsBefore) - 1);
+    EXPECT_EQ(history.GetTransactionName(loaded), "Preset Load : Ballad") << "the removal is a step of its own";
     ASSERT_TRUE(undo->isShowing());
     click(*undo);
-    mHost.Pump();
     EXPECT_EQ(songs(), all) << "the song is back at its place";
     EXPECT_EQ(rows(), rowsBefore);
     const std::string back = playlists.GetEntry(2).mPath;
     std::ifstream file(back, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), balladBytes);
+    EXPECT_EQ(history.GetCurrentTransactionIdx(), loaded);
     EXPECT_EQ(earlier, 1) << "the earlier step stays";
+    // The preset on the bar is the song's.
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Ballad");
+    EXPECT_EQ(toolbar->GetShownPresetDisplayName(), "Ballad");
 
-    // The playlist Spare with its song: not undoable, so UNDO takes back the earlier step.
+    // The playlist Spare with its song: not undoable, so UNDO takes back the step before it (the
+    // click's load), and the next one the earlier step; Spare stays deleted.
     view->RebuildItems();
     ASSERT_NO_FATAL_FAILURE(remove(4));
-    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Ballad", "Closer"}));
+    const std::vector<std::string> left{"#Gig", "Opener", "Ballad", "Closer"};
+    EXPECT_EQ(songs(), left);
+    EXPECT_EQ(history.GetCurrentTransactionIdx(), loaded);
     click(*undo);
-    mHost.Pump();
+    EXPECT_EQ(history.GetCurrentTransactionIdx(), loaded - 1);
+    EXPECT_EQ(earlier, 1);
+    click(*undo);
     EXPECT_EQ(earlier, 0);
-    EXPECT_EQ(songs(), (std::vector<std::string>{"#Gig", "Opener", "Ballad", "Closer"}));
+    EXPECT_EQ(songs(), left);
+}
+
+// The current concert deleted from its menu ("Delete Concert", then Delete) leaves the concert
+// button naming the unsaved new concert, not the deleted one.
+TEST_F(DemoEditorDisplay, TheConcertButtonShowsWhatIsCurrentAfterTheConcertIsDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    PresetBrowserController& browser = mController->GetPresetManager()->GetPresetBrowserController();
+    browser.WaitForUpdateTask();
+    PlaylistController& playlists = browser.GetPlaylistController();
+    ASSERT_NO_FATAL_FAILURE(WaitForPlaylistStartup(playlists));
+    ProjectManager* concerts = browser.GetProjectManager();
+    auto* panel = dynamic_cast<ProjectComponent*>(builder.FindComponent(ProjectComponent::kName));
+    SmartComponent* label = builder.FindComponent("Open Project List");
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_TRUE(concerts && panel && label && popup);
+    testsupport::PeerEvents events(*mWindow);
+    events.Click(*builder.FindComponent("Browser Page Open"));
+    mHost.Pump();
+    ASSERT_TRUE(concerts->NewProject("Gig"));
+    mHost.Pump();
+    ASSERT_EQ(concerts->GetCurrentProjectName(), "Gig");
+    ASSERT_EQ(label->GetText(), "Gig");
+
+    panel->OnMenuResult(7); // the menu's "Delete Concert"
+    mHost.Pump();
+    ASSERT_TRUE(popup->isShowing());
+    events.Click(*popup->GetButton(0).button);
+    mHost.Pump();
+    EXPECT_TRUE(concerts->GetCurrentProjectName().empty());
+    EXPECT_EQ(label->GetText(), ProjectManager::kNoProjectLabel);
 }
 
 // The corner at the editor's bottom right: dragged, the whole editor grows and keeps its shape, its
@@ -2476,6 +2592,123 @@ TEST_F(DemoEditorDisplay, UndoAndRedoStayReachableWhileTheEqPageIsOpen)
     EXPECT_NEAR(mController->getParamNormalized(frequency), before, 1e-6);
     Click(*redo);
     EXPECT_NEAR(mController->getParamNormalized(frequency), dragged, 1e-6);
+}
+
+// An undone shape load (the header's UNDO) gives the editor back the envelope it showed before,
+// which is the stored one, whichever shape was on it then and whichever was loaded, without
+// rebuilding the page.
+TEST_F(DemoEditorDisplay, AnUndoneMsegShapeLoadShowsTheEnvelopeItRestores)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* tab = builder.FindComponent("MSEG Page Tab");
+    auto* editor = dynamic_cast<LoopableMultipointEnvelopEditor*>(builder.FindComponent("MSEG Editor"));
+    auto* strip = dynamic_cast<MsegPresetBrowser*>(builder.FindComponent("MSEG Presets"));
+    SmartComponent* undo = builder.FindComponent("Undo");
+    ASSERT_TRUE(tab && editor && strip && undo);
+    testsupport::PeerEvents events(*mWindow);
+    const auto click = [&](juce::Component& inTarget) {
+        events.Click(inTarget);
+        mHost.Pump();
+    };
+    click(*tab);
+    ASSERT_TRUE(editor->isShowing());
+    auto& history = mController->GetUndoSystem();
+    auto now = std::make_shared<int64_t>(history.Now() + 10'000'000'000);
+    history.SetClock([now] { return *now; });
+    // What the editor draws, and what the model holds.
+    const auto shown = [&] {
+        std::vector<float> points{static_cast<float>(editor->GetNbPoints()), static_cast<float>(editor->GetLoopStart()),
+                                  static_cast<float>(editor->GetLoopEnd())};
+        for (int i = 0; i < editor->GetNbPoints(); ++i)
+            points.insert(points.end(), {editor->GetPointX(i), editor->GetPointY(i)});
+        return points;
+    };
+    const auto stored = [&] {
+        std::vector<float> points{static_cast<float>(editor->GetNbPointsFromModel()),
+                                  static_cast<float>(editor->GetLoopStart()), static_cast<float>(editor->GetLoopEnd())};
+        for (int i = 0; i < editor->GetNbPointsFromModel(); ++i)
+            points.insert(points.end(), {editor->GetPointXFromModel(i), editor->GetPointYFromModel(i)});
+        return points;
+    };
+    // A click on shape k, the strip scrolled to show it.
+    const auto press = [&](int inShape) {
+        while (inShape < strip->GetScrollOffset())
+            click(*strip->GetScrollLeft());
+        while (inShape >= strip->GetScrollOffset() + 4)
+            click(*strip->GetScrollRight());
+        click(*strip->GetPresetButtons()[static_cast<size_t>(inShape)]);
+        *now += 1'000'000'000;
+    };
+    // The shape on the editor first (-1: the default one), then the one loaded and undone.
+    const int n = static_cast<int>(strip->GetPresetButtons().size());
+    ASSERT_GE(n, 2);
+    for (const int first : {-1, 0, n - 1})
+        for (int loaded = 0; loaded < n; ++loaded)
+        {
+            if (first >= 0)
+                press(first);
+            const std::vector<float> before = shown();
+            press(loaded);
+            click(*undo);
+            *now += 1'000'000'000;
+            EXPECT_EQ(shown(), before) << "shape " << first << ", then " << loaded;
+            EXPECT_EQ(shown(), stored()) << "shape " << first << ", then " << loaded;
+        }
+}
+
+// A user EQ preset deleted from the EQ preset box (its menu's delete mark, then Ok) no longer
+// names the box when it was the one shown; a deleted other preset leaves the shown name.
+TEST_F(DemoEditorDisplay, TheEqPresetBoxShowsWhatIsCurrentAfterADelete)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    SmartComponent* open = builder.FindComponent("EQ Page Open");
+    auto* box = dynamic_cast<LocalPresetComboboxBrowser*>(builder.FindComponent("EQ Presets"));
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_TRUE(open && box && popup);
+    testsupport::PeerEvents events(*mWindow);
+    events.Click(*open);
+    mHost.Pump();
+    ASSERT_TRUE(box->isShowing());
+    // The box's menu, as the click on it builds it; the test answers it.
+    juce::PopupMenu menu;
+    box->SetMenuLauncher([&](const juce::PopupMenu& inMenu, const juce::PopupMenu::Options&, std::function<void(int)>) {
+        menu = inMenu;
+    });
+    const auto idOf = [&](const std::string& inName) {
+        events.Click(*box);
+        mHost.Pump();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (auto* item = dynamic_cast<LocalPresetPopupItem*>(it.getItem().customComponent.get());
+                item && item->GetText() == inName)
+                return it.getItem().itemID;
+        ADD_FAILURE() << "no entry " << inName;
+        return 0;
+    };
+    const auto remove = [&](const std::string& inName) {
+        box->HandleMenuResult(idOf(inName), true);
+        ASSERT_TRUE(popup->isShowing());
+        events.Click(*popup->GetButton(0).button);
+        mHost.Pump();
+    };
+    ASSERT_TRUE(box->SavePreset("Spare", false));
+    ASSERT_TRUE(box->SavePreset("Mine", false));
+    ASSERT_EQ(box->GetShownText(), "Mine");
+    const std::string none = box->GetBrowserAttributes().mNoneText;
+
+    const struct
+    {
+        const char* mDeleted;
+        std::string mShown;
+    } cases[] = {{"Spare", "Mine"}, {"Mine", none}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mDeleted);
+        ASSERT_NO_FATAL_FAILURE(remove(c.mDeleted));
+        EXPECT_EQ(box->GetShownText(), c.mShown);
+        EXPECT_EQ(box->GetCurrentName(), c.mShown == none ? "" : c.mShown);
+    }
 }
 
 // NOISE in the header opens the second page (pedal and key noises, their tiles side by side) and
@@ -3741,7 +3974,9 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     PresetBrowserController& browser = manager.GetPresetBrowserController();
     browser.WaitForUpdateTask();
 
-    // A user preset of its own, loaded.
+    // A user preset of its own with styles and a tag, loaded.
+    manager.GetCurrentPreset().mId.mStyles = {"Bright", "Soft"};
+    manager.GetCurrentPreset().mId.mTags = {"Live"};
     const std::filesystem::path path = SaveOwnPreset("Mine");
     ASSERT_EQ(manager.GetCurrentPreset().mId.mName, "Mine");
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
@@ -3754,6 +3989,12 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
         return inCondition();
     };
     ASSERT_TRUE(pumpUntil([&] { return name->isShowing() && name->GetText() == "Mine"; })) << name->GetText();
+    auto* characteristics = dynamic_cast<SmartFilledComponentWidget*>(builder.FindComponent("preset_viewer_characteristics"));
+    auto* tags = dynamic_cast<SmartFilledComponentWidget*>(builder.FindComponent("preset_viewer_tags"));
+    ASSERT_TRUE(characteristics && tags);
+    const std::vector<std::string> characteristicsBefore = characteristics->GetSelectedNames();
+    const std::vector<std::string> tagsBefore = tags->GetSelectedNames();
+    EXPECT_EQ(characteristicsBefore, (std::vector<std::string>{"Bright", "Soft"}));
     testsupport::PeerEvents events(*mWindow);
     events.Click(*name, {5.0f, 5.0f});
     ASSERT_TRUE(pumpUntil([&] { return name->GetEditor().hasKeyboardFocus(false); }));
@@ -3763,6 +4004,11 @@ TEST_F(DemoEditorDisplay, ARenameInTheBrowsersInfoPanelEndedByAClickElsewhereIsS
     events.Click(*designer, {5.0f, 5.0f});
     EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(renamed); })) << renamed;
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    // The panel and the preset bar show the new name; the names of the preset stay on the panel.
+    EXPECT_TRUE(pumpUntil([&] { return name->GetText() == "Mine Two"; })) << name->GetText();
+    EXPECT_EQ(toolbar->GetShownPresetDisplayName(), "Mine Two");
+    EXPECT_EQ(characteristics->GetSelectedNames(), characteristicsBefore);
+    EXPECT_EQ(tags->GetSelectedNames(), tagsBefore);
 }
 
 // The EQ gains' LINK moves the other gains after a move of one of them only: pressing LINK and one

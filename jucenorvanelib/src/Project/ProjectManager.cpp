@@ -907,12 +907,16 @@ bool ProjectManager::DeleteProject(const std::string& inName)
         return false;
     }
     // Only the deleted concert stops being current: after a rename the new name stays.
-    if (inName == mCurrentProjectName)
+    const bool wasCurrent = inName == mCurrentProjectName;
+    if (wasCurrent)
         mCurrentProjectName.clear();
     if (!RemoveProjectInfoEntry(inName))
         UpdateProjectInfo(false);
     if (mProjectList)
         mProjectList->Refresh();
+    // The concert button and the list name what is current now.
+    if (wasCurrent)
+        TellViews(mCurrentProjectName);
     return true;
 }
 

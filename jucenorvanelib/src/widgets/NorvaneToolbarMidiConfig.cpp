@@ -307,6 +307,11 @@ bool NorvaneToolbarMidiConfig::DeleteCurrentConfig()
     return true;
 }
 
+void NorvaneToolbarMidiConfig::UpdateViewFromModel(int32_t)
+{
+    Guard("UpdateViewFromModel", [this] { UpdateConfigNameDisplay(); });
+}
+
 void NorvaneToolbarMidiConfig::UpdateConfigNameDisplay()
 {
     if (!mNameDisplay || !mManager)

@@ -58,7 +58,9 @@ public:
     // Finds the save popup, its name editor and buttons, and the message popup (both required),
     // then shows and publishes the current config.
     void InitAfterAllGUILoaded(DeclarativeUI::UIBuilder* inBuilder) override;
-    void UpdateViewFromModel(int32_t /*inParamId*/) override {}
+    // Every published assignment: a learn or a dialog edit may have switched the current config
+    // (to "Currently Used"), whose name the box shows.
+    void UpdateViewFromModel(int32_t inParamId) override;
 
     // The menu, built afresh on every click, and what a choice does.
     juce::PopupMenu BuildConfigMenu();

@@ -339,9 +339,11 @@ void TextBox::SetFocused(bool inFocused)
         return;
     }
     mEditor.setHighlightedRegion(juce::Range<int>::emptyRange(mEditor.getCaretPosition()));
+    // The box takes the focus only from its own editor (to remove the caret): a box that turns
+    // read-only while another component holds the focus leaves it there.
     const bool wants = getWantsKeyboardFocus();
     setWantsKeyboardFocus(true);
-    if (isShowing())
+    if (isShowing() && hasKeyboardFocus(true))
         grabKeyboardFocus();
     setWantsKeyboardFocus(wants);
     WatchOutsideClicks(mEditor.hasKeyboardFocus(true));

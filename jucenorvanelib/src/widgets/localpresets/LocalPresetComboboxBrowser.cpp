@@ -466,7 +466,19 @@ bool LocalPresetComboboxBrowser::ConfirmDelete()
     if (found == user.end())
         return false;
     if (manager->DeletePreset(manager->GetFactoryPresets().size() + static_cast<size_t>(found - user.begin())))
+    {
+        // The box names what is current now: nothing when the deleted preset was shown, else the
+        // shown one at its new place in the list.
+        if (name == mCurrentName)
+        {
+            mCurrentIndex = -1;
+            manager->SetStringParam(static_cast<uint64_t>(mAttributes.mTargetId), "");
+        }
+        else
+            mCurrentIndex = IndexOfName(mCurrentName);
+        RefreshPresetList(false);
         return true;
+    }
     // Shown once the confirmation has closed, so that its closing does not hide the error.
     const std::weak_ptr<LocalPresetComboboxBrowser*> self = mSelf;
     juce::MessageManager::callAsync([self] {

@@ -83,6 +83,11 @@ bool BasicMultiPointEnvelopEditor::CreateSlotOnDemand(const std::string& inName)
                      }));
         return true;
     }
+    if (inName == "ReloadFromModel")
+    {
+        Slots::RegisterSlot(inName, std::function<void()>([this] { Guard("ReloadFromModel", [&] { ReloadFromModel(); }); }));
+        return true;
+    }
     if (inName == "ResetEditedPoint")
     {
         Slots::RegisterSlot(inName, std::function<void()>([this] { Guard("ResetEditedPoint", [&] { SelectPoint(0, true); }); }));
@@ -96,6 +101,13 @@ bool BasicMultiPointEnvelopEditor::CreateSignalOnDemand(const std::string& inNam
     if (inName == "SendLastPtPosition")
         return CreateBuiltInSignal(mSignalSendLastPtPosition, inName);
     return IMultiPointEnvelopeEditor::CreateSignalOnDemand(inName);
+}
+
+void BasicMultiPointEnvelopEditor::ReloadFromModel()
+{
+    RebuildPoints(false);
+    UpdateEnvelopePath();
+    repaint();
 }
 
 void BasicMultiPointEnvelopEditor::SetGridSizeFromValue(double inValue)

@@ -77,6 +77,9 @@ public:
     virtual void BuildParamIndexLists();
     virtual void SetStatus(int inStatus);
     virtual void SendLastPtPosition();
+    // Shows the model's envelope as it stands, every point and segment read again (slot
+    // "ReloadFromModel": after a whole envelope was written at once, as an undone shape load).
+    virtual void ReloadFromModel();
     // The last point's right edge over the editor's width, as "SendLastPtPosition" reports it; 0
     // while the editor reports nothing.
     float GetEndPosition() override;

@@ -157,6 +157,26 @@ void LoopableMultipointEnvelopEditor::UpdateAfterChildrenLoading()
     UpdateViewFromModel(mLoopStartParamId);
 }
 
+void LoopableMultipointEnvelopEditor::ReloadFromModel()
+{
+    BasicMultiPointEnvelopEditor::ReloadFromModel();
+    for (int i = 0; i < mNbPoints; ++i)
+        if (GetPoint(i)->GetPointColour() == juce::Colour(0x00FFFFFFu))
+            GetPoint(i)->SetPointColour(mActiveColour);
+    if (mLoopRolesBound)
+    {
+        // The stored ends as they are, only kept inside the points: reading them writes nothing.
+        const int end = std::clamp(GetParameterController(mSustainParamId)->GetDiscreteIndex(), 1,
+                                   std::max(mNbPoints - 2, 1));
+        mLoopPoints[0] = std::clamp(GetParameterController(mLoopStartParamId)->GetDiscreteIndex(), 0, end - 1);
+        mLoopPoints[1] = end;
+        SetLoopMode(GetParameterController(mDisplaySustainParamId)->GetValue() > 0.0f);
+        RepositionPin(0);
+        RepositionPin(1);
+    }
+    repaint();
+}
+
 void LoopableMultipointEnvelopEditor::resized()
 {
     BasicMultiPointEnvelopEditor::resized();

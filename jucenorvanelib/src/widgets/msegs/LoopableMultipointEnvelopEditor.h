@@ -60,6 +60,7 @@ public:
                      DeclarativeUI::UIBuilderContext& ioContext) override;
     void OnPointDoubleClicked(DraggablePoint* inPoint, int inIndex, const juce::MouseEvent& inEvent) override;
     void UpdateViewFromModel(int32_t inParamId) override;
+    void ReloadFromModel() override;
 
 private:
     friend class LooperPin;

@@ -204,17 +204,14 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
         return;
     IPresetManager::IUndoSystem* undo = GetUndoSystem();
     const bool open = undo != nullptr && !undo->IsInTransaction();
+    std::weak_ptr<MsegPresetBrowser*> self = mSelf;
+    const auto emit = [self] {
+        if (auto strip = self.lock(); strip && *strip)
+            (*strip)->EmitLoaded();
+        return true;
+    };
     if (open)
-    {
         undo->BeginTransaction("MSEG Envelope : Preset Load", false);
-        std::weak_ptr<MsegPresetBrowser*> self = mSelf;
-        const auto emit = [self] {
-            if (auto strip = self.lock(); strip && *strip)
-                (*strip)->EmitLoaded();
-            return true;
-        };
-        undo->AddLambdaChange(emit, emit, "");
-    }
     bool loaded = false;
     try
     {
@@ -237,7 +234,12 @@ void MsegPresetBrowser::LoadPreset(int inIndex)
         mPopup->Open(mPopup->getName().toStdString());
     }
     if (open)
+    {
+        // Last in the step, which replays in this order both ways: the listeners hear of an undo
+        // or a redo once the last value is back (read earlier, the envelope would be a mix).
+        undo->AddLambdaChange(emit, emit, "");
         undo->EndTransaction(true);
+    }
 }
 
 void MsegPresetBrowser::onSmartComponentDeleted(SmartComponent*)
