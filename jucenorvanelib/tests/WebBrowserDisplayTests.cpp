@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -318,6 +320,44 @@ TEST(WebBrowserDisplay, AChildThatEndsAsItStartsLeavesTheHostAlive)
         browser->SetText(page);
         PumpUntil([] { return false; }, std::chrono::seconds(1));
     }
+    const auto start = Clock::now();
+    browser.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+}
+
+// A child that hangs as it starts (a lock another thread held at the fork stays held in its copy)
+// is ended once the start limit passed: the host goes on, with a view that shows nothing and
+// closes at once.
+TEST(WebBrowserDisplay, AChildThatHangsAsItStartsIsEndedAndTheHostGoesOn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui();
+    // The copy stops itself at once, as a child stuck on a lock does.
+    static std::atomic<bool> sHangNextChild{false};
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] {
+                                  if (sHangNextChild)
+                                      raise(SIGSTOP);
+                              }); });
+    auto browser = std::make_unique<WebBrowser>("Web");
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    const std::set<pid_t> before = Children();
+    NorvaneWebBrowserComponent::SetStartWaitMs(2000);
+    {
+        Watchdog watchdog(std::chrono::seconds(60), "a web view whose child hangs as it starts hangs its host");
+        sHangNextChild = true;
+        browser->UpdateAfterChildrenLoading();
+        sHangNextChild = false;
+    }
+    NorvaneWebBrowserComponent::SetStartWaitMs(NorvaneWebBrowserComponent::kStartWaitMs);
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    for (const pid_t child : Children())
+        EXPECT_TRUE(before.count(child)) << "child " << child << " is left";
+    Watchdog watchdog(std::chrono::seconds(120), "a web view whose child was ended hangs its host");
+    browser->SetText(kBluePage);
+    PumpUntil([] { return false; }, std::chrono::seconds(1));
     const auto start = Clock::now();
     browser.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";

@@ -3,8 +3,10 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +204,62 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
 
 constexpr const char* kWebKitLibrary = "libwebkit2gtk-4.0.so";
 
+std::atomic<int> sStartWaitMs{NorvaneWebBrowserComponent::kStartWaitMs};
+
+// JUCE forks the view's process from this one and then waits on this thread, without a limit, for
+// its first answer. The copy is made while the other threads run: a lock one of them held at the
+// fork (WebKit's allocator's thread takes its heap lock now and then) stays held in the copy, which
+// then hangs as it starts. Past the limit the new child of this thread is ended: JUCE's wait ends
+// and the view shows nothing, instead of the message thread waiting for good.
+class ChildStartWatch
+{
+public:
+    explicit ChildStartWatch(std::set<pid_t> inChildrenBefore)
+        : mChildrenOf("/proc/self/task/" + std::to_string(gettid()) + "/children")
+        , mBefore(std::move(inChildrenBefore))
+        , mLimit(sStartWaitMs.load())
+        , mThread([this] { Run(); })
+    {
+    }
+    ~ChildStartWatch() { Finish(); }
+
+    void Finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mDoneChanged.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mDoneChanged.wait_for(lock, std::chrono::milliseconds(mLimit), [this] { return mDone; }))
+            return;
+        std::ifstream children(mChildrenOf);
+        for (pid_t pid = 0; children >> pid;)
+        {
+            if (mBefore.count(pid))
+                continue;
+            NLOG("gui", kLogError, "[WebBrowser] The web view's process gave no answer within ", mLimit,
+                 " ms: it is ended and the view shows nothing");
+            kill(pid, SIGKILL);
+        }
+    }
+
+    const std::string mChildrenOf;
+    const std::set<pid_t> mBefore;
+    const int mLimit;
+    std::mutex mMutex;
+    std::condition_variable mDoneChanged;
+    bool mDone = false;
+    std::thread mThread;
+};
+
 // The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face.
 std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 {
@@ -223,7 +281,9 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
         ~Reset() { tMakingWebView = false; }
     } reset;
     const ProcessParts before = TakeProcessParts();
+    ChildStartWatch watch(before.mChildren);
     auto view = std::make_unique<NorvaneWebBrowserComponent>(inOwner);
+    watch.Finish();
     const WebViewParts parts = FindWebViewParts(before, TakeProcessParts());
     if (parts.mChildGone)
         NLOG("gui", kLogError, "[WebBrowser] The web view's process ended as it started: the view shows nothing");
@@ -252,6 +312,11 @@ void WebViewCommandsKeeper::KeepCommandsPipe(int inCommandsOut)
 }
 
 NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mOwner(inOwner) {}
+
+void NorvaneWebBrowserComponent::SetStartWaitMs(int inMs)
+{
+    sStartWaitMs = inMs;
+}
 
 void NorvaneWebBrowserComponent::SetParts(const WebViewParts& inParts)
 {
