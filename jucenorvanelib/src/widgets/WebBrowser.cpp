@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -56,6 +57,40 @@ extern "C" void LeaveWebViewChild()
     _exit(0);
 }
 
+// WebKit's allocator runs a thread of its own in this process once WebKit is loaded, which takes
+// the allocator's heap lock now and then. A copy of the process made while that thread held the
+// lock would hang on it for good as it starts: the maker takes the lock across JUCE's fork of the
+// view's process, and both copies let it go. Only a heap lock of the known spin lock kind is
+// taken: two bytes, the first the lock itself (the slow path takes it; a release stores false).
+using SpinLockCall = void (*)(void*);
+SpinLockCall sTakeHeapLock = nullptr;
+bool* sHeapLock = nullptr;
+
+void FindAllocatorHeapLock(void* inWebKit)
+{
+    void* lock = dlsym(inWebKit, "pas_heap_lock");
+    void* take = dlsym(inWebKit, "pas_lock_lock_slow");
+    Dl_info info{};
+    void* entry = nullptr;
+    if (!lock || !take || !dladdr1(lock, &info, &entry, RTLD_DL_SYMENT) || !entry ||
+        static_cast<const ElfW(Sym)*>(entry)->st_size != 2 * sizeof(bool))
+        return;
+    sHeapLock = static_cast<bool*>(lock);
+    sTakeHeapLock = reinterpret_cast<SpinLockCall>(take);
+}
+
+void ReleaseHeapLock()
+{
+    if (tMakingWebView && sHeapLock)
+        __atomic_store_n(sHeapLock, false, __ATOMIC_RELEASE);
+}
+
+void BeforeFork()
+{
+    if (tMakingWebView && sHeapLock)
+        sTakeHeapLock(sHeapLock);
+}
+
 // In the web view's child process, before it runs the view: it ends with the thread that made it
 // (a host that ends, even abruptly, takes it along), and every fatal signal becomes an exit, so
 // that the owner's teardown, which waits for the child to exit, always ends.
@@ -63,6 +98,7 @@ void OnFork()
 {
     if (!tMakingWebView)
         return;
+    ReleaseHeapLock();
     struct sigaction end{};
     end.sa_handler = &EndWebViewChild;
     sigemptyset(&end.sa_mask);
@@ -240,15 +276,20 @@ private:
         std::unique_lock<std::mutex> lock(mMutex);
         if (mDoneChanged.wait_for(lock, std::chrono::milliseconds(mLimit), [this] { return mDone; }))
             return;
-        std::ifstream children(mChildrenOf);
-        for (pid_t pid = 0; children >> pid;)
+        // Past the limit: every new child (the fork may come later still) is ended.
+        std::set<pid_t> ended;
+        do
         {
-            if (mBefore.count(pid))
-                continue;
-            NLOG("gui", kLogError, "[WebBrowser] The web view's process gave no answer within ", mLimit,
-                 " ms: it is ended and the view shows nothing");
-            kill(pid, SIGKILL);
-        }
+            std::ifstream children(mChildrenOf);
+            for (pid_t pid = 0; children >> pid;)
+            {
+                if (mBefore.count(pid) || !ended.insert(pid).second)
+                    continue;
+                NLOG("gui", kLogError, "[WebBrowser] The web view's process gave no answer within ", mLimit,
+                     " ms: it is ended and the view shows nothing");
+                kill(pid, SIGKILL);
+            }
+        } while (!mDoneChanged.wait_for(lock, std::chrono::milliseconds(50), [this] { return mDone; }));
     }
 
     const std::string mChildrenOf;
@@ -268,11 +309,12 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
         return nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        pthread_atfork(nullptr, nullptr, &OnFork);
         // Loading WebKit starts a thread of its allocator in this process that never ends, while
         // JUCE lets the library go when its GUI support ends (the last editor closed): the thread
         // would then run in unmapped code. The library (as JUCE names it) stays for the process.
-        dlopen(kWebKitLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (void* webKit = dlopen(kWebKitLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+            FindAllocatorHeapLock(webKit);
+        pthread_atfork(&BeforeFork, &ReleaseHeapLock, &OnFork);
     });
     tMakerProcess = getpid();
     tMakingWebView = true;
