@@ -172,25 +172,37 @@ private:
     std::thread mThread;
 };
 
+// A browser on the green page, shown, whose finished page loads the recorder takes.
+std::unique_ptr<WebBrowser> ShowGreenPageBrowser(uitest::SignalRecorder& ioRecorder)
+{
+    uitest::EnsureJuceGui();
+    auto browser = std::make_unique<WebBrowser>("Web");
+    ioRecorder.Listen(*browser, {"newurlfinished"});
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    return browser;
+}
+
+void ExpectTheGreenPageShows(WebBrowser& inBrowser, const uitest::SignalRecorder& inRecorder)
+{
+    const juce::Point<int> centre = inBrowser.getScreenBounds().getCentre();
+    EXPECT_TRUE(PumpUntil([&] { return !inRecorder.mEvents.empty() && ScreenPixel(centre) == 0x00ff00u; },
+                          std::chrono::seconds(60)))
+        << "signals: " << inRecorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
+}
+
 } // namespace
 
 TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    uitest::EnsureJuceGui();
-    auto browser = std::make_unique<WebBrowser>("Web");
     uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
-    recorder.Listen(*browser, {"newurlfinished"});
-    browser->SetText(kGreenPage);
-    uitest::ShowOnDesktop(*browser, 320, 240);
+    auto browser = ShowGreenPageBrowser(recorder);
     browser->UpdateAfterChildrenLoading(); // built: the page view comes
     ASSERT_NE(browser->GetPageView(), nullptr);
 
-    const juce::Point<int> centre = browser->getScreenBounds().getCentre();
-    EXPECT_TRUE(PumpUntil([&] { return !recorder.mEvents.empty() && ScreenPixel(centre) == 0x00ff00u; },
-                          std::chrono::seconds(60)))
-        << "signals: " << recorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
+    ExpectTheGreenPageShows(*browser, recorder);
 
     const std::set<pid_t> children = Children();
     {
@@ -379,12 +391,8 @@ TEST(WebBrowserDisplay, APageShowsWhenWebKitsHeapLockIsHeldAsTheViewIsMade)
     const auto take = reinterpret_cast<void (*)(void*)>(webKit ? dlsym(webKit, "pas_lock_lock_slow") : nullptr);
     if (!heapLock || !take)
         GTEST_SKIP() << "WebKit's allocator has no heap lock of the known kind";
-    uitest::EnsureJuceGui();
-    auto browser = std::make_unique<WebBrowser>("Web");
     uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
-    recorder.Listen(*browser, {"newurlfinished"});
-    browser->SetText(kGreenPage);
-    uitest::ShowOnDesktop(*browser, 320, 240);
+    auto browser = ShowGreenPageBrowser(recorder);
     {
         // Another thread holds the lock while the view is made, as the allocator's own may.
         std::promise<void> held;
@@ -399,10 +407,7 @@ TEST(WebBrowserDisplay, APageShowsWhenWebKitsHeapLockIsHeldAsTheViewIsMade)
         holder.join();
     }
     ASSERT_NE(browser->GetPageView(), nullptr);
-    const juce::Point<int> centre = browser->getScreenBounds().getCentre();
-    EXPECT_TRUE(PumpUntil([&] { return !recorder.mEvents.empty() && ScreenPixel(centre) == 0x00ff00u; },
-                          std::chrono::seconds(60)))
-        << "signals: " << recorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
+    ExpectTheGreenPageShows(*browser, recorder);
     Watchdog watchdog(std::chrono::seconds(120), "closing the web view hangs");
     browser.reset();
 }
