@@ -364,11 +364,16 @@ TEST_F(PresetDatabaseUpdate, AWaitingInstanceTakesOverAClaimThatOutlivedItsLifet
     WriteStatus("DBUpdate", "1");
     const std::vector<std::string> stamp = Query("SELECT timestamp FROM Status WHERE name = 'DBUpdate'");
     ASSERT_EQ(stamp.size(), 1u);
-    const uint64_t claimed = std::stoull(stamp[0]);
-    std::atomic<uint64_t> now{claimed + 60};
+    std::atomic<uint64_t> now{std::stoull(stamp[0]) + 60};
     PresetBrowserController::SetClaimClock([&now] { return now.load(); });
     TestBrowser browser(DatabaseFile(), true, false);
     ASSERT_TRUE(browser.IsWaitingForOtherUpdate());
+    // The waiting instance's own claim wrote the row again, with the time of the wall clock (a
+    // second later on a slow run): the lifetime counts from that write.
+    const std::vector<std::string> rewritten = Query("SELECT timestamp FROM Status WHERE name = 'DBUpdate'");
+    ASSERT_EQ(rewritten.size(), 1u);
+    const uint64_t claimed = std::stoull(rewritten[0]);
+    now = claimed + 120;
     browser.timerCallback(0);
     EXPECT_TRUE(browser.IsWaitingForOtherUpdate());
     EXPECT_FALSE(browser.IsUpdateTaskPending());

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,7 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,25 +172,37 @@ private:
     std::thread mThread;
 };
 
+// A browser on the green page, shown, whose finished page loads the recorder takes.
+std::unique_ptr<WebBrowser> ShowGreenPageBrowser(uitest::SignalRecorder& ioRecorder)
+{
+    uitest::EnsureJuceGui();
+    auto browser = std::make_unique<WebBrowser>("Web");
+    ioRecorder.Listen(*browser, {"newurlfinished"});
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    return browser;
+}
+
+void ExpectTheGreenPageShows(WebBrowser& inBrowser, const uitest::SignalRecorder& inRecorder)
+{
+    const juce::Point<int> centre = inBrowser.getScreenBounds().getCentre();
+    EXPECT_TRUE(PumpUntil([&] { return !inRecorder.mEvents.empty() && ScreenPixel(centre) == 0x00ff00u; },
+                          std::chrono::seconds(60)))
+        << "signals: " << inRecorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
+}
+
 } // namespace
 
 TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    uitest::EnsureJuceGui();
-    auto browser = std::make_unique<WebBrowser>("Web");
     uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
-    recorder.Listen(*browser, {"newurlfinished"});
-    browser->SetText(kGreenPage);
-    uitest::ShowOnDesktop(*browser, 320, 240);
+    auto browser = ShowGreenPageBrowser(recorder);
     browser->UpdateAfterChildrenLoading(); // built: the page view comes
     ASSERT_NE(browser->GetPageView(), nullptr);
 
-    const juce::Point<int> centre = browser->getScreenBounds().getCentre();
-    EXPECT_TRUE(PumpUntil([&] { return !recorder.mEvents.empty() && ScreenPixel(centre) == 0x00ff00u; },
-                          std::chrono::seconds(60)))
-        << "signals: " << recorder.mEvents.size() << ", pixel " << std::hex << ScreenPixel(centre);
+    ExpectTheGreenPageShows(*browser, recorder);
 
     const std::set<pid_t> children = Children();
     {
@@ -321,6 +338,78 @@ TEST(WebBrowserDisplay, AChildThatEndsAsItStartsLeavesTheHostAlive)
     const auto start = Clock::now();
     browser.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+}
+
+// A child that hangs as it starts (a lock another thread held at the fork stays held in its copy)
+// is ended once the start limit passed: the host goes on, with a view that shows nothing and
+// closes at once.
+TEST(WebBrowserDisplay, AChildThatHangsAsItStartsIsEndedAndTheHostGoesOn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::EnsureJuceGui();
+    // The copy stops itself at once, as a child stuck on a lock does (and goes with this process).
+    static std::atomic<bool> sHangNextChild{false};
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] {
+                                  if (!sHangNextChild)
+                                      return;
+                                  prctl(PR_SET_PDEATHSIG, SIGKILL);
+                                  raise(SIGSTOP);
+                              }); });
+    auto browser = std::make_unique<WebBrowser>("Web");
+    browser->SetText(kGreenPage);
+    uitest::ShowOnDesktop(*browser, 320, 240);
+    const std::set<pid_t> before = Children();
+    NorvaneWebBrowserComponent::SetStartWaitMs(2000);
+    {
+        Watchdog watchdog(std::chrono::seconds(60), "a web view whose child hangs as it starts hangs its host");
+        sHangNextChild = true;
+        browser->UpdateAfterChildrenLoading();
+        sHangNextChild = false;
+    }
+    NorvaneWebBrowserComponent::SetStartWaitMs(NorvaneWebBrowserComponent::kStartWaitMs);
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    for (const pid_t child : Children())
+        EXPECT_TRUE(before.count(child)) << "child " << child << " is left";
+    Watchdog watchdog(std::chrono::seconds(120), "a web view whose child was ended hangs its host");
+    browser->SetText(kBluePage);
+    PumpUntil([] { return false; }, std::chrono::seconds(1));
+    const auto start = Clock::now();
+    browser.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "closing the view waited too long";
+}
+
+// WebKit's allocator thread may hold its heap lock just as the view's process is forked: the copy
+// does not start with the lock held (it would hang on it for good) and the page shows.
+TEST(WebBrowserDisplay, APageShowsWhenWebKitsHeapLockIsHeldAsTheViewIsMade)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    void* webKit = dlopen("libwebkit2gtk-4.0.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    auto* heapLock = webKit ? static_cast<bool*>(dlsym(webKit, "pas_heap_lock")) : nullptr;
+    const auto take = reinterpret_cast<void (*)(void*)>(webKit ? dlsym(webKit, "pas_lock_lock_slow") : nullptr);
+    if (!heapLock || !take)
+        GTEST_SKIP() << "WebKit's allocator has no heap lock of the known kind";
+    uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
+    auto browser = ShowGreenPageBrowser(recorder);
+    {
+        // Another thread holds the lock while the view is made, as the allocator's own may.
+        std::promise<void> held;
+        std::thread holder([&] {
+            take(heapLock);
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            __atomic_store_n(heapLock, false, __ATOMIC_RELEASE);
+        });
+        held.get_future().wait();
+        browser->UpdateAfterChildrenLoading();
+        holder.join();
+    }
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    ExpectTheGreenPageShows(*browser, recorder);
+    Watchdog watchdog(std::chrono::seconds(120), "closing the web view hangs");
+    browser.reset();
 }
 
 // Run by the next test in a process of its own: makes a web view, writes its children's pids and

@@ -593,12 +593,20 @@ TEST(EditorViewOpenGL, TheContextComesUpAndTheSoftwarePathLooksTheSame)
     if (!HasDisplay())
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     LogCapture log("gui warning\n");
+    // Mesa's context may take long to come up on a loaded machine: the editor waits for it here
+    // instead of giving up after its usual delay.
+    constexpr int kLongWaitMs = 120000;
+    struct LongContextWait
+    {
+        LongContextWait() { ViewComp::SetContextWaitMs(kLongWaitMs); }
+        ~LongContextWait() { ViewComp::SetContextWaitMs(ViewComp::kContextWaitMs); }
+    } longWait;
     EditorHost host(true);
 
     host.Open();
     if (Norvane::JuceNorvaneLib::DeclarativeUI::IsGLXUsable())
     {
-        ASSERT_TRUE(host.WaitFor([&] { return !host.mView->GetOpenGLVersion().empty(); }))
+        ASSERT_TRUE(host.WaitFor([&] { return !host.mView->GetOpenGLVersion().empty(); }, kLongWaitMs))
             << "no OpenGL context came up";
         std::cout << "OpenGL version: " << host.mView->GetOpenGLVersion() << std::endl;
         EXPECT_GE(host.mView->GetOpenGLVersion()[0], '2');

@@ -679,8 +679,12 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
         const std::string png = mFolder + "/editor.png";
         fs::remove(wav);
         fs::remove(png);
+        // A program-data folder of the run's own: an editor size another test's run kept there
+        // would open the editor at that size.
+        const std::string programData = mFolder + "/pd-" + fs::path(bundle).parent_path().filename().string();
         const testsupport::ProgramRun run = Run({bundle, BRISQUEL_DEMO_MIDI, wav, "--tail", "0", "--editor-screenshot", png},
-                                                {BRISQUEL_XVFB_RUN, "-a", "-s", "-screen 0 1600x1200x24 -noreset"});
+                                                {"env", "NORVANE_PROGRAM_DATA=" + programData, BRISQUEL_XVFB_RUN, "-a",
+                                                 "-s", "-screen 0 1600x1200x24 -noreset"});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("editor: "), std::string::npos) << run.out;
         if (bundle == BRISQUEL_PRODUCT_BUNDLE)

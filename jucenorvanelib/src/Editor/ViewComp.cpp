@@ -16,6 +16,7 @@ using namespace juce::gl;
 namespace {
 
 std::atomic<bool> sOpenGLAllowed{true};
+std::atomic<int> sContextWaitMs{ViewComp::kContextWaitMs};
 
 // The largest scale of all displays, at least 1.
 float GetMaxDisplayScale()
@@ -90,6 +91,11 @@ void ViewComp::SetOpenGLAllowed(bool inAllowed)
     sOpenGLAllowed = inAllowed;
 }
 
+void ViewComp::SetContextWaitMs(int inMs)
+{
+    sContextWaitMs = inMs;
+}
+
 bool ViewComp::IsOpenGLAllowed()
 {
     return sOpenGLAllowed.load();
@@ -130,7 +136,7 @@ void ViewComp::CreateOpenGLContext()
     // The context is made on its own thread, which reports its version (newOpenGLContextCreated).
     // A context that never comes up within the delay counts as none: the editor paints in software.
     mContextWatchdog.mGeneration = generation;
-    mContextWatchdog.startTimer(kContextWaitMs);
+    mContextWatchdog.startTimer(sContextWaitMs.load());
 }
 
 void ViewComp::ConfigureOpenGLContext()

@@ -111,8 +111,10 @@ public:
     // creation fall back to software.
     static void SetOpenGLAllowed(bool inAllowed);
     static bool IsOpenGLAllowed();
-    // How long a new context may take to come up on its thread before the editor gives up on it.
+    // How long a new context may take to come up on its thread before the editor gives up on it
+    // (kContextWaitMs unless set; a test on a loaded machine gives it longer).
     static constexpr int kContextWaitMs = 5000;
+    static void SetContextWaitMs(int inMs);
 
 protected:
     // The outcome of a context creation, on the message thread: the version text that the

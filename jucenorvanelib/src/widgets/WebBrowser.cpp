@@ -3,8 +3,10 @@
 #include "CLog.h"
 #include "JuceText.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -54,6 +57,40 @@ extern "C" void LeaveWebViewChild()
     _exit(0);
 }
 
+// WebKit's allocator runs a thread of its own in this process once WebKit is loaded, which takes
+// the allocator's heap lock now and then. A copy of the process made while that thread held the
+// lock would hang on it for good as it starts: the maker takes the lock across JUCE's fork of the
+// view's process, and both copies let it go. Only a heap lock of the known spin lock kind is
+// taken: two bytes, the first the lock itself (the slow path takes it; a release stores false).
+using SpinLockCall = void (*)(void*);
+SpinLockCall sTakeHeapLock = nullptr;
+bool* sHeapLock = nullptr;
+
+void FindAllocatorHeapLock(void* inWebKit)
+{
+    void* lock = dlsym(inWebKit, "pas_heap_lock");
+    void* take = dlsym(inWebKit, "pas_lock_lock_slow");
+    Dl_info info{};
+    void* entry = nullptr;
+    if (!lock || !take || !dladdr1(lock, &info, &entry, RTLD_DL_SYMENT) || !entry ||
+        static_cast<const ElfW(Sym)*>(entry)->st_size != 2 * sizeof(bool))
+        return;
+    sHeapLock = static_cast<bool*>(lock);
+    sTakeHeapLock = reinterpret_cast<SpinLockCall>(take);
+}
+
+void ReleaseHeapLock()
+{
+    if (tMakingWebView && sHeapLock)
+        __atomic_store_n(sHeapLock, false, __ATOMIC_RELEASE);
+}
+
+void BeforeFork()
+{
+    if (tMakingWebView && sHeapLock)
+        sTakeHeapLock(sHeapLock);
+}
+
 // In the web view's child process, before it runs the view: it ends with the thread that made it
 // (a host that ends, even abruptly, takes it along), and every fatal signal becomes an exit, so
 // that the owner's teardown, which waits for the child to exit, always ends.
@@ -61,6 +98,7 @@ void OnFork()
 {
     if (!tMakingWebView)
         return;
+    ReleaseHeapLock();
     struct sigaction end{};
     end.sa_handler = &EndWebViewChild;
     sigemptyset(&end.sa_mask);
@@ -202,6 +240,67 @@ WebViewParts FindWebViewParts(const ProcessParts& inBefore, const ProcessParts& 
 
 constexpr const char* kWebKitLibrary = "libwebkit2gtk-4.0.so";
 
+std::atomic<int> sStartWaitMs{NorvaneWebBrowserComponent::kStartWaitMs};
+
+// JUCE forks the view's process from this one and then waits on this thread, without a limit, for
+// its first answer. The copy is made while the other threads run: a lock one of them held at the
+// fork (WebKit's allocator's thread takes its heap lock now and then) stays held in the copy, which
+// then hangs as it starts. Past the limit the new child of this thread is ended: JUCE's wait ends
+// and the view shows nothing, instead of the message thread waiting for good.
+class ChildStartWatch
+{
+public:
+    explicit ChildStartWatch(std::set<pid_t> inChildrenBefore)
+        : mChildrenOf("/proc/self/task/" + std::to_string(gettid()) + "/children")
+        , mBefore(std::move(inChildrenBefore))
+        , mLimit(sStartWaitMs.load())
+        , mThread([this] { Run(); })
+    {
+    }
+    ~ChildStartWatch() { Finish(); }
+
+    void Finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mDoneChanged.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mDoneChanged.wait_for(lock, std::chrono::milliseconds(mLimit), [this] { return mDone; }))
+            return;
+        // Past the limit: every new child (the fork may come later still) is ended.
+        std::set<pid_t> ended;
+        do
+        {
+            std::ifstream children(mChildrenOf);
+            for (pid_t pid = 0; children >> pid;)
+            {
+                if (mBefore.count(pid) || !ended.insert(pid).second)
+                    continue;
+                NLOG("gui", kLogError, "[WebBrowser] The web view's process gave no answer within ", mLimit,
+                     " ms: it is ended and the view shows nothing");
+                kill(pid, SIGKILL);
+            }
+        } while (!mDoneChanged.wait_for(lock, std::chrono::milliseconds(50), [this] { return mDone; }));
+    }
+
+    const std::string mChildrenOf;
+    const std::set<pid_t> mBefore;
+    const int mLimit;
+    std::mutex mMutex;
+    std::condition_variable mDoneChanged;
+    bool mDone = false;
+    std::thread mThread;
+};
+
 // The platform's web view, unless NORVANE_WEB_VIEW is "0": then the widget shows only its own face.
 std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
 {
@@ -210,11 +309,12 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
         return nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        pthread_atfork(nullptr, nullptr, &OnFork);
         // Loading WebKit starts a thread of its allocator in this process that never ends, while
         // JUCE lets the library go when its GUI support ends (the last editor closed): the thread
         // would then run in unmapped code. The library (as JUCE names it) stays for the process.
-        dlopen(kWebKitLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (void* webKit = dlopen(kWebKitLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+            FindAllocatorHeapLock(webKit);
+        pthread_atfork(&BeforeFork, &ReleaseHeapLock, &OnFork);
     });
     tMakerProcess = getpid();
     tMakingWebView = true;
@@ -223,7 +323,9 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
         ~Reset() { tMakingWebView = false; }
     } reset;
     const ProcessParts before = TakeProcessParts();
+    ChildStartWatch watch(before.mChildren);
     auto view = std::make_unique<NorvaneWebBrowserComponent>(inOwner);
+    watch.Finish();
     const WebViewParts parts = FindWebViewParts(before, TakeProcessParts());
     if (parts.mChildGone)
         NLOG("gui", kLogError, "[WebBrowser] The web view's process ended as it started: the view shows nothing");
@@ -252,6 +354,11 @@ void WebViewCommandsKeeper::KeepCommandsPipe(int inCommandsOut)
 }
 
 NorvaneWebBrowserComponent::NorvaneWebBrowserComponent(WebBrowser& inOwner) : mOwner(inOwner) {}
+
+void NorvaneWebBrowserComponent::SetStartWaitMs(int inMs)
+{
+    sStartWaitMs = inMs;
+}
 
 void NorvaneWebBrowserComponent::SetParts(const WebViewParts& inParts)
 {

@@ -82,6 +82,10 @@ public:
 
     // How long Close waits for the reader thread, serving the messages it waits for.
     static constexpr int kCloseWaitMs = 5000;
+    // How long making the view waits for its process's first answer before that process is ended
+    // (the view then shows nothing); a test may shorten it.
+    static constexpr int kStartWaitMs = 30000;
+    static void SetStartWaitMs(int inMs);
 
 private:
     WebBrowser& mOwner;
