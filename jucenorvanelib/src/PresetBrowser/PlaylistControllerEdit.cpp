@@ -369,8 +369,17 @@ void PlaylistController::DeletePlaylist(int32_t inNumber, bool inReloadAndSave)
 void PlaylistController::ReadAgainWhenRenamed(int32_t inNumber)
 {
     KeyAndText row;
-    Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, InstrumentId()},
-            &StoreKeyAndText, &row);
+    try
+    {
+        Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, InstrumentId()},
+                &StoreKeyAndText, &row);
+    }
+    catch (const std::exception& e)
+    {
+        // Only a check: the edit goes on with what is shown, and says so itself if it fails too.
+        NLOG("playlist", kLogWarning, "[Playlist] playlist ", inNumber, " could not be read again: ", e.what());
+        return;
+    }
     IsShownAsStored(inNumber, row);
 }
 
