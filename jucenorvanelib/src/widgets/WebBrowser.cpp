@@ -312,6 +312,9 @@ std::unique_ptr<IWebPageView> MakePlatformView(WebBrowser& inOwner)
         // Loading WebKit starts a thread of its allocator in this process that never ends, while
         // JUCE lets the library go when its GUI support ends (the last editor closed): the thread
         // would then run in unmapped code. The library (as JUCE names it) stays for the process.
+        // Asked for before the library first loads, WebKit uses the system allocator (which forks
+        // cleanly) and starts no such thread at all; a choice made already in the environment stays.
+        setenv("Malloc", "1", 0);
         if (void* webKit = dlopen(kWebKitLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
             FindAllocatorHeapLock(webKit);
         pthread_atfork(&BeforeFork, &ReleaseHeapLock, &OnFork);
