@@ -24,8 +24,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace DUI = Norvane::JuceNorvaneLib::DeclarativeUI;
@@ -478,4 +481,104 @@ TEST_F(ConcertViewsDisplay, RowsEndWithTheirCaretWhichLeavesClicksToTheRow)
         << "the caret's middle is drawn";
     mMouse->Click(*icon);
     ASSERT_TRUE(PumpUntil([&] { return Concerts()->GetCurrentProjectName() == "Alpha"; }));
+}
+
+// An export from the list's row menu or from the current concert's menu whose destination cannot be
+// written (its folder is a plain file, or the system refuses it even to root) says so in the message
+// box, leaves no archive there and the concert in use as it was; one that works says nothing.
+TEST_F(ConcertViewsDisplay, AFailedExportFromEitherMenuSaysSoAndAWorkingOneDoesNot)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Alpha"));
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    const std::string plain = mFolder.Path() + "/plain";
+    std::ofstream(plain) << "not a folder";
+    const std::string out = mFolder.Path() + "/out";
+    fs::create_directories(out);
+
+    // The menus and the file dialog stand open until the test answers them.
+    juce::PopupMenu menu;
+    std::function<void(int)> answerMenu;
+    const auto launchMenu = [&](const juce::PopupMenu& inMenu, const juce::PopupMenu::Options&,
+                                std::function<void(int)> inAnswer) {
+        menu = inMenu;
+        answerMenu = std::move(inAnswer);
+    };
+    mList->SetMenuLauncher(launchMenu);
+    mPanel->SetMenuLauncher(launchMenu);
+    std::optional<FileDialogRequest> request;
+    std::function<void(const fs::path&)> answerDialog;
+    const auto launchDialog = [&](const FileDialogRequest& inRequest, std::function<void(const fs::path&)> inAnswer) {
+        request = inRequest;
+        answerDialog = std::move(inAnswer);
+    };
+    mList->SetDialogLauncher(launchDialog);
+    mPanel->SetDialogLauncher(launchDialog);
+    const auto pick = [&](const std::string& inText) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (it.getItem().text.toStdString() == inText)
+                return std::exchange(answerMenu, nullptr)(it.getItem().itemID);
+        ADD_FAILURE() << "no menu item " << inText;
+    };
+
+    struct Case
+    {
+        const char* mWhat;
+        bool mFromList; // else from the current concert's menu
+        std::string mDestination;
+        bool mUnsaved; // the question before the export is answered "No"
+        bool mFails;
+    };
+    const Case cases[] = {
+        {"list, folder is a file", true, plain + "/Alpha.tbconcert", false, true},
+        {"list, refused folder", true, "/proc/Alpha.tbconcert", false, true},
+        {"panel, refused folder", false, "/proc/Beta.tbconcert", false, true},
+        {"panel, unsaved, folder is a file", false, plain + "/Beta.tbconcert", true, true},
+        {"list, works", true, out + "/Alpha.tbconcert", false, false},
+        {"panel, unsaved, works", false, out + "/Beta.tbconcert", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        request.reset();
+        Concerts()->SetModified(c.mUnsaved);
+        const std::string name = c.mFromList ? "Alpha" : "Beta";
+        if (c.mFromList)
+        {
+            ProjectItemComponent* row = mList->GetRow(0);
+            mMouse->Click(*row, {row->getWidth() / 4.0f, row->getHeight() / 2.0f}, juce::ModifierKeys::rightButtonModifier);
+        }
+        else
+            mPanel->ShowCurrentConcertMenu();
+        ASSERT_TRUE(PumpUntil([&] { return answerMenu != nullptr; })) << c.mWhat;
+        pick("Export Concert");
+        ASSERT_TRUE(PumpUntil([&] { return request.has_value(); })) << c.mWhat;
+        EXPECT_EQ(request->mTitle, "Export Concert to") << c.mWhat;
+        EXPECT_EQ(request->mStart.filename().u8string(), name + ".tbconcert") << c.mWhat;
+        std::exchange(answerDialog, nullptr)(fs::u8path(c.mDestination));
+        if (c.mUnsaved)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); })) << c.mWhat;
+            EXPECT_EQ(Shown(), "Do you want to save the current Concert before exporting ?") << c.mWhat;
+            ClickPopupButton("No");
+        }
+        if (c.mFails)
+        {
+            const std::string message = "The concert \"" + name + "\" could not be exported to " + c.mDestination + ".";
+            EXPECT_TRUE(PumpUntil([&] { return Shown() == message; })) << c.mWhat << ": " << Shown();
+            EXPECT_FALSE(fs::exists(c.mDestination)) << c.mWhat;
+            ClickPopupButton("Ok");
+        }
+        else
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            EXPECT_EQ(Shown(), "") << c.mWhat;
+            std::ifstream archive(Concerts()->GetProjectFilePath(name), std::ios::binary);
+            std::ifstream copy(c.mDestination, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}),
+                      std::string(std::istreambuf_iterator<char>(archive), {}))
+                << c.mWhat;
+        }
+        EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta") << c.mWhat;
+        EXPECT_EQ(Concerts()->IsModified(), c.mUnsaved) << c.mWhat;
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Alpha", "Concert 2 - Beta *"})) << c.mWhat;
+    }
 }

@@ -76,6 +76,34 @@ std::string ConcertFailure(const std::string& inName, const std::string& inWhat)
     return "The concert \"" + inName + "\" could not be " + inWhat + ".";
 }
 
+// Asks where to export a concert: through the launcher when one is set, else through JUCE's save
+// dialog, which warns before overwriting. inDone gets the chosen path, empty when cancelled.
+void ChooseExportFile(std::unique_ptr<juce::FileChooser>& ioChooser, const FileDialogLauncher& inLauncher,
+                      const std::string& inName, std::function<void(const std::string&)> inDone)
+{
+    const juce::File proposed =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(inName + ProjectManager::kExtension);
+    const std::string patterns = std::string("*") + ProjectManager::kExtension;
+    if (inLauncher)
+    {
+        FileDialogRequest request;
+        request.mTitle = "Export Concert to";
+        request.mStart = std::filesystem::u8path(proposed.getFullPathName().toStdString());
+        request.mPatterns = patterns;
+        inLauncher(request, [done = std::move(inDone)](const std::filesystem::path& inChosen) {
+            done(inChosen.u8string());
+        });
+        return;
+    }
+    ioChooser = std::make_unique<juce::FileChooser>("Export Concert to", proposed, patterns);
+    ioChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                               juce::FileBrowserComponent::warnAboutOverwriting,
+                           [done = std::move(inDone)](const juce::FileChooser& inChooser) {
+                               const juce::File file = inChooser.getResult();
+                               done(file == juce::File() ? std::string() : file.getFullPathName().toStdString());
+                           });
+}
+
 } // namespace
 
 // ---- Name popup ----
@@ -462,7 +490,8 @@ void ProjectList::onSmartComponentClicked(DUI::SmartComponent* inComponent, cons
     menu.addItem(1, "Export Concert");
     menu.addItem(2, "Delete Concert");
     std::weak_ptr<ProjectList*> alive = mAlive;
-    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(), [alive, name](int inResult) {
+    const auto launch = mMenuLauncher ? mMenuLauncher : PopupMenuLauncher(&LaunchPopupMenuAsync);
+    launch(menu, juce::PopupMenu::Options().withMousePosition(), [alive, name](int inResult) {
         auto list = alive.lock();
         if (!list)
             return;
@@ -471,24 +500,11 @@ void ProjectList::onSmartComponentClicked(DUI::SmartComponent* inComponent, cons
             if (inResult == 2)
                 self->ConfirmDelete(name, false);
             else if (inResult == 1)
-            {
-                self->mChooser = std::make_unique<juce::FileChooser>(
-                    "Export Concert to", juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name + ProjectManager::kExtension),
-                    std::string("*") + ProjectManager::kExtension);
-                self->mChooser->launchAsync(juce::FileBrowserComponent::saveMode |
-                                                juce::FileBrowserComponent::canSelectFiles |
-                                                juce::FileBrowserComponent::warnAboutOverwriting,
-                                            [alive, name](const juce::FileChooser& inChooser) {
-                                                auto again = alive.lock();
-                                                const juce::File file = inChooser.getResult();
-                                                if (again && (*again)->mManager && file != juce::File() &&
-                                                    !(*again)->mManager->ExportProject(
-                                                        name, file.getFullPathName().toStdString()))
-                                                    ShowFailure((*again)->mMessagePopup,
-                                                                ConcertFailure(name, "exported to " +
-                                                                                         file.getFullPathName().toStdString()));
-                                            });
-            }
+                ChooseExportFile(self->mChooser, self->mDialogLauncher, name, [alive, name](const std::string& inPath) {
+                    auto again = alive.lock();
+                    if (again && (*again)->mManager && !inPath.empty() && !(*again)->mManager->ExportProject(name, inPath))
+                        ShowFailure((*again)->mMessagePopup, ConcertFailure(name, "exported to " + inPath));
+                });
         });
     });
 }
@@ -857,7 +873,8 @@ void ProjectComponent::ShowCurrentConcertMenu()
     if (mMenuButton)
         options = options.withTargetComponent(mMenuButton);
     std::weak_ptr<ProjectComponent*> alive = mAlive;
-    menu.showMenuAsync(options, [alive](int inResult) {
+    const auto launch = mMenuLauncher ? mMenuLauncher : PopupMenuLauncher(&LaunchPopupMenuAsync);
+    launch(menu, options, [alive](int inResult) {
         if (auto panel = alive.lock())
             (*panel)->Guard("ShowCurrentConcertMenu", [&] { (*panel)->OnMenuResult(inResult); });
     });
@@ -892,21 +909,12 @@ void ProjectComponent::OnMenuResult(int inResult)
         if (mManager)
         {
             const std::string name = mManager->GetCurrentProjectName();
-            mChooser = std::make_unique<juce::FileChooser>(
-                "Export Concert to",
-                juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name + ProjectManager::kExtension),
-                std::string("*") + ProjectManager::kExtension);
             std::weak_ptr<ProjectComponent*> alive = mAlive;
-            mChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                      juce::FileBrowserComponent::warnAboutOverwriting,
-                                  [alive, name](const juce::FileChooser& inChooser) {
-                                      auto panel = alive.lock();
-                                      const juce::File file = inChooser.getResult();
-                                      if (panel && (*panel)->mManager && file != juce::File() &&
-                                          !(*panel)->mManager->ExportProject(name, file.getFullPathName().toStdString()))
-                                          (*panel)->Tell(
-                                              ConcertFailure(name, "exported to " + file.getFullPathName().toStdString()));
-                                  });
+            ChooseExportFile(mChooser, mDialogLauncher, name, [alive, name](const std::string& inPath) {
+                auto panel = alive.lock();
+                if (panel && (*panel)->mManager && !inPath.empty() && !(*panel)->mManager->ExportProject(name, inPath))
+                    (*panel)->Tell(ConcertFailure(name, "exported to " + inPath));
+            });
         }
         break;
     case 7:

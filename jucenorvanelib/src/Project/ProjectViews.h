@@ -3,7 +3,9 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SignalsSlots.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Preset/PresetPopupMenu.h"
 #include "Project/ProjectManager.h"
+#include "widgets/FileNavigator.h"
 #include "widgets/NTopLevelComponent.h"
 #include "widgets/SCList.h"
 
@@ -149,6 +151,9 @@ public:
     const std::string& GetCurrentName() const { return mCurrentName; }
     ProjectItemComponent* GetRow(int inIndex) const;
     void SetMessagePopup(MessagePopup* inPopup) { mMessagePopup = inPopup; }
+    // The row menu and the export's file dialog; by default JUCE's asynchronous menu and file chooser.
+    void SetMenuLauncher(PopupMenuLauncher inLauncher) { mMenuLauncher = std::move(inLauncher); }
+    void SetDialogLauncher(FileDialogLauncher inLauncher) { mDialogLauncher = std::move(inLauncher); }
 
     juce::Colour mSeparatorColour{0x00000000u};
     juce::Colour mTextHoverColour{0x00000000u};
@@ -163,6 +168,8 @@ private:
     DeclarativeUI::SignalVoid mSigClosePlaylistView;
     DeclarativeUI::SignalVoid mSigGoOnStage;
     std::unique_ptr<juce::FileChooser> mChooser;
+    PopupMenuLauncher mMenuLauncher;
+    FileDialogLauncher mDialogLauncher;
     std::shared_ptr<ProjectList*> mAlive = std::make_shared<ProjectList*>(this);
 };
 
@@ -216,6 +223,10 @@ public:
     ProjectSavePopup* GetNamePopup() const { return mNamePopup; }
     ProjectList* GetList() const { return mList; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
+    // The current concert's menu and the export's file dialog; by default JUCE's asynchronous menu
+    // and file chooser.
+    void SetMenuLauncher(PopupMenuLauncher inLauncher) { mMenuLauncher = std::move(inLauncher); }
+    void SetDialogLauncher(FileDialogLauncher inLauncher) { mDialogLauncher = std::move(inLauncher); }
 
 private:
     void Refuse(const std::string& inMessage);
@@ -235,6 +246,8 @@ private:
     ProjectList* mList = nullptr;
     Button* mListButton = nullptr;
     std::unique_ptr<juce::FileChooser> mChooser;
+    PopupMenuLauncher mMenuLauncher;
+    FileDialogLauncher mDialogLauncher;
     std::shared_ptr<ProjectComponent*> mAlive = std::make_shared<ProjectComponent*>(this);
 };
 
