@@ -684,6 +684,33 @@ def scenario_delete_keys(editor):
             check(not os.path.exists(found[0]), "Return did not delete the preset's file")
 
 
+def scenario_tips_off(editor):
+    """The tips menu's Show Tips turned on and off again: the Tone knob and its TONE label look as
+    they did before the tips were shown (no cover left behind the knob, no lit label)."""
+    # The Tone tile's knob with its tip frame, its name, and the TIPS button beside them.
+    knob = editor.layout_rect(360, 196, 128, 128)
+    label = editor.layout_rect(316, 170, 160, 36)
+    area = editor.area()
+    away = (area.x + area.w + 40, area.y + 40)
+    editor.desk.move(*away)
+    before = editor.settled("tips-before")
+    check(before.share_near(label, GOLD, tolerance=40, step=1) < 0.01, "the TONE label is gold before the tips show")
+    tips = lambda: editor.click(482 + 26, 174 + 13)
+    editor.choose([1], tips)
+    editor.desk.move(*away)
+    shown = editor.settled("tips-shown")
+    cover = editor.layout_rect(700, 600, 200, 100)
+    check(shown.difference(before, cover) > 0.5, "Show Tips put no cover over the editor")
+    editor.choose([1], tips)
+    editor.desk.move(*away)
+    hidden = editor.settled("tips-hidden", 1.2)
+    check(hidden.difference(before, cover) < 0.02, "the cover stays over the editor after Show Tips is off")
+    check(hidden.difference(before, knob) < 0.02, "the Tone knob's area differs from before the tips (%.0f%% of it)"
+          % (hidden.difference(before, knob) * 100))
+    check(hidden.share_near(label, GOLD, tolerance=40, step=1) < 0.01, "the TONE label stays gold after Show Tips is off")
+    check(hidden.difference(before, label) < 0.02, "the TONE label differs from before the tips")
+
+
 # name: (function, hosts it runs in, pending[, the test host's extra arguments])
 SCENARIOS = {
     "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
@@ -714,6 +741,7 @@ SCENARIOS = {
     "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
     "keys-and-typing": (scenario_keys_and_typed_value, ("brisquel-host",), False),
     "delete-keys": (scenario_delete_keys, ("brisquel-host",), False),
+    "tips-off": (scenario_tips_off, ("brisquel-host",), False),
 }
 
 
