@@ -684,6 +684,82 @@ def scenario_delete_keys(editor):
             check(not os.path.exists(found[0]), "Return did not delete the preset's file")
 
 
+def scenario_tips_off(editor):
+    """The tips menu's Show Tips turned on and off again: the Tone knob and its TONE label look as
+    they did before the tips were shown (no cover left behind the knob, no lit label)."""
+    # The Tone tile's knob with its tip frame, its name, and the TIPS button beside them.
+    knob = editor.layout_rect(360, 196, 128, 128)
+    label = editor.layout_rect(316, 170, 160, 36)
+    area = editor.area()
+    away = (area.x + area.w + 40, area.y + 40)
+    editor.desk.move(*away)
+    before = editor.settled("tips-before")
+    check(before.share_near(label, GOLD, tolerance=40, step=1) < 0.01, "the TONE label is gold before the tips show")
+    tips = lambda: editor.click(482 + 26, 174 + 13)
+    editor.choose([1], tips)
+    editor.desk.move(*away)
+    shown = editor.settled("tips-shown")
+    cover = editor.layout_rect(700, 600, 200, 100)
+    check(shown.difference(before, cover) > 0.5, "Show Tips put no cover over the editor")
+    editor.choose([1], tips)
+    editor.desk.move(*away)
+    hidden = editor.settled("tips-hidden", 1.2)
+    check(hidden.difference(before, cover) < 0.02, "the cover stays over the editor after Show Tips is off")
+    check(hidden.difference(before, knob) < 0.02, "the Tone knob's area differs from before the tips (%.0f%% of it)"
+          % (hidden.difference(before, knob) * 100))
+    check(hidden.share_near(label, GOLD, tolerance=40, step=1) < 0.01, "the TONE label stays gold after Show Tips is off")
+    check(hidden.difference(before, label) < 0.02, "the TONE label differs from before the tips")
+
+
+def scenario_rename_in_info(editor):
+    """A user preset with a saved style, picked in the next instance's browser and renamed in the info
+    panel, once confirmed with Return and once with a click elsewhere in the panel: a preset file
+    takes the new name, the panel's name field and the preset bar show it, and the panel's
+    characteristics and tags stay as they were."""
+    editor.gear([MENU_SAVE_AS])
+    editor.click(32 + 390 + 183, 88 + 220 + 24)
+    editor.desk.press("Control_L", "a")
+    editor.desk.type("Scenario Keys")
+    editor.desk.press("Return", settle=1.5)
+    check(editor.wait_files_named("Scenario Keys"), "Save As wrote no file")
+    editor.click(1118, 84)
+    browser = editor.settled("browser", 1.5)
+    # The info panel (its column at 1056, 144): the name field, the characteristics and tags grids.
+    field = editor.layout_rect(1080, 240, 408, 48)
+    names = editor.layout_rect(1080, 536, 472, 408)
+    bar = editor.layout_rect(810 + 28, 62, 180, 44)
+    # Its row in the results, the last one, clicked as a user picks it.
+    editor.click(368 + 80, 128 + 250 + 12 * 40, settle=1.0)
+    # The preset gets a style: "Bright", the first of the characteristics offered under its own (none yet).
+    editor.click(1116, 606, settle=1.0)
+    shown = editor.settled("styled", 1.5)
+    check(shown.difference(browser, names) > 0.01, "a click on \"Bright\" gave the preset no style")
+    # The panel's SAVE keeps the style; the next instance reads the preset back from the user folder.
+    editor.click(1056 + 376 + 60, 144 + 824 + 20, settle=1.5)
+    editor.restart()
+    editor.click(1118, 84)
+    editor.settled("browser-again", 1.5)
+    editor.click(368 + 80, 128 + 250 + 12 * 40, settle=1.0)
+    shown = editor.settled("styled-again", 1.5)
+    check(shown.difference(browser, names) > 0.01, "the next instance's panel shows the preset without its style")
+    for name, confirm in (("Night Hall", lambda: editor.desk.press("Return", settle=1.0)),
+                          ("Morning Room", lambda: editor.click(1056 + 260, 144 + 36, settle=1.0))):
+        editor.click(1080 + 204, 240 + 24)
+        editor.desk.press("Control_L", "a")
+        editor.desk.type(name)
+        editor.shot("typed-" + name.split()[0].lower())
+        confirm()
+        found = editor.wait_files_named(name)
+        after = editor.settled("renamed-" + name.split()[0].lower(), 1.5)
+        check(found, "no preset file named \"%s\" after the rename" % name)
+        check(after.difference(shown, field) > 0.01, "the info panel's name field shows the old name after "
+              "renaming to \"%s\"" % name)
+        check(after.difference(shown, bar) > 0.01, "the preset bar shows the old name after renaming to \"%s\"" % name)
+        check(after.difference(shown, names) < 0.01, "the info panel's characteristics or tags changed with the "
+              "rename to \"%s\" (%.1f%% of them)" % (name, after.difference(shown, names) * 100))
+        shown = after
+
+
 # name: (function, hosts it runs in, pending[, the test host's extra arguments])
 SCENARIOS = {
     "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
@@ -714,6 +790,8 @@ SCENARIOS = {
     "tooltip": (scenario_tooltip, ("brisquel-host", "testhost"), False),
     "keys-and-typing": (scenario_keys_and_typed_value, ("brisquel-host",), False),
     "delete-keys": (scenario_delete_keys, ("brisquel-host",), False),
+    "tips-off": (scenario_tips_off, ("brisquel-host",), False),
+    "rename-in-info": (scenario_rename_in_info, ("brisquel-host",), False),
 }
 
 

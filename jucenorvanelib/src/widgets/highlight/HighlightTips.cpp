@@ -759,8 +759,10 @@ void HighlightMenu::UpdateViewFromModel(int32_t inParamId)
 
 void HighlightMenu::onSmartComponentClicked(SmartComponent* inComponent, const juce::MouseEvent&)
 {
+    // The menu's window can take the pointer before the release: the button has had its exit and
+    // the hover preview must not come back on after it.
     if (inComponent == mTarget.getComponent() && inComponent != nullptr)
-        WriteRole(kHighlightHover, RoleValue(kHighlightOn));
+        WriteRole(kHighlightHover, inComponent->isMouseOver(true) ? RoleValue(kHighlightOn) : 0.0f);
 }
 
 void HighlightMenu::onSmartComponentMouseEnter(SmartComponent* inComponent, const juce::MouseEvent&)
@@ -837,6 +839,9 @@ void HighlightMenu::HandleMenuResult(int inResult)
     }
     default: break;
     }
+    // The pointer is on the menu, not on the button: no hover preview outlives the menu.
+    if (mTarget != nullptr && !mTarget->isMouseOver(true) && RoleValue(kHighlightHover) != 0.0f)
+        WriteRole(kHighlightHover, 0.0f);
     // The writes do not come back to the writer: the button shows the tips' state itself.
     Button::SetToggleState(RoleValue(kHighlightOn) > 0.5f);
 }
