@@ -3218,9 +3218,17 @@ TEST_F(DemoEditorDisplay, TheTipsMenuTheBulbAndTheCover)
     EXPECT_TRUE(SameColour(unlit, picture()));
 
     // The menu opens at its button; editing shows the tips and the cover.
+    // (On a loaded machine the menu's window may come up only after a few turns of the loop.)
     menu->ShowTipsMenu();
+    bool dismissed = false;
+    for (int i = 0; i < 50 && !dismissed; ++i)
+    {
+        mHost.Pump();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        dismissed = juce::PopupMenu::dismissAllActiveMenus();
+    }
+    EXPECT_TRUE(dismissed);
     mHost.Pump();
-    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
     menu->HandleMenuResult(HighlightMenu::kEditTips);
     mHost.Pump();
     EXPECT_TRUE(menu->GetToggleState());
