@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace Norvane {
 
@@ -10,6 +13,8 @@ namespace Norvane {
 // A lock another process holds is waited for a few seconds. A folder that is a symbolic link is no
 // folder of the store: nothing is locked or written there. A lock file that cannot be made (no
 // folder yet, a file system without locks) is no lock, and the write goes on without one.
+// Within a process the lock is re-entrant on its thread: a thread that holds it takes it again at
+// once (released with the outermost), another thread of the process waits as another process does.
 class StoreLock
 {
 public:
@@ -26,7 +31,8 @@ public:
     bool IsLinkedFolder() const { return mLinkedFolder; }
 
 private:
-    int mDescriptor = -1;
+    std::pair<dev_t, ino_t> mKey{};
+    bool mHeld = false;
     bool mBusy = false;
     bool mLinkedFolder = false;
 };

@@ -11,6 +11,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SqliteEntryPoints.h"
 #include "widgets/PlaylistComponent.h"
+#include "Resources.h"
+#include "StoreLock.h"
 #include "ZipFile.h"
 
 #include <gtest/gtest.h>
@@ -563,6 +565,58 @@ TEST_F(PlaylistEdit, ARenameOrDeletionThatCannotWriteTheFileChangesNothing)
     PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
     Playlists().Init();
     EXPECT_EQ(Names(), before);
+}
+
+// While another instance holds the store (here another thread) past an edit's wait, every edit is
+// refused with a message and changes nothing: the file keeps its bytes, no song copy goes.
+TEST_F(PlaylistEdit, EditsWhileAnotherInstanceHoldsTheStoreAreRefusedAndSaySo)
+{
+    MakePlaylists({{"One", "Two"}, {"Three"}});
+    const std::string source = AddLibraryPreset("Bank", "Four");
+    const std::string file = Folder() + "/plugin.concert.xml";
+    const std::vector<std::string> songs{SongPath(1), SongPath(2), SongPath(4)};
+    MessageRecordingView view("Playlist", mBrowser.get());
+    const std::string before = PresetTests::ReadBytes(file);
+    const int wait = PlaylistController::sStoreLockMilliseconds;
+    PlaylistController::sStoreLockMilliseconds = 50;
+    std::promise<void> release;
+    std::promise<void> held;
+    std::thread other([&] {
+        const Norvane::StoreLock lock(Norvane::Resources::GetInstance()->MakeUserFolder("tmp"));
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+
+    const std::pair<std::string, std::string> busy{"Action canceled",
+                                                   "Another instance is changing the playlists: try again in a moment"};
+    const std::vector<std::pair<std::string, std::function<void()>>> edits{
+        {"add", [&] { Playlists().AppendPresets({source}, 0, true); }},
+        {"insert", [&] { Playlists().InsertPresets({source}, 0, true); }},
+        {"remove", [&] { Playlists().RemoveSong(songs[0], 0, true); }},
+        {"remove undoable", [&] { Playlists().RemoveSongUndoable(songs[1]); }},
+        {"rename song", [&] { Playlists().RenameSong(0, 0, "Finale"); }},
+        {"new playlist", [&] { Playlists().AddUntitledPlaylist(); }},
+        {"rename playlist", [&] { Playlists().CreateOrRenamePlaylist("Live", 0, true, false); }},
+        {"delete playlist", [&] { Playlists().DeletePlaylist(0, true); }},
+        {"move playlist", [&] { Playlists().MovePlaylist("A", 0, 1); }},
+        {"move song", [&] { Playlists().MoveEntry(1, 3); }},
+        {"place", [&] { Playlists().PlacePresets({source}, 0, 5, true); }},
+    };
+    for (const auto& [label, edit] : edits)
+    {
+        SCOPED_TRACE(label);
+        view.mMessages.clear();
+        edit();
+        EXPECT_EQ(view.mMessages, (std::vector<std::pair<std::string, std::string>>{busy}));
+        EXPECT_EQ(PresetTests::ReadBytes(file), before);
+        for (const std::string& song : songs)
+            EXPECT_TRUE(fs::is_regular_file(song)) << song;
+        EXPECT_FALSE(fs::exists(Folder() + "/Live"));
+    }
+    release.set_value();
+    other.join();
+    PlaylistController::sStoreLockMilliseconds = wait;
 }
 
 // A playlist file that the start could not read stays the user's: every edit asked afterwards is

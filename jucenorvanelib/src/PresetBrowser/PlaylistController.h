@@ -3,6 +3,7 @@
 #include "Preset/PlaylistRecords.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/Database.h"
+#include "StoreLock.h"
 
 #include <cstdint>
 #include <chrono>
@@ -162,6 +163,8 @@ public:
     // Called between the steps of a change of the playlist store that takes several (a rename, a
     // deletion), with the step's name: a place where tests stop the process. Empty in the product.
     static std::function<void(const char*)> sStoreStepHook;
+    // How long a change of the playlists waits for the store's lock that another instance holds.
+    static int sStoreLockMilliseconds;
 
     // ---- Song slots: rewriting slots, removing songs, renumbering, positions ----
 
@@ -361,6 +364,10 @@ public:
 protected:
     // The playlist view's message popup, when a view is attached.
     void ShowViewMessage(const std::string& inTitle, const std::string& inText);
+    // The store's lock (StoreLock on the user folder's "tmp"), held by a change of the playlists
+    // from its first read to its last write, so that another instance's change never falls between
+    // its steps; nullptr, said in the view's message, when another instance held it for too long.
+    std::unique_ptr<StoreLock> LockStoreForChange();
     // Moves the header indexes at or after an entry index by a number of entries.
     void ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta);
     // The name on the header of a playlist; "" when there is none.

@@ -384,6 +384,9 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath,
 {
     if (RefuseEditOfUnreadFile())
         return false;
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return false;
     if (!ExistsNoFollow(inArchivePath))
         return false;
     const fs::path playlists = GetPlaylistsFolder();
@@ -610,6 +613,9 @@ bool PlaylistController::ImportPlaylists(std::vector<PresetData>& ioPresets, std
 void PlaylistController::MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo)
 {
     if (RefuseEditOfUnreadFile())
+        return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return;
     const int32_t instrument = InstrumentId();
     struct Shifted

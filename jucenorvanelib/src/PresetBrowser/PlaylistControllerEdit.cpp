@@ -8,6 +8,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Resources.h"
 #include "StringTools.h"
 #include "widgets/PlaylistComponent.h"
 #include "xml_tools.h"
@@ -129,6 +130,19 @@ void PlaylistController::ShowViewMessage(const std::string& inTitle, const std::
         mPlaylistComponent->ShowMessage(inTitle, inText);
 }
 
+int PlaylistController::sStoreLockMilliseconds = 5000;
+
+std::unique_ptr<StoreLock> PlaylistController::LockStoreForChange()
+{
+    auto lock = std::make_unique<StoreLock>(Norvane::Resources::GetInstance()->MakeUserFolder("tmp"),
+                                            sStoreLockMilliseconds);
+    if (!lock->IsBusy())
+        return lock;
+    NLOG("playlist", kLogError, "[Playlist] the store is locked by another instance: the change is not made");
+    ShowViewMessage("Action canceled", "Another instance is changing the playlists: try again in a moment");
+    return nullptr;
+}
+
 bool PlaylistController::RefuseEditOfUnreadFile()
 {
     if (mFileRefusal.empty() || mFileRead)
@@ -168,6 +182,9 @@ void PlaylistController::SetBackgroundRunner(BackgroundRunner inRunner, Pause in
 void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition)
 {
     if (RefuseEditOfUnreadFile())
+        return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return;
     const int32_t count = static_cast<int32_t>(mEntries.size());
     // Only a song moves; a header or an index outside the list is no source.
@@ -254,6 +271,9 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
                                                 bool inMakeUnique)
 {
     if (RefuseEditOfUnreadFile())
+        return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return;
     if (inName.empty())
         return;
@@ -345,6 +365,9 @@ void PlaylistController::DeletePlaylist(int32_t inNumber, bool inReloadAndSave)
 {
     if (RefuseEditOfUnreadFile())
         return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return;
     KeyAndText row;
     Execute("SELECT key_id, name FROM Playlists WHERE idx = ? AND instrument_id = ?", {inNumber, InstrumentId()},
             &StoreKeyAndText, &row);
@@ -413,6 +436,9 @@ void PlaylistController::AddUntitledPlaylist()
 void PlaylistController::SetPlaylistIndex(const std::string& inName, int32_t inOldIndex, int32_t inNewIndex)
 {
     if (RefuseEditOfUnreadFile())
+        return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return;
     Execute("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
             {inNewIndex, inOldIndex, inName, InstrumentId()});
@@ -610,6 +636,9 @@ void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, 
 {
     if (RefuseEditOfUnreadFile())
         return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return;
     const int32_t playlist = GetPlaylistIndexOfEntry(inEntryIndex);
     if (GetHeaderEntryIndex(playlist) < 0)
         return;
@@ -644,6 +673,9 @@ void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, 
 {
     if (RefuseEditOfUnreadFile())
         return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return;
     ReadAgainWhenRenamed(inNumber);
     const int32_t place = GetPlaceOfNumber(inNumber);
     if (GetHeaderEntryIndex(place) < 0)
@@ -668,6 +700,9 @@ void PlaylistController::AppendPreset(const std::string& inPath, int32_t inNumbe
 void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNumber)
 {
     if (RefuseEditOfUnreadFile())
+        return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return;
     ReadAgainWhenRenamed(inNumber);
     const int32_t place = GetPlaceOfNumber(inNumber);
@@ -713,6 +748,9 @@ void PlaylistController::PlacePresets(const std::vector<std::string>& inPaths, i
                                       int32_t inFirstSlot, bool inReloadAndSave)
 {
     if (RefuseEditOfUnreadFile())
+        return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return;
     const std::string playlistKey = QueryPlaylistKey(inNumber);
     if (!playlistKey.empty())
@@ -777,6 +815,9 @@ std::string PlaylistController::AddPresetFileToDatabase(const std::string& inPat
 
 bool PlaylistController::TakeOutSong(RemovedSong& ioSong)
 {
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return false;
     const int32_t entry = FindEntryByPath(ioSong.mPath);
     if (entry < 0)
         return false;
@@ -805,6 +846,9 @@ bool PlaylistController::TakeOutSong(RemovedSong& ioSong)
 
 bool PlaylistController::PutBackSong(RemovedSong& ioSong)
 {
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return false;
     int32_t ordinal = -1;
     for (int32_t p = 0; p < static_cast<int32_t>(mHeaderIndexes.size()) && ordinal < 0; ++p)
         if (GetHeaderName(p) == ioSong.mPlaylistName)
@@ -862,6 +906,9 @@ bool PlaylistController::RemoveSongUndoable(const std::string& inPresetPath)
 {
     if (RefuseEditOfUnreadFile())
         return false;
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return true;
     auto song = std::make_shared<RemovedSong>();
     song->mPath = inPresetPath;
     if (FindEntryByPath(inPresetPath) < 0)
@@ -909,6 +956,9 @@ void PlaylistController::RemoveRenamedSongFile(const std::string& inPath, const 
 bool PlaylistController::RenameSong(int32_t inOrdinal, int32_t inPosition, const std::string& inNewName)
 {
     if (RefuseEditOfUnreadFile())
+        return false;
+    const auto lock = LockStoreForChange();
+    if (!lock)
         return false;
     if (inOrdinal < 0 || inPosition < 0 || inNewName.empty())
         return false;

@@ -165,6 +165,9 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
 {
     if (RefuseEditOfUnreadFile())
         return;
+    const auto lock = LockStoreForChange();
+    if (!lock)
+        return;
     const std::string playlistKey = QueryPlaylistKey(inPlaylistIndex);
     const std::string presetKey = QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {inPresetPath});
     // The song belongs to that playlist only when one of the playlist's slots names its row.

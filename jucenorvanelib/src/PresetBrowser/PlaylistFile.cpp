@@ -560,6 +560,13 @@ void PlaylistController::SaveToFile(bool inStoreCurrentIndex)
         NLOG("gui", kLogError, " The playlist file ", path, " was not read: it is not rewritten");
         return;
     }
+    // Never written between the steps of another instance's change (its rows and its file).
+    const StoreLock lock(Norvane::Resources::GetInstance()->MakeUserFolder("tmp"), sStoreLockMilliseconds);
+    if (lock.IsBusy())
+    {
+        NLOG("gui", kLogError, " The playlist file ", path, " is not written: another instance holds the store");
+        return;
+    }
     int32_t carried = -1;
     try
     {

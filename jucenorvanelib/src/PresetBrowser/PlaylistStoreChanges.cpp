@@ -129,6 +129,15 @@ void PlaylistController::RemovePlaylistFolderAndRows(const std::string& inName)
 
 void PlaylistController::RepairPendingChange()
 {
+    // The record of a change that another instance is still making is no record of a kill: the
+    // repair waits for that change to end.
+    const StoreLock lock(Norvane::Resources::GetInstance()->MakeUserFolder("tmp"), sStoreLockMilliseconds);
+    if (lock.IsBusy())
+    {
+        NLOG("playlist", kLogError, "[Playlist] another instance holds the store: a change it left is repaired at "
+                                    "the next start");
+        return;
+    }
     PendingChange change;
     if (!ReadPendingChange(change))
     {
