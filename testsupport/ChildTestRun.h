@@ -17,15 +17,14 @@ extern char** environ;
 
 namespace testsupport {
 
-// Runs the current test again in a process of its own (this test program, filtered to the test),
-// with inVariable=inValue added to its environment: the test sees the variable and plays its
-// part of a two-process test. A fresh program, not a fork: no thread or lock of this process goes
-// with it. Answers the child's pid (-1 when it could not be started).
-inline pid_t RunCurrentTestInChild(const std::string& inVariable, const std::string& inValue)
+// Runs this test program again in a process of its own, filtered by inFilter, with
+// inVariable=inValue added to its environment: the child sees the variable and plays its part of a
+// two-process test. A fresh program, not a fork: no thread or lock of this process goes with it.
+// Answers the child's pid (-1 when it could not be started).
+inline pid_t RunTestsInChild(const std::string& inFilter, const std::string& inVariable, const std::string& inValue)
 {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string filter = "--gtest_filter=" + inFilter;
     // Everything the child needs is made before the fork: it only replaces itself.
     std::vector<std::string> variables{inVariable + "=" + inValue};
     for (char** variable = environ; *variable; ++variable)
@@ -41,6 +40,13 @@ inline pid_t RunCurrentTestInChild(const std::string& inVariable, const std::str
         ::_exit(127);
     }
     return pid;
+}
+
+// The current test again in a child, as above.
+inline pid_t RunCurrentTestInChild(const std::string& inVariable, const std::string& inValue)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return RunTestsInChild(std::string(test->test_suite_name()) + "." + test->name(), inVariable, inValue);
 }
 
 // The two sides of a start together: the child makes the file when it is ready, the parent waits

@@ -1,6 +1,7 @@
 // Concerts over a real preset database and user folder: saving and loading the playlists, failed
 // and hostile archives, the list file, import, export, delete, rename and the demo concert.
 #include "BrowserTestSupport.h"
+#include "ChildTestRun.h"
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
@@ -547,23 +548,7 @@ constexpr const char* kSaveWorkerEnv = "NORVANE_CONCERT_SAVE_WORKER";
 // Runs this test program again as a second process that works on the same user folder.
 pid_t StartSaveWorker(const std::string& inFolder, const std::string& inConcert)
 {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    // Everything the child needs is made before the fork: it only replaces itself.
-    std::vector<std::string> variables{std::string(kSaveWorkerEnv) + "=" + inFolder + "|" + inConcert};
-    for (char** variable = environ; *variable; ++variable)
-        variables.emplace_back(*variable);
-    std::vector<char*> environment;
-    for (std::string& variable : variables)
-        environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    const std::string filter = "--gtest_filter=ConcertSaveWorker.*";
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr), environment.data());
-        _exit(127);
-    }
-    return pid;
+    return testsupport::RunTestsInChild("ConcertSaveWorker.*", kSaveWorkerEnv, inFolder + "|" + inConcert);
 }
 
 std::vector<std::string> EntryNames(const fs::path& inArchive)

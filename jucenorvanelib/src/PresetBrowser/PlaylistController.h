@@ -368,6 +368,10 @@ protected:
     // from its first read to its last write, so that another instance's change never falls between
     // its steps; nullptr, said in the view's message, when another instance held it for too long.
     std::unique_ptr<StoreLock> LockStoreForChange();
+    // Before songs are added to a playlist: refused (nullptr) when the playlist file was not taken or
+    // the store's lock is not had; else the lock, with the playlist read again if another instance
+    // renamed it.
+    std::unique_ptr<StoreLock> BeginAddTo(int32_t inNumber);
     // Moves the header indexes at or after an entry index by a number of entries.
     void ShiftHeaderIndexes(int64_t inFrom, int64_t inDelta);
     // The name on the header of a playlist; "" when there is none.

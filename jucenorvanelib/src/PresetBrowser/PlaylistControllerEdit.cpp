@@ -669,14 +669,21 @@ void PlaylistController::InsertPreset(const std::string& inPath, int32_t inEntry
     InsertPresets({inPath}, inEntryIndex, inReload);
 }
 
-void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, int32_t inNumber, bool inReload)
+std::unique_ptr<StoreLock> PlaylistController::BeginAddTo(int32_t inNumber)
 {
     if (RefuseEditOfUnreadFile())
-        return;
-    const auto lock = LockStoreForChange();
+        return nullptr;
+    auto lock = LockStoreForChange();
+    if (lock)
+        ReadAgainWhenRenamed(inNumber);
+    return lock;
+}
+
+void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, int32_t inNumber, bool inReload)
+{
+    const auto lock = BeginAddTo(inNumber);
     if (!lock)
         return;
-    ReadAgainWhenRenamed(inNumber);
     const int32_t place = GetPlaceOfNumber(inNumber);
     if (GetHeaderEntryIndex(place) < 0)
         return;
@@ -699,12 +706,9 @@ void PlaylistController::AppendPreset(const std::string& inPath, int32_t inNumbe
 
 void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNumber)
 {
-    if (RefuseEditOfUnreadFile())
-        return;
-    const auto lock = LockStoreForChange();
+    const auto lock = BeginAddTo(inNumber);
     if (!lock)
         return;
-    ReadAgainWhenRenamed(inNumber);
     const int32_t place = GetPlaceOfNumber(inNumber);
     MarkAsSongCopy(ioPreset);
     if (GetHeaderEntryIndex(place) < 0)
