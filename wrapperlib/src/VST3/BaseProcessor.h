@@ -4,6 +4,7 @@
 #include "NorvaneProcessor/JuceGuiSupport.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
+#include "Preset/PresetStateHolder.h"
 #include "VST3/IBaseProcessor.h"
 #include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
@@ -44,6 +45,7 @@ class ProcessDataManager;
 // destructor shut (waiting for a call under way) and initialize opens again.
 class BaseProcessor : public IBaseProcessor,
                       public IParametersModifier,
+                      public Norvane::JuceNorvaneLib::PresetStateHolder,
                       private Detail::JuceGuiSupport,
                       public Norvane::JuceNorvaneLib::IMidiAssignmentManager
 {
