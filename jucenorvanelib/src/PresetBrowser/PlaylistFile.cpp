@@ -216,9 +216,10 @@ void PlaylistController::Init()
     // A concert load that a kill cut short leaves the playlists folder as before the load or after it.
     if (!mStartupDone)
     {
-        IProjectResource::RepairRestore(mPlaylistsFolder);
         if (concerts)
-            concerts->RemoveCutShortLoad();
+            concerts->RepairCutShortChange();
+        else
+            IProjectResource::RepairRestore(mPlaylistsFolder);
     }
     if (!Exists(sPlaylistConfFile))
     {

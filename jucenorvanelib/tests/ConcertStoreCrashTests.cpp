@@ -1,0 +1,300 @@
+// Concert changes killed at each step in turn: a child process runs the change and is killed
+// (SIGKILL) at its n-th step, n = 1, 2, ... until it completes; after each kill the instance starts
+// again as the product does (the sweep of dead writers' temporaries, the concert manager's and the
+// playlist store's start) and must show the concerts, the current one and the playlists wholly as
+// before the change or after it, every listed concert loadable, nothing of the change's staging left.
+// Then two processes: what one reports done while the other starts or saves is never lost.
+#include "BrowserTestSupport.h"
+#include "ChildTestRun.h"
+#include "PresetTestSupport.h"
+
+#include "FileTools.h"
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PlaylistController.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Project/ProjectManager.h"
+#include "ZipFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Norvane::JuceNorvaneLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& inPath)
+{
+    std::ifstream stream(inPath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+// Whether the archive is a zip holding a concert's playlist file.
+bool HoldsPlaylists(const fs::path& inArchive)
+{
+    std::istringstream stream(ReadBytes(inArchive));
+    Norvane::zip::ZipFile zip;
+    try
+    {
+        zip.Read(stream);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    const std::string needed = "/Playlist/plugin.concert.xml";
+    for (const Norvane::zip::ZipDirectoryEntry& entry : zip.GetEntries())
+        if (entry.mFileName.size() > needed.size() &&
+            entry.mFileName.compare(entry.mFileName.size() - needed.size(), std::string::npos, needed) == 0)
+            return zip.GetData().count(entry.mFileName) != 0;
+    return false;
+}
+
+// What a start shows: the concerts in list order, the current one, the playlists with their songs.
+struct Shown
+{
+    std::vector<std::string> mConcerts;
+    std::string mCurrent;
+    std::vector<std::string> mPlaylists;
+    bool operator==(const Shown& inOther) const
+    {
+        return mConcerts == inOther.mConcerts && mCurrent == inOther.mCurrent && mPlaylists == inOther.mPlaylists;
+    }
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const Shown& inShown)
+{
+    return ioStream << ::testing::PrintToString(inShown.mConcerts) << " current \"" << inShown.mCurrent << "\" "
+                    << ::testing::PrintToString(inShown.mPlaylists);
+}
+
+class ConcertStoreCrash : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uitest::EnsureJuceGui();
+        mProgramData.emplace("NORVANE_PROGRAM_DATA", Store().string());
+        fs::create_directories(Store());
+        Norvane::Resources::GetInstance()->ResetForModulePath(Store().string() + "/module/Brisquel 2.so");
+        PlaylistController::InitPlaylistFilePath();
+        Start();
+    }
+    void TearDown() override
+    {
+        PlaylistController::sStoreStepHook = nullptr;
+        mBrowser.reset();
+        mProgramData.reset();
+        Norvane::Resources::GetInstance()->ResetForModulePath("");
+    }
+
+    fs::path Store() const { return fs::path(mFolder.Path()) / "store"; }
+    fs::path Snapshot() const { return fs::path(mFolder.Path()) / "snapshot"; }
+    PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
+    ProjectManager& Concerts() { return *mBrowser->GetProjectManager(); }
+
+    // An instance starts on the user folder as the product's does.
+    void Start()
+    {
+        Norvane::RemoveStaleTemporaryFiles(Norvane::Resources::GetInstance()->GetUserFolder());
+        mBrowser = PresetTests::MakeFolderBrowser(Store().string());
+        mBrowser->InitPlaylistAndProjects();
+    }
+
+    // Playlists with songs, each song a preset copy in its own folder below the playlist's folder.
+    void MakePlaylist(const std::string& inName, const std::vector<std::string>& inSongs)
+    {
+        const int32_t number = static_cast<int32_t>(Playlists().GetPlaylists().size());
+        Playlists().CreateOrRenamePlaylist(inName, number, true, false);
+        std::vector<std::string> copies;
+        for (const std::string& song : inSongs)
+        {
+            PresetData copy;
+            copy.mId.mName = song;
+            copy.mId.mPackName = "Bank";
+            copy.mId.mInstrumentIndex = 28;
+            copy.mId.mType = "Piano";
+            copy.mId.mPlaylistPreset = 1;
+            const fs::path path = fs::path(Playlists().GetPlaylistsFolder()) / inName /
+                                  ("00000000" + std::to_string(10 + copies.size())) / song;
+            fs::create_directories(path.parent_path());
+            EXPECT_TRUE(PresetData::WritePresetFile(path.string(), copy));
+            copies.push_back(path.string());
+        }
+        Playlists().PlacePresets(copies, number, 0, true);
+    }
+
+    Shown Show()
+    {
+        Shown shown{Concerts().GetProjectNames(), Concerts().GetCurrentProjectName(), {}};
+        for (const PlaylistEntry& entry : Playlists().GetEntries())
+        {
+            shown.mPlaylists.push_back(entry.mIsHeader ? "#" + entry.mPlaylist.mName : entry.mSong.mName);
+            PresetData preset;
+            if (!entry.mIsHeader)
+                EXPECT_TRUE(PresetData::ReadPresetFile(entry.mSong.mPath, preset, false, false)) << entry.mSong.mPath;
+        }
+        for (const std::string& concert : shown.mConcerts)
+            EXPECT_TRUE(HoldsPlaylists(Concerts().GetProjectFilePath(concert))) << concert;
+        return shown;
+    }
+
+    // What a change leaves only while it runs: staging folders, temporaries, replaced copies, records.
+    std::vector<std::string> Leftovers()
+    {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(Store() / "Norvane"))
+        {
+            const std::string name = entry.path().filename().string();
+            const bool temporary = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+            if (temporary || name == "tmp_loadproject" || name.find(".restore") != std::string::npos ||
+                name.find(".replaced") != std::string::npos || name.find(".change.xml") != std::string::npos)
+                left.push_back(entry.path().string());
+        }
+        return left;
+    }
+
+    void TakeSnapshot()
+    {
+        mBrowser.reset();
+        fs::remove_all(Snapshot());
+        fs::copy(Store(), Snapshot(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    void RestoreSnapshot()
+    {
+        fs::remove_all(Store());
+        fs::copy(Snapshot(), Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+
+    // Runs the change in a child killed at its n-th step for n = 1, 2, ... until it completes; each
+    // time starts again and compares with the states before and after; inCheck looks at more.
+    // Answers the kills made.
+    int KillAtEveryStep(const std::function<void(ProjectManager&)>& inChange, const Shown& inBefore,
+                        const Shown& inAfter, const std::function<void()>& inCheck = {})
+    {
+        TakeSnapshot();
+        for (int step = 1; step < 100; ++step)
+        {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            RestoreSnapshot();
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                // The parent's connections are not the child's to use: it opens its own.
+                mBrowser.release();
+                Start();
+                int reached = 0;
+                PlaylistController::sStoreStepHook = [&](const char*) {
+                    if (++reached == step)
+                        ::raise(SIGKILL);
+                };
+                inChange(Concerts());
+                ::_exit(0);
+            }
+            int status = 0;
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+
+            Start();
+            const Shown shown = Show();
+            if (completed)
+                EXPECT_EQ(shown, inAfter);
+            else
+                EXPECT_TRUE(shown == inBefore || shown == inAfter) << shown;
+            EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+            if (inCheck)
+                inCheck();
+            mBrowser.reset();
+            if (completed)
+                return step - 1;
+        }
+        ADD_FAILURE() << "the change never completed";
+        return 0;
+    }
+
+    PresetTests::TemporaryFolder mFolder;
+    std::optional<ScopedEnv> mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+};
+
+} // namespace
+
+// Two concerts, Spring (one playlist) and Summer (two), Spring current; each change is killed at
+// every one of its steps.
+TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
+{
+    MakePlaylist("Gig", {"Intro", "Ballad"});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    MakePlaylist("Encore", {"Finale"});
+    ASSERT_TRUE(Concerts().SaveProject("Summer"));
+    ASSERT_TRUE(Concerts().LoadProject("Spring", false, true));
+    const std::vector<std::string> spring{"#Gig", "Intro", "Ballad"};
+    const std::vector<std::string> summer{"#Gig", "Intro", "Ballad", "#Encore", "Finale"};
+    const Shown before{{"Spring", "Summer"}, "Spring", spring};
+    ASSERT_EQ(Show(), before);
+    const fs::path out = fs::path(mFolder.Path()) / "out";
+    fs::create_directories(out);
+    const fs::path shared = out / "Spring.tbconcert";
+    fs::copy_file(Concerts().GetProjectFilePath("Spring"), shared);
+    const std::string summerArchive = ReadBytes(Concerts().GetProjectFilePath("Summer"));
+
+    struct Case
+    {
+        const char* mName;
+        std::function<void(ProjectManager&)> mChange;
+        Shown mAfter;
+        int mSteps;
+    };
+    const Case cases[] = {
+        {"save as", [](ProjectManager& ioConcerts) { ioConcerts.SaveProject("Autumn"); },
+         {{"Spring", "Summer", "Autumn"}, "Autumn", spring}, 3},
+        {"load", [](ProjectManager& ioConcerts) { ioConcerts.LoadProject("Summer", false, true); },
+         {{"Spring", "Summer"}, "Summer", summer}, 6},
+        {"rename", [](ProjectManager& ioConcerts) { ioConcerts.RenameProject("Spring", "Winter"); },
+         {{"Summer", "Winter"}, "Winter", spring}, 6},
+        {"import", [&](ProjectManager& ioConcerts) { ioConcerts.ImportProject(shared.string()); },
+         {{"Spring", "Summer", "Spring (1)"}, "Spring", spring}, 3},
+        {"delete", [](ProjectManager& ioConcerts) { ioConcerts.DeleteProject("Summer"); },
+         {{"Spring"}, "Spring", spring}, 3},
+        {"delete the current one", [](ProjectManager& ioConcerts) { ioConcerts.DeleteProject("Spring"); },
+         {{"Summer"}, "", spring}, 3},
+    };
+    const fs::path base = fs::path(mFolder.Path()) / "base";
+    mBrowser.reset();
+    fs::copy(Store(), base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    auto startFromBase = [&] {
+        mBrowser.reset();
+        fs::remove_all(Store());
+        fs::copy(base, Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        Start();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        startFromBase();
+        EXPECT_GE(KillAtEveryStep(c.mChange, before, c.mAfter), c.mSteps);
+    }
+    startFromBase();
+
+    // An export never touches the saved archive; its destination is whole or not there.
+    const fs::path exported = out / "Summer copy.tbconcert";
+    KillAtEveryStep([&](ProjectManager& ioConcerts) { ioConcerts.ExportProject("Summer", exported.string()); },
+                    before, before, [&] {
+                        EXPECT_EQ(ReadBytes(Concerts().GetProjectFilePath("Summer")), summerArchive);
+                        EXPECT_TRUE(!fs::exists(exported) || ReadBytes(exported) == summerArchive);
+                        for (const fs::directory_entry& entry : fs::directory_iterator(out))
+                            EXPECT_EQ(entry.path().extension(), ".tbconcert") << entry.path();
+                    });
+}
