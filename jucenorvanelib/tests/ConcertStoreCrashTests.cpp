@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,4 +298,187 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
                         for (const fs::directory_entry& entry : fs::directory_iterator(out))
                             EXPECT_EQ(entry.path().extension(), ".tbconcert") << entry.path();
                     });
+}
+
+namespace {
+
+constexpr const char* kWorkerEnv = "NORVANE_CONCERT_WORKER";
+
+// Whether the archive loads whole: a zip whose playlist file reads and whose every listed song is
+// in it. The playlist file is read through the playlist controller's own parser.
+bool LoadsWhole(PlaylistController& ioPlaylists, const fs::path& inArchive, const fs::path& inScratch)
+{
+    std::istringstream stream(ReadBytes(inArchive));
+    Norvane::zip::ZipFile zip;
+    try
+    {
+        zip.Read(stream);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    // The top folder keeps the name the concert was saved under (an imported one's may differ).
+    const std::map<std::string, std::string>& data = zip.GetData();
+    const std::string needed = "/Playlist/plugin.concert.xml";
+    const auto file = std::find_if(data.begin(), data.end(), [&](const auto& inEntry) {
+        return inEntry.first.size() > needed.size() &&
+               inEntry.first.compare(inEntry.first.size() - needed.size(), std::string::npos, needed) == 0;
+    });
+    if (file == data.end())
+        return false;
+    const std::string top = file->first.substr(0, file->first.size() - std::string("plugin.concert.xml").size());
+    fs::create_directories(inScratch);
+    const fs::path copy = inScratch / "plugin.concert.xml";
+    std::ofstream(copy, std::ios::binary) << file->second;
+    std::vector<SPlaylistInfo> playlists;
+    if (!ioPlaylists.ParseFromFile(playlists, copy.string()))
+        return false;
+    for (const SPlaylistInfo& playlist : playlists)
+        for (const SPresetInfo& song : playlist.mPresets)
+            if (data.count(top + playlist.mName + "/" + song.mPath) == 0)
+                return false;
+    return true;
+}
+
+} // namespace
+
+// One side of the two-process test below (skipped when run on its own): starts on the shared user
+// folder and does its part over and over, checking each success at once; writes how many it had.
+// Parts: "save N", "load A B" (in turn), "rename A B" (back and forth), "import FILE", "start".
+TEST(ConcertWorker, EverySuccessHolds)
+{
+    const char* job = std::getenv(kWorkerEnv);
+    if (!job)
+        GTEST_SKIP() << "started by ConcertStoreCrash.TwoProcessesLoseNothingEitherReportsDone";
+    std::istringstream words(job);
+    std::string folder, report, part, first, second;
+    std::getline(words, folder, '|');
+    std::getline(words, report, '|');
+    std::getline(words, part, '|');
+    std::getline(words, first, '|');
+    std::getline(words, second, '|');
+    uitest::EnsureJuceGui();
+    Norvane::Resources::GetInstance()->ResetForModulePath(folder + "/module/Brisquel 2.so");
+    PlaylistController::InitPlaylistFilePath();
+    const fs::path scratch = fs::path(report).parent_path() / ("scratch." + std::to_string(::getpid()));
+    auto browser = PresetTests::MakeFolderBrowser(folder);
+    browser->InitPlaylistAndProjects();
+    int done = 0;
+    for (int round = 0; round < 15; ++round)
+    {
+        SCOPED_TRACE(part + " round " + std::to_string(round));
+        ProjectManager& concerts = *browser->GetProjectManager();
+        PlaylistController& playlists = browser->GetPlaylistController();
+        if (part == "save" && concerts.SaveProject(first))
+        {
+            ++done;
+            EXPECT_TRUE(LoadsWhole(playlists, concerts.GetProjectFilePath(first), scratch));
+        }
+        else if (part == "load" && concerts.LoadProject(round % 2 ? second : first, true, true))
+        {
+            ++done;
+            for (const PlaylistEntry& entry : playlists.GetEntries())
+                EXPECT_TRUE(entry.mIsHeader || fs::exists(entry.mSong.mPath)) << entry.mSong.mPath;
+        }
+        else if (part == "rename")
+        {
+            const std::string from = round % 2 ? second : first;
+            const std::string to = round % 2 ? first : second;
+            if (round == 0)
+                concerts.LoadProject(from, true, true);
+            if (concerts.RenameProject(from, to))
+            {
+                ++done;
+                EXPECT_TRUE(LoadsWhole(playlists, concerts.GetProjectFilePath(to), scratch));
+                EXPECT_FALSE(fs::exists(concerts.GetProjectFilePath(from)));
+            }
+        }
+        else if (part == "import" && concerts.ImportProject(first))
+            ++done;
+        else if (part == "start")
+        {
+            browser.reset();
+            browser = PresetTests::MakeFolderBrowser(folder);
+            browser->InitPlaylistAndProjects();
+            ++done;
+            for (const PlaylistEntry& entry : browser->GetPlaylistController().GetEntries())
+                EXPECT_TRUE(entry.mIsHeader || fs::exists(entry.mSong.mPath)) << entry.mSong.mPath;
+        }
+    }
+    std::ofstream(report) << done;
+    browser.reset();
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
+}
+
+// Two instances on one user folder, each doing one of the pairs that meet in the same files (the
+// playlists folder, the concerts folder, the list file): nothing either reports done is lost or
+// fails to load afterwards, and nothing either staged stays.
+TEST_F(ConcertStoreCrash, TwoProcessesLoseNothingEitherReportsDone)
+{
+    MakePlaylist("Gig", {"Intro", "Ballad"});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    MakePlaylist("Encore", {"Finale"});
+    ASSERT_TRUE(Concerts().SaveProject("Summer"));
+    ASSERT_TRUE(Concerts().SaveProject("Autumn"));
+    const fs::path shared = fs::path(mFolder.Path()) / "Shared.tbconcert";
+    fs::copy_file(Concerts().GetProjectFilePath("Spring"), shared);
+    mBrowser.reset();
+
+    struct Pair
+    {
+        std::string mFirst;
+        std::string mSecond;
+    };
+    const std::string file = shared.string();
+    const Pair pairs[] = {
+        {"rename|Autumn|Fall", "save|Summer"},
+        {"load|Spring|Summer", "save|Autumn"},
+        {"load|Spring|Summer", "start"},
+        {"import|" + file, "import|" + file},
+        {"import|" + file, "start"},
+    };
+    int run = 0;
+    for (const Pair& pair : pairs)
+    {
+        SCOPED_TRACE(pair.mFirst + " with " + pair.mSecond);
+        Start();
+        size_t sharedBefore = 0;
+        for (const std::string& name : Concerts().GetProjectNames())
+            sharedBefore += name.rfind("Shared", 0) == 0;
+        mBrowser.reset();
+        std::vector<std::pair<pid_t, std::string>> workers;
+        for (const std::string& part : {pair.mFirst, pair.mSecond})
+        {
+            const std::string report = (fs::path(mFolder.Path()) / ("report" + std::to_string(run++))).string();
+            workers.emplace_back(testsupport::RunTestsInChild("ConcertWorker.*", kWorkerEnv,
+                                                              Store().string() + "|" + report + "|" + part),
+                                 report);
+        }
+        int imported = 0;
+        for (const auto& [pid, report] : workers)
+        {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker status " << status;
+            const int done = std::atoi(ReadBytes(report).c_str());
+            EXPECT_GT(done, 0) << report;
+            if (&report == &workers.front().second ? pair.mFirst.rfind("import", 0) == 0
+                                                   : pair.mSecond.rfind("import", 0) == 0)
+                imported += done;
+        }
+        Start();
+        size_t sharedAfter = 0;
+        for (const std::string& name : Concerts().GetProjectNames())
+        {
+            sharedAfter += name.rfind("Shared", 0) == 0;
+            EXPECT_TRUE(LoadsWhole(Playlists(), Concerts().GetProjectFilePath(name),
+                                   fs::path(mFolder.Path()) / "scratch"))
+                << name;
+        }
+        // Every import reported done is a concert of its own.
+        EXPECT_EQ(sharedAfter, sharedBefore + static_cast<size_t>(imported));
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        mBrowser.reset();
+    }
 }
