@@ -33,18 +33,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& inPath)
-{
-    std::ifstream stream(inPath, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
+// The two-process test's worker finds its part here.
+constexpr const char* kWorkerEnv = "NORVANE_CONCERT_WORKER";
 
-// Whether the archive is a zip holding a concert's playlist file.
-bool HoldsPlaylists(const fs::path& inArchive)
+// Whether the archive loads whole: a zip whose playlist file reads and whose every listed song is
+// in it. The playlist file is read through the playlist controller's own parser.
+bool LoadsWhole(PlaylistController& ioPlaylists, const fs::path& inArchive, const fs::path& inScratch)
 {
-    std::istringstream stream(ReadBytes(inArchive));
+    std::istringstream stream(PresetTests::ReadBytes(inArchive));
     Norvane::zip::ZipFile zip;
     try
     {
@@ -54,12 +50,27 @@ bool HoldsPlaylists(const fs::path& inArchive)
     {
         return false;
     }
+    // The top folder keeps the name the concert was saved under (an imported one's may differ).
+    const std::map<std::string, std::string>& data = zip.GetData();
     const std::string needed = "/Playlist/plugin.concert.xml";
-    for (const Norvane::zip::ZipDirectoryEntry& entry : zip.GetEntries())
-        if (entry.mFileName.size() > needed.size() &&
-            entry.mFileName.compare(entry.mFileName.size() - needed.size(), std::string::npos, needed) == 0)
-            return zip.GetData().count(entry.mFileName) != 0;
-    return false;
+    const auto file = std::find_if(data.begin(), data.end(), [&](const auto& inEntry) {
+        return inEntry.first.size() > needed.size() &&
+               inEntry.first.compare(inEntry.first.size() - needed.size(), std::string::npos, needed) == 0;
+    });
+    if (file == data.end())
+        return false;
+    const std::string top = file->first.substr(0, file->first.size() - std::string("plugin.concert.xml").size());
+    fs::create_directories(inScratch);
+    const fs::path copy = inScratch / "plugin.concert.xml";
+    std::ofstream(copy, std::ios::binary) << file->second;
+    std::vector<SPlaylistInfo> playlists;
+    if (!ioPlaylists.ParseFromFile(playlists, copy.string()))
+        return false;
+    for (const SPlaylistInfo& playlist : playlists)
+        for (const SPresetInfo& song : playlist.mPresets)
+            if (data.count(top + playlist.mName + "/" + song.mPath) == 0)
+                return false;
+    return true;
 }
 
 // What a start shows: the concerts in list order, the current one, the playlists with their songs.
@@ -102,6 +113,7 @@ protected:
 
     fs::path Store() const { return fs::path(mFolder.Path()) / "store"; }
     fs::path Snapshot() const { return fs::path(mFolder.Path()) / "snapshot"; }
+    fs::path Scratch() const { return fs::path(mFolder.Path()) / "scratch"; }
     PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
     ProjectManager& Concerts() { return *mBrowser->GetProjectManager(); }
 
@@ -147,7 +159,7 @@ protected:
                 EXPECT_TRUE(PresetData::ReadPresetFile(entry.mSong.mPath, preset, false, false)) << entry.mSong.mPath;
         }
         for (const std::string& concert : shown.mConcerts)
-            EXPECT_TRUE(HoldsPlaylists(Concerts().GetProjectFilePath(concert))) << concert;
+            EXPECT_TRUE(LoadsWhole(Playlists(), Concerts().GetProjectFilePath(concert), Scratch())) << concert;
         return shown;
     }
 
@@ -249,7 +261,7 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
     fs::create_directories(out);
     const fs::path shared = out / "Spring.tbconcert";
     fs::copy_file(Concerts().GetProjectFilePath("Spring"), shared);
-    const std::string summerArchive = ReadBytes(Concerts().GetProjectFilePath("Summer"));
+    const std::string summerArchive = PresetTests::ReadBytes(Concerts().GetProjectFilePath("Summer"));
 
     struct Case
     {
@@ -293,55 +305,12 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
     const fs::path exported = out / "Summer copy.tbconcert";
     KillAtEveryStep([&](ProjectManager& ioConcerts) { ioConcerts.ExportProject("Summer", exported.string()); },
                     before, before, [&] {
-                        EXPECT_EQ(ReadBytes(Concerts().GetProjectFilePath("Summer")), summerArchive);
-                        EXPECT_TRUE(!fs::exists(exported) || ReadBytes(exported) == summerArchive);
+                        EXPECT_EQ(PresetTests::ReadBytes(Concerts().GetProjectFilePath("Summer")), summerArchive);
+                        EXPECT_TRUE(!fs::exists(exported) || PresetTests::ReadBytes(exported) == summerArchive);
                         for (const fs::directory_entry& entry : fs::directory_iterator(out))
                             EXPECT_EQ(entry.path().extension(), ".tbconcert") << entry.path();
                     });
 }
-
-namespace {
-
-constexpr const char* kWorkerEnv = "NORVANE_CONCERT_WORKER";
-
-// Whether the archive loads whole: a zip whose playlist file reads and whose every listed song is
-// in it. The playlist file is read through the playlist controller's own parser.
-bool LoadsWhole(PlaylistController& ioPlaylists, const fs::path& inArchive, const fs::path& inScratch)
-{
-    std::istringstream stream(ReadBytes(inArchive));
-    Norvane::zip::ZipFile zip;
-    try
-    {
-        zip.Read(stream);
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    // The top folder keeps the name the concert was saved under (an imported one's may differ).
-    const std::map<std::string, std::string>& data = zip.GetData();
-    const std::string needed = "/Playlist/plugin.concert.xml";
-    const auto file = std::find_if(data.begin(), data.end(), [&](const auto& inEntry) {
-        return inEntry.first.size() > needed.size() &&
-               inEntry.first.compare(inEntry.first.size() - needed.size(), std::string::npos, needed) == 0;
-    });
-    if (file == data.end())
-        return false;
-    const std::string top = file->first.substr(0, file->first.size() - std::string("plugin.concert.xml").size());
-    fs::create_directories(inScratch);
-    const fs::path copy = inScratch / "plugin.concert.xml";
-    std::ofstream(copy, std::ios::binary) << file->second;
-    std::vector<SPlaylistInfo> playlists;
-    if (!ioPlaylists.ParseFromFile(playlists, copy.string()))
-        return false;
-    for (const SPlaylistInfo& playlist : playlists)
-        for (const SPresetInfo& song : playlist.mPresets)
-            if (data.count(top + playlist.mName + "/" + song.mPath) == 0)
-                return false;
-    return true;
-}
-
-} // namespace
 
 // One side of the two-process test below (skipped when run on its own): starts on the shared user
 // folder and does its part over and over, checking each success at once; writes how many it had.
@@ -461,7 +430,7 @@ TEST_F(ConcertStoreCrash, TwoProcessesLoseNothingEitherReportsDone)
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker status " << status;
-            const int done = std::atoi(ReadBytes(report).c_str());
+            const int done = std::atoi(PresetTests::ReadBytes(report).c_str());
             EXPECT_GT(done, 0) << report;
             if (&report == &workers.front().second ? pair.mFirst.rfind("import", 0) == 0
                                                    : pair.mSecond.rfind("import", 0) == 0)
@@ -472,9 +441,7 @@ TEST_F(ConcertStoreCrash, TwoProcessesLoseNothingEitherReportsDone)
         for (const std::string& name : Concerts().GetProjectNames())
         {
             sharedAfter += name.rfind("Shared", 0) == 0;
-            EXPECT_TRUE(LoadsWhole(Playlists(), Concerts().GetProjectFilePath(name),
-                                   fs::path(mFolder.Path()) / "scratch"))
-                << name;
+            EXPECT_TRUE(LoadsWhole(Playlists(), Concerts().GetProjectFilePath(name), Scratch())) << name;
         }
         // Every import reported done is a concert of its own.
         EXPECT_EQ(sharedAfter, sharedBefore + static_cast<size_t>(imported));
