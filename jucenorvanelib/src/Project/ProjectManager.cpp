@@ -886,7 +886,8 @@ bool ProjectManager::RenameProject(const std::string& inOldName, const std::stri
     if (!IsSafeProjectName(inNewName) || !IsSafeProjectName(inOldName))
         return false;
     const auto lock = LockStore("rename", inOldName);
-    if (!lock || !WriteChangeRecord({"rename", inNewName, inOldName}))
+    // The start tells a rename done by its new archive: the name must be free.
+    if (!lock || !IsProjectNameFree(inNewName) || !WriteChangeRecord({"rename", inNewName, inOldName}))
         return false;
     ConcertStep("recorded");
     if (!SaveSteps(inNewName, false))

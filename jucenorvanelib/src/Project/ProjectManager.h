@@ -141,7 +141,7 @@ public:
     // False when the name is not a safe file name or the archive could not be written.
     bool SaveProject(const std::string& inName);
     // The current state saved under the new (free) name, then the old concert deleted: both or
-    // neither across a kill. False, nothing changed, when the save failed.
+    // neither across a kill. False, nothing changed, when the new name is taken or the save failed.
     bool RenameProject(const std::string& inOldName, const std::string& inNewName);
     // False for an empty name, for the current one without inForceReload, and when the load ran and
     // failed; true once loaded or while the save question is pending.
