@@ -428,6 +428,9 @@ protected:
     // Whether the row of that number is the playlist this list shows with that number (same key
     // and name); when it is not, the list is read again (and false answered).
     bool IsShownAsStored(int32_t inNumber, const KeyAndText& inRow);
+    // Whether the songs this list shows at that place are the playlist's stored ones, in order; when
+    // they are not (another instance changed them), the list is read again (and false answered).
+    bool AreSongsShownAsStored(int32_t inPlace);
     // Reads the list again when the playlist of that number has another name in the database than
     // here (another instance renamed it): what is added then goes into the folder of its name now.
     void ReadAgainWhenRenamed(int32_t inNumber);

@@ -201,6 +201,10 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
         --target;
     if (source < 0 || target < 0 || source >= playlists || target >= playlists)
         return;
+    // The slots are written from this list: one that another instance changed meanwhile is read
+    // again instead, and the move (asked by places in the old list) is not made.
+    if (!AreSongsShownAsStored(source) || !AreSongsShownAsStored(target))
+        return;
 
     const int32_t landing = inSourceIndex < inDropPosition ? inDropPosition - 1 : inDropPosition;
     auto begin = mEntries.begin();
@@ -440,6 +444,24 @@ bool PlaylistController::IsShownAsStored(int32_t inNumber, const KeyAndText& inR
     if (place < 0 || inRow.mKey == 0 || GetPlaylistName(place) == inRow.mText)
         return true;
     NLOG("playlist", kLogWarning, "[Playlist] playlist ", inNumber, " was changed by another instance: read again");
+    Reload();
+    return false;
+}
+
+bool PlaylistController::AreSongsShownAsStored(int32_t inPlace)
+{
+    const int32_t header = GetHeaderEntryIndex(inPlace);
+    std::vector<std::string> shown;
+    for (size_t i = static_cast<size_t>(header) + 1; header >= 0 && i < mEntries.size() && !mEntries[i].mIsHeader; ++i)
+        shown.push_back(mEntries[i].mSong.mPath);
+    std::vector<std::string> stored;
+    for (const SPresetInfo& song : QuerySongs(GetPlaylistNumber(inPlace)))
+        if (!song.mPath.empty() && !song.mName.empty())
+            stored.push_back(song.mPath);
+    if (shown == stored)
+        return true;
+    NLOG("playlist", kLogWarning, "[Playlist] the songs of playlist ", GetHeaderName(inPlace),
+         " were changed by another instance: read again");
     Reload();
     return false;
 }
