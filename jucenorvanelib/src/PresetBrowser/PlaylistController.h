@@ -161,8 +161,9 @@ public:
     void StartWithNoPlaylists();
     // Where the record of a playlist change in progress lies (the user folder's "tmp").
     static std::string GetPendingChangePath();
-    // Called between the steps of a change of the playlist store that takes several (a rename, a
-    // deletion), with the step's name: a place where tests stop the process. Empty in the product.
+    // Called between the steps of a change of the playlist store that takes several (a playlist's
+    // rename or deletion, a song's add, removal, move or rename), with the step's name: a place
+    // where tests stop the process. Empty in the product.
     static std::function<void(const char*)> sStoreStepHook;
     // How long a change of the playlists waits for the store's lock that another instance holds.
     static int sStoreLockMilliseconds;
