@@ -352,8 +352,6 @@ protected:
         PlaylistController& mController;
         ~SongChangeEnd() { mController.EndSongChange(); }
     };
-    // Called at each step of a change of the store: the test hook.
-    static void StoreStep(const char* inStep);
     // Moves a folder below the playlists folder (names relative to it) with the stored paths of
     // the songs in it, unless it is not there or its place is taken; false (logged) when the move
     // failed.
