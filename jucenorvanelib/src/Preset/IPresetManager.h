@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Params/IPresetChangeListener.h"
+#include "Preset/IPresetLibrary.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
 
@@ -11,14 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
-
-namespace DeclarativeUI {
-class IParameterControllerGenerator;
-}
 
 class IPresetManagerMessageListener;
 class PresetBrowserController;
@@ -236,9 +234,9 @@ public:
     const std::string& GetPresetsFolder() const { return mPresetsFolder; }
     const std::string& GetResourcesFolder() const { return mResourcesFolder; }
 
-    // Takes the browser controller (null removes it); the one held before is deleted, and a maker
-    // still waiting is dropped.
-    void SetPresetBrowserController(PresetBrowserController* inController);
+    // Takes the preset library, the browser's controller (null removes it); the one held before is
+    // deleted, and a maker still waiting is dropped.
+    void SetPresetBrowserController(IPresetLibrary* inLibrary);
     // Opening the preset database is left until it is needed: the maker runs once, at the first
     // call that needs the browser controller (HasPresetBrowserController, GetPresetBrowserController,
     // the manager's own saves and imports) or at MakePendingPresetBrowserController, whichever comes
@@ -249,9 +247,20 @@ public:
     void MakePendingPresetBrowserController() const;
     // Whether a maker waits (the database is not open yet).
     bool IsPresetBrowserControllerPending() const { return mBrowserMakerPending.load(std::memory_order_acquire); }
-    bool HasPresetBrowserController() const { return FindPresetBrowserController() != nullptr; }
+    bool HasPresetBrowserController() const { return FindPresetLibrary() != nullptr; }
     // Throws std::runtime_error while there is none.
-    PresetBrowserController& GetPresetBrowserController() const;
+    IPresetLibrary& GetPresetLibrary() const;
+    // The library as the browser's controller, for the browser and its views (which see the
+    // controller's class; the manager itself talks to the library only). Throws std::runtime_error
+    // while there is none, or when the library is not a browser controller.
+    template <class Controller = PresetBrowserController>
+    Controller& GetPresetBrowserController() const
+    {
+        auto* controller = dynamic_cast<Controller*>(&GetPresetLibrary());
+        if (!controller)
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        return *controller;
+    }
     PresetLoader& GetPresetLoader() { return *mPresetLoader; }
 
 protected:
@@ -277,9 +286,9 @@ protected:
     std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
     std::string mPresetsFolder = "./";
-    // The browser controller, or null; made by the maker at its first need while one waits.
-    PresetBrowserController* FindPresetBrowserController() const;
-    mutable std::unique_ptr<PresetBrowserController> mPresetBrowserController;
+    // The library, or null; made by the maker at its first need while one waits.
+    IPresetLibrary* FindPresetLibrary() const;
+    mutable std::unique_ptr<IPresetLibrary> mPresetLibrary;
     mutable std::recursive_mutex mBrowserMakerMutex;
     mutable std::function<void()> mBrowserMaker;
     mutable std::atomic<bool> mBrowserMakerPending{false};

@@ -21,8 +21,8 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
 class PresetBrowserController;
-class PlaylistComponent;
-class PlaylistLivePanel;
+class PlaylistView;
+class PlaylistLiveView;
 class PresetData;
 class PresetDataId;
 
@@ -120,10 +120,10 @@ public:
     Database& GetDatabase() { return mDatabase; }
 
     // The views attached to the controller (not owned; each attaches and leaves itself).
-    void SetPlaylistView(PlaylistComponent* inView) { mPlaylistComponent = inView; }
-    PlaylistComponent* GetPlaylistView() const { return mPlaylistComponent; }
-    void SetLivePanel(PlaylistLivePanel* inPanel) { mLivePanel = inPanel; }
-    PlaylistLivePanel* GetLivePanel() const { return mLivePanel; }
+    void SetPlaylistView(PlaylistView* inView) { mPlaylistComponent = inView; }
+    PlaylistView* GetPlaylistView() const { return mPlaylistComponent; }
+    void SetLivePanel(PlaylistLiveView* inPanel) { mLivePanel = inPanel; }
+    PlaylistLiveView* GetLivePanel() const { return mLivePanel; }
     // Whether the playlist view exists and is on screen.
     bool IsViewShowing() const;
     // Tasks posted by the views hold this weakly: once the controller is gone it expires, and a task
@@ -256,8 +256,8 @@ public:
     std::vector<PlaylistRow> mPlaylists;
     IPresetManager* mPresetManager = nullptr;             // not owned
     PresetBrowserController* mBrowserController = nullptr; // not owned
-    PlaylistComponent* mPlaylistComponent = nullptr;      // not owned
-    PlaylistLivePanel* mLivePanel = nullptr;              // not owned
+    PlaylistView* mPlaylistComponent = nullptr;           // not owned
+    PlaylistLiveView* mLivePanel = nullptr;               // not owned
     std::future<void> mPendingTask;
     std::vector<int64_t> mHeaderIndexes;
     std::vector<PlaylistEntry> mEntries;

@@ -10,7 +10,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
 #include "StringTools.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 #include "xml_tools.h"
 
 #include <algorithm>

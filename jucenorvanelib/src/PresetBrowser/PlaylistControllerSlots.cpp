@@ -1,7 +1,7 @@
 #include "PresetBrowser/PlaylistController.h"
 
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include "CLog.h"
 #include "Preset/PresetData.h"

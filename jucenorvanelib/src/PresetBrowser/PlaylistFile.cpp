@@ -3,7 +3,7 @@
 #include "Project/ProjectManager.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include "CLog.h"
 #include "Params/InstrumentIds.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Preset/IPresetLibrary.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserModel.h"
@@ -101,13 +102,15 @@ std::string NormalizePresetPath(const std::string& inPath);
 
 // The preset browser's controller over the preset database of a set of instruments. Owned by the
 // preset manager that it browses for. It owns the browser model and its database connection.
-class PresetBrowserController : public PresetBrowserResultListListener, public PresetBrowserResultListHeaderListener
+class PresetBrowserController : public IPresetLibrary,
+                                public PresetBrowserResultListListener,
+                                public PresetBrowserResultListHeaderListener
 {
 public:
     PresetBrowserController(const std::string& inDatabasePath, IPresetManager* inPresetManager,
                             const std::vector<std::string>& inInstrumentNames, bool inFlag0, bool inFlag1,
                             bool inFlag2);
-    virtual ~PresetBrowserController();
+    ~PresetBrowserController() override;
 
     PresetBrowserController(const PresetBrowserController&) = delete;
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
@@ -121,6 +124,11 @@ public:
     bool GetBrowserFlag(int inIndex) const;
 
     PlaylistController& GetPlaylistController() { return mPlaylistController; }
+    std::string GetCurrentPlaylistPresetPath() override { return mPlaylistController.GetCurrentPresetInfo().mPath; }
+    void MakePlaylistEntryCurrent(const std::string& inPath) override
+    {
+        mPlaylistController.SetCurrentIndex(mPlaylistController.FindEntryByPath(inPath), true, true);
+    }
     // The concerts of this browser, rooted in the user folder's "User"; null while the user folder
     // is not known.
     virtual ProjectManager* GetProjectManager() { return mProjectManager.get(); }
@@ -148,7 +156,7 @@ public:
     virtual int32_t LoadPresetFile(int32_t inSlot, const std::string& inPath, int32_t inInstrumentIndex,
                                    bool inCheck);
     // Told by the preset loader once it has applied a preset (into a slot or as the whole preset).
-    virtual void OnPresetLoaded(bool /*inOnSlot*/) {}
+    void OnPresetLoaded(bool /*inOnSlot*/) override {}
     virtual PresetDataId GetCurrentPresetInfo();
     // The instrument-table name of the id's instrument; empty from index 50 on.
     virtual std::string GetInstrumentName(const PresetDataId& inId);
@@ -197,7 +205,7 @@ public:
     // ---- Filter lists and list queries ----
 
     // Refills the item lists of the five filters; refilters the results when asked.
-    virtual void UpdateSmartFilledControllers(bool inRefilter);
+    void UpdateSmartFilledControllers(bool inRefilter) override;
     // Shows or hides the filter grids.
     virtual void UpdateFilterVisibility();
     virtual SqlPiece BuildVariationNamesQuery(const std::string& inJoins, const SqlPiece& inWhere,
@@ -400,9 +408,9 @@ public:
     // The preset file of an identity: name, instrument, factory flag, bank and hidden flag (a hidden
     // preset is found only among the hidden ones, a shown one only among those shown); empty when
     // there is none.
-    virtual std::string GetPresetFilePath(const PresetDataId& inId);
-    virtual bool PackNameExists(const std::string& inName);
-    virtual bool PresetNameExists(const std::string& inName);
+    std::string GetPresetFilePath(const PresetDataId& inId) override;
+    bool PackNameExists(const std::string& inName) override;
+    bool PresetNameExists(const std::string& inName) override;
     // The favourite flag of presets by key: in the database in one statement, then in each file (a
     // factory preset keeps its file and gets its favourite side file). Failures are logged; when the
     // database refused the change (busy), the files stay, the view tells the user and the answer is
@@ -429,8 +437,8 @@ public:
     void RefreshFiltersAndResults();
 
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
-    virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
-                                   bool /*inRefresh*/)
+    void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                           bool /*inRefresh*/) override
     {
         if (GetDatabase().IsUsable())
             AddOrUpdatePreset(inId, NormalizePresetPath(inFilePath), inTime, true);

@@ -850,7 +850,7 @@ juce::PopupMenu ProjectComponent::BuildCurrentConcertMenu() const
     menu.addItem(9, "Import Concert");
     menu.addItem(3, "Export Concert");
     menu.addItem(7, "Delete Concert");
-    if (PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView())
+    if (PlaylistComponent* view = FindPlaylistComponent(mController->GetPlaylistController()))
     {
         if (view->IsSingleSongSelected())
         {
@@ -882,7 +882,7 @@ void ProjectComponent::ShowCurrentConcertMenu()
 
 void ProjectComponent::OnMenuResult(int inResult)
 {
-    PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView();
+    PlaylistComponent* view = FindPlaylistComponent(mController->GetPlaylistController());
     switch (inResult)
     {
     case 8: SaveProjectAs(); break;
