@@ -533,6 +533,26 @@ TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
 }
 
+// A browser made while its instance is being torn down (the host closed it as soon as it made it)
+// starts no update: nothing is claimed, and the next start brings the files in.
+TEST_F(PresetDatabaseUpdate, ABrowserMadeWhileItsInstanceClosesStartsNoUpdate)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    {
+        PresetManagerTests::TestManager manager;
+        manager.MarkClosing();
+        PresetBrowserController browser(DatabaseFile(), &manager, {kProduct}, true, true, false);
+        EXPECT_FALSE(browser.IsUpdateTaskPending());
+    }
+    JoinDatabaseWork();
+    EXPECT_TRUE(StatusRows().empty());
+    EXPECT_TRUE(StoredPaths().empty());
+
+    TestBrowser next(DatabaseFile(), true, true);
+    next.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
+}
+
 // The playlists and concerts load once this instance's own background update is over: timer 2,
 // started by the update's last step, finds the task ended (its result not yet taken by timer 0)
 // and loads them; a later poll of timer 0 does not load them again.
