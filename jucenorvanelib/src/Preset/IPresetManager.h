@@ -167,6 +167,11 @@ public:
     // being delivered on another thread ends first. Called by the owner before it tears the manager
     // down (and by the destructor).
     void StopNotifications();
+    // The owner is being torn down (any thread, before it waits for the message thread): a browser
+    // controller made from now on, or being made, skips the work that only an instance that stays
+    // needs (its database update, its filter lists).
+    void MarkClosing() { mClosing.store(true, std::memory_order_release); }
+    bool IsClosing() const { return mClosing.load(std::memory_order_acquire); }
 
     // ---- The current preset ----
 
@@ -285,6 +290,7 @@ protected:
     std::set<IListener*> mListeners;
     std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
+    std::atomic<bool> mClosing{false};
     std::string mPresetsFolder = "./";
     // The library, or null; made by the maker at its first need while one waits.
     IPresetLibrary* FindPresetLibrary() const;
