@@ -77,13 +77,15 @@ std::string ParamName(IParamActionHost* inController, uint32_t inParamId)
 uint32_t PresetLoadingId(IParamActionHost* inController)
 {
     uint32_t paramId = kNoParamId;
-    return inController->GetParametersModifier().GetReservedParamId(ReservedParamIndex("PresetLoading"), paramId, 0) ? paramId : kNoParamId;
+    const IParametersModifier& parameters = inController->GetParametersModifier();
+    return parameters.GetReservedParamId(ReservedParamIndex("PresetLoading"), paramId, 0) ? paramId : kNoParamId;
 }
 
 uint32_t VstPresetLoadingId(IParamActionHost* inController)
 {
     uint32_t paramId = kNoParamId;
-    return inController->GetParametersModifier().GetReservedControlParamId(ReservedControlParamIndex("VST_PresetLoading"), paramId, 0)
+    const IParametersModifier& parameters = inController->GetParametersModifier();
+    return parameters.GetReservedControlParamId(ReservedControlParamIndex("VST_PresetLoading"), paramId, 0)
                ? paramId
                : kNoParamId;
 }
@@ -93,7 +95,10 @@ void WriteFloat(IParamActionHost* inController, uint32_t inParamId, float inValu
     inController->GetParametersModifier().SetParamValue(inParamId, inValue);
 }
 
-float ReadFloat(IParamActionHost* inController, uint32_t inParamId) { return inController->GetParametersModifier().GetParamValue(inParamId); }
+float ReadFloat(IParamActionHost* inController, uint32_t inParamId)
+{
+    return inController->GetParametersModifier().GetParamValue(inParamId);
+}
 
 size_t ItemIndex(float inValue, size_t inNbItems)
 {

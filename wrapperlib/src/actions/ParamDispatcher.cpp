@@ -25,9 +25,11 @@ bool SavedInPrefs(const ParamDescriptor& inDescriptor)
 } // namespace
 
 IParamAction* ParamDispatcher::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                      const NameResolver& inResolver, IParamActionHost* inController, Context& ioContext)
+                                      const NameResolver& inResolver, IParamActionHost* inController,
+                                      Context& ioContext)
 {
-    const std::string sourceName = ApplyStringConstants(RequiredText(inElement, "param"), ioContext.GetStringConstants());
+    const std::string sourceName =
+        ApplyStringConstants(RequiredText(inElement, "param"), ioContext.GetStringConstants());
     const uint32_t sourceId = inResolver(sourceName);
     const ParamDescriptor& source = Descriptor(inController, sourceId);
     if (!source.mIsDiscrete || source.mItemTexts.size() != 2)

@@ -27,7 +27,8 @@ bool BoolAttribute(const XmlNode* inNode, const char* inName)
 } // namespace
 
 IParamAction* ParamLinked::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                  const NameResolver& inResolver, IParamActionHost* inController, Context& ioContext)
+                                  const NameResolver& inResolver, IParamActionHost* inController,
+                                  Context& ioContext)
 {
     if (BoolAttribute(inElement, "tonebay") && InstrumentIds::GetCurrentInstrumentIndex() != 1)
         return nullptr;

@@ -109,7 +109,8 @@ void ReadGroup(XmlNode* inElement, const IParamAction::NameResolver& inResolver,
 } // namespace
 
 IParamAction* ParamReseter::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                   const NameResolver& inResolver, IParamActionHost* inController, Context& ioContext)
+                                   const NameResolver& inResolver, IParamActionHost* inController,
+                                   Context& ioContext)
 {
     const uint32_t sourceId = Resolve(RequiredText(inElement, "src"), inResolver, ioContext);
     const ParamDescriptor& source = Descriptor(inController, sourceId);
@@ -173,8 +174,11 @@ void ParamReseter::Apply(const Group& inGroup)
     for (const FloatEntry& entry : inGroup.mFloats)
         WriteFloat(mController, entry.mParamId, entry.mValue);
     for (const DataEntry& entry : inGroup.mData)
-        mController->GetParametersModifier().SetInternalValue(entry.mParamId, static_cast<uint32_t>(entry.mBytes.size()), entry.mBytes.data(),
-                                      ParamChangeOrigin::kProgram);
+    {
+        const uint32_t size = static_cast<uint32_t>(entry.mBytes.size());
+        mController->GetParametersModifier().SetInternalValue(entry.mParamId, size, entry.mBytes.data(),
+                                                              ParamChangeOrigin::kProgram);
+    }
 }
 
 void ParamReseter::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t /*inOrigin*/)

@@ -19,9 +19,11 @@ namespace Norvane::WrapperLib {
 using namespace ParamActionTools;
 
 IParamAction* XMLDataLoader::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                    const NameResolver& inResolver, IParamActionHost* inController, Context& ioContext)
+                                    const NameResolver& inResolver, IParamActionHost* inController,
+                                    Context& ioContext)
 {
-    const std::string sourceName = ApplyStringConstants(RequiredText(inElement, "src"), ioContext.GetStringConstants());
+    const std::string sourceName =
+        ApplyStringConstants(RequiredText(inElement, "src"), ioContext.GetStringConstants());
     const uint32_t sourceId = inResolver(sourceName);
     const uint32_t destinationId = ResolveRequired(inElement, "dest", inResolver, ioContext, "[XMLDataLoader]");
     const ParamDescriptor& source = Descriptor(inController, sourceId);
@@ -149,8 +151,8 @@ void XMLDataLoader::ParamChangedNotification(uint32_t inParamId, const ParamValu
     if (!ReadBitField(path, bits))
         return;
     mBits = std::move(bits);
-    mController->GetParametersModifier().SetInternalValue(mDestinationId, static_cast<uint32_t>(mBits.size()), mBits.data(),
-                                  ParamChangeOrigin::kProgram);
+    mController->GetParametersModifier().SetInternalValue(mDestinationId, static_cast<uint32_t>(mBits.size()),
+                                                          mBits.data(), ParamChangeOrigin::kProgram);
 }
 
 } // namespace Norvane::WrapperLib
