@@ -7,6 +7,7 @@
 #include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
+#include "FileTools.h"
 #include "Preset/PresetData.h"
 #include "Preset/ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
@@ -54,6 +55,7 @@ protected:
     // An instance starts on the user folder as the product's does.
     void Start()
     {
+        Norvane::RemoveStaleTemporaryFiles(Norvane::Resources::GetInstance()->GetUserFolder());
         mBrowser = PresetTests::MakeFolderBrowser(Store().string());
         mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
         PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
@@ -144,6 +146,9 @@ protected:
                 EXPECT_TRUE(names == inBefore || names == inAfter) << ::testing::PrintToString(names);
             EXPECT_EQ(SongFiles(), names == inAfter ? inSongFilesAfter : inSongFilesBefore);
             EXPECT_FALSE(fs::exists(PlaylistController::GetPendingChangePath()));
+            // Nothing a killed writer staged stays.
+            for (const auto& entry : fs::directory_iterator(fs::path(PlaylistController::GetPendingChangePath()).parent_path()))
+                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
             mBrowser.reset();
             if (completed)
                 return step - 1;
@@ -180,6 +185,21 @@ TEST_F(PlaylistStoreCrash, DeletionIsBeforeOrAfterWhereverItIsKilled)
         ioPlaylists.DeletePlaylist(0, true);
     }, before, {"#B", "Three"}, 3, 1);
     EXPECT_GE(kills, 4);
+}
+
+// An archive's playlist imported beside one of the same name (it becomes B_0).
+TEST_F(PlaylistStoreCrash, ArchiveImportIsBeforeOrAfterWhereverItIsKilled)
+{
+    playlisttest::MakePlaylists(*mBrowser, Store().string(), {{"One", "Two"}, {"Three"}});
+    const std::string archive = (fs::path(mFolder.Path()) / "B.tbplaylist").string();
+    Playlists().ExportPlaylists(archive, {"B"});
+    ASSERT_TRUE(fs::exists(archive));
+    const std::vector<std::string> before{"#A", "One", "Two", "#B", "Three"};
+    ASSERT_EQ(LoadedNames(), before);
+    const int kills = KillAtEveryStep([&](PlaylistController& ioPlaylists) {
+        ioPlaylists.ImportPlaylistArchive(archive);
+    }, before, {"#A", "One", "Two", "#B", "Three", "#B_0", "Three"}, 3, 4);
+    EXPECT_GE(kills, 5);
 }
 
 // A preset save in the shared presets folder killed after each of its steps (the temporary made,

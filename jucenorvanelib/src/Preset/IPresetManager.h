@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "Params/IPresetChangeListener.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
 
@@ -35,14 +36,7 @@ class IPresetManager
 {
 public:
     // Told when the current preset is edited or replaced, or when the list of presets changes.
-    class IListener
-    {
-    public:
-        virtual ~IListener() = default;
-        virtual void OnPresetListChanged() = 0;
-        virtual void OnPresetChanged() = 0;
-        virtual void OnPresetEdited(const PresetDataId& /*inEditedId*/, int32_t /*inSlot*/, int32_t /*inPart*/) {}
-    };
+    using IListener = Norvane::WrapperLib::IPresetChangeListener;
 
     // The plug-in's undo history (UndoSystem implements it).
     using IUndoSystem = DeclarativeUI::IUndoSystem;

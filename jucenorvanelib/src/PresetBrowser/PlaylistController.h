@@ -163,6 +163,8 @@ public:
     // Called between the steps of a change of the playlist store that takes several (a rename, a
     // deletion), with the step's name: a place where tests stop the process. Empty in the product.
     static std::function<void(const char*)> sStoreStepHook;
+    // Calls the hook, when set (the playlist and concert changes between their steps).
+    static void StoreStep(const char* inStep);
     // How long a change of the playlists waits for the store's lock that another instance holds.
     static int sStoreLockMilliseconds;
 
@@ -307,9 +309,9 @@ protected:
     std::string CopyPresetIntoPlaylist(const std::string& inSourcePath, const std::string& inPlaylistName);
 
     // A change of the store in several steps is all-or-nothing across a kill: its record (the kind,
-    // "rename" or "delete", the playlist's name and the new one) is written, atomically, before the
-    // first step and removed after the last. The playlist file is the lasting state: the change has
-    // happened once the file says so.
+    // "rename", "delete" or "import", the playlist's name and the new one; an import's names joined
+    // by "/") is written, atomically, before the first step and removed after the last. The playlist
+    // file is the lasting state: the change has happened once the file says so.
     struct PendingChange
     {
         std::string mKind;

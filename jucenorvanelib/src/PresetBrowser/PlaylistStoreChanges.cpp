@@ -23,11 +23,6 @@ namespace {
 
 const char* const kPendingChangeFileName = "playlist.change.xml";
 
-void StoreStep(const char* inStep)
-{
-    if (PlaylistController::sStoreStepHook)
-        PlaylistController::sStoreStepHook(inStep);
-}
 
 bool FolderExists(const fs::path& inPath)
 {
@@ -42,6 +37,12 @@ bool PathExists(const fs::path& inPath)
 }
 
 } // namespace
+
+void PlaylistController::StoreStep(const char* inStep)
+{
+    if (sStoreStepHook)
+        sStoreStepHook(inStep);
+}
 
 std::string PlaylistController::GetPendingChangePath()
 {
@@ -178,6 +179,20 @@ void PlaylistController::RepairPendingChange()
                 {PlaylistFolderText(to), oldPrefix, oldPrefix, oldPrefix});
         NLOG("playlist", kLogNotice, "[Playlist] the rename of playlist ", change.mName, " cut short was ",
              done ? "finished" : "undone");
+    }
+    else if (change.mKind == "import")
+    {
+        // The imported playlists the file does not list never arrived: their folders and rows go.
+        size_t begin = 0;
+        while (begin <= change.mName.size())
+        {
+            const size_t end = std::min(change.mName.find('/', begin), change.mName.size());
+            const std::string name = change.mName.substr(begin, end - begin);
+            if (!name.empty() && !listed(name))
+                RemovePlaylistFolderAndRows(name);
+            begin = end + 1;
+        }
+        NLOG("playlist", kLogNotice, "[Playlist] the import of ", change.mName, " cut short was repaired");
     }
     else if (change.mKind == "delete")
     {

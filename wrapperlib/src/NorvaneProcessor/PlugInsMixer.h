@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NorvaneProcessor/NorvanePackets.h"
+#include "Engine/NorvanePackets.h"
 #include "ZeroPageArray.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NorvaneProcessor/JuceGuiSupport.h"
-#include "NorvaneProcessor/NorvanePackets.h"
-#include "NorvaneProcessor/NorvaneProcessData.h"
+#include "Engine/NorvanePackets.h"
+#include "Engine/NorvaneProcessData.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
 #include "ZeroPageArray.h"
 #include "Params/ParamMappingMgr.h"

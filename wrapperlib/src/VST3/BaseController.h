@@ -13,6 +13,7 @@
 #include "Params/VstParam.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetStateHolder.h"
 #include "Preset/UndoSystem.h"
 #include "VST3/IBaseController.h"
 #include "VST3/StandaloneHostNotifier.h"
@@ -83,6 +84,7 @@ class BaseController : public IBaseController,
                        public Norvane::JuceNorvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
+                       public Norvane::JuceNorvaneLib::PresetStateHolder,
                        public StandaloneHostNotifier,
                        public IStandaloneHostListener,
                        public Norvane::JuceNorvaneLib::IPresetManager::IListener,

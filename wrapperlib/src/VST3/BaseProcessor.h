@@ -5,6 +5,7 @@
 #include "NorvaneProcessor/JuceGuiSupport.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
+#include "Preset/PresetStateHolder.h"
 #include "VST3/IBaseProcessor.h"
 #include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
@@ -45,6 +46,7 @@ class ProcessDataManager;
 // destructor shut (waiting for a call under way) and initialize opens again.
 class BaseProcessor : public IBaseProcessor,
                       public IAudioComponent,
+                      public Norvane::JuceNorvaneLib::PresetStateHolder,
                       private Detail::JuceGuiSupport,
                       public Norvane::JuceNorvaneLib::IMidiAssignmentManager
 {
