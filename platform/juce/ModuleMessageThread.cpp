@@ -181,8 +181,6 @@ public:
     // thread could not be started.
     bool Update()
     {
-        if (mParked && !mKeepAlive)
-            EndParkedThread();
         Linux::IRunLoop* const wantedLoop = mRunLoops.empty() ? nullptr : mRunLoops.front();
         // Kept alive without clients, the module's own thread goes on running JUCE's queue; a host's
         // loop is left all the same (the host may end it), JUCE stays initialised.
@@ -236,27 +234,6 @@ public:
             MessageThreadTimer::SetJuceQueueOpen(true);
             StartListening();
         }
-    }
-
-    // Makes the module's own thread ahead of the first attachment (PrepareOwnThread): it waits,
-    // touching nothing of JUCE, until StartOwnThread runs the loop on it.
-    void PrepareOwnThread()
-    {
-        if (!mKeepAlive || mMode != Mode::Stopped || mOwnThread.joinable() || !mRunLoops.empty())
-            return;
-        auto parked = std::make_shared<Parked>();
-        mOwnThread = std::thread([this, parked] {
-            {
-                std::unique_lock<std::mutex> lock(parked->mMutex);
-                parked->mCondition.wait(lock, [&parked] { return parked->mOrder != Parked::kWait; });
-                if (parked->mOrder != Parked::kRun)
-                    return;
-            }
-            BecomeMessageThread();
-            parked->mStarted.set_value();
-            RunOwnThread();
-        });
-        mParked = parked;
     }
 
     void RemoveLoop(Linux::IRunLoop* inLoop)
@@ -343,16 +320,6 @@ private:
             return false;
         mWakeFd = fd;
         mOwnThreadExit = false;
-        if (mParked)
-        {
-            // Made ahead: it only has to wake up, not to be scheduled for the first time.
-            std::future<void> ready = mParked->mStarted.get_future();
-            mParked->Order(Parked::kRun);
-            mParked.reset();
-            ready.wait();
-            mMode = Mode::OwnThread;
-            return true;
-        }
         auto started = std::make_shared<std::promise<void>>();
         std::future<void> ready = started->get_future();
         try
@@ -377,11 +344,6 @@ private:
     // False when called on the module's own thread, which cannot wait for itself.
     bool StopOwnThread()
     {
-        if (mParked)
-        {
-            EndParkedThread();
-            return true;
-        }
         if (!mOwnThread.joinable())
             return true;
         if (mOwnThread.get_id() == std::this_thread::get_id())
@@ -394,14 +356,6 @@ private:
             ::close(fd);
         mMode = Mode::Stopped;
         return true;
-    }
-
-    void EndParkedThread()
-    {
-        mParked->Order(Parked::kEnd);
-        if (mOwnThread.joinable())
-            mOwnThread.join();
-        mParked.reset();
     }
 
     void RunOwnThread()
@@ -486,29 +440,7 @@ private:
     ::Display* mAtomConnection = nullptr; // keeps the window manager's atoms while JUCE runs
     bool mListening = false;
 
-    // What the thread made ahead waits for; null once it runs the loop or ended.
-    struct Parked
-    {
-        enum Orders
-        {
-            kWait,
-            kRun,
-            kEnd,
-        };
-        void Order(int inOrder)
-        {
-            const std::lock_guard<std::mutex> lock(mMutex);
-            mOrder = inOrder;
-            mCondition.notify_all();
-        }
-        std::mutex mMutex;
-        std::condition_variable mCondition;
-        int mOrder = kWait;
-        std::promise<void> mStarted;
-    };
-
-    std::thread mOwnThread; // the loop's thread, or the one made ahead (mParked)
-    std::shared_ptr<Parked> mParked;
+    std::thread mOwnThread;
     std::atomic<bool> mOwnThreadExit{false};
     std::atomic<int> mWakeFd{-1};
 
@@ -540,16 +472,6 @@ void PLUGIN_API HostFdHandler::onFDIsSet(Linux::FileDescriptor inFd)
     }
 }
 
-// The run loop that a host object offers; null when it offers none (or is null).
-IPtr<Linux::IRunLoop> OfferedRunLoop(FUnknown* inHostContext)
-{
-    Linux::IRunLoop* offered = nullptr;
-    if (inHostContext &&
-        inHostContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&offered)) == kResultOk && offered)
-        return owned(offered);
-    return nullptr;
-}
-
 // Set once by the message thread when the messages posted before it have been delivered.
 struct DeliveryMark
 {
@@ -569,7 +491,14 @@ bool ModuleMessageThread::Attach(FUnknown* inHostContext)
 {
     try
     {
-        IPtr<Linux::IRunLoop> loop = OfferedRunLoop(inHostContext);
+        IPtr<Linux::IRunLoop> loop;
+        if (inHostContext)
+        {
+            Linux::IRunLoop* offered = nullptr;
+            if (inHostContext->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&offered)) == kResultOk
+                && offered)
+                loop = owned(offered);
+        }
 
         LoopState& state = GetState();
         std::lock_guard<std::recursive_mutex> lock(state.mMutex);
@@ -637,21 +566,6 @@ ScopedJuceHold::~ScopedJuceHold()
         std::lock_guard<std::recursive_mutex> lock(state.mMutex);
         --state.mHolds;
         state.Update();
-    }
-    catch (...)
-    {
-    }
-}
-
-void ModuleMessageThread::PrepareOwnThread(FUnknown* inHostContext)
-{
-    try
-    {
-        if (OfferedRunLoop(inHostContext))
-            return;
-        LoopState& state = GetState();
-        std::lock_guard<std::recursive_mutex> lock(state.mMutex);
-        state.PrepareOwnThread();
     }
     catch (...)
     {

@@ -54,13 +54,6 @@ public:
     // and shuts JUCE down on the calling thread, as the last Detach does otherwise.
     static void KeepAlive(bool inKeepAlive);
 
-    // While kept alive and before JUCE runs: makes the module's own thread now, to wait (touching
-    // nothing of JUCE) until the first attachment runs the loop on it, so that this attachment
-    // only wakes it instead of waiting for a new thread's first turn on a core. Nothing when
-    // inHostContext offers a run loop (null is allowed); the thread ends with the keep-alive when
-    // no attachment came. Never throws.
-    static void PrepareOwnThread(Steinberg::FUnknown* inHostContext);
-
     static Mode GetMode();
     // How many objects are attached in the module.
     static int GetClientCount();

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <fstream>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -297,58 +296,6 @@ TEST(ModuleMessageThread, KeptAliveItOutlivesItsClientsUntilTheKeepAliveEnds)
 
     // The end of the keep-alive (the module's exit) stops the thread and JUCE.
     ModuleMessageThread::KeepAlive(false);
-    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
-    EXPECT_FALSE(JuceRunning());
-}
-
-// The threads of this process.
-size_t ThreadCount()
-{
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
-// A thread made ahead while kept alive waits without JUCE, becomes the loop's thread at the first
-// attachment, and ends with the keep-alive when no attachment came; none is made for a host that
-// offers its loop, nor without the keep-alive.
-TEST(ModuleMessageThread, AThreadMadeAheadRunsTheLoopAtTheFirstAttachmentOrEndsWithTheKeepAlive)
-{
-    ASSERT_FALSE(JuceRunning());
-    const size_t before = ThreadCount();
-    ModuleMessageThread::PrepareOwnThread(nullptr);
-    EXPECT_EQ(ThreadCount(), before) << "made without the keep-alive";
-
-    ModuleMessageThread::KeepAlive(true);
-    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
-    ModuleMessageThread::PrepareOwnThread(loop);
-    EXPECT_EQ(ThreadCount(), before) << "made for a host that offers its loop";
-
-    ModuleMessageThread::PrepareOwnThread(nullptr);
-    ModuleMessageThread::PrepareOwnThread(nullptr); // again: the same thread
-    EXPECT_EQ(ThreadCount(), before + 1);
-    EXPECT_FALSE(JuceRunning());
-    EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
-    {
-        ModuleMessageThread client;
-        ASSERT_TRUE(client.Attach(nullptr));
-        EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::OwnThread);
-        EXPECT_EQ(ThreadCount(), before + 1);
-        Posted posted;
-        posted.Post();
-        ASSERT_TRUE(posted.WaitFromAnotherThread());
-        EXPECT_NE(posted.mThread, std::this_thread::get_id());
-    }
-    ModuleMessageThread::KeepAlive(false);
-    EXPECT_FALSE(JuceRunning());
-    EXPECT_EQ(ThreadCount(), before);
-
-    ModuleMessageThread::KeepAlive(true);
-    ModuleMessageThread::PrepareOwnThread(nullptr);
-    EXPECT_EQ(ThreadCount(), before + 1);
-    ModuleMessageThread::KeepAlive(false);
-    EXPECT_EQ(ThreadCount(), before);
     EXPECT_EQ(ModuleMessageThread::GetMode(), Mode::Stopped);
     EXPECT_FALSE(JuceRunning());
 }

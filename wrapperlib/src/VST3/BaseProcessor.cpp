@@ -170,8 +170,6 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     NLOG("init", kLogDebug, "In : ", BP_LOCATION(kInitializeName));
     tresult result = kResultOk;
     mCallGate.Open();
-    // The module's message thread starts at the attachment below: made now, it is up by then.
-    Norvane::Platform::ModuleMessageThread::PrepareOwnThread(inContext);
 
     if (IBaseProcessor::initialize(inContext) != kResultOk)
     {
