@@ -470,15 +470,18 @@ std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& inFolder)
     for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
     {
         long pid = 0;
+        const std::string name = entry->path().filename().string();
+        // The name first: a folder of presets holds many files and few temporaries, and only these
+        // are looked at on disk.
+        if (!ParseTemporaryFileName(name, pid))
+            continue;
         std::error_code statusError;
         const fs::file_status status = entry->symlink_status(statusError);
         const bool file = fs::is_regular_file(status);
-        const std::string name = entry->path().filename().string();
         // Only the staging folders' form (".<purpose>.<pid>.<n>.tmp") is a folder of ours.
         const bool folder = fs::is_directory(status) && name.front() == '.' && name.size() > 4 &&
                             name.compare(name.size() - 4, 4, ".tmp") == 0;
-        if (!ParseTemporaryFileName(name, pid) || (!file && !folder) || statusError ||
-            pid == ::getpid() || IsProcessRunning(pid))
+        if ((!file && !folder) || statusError || pid == ::getpid() || IsProcessRunning(pid))
             continue;
         std::error_code removeError;
         if (folder)

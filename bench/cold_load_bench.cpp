@@ -19,7 +19,8 @@
 // runs; its first start waits for that thread, 1 to 5.7 ms at load 23), the edit controller's
 // initialize 3.0 to 3.1 ms (0.15 ms on the calling thread, 1.0 to 1.1 ms in the whole process:
 // its steps run on the message thread, the rest is hand-over and run-queue time). The teardown
-// figures of that run are from before the teardown's own change:
+// then waited for the preset database update of the new instance to stop (its SQLite commits and
+// checkpoint wait for the disk).
 //
 // The teardown ("loaded_product_teardown_ms"), load average 7.9 to 8.9 (other builds running),
 // medians of 21 interleaved rounds, seven runs each of the product before and after the change
@@ -35,6 +36,21 @@
 // that the message thread is making (initialize posts it; its database opening takes 1.3 to 1.8 ms
 // of that), 0.6 ms closing the browser's connections (the last one checkpoints), 0.25 ms saving
 // the MIDI configs and preferences, 0.4 ms the audio component's terminate.
+//
+// The load again (load average 8.9, the same rounds and runs): the product 8.7 and 8.9 ms against
+// the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
+// the goal) and the plain instrument's 0.22 and 0.23 ms ("loaded_ratio_vs_plain" 41.5 and 38.8);
+// the minimal instrument is the one loaded the same way (platform layer, module entry and probe
+// alike), the plain one the floor of any module. Of it (LoadSteps): dlopen 1.9 to 2.1 ms (the
+// module exports only its entry points and packs its relative relocations; about 0.3 ms goes to
+// the Boost serialization library it needs, 0.6 ms to the module's 388 static initialisers, JUCE's
+// named colours made anew in each file that includes them among them, the rest to relocating and
+// mapping it); the audio component's initialize 3.2 to 3.4 ms, CPU on the calling thread (the
+// parameter description's parse 1.5 ms, the engine's load and set-up 0.6 ms, the processing
+// buffers made and touched before the first block 0.3 ms); the edit controller's initialize 2.4
+// to 2.5 ms on the message thread (the initial preset about 0.6 ms, the parameters 0.5 ms). The
+// component's first attachment waits for the module's message thread to start: 0.1 to 8.4 ms at
+// load 18 to 23, 0.1 to 0.3 ms at load 9.
 
 #include "BenchReference.h"
 #include "InstanceProbe.h"

@@ -234,6 +234,11 @@ public:
     void OnPresetListChanged() override {}
     void OnPresetChanged() override;
     void OnPresetEdited(const Norvane::JuceNorvaneLib::PresetDataId&, int32_t, int32_t) override {}
+    // Between these, a preset whose load ends with OnPresetChanged is applied: a change of the
+    // hardware controller's name reloads the pages once, at that end, instead of at once in the
+    // middle of the preset's values (when the load's end did not reload them, the last End does).
+    void BeginPresetApply() { ++mPresetApplyDepth; }
+    void EndPresetApply();
 
     // ---- Slot pages and the value model ----
 
@@ -455,6 +460,8 @@ protected:
     int32_t mCurrentSlot = 0;
     bool mHwEventBusy = false;
     bool mMacrosEditedByUser = false;
+    int mPresetApplyDepth = 0;
+    bool mReloadPending = false; // a controller name change during a preset apply, not reloaded yet
     std::map<uint32_t, MappableInfo> mMappables;
     std::map<uint32_t, std::vector<IParamSelectionView*>> mSelectors;
     ParamValueList mBaseValues;

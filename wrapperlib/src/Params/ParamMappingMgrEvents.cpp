@@ -55,7 +55,10 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
     ParamInterface* controllerName = ReservedStateParam("MidiControllerName");
     if (controllerName && controllerName->GetId() == inParamId)
     {
-        OnPresetChanged();
+        if (mPresetApplyDepth > 0)
+            mReloadPending = true;
+        else
+            OnPresetChanged();
         return;
     }
     const uint32_t assignMode = ReservedId("MapAssignModeOn");
@@ -261,8 +264,15 @@ void ParamMappingMgr::HandleHardwareSlotSelect(uint32_t inButton, float inValue)
     Write(tab, CurrentValue(tab), ParamChangeOrigin::kProgram);
 }
 
+void ParamMappingMgr::EndPresetApply()
+{
+    if (mPresetApplyDepth > 0 && --mPresetApplyDepth == 0 && mReloadPending)
+        OnPresetChanged();
+}
+
 void ParamMappingMgr::OnPresetChanged()
 {
+    mReloadPending = false;
     try
     {
         if (!mPresetManager)

@@ -52,6 +52,18 @@ void Widen(const std::string& inText, Vst::String128 outText)
     outText[length] = 0;
 }
 
+// A program list that takes the room for its programs at once instead of growing with each.
+class SizedProgramList final : public Vst::ProgramList
+{
+public:
+    SizedProgramList(const Vst::String128 inName, Vst::ProgramListID inId, Vst::UnitID inUnitId, int32 inCount)
+        : ProgramList(inName, inId, inUnitId)
+    {
+        programNames.reserve(static_cast<size_t>(inCount));
+        programInfos.reserve(static_cast<size_t>(inCount));
+    }
+};
+
 bool CanOpenForReading(const std::string& inPath)
 {
     std::ifstream file(inPath);
@@ -204,7 +216,7 @@ void BaseController::CreateUnitsAndProgramList()
     addUnit(new Vst::Unit(name, kRootUnitId, Vst::kNoParentUnitId, kProgramListId));
 
     Widen("ProgramList", name);
-    auto* programList = new Vst::ProgramList(name, kProgramListId, kRootUnitId);
+    auto* programList = new SizedProgramList(name, kProgramListId, kRootUnitId, kNbPrograms);
     addProgramList(programList);
     for (int32 program = 0; program < kNbPrograms; ++program)
     {

@@ -279,6 +279,25 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
     Norvane::JuceNorvaneLib::PresetParamWrapper& wrapper = manager->GetParamWrapper();
     wrapper.SetStateParamMode();
     manager->SetPresetLoading(true, 0);
+    // A named preset's load ends with OnPresetLoaded, which reloads the mapping pages: they are
+    // not reloaded a first time halfway through its values as well.
+    const bool endsWithPresetLoaded = inValue.IsFloat() && inValue.GetFloat() == 1.0f &&
+                                      !manager->mPreloadPreset.mId.mName.empty() &&
+                                      !manager->mPreloadPreset.mId.mPackName.empty();
+    struct PresetApplyScope
+    {
+        PresetApplyScope(ParamMappingMgr& ioPages, bool inOn) : mPages(inOn ? &ioPages : nullptr)
+        {
+            if (mPages)
+                mPages->BeginPresetApply();
+        }
+        ~PresetApplyScope()
+        {
+            if (mPages)
+                mPages->EndPresetApply();
+        }
+        ParamMappingMgr* mPages;
+    } pagesScope(mParamMappingMgr, endsWithPresetLoaded);
     {
         // The host's own values are no user edit: they are not performed back to the host.
         struct HostStateScope
