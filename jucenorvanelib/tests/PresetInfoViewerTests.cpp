@@ -169,6 +169,8 @@ protected:
     std::string MakeAlphaTheCurrentSong()
     {
         PlaylistController& playlists = mBrowser->GetPlaylistController();
+        // The product's user folder, where a song change keeps its record until it is done.
+        Norvane::Resources::GetInstance()->ResetForModulePath(mFolder.Path() + "/Brisquel 2.so");
         playlists.mPlaylistsFolder = mFolder.Path() + "/User/Playlist";
         // The playlist file beside the playlists, read (here: made) at start-up as in the product.
         fs::create_directories(playlists.mPlaylistsFolder);
