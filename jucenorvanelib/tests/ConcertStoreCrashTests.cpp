@@ -24,9 +24,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace fs = std::filesystem;
@@ -263,12 +265,25 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
     fs::copy_file(Concerts().GetProjectFilePath("Spring"), shared);
     const std::string summerArchive = PresetTests::ReadBytes(Concerts().GetProjectFilePath("Summer"));
 
+    // The factory demo: a concert archive of its own name in the reserved folder.
+    fs::create_directories(fs::path(Concerts().GetFactoryDemoPath()).parent_path());
+    fs::copy_file(Concerts().GetProjectFilePath("Summer"), Concerts().GetFactoryDemoPath());
+    const Shown demo{{"Spring", "Summer", "Demo Concert"}, "Demo Concert", summer};
+
     struct Case
     {
         const char* mName;
         std::function<void(ProjectManager&)> mChange;
         Shown mAfter;
         int mSteps;
+        // The state the killed steps start from when it is not the one above.
+        std::optional<Shown> mBefore = std::nullopt;
+    };
+    // Runs what brings the start state of a change with no step counted.
+    const auto unhooked = [](const std::function<void()>& inSetUp) {
+        const auto hook = std::exchange(PlaylistController::sStoreStepHook, nullptr);
+        inSetUp();
+        PlaylistController::sStoreStepHook = hook;
     };
     const Case cases[] = {
         {"save as", [](ProjectManager& ioConcerts) { ioConcerts.SaveProject("Autumn"); },
@@ -283,6 +298,13 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
          {{"Spring"}, "Spring", spring}, 3},
         {"delete the current one", [](ProjectManager& ioConcerts) { ioConcerts.DeleteProject("Spring"); },
          {{"Summer"}, "", spring}, 3},
+        {"demo load", [](ProjectManager& ioConcerts) { ioConcerts.LoadDemoProject(); }, demo, 6},
+        {"demo restore",
+         [&](ProjectManager& ioConcerts) {
+             unhooked([&] { ASSERT_TRUE(ioConcerts.LoadDemoProject()); });
+             ioConcerts.RestoreUserDemoProject();
+         },
+         before, 6, demo},
     };
     const fs::path base = fs::path(mFolder.Path()) / "base";
     mBrowser.reset();
@@ -297,7 +319,7 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
     {
         SCOPED_TRACE(c.mName);
         startFromBase();
-        EXPECT_GE(KillAtEveryStep(c.mChange, before, c.mAfter), c.mSteps);
+        EXPECT_GE(KillAtEveryStep(c.mChange, c.mBefore.value_or(before), c.mAfter), c.mSteps);
     }
     startFromBase();
 

@@ -5,11 +5,13 @@
 // temporary behind the next start.
 #include "BrowserTestSupport.h"
 #include "PlaylistTestSupport.h"
+#include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 
 #include "FileTools.h"
 #include "Preset/PresetData.h"
 #include "Preset/ReplacingFileWriter.h"
+#include "Preset/UndoSystem.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -22,11 +24,26 @@
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Norvane::JuceNorvaneLib;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A preset manager with a real undo history, a new one each start; its clock moves a second per
+// reading.
+class HistoryManager : public PresetManagerTests::TestManager
+{
+public:
+    IUndoSystem* GetUndoSystem() override { return mHistory.get(); }
+    void StartHistory()
+    {
+        mHistory = std::make_unique<UndoSystem>([this] { return mNowNs += 1'000'000'000; });
+    }
+    int64_t mNowNs = 1'000'000'000'000;
+    std::unique_ptr<UndoSystem> mHistory;
+};
 
 class PlaylistStoreCrash : public ::testing::Test
 {
@@ -56,7 +73,12 @@ protected:
     void Start()
     {
         Norvane::RemoveStaleTemporaryFiles(Norvane::Resources::GetInstance()->GetUserFolder());
-        mBrowser = PresetTests::MakeFolderBrowser(Store().string());
+        mManager.StartHistory();
+        fs::create_directories(Store() / "presets");
+        mBrowser = std::make_unique<PresetBrowserController>((Store() / "presets" / "db.db3").string(), &mManager,
+                                                             std::vector<std::string>{"Brisquel 2"}, false, false,
+                                                             false);
+        mBrowser->PopulateAllVariations();
         mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
         PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
         Playlists().Init();
@@ -171,6 +193,7 @@ protected:
 
     PresetTests::TemporaryFolder mFolder;
     std::optional<ScopedEnv> mProgramData;
+    HistoryManager mManager;
     std::unique_ptr<PresetBrowserController> mBrowser;
     int32_t mPauses = 0;
 };
@@ -215,7 +238,8 @@ TEST_F(PlaylistStoreCrash, ArchiveImportIsBeforeOrAfterWhereverItIsKilled)
 }
 
 // Every change of songs, killed at each of its steps: adding (at the end, at a place, a preset
-// saved as a song), removing, moving within a playlist and to another, renaming.
+// saved as a song), removing, the undo of a removal, moving within a playlist and to another,
+// renaming.
 TEST_F(PlaylistStoreCrash, SongChangesAreBeforeOrAfterWhereverTheyAreKilled)
 {
     playlisttest::MakePlaylists(*mBrowser, Store().string(), {{"One", "Two"}, {"Three"}});
@@ -232,6 +256,9 @@ TEST_F(PlaylistStoreCrash, SongChangesAreBeforeOrAfterWhereverTheyAreKilled)
         std::function<void(PlaylistController&)> mChange;
         std::vector<std::string> mAfter;
         size_t mSongFilesAfter;
+        // The state the killed step starts from when it is not the initial one.
+        std::vector<std::string> mBefore = {};
+        size_t mSongFilesBefore = 3;
     };
     auto songPath = [](PlaylistController& ioPlaylists, size_t inEntry) {
         return ioPlaylists.GetEntries().at(inEntry).mSong.mPath;
@@ -252,6 +279,16 @@ TEST_F(PlaylistStoreCrash, SongChangesAreBeforeOrAfterWhereverTheyAreKilled)
          2},
         {"remove undoable", [&](PlaylistController& p) { p.RemoveSongUndoable(songPath(p, 1)); },
          {"#A", "Two", "#B", "Three"}, 2},
+        // The removal runs whole; the kills fall in the undo that puts the song back.
+        {"undo of a removal",
+         [&](PlaylistController& p) {
+             const auto hook = std::exchange(PlaylistController::sStoreStepHook, nullptr);
+             ASSERT_TRUE(p.RemoveSongUndoable(songPath(p, 1)));
+             ASSERT_EQ(mManager.mHistory->GetNbTransactions(), 1);
+             PlaylistController::sStoreStepHook = hook;
+             mManager.mHistory->Undo();
+         },
+         before, 3, {"#A", "Two", "#B", "Three"}, 2},
         {"move within", [](PlaylistController& p) { p.MoveEntry(1, 3); }, {"#A", "Two", "One", "#B", "Three"}, 3},
         {"move to another", [](PlaylistController& p) { p.MoveEntry(1, 5); }, {"#A", "Two", "#B", "Three", "One"}, 3},
         {"rename", [](PlaylistController& p) { EXPECT_TRUE(p.RenameSong(0, 1, "Finale")); },
@@ -262,7 +299,9 @@ TEST_F(PlaylistStoreCrash, SongChangesAreBeforeOrAfterWhereverTheyAreKilled)
         SCOPED_TRACE(change.mLabel);
         fs::remove_all(Store());
         fs::copy(initial, Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        const int kills = KillAtEveryStep(change.mChange, before, change.mAfter, 3, change.mSongFilesAfter);
+        const bool fromInitial = change.mBefore.empty();
+        const int kills = KillAtEveryStep(change.mChange, fromInitial ? before : change.mBefore, change.mAfter,
+                                          fromInitial ? 3 : change.mSongFilesBefore, change.mSongFilesAfter);
         EXPECT_GE(kills, 3);
     }
 }

@@ -849,6 +849,29 @@ TEST_F(PlaylistTree, ASongDroppedOnTheResultListComesBackOnUndo)
     EXPECT_EQ(Names(), before) << "the song comes back again";
 }
 
+// Songs moved together go one after another; when another instance changed their playlist before
+// the moves run, the first move reads the list again and the others, whose places were taken from
+// the old list, are not made: the list is the other instance's, and the view says so once.
+TEST_F(PlaylistTree, SongsMovedTogetherStopOnceTheListWasReadAgain)
+{
+    MakePlaylists({{"S1", "S2", "S3", "S4"}, {"T1"}});
+    Build();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "S1", "S2", "S3", "S4", "#B", "T1"}));
+    ASSERT_TRUE(mView->PasteSelection(0, {3, 4}, false, false));
+    {
+        auto other = PresetTests::MakeFolderBrowser(mFolder.Path());
+        other->GetPlaylistController().Init();
+        const std::string added = playlisttest::AddLibraryPreset(*other, mFolder.Path(), "Bank", "X");
+        other->GetPlaylistController().InsertPresets({added}, 1, true);
+    }
+    Settle();
+    const std::vector<std::string> theirs{"#A", "X", "S1", "S2", "S3", "S4", "#B", "T1"};
+    EXPECT_EQ(Names(), theirs);
+    EXPECT_TRUE(mPopup->isVisible());
+    EXPECT_EQ(popuptest::Shown(*mPopup), "Action canceled | The song could not be moved");
+    EXPECT_EQ(LineTexts(), Numbered(theirs));
+}
+
 // A slot builder's playlist tree skips the set-up of the editor's own tree (it needs the editor's
 // message popup, save popup and scroll area, which a slot's GUI does not have); the editor's own
 // tree asks for them, and says so when they are missing.

@@ -212,7 +212,9 @@ public:
     // The operations below name a playlist by its stored number (GetPlaylistNumber). One that this
     // list shows under another name than its row has (another instance changed it) reads the list
     // again and does nothing.
-    void MoveEntry(int32_t inSourceIndex, int32_t inDropPosition);
+    // A song move answers false when it was not made because the list was read again: places taken
+    // from the list before the call no longer name the same entries.
+    bool MoveEntry(int32_t inSourceIndex, int32_t inDropPosition);
     virtual void DeletePlaylist(int32_t inNumber, bool inReloadAndSave);
     // Renames the playlist of that number; kNewPlaylist, or a number this list does not show, makes a
     // new one.

@@ -179,18 +179,18 @@ void PlaylistController::SetBackgroundRunner(BackgroundRunner inRunner, Pause in
 
 // ---- Moving songs ----
 
-void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition)
+bool PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition)
 {
     if (RefuseEditOfUnreadFile())
-        return;
+        return true;
     const auto lock = LockStoreForChange();
     if (!lock)
-        return;
+        return true;
     const int32_t count = static_cast<int32_t>(mEntries.size());
     // Only a song moves; a header or an index outside the list is no source.
     if (inSourceIndex < 0 || inSourceIndex >= count || mEntries[static_cast<size_t>(inSourceIndex)].mIsHeader ||
         inDropPosition < 0 || inDropPosition > count)
-        return;
+        return true;
     const int32_t playlists = static_cast<int32_t>(mHeaderIndexes.size());
     const int32_t source = GetPlaylistIndexOfEntry(inSourceIndex);
     int32_t target = GetPlaylistIndexOfEntry(inDropPosition);
@@ -200,11 +200,11 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
     if (GetPlaylistIndexAtHeader(inDropPosition) != -1)
         --target;
     if (source < 0 || target < 0 || source >= playlists || target >= playlists)
-        return;
+        return true;
     // The slots are written from this list: one that another instance changed meanwhile is read
     // again instead, and the move (asked by places in the old list) is not made.
     if (!AreSongsShownAsStored(source) || !AreSongsShownAsStored(target))
-        return;
+        return false;
 
     const int32_t landing = inSourceIndex < inDropPosition ? inDropPosition - 1 : inDropPosition;
     auto begin = mEntries.begin();
@@ -219,7 +219,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
         {
             ShowViewMessage("Action canceled", "The song could not be moved");
             Reload();
-            return;
+            return true;
         }
     }
     else
@@ -237,7 +237,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
             !IsFileNameAllowed(oldPath.substr(from.size(), slash - from.size())))
         {
             NLOG("internal", kLogWarning, "The song ", oldPath, " is not in the folder of its playlist: not moved");
-            return;
+            return true;
         }
         const fs::path copyFolder = oldPath.substr(0, slash);
         const fs::path targetFolder = GetPlaylistFolder(targetName);
@@ -261,7 +261,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
         {
             NLOG("internal", kLogError, "[Playlist] the song ", oldPath, " could not be moved: ", error.message());
             ShowViewMessage("Action canceled", "The song could not be moved");
-            return;
+            return true;
         }
         StoreStep("folder moved");
 
@@ -279,7 +279,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
         {
             ShowViewMessage("Action canceled", "The song could not be moved");
             Reload();
-            return;
+            return true;
         }
     }
 
@@ -290,6 +290,7 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
     else if (landing <= mCurrentIndex && mCurrentIndex < inSourceIndex)
         ++mCurrentIndex;
     Reload();
+    return true;
 }
 
 // ---- Playlists ----

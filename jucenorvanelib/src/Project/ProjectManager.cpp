@@ -103,8 +103,13 @@ std::unique_ptr<StoreLock> LockStore(const char* inWhat, const std::string& inNa
 }
 
 // The record of a concert change in several steps: written (atomically) before its first step that
-// the start cannot tell apart, removed after its last. kind is "save", "load", "rename", "import" or
-// "delete"; old_name is the renamed concert's name.
+// the start cannot tell apart, removed after its last. kind is "save", "load", "rename", "import",
+// "delete", "demo" (the factory demo swapped in before its load; old_name kSetAside when the user's
+// own demo was set aside) or kRestore / kRestoreSetAside (the way back from the demo; old_name the
+// concert to load then); a rename's old_name is the renamed concert's name.
+constexpr const char* kSetAside = "set aside";
+constexpr const char* kRestore = "restore";
+constexpr const char* kRestoreSetAside = "restore set aside";
 struct ChangeRecord
 {
     std::string mKind;
@@ -573,6 +578,39 @@ void ProjectManager::RepairCutShortChange()
             const std::vector<ProjectInfoEntry> entries = ReadProjectInfo();
             if (std::none_of(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == name; }))
                 AddProjectInfoEntry(name);
+        }
+        // A demo swap whose load never began: the factory copy goes, the user's demo comes back.
+        else if (record.mKind == "demo" && name == kDemoName)
+        {
+            const fs::path user = U8(GetProjectFilePath(kDemoName));
+            const fs::path setAside = U8(GetSetAsideDemoPath());
+            std::error_code error;
+            if (record.mOldName != kSetAside || ExistsNoFollow(setAside))
+                fs::remove_all(user, error);
+            if (record.mOldName == kSetAside && ExistsNoFollow(setAside))
+                fs::rename(setAside, user, error);
+            else if (record.mOldName != kSetAside)
+                RemoveProjectInfoEntry(kDemoName);
+            if (error)
+                NLOG(kCategory, kLogError, "Cannot put the user's demo concert back: ", error.message());
+        }
+        // A way back from the demo: the demo's copy goes unless the user's own demo is back in its
+        // place, the user's demo comes back, the concert before the demo is loaded.
+        else if ((record.mKind == kRestore || record.mKind == kRestoreSetAside) && name == kDemoName)
+        {
+            finished = true;
+            const fs::path user = U8(GetProjectFilePath(kDemoName));
+            const fs::path setAside = U8(GetSetAsideDemoPath());
+            if (archived && (record.mKind == kRestore || ExistsNoFollow(setAside)))
+                DeleteSteps(kDemoName, false);
+            std::error_code error;
+            if (ExistsNoFollow(setAside))
+                fs::rename(setAside, user, error);
+            if (error)
+                NLOG(kCategory, kLogError, "Cannot put the user's demo concert back: ", error.message());
+            mDemoLoaded = false;
+            if (IsSafeProjectName(record.mOldName) && ExistsNoFollow(U8(GetProjectFilePath(record.mOldName))))
+                LoadStep(record.mOldName);
         }
         else if (record.mKind == "delete" && !archived)
         {
@@ -1187,17 +1225,27 @@ bool ProjectManager::LoadDemoProject()
     // While the factory demo is loaded, the user's own demo is already set aside: it stays there,
     // and the concert to come back to stays the one before the first demo load.
     const bool alreadyLoaded = mDemoLoaded || ExistsNoFollow(setAside);
+    // Until the load's own record takes over, the record says how to undo the swap at the next
+    // start: the user's demo put back, the factory copy taken away.
+    const bool recorded = !alreadyLoaded && WriteChangeRecord({"demo", kDemoName, ExistsNoFollow(user) ? kSetAside : ""});
+    if (recorded)
+        ConcertStep("recorded");
     if (!alreadyLoaded)
     {
         mNameBeforeDemo = mCurrentProjectName;
         if (ExistsNoFollow(user))
             fs::rename(user, setAside);
+        ConcertStep("user demo set aside");
     }
     else if (ExistsNoFollow(user))
         fs::remove_all(user);
     fs::copy_file(factory, user, fs::copy_options::none);
+    ConcertStep("demo copied");
     mDemoLoaded = true;
     const bool result = LoadProject(kDemoName, true, true);
+    // A load that failed before its own record leaves the demo's.
+    if (recorded)
+        RemoveChangeRecord();
     if (mProjectComponent && mPlaylists)
         mPlaylists->SetCurrentIndex(1, false, false);
     GetProjectNames();
@@ -1208,14 +1256,24 @@ void ProjectManager::RestoreUserDemoProject()
 {
     if (mProjectList)
         mProjectList->EmitClosePlaylistView();
-    DeleteProject(kDemoName);
     const fs::path setAside = U8(GetSetAsideDemoPath());
+    // The record covers the whole way back (until the load's own record takes over): a start after a
+    // kill finishes it.
+    const bool recorded =
+        ExistsNoFollow(U8(GetProjectFilePath(kDemoName))) &&
+        WriteChangeRecord({ExistsNoFollow(setAside) ? kRestoreSetAside : kRestore, kDemoName, mNameBeforeDemo});
+    if (recorded)
+        ConcertStep("recorded");
+    DeleteSteps(kDemoName, !recorded);
     if (ExistsNoFollow(setAside))
         fs::rename(setAside, U8(GetProjectFilePath(kDemoName)));
+    ConcertStep("user demo back");
     mDemoLoaded = false;
     const std::vector<std::string> names = GetProjectNames();
     if (!mNameBeforeDemo.empty() && std::find(names.begin(), names.end(), mNameBeforeDemo) != names.end())
         LoadProject(mNameBeforeDemo, true, true);
+    if (recorded)
+        RemoveChangeRecord();
 }
 
 void ProjectManager::RestoreCurrentProjectName(const std::string& inName)

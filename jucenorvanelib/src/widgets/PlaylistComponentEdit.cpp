@@ -272,9 +272,14 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
             const int32_t e = list->FindEntryByPath(path);
             if (e < 0)
                 continue;
-            // A song already in its place stays there, and the next one goes after it.
-            if (e != j)
-                list->MoveEntry(e, j);
+            // A song already in its place stays there, and the next one goes after it. Once the
+            // list was read again (another instance changed it) the places below are not the
+            // list's any more: the remaining moves are not made.
+            if (e != j && !list->MoveEntry(e, j))
+            {
+                ioView.ShowMessage("Action canceled", "The song could not be moved");
+                return;
+            }
             if (i < e)
             {
                 ++i;
