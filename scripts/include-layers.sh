@@ -1,72 +1,156 @@
 #!/usr/bin/env bash
-# Reports how the two libraries' folders include each other.
-#   bash scripts/include-layers.sh           the report
-#   bash scripts/include-layers.sh --check   exits 1 when the UI framework (DeclarativeUI/) includes
-#                                            anything built on it, printing those lines
+# Reports how the files of the two libraries (jucenorvanelib/src, wrapperlib/src) include each other,
+# measured against the floors they are being cut into.
+#   bash scripts/include-layers.sh              the report: every upward include, by file, grouped by
+#                                               the pair of floors (exit status 0)
+#   bash scripts/include-layers.sh --check      exits 1 when the UI framework (DeclarativeUI/) includes
+#                                               anything built on it, printing those lines
+#   bash scripts/include-layers.sh --placement  one line per file: "<file> <floor>"
 # An include "a/b.h" resolves against the including file's own library first, then the other one,
-# then the including file's folder; includes that resolve nowhere (system, SDK, basictools) are skipped.
+# then the including file's folder; includes that resolve nowhere (system, SDK, basictools, ziptool,
+# platform: all of them base) are skipped.
 #
-# Layer table: a folder may include its own layer and the layers below it; anything else is an
-# upward include. "jl:" is jucenorvanelib/src, "wl:" wrapperlib/src, "." a library's top files.
-#   0  base       jl:Midi wl:Common wl:Params wl:Engine wl:NorvaneProcessor wl:actions wl:Preset wl:Midi
-#   1  framework  jl:DeclarativeUI, and jl:. (look-and-feel, drawing attributes, fonts, images)
-#   2  built on   jl:widgets jl:dialogs jl:GUIActions jl:Preset jl:PresetBrowser jl:Project
-#                 jl:SoundDesignManager
-#   3  editor     jl:Editor (the composition root)
-#   4  plug-in UI wl:GUI
-#   5  plug-in    wl:VST3
+# Floors, lowest first; a floor includes itself and the floors it names:
+#   base      basictools/ ziptool/ platform/, and the replacing file writer     -
+#   model     wl Params Engine Common, jl Midi (to be MidiConfig/), the leaf      base
+#             interfaces IUndoSystem, ScopedOutsideWrite, ISamplesManager, FilePathIndexer, the engine
+#             interface (NorvaneProcessor/IProcessor.h, NorvanePackets.h, NorvaneProcessData.h)
+#   host      wl NorvaneProcessor                                                 base model
+#   presets   jl Preset (its core), wl actions                                    base model
+#   library   the files of PresetBrowser/, Project/, SoundDesignManager/ that     base model presets
+#             are no views
+#   ui        jl DeclarativeUI, jl top files (look-and-feel, drawing, fonts,      base model
+#             images), generic widgets and dialogs
+#   features  GUIActions, the views of PresetBrowser/ Project/                    everything below
+#             SoundDesignManager/, the playlist and local-preset widgets
+#   editor    jl Editor, JucedGuiParamController                                  everything below
+#   plugin    wl VST3 GUI, wl Preset (to be VST3/PluginPresetManager), wl Midi     everything below
+#             (to be VST3/HardwareDisplay)
+#
+# Where the cut differs from the architecture's first table, and why:
+# - DeclarativeUI/ScopedOutsideWrite.h and DeclarativeUI/IUndoSystem.h are leaf headers (no include of
+#   ours) that the undo system of the preset core uses: model, so that presets need no ui. So are
+#   Preset/PresetNameCharacters.h (what a name field takes, for the text box and the preset views)
+#   and PresetBrowser/ResultListListeners.h (the rows and listeners that the list view and the
+#   browser's controller share).
+# - The engine interface of NorvaneProcessor/ (IProcessor.h and the packets and process data it
+#   includes) is what Engine/ProcessorInterface.h and the engines build on: model, beside Engine/.
+# - PresetBrowser/ResultList* and ResultListHeader* are the generic list view
+#   the browser and the undo history both show (they include only ui): ui.
+# - Preset/PresetPopupMenu is a view (a menu over the preset manager): features, with the *Component*
+#   views of Preset/.
+# - dialogs/SampleMissingPopup asks the samples manager's life (actions/): features.
+# - SoundDesignManager/'s windows and tabs (ContentWindow, FeaturedLists, UtilityTabs,
+#   TabPresetValidator) and PresetBrowser/BrowserCallbacks (it wires the views to the controller) are
+#   views: features.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
-import collections, os, re, sys
+import collections, fnmatch, os, re, sys
 ROOTS = {"jl": "jucenorvanelib/src", "wl": "wrapperlib/src"}
-LAYERS = {"jl:.": 1, "jl:Midi": 0, "wl:Common": 0, "wl:Params": 0, "wl:Engine": 0, "wl:NorvaneProcessor": 0, "wl:actions": 0,
-          "wl:Preset": 0, "wl:Midi": 0, "jl:DeclarativeUI": 1, "jl:widgets": 2, "jl:dialogs": 2,
-          "jl:GUIActions": 2, "jl:Preset": 2, "jl:PresetBrowser": 2, "jl:Project": 2,
-          "jl:SoundDesignManager": 2, "jl:Editor": 3, "wl:GUI": 4, "wl:VST3": 5}
+FLOORS = ["base", "model", "host", "presets", "library", "ui", "features", "editor", "plugin"]
+MAY_INCLUDE = {
+    "base": set(), "model": {"base"}, "host": {"base", "model"}, "presets": {"base", "model"},
+    "library": {"base", "model", "presets"}, "ui": {"base", "model"},
+    "features": {"base", "model", "host", "presets", "library", "ui"},
+    "editor": {"base", "model", "host", "presets", "library", "ui", "features"},
+    "plugin": {"base", "model", "host", "presets", "library", "ui", "features", "editor"},
+}
+# First match wins: the files named one by one, then whole folders.
+PLACEMENT = [
+    ("base", ["jl:Preset/ReplacingFileWriter.*"]),
+    ("model", ["jl:DeclarativeUI/IUndoSystem.h", "jl:DeclarativeUI/ScopedOutsideWrite.h",
+               "jl:PresetBrowser/ResultListListeners.h", "jl:Preset/PresetNameCharacters.h",
+               "wl:actions/ISamplesManager.h", "wl:actions/FilePathIndexer.*",
+               "wl:NorvaneProcessor/IProcessor.h", "wl:NorvaneProcessor/NorvanePackets.h",
+               "wl:NorvaneProcessor/NorvaneProcessData.h"]),
+    ("ui", ["jl:PresetBrowser/ResultList.*", "jl:PresetBrowser/ResultListHeader.*"]),
+    ("features", ["jl:Preset/*Component*", "jl:Preset/PresetPopupMenu.*",
+                  "jl:PresetBrowser/BrowserCallbacks.*", "jl:PresetBrowser/BrowserCombobox.*",
+                  "jl:PresetBrowser/BrowserToolbarPreset.*", "jl:PresetBrowser/DropPresetComponent.*",
+                  "jl:PresetBrowser/EditableButton.*", "jl:PresetBrowser/FilterItemBorder.*",
+                  "jl:PresetBrowser/PresetBrowserPanel.*", "jl:PresetBrowser/PresetBrowserResultList.*",
+                  "jl:PresetBrowser/PresetInfoViewer.*", "jl:PresetBrowser/PresetSavePopup.*",
+                  "jl:PresetBrowser/SearchResultDialog.*", "jl:PresetBrowser/SmartFilledComponentWidget.*",
+                  "jl:PresetBrowser/SmartSearchBar.*", "jl:Project/ProjectViews.*",
+                  "jl:SoundDesignManager/ContentWindow.*", "jl:SoundDesignManager/FeaturedLists.*",
+                  "jl:SoundDesignManager/UtilityTabs.*", "jl:SoundDesignManager/TabPresetValidator.*",
+                  "jl:widgets/playlists/*", "jl:widgets/localpresets/*", "jl:widgets/PlaylistComponent*",
+                  "jl:widgets/msegs/MsegPresetBrowser.*", "jl:dialogs/SampleMissingPopup.*"]),
+    ("editor", ["jl:JucedGuiParamController.*"]),
+    ("model", ["wl:Params/*", "wl:Engine/*", "wl:Common/*", "jl:Midi/*"]),
+    ("host", ["wl:NorvaneProcessor/*"]),
+    ("presets", ["jl:Preset/*", "wl:actions/*"]),
+    ("library", ["jl:PresetBrowser/*", "jl:Project/*", "jl:SoundDesignManager/*"]),
+    ("ui", ["jl:DeclarativeUI/*", "jl:widgets/*", "jl:dialogs/*", "jl:."]),
+    ("features", ["jl:GUIActions/*"]),
+    ("editor", ["jl:Editor/*"]),
+    ("plugin", ["wl:VST3/*", "wl:GUI/*", "wl:Preset/*", "wl:Midi/*"]),
+]
 ABOVE_FRAMEWORK = {"jl:widgets", "jl:GUIActions", "jl:dialogs", "jl:Preset", "jl:PresetBrowser", "jl:Editor"}
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 
-def folder(lib, rel):
+def floor_of(key):
+    for floor, patterns in PLACEMENT:
+        for pattern in patterns:
+            # "jl:." is the library's own top files
+            if (key.startswith("jl:") and "/" not in key) if pattern == "jl:." else fnmatch.fnmatchcase(key, pattern):
+                return floor
+    raise SystemExit(f"include-layers: no floor for {key}")
+
+def folder(key):
+    lib, rel = key.split(":", 1)
     parts = rel.split("/")
     return lib + ":" + (parts[0] if len(parts) > 1 else ".")
 
 def resolve(lib, directory, name):
     for other in [lib] + [l for l in ROOTS if l != lib]:
         if os.path.isfile(os.path.join(ROOTS[other], name)):
-            return folder(other, name)
-    local = os.path.join(directory, name)
-    return folder(lib, os.path.relpath(local, ROOTS[lib])) if os.path.isfile(local) else None
+            return other + ":" + os.path.normpath(name)
+    local = os.path.normpath(os.path.join(directory, name))
+    return lib + ":" + os.path.relpath(local, ROOTS[lib]) if os.path.isfile(local) else None
 
-edges, files, lines = [], 0, 0
+keys, edges, lines = [], [], 0
 for lib, root in ROOTS.items():
     for directory, _, names in sorted(os.walk(root)):
         for name in sorted(names):
             path = os.path.join(directory, name)
-            files += 1
+            key = lib + ":" + os.path.relpath(path, root)
+            keys.append(key)
             with open(path, errors="ignore") as source:
                 for number, text in enumerate(source, 1):
                     match = INCLUDE.match(text)
                     target = match and resolve(lib, directory, match.group(1))
                     if target:
                         lines += 1
-                        edges.append((folder(lib, os.path.relpath(path, root)), target, f"{path}:{number}: {text.strip()}"))
-framework = [e for e in edges if e[0] == "jl:DeclarativeUI" and e[1] in ABOVE_FRAMEWORK]
+                        edges.append((key, target, f"{path}:{number}: {text.strip()}"))
+floors = {key: floor_of(key) for key in keys}
+if sys.argv[1:] == ["--placement"]:
+    for key in keys:
+        lib, rel = key.split(":", 1)
+        print(f"{ROOTS[lib]}/{rel} {floors[key]}")
+    sys.exit(0)
+framework = [e for e in edges if folder(e[0]) == "jl:DeclarativeUI" and folder(e[1]) in ABOVE_FRAMEWORK]
 if sys.argv[1:] == ["--check"]:
     for _, _, where in framework:
         print(where)
     if framework:
         print(f"include-layers: DeclarativeUI/ includes {len(framework)} time(s) what is built on it")
     sys.exit(1 if framework else 0)
-print(f"resolved #include \"...\" lines: {lines} in {files} files")
-for lib, root in ROOTS.items():
-    print(f"{root}: " + " ".join(sorted(d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d)))))
+if sys.argv[1:]:
+    raise SystemExit("usage: include-layers.sh [--check | --placement]")
+print(f"resolved #include \"...\" lines: {lines} in {len(keys)} files")
+count = collections.Counter(floors.values())
+print("files by floor: " + " ".join(f"{f} {count[f]}" for f in FLOORS))
 print(f"framework upward includes (DeclarativeUI/ -> built on it): {len(framework)}")
-for _, _, where in framework:
-    print("  " + where)
-upward = collections.Counter((a, b) for a, b, _ in edges
-                             if a != b and LAYERS.get(a, 0) < LAYERS.get(b, 0))
-print(f"upward includes by the layer table: {sum(upward.values())}")
-for (a, b), count in sorted(upward.items()):
-    print(f"  {a} -> {b}: {count}")
+upward = collections.defaultdict(list)
+for source, target, where in edges:
+    a, b = floors[source], floors[target]
+    if a != b and b not in MAY_INCLUDE[a]:
+        upward[(a, b)].append(where)
+print(f"upward includes by the floor table: {sum(len(v) for v in upward.values())}")
+for (a, b) in sorted(upward, key=lambda p: (FLOORS.index(p[0]), FLOORS.index(p[1]))):
+    print(f"{a} -> {b}: {len(upward[(a, b)])}")
+    for where in upward[(a, b)]:
+        print("  " + where)
 PY
