@@ -6,9 +6,10 @@
 #   bash scripts/include-layers.sh --check      exits 1 when the UI framework (DeclarativeUI/) includes
 #                                               anything built on it, printing those lines
 #   bash scripts/include-layers.sh --placement  one line per file: "<file> <floor>"
-# An include "a/b.h" resolves against the including file's own library first, then the other one,
-# then the including file's folder; includes that resolve nowhere (system, SDK, basictools, ziptool,
-# platform: all of them base) are skipped.
+# An include "a/b.h" resolves as the compiler finds it: in the including file's folder, then under
+# the file's own root, then under the others (the two libraries, or after the split the floors'
+# folders src/<floor>/; basictools/, ziptool/src/ and platform/ are base); includes that resolve
+# nowhere (system, SDK) are skipped.
 #
 # Floors, lowest first; a floor includes itself and the floors it names:
 #   base      basictools/ ziptool/ platform/, and the replacing file writer     -
@@ -47,8 +48,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
 import collections, fnmatch, os, re, sys
-ROOTS = {"jl": "jucenorvanelib/src", "wl": "wrapperlib/src"}
 FLOORS = ["base", "model", "host", "presets", "library", "ui", "features", "editor", "plugin"]
+# Where the files are: before the split the two libraries (their files placed by PLACEMENT), after it
+# one folder per floor under src/. base is basictools/, ziptool/src/ and platform/ (their tests aside).
+SPLIT = os.path.isdir("src/model")
+BASE_ROOTS = {"basictools": "basictools", "ziptool": "ziptool/src", "platform": "platform"}
+if SPLIT:
+    ROOTS = {f: "src/" + f for f in FLOORS[1:]}
+else:
+    ROOTS = {"jl": "jucenorvanelib/src", "wl": "wrapperlib/src"}
+ALL_ROOTS = dict(ROOTS, **BASE_ROOTS)
 MAY_INCLUDE = {
     "base": set(), "model": {"base"}, "host": {"base", "model"}, "presets": {"base", "model"},
     "library": {"base", "model", "presets"}, "ui": {"base", "model"},
@@ -87,10 +96,16 @@ PLACEMENT = [
     ("editor", ["jl:Editor/*"]),
     ("plugin", ["wl:VST3/*", "wl:GUI/*", "wl:Preset/*", "wl:Midi/*"]),
 ]
-ABOVE_FRAMEWORK = {"jl:widgets", "jl:GUIActions", "jl:dialogs", "jl:Preset", "jl:PresetBrowser", "jl:Editor"}
+# The folders built on the UI framework (DeclarativeUI/), by name.
+ABOVE_FRAMEWORK = {"widgets", "GUIActions", "dialogs", "Preset", "PresetBrowser", "Editor"}
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 
 def floor_of(key):
+    root = key.split(":", 1)[0]
+    if root in BASE_ROOTS:
+        return "base"
+    if SPLIT:
+        return root
     for floor, patterns in PLACEMENT:
         for pattern in patterns:
             # "jl:." is the library's own top files
@@ -98,39 +113,50 @@ def floor_of(key):
                 return floor
     raise SystemExit(f"include-layers: no floor for {key}")
 
-def folder(key):
-    lib, rel = key.split(":", 1)
-    parts = rel.split("/")
-    return lib + ":" + (parts[0] if len(parts) > 1 else ".")
+def folder_name(key):
+    parts = key.split(":", 1)[1].split("/")
+    return parts[0] if len(parts) > 1 else "."
 
-def resolve(lib, directory, name):
-    for other in [lib] + [l for l in ROOTS if l != lib]:
-        if os.path.isfile(os.path.join(ROOTS[other], name)):
-            return other + ":" + os.path.normpath(name)
+def resolve(root, directory, name):
+    # As the compiler does: the including file's folder, then the include roots.
     local = os.path.normpath(os.path.join(directory, name))
-    return lib + ":" + os.path.relpath(local, ROOTS[lib]) if os.path.isfile(local) else None
+    if os.path.isfile(local) and not os.path.relpath(local, ALL_ROOTS[root]).startswith(".."):
+        return root + ":" + os.path.relpath(local, ALL_ROOTS[root])
+    for other in [root] + [r for r in ALL_ROOTS if r != root]:
+        if os.path.isfile(os.path.join(ALL_ROOTS[other], name)):
+            return other + ":" + os.path.normpath(name)
+    return None
+
+def walk(top):
+    for directory, folders, names in os.walk(top):
+        folders[:] = [f for f in folders if f != "tests"]
+        yield directory, names
 
 keys, edges, lines = [], [], 0
-for lib, root in ROOTS.items():
-    for directory, _, names in sorted(os.walk(root)):
+for root, top in ALL_ROOTS.items():
+    for directory, names in sorted(walk(top)):
         for name in sorted(names):
+            if not name.endswith((".h", ".hpp", ".cpp", ".c", ".inl")):
+                continue
             path = os.path.join(directory, name)
-            key = lib + ":" + os.path.relpath(path, root)
+            key = root + ":" + os.path.relpath(path, top)
             keys.append(key)
             with open(path, errors="ignore") as source:
                 for number, text in enumerate(source, 1):
                     match = INCLUDE.match(text)
-                    target = match and resolve(lib, directory, match.group(1))
+                    target = match and resolve(root, directory, match.group(1))
                     if target:
                         lines += 1
                         edges.append((key, target, f"{path}:{number}: {text.strip()}"))
 floors = {key: floor_of(key) for key in keys}
 if sys.argv[1:] == ["--placement"]:
     for key in keys:
-        lib, rel = key.split(":", 1)
-        print(f"{ROOTS[lib]}/{rel} {floors[key]}")
+        root, rel = key.split(":", 1)
+        if root in ROOTS:
+            print(f"{ROOTS[root]}/{rel} {floors[key]}")
     sys.exit(0)
-framework = [e for e in edges if folder(e[0]) == "jl:DeclarativeUI" and folder(e[1]) in ABOVE_FRAMEWORK]
+framework = [e for e in edges if floors[e[0]] == "ui" and folder_name(e[0]) == "DeclarativeUI"
+             and folder_name(e[1]) in ABOVE_FRAMEWORK]
 if sys.argv[1:] == ["--check"]:
     for _, _, where in framework:
         print(where)
