@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -94,6 +95,23 @@ private:
 // "path:line" of a character inside a registered text (an element's name, an attribute's value),
 // else an empty text.
 std::string SourcePlace(const char* inWhere);
+// A description being read whose elements may be written through templates (loops, conditions,
+// constant definitions, alias blocks): its constants as they stand and the walk over an element's
+// children with the templates expanded. The reader that owns the constants provides it.
+class ITemplateReader
+{
+public:
+    using ChildCallback = std::function<void(Node*)>;
+
+    virtual ~ITemplateReader() = default;
+    virtual const std::map<std::string, std::string>& GetStringConstants() const = 0;
+    virtual const std::map<std::string, double>& GetNumericConstants() const = 0;
+    // Calls inCallback for every element among inElement's children, in document order, after the
+    // templates are expanded; a non-empty inChildName keeps only the elements of exactly that name.
+    virtual void ForEachExpandedChild(Node* inElement, const std::string& inChildName,
+                                      const ChildCallback& inCallback) = 0;
+};
+
 // Prints the document into the file, replacing it only once the whole text is written. Only an
 // absolute path is written to: false for an empty or relative one. With inUnlessUnchanged, a
 // regular file that already holds exactly that text is left as it is (true).

@@ -6,7 +6,7 @@
 
 #include "FileTools.h"
 
-#include "NorvaneProcessor/IProcessor.h"
+#include "Engine/IProcessor.h"
 
 #include <cstdint>
 #include <memory>

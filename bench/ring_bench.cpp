@@ -2,7 +2,7 @@
 // (512 entries of 12-byte parameter packets, like the parameter output ring).
 
 #include "BenchReference.h"
-#include "wrapperlib/src/NorvaneProcessor/NorvanePackets.h"
+#include "wrapperlib/src/Engine/NorvanePackets.h"
 #include "wrapperlib/src/NorvaneProcessor/SpscRing.h"
 
 #include <benchmark/benchmark.h>

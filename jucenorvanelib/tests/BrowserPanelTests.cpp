@@ -228,7 +228,7 @@ TEST_F(BrowserPanel, BindsItsChildrenToTheControllerAndLetsGoWhenDestroyed)
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->GetController(), &mController->GetTypesController());
     EXPECT_EQ(mController->GetTypesController().GetComponent(), types);
-    EXPECT_EQ(mController->GetPlaylistController().GetPlaylistView(), mBuilder->FindComponent("Playlists Filter"));
+    EXPECT_EQ(FindPlaylistComponent(mController->GetPlaylistController()), mBuilder->FindComponent("Playlists Filter"));
 
     // The filter panel scrolls as the controller asks (hardware browsing keeps its item in view).
     mPanel->ScrollFilterPanelTo(50);

@@ -602,6 +602,8 @@ TEST_F(PlaylistEdit, EditsWhileAnotherInstanceHoldsTheStoreAreRefusedAndSaySo)
         {"move playlist", [&] { Playlists().MovePlaylist("A", 0, 1); }},
         {"move song", [&] { Playlists().MoveEntry(1, 3); }},
         {"place", [&] { Playlists().PlacePresets({source}, 0, 5, true); }},
+        // The view's renumbering after its deletions and moves writes the slots and the file.
+        {"refresh", [&] { Playlists().RefreshViews(); }},
     };
     for (const auto& [label, edit] : edits)
     {

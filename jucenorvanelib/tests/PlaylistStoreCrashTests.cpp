@@ -7,6 +7,7 @@
 #include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
+#include "FileTools.h"
 #include "Preset/PresetData.h"
 #include "Preset/ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
@@ -54,6 +55,7 @@ protected:
     // An instance starts on the user folder as the product's does.
     void Start()
     {
+        Norvane::RemoveStaleTemporaryFiles(Norvane::Resources::GetInstance()->GetUserFolder());
         mBrowser = PresetTests::MakeFolderBrowser(Store().string());
         mBrowser->InsertCharacteristics(std::vector<std::string>{"Bright", "Dark"});
         PresetTests::RunSongRemovalsInline(Playlists(), &mPauses);
@@ -85,6 +87,17 @@ protected:
                 entry.path().filename().string().find("plugin.concert.xml") == std::string::npos)
                 ++count;
         return count;
+    }
+
+    // The rows of song copies (files in the playlists' folders): one for each file, none left
+    // without its file.
+    size_t SongRows()
+    {
+        std::string count;
+        const std::string prefix = Playlists().GetPlaylistsFolder() + "/";
+        Playlists().GetDatabase().QueryText("SELECT COUNT(*) FROM Preset_Id WHERE substr(file_path, 1, length(?)) = ?",
+                                            {prefix, prefix}, count);
+        return count.empty() ? 0 : std::stoul(count);
     }
 
     // The store as it is made the start of every run.
@@ -143,7 +156,11 @@ protected:
             else
                 EXPECT_TRUE(names == inBefore || names == inAfter) << ::testing::PrintToString(names);
             EXPECT_EQ(SongFiles(), names == inAfter ? inSongFilesAfter : inSongFilesBefore);
+            EXPECT_EQ(SongRows(), SongFiles());
             EXPECT_FALSE(fs::exists(PlaylistController::GetPendingChangePath()));
+            // Nothing a killed writer staged stays.
+            for (const auto& entry : fs::directory_iterator(fs::path(PlaylistController::GetPendingChangePath()).parent_path()))
+                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
             mBrowser.reset();
             if (completed)
                 return step - 1;
@@ -180,6 +197,74 @@ TEST_F(PlaylistStoreCrash, DeletionIsBeforeOrAfterWhereverItIsKilled)
         ioPlaylists.DeletePlaylist(0, true);
     }, before, {"#B", "Three"}, 3, 1);
     EXPECT_GE(kills, 4);
+}
+
+// An archive's playlist imported beside one of the same name (it becomes B_0).
+TEST_F(PlaylistStoreCrash, ArchiveImportIsBeforeOrAfterWhereverItIsKilled)
+{
+    playlisttest::MakePlaylists(*mBrowser, Store().string(), {{"One", "Two"}, {"Three"}});
+    const std::string archive = (fs::path(mFolder.Path()) / "B.tbplaylist").string();
+    Playlists().ExportPlaylists(archive, {"B"});
+    ASSERT_TRUE(fs::exists(archive));
+    const std::vector<std::string> before{"#A", "One", "Two", "#B", "Three"};
+    ASSERT_EQ(LoadedNames(), before);
+    const int kills = KillAtEveryStep([&](PlaylistController& ioPlaylists) {
+        ioPlaylists.ImportPlaylistArchive(archive);
+    }, before, {"#A", "One", "Two", "#B", "Three", "#B_0", "Three"}, 3, 4);
+    EXPECT_GE(kills, 5);
+}
+
+// Every change of songs, killed at each of its steps: adding (at the end, at a place, a preset
+// saved as a song), removing, moving within a playlist and to another, renaming.
+TEST_F(PlaylistStoreCrash, SongChangesAreBeforeOrAfterWhereverTheyAreKilled)
+{
+    playlisttest::MakePlaylists(*mBrowser, Store().string(), {{"One", "Two"}, {"Three"}});
+    const std::string four = playlisttest::AddLibraryPreset(*mBrowser, Store().string(), "Bank", "Four");
+    const std::vector<std::string> before{"#A", "One", "Two", "#B", "Three"};
+    ASSERT_EQ(LoadedNames(), before);
+    mBrowser.reset();
+    const fs::path initial = fs::path(mFolder.Path()) / "initial";
+    fs::copy(Store(), initial, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    struct Case
+    {
+        const char* mLabel;
+        std::function<void(PlaylistController&)> mChange;
+        std::vector<std::string> mAfter;
+        size_t mSongFilesAfter;
+    };
+    auto songPath = [](PlaylistController& ioPlaylists, size_t inEntry) {
+        return ioPlaylists.GetEntries().at(inEntry).mSong.mPath;
+    };
+    const std::vector<Case> cases{
+        {"append", [&](PlaylistController& p) { p.AppendPresets({four}, 0, true); },
+         {"#A", "One", "Two", "Four", "#B", "Three"}, 4},
+        {"insert", [&](PlaylistController& p) { p.InsertPresets({four}, 1, true); },
+         {"#A", "Four", "One", "Two", "#B", "Three"}, 4},
+        {"save as song",
+         [&](PlaylistController& p) {
+             PresetData preset;
+             ASSERT_TRUE(PresetData::ReadPresetFile(four, preset, false, false));
+             p.SavePresetAsNewSong(preset, 1);
+         },
+         {"#A", "One", "Two", "#B", "Three", "Four"}, 4},
+        {"remove", [&](PlaylistController& p) { p.RemoveSong(songPath(p, 2), 0, true); }, {"#A", "One", "#B", "Three"},
+         2},
+        {"remove undoable", [&](PlaylistController& p) { p.RemoveSongUndoable(songPath(p, 1)); },
+         {"#A", "Two", "#B", "Three"}, 2},
+        {"move within", [](PlaylistController& p) { p.MoveEntry(1, 3); }, {"#A", "Two", "One", "#B", "Three"}, 3},
+        {"move to another", [](PlaylistController& p) { p.MoveEntry(1, 5); }, {"#A", "Two", "#B", "Three", "One"}, 3},
+        {"rename", [](PlaylistController& p) { EXPECT_TRUE(p.RenameSong(0, 1, "Finale")); },
+         {"#A", "One", "Finale", "#B", "Three"}, 3},
+    };
+    for (const Case& change : cases)
+    {
+        SCOPED_TRACE(change.mLabel);
+        fs::remove_all(Store());
+        fs::copy(initial, Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        const int kills = KillAtEveryStep(change.mChange, before, change.mAfter, 3, change.mSongFilesAfter);
+        EXPECT_GE(kills, 3);
+    }
 }
 
 // A preset save in the shared presets folder killed after each of its steps (the temporary made,

@@ -176,3 +176,24 @@ TEST_F(PlaylistTwoInstances, AStartDuringTheOtherInstancesRenameWaitsForIt)
     EXPECT_TRUE(WaitForChild(child));
     EXPECT_EQ(NamesAfterRestart(), (std::vector<std::string>{"#Live", "One", "Two"}));
 }
+
+// The other instance adds a song to a playlist after this one read it: a move asked from the list
+// as this instance shows it never writes that playlist's slots without the added song.
+TEST_F(PlaylistTwoInstances, ASongTheOtherInstanceAddedSurvivesAMoveHere)
+{
+    if (mRole == "add")
+    {
+        const std::string three = playlisttest::AddLibraryPreset(*mBrowser, mStore, "Bank", "Three");
+        Playlists().AppendPresets({three}, 0, true);
+        ::_exit(playlisttest::EntryNames(Playlists()).size() == 4 ? 0 : 1);
+    }
+    playlisttest::MakePlaylists(*mBrowser, mStore, {{"One", "Two"}});
+    const pid_t child = testsupport::RunCurrentTestInChild(kRoleVariable, "add|" + mStore);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitForChild(child));
+
+    // The list is read again first: the places it was given are not the stored ones any more.
+    Playlists().MoveEntry(1, 3);
+    EXPECT_EQ(playlisttest::EntryNames(Playlists()), (std::vector<std::string>{"#A", "One", "Two", "Three"}));
+    EXPECT_EQ(NamesAfterRestart(), (std::vector<std::string>{"#A", "One", "Two", "Three"}));
+}

@@ -9,6 +9,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserViews.h"
+#include "PresetBrowser/DatabaseWork.h"
 #include "Resources.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -526,7 +527,30 @@ TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
     // The held update is stopped instead.
     StartAnUpdateThatHolds();
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
+    // The Status rows are put back on the update's own thread once the controller is gone: joined
+    // here as the module's exit joins it.
+    JoinDatabaseWork();
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+}
+
+// A browser made while its instance is being torn down (the host closed it as soon as it made it)
+// starts no update: nothing is claimed, and the next start brings the files in.
+TEST_F(PresetDatabaseUpdate, ABrowserMadeWhileItsInstanceClosesStartsNoUpdate)
+{
+    WritePreset(kProduct + "/User/Bank/A");
+    {
+        PresetManagerTests::TestManager manager;
+        manager.MarkClosing();
+        PresetBrowserController browser(DatabaseFile(), &manager, {kProduct}, true, true, false);
+        EXPECT_FALSE(browser.IsUpdateTaskPending());
+    }
+    JoinDatabaseWork();
+    EXPECT_TRUE(StatusRows().empty());
+    EXPECT_TRUE(StoredPaths().empty());
+
+    TestBrowser next(DatabaseFile(), true, true);
+    next.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
 }
 
 // The playlists and concerts load once this instance's own background update is over: timer 2,

@@ -5,7 +5,7 @@
 // owns and deletes the engine).
 
 #include "NorvaneProcessor/DenormalGuard.h"
-#include "NorvaneProcessor/IProcessor.h"
+#include "Engine/IProcessor.h"
 
 #include <cstring>
 #include <functional>

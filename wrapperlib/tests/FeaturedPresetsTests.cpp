@@ -1,8 +1,8 @@
 // The choice of the initial preset: the shared featured list and its refresh from the product's
 // copy, the items that may answer, the fallback to a factory pack, reading the chosen file, and
 // the installation of the shipped factory content into the presets folder.
-#include "Params/IParametersModifier.h"
 #include "Preset/PresetDataArchive.h"
+#include "Preset/PresetStateHolder.h"
 #include "Resources.h"
 
 #include "FileOpenCounter.h"
@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 using Norvane::JuceNorvaneLib::PresetData;
-using Norvane::WrapperLib::IParametersModifier;
+using Norvane::JuceNorvaneLib::PresetStateHolder;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -79,7 +79,7 @@ protected:
     }
     std::string Find(const std::string& inPack = "")
     {
-        return IParametersModifier::FindInitialPresetPath(kProduct, Presets().string(), kList, inPack);
+        return PresetStateHolder::FindInitialPresetPath(kProduct, Presets().string(), kList, inPack);
     }
 
     fs::path mRoot;
@@ -157,7 +157,7 @@ TEST_F(FeaturedPresetsTest, TheFirstItemOfTheProductAndPackAnswers)
     for (const Case& c : {Case{"", kProduct + "/Factory/Factory/B"}, Case{"Mono", kProduct + "/Factory/Mono/A"},
                           Case{"Strings", ""}})
         EXPECT_EQ(Find(c.mPack), c.mAnswer) << c.mPack;
-    EXPECT_EQ(IParametersModifier::FindInitialPresetPath("", Presets().string(), kList, ""), "");
+    EXPECT_EQ(PresetStateHolder::FindInitialPresetPath("", Presets().string(), kList, ""), "");
 }
 
 TEST_F(FeaturedPresetsTest, WithoutAnItemTheFirstVisibleFileOfThePackAnswers)
@@ -204,14 +204,14 @@ TEST_F(FeaturedPresetsTest, TheChosenFileIsReadOrTheFailureLogged)
     LogCapture log("init info\n");
 
     PresetData preset;
-    ASSERT_TRUE(IParametersModifier::LoadInitialPreset(kProduct + "/Factory/Factory/Grand", Presets().string(), preset));
+    ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory/Grand", Presets().string(), preset));
     EXPECT_EQ(preset.mId.mName, "Grand");
     EXPECT_FLOAT_EQ(preset.mFloatMap.at("Volume"), 0.25f);
 
     PresetData untouched = preset;
-    EXPECT_FALSE(IParametersModifier::LoadInitialPreset("", Presets().string(), preset));
-    EXPECT_FALSE(IParametersModifier::LoadInitialPreset(kProduct + "/Factory/Factory/Missing", Presets().string(), preset));
-    EXPECT_FALSE(IParametersModifier::LoadInitialPreset(kProduct + "/Factory/Factory/Broken", Presets().string(), preset));
+    EXPECT_FALSE(PresetStateHolder::LoadInitialPreset("", Presets().string(), preset));
+    EXPECT_FALSE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory/Missing", Presets().string(), preset));
+    EXPECT_FALSE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory/Broken", Presets().string(), preset));
     EXPECT_TRUE(preset == untouched);
 
     ASSERT_GE(log.mMessages.size(), 3u);
@@ -234,7 +234,7 @@ TEST_F(FeaturedPresetsTest, ShippedContentIsInstalledWhenMissingOrOlder)
     WriteFile(bundle / kProduct / kList, List(4, {Item(kProduct + "/Factory/Mono/Test")}));
     const fs::path installed = Presets() / kProduct / "Factory" / "Mono" / "Test";
     auto install = [&] {
-        return IParametersModifier::InstallFactoryContent(kProduct, bundle.string(), Presets().string());
+        return PresetStateHolder::InstallFactoryContent(kProduct, bundle.string(), Presets().string());
     };
 
     ASSERT_TRUE(install());
@@ -251,7 +251,7 @@ TEST_F(FeaturedPresetsTest, ShippedContentIsInstalledWhenMissingOrOlder)
     EXPECT_EQ(testsupport::ListTree(Presets() / kProduct),
               (std::vector<std::string>{"Factory", "Factory/Mono", "Factory/Mono/Test", kList}));
     // Nothing is shipped without a readable list.
-    EXPECT_FALSE(IParametersModifier::InstallFactoryContent(kProduct, (mRoot / "none").string(), Presets().string()));
+    EXPECT_FALSE(PresetStateHolder::InstallFactoryContent(kProduct, (mRoot / "none").string(), Presets().string()));
 }
 
 // The state copy starts where the caller stands and leaves the stream there.
@@ -265,19 +265,19 @@ TEST(StateDebugFile, CopiesFromThePositionOnOnlyAtDebugLevelAndPutsThePositionBa
     Steinberg::int64 position = 0;
     stream.seek(6, Steinberg::IBStream::kIBSeekSet, &position);
 
-    IParametersModifier::WriteStateDebugFile(&stream, name);
+    PresetStateHolder::WriteStateDebugFile(&stream, name);
     EXPECT_FALSE(fs::exists(copy));
     stream.tell(&position);
     EXPECT_EQ(position, 6);
 
     LogCapture log("state debug\n");
-    IParametersModifier::WriteStateDebugFile(&stream, name);
+    PresetStateHolder::WriteStateDebugFile(&stream, name);
     EXPECT_EQ(ReadFile(copy), "payload");
     stream.tell(&position);
     EXPECT_EQ(position, 6);
 
     Steinberg::MemoryStream empty;
-    IParametersModifier::WriteStateDebugFile(&empty, name);
+    PresetStateHolder::WriteStateDebugFile(&empty, name);
     EXPECT_TRUE(HasMessage(log, "Error when writing file to stream"));
     fs::remove(copy);
 }

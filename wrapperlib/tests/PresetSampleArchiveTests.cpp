@@ -4,7 +4,7 @@
 #include "ControllerTestTools.h"
 
 #include "FileTools.h"
-#include "NorvaneProcessor/IProcessor.h"
+#include "Engine/IProcessor.h"
 #include "Params/InstrumentIds.h"
 #include "Preset/ArchivePaths.h"
 #include "Preset/PlaylistRecords.h"

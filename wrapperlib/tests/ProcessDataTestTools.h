@@ -5,7 +5,7 @@
 // its values in maps filled once, and the controller's side is a connection point that records the
 // wrapper messages it receives.
 
-#include "NorvaneProcessor/NorvaneProcessData.h"
+#include "Engine/NorvaneProcessData.h"
 #include "NorvaneProcessor/PlugInHandler.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"

@@ -1,5 +1,5 @@
 #include "NorvaneProcessor/FeedbackStream.h"
-#include "NorvaneProcessor/IProcessor.h"
+#include "Engine/IProcessor.h"
 #include "NorvaneProcessor/MessageOutputQueue.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
 #include "NorvaneProcessor/SpscRing.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/UIBuilderContext.h"
+#include "xml_tools.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -210,6 +211,30 @@ void BuildExpandedChildren(XmlNode* inElement, UIBuilderContext& ioContext, cons
 // The same with no child name.
 void ForEachChildNode(XmlNode* inElement, UIBuilderContext& ioContext, const ChildCallback& inCallback,
                       uint32_t inOptions);
+
+// The walk above over a context, for the readers that know xml_tools only (the parameter actions):
+// every walk runs with the options given here; the context must outlive the reader.
+class ContextTemplateReader : public xml_tools::ITemplateReader
+{
+public:
+    ContextTemplateReader(UIBuilderContext& ioContext, uint32_t inOptions)
+        : mContext(ioContext)
+        , mOptions(inOptions)
+    {
+    }
+
+    const StringConstants& GetStringConstants() const override { return mContext.mStringConstants; }
+    const NumericConstants& GetNumericConstants() const override { return mContext.mNumericConstants; }
+    void ForEachExpandedChild(XmlNode* inElement, const std::string& inChildName,
+                              const ChildCallback& inCallback) override
+    {
+        BuildExpandedChildren(inElement, mContext, inChildName, inCallback, mOptions);
+    }
+
+private:
+    UIBuilderContext& mContext;
+    uint32_t mOptions;
+};
 
 // ---- Alias blocks (<array>, <replace>, <group>, <item>) ----------------------------------------
 

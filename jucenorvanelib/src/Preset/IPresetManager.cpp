@@ -2,11 +2,9 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "DeclarativeUI/IParameterController.h"
 #include "Params/InstrumentIds.h"
 #include "Resources.h"
 #include "Preset/IPresetManagerMessageListener.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetLoader.h"
 
 #include <juce_events/juce_events.h>
@@ -38,7 +36,7 @@ IPresetManager::~IPresetManager()
     mMessageListener.reset();
     mBrowserMaker = nullptr;
     mBrowserMakerPending.store(false);
-    mPresetBrowserController.reset();
+    mPresetLibrary.reset();
 }
 
 void IPresetManager::CheckPresetParamWrapper() const
@@ -155,12 +153,12 @@ void IPresetManager::SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart)
     NotifyPresetEdited(child, inSlot, -1);
 }
 
-void IPresetManager::SetPresetBrowserController(PresetBrowserController* inController)
+void IPresetManager::SetPresetBrowserController(IPresetLibrary* inLibrary)
 {
     const std::lock_guard<std::recursive_mutex> lock(mBrowserMakerMutex);
     mBrowserMaker = nullptr;
     mBrowserMakerPending.store(false, std::memory_order_release);
-    mPresetBrowserController.reset(inController);
+    mPresetLibrary.reset(inLibrary);
 }
 
 void IPresetManager::SetPresetBrowserControllerMaker(std::function<void()> inMaker)
@@ -184,18 +182,18 @@ void IPresetManager::MakePendingPresetBrowserController() const
     mBrowserMakerPending.store(false, std::memory_order_release);
 }
 
-PresetBrowserController* IPresetManager::FindPresetBrowserController() const
+IPresetLibrary* IPresetManager::FindPresetLibrary() const
 {
     MakePendingPresetBrowserController();
-    return mPresetBrowserController.get();
+    return mPresetLibrary.get();
 }
 
-PresetBrowserController& IPresetManager::GetPresetBrowserController() const
+IPresetLibrary& IPresetManager::GetPresetLibrary() const
 {
-    PresetBrowserController* controller = FindPresetBrowserController();
-    if (!controller)
+    IPresetLibrary* library = FindPresetLibrary();
+    if (!library)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *controller;
+    return *library;
 }
 
 PresetDataId& IPresetManager::GetCurrentEditedPresetId()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "Params/IPresetChangeListener.h"
+#include "Preset/IPresetLibrary.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
 
@@ -10,14 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
-
-namespace DeclarativeUI {
-class IParameterControllerGenerator;
-}
 
 class IPresetManagerMessageListener;
 class PresetBrowserController;
@@ -35,14 +34,7 @@ class IPresetManager
 {
 public:
     // Told when the current preset is edited or replaced, or when the list of presets changes.
-    class IListener
-    {
-    public:
-        virtual ~IListener() = default;
-        virtual void OnPresetListChanged() = 0;
-        virtual void OnPresetChanged() = 0;
-        virtual void OnPresetEdited(const PresetDataId& /*inEditedId*/, int32_t /*inSlot*/, int32_t /*inPart*/) {}
-    };
+    using IListener = Norvane::WrapperLib::IPresetChangeListener;
 
     // The plug-in's undo history (UndoSystem implements it).
     using IUndoSystem = DeclarativeUI::IUndoSystem;
@@ -175,6 +167,11 @@ public:
     // being delivered on another thread ends first. Called by the owner before it tears the manager
     // down (and by the destructor).
     void StopNotifications();
+    // The owner is being torn down (any thread, before it waits for the message thread): a browser
+    // controller made from now on, or being made, skips the work that only an instance that stays
+    // needs (its database update, its filter lists).
+    void MarkClosing() { mClosing.store(true, std::memory_order_release); }
+    bool IsClosing() const { return mClosing.load(std::memory_order_acquire); }
 
     // ---- The current preset ----
 
@@ -242,9 +239,9 @@ public:
     const std::string& GetPresetsFolder() const { return mPresetsFolder; }
     const std::string& GetResourcesFolder() const { return mResourcesFolder; }
 
-    // Takes the browser controller (null removes it); the one held before is deleted, and a maker
-    // still waiting is dropped.
-    void SetPresetBrowserController(PresetBrowserController* inController);
+    // Takes the preset library, the browser's controller (null removes it); the one held before is
+    // deleted, and a maker still waiting is dropped.
+    void SetPresetBrowserController(IPresetLibrary* inLibrary);
     // Opening the preset database is left until it is needed: the maker runs once, at the first
     // call that needs the browser controller (HasPresetBrowserController, GetPresetBrowserController,
     // the manager's own saves and imports) or at MakePendingPresetBrowserController, whichever comes
@@ -255,9 +252,20 @@ public:
     void MakePendingPresetBrowserController() const;
     // Whether a maker waits (the database is not open yet).
     bool IsPresetBrowserControllerPending() const { return mBrowserMakerPending.load(std::memory_order_acquire); }
-    bool HasPresetBrowserController() const { return FindPresetBrowserController() != nullptr; }
+    bool HasPresetBrowserController() const { return FindPresetLibrary() != nullptr; }
     // Throws std::runtime_error while there is none.
-    PresetBrowserController& GetPresetBrowserController() const;
+    IPresetLibrary& GetPresetLibrary() const;
+    // The library as the browser's controller, for the browser and its views (which see the
+    // controller's class; the manager itself talks to the library only). Throws std::runtime_error
+    // while there is none, or when the library is not a browser controller.
+    template <class Controller = PresetBrowserController>
+    Controller& GetPresetBrowserController() const
+    {
+        auto* controller = dynamic_cast<Controller*>(&GetPresetLibrary());
+        if (!controller)
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        return *controller;
+    }
     PresetLoader& GetPresetLoader() { return *mPresetLoader; }
 
 protected:
@@ -282,10 +290,11 @@ protected:
     std::set<IListener*> mListeners;
     std::shared_ptr<IPresetManagerMessageListener> mMessageListener; // made by the constructor
     std::atomic<bool> mNotificationsStopped{false};
+    std::atomic<bool> mClosing{false};
     std::string mPresetsFolder = "./";
-    // The browser controller, or null; made by the maker at its first need while one waits.
-    PresetBrowserController* FindPresetBrowserController() const;
-    mutable std::unique_ptr<PresetBrowserController> mPresetBrowserController;
+    // The library, or null; made by the maker at its first need while one waits.
+    IPresetLibrary* FindPresetLibrary() const;
+    mutable std::unique_ptr<IPresetLibrary> mPresetLibrary;
     mutable std::recursive_mutex mBrowserMakerMutex;
     mutable std::function<void()> mBrowserMaker;
     mutable std::atomic<bool> mBrowserMakerPending{false};

@@ -7,7 +7,6 @@
 #include "Preset/ArchivePaths.h"
 #include "Preset/PresetFile.h"
 #include "Preset/PresetImportExport.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -116,9 +115,8 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
         if (preset.mId.mPlaylistPreset != 0)
         {
             preset.mId.mPlaylistPresetMappingInitialized = true;
-            if (FindPresetBrowserController())
-                path = CheckedPlaylistCopyPath(
-                    FindPresetBrowserController()->GetPlaylistController().GetCurrentPresetInfo().mPath);
+            if (FindPresetLibrary())
+                path = CheckedPlaylistCopyPath(FindPresetLibrary()->GetCurrentPlaylistPresetPath());
             saved = !path.empty() && preset.SaveToFileFromFullPath(path);
         }
         else
@@ -139,8 +137,8 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
         NLOG(kCategory, kLogError, NLOG_LOCATION, "could not save to file ", preset.mId.ToDebugString());
         return false;
     }
-    if (FindPresetBrowserController())
-        FindPresetBrowserController()->UpdatePresetEntry(preset.mId, path, 0, true);
+    if (FindPresetLibrary())
+        FindPresetLibrary()->UpdatePresetEntry(preset.mId, path, 0, true);
     return true;
 }
 
@@ -194,7 +192,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
     {
         PresetDataId& id = preset.mId;
         id.mPackName = bank;
-        if (FindPresetBrowserController() && !FindPresetBrowserController()->GetPresetFilePath(id).empty())
+        if (FindPresetLibrary() && !FindPresetLibrary()->GetPresetFilePath(id).empty())
             id.mName = MakeUniquePresetName(id.mName);
         id.mIsFactory = false;
         // The bank and the name become folder and file names under the presets folder.
@@ -208,8 +206,8 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
             NLOG(kCategory, kLogError, NLOG_LOCATION, "Import : could not save to file ", id.ToDebugString());
     }
 
-    if (FindPresetBrowserController())
-        FindPresetBrowserController()->UpdateSmartFilledControllers(true);
+    if (FindPresetLibrary())
+        FindPresetLibrary()->UpdateSmartFilledControllers(true);
 }
 
 std::string StripNumberSuffix(const std::string& inText)
@@ -241,20 +239,20 @@ std::string StripNumberSuffix(const std::string& inText)
 std::string IPresetManager::MakeUniquePresetName(const std::string& inName)
 {
     return MakeUniqueName(inName, [this](const std::string& inCandidate) {
-        return FindPresetBrowserController() && FindPresetBrowserController()->PresetNameExists(inCandidate);
+        return FindPresetLibrary() && FindPresetLibrary()->PresetNameExists(inCandidate);
     });
 }
 
 std::string IPresetManager::MakeUniqueBankName(const std::string& inBankName)
 {
     return MakeUniqueName(inBankName, [this](const std::string& inCandidate) {
-        return FindPresetBrowserController() && FindPresetBrowserController()->PackNameExists(inCandidate);
+        return FindPresetLibrary() && FindPresetLibrary()->PackNameExists(inCandidate);
     });
 }
 
 bool IPresetManager::PresetExistsInDataBase(const PresetDataId& inId)
 {
-    return FindPresetBrowserController() && !FindPresetBrowserController()->GetPresetFilePath(inId).empty();
+    return FindPresetLibrary() && !FindPresetLibrary()->GetPresetFilePath(inId).empty();
 }
 
 bool IPresetManager::ExportPresets(const std::string& inArchivePath, std::vector<PresetData>& ioPresets,

@@ -3,7 +3,6 @@
 #include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -71,7 +70,7 @@ bool IPresetParamWrapper::LoadPartFromPreset(const PresetDataId& inId, int32_t i
     PresetData preset;
     if (mPresetManager && mPresetManager->HasPresetBrowserController())
     {
-        const std::string path = mPresetManager->GetPresetBrowserController().GetPresetFilePath(inId);
+        const std::string path = mPresetManager->GetPresetLibrary().GetPresetFilePath(inId);
         if (!path.empty())
             PresetData::ReadPresetFile(path, preset, true, true);
     }

@@ -1,5 +1,4 @@
 #include "Preset/PresetData.h"
-#include "PresetBrowser/BrowserSharedPieces.h"
 
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
@@ -9,6 +8,11 @@
 #include <sstream>
 
 namespace Norvane::JuceNorvaneLib {
+
+const std::map<std::string, std::string> kPresetTypeReplacements = {
+    {"Guitar", "Keys"},
+    {"Percussive", "Percussion"},
+};
 
 namespace {
 

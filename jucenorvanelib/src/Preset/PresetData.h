@@ -29,6 +29,8 @@ inline const std::string kMetadataSampleDuration = "SampleDuration";
 
 // The version of the preset format this product writes and reads.
 inline const std::string kPresetFormatVersion = "2.5.0.3410";
+// Preset types that were renamed: old name -> new name (exact, case matters).
+extern const std::map<std::string, std::string> kPresetTypeReplacements;
 
 // The identity and metadata of a preset, or of one slot of a multi preset.
 class PresetDataId

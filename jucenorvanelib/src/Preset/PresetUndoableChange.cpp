@@ -2,7 +2,6 @@
 
 #include "CLog.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -52,10 +51,8 @@ bool PresetUndoableChange::Apply(const PresetData& inPreset, const std::string& 
              "\" is not made current again");
         return true;
     }
-    // The entry only becomes current: its preset is the one just loaded. No entry with that path
-    // leaves the playlist without a current entry.
-    PlaylistController& playlist = mPresetManager->GetPresetBrowserController().GetPlaylistController();
-    playlist.SetCurrentIndex(playlist.FindEntryByPath(inPlaylistEntry), true, true);
+    // The entry only becomes current: its preset is the one just loaded.
+    mPresetManager->GetPresetLibrary().MakePlaylistEntryCurrent(inPlaylistEntry);
     return true;
 }
 

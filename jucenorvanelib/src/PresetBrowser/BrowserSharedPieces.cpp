@@ -6,10 +6,6 @@ namespace Norvane::JuceNorvaneLib {
 
 namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
 
-const std::map<std::string, std::string> kPresetTypeReplacements = {
-    {"Guitar", "Keys"},
-    {"Percussive", "Percussion"},
-};
 const std::map<int32_t, std::pair<int32_t, int32_t>> kPlaylistGenerationReplacements = {
     {static_cast<int32_t>(InstrumentIds::kTonebayIndex), {2, 3}},
 };

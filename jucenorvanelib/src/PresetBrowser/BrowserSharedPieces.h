@@ -7,8 +7,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// Preset types that were renamed: old name -> new name (exact, case matters).
-extern const std::map<std::string, std::string> kPresetTypeReplacements;
 // Instrument-table index -> (old generation, new generation) of the paths stored in playlists.
 extern const std::map<int32_t, std::pair<int32_t, int32_t>> kPlaylistGenerationReplacements;
 // The text preference of the sound design tool's export folder.

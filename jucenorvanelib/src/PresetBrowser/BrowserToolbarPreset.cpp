@@ -861,7 +861,7 @@ void BrowserToolbarPreset::HandleMainMenuChoice(int inId, const MainMenuLayout& 
         {
             // A playlist copy is saved from the playlist view, as its selected song.
             PlaylistComponent* playlist = mManager->GetCurrentPreset().mId.mPlaylistPreset > 0
-                                              ? Controller().GetPlaylistController().GetPlaylistView()
+                                              ? FindPlaylistComponent(Controller().GetPlaylistController())
                                               : nullptr;
             if (playlist)
                 playlist->SaveSelectedAsPreset();

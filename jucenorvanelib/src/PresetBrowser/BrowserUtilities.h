@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetBrowser/Database.h"
+#include "WidePath.h"
 
 #include <cstdint>
 #include <map>
@@ -16,10 +17,9 @@ class SmartFilledController;
 std::string MakeRandomHexId(const std::string& inPattern);
 // The product's word for a playlist: "Song" in the preset host, else "Playlist"; plural with "s".
 std::string GetPlaylistTerm(bool inPlural);
-// The path converted from UTF-8 to UTF-16.
-std::u16string ToWidePath(const std::string& inPath);
-// The path converted from UTF-16 to UTF-8; unpaired surrogates are replaced.
-std::string FromWidePath(const std::u16string& inPath);
+// The path helpers of the file widgets, for the browser's callers.
+using Norvane::FromWidePath;
+using Norvane::ToWidePath;
 
 // SQL list builders of literal texts. Each text is passed through EscapeSqlQuotes; an empty list
 // gives an empty text.

@@ -2,8 +2,7 @@
 #include "Project/ProjectManager.h"
 
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/PlaylistComponent.h"
-#include "widgets/playlists/PlaylistLivePanel.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include "CLog.h"
 #include "FileTools.h"

@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +21,8 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPresetManager;
 class PresetBrowserController;
-class PlaylistComponent;
-class PlaylistLivePanel;
+class PlaylistView;
+class PlaylistLiveView;
 class PresetData;
 class PresetDataId;
 
@@ -119,10 +120,10 @@ public:
     Database& GetDatabase() { return mDatabase; }
 
     // The views attached to the controller (not owned; each attaches and leaves itself).
-    void SetPlaylistView(PlaylistComponent* inView) { mPlaylistComponent = inView; }
-    PlaylistComponent* GetPlaylistView() const { return mPlaylistComponent; }
-    void SetLivePanel(PlaylistLivePanel* inPanel) { mLivePanel = inPanel; }
-    PlaylistLivePanel* GetLivePanel() const { return mLivePanel; }
+    void SetPlaylistView(PlaylistView* inView) { mPlaylistComponent = inView; }
+    PlaylistView* GetPlaylistView() const { return mPlaylistComponent; }
+    void SetLivePanel(PlaylistLiveView* inPanel) { mLivePanel = inPanel; }
+    PlaylistLiveView* GetLivePanel() const { return mLivePanel; }
     // Whether the playlist view exists and is on screen.
     bool IsViewShowing() const;
     // Tasks posted by the views hold this weakly: once the controller is gone it expires, and a task
@@ -160,15 +161,21 @@ public:
     void StartWithNoPlaylists();
     // Where the record of a playlist change in progress lies (the user folder's "tmp").
     static std::string GetPendingChangePath();
-    // Called between the steps of a change of the playlist store that takes several (a rename, a
-    // deletion), with the step's name: a place where tests stop the process. Empty in the product.
+    // Called between the steps of a change of the playlist store that takes several (a playlist's
+    // rename or deletion, a song's add, removal, move or rename), with the step's name: a place
+    // where tests stop the process. Empty in the product.
     static std::function<void(const char*)> sStoreStepHook;
+    // Calls the hook, when set (the playlist and concert changes between their steps).
+    static void StoreStep(const char* inStep);
     // How long a change of the playlists waits for the store's lock that another instance holds.
     static int sStoreLockMilliseconds;
 
     // ---- Song slots: rewriting slots, removing songs, renumbering, positions ----
 
     void WritePlaylistSlots(int32_t inPlaylistIndex);
+    // The slot rows of WritePlaylistSlots without the file's save: for a change that writes the
+    // file once, from all its rows. False when the playlist has no slots to write.
+    bool WritePlaylistSlotRows(int32_t inPlaylistIndex);
     virtual void RemoveSong(const std::string& inPresetPath, int32_t inPlaylistIndex, bool inRefresh);
     // Takes the song stored at that path out of its playlist (RemoveSong with a refresh) as one step
     // of the preset manager's undo history: undo writes the song's preset copy back into its
@@ -249,8 +256,8 @@ public:
     std::vector<PlaylistRow> mPlaylists;
     IPresetManager* mPresetManager = nullptr;             // not owned
     PresetBrowserController* mBrowserController = nullptr; // not owned
-    PlaylistComponent* mPlaylistComponent = nullptr;      // not owned
-    PlaylistLivePanel* mLivePanel = nullptr;              // not owned
+    PlaylistView* mPlaylistComponent = nullptr;           // not owned
+    PlaylistLiveView* mLivePanel = nullptr;               // not owned
     std::future<void> mPendingTask;
     std::vector<int64_t> mHeaderIndexes;
     std::vector<PlaylistEntry> mEntries;
@@ -306,15 +313,22 @@ protected:
     // when the source cannot be read or the copy written.
     std::string CopyPresetIntoPlaylist(const std::string& inSourcePath, const std::string& inPlaylistName);
 
-    // A change of the store in several steps is all-or-nothing across a kill: its record (the kind,
-    // "rename" or "delete", the playlist's name and the new one) is written, atomically, before the
-    // first step and removed after the last. The playlist file is the lasting state: the change has
-    // happened once the file says so.
+    // A change of the store in several steps is all-or-nothing across a kill: its record is written,
+    // atomically, before the first step and removed after the last. The playlist file is the
+    // lasting state: the change has happened once the file says so. Kinds: "rename" and "delete"
+    // of a playlist (its name, the new one); "import" of an archive's playlists (their names joined
+    // by "/"); "songs", song copies added or removed (mCopies, each "playlist/copy folder": one the
+    // file does not name goes with its rows); "move song", a copy folder moved to another playlist
+    // (from and to as "playlist/copy folder", mCopies the song's file below it: the folder goes
+    // where the file names it, the song's row with it); "rename song", a song's file renamed (old
+    // and new path below the playlists folder: the one the file does not name goes, the row follows
+    // the other).
     struct PendingChange
     {
         std::string mKind;
         std::string mName;
         std::string mNewName;
+        std::vector<std::string> mCopies;
     };
     bool WritePendingChange(const PendingChange& inChange);
     static bool ReadPendingChange(PendingChange& outChange);
@@ -323,6 +337,28 @@ protected:
     // the file holds it, else undoes its steps; the record goes then. A file that cannot be read
     // decides nothing (the record stays).
     void RepairPendingChange();
+    // Finishes or undoes a recorded change from what the playlist file names; false (logged) when a
+    // step failed, the record then to stay.
+    bool SettlePendingChange(const PendingChange& inChange, const std::vector<SPlaylistInfo>& inPlaylists);
+    // A song change of this instance: its record written (false, logged, when it cannot be); a copy
+    // made while it is open is recorded before it is written (false when that fails); the end
+    // settles it from the playlist file as the next start would, then removes the record. Ending
+    // without an open change does nothing.
+    bool BeginSongChange(const PendingChange& inChange);
+    bool RecordSongCopy(const std::string& inPlaylistName, const std::string& inCopyName);
+    void EndSongChange();
+    struct SongChangeEnd
+    {
+        PlaylistController& mController;
+        ~SongChangeEnd() { mController.EndSongChange(); }
+    };
+    // Moves a folder below the playlists folder (names relative to it) with the stored paths of
+    // the songs in it, unless it is not there or its place is taken; false (logged) when the move
+    // failed.
+    bool MoveFolderWithRows(const std::string& inFrom, const std::string& inTo);
+    bool MoveFolder(const std::string& inFrom, const std::string& inTo);
+    // Removes a song copy folder ("playlist/copy folder") with the rows of its files.
+    void RemoveSongCopyAndRows(const std::string& inCopy);
     // The steps of a rename and of a deletion of the playlist with that key; false (each step
     // before undone, logged) when one failed.
     bool RenamePlaylistInStore(int64_t inKey, const std::string& inOldName, const std::string& inNewName);
@@ -334,6 +370,8 @@ protected:
     // Removes the song copies' rows below a playlist's folder (with their characteristics), then the
     // folder itself when its name is one; nothing when it is not.
     void RemovePlaylistFolderAndRows(const std::string& inName);
+
+    std::optional<PendingChange> mSongChange;
 
     // Whether this session read the playlist file (or made it): until then, an existing file is
     // never rewritten, since the database may not hold the user's playlists.
@@ -382,6 +420,8 @@ protected:
     // first takes into the list the songs another instance added to the playlist meanwhile (each
     // after the song it follows in the database).
     void WriteAddedSongsIntoSlots(int32_t inNumber);
+    // Its rows, in the caller's transaction.
+    void MergeAndWriteAddedSongs(int32_t inNumber);
     // InsertSongCopies then WriteAddedSongsIntoSlots; when the database fails them (a full disk)
     // the view is told, the list is put back as it was and false answered.
     bool AddSongs(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition, int32_t& outInserted);
@@ -390,6 +430,9 @@ protected:
     // Whether the row of that number is the playlist this list shows with that number (same key
     // and name); when it is not, the list is read again (and false answered).
     bool IsShownAsStored(int32_t inNumber, const KeyAndText& inRow);
+    // Whether the songs this list shows at that place are the playlist's stored ones, in order; when
+    // they are not (another instance changed them), the list is read again (and false answered).
+    bool AreSongsShownAsStored(int32_t inPlace);
     // Reads the list again when the playlist of that number has another name in the database than
     // here (another instance renamed it): what is added then goes into the folder of its name now.
     void ReadAgainWhenRenamed(int32_t inNumber);

@@ -485,8 +485,15 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath,
     }
 
     // Publishing: each folder moves into place with one rename, then the rows of all playlists are
-    // written in one transaction. Should the program end in between, the next start finds folders
-    // that no playlist names, and removes their song copies.
+    // written in one transaction, then the playlist file. The record names the new folders (joined
+    // by "/", which no playlist name holds): should the program end before the file lists them, the
+    // next start removes them with their rows.
+    std::string names;
+    for (const Staged& entry : staged)
+        names += (names.empty() ? "" : "/") + entry.mName;
+    if (!WritePendingChange({"import", names, std::string()}))
+        return false;
+    PlaylistController::StoreStep("recorded");
     std::vector<const Staged*> moved;
     auto takeBack = [&] {
         for (const Staged* entry : moved)
@@ -514,6 +521,7 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath,
         {
             fs::rename(entry.mSource, playlists / entry.mName);
             moved.push_back(&entry);
+            PlaylistController::StoreStep("folder moved");
         }
         std::vector<std::vector<std::string>> keys(staged.size());
         for (size_t p = 0; p < staged.size(); ++p)
@@ -533,6 +541,7 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath,
                     Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {static_cast<int64_t>(std::stoll(keys[p].back()))});
             }
         }
+        PlaylistController::StoreStep("rows written");
         Transaction transaction(mDatabase);
         if (!transaction.IsOpen())
             throw DatabaseError("The playlists could not be imported", transaction.GetBeginCode());
@@ -556,10 +565,18 @@ bool PlaylistController::ImportPlaylistArchive(const std::string& inArchivePath,
     {
         NLOG("internal", kLogError, "Failed to import playlists: ", e.what());
         takeBack();
+        RemovePendingChange();
         return false;
     }
+    PlaylistController::StoreStep("committed");
     Reload();
     SaveToFile(false);
+    // A file not written does not list them: the record stays, and the next start takes them back.
+    if (mLastSaveSucceeded)
+    {
+        PlaylistController::StoreStep("file written");
+        RemovePendingChange();
+    }
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
 #include "StringTools.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -201,6 +201,10 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
         --target;
     if (source < 0 || target < 0 || source >= playlists || target >= playlists)
         return;
+    // The slots are written from this list: one that another instance changed meanwhile is read
+    // again instead, and the move (asked by places in the old list) is not made.
+    if (!AreSongsShownAsStored(source) || !AreSongsShownAsStored(target))
+        return;
 
     const int32_t landing = inSourceIndex < inDropPosition ? inDropPosition - 1 : inDropPosition;
     auto begin = mEntries.begin();
@@ -210,7 +214,13 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
             std::rotate(begin + inSourceIndex, begin + inSourceIndex + 1, begin + landing + 1);
         else if (landing < inSourceIndex)
             std::rotate(begin + landing, begin + inSourceIndex, begin + inSourceIndex + 1);
-        WritePlaylistSlots(GetPlaylistNumber(source));
+        bool fileAhead = false;
+        if (!CommitRowsWithFile("moved", fileAhead, [&] { WritePlaylistSlotRows(GetPlaylistNumber(source)); }))
+        {
+            ShowViewMessage("Action canceled", "The song could not be moved");
+            Reload();
+            return;
+        }
     }
     else
     {
@@ -238,17 +248,39 @@ void PlaylistController::MoveEntry(int32_t inSourceIndex, int32_t inDropPosition
             copyName = MakeFreeCopyFolderName(targetFolder);
         const std::string newPath = PlaylistFolderText(targetName) + copyName + oldPath.substr(slash);
 
+        // The folder moves first, then rows of both playlists and the file change together: a kill
+        // in between is settled at start by where the file names the song.
+        const SongChangeEnd settle{*this};
+        std::error_code error;
+        if (BeginSongChange({"move song", sourceName + "/" + copyFolder.filename().u8string(),
+                             targetName + "/" + copyName, {oldPath.substr(slash + 1)}}))
+            fs::rename(copyFolder, targetFolder / copyName, error);
+        else
+            error = std::make_error_code(std::errc::io_error);
+        if (error)
+        {
+            NLOG("internal", kLogError, "[Playlist] the song ", oldPath, " could not be moved: ", error.message());
+            ShowViewMessage("Action canceled", "The song could not be moved");
+            return;
+        }
+        StoreStep("folder moved");
+
         mEntries.erase(begin + inSourceIndex);
         ShiftHeaderIndexes(inSourceIndex, -1);
-        WritePlaylistSlots(GetPlaylistNumber(source));
-
-        fs::rename(copyFolder, targetFolder / copyName);
-        Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newPath, oldPath});
-
         entry.mSong.mPath = newPath;
         mEntries.insert(mEntries.begin() + landing, entry);
         ShiftHeaderIndexes(landing, 1);
-        WritePlaylistSlots(GetPlaylistNumber(target));
+        bool fileAhead = false;
+        if (!CommitRowsWithFile("moved", fileAhead, [&] {
+                Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newPath, oldPath});
+                WritePlaylistSlotRows(GetPlaylistNumber(source));
+                WritePlaylistSlotRows(GetPlaylistNumber(target));
+            }))
+        {
+            ShowViewMessage("Action canceled", "The song could not be moved");
+            Reload();
+            return;
+        }
     }
 
     if (mCurrentIndex == inSourceIndex)
@@ -416,6 +448,24 @@ bool PlaylistController::IsShownAsStored(int32_t inNumber, const KeyAndText& inR
     return false;
 }
 
+bool PlaylistController::AreSongsShownAsStored(int32_t inPlace)
+{
+    const int32_t header = GetHeaderEntryIndex(inPlace);
+    std::vector<std::string> shown;
+    for (size_t i = static_cast<size_t>(header) + 1; header >= 0 && i < mEntries.size() && !mEntries[i].mIsHeader; ++i)
+        shown.push_back(mEntries[i].mSong.mPath);
+    std::vector<std::string> stored;
+    for (const SPresetInfo& song : QuerySongs(GetPlaylistNumber(inPlace)))
+        if (!song.mPath.empty() && !song.mName.empty())
+            stored.push_back(song.mPath);
+    if (shown == stored)
+        return true;
+    NLOG("playlist", kLogWarning, "[Playlist] the songs of playlist ", GetHeaderName(inPlace),
+         " were changed by another instance: read again");
+    Reload();
+    return false;
+}
+
 std::string PlaylistController::GetPlaylistFolder(const std::string& inPlaylistName)
 {
     if (!IsFileNameAllowed(inPlaylistName))
@@ -463,7 +513,11 @@ std::string PlaylistController::CopyPresetIntoPlaylist(const std::string& inSour
         return {};
     }
     const fs::path playlistFolder = GetPlaylistFolder(inPlaylistName);
-    const std::string relative = MakeFreeCopyFolderName(playlistFolder) + "/" + preset.mId.GetFilePath("");
+    const std::string copyName = MakeFreeCopyFolderName(playlistFolder);
+    // Within a song change the copy is recorded before it exists.
+    if (!RecordSongCopy(inPlaylistName, copyName))
+        return {};
+    const std::string relative = copyName + "/" + preset.mId.GetFilePath("");
     const std::string copyPath = ToForwardSlashes((playlistFolder / relative).string());
     try
     {
@@ -479,6 +533,7 @@ std::string PlaylistController::CopyPresetIntoPlaylist(const std::string& inSour
         NLOG("internal", kLogError, "The song copy ", copyPath, " could not be written");
         return {};
     }
+    StoreStep("song copied");
     return copyPath;
 }
 
@@ -510,6 +565,7 @@ std::string PlaylistController::DropInConcert(const std::string& inPresetPath, i
         const PlaylistStatement links = MakeCopyCharacteristicsQuery(std::stoi(sourceKey), std::stoi(copyKey));
         Execute(links.mSql, links.mValues);
     }
+    StoreStep("song row added");
     return ToForwardSlashes(relative);
 }
 
@@ -569,9 +625,14 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
 
 void PlaylistController::WriteAddedSongsIntoSlots(int32_t inNumber)
 {
-    Transaction transaction(mDatabase);
-    if (!transaction.IsOpen())
-        throw DatabaseError("The songs could not be added", transaction.GetBeginCode());
+    bool fileAhead = false;
+    // The slots and the file change together: the rows commit once the file names the songs.
+    if (!CommitRowsWithFile("changed", fileAhead, [&] { MergeAndWriteAddedSongs(inNumber); }))
+        throw DatabaseError("The songs could not be added", 1);
+}
+
+void PlaylistController::MergeAndWriteAddedSongs(int32_t inNumber)
+{
     // Reread inside the write transaction: songs another instance added to this playlist since this
     // list was read are kept, each after the song it follows in the database.
     const int32_t header = GetHeaderEntryIndex(GetPlaceOfNumber(inNumber));
@@ -600,15 +661,21 @@ void PlaylistController::WriteAddedSongsIntoSlots(int32_t inNumber)
             ++place;
         }
     }
-    WritePlaylistSlots(inNumber);
-    if (!transaction.Commit())
-        throw DatabaseError("The songs could not be added", 1);
+    WritePlaylistSlotRows(inNumber);
 }
 
 bool PlaylistController::AddSongs(const std::vector<std::string>& inPaths, int32_t inNumber, int32_t inPosition,
                                   int32_t& outInserted)
 {
     outInserted = 0;
+    // Every copy made is recorded; the end removes those the file does not name.
+    const SongChangeEnd settle{*this};
+    if (!BeginSongChange({"songs", std::string(), std::string(), {}}))
+    {
+        ShowViewMessage("Action canceled", "The songs could not be added to the playlist " +
+                                               GetHeaderName(GetPlaceOfNumber(inNumber)));
+        return false;
+    }
     const std::vector<PlaylistEntry> entries = mEntries;
     const std::vector<int64_t> headers = mHeaderIndexes;
     const int32_t current = mCurrentIndex;
@@ -719,9 +786,12 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNum
         return;
     }
     const fs::path folder = GetPlaylistFolder(GetHeaderName(place));
-    const std::string path =
-        ToForwardSlashes((folder / MakeFreeCopyFolderName(folder)).string()) + "/" + ioPreset.mId.GetFilePath("");
-    if (!PresetData::WritePresetFile(path, ioPreset))
+    const std::string copyName = MakeFreeCopyFolderName(folder);
+    const std::string path = ToForwardSlashes((folder / copyName).string()) + "/" + ioPreset.mId.GetFilePath("");
+    // The copy is recorded before it exists; the end removes it unless the file names it.
+    const SongChangeEnd settle{*this};
+    if (!BeginSongChange({"songs", std::string(), std::string(), {}}) ||
+        !RecordSongCopy(GetHeaderName(place), copyName) || !PresetData::WritePresetFile(path, ioPreset))
     {
         ShowViewMessage("Action canceled",
                         "Could not be added to the playlist " + GetHeaderName(place) + ": " + ioPreset.mId.mName);
@@ -729,9 +799,11 @@ void PlaylistController::SavePresetAsNewSong(PresetData& ioPreset, int32_t inNum
     }
     if (!mBrowserController)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    StoreStep("song copied");
     const int32_t key = mBrowserController->AddOrUpdatePreset(ioPreset.mId, path, 0, true);
     // A song copy never shows among the browser's presets.
     Execute("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {key});
+    StoreStep("song row added");
 
     const int32_t playlists = static_cast<int32_t>(mHeaderIndexes.size());
     const int32_t position =
@@ -871,10 +943,17 @@ bool PlaylistController::PutBackSong(RemovedSong& ioSong)
         return false;
     }
     const fs::path folder = GetPlaylistFolder(ioSong.mPlaylistName);
-    const fs::path copyFolder = folder / MakeFreeCopyFolderName(folder);
+    const std::string copyName = MakeFreeCopyFolderName(folder);
+    const fs::path copyFolder = folder / copyName;
     const std::string path = ToForwardSlashes((copyFolder / fs::u8path(ioSong.mFileInCopyFolder)).string());
+    // The copy is recorded before it exists; the end removes it unless the file names it.
+    const SongChangeEnd settle{*this};
     std::error_code error;
-    fs::create_directories(fs::u8path(path).parent_path(), error);
+    if (BeginSongChange({"songs", std::string(), std::string(), {}}) &&
+        RecordSongCopy(ioSong.mPlaylistName, copyName))
+        fs::create_directories(fs::u8path(path).parent_path(), error);
+    else
+        error = std::make_error_code(std::errc::io_error);
     bool written = false;
     if (!error)
     {
@@ -884,6 +963,8 @@ bool PlaylistController::PutBackSong(RemovedSong& ioSong)
         file.close();
         written = !file.fail();
     }
+    if (written)
+        StoreStep("song copied");
     const std::string key = written ? AddPresetFileToDatabase(path) : std::string();
     if (key.empty())
     {
@@ -1053,41 +1134,63 @@ bool PlaylistController::RenameSong(int32_t inOrdinal, int32_t inPosition, const
         NLOG("internal", kLogError, "The song cannot be renamed: ", newPath, " exists");
         return false;
     }
+    // The record first: a kill at any later step leaves the file the playlist file names, with its
+    // row, and removes the other one at the next start.
+    const SongChangeEnd settle{*this};
+    const std::string songRelative = ToForwardSlashes(
+        fs::path(song.mPath).lexically_normal().lexically_relative(fs::path(mPlaylistsFolder).lexically_normal()).string());
+    const std::string newSongRelative = playlistName + "/" + newRelative;
+    if (!samePath && !BeginSongChange({"rename song", songRelative, newSongRelative, {}}))
+        return false;
     if (!PresetData::WritePresetFile(newPath, preset))
         NTHROW("The song file " + newPath + " could not be written");
-    auto removeNewFile = [&] {
-        std::error_code error;
-        if (!samePath)
-            fs::remove(fs::u8path(newPath), error);
-    };
-    try
+    StoreStep("song written");
+    bool saved = false;
     {
+        // The row and the playlist file together: the row commits once the file is written.
+        Transaction transaction(mDatabase);
+        if (!transaction.IsOpen())
+            throw DatabaseError("The song could not be renamed", transaction.GetBeginCode());
         const PlaylistStatement renameRow = MakeRenamePresetQuery(song.mName, inNewName, song.mPath, newPath);
         Execute(renameRow.mSql, renameRow.mValues);
+        StoreStep("rows written");
+        saved = xml_tools::SaveFile(playlistFile, &document);
+        if (saved)
+        {
+            StoreStep("file written");
+            saved = transaction.Commit();
+        }
+        if (!saved)
+            NLOG("internal", kLogError, "The song ", song.mPath, " could not be renamed: the playlist file or its row "
+                                        "was not written");
     }
-    catch (...)
+    if (saved)
+        StoreStep("committed");
+    else if (samePath || !mSongChange)
     {
-        removeNewFile();
-        throw;
-    }
-    if (!xml_tools::SaveFile(playlistFile, &document))
-    {
-        const PlaylistStatement back = MakeRenamePresetQuery(inNewName, song.mName, newPath, song.mPath);
-        Execute(back.mSql, back.mValues);
-        removeNewFile();
+        // Nothing recorded to settle: the file keeps its old content.
         return false;
     }
 
     const int32_t current = mCurrentIndex;
-    Reload();
-    SetCurrentIndex(current, false, false);
-
-    // A name the file already had leaves one file, which must stay.
-    if (samePath)
+    if (saved)
+    {
+        Reload();
+        SetCurrentIndex(current, false, false);
+    }
+    // Settled now: the file not named goes (the old one after a rename, the new one after a failure).
+    EndSongChange();
+    if (!saved)
+    {
+        Reload();
+        return false;
+    }
+    // A file that could not be removed at once is tried again in the background.
+    const std::string oldPath = song.mPath;
+    if (samePath || !fs::exists(fs::symlink_status(fs::u8path(oldPath))))
         return true;
     if (mPendingTask.valid())
         mPendingTask.wait();
-    const std::string oldPath = song.mPath;
     const Pause pause = mRemovalPause;
     auto task = [oldPath, pause] { RemoveRenamedSongFile(oldPath, pause); };
     mPendingTask = mBackgroundRunner ? mBackgroundRunner(task) : std::async(std::launch::async, task);

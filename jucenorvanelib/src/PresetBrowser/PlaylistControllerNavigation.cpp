@@ -2,8 +2,7 @@
 
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/PlaylistComponent.h"
-#include "widgets/playlists/PlaylistLivePanel.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"

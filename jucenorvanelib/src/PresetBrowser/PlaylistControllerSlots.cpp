@@ -1,7 +1,7 @@
 #include "PresetBrowser/PlaylistController.h"
 
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include "CLog.h"
 #include "Preset/PresetData.h"
@@ -114,17 +114,23 @@ int32_t PlaylistController::WriteSongsIntoSlots(const std::vector<std::string>& 
 
 void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
 {
+    if (WritePlaylistSlotRows(inPlaylistIndex))
+        SaveToFile(false);
+}
+
+bool PlaylistController::WritePlaylistSlotRows(int32_t inPlaylistIndex)
+{
     const std::string playlistKey = QueryPlaylistKey(inPlaylistIndex);
     if (playlistKey.empty())
-        return;
+        return false;
     const std::string firstSlot =
         QueryKey("SELECT key_id FROM Preset_Playlists WHERE idx = 0 AND playlist_key = ?", {KeyNumber(playlistKey)});
     if (firstSlot.empty())
-        return;
+        return false;
     // Without its header the entry list holds none of this playlist's songs: its slots stay as they are.
     const int32_t header = GetHeaderEntryIndex(GetPlaceOfNumber(inPlaylistIndex));
     if (header < 0)
-        return;
+        return false;
 
     // Each slot row is found by its playlist and its index, never by its key: rows that two
     // instances created at once need not have consecutive keys.
@@ -158,7 +164,7 @@ void PlaylistController::WritePlaylistSlots(int32_t inPlaylistIndex)
                           : "UPDATE Preset_Playlists SET preset_key = CASE idx" + cases +
                                 " ELSE -1 END WHERE playlist_key = ?",
             values);
-    SaveToFile(false);
+    return true;
 }
 
 void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inPlaylistIndex, bool inRefresh)
@@ -175,14 +181,6 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
                             !QueryKey("SELECT key_id FROM Preset_Playlists WHERE preset_key = ? AND playlist_key = ?",
                                       {KeyNumber(presetKey), KeyNumber(playlistKey)})
                                  .empty();
-    if (inPlaylist)
-    {
-        Execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
-                {KeyNumber(presetKey), KeyNumber(playlistKey)});
-        // Its characteristics go with the row: SQLite gives the next row the same key.
-        Execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {KeyNumber(presetKey)});
-        Execute("DELETE FROM Preset_Id WHERE key_id = ?", {KeyNumber(presetKey)});
-    }
     // The song's copy folder: only a folder directly inside a playlist's folder is ever removed.
     const fs::path copyFolder = fs::u8path(inPresetPath).lexically_normal().parent_path().parent_path().parent_path();
     const fs::path playlists = fs::u8path(mPlaylistsFolder).lexically_normal();
@@ -190,18 +188,37 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
     const bool insidePlaylist = !mPlaylistsFolder.empty() && copyFolder.is_absolute() &&
                                 std::distance(relative.begin(), relative.end()) == 2 && *relative.begin() != ".." &&
                                 *relative.begin() != "." && *std::next(relative.begin()) != "..";
-    std::error_code error;
     // A song no slot of this playlist names is not this playlist's: its folder stays.
     if (!inPlaylist)
         NLOG("internal", kLogWarning, "[Playlist] no song row for ", inPresetPath, " in playlist ", inPlaylistIndex,
              ": no file removed");
-    else if (insidePlaylist && fs::is_directory(copyFolder, error))
-        fs::remove_all(copyFolder, error);
     else if (!insidePlaylist)
         NLOG("internal", kLogWarning, "[Playlist] song ", inPresetPath, " is not in a playlist folder: no file removed");
-    if (error)
-        NLOG("internal", kLogError, "[Playlist] the copy of song ", inPresetPath, " could not be removed: ",
-             error.message());
+    if (inPlaylist)
+    {
+        // The rows and the file go first, the copy folder once the file no longer names it: a kill
+        // in between leaves the song in its playlist or gone, never listed without its file.
+        const SongChangeEnd settle{*this};
+        if (insidePlaylist && !BeginSongChange({"songs", std::string(), std::string(), {relative.generic_u8string()}}))
+        {
+            ShowViewMessage("Action canceled", "The song could not be removed");
+            return;
+        }
+        bool fileAhead = false;
+        const bool committed = CommitRowsWithFile("changed", fileAhead, [&] {
+            Execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
+                    {KeyNumber(presetKey), KeyNumber(playlistKey)});
+            // Its characteristics go with the row: SQLite gives the next row the same key.
+            Execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {KeyNumber(presetKey)});
+            Execute("DELETE FROM Preset_Id WHERE key_id = ?", {KeyNumber(presetKey)});
+        });
+        if (!committed)
+        {
+            ShowViewMessage("Action canceled", "The song could not be removed");
+            Reload();
+            return;
+        }
+    }
     if (inRefresh)
         RefreshViews();
     SaveToFile(false);
@@ -209,6 +226,14 @@ void PlaylistController::RemoveSong(const std::string& inPresetPath, int32_t inP
 
 void PlaylistController::RefreshViews()
 {
+    // The renumbering and the slots are written with the file: never while another instance changes
+    // the store. The list is then only read again.
+    const auto lock = LockStoreForChange();
+    if (!lock)
+    {
+        Reload();
+        return;
+    }
     const std::vector<PlaylistRow> rows = QueryPlaylists();
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].mIndex > static_cast<int32_t>(i))

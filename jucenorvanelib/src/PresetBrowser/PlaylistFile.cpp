@@ -3,7 +3,7 @@
 #include "Project/ProjectManager.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
@@ -213,12 +213,19 @@ void PlaylistController::Init()
     if (sPlaylistConfFile.empty())
         InitPlaylistFilePath();
     ProjectManager* concerts = mBrowserController ? mBrowserController->GetProjectManager() : nullptr;
+    // The playlist file, the folders it names and the concert's archive are read while no other
+    // instance changes them (a concert load there replaces them all); when another holds the store
+    // too long, the start goes on without.
+    const StoreLock lock(Norvane::Resources::GetInstance()->MakeUserFolder("tmp"), sStoreLockMilliseconds);
+    if (lock.IsBusy())
+        NLOG("init", kLogError, "[Playlist] another instance holds the store: the playlists are read all the same");
     // A concert load that a kill cut short leaves the playlists folder as before the load or after it.
     if (!mStartupDone)
     {
-        IProjectResource::RepairRestore(mPlaylistsFolder);
         if (concerts)
-            concerts->RemoveCutShortLoad();
+            concerts->RepairCutShortChange();
+        else
+            IProjectResource::RepairRestore(mPlaylistsFolder);
     }
     if (!Exists(sPlaylistConfFile))
     {

@@ -4,6 +4,7 @@
 #include "PresetBrowser/PlaylistController.h"
 
 #include "CLog.h"
+#include "Preset/PresetData.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
@@ -23,12 +24,6 @@ namespace {
 
 const char* const kPendingChangeFileName = "playlist.change.xml";
 
-void StoreStep(const char* inStep)
-{
-    if (PlaylistController::sStoreStepHook)
-        PlaylistController::sStoreStepHook(inStep);
-}
-
 bool FolderExists(const fs::path& inPath)
 {
     std::error_code error;
@@ -41,7 +36,56 @@ bool PathExists(const fs::path& inPath)
     return fs::exists(fs::symlink_status(inPath, error));
 }
 
+// A path below the playlists folder as the record and the file name it: forward slashes, no "." or
+// "..", no final "/".
+std::string RelativeText(const fs::path& inPath)
+{
+    std::string text = inPath.lexically_normal().generic_u8string();
+    while (!text.empty() && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+// Every part is a name of its own (no "..", no separator, not empty).
+bool IsPlainRelative(const std::string& inPath)
+{
+    const fs::path path = fs::u8path(inPath);
+    if (inPath.empty() || path.is_absolute() || path.has_root_name())
+        return false;
+    for (const fs::path& part : path)
+        if (!IsFileNameAllowed(part.u8string()))
+            return false;
+    return true;
+}
+
+// The songs the file names, as "playlist/path" below the playlists folder.
+std::vector<std::string> NamedSongs(const std::vector<SPlaylistInfo>& inPlaylists)
+{
+    std::vector<std::string> songs;
+    for (const SPlaylistInfo& playlist : inPlaylists)
+        for (const SPresetInfo& song : playlist.mPresets)
+        {
+            std::string path = song.mPath;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            songs.push_back(RelativeText(fs::u8path(playlist.mName) / fs::u8path(path)));
+        }
+    return songs;
+}
+
+bool NamesSongIn(const std::vector<std::string>& inSongs, const std::string& inFolder)
+{
+    const std::string prefix = inFolder + "/";
+    return std::any_of(inSongs.begin(), inSongs.end(),
+                       [&](const std::string& inSong) { return inSong.compare(0, prefix.size(), prefix) == 0; });
+}
+
 } // namespace
+
+void PlaylistController::StoreStep(const char* inStep)
+{
+    if (sStoreStepHook)
+        sStoreStepHook(inStep);
+}
 
 std::string PlaylistController::GetPendingChangePath()
 {
@@ -60,6 +104,8 @@ bool PlaylistController::WritePendingChange(const PendingChange& inChange)
     xml_tools::AppendAttribute(change, "kind", inChange.mKind);
     xml_tools::AppendAttribute(change, "name", inChange.mName);
     xml_tools::AppendAttribute(change, "new_name", inChange.mNewName);
+    for (const std::string& copy : inChange.mCopies)
+        xml_tools::AppendAttribute(xml_tools::CreateNode(&document, "copy", change), "folder", copy);
     if (!xml_tools::SaveFile(path, &document))
     {
         NLOG("playlist", kLogError, "[Playlist] the record of the change could not be written: ", path);
@@ -85,7 +131,10 @@ bool PlaylistController::ReadPendingChange(PendingChange& outChange)
         const xml_tools::Attribute* newName = change ? change->first_attribute("new_name") : nullptr;
         if (kind && name && newName)
         {
-            outChange = {kind->value(), name->value(), newName->value()};
+            outChange = {kind->value(), name->value(), newName->value(), {}};
+            for (const xml_tools::Node* copy = change->first_node("copy"); copy; copy = copy->next_sibling("copy"))
+                if (const xml_tools::Attribute* folder = copy->first_attribute("folder"))
+                    outChange.mCopies.push_back(folder->value());
             return true;
         }
     }
@@ -151,33 +200,43 @@ void PlaylistController::RepairPendingChange()
              change.mName, " is left to repair");
         return;
     }
+    if (SettlePendingChange(change, playlists))
+        RemovePendingChange();
+}
+
+bool PlaylistController::SettlePendingChange(const PendingChange& inChange,
+                                             const std::vector<SPlaylistInfo>& inPlaylists)
+{
+    const PendingChange& change = inChange;
     auto listed = [&](const std::string& inName) {
-        return std::any_of(playlists.begin(), playlists.end(),
+        return std::any_of(inPlaylists.begin(), inPlaylists.end(),
                            [&](const SPlaylistInfo& inPlaylist) { return inPlaylist.mName == inName; });
     };
-    const fs::path folder(mPlaylistsFolder);
-    const bool named = IsFileNameAllowed(change.mName);
+    const std::vector<std::string> songs = NamedSongs(inPlaylists);
     if (change.mKind == "rename" && IsFileNameAllowed(change.mNewName))
     {
         const bool done = listed(change.mNewName) && !listed(change.mName);
         // The folder goes under the name the file has; the rows of its songs follow it.
         const std::string from = done ? change.mName : change.mNewName;
         const std::string to = done ? change.mNewName : change.mName;
-        std::error_code error;
-        if (named && FolderExists(folder / fs::u8path(from)) && !PathExists(folder / fs::u8path(to)))
-            fs::rename(folder / fs::u8path(from), folder / fs::u8path(to), error);
-        if (error)
-        {
-            NLOG("playlist", kLogError, "[Playlist] the folder of playlist ", to, " could not be put back: ",
-                 error.message());
-            return;
-        }
-        const std::string oldPrefix = PlaylistFolderText(from);
-        Execute("UPDATE Preset_Id SET file_path = ? || substr(file_path, length(?) + 1) WHERE "
-                "substr(file_path, 1, length(?)) = ?",
-                {PlaylistFolderText(to), oldPrefix, oldPrefix, oldPrefix});
+        if (!MoveFolderWithRows(from, to))
+            return false;
         NLOG("playlist", kLogNotice, "[Playlist] the rename of playlist ", change.mName, " cut short was ",
              done ? "finished" : "undone");
+    }
+    else if (change.mKind == "import")
+    {
+        // The imported playlists the file does not list never arrived: their folders and rows go.
+        size_t begin = 0;
+        while (begin <= change.mName.size())
+        {
+            const size_t end = std::min(change.mName.find('/', begin), change.mName.size());
+            const std::string name = change.mName.substr(begin, end - begin);
+            if (!name.empty() && !listed(name))
+                RemovePlaylistFolderAndRows(name);
+            begin = end + 1;
+        }
+        NLOG("playlist", kLogNotice, "[Playlist] the import of ", change.mName, " cut short was repaired");
     }
     else if (change.mKind == "delete")
     {
@@ -188,7 +247,152 @@ void PlaylistController::RepairPendingChange()
         NLOG("playlist", kLogNotice, "[Playlist] the deletion of playlist ", change.mName, " cut short was ",
              listed(change.mName) ? "undone" : "finished");
     }
-    RemovePendingChange();
+    else if (change.mKind == "songs")
+    {
+        // A copy goes once the file names no song in it: an added one never was, a removed one is gone.
+        for (const std::string& copy : change.mCopies)
+            if (IsPlainRelative(copy) && !NamesSongIn(songs, copy))
+                RemoveSongCopyAndRows(copy);
+    }
+    else if (change.mKind == "move song" && IsPlainRelative(change.mName) && IsPlainRelative(change.mNewName))
+    {
+        // The copy folder goes where the file names it.
+        const bool done = NamesSongIn(songs, change.mNewName) && !NamesSongIn(songs, change.mName);
+        const std::string from = done ? change.mName : change.mNewName;
+        const std::string to = done ? change.mNewName : change.mName;
+        if (!MoveFolder(from, to))
+            return false;
+        // Only the moved song's row follows (mCopies: its file below the copy folder).
+        for (const std::string& file : change.mCopies)
+            if (IsPlainRelative(file))
+                Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?",
+                        {PlaylistFolderText(to) + file, PlaylistFolderText(from) + file});
+    }
+    else if (change.mKind == "rename song" && IsPlainRelative(change.mName) && IsPlainRelative(change.mNewName) &&
+             change.mName != change.mNewName)
+    {
+        // The file the playlist file names stays, with the row; the other one goes.
+        const bool done = std::find(songs.begin(), songs.end(), change.mNewName) != songs.end();
+        const std::string keep = done ? change.mNewName : change.mName;
+        const std::string drop = done ? change.mName : change.mNewName;
+        const fs::path keptFile = fs::path(mPlaylistsFolder) / fs::u8path(keep);
+        PresetData kept;
+        if (!PresetData::ReadPresetFile(keptFile.u8string(), kept, false, false))
+        {
+            NLOG("playlist", kLogError, "[Playlist] the song ", keptFile.u8string(), " cannot be read: the rename is "
+                                        "left to repair");
+            return false;
+        }
+        const std::string keptPath = (fs::path(mPlaylistsFolder) / fs::u8path(keep)).generic_u8string();
+        const std::string droppedPath = (fs::path(mPlaylistsFolder) / fs::u8path(drop)).generic_u8string();
+        if (QueryKey("SELECT key_id FROM Preset_Id WHERE file_path = ?", {keptPath}).empty())
+            Execute("UPDATE Preset_Id SET name = ?, file_path = ? WHERE file_path = ?",
+                    {kept.mId.mName, keptPath, droppedPath});
+        const std::string rows = "SELECT key_id FROM Preset_Id WHERE file_path = ?";
+        Execute("DELETE FROM Preset_Characteristics WHERE preset_key IN (" + rows + ")", {droppedPath});
+        Execute("DELETE FROM Preset_Id WHERE file_path = ?", {droppedPath});
+        std::error_code error;
+        fs::remove(fs::u8path(droppedPath), error);
+        if (error)
+        {
+            NLOG("playlist", kLogError, "[Playlist] the song file ", droppedPath, " could not be removed: ",
+                 error.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlaylistController::MoveFolder(const std::string& inFrom, const std::string& inTo)
+{
+    const fs::path folder(mPlaylistsFolder);
+    std::error_code error;
+    if (IsPlainRelative(inFrom) && IsPlainRelative(inTo) && FolderExists(folder / fs::u8path(inFrom)) &&
+        !PathExists(folder / fs::u8path(inTo)))
+        fs::rename(folder / fs::u8path(inFrom), folder / fs::u8path(inTo), error);
+    if (error)
+    {
+        NLOG("playlist", kLogError, "[Playlist] the folder ", inTo, " could not be put back: ", error.message());
+        return false;
+    }
+    return true;
+}
+
+bool PlaylistController::MoveFolderWithRows(const std::string& inFrom, const std::string& inTo)
+{
+    if (!MoveFolder(inFrom, inTo))
+        return false;
+    const std::string oldPrefix = PlaylistFolderText(inFrom);
+    Execute("UPDATE Preset_Id SET file_path = ? || substr(file_path, length(?) + 1) WHERE "
+            "substr(file_path, 1, length(?)) = ?",
+            {PlaylistFolderText(inTo), oldPrefix, oldPrefix, oldPrefix});
+    return true;
+}
+
+void PlaylistController::RemoveSongCopyAndRows(const std::string& inCopy)
+{
+    const std::string prefix = PlaylistFolderText(inCopy);
+    const std::string below = "SELECT key_id FROM Preset_Id WHERE substr(file_path, 1, length(?)) = ?";
+    Execute("DELETE FROM Preset_Characteristics WHERE preset_key IN (" + below + ")", {prefix, prefix});
+    Execute("DELETE FROM Preset_Id WHERE key_id IN (" + below + ")", {prefix, prefix});
+    std::error_code error;
+    const fs::path folder = fs::path(mPlaylistsFolder) / fs::u8path(inCopy);
+    if (FolderExists(folder))
+        fs::remove_all(folder, error);
+    if (error)
+        NLOG("playlist", kLogError, "[Playlist] the song copy ", folder.u8string(), " could not be removed: ",
+             error.message());
+}
+
+bool PlaylistController::BeginSongChange(const PendingChange& inChange)
+{
+    if (!WritePendingChange(inChange))
+        return false;
+    mSongChange = inChange;
+    StoreStep("recorded");
+    return true;
+}
+
+bool PlaylistController::RecordSongCopy(const std::string& inPlaylistName, const std::string& inCopyName)
+{
+    if (!mSongChange)
+        return true;
+    mSongChange->mCopies.push_back(RelativeText(fs::u8path(inPlaylistName) / fs::u8path(inCopyName)));
+    if (!WritePendingChange(*mSongChange))
+    {
+        mSongChange->mCopies.pop_back();
+        return false;
+    }
+    StoreStep("copy recorded");
+    return true;
+}
+
+void PlaylistController::EndSongChange()
+{
+    if (!mSongChange)
+        return;
+    const PendingChange change = std::move(*mSongChange);
+    mSongChange.reset();
+    try
+    {
+        std::vector<SPlaylistInfo> playlists;
+        if (!ParseFromFile(playlists, std::string()))
+        {
+            // The record stays: the next start settles the change.
+            NLOG("playlist", kLogError, "[Playlist] the playlist file cannot be read: the ", change.mKind,
+                 " is settled at the next start");
+            return;
+        }
+        if (!SettlePendingChange(change, playlists))
+            return;
+        StoreStep("settled");
+        RemovePendingChange();
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("playlist", kLogError, "[Playlist] the ", change.mKind, " is settled at the next start: ",
+             exception.what());
+    }
 }
 
 bool PlaylistController::CommitRowsWithFile(const char* inDone, bool& outFileAhead,
@@ -245,7 +449,7 @@ bool PlaylistController::RenamePlaylistInStore(int64_t inKey, const std::string&
         NLOG("playlist", kLogError, "[Playlist] the playlist cannot be renamed: ", newFolder.u8string(), " exists");
         return false;
     }
-    if (!WritePendingChange({"rename", inOldName, inNewName}))
+    if (!WritePendingChange({"rename", inOldName, inNewName, {}}))
         return false;
     StoreStep("recorded");
     std::error_code error;
@@ -300,7 +504,7 @@ bool PlaylistController::RenamePlaylistInStore(int64_t inKey, const std::string&
 
 bool PlaylistController::DeletePlaylistFromStore(int64_t inKey, const std::string& inName)
 {
-    if (!WritePendingChange({"delete", inName, std::string()}))
+    if (!WritePendingChange({"delete", inName, std::string(), {}}))
         return false;
     StoreStep("recorded");
     bool fileAhead = false;

@@ -48,14 +48,21 @@ PresetBrowserController::PresetBrowserController(const std::string& inDatabasePa
         mProjectManager->AddResource(mPlaylistResource.get());
     }
     InstallInstrumentVariations();
-    if (inFlag2 && mModel.GetDatabase().IsUsable())
+    // Made while its instance is being torn down (a host that closes an instance as soon as it made
+    // it): the rest serves only an instance that stays, and would be waited for by the teardown.
+    const bool closing = mPresetManager && mPresetManager->IsClosing();
+    if (inFlag2 && mModel.GetDatabase().IsUsable() && !closing)
         MigrateFavorites();
     for (size_t id = 0; id < mTimers.size(); ++id)
         mTimers[id] = std::make_unique<Platform::MessageThreadTimer>(
             [this, id] { timerCallback(static_cast<int>(id)); });
+    if (closing || (mPresetManager && mPresetManager->IsClosing()))
+        return;
     // The database update: run at construction (inFlag0), on a background task (inFlag1).
     if (inFlag0 && mModel.GetDatabase().IsUsable())
         StartDatabaseUpdate(inFlag1);
+    if (mPresetManager && mPresetManager->IsClosing())
+        return;
 
     // The filters, each shown once set up: banks, types, variations, characteristics, tags.
     const std::pair<SmartFilledController*, SmartFilledConfig> filters[] = {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Preset/IPresetLibrary.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserModel.h"
@@ -101,13 +102,15 @@ std::string NormalizePresetPath(const std::string& inPath);
 
 // The preset browser's controller over the preset database of a set of instruments. Owned by the
 // preset manager that it browses for. It owns the browser model and its database connection.
-class PresetBrowserController : public PresetBrowserResultListListener, public PresetBrowserResultListHeaderListener
+class PresetBrowserController : public IPresetLibrary,
+                                public PresetBrowserResultListListener,
+                                public PresetBrowserResultListHeaderListener
 {
 public:
     PresetBrowserController(const std::string& inDatabasePath, IPresetManager* inPresetManager,
                             const std::vector<std::string>& inInstrumentNames, bool inFlag0, bool inFlag1,
                             bool inFlag2);
-    virtual ~PresetBrowserController();
+    ~PresetBrowserController() override;
 
     PresetBrowserController(const PresetBrowserController&) = delete;
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
@@ -121,6 +124,11 @@ public:
     bool GetBrowserFlag(int inIndex) const;
 
     PlaylistController& GetPlaylistController() { return mPlaylistController; }
+    std::string GetCurrentPlaylistPresetPath() override { return mPlaylistController.GetCurrentPresetInfo().mPath; }
+    void MakePlaylistEntryCurrent(const std::string& inPath) override
+    {
+        mPlaylistController.SetCurrentIndex(mPlaylistController.FindEntryByPath(inPath), true, true);
+    }
     // The concerts of this browser, rooted in the user folder's "User"; null while the user folder
     // is not known.
     virtual ProjectManager* GetProjectManager() { return mProjectManager.get(); }
@@ -148,7 +156,7 @@ public:
     virtual int32_t LoadPresetFile(int32_t inSlot, const std::string& inPath, int32_t inInstrumentIndex,
                                    bool inCheck);
     // Told by the preset loader once it has applied a preset (into a slot or as the whole preset).
-    virtual void OnPresetLoaded(bool /*inOnSlot*/) {}
+    void OnPresetLoaded(bool /*inOnSlot*/) override {}
     virtual PresetDataId GetCurrentPresetInfo();
     // The instrument-table name of the id's instrument; empty from index 50 on.
     virtual std::string GetInstrumentName(const PresetDataId& inId);
@@ -197,7 +205,7 @@ public:
     // ---- Filter lists and list queries ----
 
     // Refills the item lists of the five filters; refilters the results when asked.
-    virtual void UpdateSmartFilledControllers(bool inRefilter);
+    void UpdateSmartFilledControllers(bool inRefilter) override;
     // Shows or hides the filter grids.
     virtual void UpdateFilterVisibility();
     virtual SqlPiece BuildVariationNamesQuery(const std::string& inJoins, const SqlPiece& inWhere,
@@ -400,9 +408,9 @@ public:
     // The preset file of an identity: name, instrument, factory flag, bank and hidden flag (a hidden
     // preset is found only among the hidden ones, a shown one only among those shown); empty when
     // there is none.
-    virtual std::string GetPresetFilePath(const PresetDataId& inId);
-    virtual bool PackNameExists(const std::string& inName);
-    virtual bool PresetNameExists(const std::string& inName);
+    std::string GetPresetFilePath(const PresetDataId& inId) override;
+    bool PackNameExists(const std::string& inName) override;
+    bool PresetNameExists(const std::string& inName) override;
     // The favourite flag of presets by key: in the database in one statement, then in each file (a
     // factory preset keeps its file and gets its favourite side file). Failures are logged; when the
     // database refused the change (busy), the files stay, the view tells the user and the answer is
@@ -429,8 +437,8 @@ public:
     void RefreshFiltersAndResults();
 
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
-    virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
-                                   bool /*inRefresh*/)
+    void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
+                           bool /*inRefresh*/) override
     {
         if (GetDatabase().IsUsable())
             AddOrUpdatePreset(inId, NormalizePresetPath(inFilePath), inTime, true);
@@ -563,8 +571,10 @@ public:
     bool IsOwnUpdateRunning() const;
     // Waits until the background update (if any) has ended; its result is then taken by timer 0.
     void WaitForUpdateTask() const;
-    // Stops the background update and waits for it (the destructor does it; a derived class whose
-    // overrides the update calls does it first in its own destructor).
+    // Stops the background update and waits until it has left the controller's code (the
+    // destructor does it; a derived class whose overrides the update calls does it first in its own
+    // destructor). What is left of a stopped update (its Status rows put back, its connection
+    // closed) goes on on its thread, which the module joins (JoinDatabaseWork).
     void StopDatabaseUpdate();
     // Wakes the update where it waits for its pending results to be taken (after the results or
     // the stop flag changed).
@@ -639,10 +649,26 @@ private:
         kOtherOwns, // another instance's claim holds
         kBusy,      // the write lock could not be had
     };
-    ClaimAnswer ClaimUpdate(Database& ioDatabase);
+    // On the given connection alone (the update's thread claims without the controller).
+    static ClaimAnswer ClaimUpdate(Database& ioDatabase);
+    // What of the background update outlives the controller: its connection, its stop flag and
+    // the hand-over (the update runs the controller's code only while it holds mControllerMutex
+    // and the controller is there).
+    struct UpdateRun
+    {
+        std::unique_ptr<Database> mConnection;
+        std::atomic<bool> mStop{false};
+        std::mutex mControllerMutex;
+        bool mControllerGone = false;
+        std::promise<void> mEnded;
+    };
     // The background task: the set-up when the calling thread could not make it, and the claim
     // (retried while the file is busy, until stopped), then the update when this instance owns it.
-    void RunBackgroundUpdate();
+    void RunBackgroundUpdate(const std::shared_ptr<UpdateRun>& inRun);
+    // The update's steps before its last (the Status rows put back), which EndUpdate runs.
+    void ScanForUpdate();
+    static void ResetUpdateStatus(Database& ioDatabase, bool inStopped);
+    void EndUpdate();
     // Previous (-1) or Next (+1) of the hardware controller: over the playlist's songs or playlists
     // while a playlist plays in its showing view, else over presets or filter groups.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
@@ -712,8 +738,9 @@ private:
     std::condition_variable mUpdatePauseChanged;
     std::atomic<bool> mWaitingForOtherUpdate{false};
     std::string mLastUpdateCounter = "0";
-    // The background update's own connection, used by every statement run on its thread.
-    std::unique_ptr<Database> mUpdateConnection;
+    // The background update's own connection (used by every statement run on its thread) and
+    // its hand-over, shared with its thread.
+    std::shared_ptr<UpdateRun> mUpdateRun;
     std::atomic<std::thread::id> mUpdateThread{};
     // Message thread: the browser is shown; the update protocol reached the Status poll.
     bool mShown = false;

@@ -2,7 +2,7 @@
 // dialog. Every name a caller passes is bound, never written into the SQL text.
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "PresetBrowser/SmartSearchBar.h"
+#include "PresetBrowser/SearchSelection.h"
 
 #include "Params/InstrumentVariationTable.h"
 

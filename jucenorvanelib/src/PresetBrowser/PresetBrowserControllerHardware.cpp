@@ -5,7 +5,7 @@
 #include "Common/HardwareDisplayLines.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
-#include "widgets/PlaylistComponent.h"
+#include "PresetBrowser/PlaylistViews.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -333,7 +333,7 @@ std::string PresetBrowserController::GetFocusedItemDisplay()
 std::vector<PresetBrowserController::SelectionItem> PresetBrowserController::GetPlaylistItems()
 {
     std::vector<SelectionItem> items;
-    const PlaylistComponent* view = mPlaylistController.GetPlaylistView();
+    const PlaylistView* view = mPlaylistController.GetPlaylistView();
     if (!view)
         return items;
     for (int32_t index = 0; index < static_cast<int32_t>(mPlaylistController.GetEntries().size()); ++index)
@@ -365,7 +365,7 @@ void PresetBrowserController::ScrollToItem(const SelectionItem& inItem)
 
 bool PresetBrowserController::HandleKeyPress(const juce::KeyPress& inKey)
 {
-    PlaylistComponent* view = mPlaylistController.GetPlaylistView();
+    PlaylistView* view = mPlaylistController.GetPlaylistView();
     if (!view || !view->IsViewShowing())
         return false;
     const juce::ModifierKeys modifiers = inKey.getModifiers();

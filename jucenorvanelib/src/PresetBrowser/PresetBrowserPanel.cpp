@@ -326,7 +326,7 @@ bool PresetBrowser::FindComponentColour(const std::string& inName, uint32_t& out
 
 void PresetBrowser::ShowPlaylistFilter(bool inShown)
 {
-    if (PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView())
+    if (PlaylistComponent* view = FindPlaylistComponent(mController->GetPlaylistController()))
         view->setVisible(inShown);
 }
 

@@ -3,7 +3,6 @@
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "juce/MessageThreadTimer.h"
 
 #include <exception>
@@ -191,7 +190,7 @@ void PresetLoader::timerCallback()
         mPresetManager->SetModified(true);
         mPresetManager->NotifyPresetChanged();
     }
-    mPresetManager->GetPresetBrowserController().OnPresetLoaded(slot != 0);
+    mPresetManager->GetPresetLibrary().OnPresetLoaded(slot != 0);
 }
 
 void PresetLoader::OnTimerTick()

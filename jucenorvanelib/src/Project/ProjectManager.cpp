@@ -8,6 +8,7 @@
 #include "PresetBrowser/CopyFolder.h"
 #include "PresetBrowser/FolderArchive.h"
 #include "PresetBrowser/PlaylistController.h"
+#include "StoreLock.h"
 #include "ZipFile.h"
 #include "xml_tools.h"
 
@@ -80,6 +81,88 @@ public:
 private:
     std::string mPath;
 };
+
+std::string AttributeOf(const xml_tools::Node* inNode, const char* inName);
+
+// Between the steps of a concert change: where tests stop the process (the playlist store's hook).
+void ConcertStep(const char* inStep)
+{
+    PlaylistController::StoreStep(inStep);
+}
+
+// The store's lock (shared with the playlist changes), held by every concert change from its first
+// read to its last write; the caller changes nothing when it is busy.
+std::unique_ptr<StoreLock> LockStore(const char* inWhat, const std::string& inName)
+{
+    auto lock = std::make_unique<StoreLock>(Norvane::Resources::GetInstance()->MakeUserFolder("tmp"),
+                                            PlaylistController::sStoreLockMilliseconds);
+    if (!lock->IsBusy())
+        return lock;
+    NLOG("internal", kLogError, "Cannot ", inWhat, " project ", inName, ": another instance holds the store");
+    return nullptr;
+}
+
+// The record of a concert change in several steps: written (atomically) before its first step that
+// the start cannot tell apart, removed after its last. kind is "save", "load", "rename", "import" or
+// "delete"; old_name is the renamed concert's name.
+struct ChangeRecord
+{
+    std::string mKind;
+    std::string mName;
+    std::string mOldName;
+};
+
+bool WriteChangeRecord(const ChangeRecord& inRecord)
+{
+    const std::string path = ProjectManager::GetChangeRecordPath();
+    xml_tools::Document document;
+    xml_tools::Node* root = path.empty() ? nullptr : xml_tools::CreateDocument(&document);
+    if (!root)
+        return false;
+    xml_tools::Node* change = xml_tools::CreateNode(&document, "change", root);
+    xml_tools::AppendAttribute(change, "kind", inRecord.mKind);
+    xml_tools::AppendAttribute(change, "name", inRecord.mName);
+    xml_tools::AppendAttribute(change, "old_name", inRecord.mOldName);
+    if (xml_tools::SaveFile(path, &document))
+        return true;
+    NLOG("internal", kLogError, "The record of the concert change could not be written: ", path);
+    return false;
+}
+
+bool ReadChangeRecord(ChangeRecord& outRecord)
+{
+    const std::string path = ProjectManager::GetChangeRecordPath();
+    if (path.empty() || !ExistsNoFollow(U8(path)))
+        return false;
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root =
+            xml_tools::LoadFile(path, &document, buffer) ? document.first_node("rootnode") : nullptr;
+        const xml_tools::Node* change = root ? root->first_node("change") : nullptr;
+        if (change)
+        {
+            outRecord = {AttributeOf(change, "kind"), AttributeOf(change, "name"), AttributeOf(change, "old_name")};
+            return true;
+        }
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG("internal", kLogError, "The record of a concert change cannot be read: ", exception.what());
+    }
+    return false;
+}
+
+void RemoveChangeRecord()
+{
+    const std::string path = ProjectManager::GetChangeRecordPath();
+    std::error_code error;
+    if (!path.empty())
+        fs::remove(U8(path), error);
+    if (error)
+        NLOG("internal", kLogError, "The record of the concert change could not be removed: ", error.message());
+}
 
 std::string Now()
 {
@@ -273,7 +356,7 @@ void IProjectResource::CopyProjectFolder(const std::string& inDestinationFolder)
         throw std::runtime_error("Cannot copy " + source.generic_u8string() + " - " + error.message());
 }
 
-bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
+bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath, const std::function<bool()>& inBeforeSwap)
 {
     const fs::path target = U8(GetPath());
     const fs::path source = U8(inSourcePath);
@@ -298,9 +381,13 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
             CopyFolder(source, staged);
             if (ExistsNoFollow(replaced))
                 fs::remove_all(replaced);
+            ConcertStep("copy staged");
+            if (inBeforeSwap && !inBeforeSwap())
+                throw std::runtime_error("the replacement could not be recorded");
             const bool present = ExistsNoFollow(target);
             if (present)
                 fs::rename(target, replaced);
+            ConcertStep("resource set aside");
             try
             {
                 fs::rename(staged, target);
@@ -311,7 +398,9 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
                     fs::rename(replaced, target, error);
                 throw;
             }
+            ConcertStep("resource replaced");
             fs::remove_all(replaced, error);
+            ConcertStep("set-aside removed");
             return true;
         }
         catch (const std::exception& e)
@@ -332,6 +421,8 @@ bool IProjectResource::RestoreProjectFolder(const std::string& inSourcePath)
     fs::create_directories(target.parent_path(), error);
     error.clear();
     fs::copy_file(source, staged, fs::copy_options::overwrite_existing, error);
+    if (!error && inBeforeSwap && !inBeforeSwap())
+        error = std::make_error_code(std::errc::io_error);
     if (!error)
         fs::rename(staged, target, error);
     if (error)
@@ -422,6 +513,81 @@ void ProjectManager::RemoveCutShortLoad()
         return;
     fs::remove_all(unpack, error);
     NLOG(kCategory, kLogNotice, "Removed what a concert load cut short left: ", unpack.u8string());
+}
+
+std::string ProjectManager::GetChangeRecordPath()
+{
+    const std::string folder = Norvane::Resources::GetInstance()->MakeUserFolder("tmp");
+    return folder.empty() ? std::string() : folder + "/concert.change.xml";
+}
+
+void ProjectManager::RepairCutShortChange()
+{
+    // What another instance is doing is no kill's: it is repaired at a start when none holds the store.
+    const auto lock = LockStore("repair", std::string());
+    if (!lock)
+        return;
+    ChangeRecord record;
+    const bool recorded = ReadChangeRecord(record);
+    // A load's copy that is still beside its resource, the resource not set aside, never took its place.
+    bool replaced = true;
+    for (IProjectResource* resource : mResources)
+    {
+        const std::string path = resource->GetPath();
+        if (ExistsNoFollow(U8(path + ".restore")) && !ExistsNoFollow(U8(path + ".replaced")))
+            replaced = false;
+        IProjectResource::RepairRestore(path);
+    }
+    if (recorded && IsSafeProjectName(record.mName))
+    {
+        const std::string& name = record.mName;
+        const bool archived = ExistsNoFollow(U8(GetProjectFilePath(name)));
+        bool finished = false;
+        if (record.mKind == "load" && replaced)
+        {
+            finished = true;
+            mCurrentProjectName = name;
+            UpdateProjectInfo(false);
+        }
+        // The archive is replaced whole or not at all: it holds the save when it holds what is saved.
+        else if (record.mKind == "save" && archived && !DiffersFromArchive(name))
+        {
+            finished = true;
+            mCurrentProjectName = name;
+            UpdateProjectInfo(true);
+        }
+        // The new name was free: its archive is the rename's.
+        else if (record.mKind == "rename" && archived && IsSafeProjectName(record.mOldName))
+        {
+            finished = true;
+            mCurrentProjectName = name;
+            UpdateProjectInfo(false);
+            if (ExistsNoFollow(U8(GetProjectFilePath(record.mOldName))))
+                DeleteSteps(record.mOldName, false);
+            else
+                RemoveProjectInfoEntry(record.mOldName);
+        }
+        else if (record.mKind == "import" && archived)
+        {
+            finished = true;
+            const std::vector<ProjectInfoEntry> entries = ReadProjectInfo();
+            if (std::none_of(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == name; }))
+                AddProjectInfoEntry(name);
+        }
+        else if (record.mKind == "delete" && !archived)
+        {
+            finished = true;
+            if (mCurrentProjectName == name)
+                mCurrentProjectName.clear();
+            if (!RemoveProjectInfoEntry(name))
+                UpdateProjectInfo(false);
+        }
+        NLOG(kCategory, kLogWarning, "The concert ", record.mKind, " of ", name, " that was cut short is ",
+             finished ? "finished" : "undone");
+    }
+    if (recorded || ExistsNoFollow(U8(GetChangeRecordPath())))
+        RemoveChangeRecord();
+    RemoveCutShortLoad();
 }
 
 std::vector<std::string> ProjectManager::GetProjectNames()
@@ -622,8 +788,13 @@ void ProjectManager::SetModified(bool inModified)
 
 bool ProjectManager::CheckModified()
 {
-    const std::string archive = GetProjectFilePath(mCurrentProjectName);
-    if (mCurrentProjectName.empty() || !ExistsNoFollow(U8(archive)))
+    return DiffersFromArchive(mCurrentProjectName);
+}
+
+bool ProjectManager::DiffersFromArchive(const std::string& inName)
+{
+    const std::string archive = GetProjectFilePath(inName);
+    if (inName.empty() || !ExistsNoFollow(U8(archive)))
         return true;
     try
     {
@@ -632,14 +803,14 @@ bool ProjectManager::CheckModified()
         for (IProjectResource* resource : mResources)
             resource->CopyProjectFolder(content);
         const std::string rebuilt = (U8(staging.Path()) / "rebuilt.concert").u8string();
-        if (!CompressFolder(mCurrentProjectName + kExtension, content, rebuilt))
+        if (!CompressFolder(inName + kExtension, content, rebuilt))
             return true;
         // The archive records when each entry was added: the contents are compared, not the bytes.
         return ArchiveContent(rebuilt) != ArchiveContent(archive);
     }
     catch (const std::exception& e)
     {
-        NLOG(kCategory, kLogWarning, "Cannot compare the concert ", mCurrentProjectName, " with its archive: ", e.what());
+        NLOG(kCategory, kLogWarning, "Cannot compare the concert ", inName, " with its archive: ", e.what());
         return true;
     }
 }
@@ -652,11 +823,20 @@ bool ProjectManager::IsSaveQuestionDue()
 
 bool ProjectManager::SaveProject(const std::string& inName)
 {
+    return SaveSteps(inName, true);
+}
+
+bool ProjectManager::SaveSteps(const std::string& inName, bool inRecord)
+{
     if (!IsSafeProjectName(inName))
     {
         NLOG(kCategory, kLogError, "Refused concert name \"", inName, "\"");
         return false;
     }
+    // No other instance changes the playlists while they are copied, nor the list file meanwhile.
+    const auto lock = LockStore("save", inName);
+    if (!lock)
+        return false;
     mCurrentProjectName = inName;
     TellViews(inName);
     try
@@ -666,16 +846,30 @@ bool ProjectManager::SaveProject(const std::string& inName)
         const std::string content = staging.Make("content");
         for (IProjectResource* resource : mResources)
             resource->CopyProjectFolder(content);
-        if (!CompressFolder(inName + kExtension, content, GetProjectFilePath(inName)))
+        ConcertStep("staging written");
+        // Once the archive is replaced the list file follows it, at the next start if need be.
+        if (inRecord && !WriteChangeRecord({"save", inName, std::string()}))
             return false;
+        if (!CompressFolder(inName + kExtension, content, GetProjectFilePath(inName)))
+        {
+            if (inRecord)
+                RemoveChangeRecord();
+            return false;
+        }
+        ConcertStep("archive replaced");
     }
     catch (const std::exception& e)
     {
         // An archive without the playlists would replace a good one: the old archive stays.
         NLOG(kCategory, kLogError, "Cannot save project ", inName, ": ", e.what());
+        if (inRecord)
+            RemoveChangeRecord();
         return false;
     }
     UpdateProjectInfo(true);
+    ConcertStep("list file written");
+    if (inRecord)
+        RemoveChangeRecord();
     NLOG(kCategory, kLogNotice, "Project ", inName, " successfully saved");
     if (mProjectList)
         mProjectList->Refresh();
@@ -684,6 +878,25 @@ bool ProjectManager::SaveProject(const std::string& inName)
         mModified = false;
         TellViews(inName);
     }
+    return true;
+}
+
+bool ProjectManager::RenameProject(const std::string& inOldName, const std::string& inNewName)
+{
+    if (!IsSafeProjectName(inNewName) || !IsSafeProjectName(inOldName))
+        return false;
+    const auto lock = LockStore("rename", inOldName);
+    // The start tells a rename done by its new archive: the name must be free.
+    if (!lock || !IsProjectNameFree(inNewName) || !WriteChangeRecord({"rename", inNewName, inOldName}))
+        return false;
+    ConcertStep("recorded");
+    if (!SaveSteps(inNewName, false))
+    {
+        RemoveChangeRecord();
+        return false;
+    }
+    DeleteSteps(inOldName, false);
+    RemoveChangeRecord();
     return true;
 }
 
@@ -743,6 +956,10 @@ bool ProjectManager::LoadStep(const std::string& inName)
         NLOG(kCategory, kLogError, "Impossible to load project ", inName, ". File not found: ", archive);
         return false;
     }
+    // No other instance changes the playlists or the list file while they are replaced.
+    const auto lock = LockStore("load", inName);
+    if (!lock)
+        return false;
     std::optional<ConcertStaging> staging;
     fs::path unpack;
     try
@@ -780,14 +997,20 @@ bool ProjectManager::LoadStep(const std::string& inName)
         NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive holds no concert");
         return false;
     }
+    ConcertStep("staging written");
     // An archive that does not give back every resource is not loaded: the concert is not made current.
+    // Once a resource's copy is whole, the record says the load is under way: a kill after it is
+    // finished or undone at start by what lies beside the resource.
     bool restored = true;
+    bool recorded = false;
+    const auto record = [&] { return recorded || (recorded = WriteChangeRecord({"load", inName, std::string()})); };
     for (IProjectResource* resource : mResources)
     {
         try
         {
-            restored = resource->RestoreProjectFolder((top / U8(resource->GetPath()).filename()).u8string()) &&
-                       restored;
+            restored =
+                resource->RestoreProjectFolder((top / U8(resource->GetPath()).filename()).u8string(), record) &&
+                restored;
         }
         catch (const std::out_of_range&)
         {
@@ -798,6 +1021,8 @@ bool ProjectManager::LoadStep(const std::string& inName)
     }
     if (!restored)
     {
+        if (recorded)
+            RemoveChangeRecord();
         NLOG(kCategory, kLogError, "Impossible to load project ", inName, ": the archive is incomplete");
         return false;
     }
@@ -805,6 +1030,9 @@ bool ProjectManager::LoadStep(const std::string& inName)
     mCurrentProjectName = inName;
     TellViews(inName);
     UpdateProjectInfo(false);
+    ConcertStep("list file written");
+    if (recorded)
+        RemoveChangeRecord();
     for (IProjectResource* resource : mResources)
         resource->OnProjectLoaded();
     NLOG(kCategory, kLogNotice, "Project ", inName, " successfully loaded");
@@ -845,17 +1073,28 @@ bool ProjectManager::ImportProject(const std::string& inPath)
         NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ": ", reason);
         return false;
     }
+    // No other instance takes the same free name meanwhile.
+    const auto lock = LockStore("import", base);
+    if (!lock)
+        return false;
     std::string candidate = base;
     for (int n = 1; !IsProjectNameFree(candidate); ++n)
         candidate = base + " (" + std::to_string(n) + ")";
+    if (!WriteChangeRecord({"import", candidate, std::string()}))
+        return false;
+    ConcertStep("recorded");
     // Written to a temporary file and renamed: the archive is there whole or not at all.
     std::string error;
     if (!ReplaceFileContent(GetProjectFilePath(candidate), bytes.str(), error))
     {
+        RemoveChangeRecord();
         NLOG(kCategory, kLogWarning, "Cannot import project from file ", source.generic_u8string(), ":", error);
         return false;
     }
+    ConcertStep("archive written");
     AddProjectInfoEntry(candidate);
+    ConcertStep("list file written");
+    RemoveChangeRecord();
     return true;
 }
 
@@ -884,6 +1123,7 @@ bool ProjectManager::ExportStep(const std::string& inName, const std::string& in
     std::ifstream stream(archive, std::ios::binary);
     std::ostringstream bytes;
     bytes << stream.rdbuf();
+    ConcertStep("archive read");
     std::string error;
     // The destination is replaced only once the copy is complete.
     if (!stream || !ReplaceFileContent(destination.u8string(), bytes.str(), error))
@@ -891,27 +1131,44 @@ bool ProjectManager::ExportStep(const std::string& inName, const std::string& in
         NLOG(kCategory, kLogWarning, "Cannot export project ", inName, " to ", inDestination, ": ", error);
         return false;
     }
+    ConcertStep("destination written");
     return true;
 }
 
 bool ProjectManager::DeleteProject(const std::string& inName)
 {
+    return DeleteSteps(inName, true);
+}
+
+bool ProjectManager::DeleteSteps(const std::string& inName, bool inRecord)
+{
     const fs::path archive = U8(GetProjectFilePath(inName));
     if (!IsSafeProjectName(inName) || !ExistsNoFollow(archive))
         return false;
+    const auto lock = LockStore("delete", inName);
+    if (!lock || (inRecord && !WriteChangeRecord({"delete", inName, std::string()})))
+        return false;
+    if (inRecord)
+        ConcertStep("recorded");
     std::error_code error;
     fs::remove_all(archive, error);
     if (error)
     {
+        if (inRecord)
+            RemoveChangeRecord();
         NLOG(kCategory, kLogError, "Cannot delete project ", inName, ": ", error.message());
         return false;
     }
+    ConcertStep("archive removed");
     // Only the deleted concert stops being current: after a rename the new name stays.
     const bool wasCurrent = inName == mCurrentProjectName;
     if (wasCurrent)
         mCurrentProjectName.clear();
     if (!RemoveProjectInfoEntry(inName))
         UpdateProjectInfo(false);
+    ConcertStep("list file written");
+    if (inRecord)
+        RemoveChangeRecord();
     if (mProjectList)
         mProjectList->Refresh();
     // The concert button and the list name what is current now.

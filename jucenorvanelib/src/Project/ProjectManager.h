@@ -29,8 +29,9 @@ public:
     void CopyProjectFolder(const std::string& inDestinationFolder);
     // Puts the archived copy at inSourcePath in place of the resource. The resource is replaced only
     // once the copy is known to exist and has been copied whole beside it; false (logged) otherwise,
-    // with the resource as it was.
-    bool RestoreProjectFolder(const std::string& inSourcePath);
+    // with the resource as it was. inBeforeSwap runs once the copy is whole, just before the
+    // resource is replaced; its false stops the replacement.
+    bool RestoreProjectFolder(const std::string& inSourcePath, const std::function<bool()>& inBeforeSwap = {});
     // At start: finishes or undoes the replacement of a resource that a kill cut short. The copy
     // (".restore" beside it) is whole once the resource was set aside (".replaced"): with the
     // resource gone it takes its place; with the resource there, what is beside it goes.
@@ -96,6 +97,13 @@ public:
     // ---- Names and the list file ----
     // At start: removes what a load that a kill cut short left in the concerts folder.
     void RemoveCutShortLoad();
+    // At start, under the store's lock: finishes or undoes the concert change (save, load, rename,
+    // import, delete) that a kill cut short, from its record, and puts every resource's replacement
+    // right (RepairRestore); then RemoveCutShortLoad. A change that another instance is making is
+    // left alone.
+    void RepairCutShortChange();
+    // Where the record of a concert change in progress lies (the user folder's "tmp").
+    static std::string GetChangeRecordPath();
     std::vector<std::string> GetProjectNames();
     bool IsProjectNameFree(const std::string& inName);
     std::string GetCurrentProjectName() const { return mCurrentProjectName; }
@@ -132,6 +140,9 @@ public:
     bool NewProject(const std::string& inName);
     // False when the name is not a safe file name or the archive could not be written.
     bool SaveProject(const std::string& inName);
+    // The current state saved under the new (free) name, then the old concert deleted: both or
+    // neither across a kill. False, nothing changed, when the new name is taken or the save failed.
+    bool RenameProject(const std::string& inOldName, const std::string& inNewName);
     // False for an empty name, for the current one without inForceReload, and when the load ran and
     // failed; true once loaded or while the save question is pending.
     bool LoadProject(const std::string& inName, bool inForceReload, bool inSkipSavePrompt);
@@ -152,6 +163,11 @@ public:
     void InstallFactoryDemo(const std::string& inBundledDemoPath);
 
 private:
+    // SaveProject's steps; inRecord writes the change's own record (a rename writes its own).
+    bool SaveSteps(const std::string& inName, bool inRecord);
+    bool DeleteSteps(const std::string& inName, bool inRecord);
+    // Whether the state a save would archive now differs from the archive of that concert.
+    bool DiffersFromArchive(const std::string& inName);
     void NewProjectStep(const std::string& inName);
     bool LoadStep(const std::string& inName);
     bool ExportStep(const std::string& inName, const std::string& inDestination);

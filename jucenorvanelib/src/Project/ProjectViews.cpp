@@ -706,11 +706,11 @@ void ProjectComponent::TellLater(const std::string& inMessage)
     });
 }
 
-bool ProjectComponent::SaveUnderNewName(const std::string& inName)
+bool ProjectComponent::SaveUnderNewName(const std::string& inName, const std::string& inRenamed)
 {
     // The manager makes the name current before it writes: a failed save gives the old one back.
     const std::string old = mManager->GetCurrentProjectName();
-    if (mManager->SaveProject(inName))
+    if (inRenamed.empty() ? mManager->SaveProject(inName) : mManager->RenameProject(inRenamed, inName))
         return true;
     mManager->RestoreCurrentProjectName(old);
     Tell(ConcertFailure(inName, "saved"));
@@ -759,7 +759,7 @@ void ProjectComponent::NewProjectAction(const std::string& inName)
         Refuse(invalid ? "This concert name is not allowed." : "This concert name already exists.");
 }
 
-bool ProjectComponent::SaveAsWithFreeName(const std::string& inName)
+bool ProjectComponent::SaveAsWithFreeName(const std::string& inName, const std::string& inRenamed)
 {
     if (!mManager)
         return false;
@@ -772,7 +772,7 @@ bool ProjectComponent::SaveAsWithFreeName(const std::string& inName)
     for (int k = 1; !mManager->IsProjectNameFree(name); ++k)
         name = inName + " (" + std::to_string(k) + ")";
     const std::vector<std::string> before = mManager->GetProjectNames();
-    if (!SaveUnderNewName(name))
+    if (!SaveUnderNewName(name, inRenamed))
         return false;
     SelectNewName(before);
     return true;
@@ -784,8 +784,8 @@ void ProjectComponent::RenameAction(const std::string& inNewName, const std::str
         return;
     if (!mManager->IsProjectNameFree(inNewName))
         Refuse("This concert name already exists.");
-    else if (SaveAsWithFreeName(inNewName))
-        mManager->DeleteProject(inOldName);
+    else
+        SaveAsWithFreeName(inNewName, inOldName);
 }
 
 void ProjectComponent::SelectNewName(const std::vector<std::string>& inBefore)
@@ -850,7 +850,7 @@ juce::PopupMenu ProjectComponent::BuildCurrentConcertMenu() const
     menu.addItem(9, "Import Concert");
     menu.addItem(3, "Export Concert");
     menu.addItem(7, "Delete Concert");
-    if (PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView())
+    if (PlaylistComponent* view = FindPlaylistComponent(mController->GetPlaylistController()))
     {
         if (view->IsSingleSongSelected())
         {
@@ -882,7 +882,7 @@ void ProjectComponent::ShowCurrentConcertMenu()
 
 void ProjectComponent::OnMenuResult(int inResult)
 {
-    PlaylistComponent* view = mController->GetPlaylistController().GetPlaylistView();
+    PlaylistComponent* view = FindPlaylistComponent(mController->GetPlaylistController());
     switch (inResult)
     {
     case 8: SaveProjectAs(); break;

@@ -214,7 +214,7 @@ public:
     void NewProjectAction(const std::string& inName);
     void SaveAsAction(const std::string& inName);
     void RenameAction(const std::string& inNewName, const std::string& inOldName);
-    bool SaveAsWithFreeName(const std::string& inName);
+    bool SaveAsWithFreeName(const std::string& inName, const std::string& inRenamed = std::string());
 
     // The label of the list button for a concert name.
     std::string MakeLabel(const std::string& inName) const;
@@ -232,8 +232,9 @@ private:
     void Refuse(const std::string& inMessage);
     // Tell once the popup on show has closed.
     void TellLater(const std::string& inMessage);
-    // Saves under a new name; when that fails the old name stays current and the user is told.
-    bool SaveUnderNewName(const std::string& inName);
+    // Saves under a new name (as the rename of inRenamed when given); when that fails the old name
+    // stays current and the user is told.
+    bool SaveUnderNewName(const std::string& inName, const std::string& inRenamed = std::string());
     void SelectNewName(const std::vector<std::string>& inBefore);
 
     ProjectManager* mManager = nullptr;

@@ -1,7 +1,7 @@
 #include "widgets/AboutPanel.h"
 
+#include "Common/ModuleIdentity.h"
 #include "Resources.h"
-#include "VST3/PluginFactoryEntry.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "GUIActions/WiringActions.h"
+#include "GUIActions/wiring/ComponentFlasher.h"
 #include "NColour.h"
 #include "widgets/BoundController.h"
 

@@ -820,4 +820,9 @@ void PlaylistComponent::onSmartComponentMouseExit(DUI::SmartComponent* inCompone
         (*mSignalNewTooltipMessage)(std::string());
 }
 
+PlaylistComponent* FindPlaylistComponent(const PlaylistController& inController)
+{
+    return dynamic_cast<PlaylistComponent*>(inController.GetPlaylistView());
+}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -3,6 +3,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/SavePopupListener.h"
 #include "PresetBrowser/EditableButton.h"
+#include "PresetBrowser/PlaylistViews.h"
 #include "widgets/SCList.h"
 #include "widgets/playlists/PlaylistDetailButtons.h"
 
@@ -35,7 +36,7 @@ class PlaylistComponent;
 // playlist controller, which rebuilds the lines afterwards (RebuildItems). Edits started by a
 // menu, a popup button or a drop are posted and run once that event has returned; they carry
 // paths and names, never lines, and look the entries up again when they run. Message thread only.
-class PlaylistComponent : public SCList, public SavePopupListener, public juce::DragAndDropTarget
+class PlaylistComponent : public SCList, public SavePopupListener, public juce::DragAndDropTarget, public PlaylistView
 {
 public:
     static constexpr int32_t kMaxSongsPerPlaylist = 128;
@@ -54,22 +55,22 @@ public:
     // ---- What the playlist controller and the browser ask of the view ----
 
     // Whether the view is on screen, and whether an entry's line shows in it (not folded away).
-    virtual bool IsViewShowing() const { return isShowing(); }
-    virtual bool IsRowShowing(int32_t inIndex) const;
+    bool IsViewShowing() const override { return isShowing(); }
+    bool IsRowShowing(int32_t inIndex) const override;
     // Drops every line, the selection and the clipboard.
-    void RemoveAllItems();
+    void RemoveAllItems() override;
     // Rebuilds every line from the controller's entries.
-    virtual void RebuildItems();
+    void RebuildItems() override;
     // The controller's current entry changed.
-    void SetCurrentEntry(int32_t inIndex, bool /*inScroll*/) { SetCurrentItem(inIndex, true); }
+    void SetCurrentEntry(int32_t inIndex, bool /*inScroll*/) override { SetCurrentItem(inIndex, true); }
     // The controller selected an entry (-1: none).
-    void SetSelectedIndex(int32_t inIndex) { SelectEntry(inIndex); }
+    void SetSelectedIndex(int32_t inIndex) override { SelectEntry(inIndex); }
     // Scrolls the entry into view; answers the line's top (0 when there is none).
-    int32_t GetItemY(int32_t inIndex);
+    int32_t GetItemY(int32_t inIndex) override;
     // The message popup with an "Ok" button (the controller's refusals).
-    virtual void ShowMessage(const std::string& inTitle, const std::string& inText);
+    void ShowMessage(const std::string& inTitle, const std::string& inText) override;
     // The fold button of the panel works once the controller has read its playlists.
-    virtual void EnableFoldPlaylistsFilter();
+    void EnableFoldPlaylistsFilter() override;
 
     void SetCurrentItem(int inIndex, bool inNotify) override;
     void ClearCurrentItem();
@@ -93,10 +94,10 @@ public:
 
     // ---- Selection, folding ----
 
-    const std::set<int32_t>& GetSelection() const { return mSelection; }
+    const std::set<int32_t>& GetSelection() const override { return mSelection; }
     void SetSelection(std::set<int32_t> inIndices);
     int32_t GetSelectionAnchor() const { return mSelectionAnchor; }
-    const std::set<int32_t>& GetClipboard() const { return mClipboard; }
+    const std::set<int32_t>& GetClipboard() const override { return mClipboard; }
     bool IsExpanded(int32_t inPlaylist) const;
     bool ToggleFold(int32_t inPlaylist);
     bool ApplyFold(int32_t inPlaylist);
@@ -128,12 +129,12 @@ public:
     };
     std::vector<MenuItem> BuildContextMenu(int32_t inRow);
     void HandleContextMenuChoice(int32_t inId, int32_t inPasteTarget);
-    void CopySelection() { mClipboard = mSelection; }
+    void CopySelection() override { mClipboard = mSelection; }
     // Copies (inCopy) or moves the entries after entry inTarget; refused (false) when a playlist
     // would hold more than 128 songs. The work is posted.
-    virtual bool PasteSelection(int32_t inTarget, const std::set<int32_t>& inEntries, bool inCopy, bool inRefill);
-    virtual void DuplicateSelection();
-    virtual void DeleteCurrentSelection();
+    bool PasteSelection(int32_t inTarget, const std::set<int32_t>& inEntries, bool inCopy, bool inRefill) override;
+    void DuplicateSelection() override;
+    void DeleteCurrentSelection() override;
     void ConfirmResetIndexes();
     virtual void SaveSelectedAsPreset();
     // The posted step of SaveSelectedAsPreset: the song at that entry goes into the save popup.
@@ -255,5 +256,8 @@ protected:
     MenuLauncher mMenuLauncher;
     FileLauncher mFileLauncher;
 };
+
+// The playlists panel that the controller shows, when it is this widget; null otherwise.
+PlaylistComponent* FindPlaylistComponent(const PlaylistController& inController);
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,8 +1,8 @@
 #include "widgets/SampleFile.h"
 
 #include "CLog.h"
-#include "PresetBrowser/BrowserUtilities.h"
 #include "Resources.h"
+#include "WidePath.h"
 
 #include <sys/stat.h>
 

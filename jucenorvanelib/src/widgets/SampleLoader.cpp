@@ -5,7 +5,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "FileTools.h"
-#include "PresetBrowser/BrowserUtilities.h"
+#include "WidePath.h"
 #include "actions/SamplesManager.h"
 #include "actions/SamplesManagerLife.h"
 #include "dialogs/MessagePopup.h"

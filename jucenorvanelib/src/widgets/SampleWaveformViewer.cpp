@@ -4,7 +4,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewRenderState.h"
 #include "NColour.h"
-#include "PresetBrowser/BrowserUtilities.h"
+#include "WidePath.h"
 #include "widgets/BoundController.h"
 #include "widgets/OpenGLDrawing.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Params/IParamSelectionView.h"
+
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 
@@ -20,7 +22,7 @@ class ParamMappingMgr;
 // choose it from a popup menu (or, without a mapping index, selects its macro for editing). The
 // mapping manager sets its text, its defined state, its four int signals and whether it takes
 // clicks. Message thread only.
-class ParamSelector : public Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent
+class ParamSelector : public Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent, public IParamSelectionView
 {
 public:
     // One destination the menu offers: its name for the mapping manager and its display text.
@@ -56,22 +58,22 @@ public:
     // ---- What the mapping manager drives ----
     uint32_t GetMappable() const { return mMappable; }
     // -1: the selector stands for the whole mappable.
-    int32_t GetMappingIndex() const { return mMappingIndex; }
+    int32_t GetMappingIndex() const override { return mMappingIndex; }
     int32_t GetIndirection() const { return mIndirection; }
     const std::string& GetParamName() const { return mParamName; }
-    bool ShowsPrefix() const { return mShowPrefix; }
+    bool ShowsPrefix() const override { return mShowPrefix; }
     bool ShowsPopup() const { return mShowPopup; }
     bool IsMapped() const { return mDefined; }
-    void SetMapped(bool inMapped) { mDefined = inMapped; }
-    void SetDisplayedText(const std::string& inText) { SmartComponent::SetDisplayedText(inText); }
+    void SetMapped(bool inMapped) override { mDefined = inMapped; }
+    void SetDisplayedText(const std::string& inText) override { SmartComponent::SetDisplayedText(inText); }
     const std::string& GetDisplayedText() const { return GetText(); }
-    void Repaint() { repaint(); }
+    void Repaint() override { repaint(); }
     // Mouse clicks reach the selector and its children.
-    void InterceptClicks();
+    void InterceptClicks() override;
     bool InterceptsClicks() const { return mInterceptsClicks; }
     // Emits one of its int signals ("SetParamDefined", "SetNbDiscretizationSteps", "SetBipolar",
     // "EnableClick"); the last value of each is kept.
-    void Emit(const std::string& inSignal, int32_t inValue);
+    void Emit(const std::string& inSignal, int32_t inValue) override;
     // The last value emitted on a signal, -1 when never.
     int32_t LastEmitted(const std::string& inSignal) const;
 

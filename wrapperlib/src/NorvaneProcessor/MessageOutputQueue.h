@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NorvanePackets.h"
+#include "Engine/NorvanePackets.h"
 #include "SpscRing.h"
 
 #include <atomic>

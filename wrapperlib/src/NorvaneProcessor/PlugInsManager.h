@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NorvaneProcessor/IProcessor.h"
+#include "Engine/IProcessor.h"
 #include "NorvaneProcessor/PlugInHandlerSlot.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "NorvaneProcessor/PlugInHandlerSlot.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
-#include "VST3/BaseProcessor.h"
+#include "NorvaneProcessor/IAudioComponent.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NorvaneProcessor/NorvanePackets.h"
+#include "Engine/NorvanePackets.h"
 #include "ZeroPageArray.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -9,7 +9,7 @@
 
 namespace Norvane::WrapperLib {
 
-class BaseProcessor;
+class IAudioComponent;
 class PlugInsManager;
 class ProcessDataManager;
 
@@ -41,7 +41,7 @@ public:
     // offline).
     void SetProcessDataManager(ProcessDataManager* inManager) { mProcessDataManager = inManager; }
     void SetPlugInsManager(PlugInsManager* inManager) { mPlugInsManager = inManager; }
-    void SetProcessor(BaseProcessor* inProcessor) { mProcessor = inProcessor; }
+    void SetProcessor(IAudioComponent* inProcessor) { mProcessor = inProcessor; }
 
     // Set-up (never while a block is processed): writes the first inMaxBlockSize samples of the
     // scratch buffers of slots 1 .. inNbSlots - 1, so that blocks up to the host's largest find
@@ -62,7 +62,7 @@ public:
 private:
     ProcessDataManager* mProcessDataManager = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
-    BaseProcessor* mProcessor = nullptr;
+    IAudioComponent* mProcessor = nullptr;
 
     float* Scratch(uint32_t inSlot, uint32_t inChannel) { return mScratch.data() + (2 * inSlot + inChannel) * kMaxBlockSize; }
 

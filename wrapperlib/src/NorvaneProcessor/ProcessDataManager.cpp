@@ -6,7 +6,7 @@
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InstrumentParamDesc.h"
-#include "VST3/BaseProcessor.h"
+#include "NorvaneProcessor/IAudioComponent.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,7 +86,7 @@ ProcessDataManager::~ProcessDataManager()
     NLOG("exit", kLogDebug, "Out : ", NLOG_LOCATION);
 }
 
-bool ProcessDataManager::SetUp(BaseProcessor* inProcessor)
+bool ProcessDataManager::SetUp(IAudioComponent* inProcessor)
 {
     if (mProcessor.load(std::memory_order_acquire) != nullptr)
         NLOG("internal", kLogError, NLOG_LOCATION,
@@ -97,7 +97,7 @@ bool ProcessDataManager::SetUp(BaseProcessor* inProcessor)
 
 InstrumentParamDescProxy* ProcessDataManager::GetParamDescriptors()
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     return processor ? &processor->GetDescProxy() : nullptr;
 }
 
@@ -108,7 +108,7 @@ IParametersModifier* ProcessDataManager::GetParametersModifier()
 
 void ProcessDataManager::GetReservedParamItemIndex(int32_t& ioIndex, uint32_t inReservedIndex, bool inCentred)
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     if (!processor || inReservedIndex >= kNbReservedIndices)
         return;
     uint32_t paramId = kNoParamId;
@@ -126,7 +126,7 @@ void ProcessDataManager::GetReservedParamItemIndex(int32_t& ioIndex, uint32_t in
 
 const ParamDescriptor* ProcessDataManager::FindDescriptor(uint32_t inParamId) const
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     if (!processor)
         return nullptr;
     const uint32_t slot = GetSlotOfParamId(inParamId);
@@ -146,7 +146,7 @@ const ParamDescriptor* ProcessDataManager::FindDescriptor(uint32_t inParamId) co
 
 bool ProcessDataManager::SlotHasInstrument(uint32_t inSlotId) const
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     if (!processor || inSlotId >= kNbSlots)
         return false;
     const int index = processor->GetDescProxy().mSlotToDescriptorsIndex[inSlotId];
@@ -192,7 +192,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t inParamId, co
     if (!IsSetUp())
         NLOG("message", kLogError, NLOG_LOCATION, "you need to call setup first to use the base processor ptr");
 
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     InstrumentParamDescProxy* descriptors = GetParamDescriptors();
     uint32_t slot_id = GetSlotOfParamId(inParamId);
     if (!descriptors || !descriptors->GetSlotIdFromParamId(inParamId, slot_id))
@@ -356,7 +356,7 @@ uint64_t ProcessDataManager::GetFeedbackStreamHandle(uint32_t inSlotId, uint32_t
 // ---------------------------------------------------------------------------------------------
 // Clearing
 
-bool ProcessDataManager::IsProcessorBusy(BaseProcessor& inProcessor)
+bool ProcessDataManager::IsProcessorBusy(IAudioComponent& inProcessor)
 {
     const int32_t loadingState = inProcessor.GetLoadingState();
     return loadingState == 3 || loadingState == 4 || inProcessor.IsStateLoading() || inProcessor.IsPresetLoading()
@@ -445,7 +445,7 @@ void ProcessDataManager::timerCallback()
             NLOG("message", kLogError, NLOG_LOCATION, "you need to call setup first");
         NLOG("message", kLogDebug, NLOG_LOCATION, "run ProcessDataManager::timerCallback");
 
-        BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+        IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
         if (!processor)
             return;
 
@@ -518,7 +518,7 @@ void ProcessDataManager::DrainSlot(uint32_t inSlotId)
     DrainParameters(inSlotId);
     mParamOutputQueueFull[inSlotId].store(0, std::memory_order_release);
 
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     if (IsSetUp() && processor && processor->IsConnectedToController() && SlotHasInstrument(inSlotId))
     {
         const InstrumentParamDesc& descriptors = processor->GetDescProxy().GetInstrumentParamDesc(inSlotId);
@@ -530,7 +530,7 @@ void ProcessDataManager::DrainSlot(uint32_t inSlotId)
 void ProcessDataManager::DrainMessages(uint32_t inSlotId)
 {
     MessageOutputQueue& queue = mStorage->mMessageOutputQueues[inSlotId];
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     int32_t nb_messages_max = kMessagesPerTick;
     MessagePacket packet;
     while (queue.Pop(packet))
@@ -567,7 +567,7 @@ void ProcessDataManager::DrainMessages(uint32_t inSlotId)
 void ProcessDataManager::DrainParameters(uint32_t inSlotId)
 {
     ParamOutputQueue& queue = mStorage->mParamOutputQueues[inSlotId];
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     ParameterPacket packet;
     for (int32_t budget = kParamsPerTick; budget >= 0; --budget)
     {

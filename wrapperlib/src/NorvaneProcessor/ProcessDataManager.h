@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NorvaneProcessor/JuceGuiSupport.h"
-#include "NorvaneProcessor/NorvanePackets.h"
-#include "NorvaneProcessor/NorvaneProcessData.h"
+#include "Engine/NorvanePackets.h"
+#include "Engine/NorvaneProcessData.h"
 #include "NorvaneProcessor/ProcessDataStorage.h"
 #include "ZeroPageArray.h"
 #include "Params/ParamMappingMgr.h"
@@ -23,7 +23,7 @@
 
 namespace Norvane::WrapperLib {
 
-class BaseProcessor;
+class IAudioComponent;
 class IParametersModifier;
 class InstrumentParamDescProxy;
 class PlugInHandler;
@@ -82,7 +82,7 @@ public:
     virtual IParametersModifier* GetParametersModifier();
 
     // Keeps the audio component (not owned); answers the previous set-up flag.
-    bool SetUp(BaseProcessor* inProcessor);
+    bool SetUp(IAudioComponent* inProcessor);
     bool IsSetUp() const { return mIsSetUp.load(std::memory_order_acquire); }
 
     // A value from the controller for a parameter (float values as 4 bytes): to the slot's engine
@@ -149,7 +149,7 @@ public:
 private:
     // Whether the component is in a state load, a preset load, an engine load or the state
     // handshake: the timer keeps its 20 ms pace then.
-    static bool IsProcessorBusy(BaseProcessor& inProcessor);
+    static bool IsProcessorBusy(IAudioComponent& inProcessor);
     // After a tick: parks the timer after enough idle ticks in a row.
     void PaceTimer(bool inBusy);
     // Lock-free, for the audio thread: a parked timer ticks again 20 ms later.
@@ -199,7 +199,7 @@ private:
     void UnregisterFeedbackStreams(uint32_t inSlotId);
 
     std::atomic<bool> mIsSetUp{false};
-    std::atomic<BaseProcessor*> mProcessor{nullptr};
+    std::atomic<IAudioComponent*> mProcessor{nullptr};
     std::unique_ptr<ProcessDataStorage> mStorage;
     bool mSlotPrepared[kNbQueueSlots] = {}; // message thread
     // The timer's pace: blocks counted by the audio thread, the count the last tick saw, the ticks

@@ -9,7 +9,8 @@
 #include "NorvaneProcessor/ProcessDataManager.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InstrumentParamDesc.h"
-#include "VST3/BaseProcessor.h"
+#include "Midi/IMidiAssignmentManager.h"
+#include "NorvaneProcessor/IAudioComponent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -140,7 +141,7 @@ bool ProcessDataManager::SetUpNorvaneProcessData(Steinberg::Vst::ProcessData& in
     ioData.mMidiOutputs = storage.mMidiOutputBlockLists[inSlotId];
     ioData.mMidiOutputCount = 0;
 
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     // The controller's mapping pages, held for the whole set-up (null when absent or busy).
     InProcessHandles::TryAccess<ParamMappingMgr> mapping(processor ? processor->GetMappingMgrHandle() : 0);
 
@@ -230,9 +231,10 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                                                      PlugInHandler* inSlotHandler)
 {
     Steinberg::Vst::IParameterChanges* changes = inHostData.inputParameterChanges;
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     if (!changes || !processor)
         return true;
+    Norvane::JuceNorvaneLib::IMidiAssignmentManager& assignments = processor->GetMidiAssignments();
 
     bool result = true;
     uint32_t firstHelper = kNoParamId;
@@ -271,7 +273,7 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
             channel = static_cast<int32_t>(index / kNbMidiCCPerChannel);
             controller = static_cast<int32_t>(index % kNbMidiCCPerChannel);
             int32_t assigned = -1;
-            processor->GetAssignment(controller, channel, assigned, lower, upper, relative, takeover, true);
+            assignments.GetAssignment(controller, channel, assigned, lower, upper, relative, takeover, true);
             if (assigned == -1)
                 continue;
             if (offline)
@@ -322,7 +324,7 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                 if (takeover == 3)
                 {
                     float decoded = value;
-                    processor->ComputeTakeoverValue(controller, channel, 3, value, decoded);
+                    assignments.ComputeTakeoverValue(controller, channel, 3, value, decoded);
                     value = decoded;
                 }
                 if (relative)
@@ -333,7 +335,7 @@ bool ProcessDataManager::ProcessHostParameterChanges(Steinberg::Vst::ProcessData
                 else if (takeover != 3)
                 {
                     float current = GetModelValue(target);
-                    if (!processor->ComputeTakeoverValue(controller, channel, takeover, value, current))
+                    if (!assignments.ComputeTakeoverValue(controller, channel, takeover, value, current))
                         continue;
                     value = current;
                 }
@@ -379,7 +381,7 @@ void ProcessDataManager::ProcessHostEvents(Steinberg::Vst::ProcessData& inHostDa
         count = room;
     }
 
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     for (int32_t i = 0; i < count; ++i)
     {
         Event event{};
@@ -515,7 +517,7 @@ bool ProcessDataManager::SteinbergToNorvaneMIDIPacket(const Steinberg::Vst::Even
 void ProcessDataManager::ProcessMidiEventInSlots(uint32_t inSlotId, NorvaneProcessData& ioData,
                                                  const NorvaneMIDIPacket& inPacket, bool inFromKeyboard)
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     InProcessHandles::TryAccess<ParamMappingMgr> mapping(processor ? processor->GetMappingMgrHandle() : 0);
     ProcessMidiEvent(inSlotId, ioData, inPacket, inFromKeyboard, mapping.Get());
 }
@@ -737,7 +739,7 @@ void ProcessDataManager::TearDownMessages(NorvaneProcessData& ioData, uint32_t i
 void ProcessDataManager::TearDownParameters(NorvaneProcessData& ioData, uint32_t inSlotId,
                                             PlugInsManager* inPlugInsManager, PlugInHandler* inSlotHandler)
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     const bool reloading = processor && processor->IsReloadingSlots();
     if (!reloading && mParamOutputQueueFull[inSlotId].load(std::memory_order_acquire) == 0 && processor)
     {
@@ -866,7 +868,7 @@ void ProcessDataManager::TearDownMidiOutput(NorvaneProcessData& ioData, Steinber
 
 void ProcessDataManager::TearDownNoteDisplay(NorvaneProcessData& ioData, uint32_t inSlotId)
 {
-    BaseProcessor* processor = mProcessor.load(std::memory_order_acquire);
+    IAudioComponent* processor = mProcessor.load(std::memory_order_acquire);
     if (!processor || inSlotId > 2)
         return;
     uint32_t firstNote = kNoParamId;

@@ -2,7 +2,7 @@
 
 #include "FeedbackStream.h"
 #include "MessageOutputQueue.h"
-#include "NorvanePackets.h"
+#include "Engine/NorvanePackets.h"
 #include "SpscRing.h"
 
 #include <cstddef>

@@ -3,8 +3,6 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamIds.h"
 
-#include "Preset/PresetData.h"
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +11,6 @@
 
 namespace Steinberg {
 class FUnknown;
-class IBStream;
 }
 
 namespace Norvane::WrapperLib {
@@ -39,7 +36,7 @@ float LoadingStateToParamValue(int32_t inLoadingState);
 // The common base of the audio component and the edit controller: reads and writes parameters by
 // identifier whichever kind they are, owns the descriptor view, caches the identifiers of the
 // reserved parameters of each slot and resolves which parameters of slots 1 and 2 follow a change
-// made in slot 0.
+// made in slot 0. Their preset half (initial preset, host state) is JuceNorvaneLib's PresetStateHolder.
 class IParametersModifier
 {
 public:
@@ -88,29 +85,6 @@ public:
     // Whether the host is the maker's own stand-alone application.
     static bool IsStandaloneHost(Steinberg::FUnknown* inHostContext);
 
-    // Chooses and loads the initial preset into mInitialPreset: the product's factory content is
-    // installed from the bundle into the presets folder first (InstallFactoryContent), then the
-    // featured list chooses (FindInitialPresetPath). False, logged, when no preset could be loaded.
-    bool LoadFeaturedPresets(const std::string& inPackName);
-
-    // The featured preset of the product (of the pack, when one is named), as a path relative to
-    // the presets folder; empty when there is none. Refreshes the shared list in inFolder from the
-    // product's copy first (copied when missing, replaced when its "version" is lower). Items
-    // without "path", or whose path leaves the presets folder, are skipped with a log line. When
-    // no item answers, the first visible file of the pack folder "Factory/<pack>" answers.
-    static std::string FindInitialPresetPath(const std::string& inProduct, const std::string& inFolder,
-                                             const std::string& inListFileName, const std::string& inPackName);
-    // Reads the preset at inFolder + "/" + inPath into outPreset; false, logged, when the path is
-    // empty, the file cannot be opened or its content cannot be read.
-    static bool LoadInitialPreset(const std::string& inPath, const std::string& inFolder,
-                                  Norvane::JuceNorvaneLib::PresetData& outPreset);
-    // Copies the product's folder of the presets shipped in the bundle (inBundlePresets + "/" +
-    // product: factory presets and the featured list) into inPresetsFolder + "/" + product when the
-    // installed featured list is missing or older ("version") than the shipped one. Each file is
-    // written beside its place and renamed into it; the featured list comes last. The bundle is
-    // only read. Answers whether the installed copy is now the shipped one.
-    static bool InstallFactoryContent(const std::string& inProduct, const std::string& inBundlePresets,
-                                      const std::string& inPresetsFolder);
     // Adds the search folders of the instruments a multi-instrument host offers; nothing for any
     // other product.
     void SetUpHostProductFolders();
@@ -119,12 +93,6 @@ public:
     // it is set on.
     void SetPreviewMode(bool inOn);
     bool IsPreviewMode() const { return mPreviewMode; }
-
-    // Debug copies of state blobs in the resources folder, written only when category "state" logs
-    // at debug level. The stream copy reads from the current position to the end and puts the
-    // position back.
-    static void WriteStateDebugFile(Steinberg::IBStream* inStream, const std::string& inFileName);
-    static void WriteStateText(Norvane::JuceNorvaneLib::PresetData& ioPreset, const std::string& inFileName);
 
     InstrumentParamDescProxy& GetDescProxy() { return mDescProxy; }
     const InstrumentParamDescProxy& GetDescProxy() const { return mDescProxy; }
@@ -141,10 +109,6 @@ protected:
     IdTable<kNbReservedStateParamNames> mReservedStateParamIds;
     IdTable<kNbLinkedSlotParamNames> mLinkedSlotParamIds;
     InstrumentParamDescProxy mDescProxy;
-    Norvane::JuceNorvaneLib::PresetData mInitialPreset;
-    // The preset last received from the host as state, and whether one was received.
-    Norvane::JuceNorvaneLib::PresetData mStatePreset;
-    bool mStateReceived = false;
     // Set by initialize once the side is ready, cleared first by terminate; read by other threads.
     std::atomic<bool> mIsInitialized{false};
     std::atomic<bool> mIsTerminating{false};

@@ -6,8 +6,8 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "GUI/ParamSelector.h"
 #include "Params/ReservedParamNames.h"
+#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 
@@ -573,14 +573,14 @@ void ParamMappingMgr::ComputeAt(const MappingSnapshot& inSnapshot, uint32_t inMa
 
 // ---- Selectors ----
 
-void ParamMappingMgr::AddSelector(uint32_t inMappable, ParamSelector* inSelector)
+void ParamMappingMgr::AddSelector(uint32_t inMappable, IParamSelectionView* inSelector)
 {
     auto found = mSelectors.find(inMappable);
     if (found != mSelectors.end() && inSelector)
         found->second.push_back(inSelector);
 }
 
-void ParamMappingMgr::RemoveSelector(ParamSelector* inSelector)
+void ParamMappingMgr::RemoveSelector(IParamSelectionView* inSelector)
 {
     for (auto& entry : mSelectors)
         entry.second.erase(std::remove(entry.second.begin(), entry.second.end(), inSelector), entry.second.end());
@@ -591,7 +591,7 @@ void ParamMappingMgr::ShowOnSelectors(uint32_t inMappable, const std::string& in
     auto found = mSelectors.find(inMappable);
     if (found == mSelectors.end())
         return;
-    for (ParamSelector* selector : found->second)
+    for (IParamSelectionView* selector : found->second)
     {
         selector->SetDisplayedText(inText);
         selector->Repaint();
@@ -601,7 +601,7 @@ void ParamMappingMgr::ShowOnSelectors(uint32_t inMappable, const std::string& in
 void ParamMappingMgr::ClearAllSelectors()
 {
     for (auto& entry : mSelectors)
-        for (ParamSelector* selector : entry.second)
+        for (IParamSelectionView* selector : entry.second)
         {
             selector->SetDisplayedText(std::string());
             selector->Repaint();

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Params/IParamListener.h"
+#include "Params/IParamSelectionView.h"
+#include "Params/IPresetChangeListener.h"
 #include "Params/ParamDescriptor.h"
-#include "Preset/IPresetManager.h"
 #include "Params/ParamMappingInstrumentData.h"
 #include "Params/ParamValue.h"
 
@@ -21,6 +22,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 class IMidiAssignmentManager;
+class IPresetManager;
 class OutputMidiManager;
 }
 
@@ -49,7 +51,6 @@ struct MappingFamily
     int32_t mDestSlot = kDestSlotCurrent;
 };
 
-class ParamSelector;
 class InstrumentParamDescProxy;
 class IParamManager;
 class ParamInterface;
@@ -110,7 +111,7 @@ public:
 // mapping-mode queries, which the audio component calls on the audio thread through an in-process
 // handle. Those read only atomics, the published MappingSnapshot and the base values, guarded by a
 // mutex that the audio thread only ever tries.
-class ParamMappingMgr : public IParamListener, public Norvane::JuceNorvaneLib::IPresetManager::IListener
+class ParamMappingMgr : public IParamListener, public IPresetChangeListener
 {
 public:
     using ParamValuePair = std::pair<uint32_t, float>;
@@ -320,8 +321,8 @@ public:
         WriteData(kMidiLearnTargetParamId, &inParamId, static_cast<int32_t>(sizeof inParamId), inOrigin);
     }
 
-    void AddSelector(uint32_t inMappable, ParamSelector* inSelector);
-    void RemoveSelector(ParamSelector* inSelector);
+    void AddSelector(uint32_t inMappable, IParamSelectionView* inSelector);
+    void RemoveSelector(IParamSelectionView* inSelector);
     // Shows a text on the hardware controller's display (set by the controller; may be empty).
     void SetHardwareTextSink(std::function<void(const std::string&)> inSink) { mHardwareTextSink = std::move(inSink); }
     // Asks the preset browser to handle a hardware slot-select button (selected slot, button,
@@ -455,7 +456,7 @@ protected:
     bool mHwEventBusy = false;
     bool mMacrosEditedByUser = false;
     std::map<uint32_t, MappableInfo> mMappables;
-    std::map<uint32_t, std::vector<ParamSelector*>> mSelectors;
+    std::map<uint32_t, std::vector<IParamSelectionView*>> mSelectors;
     ParamValueList mBaseValues;
     std::array<MappingSlot, kNbSlots> mSlots;
     InstrumentMappingTable mInstrumentInfo;

@@ -5,6 +5,7 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
+#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 

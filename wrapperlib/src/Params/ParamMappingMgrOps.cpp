@@ -6,7 +6,7 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "GUI/ParamSelector.h"
+#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 
@@ -614,7 +614,7 @@ void ParamMappingMgr::UpdateSelectors(uint32_t inMappable, uint32_t inDestinatio
     auto selectors = mSelectors.find(inMappable);
     if (selectors == mSelectors.end())
         return;
-    for (ParamSelector* selector : selectors->second)
+    for (IParamSelectionView* selector : selectors->second)
     {
         const int32_t index = selector->GetMappingIndex();
         if (index == inIndex || (index == -1 && info.mNbMapping == 1))

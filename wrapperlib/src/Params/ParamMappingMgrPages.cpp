@@ -6,8 +6,8 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "GUI/ParamSelector.h"
 #include "actions/ISamplesManager.h"
+#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 #include "Midi/IMidiAssignmentManager.h"
@@ -608,7 +608,7 @@ void ParamMappingMgr::UpdateHardwareFeedback()
         auto selectors = mSelectors.find(chain.mSource);
         if (selectors == mSelectors.end())
             continue;
-        for (ParamSelector* selector : selectors->second)
+        for (IParamSelectionView* selector : selectors->second)
         {
             selector->Emit("SetNbDiscretizationSteps", 0);
             selector->Emit("SetBipolar", 0);
@@ -628,7 +628,7 @@ void ParamMappingMgr::UpdateHardwareFeedback()
             continue;
         const auto& bipolar = mInstrumentInfo[static_cast<size_t>(k)].mBipolar;
         const bool isBipolar = std::find(bipolar.begin(), bipolar.end(), descriptor->mName) != bipolar.end();
-        for (ParamSelector* selector : selectors->second)
+        for (IParamSelectionView* selector : selectors->second)
         {
             if (isBipolar)
                 selector->Emit("SetBipolar", 1);

@@ -576,6 +576,10 @@ tresult PLUGIN_API BaseController::terminate()
     {
         NLOG_TRACE_IN("exit");
         mIsTerminating = true;
+        // A preset browser being made on the message thread meanwhile leaves out what only an
+        // instance that stays needs: the gate below waits for it.
+        if (mPresetManager)
+            mPresetManager->MarkClosing();
         // What the message thread delivers from now on, and the audio component's messages, find
         // the gate shut; a delivery under way on another thread ends before anything goes.
         mCallGate->Close();

@@ -13,10 +13,12 @@
 #include "Params/VstParam.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetStateHolder.h"
 #include "Preset/UndoSystem.h"
 #include "VST3/IBaseController.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "actions/IParamAction.h"
+#include "actions/IParamActionHost.h"
 #include "actions/SamplesManager.h"
 #include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
@@ -82,9 +84,11 @@ class BaseController : public IBaseController,
                        public Norvane::JuceNorvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
+                       public Norvane::JuceNorvaneLib::PresetStateHolder,
                        public StandaloneHostNotifier,
                        public IStandaloneHostListener,
-                       public Norvane::JuceNorvaneLib::IPresetManager::IListener
+                       public Norvane::JuceNorvaneLib::IPresetManager::IListener,
+                       public IParamActionHost
 {
 public:
     using XmlNode = IParamAction::XmlNode;
@@ -331,6 +335,12 @@ public:
     // fewer than 4 bytes are refused).
     bool SetInternalValue(uint32_t inParamId, uint32_t inSize, const void* inData, uint32_t inOrigin) override;
 
+    // ---- IParamActionHost: what the parameter actions use ----
+
+    IParamManager& GetParamManager() override { return *this; }
+    IParametersModifier& GetParametersModifier() override { return *this; }
+    Norvane::JuceNorvaneLib::IPresetManager* GetActionsPresetManager() override;
+
     // ---- Listeners ----
 
     // The controller's handling of its reserved parameters.
@@ -352,7 +362,7 @@ public:
     // maps slots 1 and 2 (0: no instrument).
     void CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInstrumentIndex);
     // The live parameter object of any slot; null (logged) when there is none.
-    BaseParameter* GetParameter(uint32_t inParamId);
+    BaseParameter* GetParameter(uint32_t inParamId) override;
     // The host parameter object; null for an internal identifier (logged) or a missing parameter.
     VstParam* GetVstParam(uint32_t inParamId);
     // Every parameter object of the slot tells its listeners once (origin 2); answers the number

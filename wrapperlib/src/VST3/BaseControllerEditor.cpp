@@ -27,6 +27,7 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -121,6 +122,12 @@ void BaseController::CreateUIBuilder(uint32_t inSlotId, SmartComponent* inParent
 
 void BaseController::ReleaseEditor()
 {
+    // An instance whose editor was never made has nothing of it to release, and does not wait for
+    // the message thread (terminate calls this once the call gate is shut, so nothing of this
+    // controller runs there any more).
+    if (!mSlotEditorTimer && !mViewComp &&
+        std::none_of(mUIBuilders.begin(), mUIBuilders.end(), [](const auto& inBuilder) { return inBuilder != nullptr; }))
+        return;
     // The GUI's components and timers belong to JUCE's message thread.
     using Norvane::Platform::CallOutcome;
     const CallOutcome outcome = Norvane::Platform::CallOnMessageThread(

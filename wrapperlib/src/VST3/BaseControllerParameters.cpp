@@ -10,6 +10,7 @@
 #include "Params/MidiCCHelperNames.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ReservedParamNames.h"
+#include "Preset/PresetManager.h"
 #include "Resources.h"
 #include "actions/ParamDispatcher.h"
 #include "actions/ParamInfoModifier.h"
@@ -329,6 +330,11 @@ Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Ste
     return parameter ? parameter->toNormalized(inPlain) : inPlain;
 }
 
+Norvane::JuceNorvaneLib::IPresetManager* BaseController::GetActionsPresetManager()
+{
+    return mPresetManager.get();
+}
+
 BaseParameter* BaseController::GetParameter(uint32_t inParamId)
 {
     const uint32_t slotId = GetSlotOfParamId(inParamId);
@@ -491,17 +497,19 @@ void BaseController::CreateParamActionFromNodeNamed(uint32_t inSlotId, XmlNode* 
     SlotRecord& slot = mSlots[inSlotId];
     const std::string name = NodeName(inNode);
     const IParamAction::NameResolver resolver = MakeNameResolver(inSlotId);
+    // The actions walk their children with loop values as numeric constants too.
+    UIBuilderUtils::ContextTemplateReader reader(ioContext, UIBuilderUtils::kExpandNumericConstants);
     IParamAction* action = nullptr;
     if (name == "param_info_modifier")
-        action = ParamInfoModifier::Create(inNode, resolver, this, ioContext);
+        action = ParamInfoModifier::Create(inNode, resolver, this, reader);
     else if (name == "param_reseter")
-        action = ParamReseter::Create(inNode, name, resolver, this, ioContext);
+        action = ParamReseter::Create(inNode, name, resolver, this, reader);
     else if (name == "param_dispatcher")
-        action = ParamDispatcher::Create(inNode, name, resolver, this, ioContext);
+        action = ParamDispatcher::Create(inNode, name, resolver, this, reader);
     else if (name == "param_linked")
-        action = ParamLinked::Create(inNode, name, resolver, this, ioContext);
+        action = ParamLinked::Create(inNode, name, resolver, this, reader);
     else if (name == "xml_data_loader")
-        action = XMLDataLoader::Create(inNode, name, resolver, this, ioContext);
+        action = XMLDataLoader::Create(inNode, name, resolver, this, reader);
     else if (name == "samplesmanager")
     {
         DisconnectSampleMissingPopup(slot);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Midi/IMidiAssignmentManager.h"
+#include "NorvaneProcessor/IAudioComponent.h"
 #include "NorvaneProcessor/JuceGuiSupport.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InternalParamValues.h"
+#include "Preset/PresetStateHolder.h"
 #include "VST3/IBaseProcessor.h"
 #include "juce/CallGate.h"
 #include "juce/ModuleMessageThread.h"
@@ -43,7 +45,8 @@ class ProcessDataManager;
 // process never throws. notify runs inside the component's call gate, which terminate and the
 // destructor shut (waiting for a call under way) and initialize opens again.
 class BaseProcessor : public IBaseProcessor,
-                      public IParametersModifier,
+                      public IAudioComponent,
+                      public Norvane::JuceNorvaneLib::PresetStateHolder,
                       private Detail::JuceGuiSupport,
                       public Norvane::JuceNorvaneLib::IMidiAssignmentManager
 {
@@ -104,10 +107,10 @@ public:
 
     // Sends one value to the controller as a wrapper message, on the calling thread. False (logged)
     // when the message cannot be built, when there is no controller or when it refuses the message.
-    bool SendMessageToController(const void* inData, uint32_t inSize, uint32_t inParamId);
+    bool SendMessageToController(const void* inData, uint32_t inSize, uint32_t inParamId) override;
     // Reads the engine's current value of a parameter of the slot (slot-local id, bit 31 for an
     // internal parameter) and, when it changed, stores it (origin 3) and sends it to the controller.
-    void SendEngineParamToController(uint32_t inSlotId, uint32_t inSlotParamId);
+    void SendEngineParamToController(uint32_t inSlotId, uint32_t inSlotParamId) override;
     // Sends the controller the in-process handle of every feedback stream of the slot, through the
     // 8-byte parameters bound to them.
     void SendFeedbackStreamsToController(uint32_t inSlotId);
@@ -143,18 +146,20 @@ public:
     uint32_t GetMidiAssignmentChangedParamId() override;
     std::string GetParamName(uint32_t inParamId) override;
 
+    Norvane::JuceNorvaneLib::IMidiAssignmentManager& GetMidiAssignments() override { return *this; }
+
     // ---- Connection to the controller ----
     // The host connects and disconnects on its threads while the queue manager's timer sends on
     // the message thread: the peer is kept under mPeerMutex, and a sender holds a reference to it
     // for the time of its call.
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> getPeer() const;
-    bool IsConnectedToController() const { return getPeer() != nullptr; }
+    bool IsConnectedToController() const override { return getPeer() != nullptr; }
     // Whether calls from other threads are let in (from construction or initialize to terminate).
     bool IsCallGateOpen() const { return mCallGate.IsOpen(); }
 
     // The state-synchronisation phase: 0 no host state yet, 3 applying one, 4 applied and waiting
     // for the controller, 5 the controller is done.
-    int32_t GetLoadingState() const { return mLoadingState.load(std::memory_order_acquire); }
+    int32_t GetLoadingState() const override { return mLoadingState.load(std::memory_order_acquire); }
     // The component's state is in place (phase 4): the controller is told at once and then at
     // every tick until it answers. The engines wait for that answer only while the controller
     // loads a state of its own.
@@ -163,7 +168,7 @@ public:
     // phase is 4, tells the controller again; after
     // kSynchronisationWaitTicks ticks without an answer the component stops waiting (logged), so
     // that the engines play again.
-    void OnSynchronisationTick(uint32_t inSynchronisationId);
+    void OnSynchronisationTick(uint32_t inSynchronisationId) override;
     static constexpr int32_t kSynchronisationWaitTicks = 50;
     static constexpr int32_t kSynchronisationTickMs = 20;
     // The audio thread bounds the same wait by the audio it renders meanwhile
@@ -177,18 +182,21 @@ public:
     // The state-loading and preset-loading flags.
     void SetStateLoading(bool inLoading) { mStateLoading.store(inLoading, std::memory_order_release); }
     void SetPresetLoading(bool inLoading) { mPresetLoading.store(inLoading, std::memory_order_release); }
-    bool IsStateLoading() const { return mStateLoading.load(std::memory_order_acquire); }
-    bool IsPresetLoading() const { return mPresetLoading.load(std::memory_order_acquire); }
-    bool IsReloadingSlots() const { return IsStateLoading() && IsPresetLoading(); }
+    bool IsStateLoading() const override { return mStateLoading.load(std::memory_order_acquire); }
+    bool IsPresetLoading() const override { return mPresetLoading.load(std::memory_order_acquire); }
+    bool IsReloadingSlots() const override
+    {
+        return mStateLoading.load(std::memory_order_acquire) && mPresetLoading.load(std::memory_order_acquire);
+    }
     bool IsVstPresetLoading() const { return mVstPresetLoading.load(std::memory_order_acquire); }
     bool IsProcessCalled() const { return mProcessCalled.load(std::memory_order_acquire); }
     bool IsInProcess() const { return mInProcess.load(std::memory_order_acquire); }
-    int32_t GetEnginesToLoad() const { return mEnginesToLoad.load(std::memory_order_acquire); }
+    int32_t GetEnginesToLoad() const override { return mEnginesToLoad.load(std::memory_order_acquire); }
     bool IsInitialized() const { return mIsInitialized.load(std::memory_order_acquire); }
 
     // The in-process handle of the controller's mapping pages (ParamMappingMgr), as received in a
     // "ContToProc" message; 0 when none. It is only ever resolved through InProcessHandles.
-    uint64_t GetMappingMgrHandle() const { return mMappingMgrHandle.load(std::memory_order_acquire); }
+    uint64_t GetMappingMgrHandle() const override { return mMappingMgrHandle.load(std::memory_order_acquire); }
     void SetMappingMgrHandle(uint64_t inHandle) { mMappingMgrHandle.store(inHandle, std::memory_order_release); }
 
     // The engine objects (owned; made by initialize, destroyed by terminate).
@@ -210,7 +218,7 @@ public:
     // The MIDI-controller take-over records (the manager's take-over state of each controller) all
     // start afresh. Audio thread (the slot mixer, for blocks rendered offline or while the host's
     // transport plays), which is the thread that reads the assignments; allocates nothing.
-    void ResetMidiCCTakeOverRecords() { ResetAllTakeoverStatesFromReader(); }
+    void ResetMidiCCTakeOverRecords() override { ResetAllTakeoverStatesFromReader(); }
 
     OBJ_METHODS(BaseProcessor, IBaseProcessor)
     NORVANE_ATOMIC_REFCOUNT_METHODS

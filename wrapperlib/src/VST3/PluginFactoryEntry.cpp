@@ -15,7 +15,6 @@ namespace Norvane::WrapperLib {
 namespace {
 
 std::mutex sFactoryMutex;
-const ProductIdentity* sIdentity = nullptr;
 
 void CopyClassId(TUID outCid, const char* inText)
 {
@@ -73,12 +72,11 @@ IPluginFactory* GetModuleFactory(const ProductIdentity& inIdentity, const Module
             gPluginFactory->addRef();
             return gPluginFactory;
         }
-        if (!sIdentity)
-            sIdentity = &inIdentity;
+        const ProductIdentity& identity = RecordModuleProductIdentity(inIdentity);
         // Built once per process; a factory made again after the last release reuses them.
-        static const PFactoryInfo sFactoryInfo = MakeFactoryInfo(*sIdentity);
-        static const PClassInfo2 sProcessorInfo = MakeProcessorClassInfo(*sIdentity);
-        static const PClassInfo2 sControllerInfo = MakeControllerClassInfo(*sIdentity);
+        static const PFactoryInfo sFactoryInfo = MakeFactoryInfo(identity);
+        static const PClassInfo2 sProcessorInfo = MakeProcessorClassInfo(identity);
+        static const PClassInfo2 sControllerInfo = MakeControllerClassInfo(identity);
         static const ModuleClassCreators sCreators = inCreators;
 
         auto* factory = new CPluginFactory(sFactoryInfo);
@@ -91,12 +89,6 @@ IPluginFactory* GetModuleFactory(const ProductIdentity& inIdentity, const Module
     {
         return nullptr;
     }
-}
-
-const ProductIdentity* GetModuleProductIdentity()
-{
-    std::lock_guard<std::mutex> lock(sFactoryMutex);
-    return sIdentity;
 }
 
 } // namespace Norvane::WrapperLib

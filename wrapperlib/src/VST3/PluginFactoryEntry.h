@@ -1,24 +1,11 @@
 #pragma once
 
+#include "Common/ModuleIdentity.h"
+
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 namespace Norvane::WrapperLib {
-
-// What makes a product's module its own, compiled into the module from the product's folder.
-// Class identifiers are 16 characters used as raw bytes (no terminating zero is read).
-struct ProductIdentity
-{
-    const char* mVendor;
-    const char* mVendorUrl;
-    const char* mVendorEmail; // with the "mailto:" scheme
-    const char* mProcessorClassId;
-    const char* mControllerClassId;
-    const char* mProductName;
-    const char* mClassVersion;
-    const char* mSdkVersion;
-    const char* mProcessorSubCategories;
-};
 
 // Creates one object of a class and returns its main interface holding one reference, or null.
 using CreateInstanceFunction = Steinberg::FUnknown* (*)(void* context);
@@ -37,9 +24,6 @@ struct ModuleClassCreators
 // first calls make one factory. The identity (which must live as long as the module) and the
 // creators of the first call hold for the life of the module. Null when the factory cannot be made; never throws.
 Steinberg::IPluginFactory* GetModuleFactory(const ProductIdentity& inIdentity, const ModuleClassCreators& inCreators);
-
-// The identity the module's factory was made with; null before the first GetModuleFactory.
-const ProductIdentity* GetModuleProductIdentity();
 
 // The records the factory holds (each text copied up to its field size and zero padded; a text
 // longer than its field is cut at the field size with no terminating zero).

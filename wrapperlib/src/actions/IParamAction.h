@@ -1,6 +1,9 @@
 #pragma once
 
+#include "actions/IParamActionHost.h"
+
 #include "Params/IParamListener.h"
+#include "xml_tools.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -9,13 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace Norvane::JuceNorvaneLib::DeclarativeUI {
-struct UIBuilderContext;
-}
-
 namespace Norvane::WrapperLib {
-
-class BaseController;
 
 // A behaviour declared in an instrument's actions file: it listens to parameters and changes
 // others through the controller (origin 2). Owned by the controller's slot record that declared
@@ -26,8 +23,10 @@ public:
     using XmlNode = rapidxml::xml_node<char>;
     // A parameter name of the slot to its full identifier; 0xFFFFFFFF when the slot has none.
     using NameResolver = std::function<uint32_t(const std::string&)>;
+    // The constants and the template walk of the actions file being read.
+    using Context = xml_tools::ITemplateReader;
 
-    explicit IParamAction(BaseController* inController)
+    explicit IParamAction(IParamActionHost* inController)
         : mController(inController)
     {
     }
@@ -45,7 +44,7 @@ protected:
     // parameter has no object.
     void Listen(uint32_t inParamId);
 
-    BaseController* mController; // not owned
+    IParamActionHost* mController; // not owned
 
 private:
     std::vector<uint32_t> mListenedParamIds;

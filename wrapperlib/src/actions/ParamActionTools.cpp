@@ -2,9 +2,8 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "DeclarativeUI/UIBuilderContext.h"
+#include "Params/IParamManager.h"
 #include "Params/ReservedParamNames.h"
-#include "VST3/BaseController.h"
 #include "math/ArithmeticExpression.h"
 #include "xml_tools.h"
 
@@ -21,7 +20,7 @@ IParamAction::~IParamAction()
 
 void IParamAction::Listen(uint32_t inParamId)
 {
-    mController->GetParamInterface(inParamId)->AddListener(this);
+    mController->GetParamManager().GetParamInterface(inParamId)->AddListener(this);
     mListenedParamIds.push_back(inParamId);
 }
 
@@ -45,13 +44,13 @@ std::string RequiredText(const XmlNode* inNode, const char* inName)
 
 uint32_t Resolve(const std::string& inName, const IParamAction::NameResolver& inResolver, const Context& inContext)
 {
-    return inResolver(ApplyStringConstants(inName, inContext.mStringConstants));
+    return inResolver(ApplyStringConstants(inName, inContext.GetStringConstants()));
 }
 
 uint32_t ResolveRequired(const XmlNode* inNode, const char* inAttribute, const IParamAction::NameResolver& inResolver,
                          const Context& inContext, const std::string& inTag)
 {
-    const std::string name = ApplyStringConstants(RequiredText(inNode, inAttribute), inContext.mStringConstants);
+    const std::string name = ApplyStringConstants(RequiredText(inNode, inAttribute), inContext.GetStringConstants());
     const uint32_t paramId = inResolver(name);
     if (paramId == kNoParamId)
         NTHROW(inTag + " Unknown parameter: " + name);
@@ -60,41 +59,46 @@ uint32_t ResolveRequired(const XmlNode* inNode, const char* inAttribute, const I
 
 double Evaluate(const std::string& inText, const Context& inContext)
 {
-    return ArithmeticExpression::evaluate(ApplyStringConstants(inText, inContext.mStringConstants),
-                                          inContext.mNumericConstants);
+    return ArithmeticExpression::evaluate(ApplyStringConstants(inText, inContext.GetStringConstants()),
+                                          inContext.GetNumericConstants());
 }
 
-const ParamDescriptor& Descriptor(BaseController* inController, uint32_t inParamId)
+const ParamDescriptor& Descriptor(IParamActionHost* inController, uint32_t inParamId)
 {
-    return inController->GetDescProxy().GetDescriptorFromParamId(inParamId);
+    return inController->GetParametersModifier().GetDescProxy().GetDescriptorFromParamId(inParamId);
 }
 
-std::string ParamName(BaseController* inController, uint32_t inParamId)
+std::string ParamName(IParamActionHost* inController, uint32_t inParamId)
 {
     const std::string& name = Descriptor(inController, inParamId).mName;
     return name.empty() ? std::to_string(inParamId) : name;
 }
 
-uint32_t PresetLoadingId(BaseController* inController)
+uint32_t PresetLoadingId(IParamActionHost* inController)
 {
     uint32_t paramId = kNoParamId;
-    return inController->GetReservedParamId(ReservedParamIndex("PresetLoading"), paramId, 0) ? paramId : kNoParamId;
+    const IParametersModifier& parameters = inController->GetParametersModifier();
+    return parameters.GetReservedParamId(ReservedParamIndex("PresetLoading"), paramId, 0) ? paramId : kNoParamId;
 }
 
-uint32_t VstPresetLoadingId(BaseController* inController)
+uint32_t VstPresetLoadingId(IParamActionHost* inController)
 {
     uint32_t paramId = kNoParamId;
-    return inController->GetReservedControlParamId(ReservedControlParamIndex("VST_PresetLoading"), paramId, 0)
+    const IParametersModifier& parameters = inController->GetParametersModifier();
+    return parameters.GetReservedControlParamId(ReservedControlParamIndex("VST_PresetLoading"), paramId, 0)
                ? paramId
                : kNoParamId;
 }
 
-void WriteFloat(BaseController* inController, uint32_t inParamId, float inValue)
+void WriteFloat(IParamActionHost* inController, uint32_t inParamId, float inValue)
 {
-    inController->SetParamValue(inParamId, inValue);
+    inController->GetParametersModifier().SetParamValue(inParamId, inValue);
 }
 
-float ReadFloat(BaseController* inController, uint32_t inParamId) { return inController->GetParamValue(inParamId); }
+float ReadFloat(IParamActionHost* inController, uint32_t inParamId)
+{
+    return inController->GetParametersModifier().GetParamValue(inParamId);
+}
 
 size_t ItemIndex(float inValue, size_t inNbItems)
 {

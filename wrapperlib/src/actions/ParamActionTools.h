@@ -16,7 +16,7 @@ namespace Norvane::WrapperLib::ParamActionTools {
 
 using XmlNode = IParamAction::XmlNode;
 using XmlAttribute = rapidxml::xml_attribute<char>;
-using Context = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
+using Context = IParamAction::Context;
 
 std::string NodeName(const XmlNode* inNode);
 const XmlAttribute* FindAttribute(const XmlNode* inNode, const char* inName);
@@ -32,17 +32,17 @@ uint32_t ResolveRequired(const XmlNode* inNode, const char* inAttribute, const I
 // The expression's value over the context's numeric constants (string constants applied first).
 double Evaluate(const std::string& inText, const Context& inContext);
 
-const ParamDescriptor& Descriptor(BaseController* inController, uint32_t inParamId);
+const ParamDescriptor& Descriptor(IParamActionHost* inController, uint32_t inParamId);
 // The name of a parameter for messages: its descriptor's name, else the identifier.
-std::string ParamName(BaseController* inController, uint32_t inParamId);
+std::string ParamName(IParamActionHost* inController, uint32_t inParamId);
 // Slot 0's "PresetLoading" and "VST_PresetLoading"; kNoParamId when the instrument lacks it.
-uint32_t PresetLoadingId(BaseController* inController);
-uint32_t VstPresetLoadingId(BaseController* inController);
+uint32_t PresetLoadingId(IParamActionHost* inController);
+uint32_t VstPresetLoadingId(IParamActionHost* inController);
 // A normalised value through the controller with origin 2: an internal parameter as 4 bytes, a
 // host parameter through SetVstValue.
-void WriteFloat(BaseController* inController, uint32_t inParamId, float inValue);
+void WriteFloat(IParamActionHost* inController, uint32_t inParamId, float inValue);
 // A host parameter's value, or an internal parameter's float (-1 when it holds no 4-byte float).
-float ReadFloat(BaseController* inController, uint32_t inParamId);
+float ReadFloat(IParamActionHost* inController, uint32_t inParamId);
 // The index of a discrete value: (nb - 1) x value in single precision, truncated; clamped to the
 // items.
 size_t ItemIndex(float inValue, size_t inNbItems);

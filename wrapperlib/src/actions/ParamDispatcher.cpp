@@ -3,15 +3,12 @@
 #include "actions/ParamActionTools.h"
 
 #include "CException.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "VST3/BaseController.h"
 
 #include <memory>
 
 namespace Norvane::WrapperLib {
 
 using namespace ParamActionTools;
-namespace UIBuilderUtils = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils;
 
 namespace {
 
@@ -28,34 +25,33 @@ bool SavedInPrefs(const ParamDescriptor& inDescriptor)
 } // namespace
 
 IParamAction* ParamDispatcher::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                      const NameResolver& inResolver, BaseController* inController, Context& ioContext)
+                                      const NameResolver& inResolver, IParamActionHost* inController,
+                                      Context& ioContext)
 {
-    const std::string sourceName = ApplyStringConstants(RequiredText(inElement, "param"), ioContext.mStringConstants);
+    const std::string sourceName =
+        ApplyStringConstants(RequiredText(inElement, "param"), ioContext.GetStringConstants());
     const uint32_t sourceId = inResolver(sourceName);
     const ParamDescriptor& source = Descriptor(inController, sourceId);
     if (!source.mIsDiscrete || source.mItemTexts.size() != 2)
         NTHROW("[ParamDispatcher] SrcParam must be discrete with 2 values: " + sourceName);
 
     std::vector<Entry> entries;
-    UIBuilderUtils::ForEachChildNode(
-        inElement, ioContext,
+    ioContext.ForEachExpandedChild(
+        inElement, std::string(),
         [&](XmlNode* inChild) {
             const std::string name = NodeName(inChild);
             if (name != "child")
                 NTHROW("[ParamDispatcher] Unknown node " + name);
             const std::string frontName =
-                ApplyStringConstants(RequiredText(inChild, "name"), ioContext.mStringConstants);
+                ApplyStringConstants(RequiredText(inChild, "name"), ioContext.GetStringConstants());
             const uint32_t frontId = ResolveRequired(inChild, "name", inResolver, ioContext, "[ParamDispatcher]");
             const ParamDescriptor& front = Descriptor(inController, frontId);
             if (SavedInState(front) || SavedInPreset(front) || SavedInPrefs(front))
                 NTHROW("[ParamDispatcher] The dispatcher param " + frontName + " cannot be saved in state / preset / pref.");
             std::vector<uint32_t> storages;
-            UIBuilderUtils::BuildExpandedChildren(
-                inChild, ioContext, "param",
-                [&](XmlNode* inParam) {
-                    storages.push_back(ResolveRequired(inParam, "name", inResolver, ioContext, "[ParamDispatcher]"));
-                },
-                UIBuilderUtils::kExpandNumericConstants);
+            ioContext.ForEachExpandedChild(inChild, "param", [&](XmlNode* inParam) {
+                storages.push_back(ResolveRequired(inParam, "name", inResolver, ioContext, "[ParamDispatcher]"));
+            });
             if (storages.size() != 2)
                 NTHROW("[ParamDispatcher] Each child should have 2 child parameter defined : " +
                        std::to_string(source.mItemTexts.size()));
@@ -68,8 +64,7 @@ IParamAction* ParamDispatcher::Create(XmlNode* inElement, const std::string& /*i
                 NTHROW("[ParamDispatcher] The dispatcher param " + storage1.mName +
                        " MUST be saved in PREF and NOT in state and preset.");
             entries.push_back({frontId, {storages[0], storages[1]}});
-        },
-        UIBuilderUtils::kExpandNumericConstants);
+        });
 
     auto action = std::make_unique<ParamDispatcher>(inController, sourceId, std::move(entries));
     action->Listen(sourceId);
@@ -84,7 +79,7 @@ IParamAction* ParamDispatcher::Create(XmlNode* inElement, const std::string& /*i
     return action.release();
 }
 
-ParamDispatcher::ParamDispatcher(BaseController* inController, uint32_t inSourceId, std::vector<Entry> inEntries)
+ParamDispatcher::ParamDispatcher(IParamActionHost* inController, uint32_t inSourceId, std::vector<Entry> inEntries)
     : IParamAction(inController)
     , mSourceId(inSourceId)
     , mEntries(std::move(inEntries))

@@ -25,10 +25,10 @@ public:
 
     // A new action for the element, owned by the caller; throws CException for a malformed element.
     static IParamAction* Create(XmlNode* inElement, const std::string& inElementName, const NameResolver& inResolver,
-                                BaseController* inController,
-                                Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext& ioContext);
+                                IParamActionHost* inController,
+                                Context& ioContext);
 
-    ParamDispatcher(BaseController* inController, uint32_t inSourceId, std::vector<Entry> inEntries);
+    ParamDispatcher(IParamActionHost* inController, uint32_t inSourceId, std::vector<Entry> inEntries);
     ~ParamDispatcher() override;
 
     void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;

@@ -3,8 +3,7 @@
 #include "actions/ParamActionTools.h"
 
 #include "CException.h"
-#include "DeclarativeUI/UIBuilderContext.h"
-#include "VST3/BaseController.h"
+#include "Params/IParamManager.h"
 
 #include <cstdlib>
 #include <memory>
@@ -14,7 +13,7 @@ namespace Norvane::WrapperLib {
 using namespace ParamActionTools;
 
 IParamAction* ParamInfoModifier::Create(XmlNode* inElement, const NameResolver& inResolver,
-                                        BaseController* inController, Context& ioContext)
+                                        IParamActionHost* inController, Context& ioContext)
 {
     const uint32_t sourceId = ResolveRequired(inElement, "src", inResolver, ioContext, "[DISCRETE PARAM CONVERTER]");
     const uint32_t destinationId =
@@ -29,7 +28,7 @@ IParamAction* ParamInfoModifier::Create(XmlNode* inElement, const NameResolver& 
         if (name != "child")
             NTHROW("[DISCRETE PARAM CONVERTER] Unknown node " + name);
         Entry entry;
-        entry.mName = ApplyStringConstants(RequiredText(child, "name"), ioContext.mStringConstants);
+        entry.mName = ApplyStringConstants(RequiredText(child, "name"), ioContext.GetStringConstants());
         const XmlAttribute* defaultValue = FindAttribute(child, "defaultvalnorm");
         entry.mDefaultValue = defaultValue ? static_cast<float>(std::atof(AttributeText(defaultValue).c_str())) : 0.5f;
         const XmlAttribute* unit = FindAttribute(child, "unit");
@@ -51,7 +50,7 @@ IParamAction* ParamInfoModifier::Create(XmlNode* inElement, const NameResolver& 
     return action.release();
 }
 
-ParamInfoModifier::ParamInfoModifier(BaseController* inController, uint32_t inSourceId, uint32_t inDestinationId,
+ParamInfoModifier::ParamInfoModifier(IParamActionHost* inController, uint32_t inSourceId, uint32_t inDestinationId,
                                      std::vector<Entry> inEntries)
     : IParamAction(inController)
     , mEntries(std::move(inEntries))
@@ -69,9 +68,9 @@ void ParamInfoModifier::ParamChangedNotification(uint32_t inParamId, const Param
     const size_t index = std::min(ItemIndex(inValue->GetFloat(), count), mEntries.size() - 1);
     const Entry& entry = mEntries[index];
     const uint32_t destination = mParamIds[1];
-    mController->SetParamName(destination, entry.mName);
-    mController->SetParamFloat(destination, entry.mDefaultValue);
-    mController->SetParamUnit(destination, entry.mUnit);
+    mController->GetParamManager().SetParamName(destination, entry.mName);
+    mController->GetParamManager().SetParamFloat(destination, entry.mDefaultValue);
+    mController->GetParamManager().SetParamUnit(destination, entry.mUnit);
     if (entry.mResetOnChange)
         WriteFloat(mController, destination, entry.mDefaultValue);
 }

@@ -24,10 +24,10 @@ public:
 
     // A new action for the element, owned by the caller; throws CException for a malformed
     // element, a source that is not discrete or has more values than the element has entries.
-    static IParamAction* Create(XmlNode* inElement, const NameResolver& inResolver, BaseController* inController,
-                                Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext& ioContext);
+    static IParamAction* Create(XmlNode* inElement, const NameResolver& inResolver, IParamActionHost* inController,
+                                Context& ioContext);
 
-    ParamInfoModifier(BaseController* inController, uint32_t inSourceId, uint32_t inDestinationId,
+    ParamInfoModifier(IParamActionHost* inController, uint32_t inSourceId, uint32_t inDestinationId,
                       std::vector<Entry> inEntries);
     ~ParamInfoModifier() override;
 

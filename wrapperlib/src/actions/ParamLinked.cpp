@@ -6,8 +6,8 @@
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "Preset/PresetManager.h"
-#include "VST3/BaseController.h"
+#include "Params/IParamManager.h"
+#include "Preset/IPresetManager.h"
 #include "xml_tools.h"
 
 #include <memory>
@@ -27,7 +27,8 @@ bool BoolAttribute(const XmlNode* inNode, const char* inName)
 } // namespace
 
 IParamAction* ParamLinked::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                  const NameResolver& inResolver, BaseController* inController, Context& ioContext)
+                                  const NameResolver& inResolver, IParamActionHost* inController,
+                                  Context& ioContext)
 {
     if (BoolAttribute(inElement, "tonebay") && InstrumentIds::GetCurrentInstrumentIndex() != 1)
         return nullptr;
@@ -51,7 +52,7 @@ IParamAction* ParamLinked::Create(XmlNode* inElement, const std::string& /*inEle
             NTHROW("[ParamLinked] Unknown node " + name);
         const uint32_t paramId = ResolveRequired(child, "name", inResolver, ioContext, "[ParamLinked]");
         uint32_t slotId = 0;
-        inController->GetDescProxy().GetSlotIdFromParamId(paramId, slotId);
+        inController->GetParametersModifier().GetDescProxy().GetSlotIdFromParamId(paramId, slotId);
         if (!InternalParamIds::IsInternalParam(paramId) && slotId == 0)
             NTHROW("ParamLinked must be used with internal parameters only");
         if (!Descriptor(inController, paramId).mDefaultValue.IsFloat())
@@ -73,7 +74,7 @@ IParamAction* ParamLinked::Create(XmlNode* inElement, const std::string& /*inEle
     return action.release();
 }
 
-ParamLinked::ParamLinked(BaseController* inController, int32_t inLinkId, std::vector<Member> inMembers)
+ParamLinked::ParamLinked(IParamActionHost* inController, int32_t inLinkId, std::vector<Member> inMembers)
     : IParamAction(inController)
     , mLinkId(inLinkId)
     , mMembers(std::move(inMembers))
@@ -85,9 +86,9 @@ ParamLinked::~ParamLinked() = default;
 
 void ParamLinked::SetMember(const Member& inMember, float inValue)
 {
-    mController->BeginEdit(ParamChangeOrigin::kProgram, inMember.mParamId);
+    mController->GetParamManager().BeginEdit(ParamChangeOrigin::kProgram, inMember.mParamId);
     WriteFloat(mController, inMember.mParamId, inValue);
-    mController->EndEdit(ParamChangeOrigin::kProgram, inMember.mParamId);
+    mController->GetParamManager().EndEdit(ParamChangeOrigin::kProgram, inMember.mParamId);
 }
 
 void ParamLinked::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t /*inOrigin*/)
@@ -101,7 +102,7 @@ void ParamLinked::ParamChangedNotification(uint32_t inParamId, const ParamValue*
     const float value = inValue->GetFloat();
     const bool isLink = mLinkId != -1 && id == mLinkId;
 
-    PresetManager* presets = mController->GetPresetManager();
+    Norvane::JuceNorvaneLib::IPresetManager* presets = mController->GetActionsPresetManager();
     if (presets && presets->IsPresetLoading())
     {
         if (isLink)

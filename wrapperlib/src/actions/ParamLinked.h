@@ -26,10 +26,10 @@ public:
     // multi-instrument host only ("tonebay" "1") in any other product. Throws CException for a
     // malformed element.
     static IParamAction* Create(XmlNode* inElement, const std::string& inElementName, const NameResolver& inResolver,
-                                BaseController* inController,
-                                Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext& ioContext);
+                                IParamActionHost* inController,
+                                Context& ioContext);
 
-    ParamLinked(BaseController* inController, int32_t inLinkId, std::vector<Member> inMembers);
+    ParamLinked(IParamActionHost* inController, int32_t inLinkId, std::vector<Member> inMembers);
     ~ParamLinked() override;
 
     void ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t inOrigin) override;

@@ -3,23 +3,19 @@
 #include "actions/ParamActionTools.h"
 
 #include "CException.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "Preset/PresetManager.h"
-#include "VST3/BaseController.h"
+#include "Preset/IPresetManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace Norvane::WrapperLib {
 
 using namespace ParamActionTools;
-namespace UIBuilderUtils = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils;
 
 namespace {
-
-constexpr uint32_t kWalkOptions = UIBuilderUtils::kExpandNumericConstants;
 
 // The reset value of one parameter from the attributes of its "param" element.
 float ResetValue(const XmlNode* inParam, const ParamDescriptor& inDescriptor, const Context& inContext)
@@ -56,7 +52,7 @@ float ResetValue(const XmlNode* inParam, const ParamDescriptor& inDescriptor, co
 
 // One "param" element (a name, or a run of "nb" identifiers from "first") into the group.
 void ReadParamEntries(const XmlNode* inParam, const IParamAction::NameResolver& inResolver,
-                      BaseController* inController, const Context& inContext, ParamReseter::Group& ioGroup)
+                      IParamActionHost* inController, const Context& inContext, ParamReseter::Group& ioGroup)
 {
     static const std::string kNameOrRun =
         "[ParamReseter] param must either have a \"name\" attribute, or have the \"first\" and \"nb\" attributes.";
@@ -81,7 +77,7 @@ void ReadParamEntries(const XmlNode* inParam, const IParamAction::NameResolver& 
             // The run stays among the parameters of the first one's kind and slot.
             const uint32_t slotId = GetSlotOfParamId(firstId);
             const bool isInternal = InternalParamIds::IsInternalParam(firstId);
-            const InstrumentParamDescProxy& proxy = inController->GetDescProxy();
+            const InstrumentParamDescProxy& proxy = inController->GetParametersModifier().GetDescProxy();
             const size_t available = isInternal ? proxy.GetNbInternalParams(slotId) : proxy.GetNbVstParams(slotId);
             const size_t firstIndex = GetIndexInSlot(firstId);
             if (firstIndex + static_cast<size_t>(count) > available)
@@ -102,30 +98,30 @@ void ReadParamEntries(const XmlNode* inParam, const IParamAction::NameResolver& 
     }
 }
 
-void ReadGroup(XmlNode* inElement, const IParamAction::NameResolver& inResolver, BaseController* inController,
+void ReadGroup(XmlNode* inElement, const IParamAction::NameResolver& inResolver, IParamActionHost* inController,
                Context& ioContext, ParamReseter::Group& ioGroup)
 {
-    UIBuilderUtils::BuildExpandedChildren(
-        inElement, ioContext, "param",
-        [&](XmlNode* inParam) { ReadParamEntries(inParam, inResolver, inController, ioContext, ioGroup); },
-        kWalkOptions);
+    ioContext.ForEachExpandedChild(inElement, "param", [&](XmlNode* inParam) {
+        ReadParamEntries(inParam, inResolver, inController, ioContext, ioGroup);
+    });
 }
 
 } // namespace
 
 IParamAction* ParamReseter::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                   const NameResolver& inResolver, BaseController* inController, Context& ioContext)
+                                   const NameResolver& inResolver, IParamActionHost* inController,
+                                   Context& ioContext)
 {
     const uint32_t sourceId = Resolve(RequiredText(inElement, "src"), inResolver, ioContext);
     const ParamDescriptor& source = Descriptor(inController, sourceId);
     if (!source.mIsDiscrete)
         NTHROW("[ParamReseter] SrcParam must be discrete: " +
-               ApplyStringConstants(RequiredText(inElement, "src"), ioContext.mStringConstants));
+               ApplyStringConstants(RequiredText(inElement, "src"), ioContext.GetStringConstants()));
 
     Group all;
     std::vector<ChildGroup> children;
-    UIBuilderUtils::ForEachChildNode(
-        inElement, ioContext,
+    ioContext.ForEachExpandedChild(
+        inElement, std::string(),
         [&](XmlNode* inChild) {
             const std::string name = NodeName(inChild);
             if (name == "child")
@@ -145,8 +141,7 @@ IParamAction* ParamReseter::Create(XmlNode* inElement, const std::string& /*inEl
             {
                 NTHROW("[ParamReseter] Unknown node " + name);
             }
-        },
-        kWalkOptions);
+        });
 
     if (children.size() != source.mItemTexts.size())
         NTHROW("[ParamReseter] Number of child:  " + std::to_string(children.size()) +
@@ -161,7 +156,7 @@ IParamAction* ParamReseter::Create(XmlNode* inElement, const std::string& /*inEl
     return action.release();
 }
 
-ParamReseter::ParamReseter(BaseController* inController, uint32_t inSourceId, Group inAllGroup,
+ParamReseter::ParamReseter(IParamActionHost* inController, uint32_t inSourceId, Group inAllGroup,
                            std::vector<ChildGroup> inChildGroups)
     : IParamAction(inController)
     , mAll(std::move(inAllGroup))
@@ -179,8 +174,11 @@ void ParamReseter::Apply(const Group& inGroup)
     for (const FloatEntry& entry : inGroup.mFloats)
         WriteFloat(mController, entry.mParamId, entry.mValue);
     for (const DataEntry& entry : inGroup.mData)
-        mController->SetInternalValue(entry.mParamId, static_cast<uint32_t>(entry.mBytes.size()), entry.mBytes.data(),
-                                      ParamChangeOrigin::kProgram);
+    {
+        const uint32_t size = static_cast<uint32_t>(entry.mBytes.size());
+        mController->GetParametersModifier().SetInternalValue(entry.mParamId, size, entry.mBytes.data(),
+                                                              ParamChangeOrigin::kProgram);
+    }
 }
 
 void ParamReseter::ParamChangedNotification(uint32_t inParamId, const ParamValue* inValue, uint32_t /*inOrigin*/)
@@ -194,7 +192,7 @@ void ParamReseter::ParamChangedNotification(uint32_t inParamId, const ParamValue
             return;
         mLastSourceValue = value;
         // A host state restore loads its preset without raising the two parameters.
-        PresetManager* presets = mController->GetPresetManager();
+        Norvane::JuceNorvaneLib::IPresetManager* presets = mController->GetActionsPresetManager();
         if (mVstPresetLoading || mPresetLoading || (presets && presets->IsPresetLoading()))
             return;
         const std::vector<std::string>& items = Descriptor(mController, mSourceId).mItemTexts;

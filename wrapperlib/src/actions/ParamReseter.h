@@ -39,10 +39,10 @@ public:
 
     // A new action for the element, owned by the caller; throws CException for a malformed element.
     static IParamAction* Create(XmlNode* inElement, const std::string& inElementName, const NameResolver& inResolver,
-                                BaseController* inController,
-                                Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext& ioContext);
+                                IParamActionHost* inController,
+                                Context& ioContext);
 
-    ParamReseter(BaseController* inController, uint32_t inSourceId, Group inAllGroup,
+    ParamReseter(IParamActionHost* inController, uint32_t inSourceId, Group inAllGroup,
                  std::vector<ChildGroup> inChildGroups);
     ~ParamReseter() override;
 

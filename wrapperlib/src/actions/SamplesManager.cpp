@@ -3,9 +3,9 @@
 #include "CException.h"
 #include "CLog.h"
 #include "Params/InstrumentIds.h"
-#include "VST3/BaseController.h"
 #include "Params/ParamChangeOrigin.h"
-#include "Preset/PresetManager.h"
+#include "Params/IParamManager.h"
+#include "Params/IParametersModifier.h"
 #include "actions/SamplePaths.h"
 #include "actions/SamplesManagerLife.h"
 
@@ -145,7 +145,7 @@ void GetAllParametersAndExtensions(rapidxml::xml_node<char>* inNode, SamplesMana
 }
 
 SamplesManager* SamplesManager::Create(XmlNode* inElement, const NameResolver& inResolver,
-                                       BaseController* inController, uint32_t inInstrumentIndex)
+                                       IParamActionHost* inController, uint32_t inInstrumentIndex)
 {
     if (!inElement)
         NTHROW("No samplesmanager node.");
@@ -168,7 +168,7 @@ SamplesManager* SamplesManager::Create(XmlNode* inElement, const NameResolver& i
 
 SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vector<uint32_t> inSampleParamIds,
                                std::vector<uint32_t> inProcessorParamIds, std::string inSamplesFolder,
-                               BaseController* inController, std::vector<std::string> inExtensions)
+                               IParamActionHost* inController, std::vector<std::string> inExtensions)
     : IParamAction(inController)
     , mIndexerParamIds(std::move(inIndexerParamIds))
     , mSampleParamIds(std::move(inSampleParamIds))
@@ -178,7 +178,7 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
 {
     if (!mController)
         NTHROW("[SamplesManager] Controller not initialized");
-    if (!mController->GetPresetManager())
+    if (!mController->GetActionsPresetManager())
         NTHROW("[SamplesManager] Preset Manager not initialized");
     // Checked before any registration: a manager that is never built leaves nothing behind.
     if (mIndexerParamIds.empty())
@@ -193,11 +193,11 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
             parameters.push_back(parameter);
         }
 
-    mPresetManager = mController->GetPresetManager();
+    mPresetManager = mController->GetActionsPresetManager();
     mPresetManager->AddListener(this);
     // The first registration hands out the manager's own origin; the others need none.
     if (!parameters.empty())
-        mOriginId = mController->RegisterParamListener(parameters.front()->GetId(), this);
+        mOriginId = mController->GetParamManager().RegisterParamListener(parameters.front()->GetId(), this);
     for (size_t i = 1; i < parameters.size(); ++i)
         parameters[i]->AddListener(this);
 
@@ -205,7 +205,7 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
     {
         uint32_t size = 0;
         const void* data = nullptr;
-        mController->GetInternalValue(mIndexerParamIds[i], size, data);
+        mController->GetParametersModifier().GetInternalValue(mIndexerParamIds[i], size, data);
         int32_t capacity = FilePathIndexer::kDefaultCapacity;
         if (data && size > 0)
             capacity = FilePathIndexer(data, size).mCapacity;
@@ -215,7 +215,7 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
     AddPath(0, mSamplesFolder, index, -1);
 
     // During a preset load the preset manager's change notification reloads.
-    PresetManager* presets = mController->GetPresetManager();
+    Norvane::JuceNorvaneLib::IPresetManager* presets = mController->GetActionsPresetManager();
     if (!presets->IsPresetLoading())
         ReloadFromParameters();
     ListSamplesManager(this, true);
@@ -228,7 +228,7 @@ SamplesManager::~SamplesManager()
     {
         if (mController)
         {
-            if (mPresetManager && mController->GetPresetManager() == mPresetManager)
+            if (mPresetManager && mController->GetActionsPresetManager() == mPresetManager)
                 mPresetManager->RemoveListener(this);
             for (const std::vector<uint32_t>* ids : {&mSampleParamIds, &mProcessorParamIds})
                 for (uint32_t id : *ids)
@@ -280,7 +280,7 @@ Norvane::JuceNorvaneLib::ISamplesManager::AudioSample SamplesManager::GetAudioSa
         return AudioSample();
     uint32_t size = 0;
     const void* data = nullptr;
-    mController->GetInternalValue(inParamId, size, data);
+    mController->GetParametersModifier().GetInternalValue(inParamId, size, data);
     return data ? AudioSample(data, size) : AudioSample();
 }
 
@@ -596,7 +596,7 @@ void SamplesManager::Write(uint32_t inParamId, const void* inData, uint32_t inSi
     if (inParamId == kNoParam)
         return;
     const BusyScope busy(mBusy);
-    mController->SetInternalValue(inParamId, inSize, inData, inOrigin);
+    mController->GetParametersModifier().SetInternalValue(inParamId, inSize, inData, inOrigin);
 }
 
 void SamplesManager::WritePathWithZero(uint32_t inParamId, const std::string& inPath, uint32_t inOrigin)
@@ -646,7 +646,7 @@ void SamplesManager::ProcessorPathChanged(size_t inPosition, const ParamValue* i
     if (inValue && inValue->IsData())
         inValue->GetData(data, size);
     else
-        mController->GetInternalValue(processorId, size, data);
+        mController->GetParametersModifier().GetInternalValue(processorId, size, data);
     std::string text = data ? std::string(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size))
                             : std::string();
 
@@ -671,7 +671,7 @@ void SamplesManager::ReloadFromParameters()
     {
         uint32_t size = 0;
         const void* data = nullptr;
-        mController->GetInternalValue(mIndexerParamIds[i], size, data);
+        mController->GetParametersModifier().GetInternalValue(mIndexerParamIds[i], size, data);
         // An empty value is no stored indexer: nothing to read (and nothing to log).
         FilePathIndexer stored = data && size > 0 ? FilePathIndexer(data, size) : FilePathIndexer(-1, 0);
         const bool hadEntries = stored.mId >= 0 && stored.mCount > 0;
@@ -704,7 +704,7 @@ void SamplesManager::ReloadFromParameters()
 SamplesManagerConfiguration SamplesManager::GetConfiguration() const
 {
     SamplesManagerConfiguration configuration;
-    const InstrumentParamDescProxy& proxy = mController->GetDescProxy();
+    const InstrumentParamDescProxy& proxy = mController->GetParametersModifier().GetDescProxy();
     for (uint32_t id : mIndexerParamIds)
         configuration.mIndexerParamNames.push_back(proxy.GetDescriptorFromParamId(id).mName);
     for (uint32_t id : mSampleParamIds)

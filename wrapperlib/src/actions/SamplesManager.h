@@ -45,7 +45,7 @@ class SamplesManager : public Norvane::JuceNorvaneLib::ISamplesManager,
 public:
     // A new manager for the element, owned by the caller. Throws CException "No samplesmanager
     // node." for a null element, and for names the slot does not have.
-    static SamplesManager* Create(XmlNode* inElement, const NameResolver& inResolver, BaseController* inController,
+    static SamplesManager* Create(XmlNode* inElement, const NameResolver& inResolver, IParamActionHost* inController,
                                   uint32_t inInstrumentIndex);
 
     // Registers with the controller's preset manager and the sample and processor parameters and
@@ -54,7 +54,7 @@ public:
     // CException without a controller, a preset manager or an indexer.
     SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vector<uint32_t> inSampleParamIds,
                    std::vector<uint32_t> inProcessorParamIds, std::string inSamplesFolder,
-                   BaseController* inController, std::vector<std::string> inExtensions = {});
+                   IParamActionHost* inController, std::vector<std::string> inExtensions = {});
     ~SamplesManager() override;
 
     // ---- ISamplesManager ----

@@ -4,11 +4,9 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Resources.h"
 #include "StringTools.h"
-#include "VST3/BaseController.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -19,12 +17,13 @@
 namespace Norvane::WrapperLib {
 
 using namespace ParamActionTools;
-namespace UIBuilderUtils = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderUtils;
 
 IParamAction* XMLDataLoader::Create(XmlNode* inElement, const std::string& /*inElementName*/,
-                                    const NameResolver& inResolver, BaseController* inController, Context& ioContext)
+                                    const NameResolver& inResolver, IParamActionHost* inController,
+                                    Context& ioContext)
 {
-    const std::string sourceName = ApplyStringConstants(RequiredText(inElement, "src"), ioContext.mStringConstants);
+    const std::string sourceName =
+        ApplyStringConstants(RequiredText(inElement, "src"), ioContext.GetStringConstants());
     const uint32_t sourceId = inResolver(sourceName);
     const uint32_t destinationId = ResolveRequired(inElement, "dest", inResolver, ioContext, "[XMLDataLoader]");
     const ParamDescriptor& source = Descriptor(inController, sourceId);
@@ -32,8 +31,8 @@ IParamAction* XMLDataLoader::Create(XmlNode* inElement, const std::string& /*inE
         NTHROW("[XMLDataLoader] SrcParam must be discrete: " + sourceName);
 
     std::vector<std::string> paths;
-    UIBuilderUtils::ForEachChildNode(
-        inElement, ioContext,
+    ioContext.ForEachExpandedChild(
+        inElement, std::string(),
         [&](XmlNode* inChild) {
             const std::string name = NodeName(inChild);
             if (name != "child")
@@ -42,8 +41,7 @@ IParamAction* XMLDataLoader::Create(XmlNode* inElement, const std::string& /*inE
             std::string folder;
             if (Norvane::Resources::GetInstance()->FindFile(path, folder, true))
                 paths.push_back(folder + path);
-        },
-        UIBuilderUtils::kExpandNumericConstants);
+        });
 
     if (paths.size() != source.mItemTexts.size())
         NTHROW("[XMLDataLoader] Number of child:  " + std::to_string(paths.size()) +
@@ -54,7 +52,7 @@ IParamAction* XMLDataLoader::Create(XmlNode* inElement, const std::string& /*inE
     return action.release();
 }
 
-XMLDataLoader::XMLDataLoader(BaseController* inController, uint32_t inSourceId, uint32_t inDestinationId,
+XMLDataLoader::XMLDataLoader(IParamActionHost* inController, uint32_t inSourceId, uint32_t inDestinationId,
                              std::vector<std::string> inPaths)
     : IParamAction(inController)
     , mSourceId(inSourceId)
@@ -153,8 +151,8 @@ void XMLDataLoader::ParamChangedNotification(uint32_t inParamId, const ParamValu
     if (!ReadBitField(path, bits))
         return;
     mBits = std::move(bits);
-    mController->SetInternalValue(mDestinationId, static_cast<uint32_t>(mBits.size()), mBits.data(),
-                                  ParamChangeOrigin::kProgram);
+    mController->GetParametersModifier().SetInternalValue(mDestinationId, static_cast<uint32_t>(mBits.size()),
+                                                          mBits.data(), ParamChangeOrigin::kProgram);
 }
 
 } // namespace Norvane::WrapperLib

@@ -22,10 +22,10 @@ public:
 
     // A new action for the element, owned by the caller; throws CException for a malformed element.
     static IParamAction* Create(XmlNode* inElement, const std::string& inElementName, const NameResolver& inResolver,
-                                BaseController* inController,
-                                Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext& ioContext);
+                                IParamActionHost* inController,
+                                Context& ioContext);
 
-    XMLDataLoader(BaseController* inController, uint32_t inSourceId, uint32_t inDestinationId,
+    XMLDataLoader(IParamActionHost* inController, uint32_t inSourceId, uint32_t inDestinationId,
                   std::vector<std::string> inPaths);
     ~XMLDataLoader() override;
 

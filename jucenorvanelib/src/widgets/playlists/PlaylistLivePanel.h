@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Preset/PlaylistRecords.h"
+#include "PresetBrowser/PlaylistViews.h"
 #include "widgets/Button.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -79,7 +80,9 @@ private:
 // song. A click on a line makes its song current, the Up and Down keys step through the songs, a
 // double-click renames the song in place. Everything is read from the playlist controller, which
 // tells the panel the current and the selected entry. Message thread only.
-class PlaylistLivePanel : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+class PlaylistLivePanel : public DeclarativeUI::SmartComponent,
+                          public DeclarativeUI::ISmartComponentListener,
+                          public PlaylistLiveView
 {
 public:
     static constexpr const char* kViewportName = "Playlist Live Viewport";
@@ -99,14 +102,14 @@ public:
                                        const juce::MouseEvent& inEvent) override;
 
     // What the playlist controller calls.
-    void Rebuild();
-    void Clear();
+    void Rebuild() override;
+    void Clear() override;
     // Entry index of the controller's list -> (block, line); the line is -1 for a header.
     std::pair<int32_t, int32_t> GetEntryPosition(int32_t inEntryIndex) const;
-    void ScrollToIndex(int32_t inEntryIndex);
-    void HighlightEntry(int32_t inEntryIndex);
+    void ScrollToIndex(int32_t inEntryIndex) override;
+    void HighlightEntry(int32_t inEntryIndex) override;
     // The entry became current: its line is lit (a header keeps the last song's position).
-    void SetCurrentIndex(int32_t inEntryIndex);
+    void SetCurrentIndex(int32_t inEntryIndex) override;
     // The entry index of a line, looked up in the controller's entries by the song's file; -1 when
     // the controller lists no such song.
     int32_t GetEntryIndexOfLine(const PresetLiveComponent& inLine) const;
