@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "Params/IMappingPresets.h"
 #include "Params/IPresetChangeListener.h"
 #include "Preset/IPresetLibrary.h"
 #include "Preset/IPresetParamWrapper.h"
@@ -30,7 +31,7 @@ struct SPlaylists;
 // presets and parameters, and offers the preset operations (load, save, convert, export, temporary
 // copies). Every virtual operation has a default body; the plug-in's PresetManager overrides those
 // that need the edit controller.
-class IPresetManager
+class IPresetManager : public Norvane::WrapperLib::IMappingPresets
 {
 public:
     // Told when the current preset is edited or replaced, or when the list of presets changes.
@@ -64,7 +65,7 @@ public:
 
     virtual bool IsWelcomeSuppressed() { return false; }
     virtual bool CanLoadPreset(const PresetDataId& /*inId*/) { return true; }
-    virtual void IncrementUsageCounter(const std::string& /*inSection*/, const std::string& /*inProperty*/) {}
+    void IncrementUsageCounter(const std::string& /*inSection*/, const std::string& /*inProperty*/) override {}
     virtual bool IsSoundDesignMode() { return false; }
     virtual void SetSoundDesignMode(bool /*inOn*/) {}
     virtual bool HasSoundDesignModeFile() { return false; }
@@ -72,7 +73,7 @@ public:
     virtual void SetHardwareFilterDisplay(float /*inItemIndex*/) {}
     // True while the host-facing controller wants next and previous preset requests ignored.
     virtual bool IsPresetStepBlocked() { return false; }
-    virtual bool IsPresetLoading() { return false; }
+    bool IsPresetLoading() override { return false; }
     virtual void SetPresetLoading(bool /*inLoading*/, int32_t /*inSlot*/) {}
     virtual void PublishPresetMode(int32_t /*inSlot*/) {}
     // The loaded preset becomes the current one of the slot (slot 0: the whole preset).
@@ -87,7 +88,7 @@ public:
     virtual bool ConvertSingleOnSlot1ToMulti();
     virtual bool ConvertMultiToSingleByRemovingSlot(int32_t inSlot);
     virtual bool IsFxBusUsed() { return false; }
-    virtual void SetCurrentSlot(int32_t inSlot) { mCurrentSlot = inSlot; }
+    void SetCurrentSlot(int32_t inSlot) override { mCurrentSlot = inSlot; }
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool inCopyParts);
     virtual void ConvertCurrentEditedPresetFromMultiToSingle();
     // The current preset with the live values of slot 0; the wrapper must exist.
@@ -116,7 +117,7 @@ public:
     virtual std::string GetProcessorParamName(uint32_t inParamId);
     virtual std::string GetParamName(uint32_t inParamId);
     virtual std::vector<uint32_t> GetParamIdsOfSlot(int32_t inSlot);
-    virtual IUndoSystem* GetUndoSystem() { return nullptr; }
+    IUndoSystem* GetUndoSystem() override { return nullptr; }
     virtual void BeginPresetChange(int32_t /*inPart*/) {}
     virtual void EndPresetChange() {}
     virtual void CancelPresetChange() {}
@@ -126,8 +127,8 @@ public:
     // ---- Notifications ----
 
     // Listeners are kept in a set ordered by address; adding one twice keeps one entry.
-    void AddListener(IListener* inListener);
-    void RemoveListener(IListener* inListener);
+    void AddListener(IListener* inListener) override;
+    void RemoveListener(IListener* inListener) override;
     // Calls f(listener) for every listener at once, in set order; a listener removed meanwhile
     // (by itself or another) is skipped.
     template <typename F>
@@ -155,7 +156,7 @@ public:
     void SetPresetModified(int32_t inSlot);
     // An edit of a saved parameter of a slot (0: the preset as a whole) and part. Slot N >= 1 of a
     // multi preset is its child N - 1, with that child's part list.
-    void SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart);
+    void SetPresetModifiedOnPart(int32_t inSlot, int32_t inPart) override;
     // "*" when the current preset was edited since it was loaded or saved, else "".
     std::string GetModifiedMark() const { return mState.mIsModified ? "*" : ""; }
     // What the last edit notification delivered to the listeners reported (message thread).
@@ -191,23 +192,29 @@ public:
     bool IsPresetInfoEditInProgress() const { return mPresetInfoEditInProgress; }
 
     // ---- What a preset change asks of the mapping pages ----
+    int32_t GetCurrentPresetMode() const override { return mState.mCurrentPreset.mId.mMode; }
+    const std::string* FindCurrentPresetData(const std::string& inKey) const override
+    {
+        const auto found = mState.mCurrentPreset.mDataMap.find(inKey);
+        return found == mState.mCurrentPreset.mDataMap.end() ? nullptr : &found->second;
+    }
     // The current preset is a multi (0: a single preset).
-    int32_t GetMultiState() const { return mState.mCurrentPreset.mId.mMode != 0 ? 1 : 0; }
+    int32_t GetMultiState() const override { return mState.mCurrentPreset.mId.mMode != 0 ? 1 : 0; }
     // The current multi was made from a single preset: its macros follow the parts.
-    bool IsPartMacro() const { return GetMultiState() != 0 && mState.mCurrentPreset.mId.mConvertedFromSingle; }
+    bool IsPartMacro() const override { return GetMultiState() != 0 && mState.mCurrentPreset.mId.mConvertedFromSingle; }
     // The slot of the last preset loaded into a part, 0 for the whole preset.
-    int32_t GetPartNumber() const { return mPartNumber; }
+    int32_t GetPartNumber() const override { return mPartNumber; }
     void SetPartNumber(int32_t inPart) { mPartNumber = inPart; }
     // The mappings in place are kept on preset changes (no default mappings are loaded).
-    bool IsKeepState() const { return mKeepState; }
+    bool IsKeepState() const override { return mKeepState; }
     void SetKeepState(bool inKeep) { mKeepState = inKeep; }
     // Parts kept through a preset change: their count, and whether the kept parts keep their mappings.
-    int32_t GetKeptPartCount() const { return mKeptPartCount; }
+    int32_t GetKeptPartCount() const override { return mKeptPartCount; }
     void SetKeptPartCount(int32_t inCount) { mKeptPartCount = inCount; }
-    bool IsKeptPart() const { return mKeptPart; }
+    bool IsKeptPart() const override { return mKeptPart; }
     void SetKeptPart(bool inKept) { mKeptPart = inKept; }
     // The hardware controls get their default mappings even when the preset stores its own.
-    bool IsHardwareDefaults() const { return mHardwareDefaults; }
+    bool IsHardwareDefaults() const override { return mHardwareDefaults; }
     void SetHardwareDefaults(bool inDefaults) { mHardwareDefaults = inDefaults; }
     void SetPresetInfoEditInProgress(bool inOn) { mPresetInfoEditInProgress = inOn; }
 

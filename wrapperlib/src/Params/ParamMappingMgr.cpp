@@ -7,7 +7,6 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "Params/ReservedParamNames.h"
-#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 
@@ -610,7 +609,7 @@ void ParamMappingMgr::ClearAllSelectors()
 
 // ---- Lifecycle ----
 
-void ParamMappingMgr::AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager)
+void ParamMappingMgr::AttachPresetManager(IMappingPresets* inPresetManager)
 {
     if (inPresetManager)
     {
@@ -620,7 +619,7 @@ void ParamMappingMgr::AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManage
     Detach();
 }
 
-void ParamMappingMgr::Init(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager)
+void ParamMappingMgr::Init(IMappingPresets* inPresetManager)
 {
     mPresetManager = inPresetManager;
     if (mPresetManager)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Params/IParamListener.h"
+#include "Params/IMappingPresets.h"
 #include "Params/IParamSelectionView.h"
 #include "Params/IPresetChangeListener.h"
 #include "Params/ParamDescriptor.h"
@@ -22,7 +23,6 @@
 
 namespace Norvane::JuceNorvaneLib {
 class IMidiAssignmentManager;
-class IPresetManager;
 class OutputMidiManager;
 }
 
@@ -209,10 +209,10 @@ public:
     // ---- Lifecycle (message thread) ----
 
     // Second construction step once slot 0's parameters and the preset manager exist.
-    void Init(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager);
+    void Init(IMappingPresets* inPresetManager);
     // Init with a preset manager; with null, forgets it (the controller's terminate).
-    void AttachPresetManager(Norvane::JuceNorvaneLib::IPresetManager* inPresetManager);
-    Norvane::JuceNorvaneLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
+    void AttachPresetManager(IMappingPresets* inPresetManager);
+    IMappingPresets* GetPresetManager() const { return mPresetManager; }
     // Rebuilds the groups of a slot after its parameters were created and loads its page.
     bool SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex);
     // Forgets a slot before its parameters are replaced or destroyed; always true.
@@ -438,7 +438,7 @@ protected:
     const std::string mKeySelectable = "selectable";
 
     IParamManager* mParamManager = nullptr;                                  // not owned
-    Norvane::JuceNorvaneLib::IPresetManager* mPresetManager = nullptr;       // not owned
+    IMappingPresets* mPresetManager = nullptr;                               // not owned
     Norvane::JuceNorvaneLib::IMidiAssignmentManager* mMidiAssignmentManager = nullptr; // not owned
     InstrumentParamDescProxy* mDescriptors = nullptr;                        // not owned
     Norvane::JuceNorvaneLib::OutputMidiManager* mOutputMidi = nullptr;       // not owned, held only

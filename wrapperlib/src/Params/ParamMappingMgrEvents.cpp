@@ -5,7 +5,6 @@
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 
@@ -267,7 +266,7 @@ void ParamMappingMgr::OnPresetChanged()
     {
         if (!mPresetManager)
             return;
-        const Norvane::JuceNorvaneLib::IPresetManager& presets = *mPresetManager;
+        const IMappingPresets& presets = *mPresetManager;
         const bool partMacro = presets.IsPartMacro();
         std::vector<int32_t> reload;
         if (presets.GetMultiState() == 0)

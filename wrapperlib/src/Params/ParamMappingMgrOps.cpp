@@ -1,12 +1,12 @@
 // The mapping pages: queries, assignment, selection, display names and selectors.
 #include "Params/ParamMappingMgr.h"
 
+#include "DeclarativeUI/IUndoSystem.h"
 #include "Params/IParamManager.h"
 #include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
-#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 
@@ -335,14 +335,13 @@ bool ParamMappingMgr::PresetHasHardwareMappings(int32_t inPart) const
     if ((inPart != 1 && inPart != 2) || !mPresetManager)
         return false;
     const std::string prefix = InstrumentIds::GetSlotNaming(static_cast<uint32_t>(inPart), 1).first;
-    const auto& data = mPresetManager->GetCurrentPreset().mDataMap;
     for (int k = 0; k < 20; ++k)
     {
-        auto found = data.find(prefix + kHardwareFamily + std::to_string(k));
-        if (found == data.end() || found->second.size() < sizeof(int32_t))
+        const std::string* found = mPresetManager->FindCurrentPresetData(prefix + kHardwareFamily + std::to_string(k));
+        if (!found || found->size() < sizeof(int32_t))
             continue;
         int32_t stored = -1;
-        std::memcpy(&stored, found->second.data(), sizeof(stored));
+        std::memcpy(&stored, found->data(), sizeof(stored));
         if (stored != -1)
             return true;
     }

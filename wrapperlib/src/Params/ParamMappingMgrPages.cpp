@@ -7,7 +7,6 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
 #include "actions/ISamplesManager.h"
-#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 #include "Midi/IMidiAssignmentManager.h"
@@ -184,7 +183,7 @@ std::string ParamMappingMgr::EvaluateConditions(const MappingDest& inDest, uint3
 void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
 {
     ClearAllSelectors();
-    if (mPresetManager && mPresetManager->GetCurrentPreset().mId.mMode == 0)
+    if (mPresetManager && mPresetManager->GetCurrentPresetMode() == 0)
     {
         mCurrentSlot = SingleSlot();
         mSelectedSlot = mCurrentSlot;
