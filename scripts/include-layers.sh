@@ -34,8 +34,15 @@
 #   Preset/PresetNameCharacters.h (what a name field takes, for the text box and the preset views)
 #   and PresetBrowser/ResultListListeners.h (the rows and listeners that the list view and the
 #   browser's controller share).
-# - The engine interface of NorvaneProcessor/ (IProcessor.h and the packets and process data it
-#   includes) is what Engine/ProcessorInterface.h and the engines build on: model, beside Engine/.
+# - PresetBrowser/PresetLoader (the delayed load of a preset file) is what the preset manager owns
+#   and runs; it includes only the preset core: presets.
+# - GUIActions/wiring/ComponentFlasher (a colour flash on a component's timer) includes only ui and
+#   a widget uses it: ui.
+# - The widgets that are built on a floor that ui may not include are features: on the preset
+#   manager or its menu (UndoSystemDisplay*, cables/CableManager and StackableCableJacks,
+#   legacy/BrowsableVelocityEditor, msegs/BasicMultiPointEnvelopEditor and
+#   LoopableMultipointEnvelopEditor), on the samples manager (SampleLoader), on the engine's feedback
+#   streams (meters/Oscilloscope). Only the catalogs (editor) and their own family include them.
 # - PresetBrowser/ResultList* and ResultListHeader* are the generic list view
 #   the browser and the undo history both show (they include only ui): ui.
 # - Preset/PresetPopupMenu is a view (a menu over the preset manager): features, with the *Component*
@@ -70,10 +77,10 @@ PLACEMENT = [
     ("base", ["jl:Preset/ReplacingFileWriter.*"]),
     ("model", ["jl:DeclarativeUI/IUndoSystem.h", "jl:DeclarativeUI/ScopedOutsideWrite.h",
                "jl:PresetBrowser/ResultListListeners.h", "jl:Preset/PresetNameCharacters.h",
-               "wl:actions/ISamplesManager.h", "wl:actions/FilePathIndexer.*",
-               "wl:NorvaneProcessor/IProcessor.h", "wl:NorvaneProcessor/NorvanePackets.h",
-               "wl:NorvaneProcessor/NorvaneProcessData.h"]),
-    ("ui", ["jl:PresetBrowser/ResultList.*", "jl:PresetBrowser/ResultListHeader.*"]),
+               "wl:actions/ISamplesManager.h", "wl:actions/FilePathIndexer.*"]),
+    ("presets", ["jl:PresetBrowser/PresetLoader.*"]),
+    ("ui", ["jl:PresetBrowser/ResultList.*", "jl:PresetBrowser/ResultListHeader.*",
+            "jl:GUIActions/wiring/ComponentFlasher.*"]),
     ("features", ["jl:Preset/*Component*", "jl:Preset/PresetPopupMenu.*",
                   "jl:PresetBrowser/BrowserCallbacks.*", "jl:PresetBrowser/BrowserCombobox.*",
                   "jl:PresetBrowser/BrowserToolbarPreset.*", "jl:PresetBrowser/DropPresetComponent.*",
@@ -85,7 +92,11 @@ PLACEMENT = [
                   "jl:SoundDesignManager/ContentWindow.*", "jl:SoundDesignManager/FeaturedLists.*",
                   "jl:SoundDesignManager/UtilityTabs.*", "jl:SoundDesignManager/TabPresetValidator.*",
                   "jl:widgets/playlists/*", "jl:widgets/localpresets/*", "jl:widgets/PlaylistComponent*",
-                  "jl:widgets/msegs/MsegPresetBrowser.*", "jl:dialogs/SampleMissingPopup.*"]),
+                  "jl:widgets/msegs/MsegPresetBrowser.*", "jl:dialogs/SampleMissingPopup.*",
+                  "jl:widgets/UndoSystemDisplay*", "jl:widgets/SampleLoader.*", "jl:widgets/meters/Oscilloscope.*",
+                  "jl:widgets/cables/CableManager.*", "jl:widgets/cables/StackableCableJacks.*",
+                  "jl:widgets/legacy/BrowsableVelocityEditor.*", "jl:widgets/msegs/BasicMultiPointEnvelopEditor.*",
+                  "jl:widgets/msegs/LoopableMultipointEnvelopEditor.*"]),
     ("editor", ["jl:JucedGuiParamController.*"]),
     ("model", ["wl:Params/*", "wl:Engine/*", "wl:Common/*", "jl:Midi/*"]),
     ("host", ["wl:NorvaneProcessor/*"]),

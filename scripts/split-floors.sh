@@ -228,10 +228,10 @@ set(BRISQUEL_PRODUCT_PAGE_BASE "PRODUCT_PAGE_BASE/" CACHE STRING "Base address o
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/Params/InstrumentIds.cpp PROPERTIES
   COMPILE_DEFINITIONS "BRISQUEL_PRODUCT_PAGE_BASE=\"${BRISQUEL_PRODUCT_PAGE_BASE}\"")
 ''', "")
-edit("wrapperlib/testengines/CMakeLists.txt", "${PROJECT_SOURCE_DIR}/wrapperlib/src/NorvaneProcessor",
-     "${PROJECT_SOURCE_DIR}/src/model/NorvaneProcessor")
-edit("engines/demo/CMakeLists.txt", "${PROJECT_SOURCE_DIR}/wrapperlib/src/NorvaneProcessor",
-     "${PROJECT_SOURCE_DIR}/src/model/NorvaneProcessor")
+edit("wrapperlib/testengines/CMakeLists.txt", "${PROJECT_SOURCE_DIR}/wrapperlib/src/Engine",
+     "${PROJECT_SOURCE_DIR}/src/model/Engine")
+edit("engines/demo/CMakeLists.txt", "${PROJECT_SOURCE_DIR}/wrapperlib/src/Engine",
+     "${PROJECT_SOURCE_DIR}/src/model/Engine")
 with open("fuzz/CMakeLists.txt") as f:
     fuzz = f.read()
 for old, (new, _) in moves.items():
