@@ -146,6 +146,13 @@ with open("src/CMakeLists.txt", "w") as f:
 #   plugin    the VST3 halves, the editor view, the plug-in's preset manager            every floor below
 # jucenorvanelib and wrapperlib (their own CMakeLists.txt) link every floor, for the tests, the hosts,
 # the benchmarks and the module.
+
+# A file that a branch made before the split adds to the libraries' old folders would build nowhere.
+file(GLOB_RECURSE _stray ${PROJECT_SOURCE_DIR}/jucenorvanelib/src/* ${PROJECT_SOURCE_DIR}/wrapperlib/src/*)
+if(_stray)
+  message(FATAL_ERROR "These files belong in a floor's folder under src/ (docs/FOLDERS.md): ${_stray}")
+endif()
+
 add_library(norvane_base INTERFACE)
 target_link_libraries(norvane_base INTERFACE basictools ziptool vst3sdk platform_vst3 platform_juce
   platform_vst2 norvane_juce Boost::serialization norvane_lazy_system_libs)
