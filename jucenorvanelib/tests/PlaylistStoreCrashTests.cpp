@@ -9,7 +9,7 @@
 
 #include "FileTools.h"
 #include "Preset/PresetData.h"
-#include "Preset/ReplacingFileWriter.h"
+#include "ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
