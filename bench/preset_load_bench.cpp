@@ -8,7 +8,7 @@
 #include "BenchReference.h"
 #include "ControllerTestTools.h"
 
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // (512 entries of 12-byte parameter packets, like the parameter output ring).
 
 #include "BenchReference.h"
-#include "wrapperlib/src/Engine/NorvanePackets.h"
-#include "wrapperlib/src/NorvaneProcessor/SpscRing.h"
+#include "src/model/Engine/NorvanePackets.h"
+#include "src/host/NorvaneProcessor/SpscRing.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/lockfree/spsc_queue.hpp>

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# Cheap first: the UI framework must not include what is built on it.
+# Cheap first: no floor of the libraries includes a floor above it (docs/ARCHITECTURE.md).
 bash scripts/include-layers.sh --check
 BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime

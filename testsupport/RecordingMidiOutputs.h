@@ -3,8 +3,8 @@
 // MIDI output devices for tests: a list of device names, and every frame sent through an opened
 // one, with the device's rank and the thread it was sent on.
 
-#include "Midi/MidiOutputDevices.h"
-#include "Midi/OutputMidiManager.h"
+#include "MidiConfig/MidiOutputDevices.h"
+#include "MidiConfig/OutputMidiManager.h"
 
 #include <memory>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The MIDI config files: preference file, controller configs, export and import.
-#include "Midi/MidiConfigManager.h"
+#include "MidiConfig/MidiConfigManager.h"
 
 #include "CException.h"
 #include "ChildTestRun.h"

@@ -1,6 +1,6 @@
 // The config lists of the MIDI config manager, single-assignment edits and the snapshot the
 // audio thread reads.
-#include "Midi/MidiConfigManager.h"
+#include "MidiConfig/MidiConfigManager.h"
 #include "MidiConfigTestSupport.h"
 
 #include <gtest/gtest.h>

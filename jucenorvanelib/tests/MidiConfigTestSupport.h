@@ -3,7 +3,7 @@
 // What the MIDI assignment tests read back: an entry of a config, the parameter a controller is
 // assigned to in it, and the parameter the manager's read path answers.
 
-#include "Midi/MidiConfigManager.h"
+#include "MidiConfig/MidiConfigManager.h"
 
 #include <cstdint>
 

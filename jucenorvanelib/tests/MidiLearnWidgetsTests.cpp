@@ -7,7 +7,7 @@
 #include "LogCapture.h"
 #include "UITestSupport.h"
 
-#include "Midi/IMidiAssignmentManager.h"
+#include "MidiConfig/IMidiAssignmentManager.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"

@@ -1,5 +1,5 @@
 // Takeover of an incoming controller value, and the lookup of the assignment that applies.
-#include "Midi/MidiConfigManager.h"
+#include "MidiConfig/MidiConfigManager.h"
 
 #include "LogCapture.h"
 

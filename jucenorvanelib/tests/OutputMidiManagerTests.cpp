@@ -1,5 +1,5 @@
 // The hardware controllers file, the choice of the output device and the frames sent to it.
-#include "Midi/OutputMidiManager.h"
+#include "MidiConfig/OutputMidiManager.h"
 
 #include "CException.h"
 #include "FileOpenCounter.h"

@@ -6,7 +6,7 @@
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
-#include "Preset/ReplacingFileWriter.h"
+#include "ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SqliteEntryPoints.h"

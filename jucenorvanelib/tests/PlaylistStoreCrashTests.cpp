@@ -10,8 +10,8 @@
 
 #include "FileTools.h"
 #include "Preset/PresetData.h"
-#include "Preset/ReplacingFileWriter.h"
 #include "Preset/UndoSystem.h"
+#include "ReplacingFileWriter.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
 

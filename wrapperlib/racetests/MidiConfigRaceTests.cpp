@@ -2,7 +2,7 @@
 // thread looks them up and applies the takeover, as when a learnt assignment arrives during
 // playback. Under ThreadSanitizer (scripts/tsan.sh) this shows any data race between the two; in
 // the normal build it checks that every lookup sees one whole config.
-#include "Midi/MidiConfigManager.h"
+#include "MidiConfig/MidiConfigManager.h"
 
 #include <gtest/gtest.h>
 

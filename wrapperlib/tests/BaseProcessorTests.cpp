@@ -3,7 +3,7 @@
 #include "ComponentTestTools.h"
 #include "EndedProcess.h"
 #include "LogCapture.h"
-#include "Midi/MidiOutputDevices.h"
+#include "MidiConfig/MidiOutputDevices.h"
 #include "TestFiles.h"
 
 #include "NorvaneProcessor/FeedbackStream.h"

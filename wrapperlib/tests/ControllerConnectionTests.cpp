@@ -5,7 +5,7 @@
 #include "NorvaneProcessor/InProcessHandles.h"
 #include "NorvaneProcessor/WrapperMessage.h"
 #include "Params/ParamMappingMgr.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"

@@ -14,7 +14,7 @@
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ReservedParamNames.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 

@@ -6,7 +6,7 @@
 #include "../../jucenorvanelib/tests/BrowserViewRecorders.h"
 
 #include "Params/ParamChangeOrigin.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "GUI/JucedUIBuilder.h"

@@ -5,9 +5,9 @@
 #include "ControllerTestTools.h"
 
 #include "Common/HostApplication.h"
-#include "Midi/MidiAssignmentConfig.h"
+#include "MidiConfig/MidiAssignmentConfig.h"
 #include "Params/ParamChangeOrigin.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"

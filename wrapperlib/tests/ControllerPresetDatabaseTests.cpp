@@ -4,7 +4,7 @@
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 #include "Preset/PresetData.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "Params/ReservedParamNames.h"
 #include "Preset/PresetDataArchive.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ReservedParamNames.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "Preset/PresetUndoableChange.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ParameterUndoableChange.h"

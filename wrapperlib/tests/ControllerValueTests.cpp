@@ -7,7 +7,7 @@
 #include "Common/HardwareDisplayLines.h"
 #include "Params/InstrumentIds.h"
 #include "Params/Preferences.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"

@@ -24,7 +24,7 @@
 #include "widgets/TextBox.h"
 #include "PresetBrowser/SmartFilledComponentWidget.h"
 #include "PresetBrowser/SmartSearchBar.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "Params/InstrumentIds.h"
 #include "Params/ParamChangeOrigin.h"
 #include "VST3/PluginFactoryEntry.h"

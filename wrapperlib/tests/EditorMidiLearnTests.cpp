@@ -11,7 +11,7 @@
 #include "Editor/StandardCatalog.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/JucedViewComp.h"
-#include "Midi/IMidiAssignmentManager.h"
+#include "MidiConfig/IMidiAssignmentManager.h"
 #include "Params/ParamChangeOrigin.h"
 #include "widgets/ParamMidiAssignDialog.h"
 #include "widgets/Slider.h"

@@ -5,7 +5,7 @@
 #include "LogCapture.h"
 
 #include "Params/ParamChangeOrigin.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "actions/ParamDispatcher.h"
 #include "actions/ParamInfoModifier.h"
 #include "actions/ParamLinked.h"

@@ -6,7 +6,7 @@
 
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentIds.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/PresetLoader.h"
 
 #include <gtest/gtest.h>

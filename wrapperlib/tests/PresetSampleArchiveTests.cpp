@@ -9,7 +9,7 @@
 #include "Preset/ArchivePaths.h"
 #include "Preset/PlaylistRecords.h"
 #include "Preset/PresetImportExport.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "actions/ISamplesManager.h"
 
 #include <gtest/gtest.h>

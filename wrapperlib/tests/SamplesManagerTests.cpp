@@ -6,7 +6,7 @@
 
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ReservedParamNames.h"
-#include "Preset/PresetManager.h"
+#include "VST3/PluginPresetManager/PresetManager.h"
 #include "actions/SamplePaths.h"
 
 #include <gtest/gtest.h>
