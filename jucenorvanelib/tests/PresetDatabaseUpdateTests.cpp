@@ -9,7 +9,6 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserViews.h"
-#include "PresetBrowser/DatabaseWork.h"
 #include "Resources.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -527,9 +526,6 @@ TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
     // The held update is stopped instead.
     StartAnUpdateThatHolds();
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
-    // The Status rows are put back on the update's own thread once the controller is gone: joined
-    // here as the module's exit joins it.
-    JoinDatabaseWork();
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
 }
 
@@ -544,7 +540,6 @@ TEST_F(PresetDatabaseUpdate, ABrowserMadeWhileItsInstanceClosesStartsNoUpdate)
         PresetBrowserController browser(DatabaseFile(), &manager, {kProduct}, true, true, false);
         EXPECT_FALSE(browser.IsUpdateTaskPending());
     }
-    JoinDatabaseWork();
     EXPECT_TRUE(StatusRows().empty());
     EXPECT_TRUE(StoredPaths().empty());
 

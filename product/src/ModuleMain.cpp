@@ -1,7 +1,6 @@
 // The module's factory entry and its VST2 entries. The module's other exports (ModuleEntry,
 // ModuleExit, InitDll, ExitDll) come with the platform's module entry.
 #include "GUI/LibraryWarmup.h"
-#include "PresetBrowser/DatabaseWork.h"
 #include "ProductIdentity.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
@@ -21,14 +20,10 @@ constexpr Norvane::WrapperLib::ModuleClassCreators kClassCreators{&Norvane::Wrap
 
 // From the host's ModuleEntry to its ModuleExit, JUCE and the module's message thread stay up
 // between instances: a scanner or a project that makes instances one after the other does not
-// start and stop them each time; the editor's libraries opened ahead stay open as long. The
-// preset database's work that outlived its instances is joined at the exit.
+// start and stop them each time; the editor's libraries opened ahead stay open as long.
 const bool kModuleActionsSet = [] {
     Norvane::Vst3::SetModuleActions([] { Norvane::Platform::ModuleMessageThread::KeepAlive(true); },
                                     [] {
-                                        // What stopped updates left (their Status rows, their
-                                        // connections) ends before the module's code goes.
-                                        Norvane::JuceNorvaneLib::JoinDatabaseWork();
                                         Norvane::Platform::ModuleMessageThread::KeepAlive(false);
                                         Norvane::WrapperLib::ReleaseEditorLibraryWarmup();
                                     });

@@ -571,10 +571,8 @@ public:
     bool IsOwnUpdateRunning() const;
     // Waits until the background update (if any) has ended; its result is then taken by timer 0.
     void WaitForUpdateTask() const;
-    // Stops the background update and waits until it has left the controller's code (the
-    // destructor does it; a derived class whose overrides the update calls does it first in its own
-    // destructor). What is left of a stopped update (its Status rows put back, its connection
-    // closed) goes on on its thread, which the module joins (JoinDatabaseWork).
+    // Stops the background update and waits for it (the destructor does it; a derived class whose
+    // overrides the update calls does it first in its own destructor).
     void StopDatabaseUpdate();
     // Wakes the update where it waits for its pending results to be taken (after the results or
     // the stop flag changed).
@@ -649,26 +647,10 @@ private:
         kOtherOwns, // another instance's claim holds
         kBusy,      // the write lock could not be had
     };
-    // On the given connection alone (the update's thread claims without the controller).
-    static ClaimAnswer ClaimUpdate(Database& ioDatabase);
-    // What of the background update outlives the controller: its connection, its stop flag and
-    // the hand-over (the update runs the controller's code only while it holds mControllerMutex
-    // and the controller is there).
-    struct UpdateRun
-    {
-        std::unique_ptr<Database> mConnection;
-        std::atomic<bool> mStop{false};
-        std::mutex mControllerMutex;
-        bool mControllerGone = false;
-        std::promise<void> mEnded;
-    };
+    ClaimAnswer ClaimUpdate(Database& ioDatabase);
     // The background task: the set-up when the calling thread could not make it, and the claim
     // (retried while the file is busy, until stopped), then the update when this instance owns it.
-    void RunBackgroundUpdate(const std::shared_ptr<UpdateRun>& inRun);
-    // The update's steps before its last (the Status rows put back), which EndUpdate runs.
-    void ScanForUpdate();
-    static void ResetUpdateStatus(Database& ioDatabase, bool inStopped);
-    void EndUpdate();
+    void RunBackgroundUpdate();
     // Previous (-1) or Next (+1) of the hardware controller: over the playlist's songs or playlists
     // while a playlist plays in its showing view, else over presets or filter groups.
     void StepPresetOrFilterGroup(int32_t inDirection, bool inFlag);
@@ -738,9 +720,8 @@ private:
     std::condition_variable mUpdatePauseChanged;
     std::atomic<bool> mWaitingForOtherUpdate{false};
     std::string mLastUpdateCounter = "0";
-    // The background update's own connection (used by every statement run on its thread) and
-    // its hand-over, shared with its thread.
-    std::shared_ptr<UpdateRun> mUpdateRun;
+    // The background update's own connection, used by every statement run on its thread.
+    std::unique_ptr<Database> mUpdateConnection;
     std::atomic<std::thread::id> mUpdateThread{};
     // Message thread: the browser is shown; the update protocol reached the Status poll.
     bool mShown = false;

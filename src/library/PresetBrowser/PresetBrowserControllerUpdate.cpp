@@ -1,7 +1,6 @@
 // The database update: the claim shared by the instances through the Status rows, the removal of
 // rows whose files went, the scan of the preset files, and the controller's timers.
 #include "PresetBrowser/PresetBrowserController.h"
-#include "PresetBrowser/DatabaseWork.h"
 #include "PresetBrowser/PresetSearchIndex.h"
 
 #include "CLog.h"
@@ -174,7 +173,7 @@ PresetBrowserController::ClaimAnswer PresetBrowserController::ClaimUpdate(Databa
 {
     std::string value = "1";
     uint64_t timestamp = 0;
-    const int32_t code = PresetBrowserModel::AcquireUpdateLock(ioDatabase, value, timestamp);
+    const int32_t code = mModel.AcquireUpdateLock(ioDatabase, value, timestamp);
     if (IsBusyCode(code))
         return ClaimAnswer::kBusy;
     const uint64_t now = GetClaimTime();
@@ -205,20 +204,20 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
     }
     // The background update works on a connection of its own, opened here on the calling thread
     // (the model's connection has just checked the file).
-    auto run = std::make_shared<UpdateRun>();
     try
     {
-        run->mConnection = std::make_unique<Database>(mModel.GetDatabaseFile(), kLongBusyWait, false);
-        run->mConnection->SetAbortFlag(&run->mStop);
+        mUpdateConnection = std::make_unique<Database>(mModel.GetDatabaseFile(), kLongBusyWait, false);
+        mUpdateConnection->SetAbortFlag(&mAbortUpdate);
         // From its claim on, as the update itself (see UpdateDatabase): an update stopped before
         // its first batch (an instance closed as soon as it was made) must not wait for the disk
         // to put its Status rows back.
-        run->mConnection->execute("PRAGMA synchronous=NORMAL");
+        mUpdateConnection->execute("PRAGMA synchronous=NORMAL");
     }
     catch (const std::exception& exception)
     {
         NLOG(kDatabaseCategory, kLogError, "The preset database update can not open its connection: ",
              exception.what());
+        mUpdateConnection.reset();
         // Without its connection the update runs here, when this instance gets the claim.
         if (mModel.IsFileSetUp() && ClaimUpdate(mModel.GetDatabase()) == ClaimAnswer::kOwned)
             UpdateDatabase(true);
@@ -226,72 +225,37 @@ void PresetBrowserController::StartDatabaseUpdate(bool inAsync)
             StartStatusPoll();
         return;
     }
-    // The update's thread belongs to the module: once this controller is gone, what is left of a
-    // stopped update ends there without it.
-    mUpdateRun = run;
-    mUpdateTask = run->mEnded.get_future();
-    try
-    {
-        StartDatabaseWork([this, run] { RunBackgroundUpdate(run); });
-    }
-    catch (...)
-    {
-        mUpdateTask = {};
-        mUpdateRun.reset();
-        throw;
-    }
+    mUpdateTask = std::async(std::launch::async, [this] { RunBackgroundUpdate(); });
     StartTimer(0, kUpdateWatchMs);
 }
 
-void PresetBrowserController::RunBackgroundUpdate(const std::shared_ptr<UpdateRun>& inRun)
+void PresetBrowserController::RunBackgroundUpdate()
 {
-    Database& database = *inRun->mConnection;
-    bool owned = false;
+    mUpdateThread = std::this_thread::get_id();
     try
     {
+        Database& database = *mUpdateConnection;
         ClaimAnswer answer = ClaimAnswer::kBusy;
-        while (answer == ClaimAnswer::kBusy && !inRun->mStop)
+        while (answer == ClaimAnswer::kBusy && !mAbortUpdate)
         {
-            {
-                // The model is the controller's: read and set up only while it is there.
-                const std::lock_guard<std::mutex> lock(inRun->mControllerMutex);
-                if (inRun->mControllerGone)
-                    break;
-                if (!mModel.IsFileSetUp() && IsBusyCode(mModel.SetUpFile(database)))
-                    continue;
-            }
+            if (!mModel.IsFileSetUp() && IsBusyCode(mModel.SetUpFile(database)))
+                continue;
             answer = ClaimUpdate(database);
         }
-        // Otherwise another instance's update (timer 0 follows it through the Status rows), or stopped.
-        owned = answer == ClaimAnswer::kOwned;
+        if (answer != ClaimAnswer::kOwned)
+        {
+            // Another instance's update (timer 0 follows it through the Status rows), or stopped.
+            mUpdateThread = std::thread::id();
+            return;
+        }
     }
     catch (const std::exception& exception)
     {
         NLOG(kDatabaseCategory, kLogError, "The preset database update could not be claimed: ", exception.what());
+        mUpdateThread = std::thread::id();
+        return;
     }
-    if (owned)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(inRun->mControllerMutex);
-            if (!inRun->mControllerGone)
-            {
-                mUpdateThread = std::this_thread::get_id();
-                ScanForUpdate();
-            }
-        }
-        // Without the controller when it was stopped: the other instances must see that no
-        // update runs.
-        ResetUpdateStatus(database, inRun->mStop);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(inRun->mControllerMutex);
-        if (!inRun->mControllerGone && owned)
-            EndUpdate();
-        else if (!inRun->mControllerGone)
-            mUpdateThread = std::thread::id();
-        // Set while the controller cannot go: its timer 0 takes the result.
-        inRun->mEnded.set_value();
-    }
+    UpdateDatabase(false);
 }
 
 void PresetBrowserController::WaitForUpdateTask() const
@@ -307,18 +271,19 @@ bool PresetBrowserController::IsOwnUpdateRunning() const
 
 void PresetBrowserController::StopDatabaseUpdate()
 {
-    if (!mUpdateRun)
+    if (!mUpdateTask.valid())
         return;
     mAbortUpdate = true;
-    mUpdateRun->mStop = true;
     WakeUpdatePause();
+    mUpdateTask.wait();
+    try
     {
-        // Waits only while the update runs the controller's code (it stops at its next check).
-        const std::lock_guard<std::mutex> lock(mUpdateRun->mControllerMutex);
-        mUpdateRun->mControllerGone = true;
+        mUpdateTask.get();
     }
-    mUpdateTask = {};
-    mUpdateRun.reset();
+    catch (...)
+    {
+        // UpdateDatabase catches everything itself.
+    }
 }
 
 void PresetBrowserController::WakeUpdatePause()
@@ -411,8 +376,8 @@ void PresetBrowserController::SetShown(bool inShown)
 
 Database& PresetBrowserController::GetConnection()
 {
-    if (mUpdateRun && mUpdateThread.load() == std::this_thread::get_id())
-        return *mUpdateRun->mConnection;
+    if (mUpdateConnection && mUpdateThread.load() == std::this_thread::get_id())
+        return *mUpdateConnection;
     return mModel.GetDatabase();
 }
 
@@ -427,15 +392,6 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
 {
     if (!inInline)
         mUpdateThread = std::this_thread::get_id();
-    ScanForUpdate();
-    ResetUpdateStatus(GetConnection(), mAbortUpdate);
-    EndUpdate();
-}
-
-void PresetBrowserController::ScanForUpdate()
-{
-    // On the update's own thread (its connection), or inline on the calling thread.
-    const bool inInline = mUpdateThread.load() != std::this_thread::get_id();
     try
     {
         if (!mAbortUpdate)
@@ -487,28 +443,23 @@ void PresetBrowserController::ScanForUpdate()
     {
         NLOG(kDatabaseCategory, kLogError, "The preset database update stopped on an unknown exception");
     }
-}
 
-void PresetBrowserController::ResetUpdateStatus(Database& ioDatabase, bool inStopped)
-{
     // Always: the Status rows tell the other instances that no update runs.
     try
     {
-        WriteStatusRow(ioDatabase, kStatusUpdate, "0");
-        WriteStatusRow(ioDatabase, kStatusCounter, "0");
-        // A stopped update leaves its log to the next checkpoint.
-        if (!inStopped)
-            ioDatabase.Checkpoint(0);
+        Database& database = GetConnection();
+        WriteStatusRow(database, kStatusUpdate, "0");
+        WriteStatusRow(database, kStatusCounter, "0");
+        // A stopped update leaves its log to the next checkpoint: the instance that stopped it
+        // waits for this thread.
+        if (!mAbortUpdate)
+            database.Checkpoint(0);
     }
     catch (const std::exception& exception)
     {
         NLOG(kDatabaseCategory, kLogError, "The preset database update could not reset its Status rows: ",
              exception.what());
     }
-}
-
-void PresetBrowserController::EndUpdate()
-{
     mWaitingForOtherUpdate = false;
     mUpdateThread = std::thread::id();
     StartTimer(2, kPlaylistLoadDelayMs);
@@ -826,7 +777,7 @@ void PresetBrowserController::timerCallback(int inTimerId)
                     {
                         NLOG(kDatabaseCategory, kLogError, "The preset database update failed: ", exception.what());
                     }
-                    mUpdateRun.reset();
+                    mUpdateConnection.reset();
                     UpdateSmartFilledControllers(false);
                     filterResultList(true, true);
                     mUpdateResultsPending = false;

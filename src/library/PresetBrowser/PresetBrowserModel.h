@@ -74,7 +74,7 @@ public:
     // value ("1") into "DBUpdate" and answers the value and timestamp the row held before, in one
     // transaction between full checkpoints. Returns SQLite's code (the code of "BEGIN" when the
     // write lock could not be had).
-    static int32_t AcquireUpdateLock(Database& ioDatabase, std::string& ioValue, uint64_t& outTimestamp);
+    int32_t AcquireUpdateLock(Database& ioDatabase, std::string& ioValue, uint64_t& outTimestamp);
 
     Database& GetDatabase() { return mDatabase; }
     const std::string& GetDatabaseFile() const { return mDatabaseFile; }
