@@ -1,5 +1,7 @@
 // The product's module as a host sees it: its exports, its bundle and its factory.
+#include "HostApplication.h"
 #include "Module.h"
+#include "OwnProcess.h"
 #include "PluginInstance.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -9,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sqlite3.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -252,4 +258,103 @@ TEST_F(ProductModule, CreatesTheClassesItCan)
         EXPECT_NE(error.find("result"), std::string::npos) << error;
     else
         EXPECT_TRUE(instance->IsConnected());
+}
+
+namespace {
+
+int CountThreads()
+{
+    int threads = 0;
+    std::error_code error;
+    for (auto task = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && task != std::filesystem::directory_iterator(); task.increment(error))
+        ++threads;
+    return threads;
+}
+
+// The value of a Status row of the preset database, read on a connection of the test's own:
+// empty when there is no such file or row yet (no update began), "unreadable" when the file
+// cannot be read.
+std::string ReadStatus(const std::string& inDatabase, const char* inName)
+{
+    if (!std::filesystem::exists(inDatabase))
+        return {};
+    sqlite3* connection = nullptr;
+    std::string value = "unreadable";
+    if (sqlite3_open_v2(inDatabase.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* statement = nullptr;
+        const bool hasTable = sqlite3_prepare_v2(connection, "SELECT value FROM Status WHERE name = ?", -1,
+                                                 &statement, nullptr) == SQLITE_OK;
+        if (hasTable)
+        {
+            sqlite3_bind_text(statement, 1, inName, -1, SQLITE_STATIC);
+            const int step = sqlite3_step(statement);
+            if (step == SQLITE_ROW && sqlite3_column_text(statement, 0))
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            else if (step == SQLITE_DONE)
+                value.clear();
+        }
+        else
+        {
+            value.clear();
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return value;
+}
+
+} // namespace
+
+// An instance released at once, while its preset database update is under way (its claim, its
+// scan of a bank of preset files, putting its Status rows back), and the module unloaded right
+// after: what the update had left to do after its instance ends before the module's code goes.
+// No thread of the module is left, the Status rows tell other instances that no update runs, and
+// the last connection closed the log into the file. Several rounds, each stopped at another step
+// (before its claim, in it, in the scan).
+TEST(ProductModuleUnload, AnUpdateUnderWayWhenTheInstanceGoesEndsBeforeTheModuleIsUnloaded)
+{
+    const auto scenario = [] {
+        namespace fs = std::filesystem;
+        const fs::path programData = fs::temp_directory_path() / ("brisquel-unload-" + std::to_string(::getpid()));
+        fs::create_directories(programData);
+        ::setenv("NORVANE_PROGRAM_DATA", programData.c_str(), 1);
+        const fs::path presets = programData / "Norvane" / "Brisquel 2" / "preset";
+        // A bank of files for the scan to write (each new file becomes a row).
+        const fs::path bank = presets / "Brisquel 2" / "User" / "Many";
+        fs::create_directories(bank);
+        for (int file = 0; file < 400; ++file)
+            std::ofstream(bank / ("Preset " + std::to_string(file) + ".bpreset")) << "not a preset " << file;
+        const std::string database = (presets / "db.db3").string();
+
+        const int threadsBefore = CountThreads();
+        IPtr<Norvane::TestHost::HostApplication> host = owned(new Norvane::TestHost::HostApplication);
+        for (const int delayMs : {0, 3, 6, 12, 25, 50, 100})
+        {
+            SCOPED_TRACE("released " + std::to_string(delayMs) + " ms after it was made");
+            {
+                std::string error;
+                std::shared_ptr<Module> module = Module::Load(kBundle, error);
+                ASSERT_TRUE(module) << error;
+                auto instance = Norvane::TestHost::PluginInstance::Create(module, host, nullptr, error);
+                ASSERT_TRUE(instance) << error;
+                ::usleep(static_cast<useconds_t>(delayMs * 1000));
+                instance.reset();
+            }
+            EXPECT_EQ(CountThreads(), threadsBefore) << "a thread outlived the module";
+            // (Before the file is read here: a reading connection makes a log of its own.)
+            EXPECT_FALSE(fs::exists(database + "-wal")) << "the last connection did not close";
+            // "1" would be a claim left behind; empty, an instance gone before its browser was made.
+            for (const char* row : {"DBUpdate", "UpdateCounter"})
+            {
+                const std::string value = ReadStatus(database, row);
+                EXPECT_TRUE(value == "0" || value.empty()) << row << " holds \"" << value << "\"";
+            }
+        }
+        host = nullptr;
+        std::error_code ignored;
+        fs::remove_all(programData, ignored);
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
 }
