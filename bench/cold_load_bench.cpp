@@ -22,20 +22,15 @@
 // then waited for the preset database update of the new instance to stop (its SQLite commits and
 // checkpoint wait for the disk).
 //
-// The teardown ("loaded_product_teardown_ms"), load average 7.9 to 8.9 (other builds running),
-// medians of 21 interleaved rounds, seven runs each of the product before and after the change
-// (the bundle given by BENCH_PRODUCT_BUNDLE, in turn): before 6.8 to 9.4 ms, after 3.1 to 3.3 ms,
-// against the minimal instrument's 0.016 to 0.02 ms (goal 2 ms, not reached). Before, the edit
-// controller's terminate waited for the new instance's preset database update to stop (its claim's
-// checkpoints and commits wait for the disk) and closed its connections, the last with its
-// checkpoint. Now the update's thread belongs to the module: the instance waits only while that
-// thread runs the browser's own code, the update's Status rows are put back and its connection
-// closed there after the instance is gone, and the module's exit joins it; a browser made while
-// its instance is torn down starts no update and fills no filter lists. What is left (steps probe and
-// timestamps, load 10): about 2.2 ms waiting at the controller's call gate for the preset browser
-// that the message thread is making (initialize posts it; its database opening takes 1.3 to 1.8 ms
-// of that), 0.6 ms closing the browser's connections (the last one checkpoints), 0.25 ms saving
-// the MIDI configs and preferences, 0.4 ms the audio component's terminate.
+// The teardown ("loaded_product_teardown_ms"): 6.8 to 9.4 ms at load average 7.9 to 8.9 (seven
+// runs of 21 interleaved rounds) against the minimal instrument's 0.016 to 0.02 ms (goal 2 ms, not
+// reached). It waits at the controller's call gate for the preset browser that initialize posted
+// to the message thread (its database opening 1.3 to 1.8 ms), then for the new instance's preset
+// database update to stop (its claim's checkpoints and commits wait for the disk), then closes the
+// browser's connections (the last checkpoints). Handing the stopped update to a thread of the
+// module (3.1 to 3.3 ms in the same rounds) was taken back: the update's thread still reached the
+// controller after it was gone under the address sanitizer. A browser made while its instance
+// closes starts no update, and a terminate with no editor does not wait for the message thread.
 //
 // The load again (load average 8.9, the same rounds and runs): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
