@@ -22,15 +22,17 @@
 // then waited for the preset database update of the new instance to stop (its SQLite commits and
 // checkpoint wait for the disk).
 //
-// The teardown ("loaded_product_teardown_ms"): 6.8 to 9.4 ms at load average 7.9 to 8.9 (seven
-// runs of 21 interleaved rounds) against the minimal instrument's 0.016 to 0.02 ms (goal 2 ms, not
-// reached). It waits at the controller's call gate for the preset browser that initialize posted
-// to the message thread (its database opening 1.3 to 1.8 ms), then for the new instance's preset
-// database update to stop (its claim's checkpoints and commits wait for the disk), then closes the
-// browser's connections (the last checkpoints). Handing the stopped update to a thread of the
-// module (3.1 to 3.3 ms in the same rounds) was taken back: the update's thread still reached the
-// controller after it was gone under the address sanitizer. A browser made while its instance
-// closes starts no update, and a terminate with no editor does not wait for the message thread.
+// The teardown ("loaded_product_teardown_ms"), medians of 21 interleaved rounds: before the
+// changes below 6.8 to 9.4 ms at load average 7.9 to 8.9 (seven runs); now 3.1 to 3.5 ms at load
+// average 4.0 (three runs, the user folder kept between them), against the minimal instrument's
+// 0.02 ms (goal 2 ms, not reached). A browser made while its instance closes starts no update and
+// fills no filter lists, and a terminate with no editor does not wait for the message thread. What
+// is left: the controller's call gate waits until the message thread has made the preset browser
+// that initialize posted (its database opening 1.3 to 1.8 ms), the new instance's preset database
+// update is stopped and joined (its claim's checkpoints and commits wait for the disk), the
+// browser's connections close (the last checkpoints). Handing the stopped update to a thread of the
+// module was taken back: under the address sanitizer that thread still reached the browser after
+// it was gone.
 //
 // The load again (load average 8.9, the same rounds and runs): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
