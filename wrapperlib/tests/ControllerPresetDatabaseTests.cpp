@@ -86,6 +86,7 @@ TEST(ControllerPresetDatabase, ADatabaseThatCannotBeOpenedDoesNotStopTheStart)
     LogCapture log("init error\n");
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
+    EXPECT_FALSE(host.Controller()->GetPresetManager()->HasPresetBrowserController());
     EXPECT_TRUE(HasMessage(log, "The preset database could not be opened, the presets are not browsable: "));
     EXPECT_GT(host.Controller()->getParameterCount(), 0);
 }

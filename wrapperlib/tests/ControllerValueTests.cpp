@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ControllerTests;
@@ -384,32 +386,62 @@ TEST(ControllerPresetDatabase, TheGuiDescriptionChoosesTheInstrumentsOfTheBrowse
     }
 }
 
-// The database opens on the message thread once initialize has returned; whatever needs the
-// browser before that (a restored preset, the editor) gets it made at once.
-TEST(ControllerPresetDatabase, TheDatabaseOpensAfterInitializeOrAtItsFirstNeed)
+// The database is not opened by initialize: an instance closed again soon after (a host's scan)
+// never opens it, one that stays gets it opened on the message thread after the browser's delay,
+// and whatever needs the browser before that (a restored preset, the editor) gets it made at once.
+TEST(ControllerPresetDatabase, TheDatabaseOpensOnceTheInstanceStayedOrAtItsFirstNeed)
 {
-    for (const bool needed : {false, true})
+    enum class Case { kClosedAtOnce, kStayed, kNeeded };
+    const struct
     {
-        SCOPED_TRACE(needed ? "needed before the message thread ran" : "made by the message thread");
+        Case mCase;
+        const char* mName;
+        int mDelayMs;
+    } cases[] = {{Case::kClosedAtOnce, "closed before the delay", 3600 * 1000},
+                 {Case::kStayed, "made by the message thread after the delay", 20},
+                 {Case::kNeeded, "needed before the delay", 3600 * 1000}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
         ControllerFolder folder;
         folder.WriteParamFile();
         folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
         ControllerHost host;
         BaseController* controller = host.Create();
+        controller->SetPresetBrowserDelay(test.mDelayMs);
         ASSERT_EQ(controller->initialize(host.Context()), kResultOk);
         PresetManager* presets = controller->GetPresetManager();
         const std::filesystem::path database = presets->GetPresetsFolder() + "/db.db3";
-        EXPECT_TRUE(presets->IsPresetBrowserControllerPending());
-        EXPECT_FALSE(std::filesystem::exists(database));
-
-        if (needed)
-            EXPECT_EQ(presets->GetPresetBrowserController().GetDatabasePath(), database.string());
-        else
+        host.Pump();
+        EXPECT_TRUE(test.mCase == Case::kStayed || presets->IsPresetBrowserControllerPending());
+        if (test.mCase == Case::kClosedAtOnce)
+        {
+            // What the message thread would have been given meanwhile has arrived.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             host.Pump();
+            EXPECT_TRUE(presets->IsPresetBrowserControllerPending());
+            EXPECT_EQ(controller->terminate(), kResultOk);
+            EXPECT_FALSE(std::filesystem::exists(database));
+            continue;
+        }
+        if (test.mCase == Case::kNeeded)
+        {
+            EXPECT_FALSE(std::filesystem::exists(database));
+            EXPECT_EQ(presets->GetPresetBrowserController().GetDatabasePath(), database.string());
+        }
+        else
+        {
+            // The timer's call arrives through the message queue: deliver it once it is due.
+            for (int i = 0; i < 3000 && presets->IsPresetBrowserControllerPending(); ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                host.Pump();
+            }
+        }
         EXPECT_FALSE(presets->IsPresetBrowserControllerPending());
         EXPECT_TRUE(presets->HasPresetBrowserController());
         EXPECT_TRUE(std::filesystem::exists(database));
-        host.Pump(); // the posted opening finds it made and makes no second one
+        host.Pump();
         EXPECT_EQ(presets->GetPresetBrowserController().GetDatabasePath(), database.string());
         EXPECT_EQ(controller->terminate(), kResultOk);
     }

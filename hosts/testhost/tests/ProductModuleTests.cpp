@@ -307,7 +307,7 @@ std::string ReadStatus(const std::string& inDatabase, const char* inName)
 
 } // namespace
 
-// An instance released at once, while its preset database update is under way (its claim, its
+// An instance released while its preset database update is under way (its claim, its
 // scan of a bank of preset files, putting its Status rows back), and the module unloaded right
 // after: what the update had left to do after its instance ends before the module's code goes.
 // No thread of the module is left, the Status rows tell other instances that no update runs, and
@@ -332,13 +332,19 @@ TEST(ProductModuleUnload, AnUpdateUnderWayWhenTheInstanceGoesEndsBeforeTheModule
         IPtr<Norvane::TestHost::HostApplication> host = owned(new Norvane::TestHost::HostApplication);
         for (const int delayMs : {0, 3, 6, 12, 25, 50, 100})
         {
-            SCOPED_TRACE("released " + std::to_string(delayMs) + " ms after it was made");
+            SCOPED_TRACE("released " + std::to_string(delayMs) + " ms after it opened its database");
             {
                 std::string error;
                 std::shared_ptr<Module> module = Module::Load(kBundle, error);
                 ASSERT_TRUE(module) << error;
                 auto instance = Norvane::TestHost::PluginInstance::Create(module, host, nullptr, error);
                 ASSERT_TRUE(instance) << error;
+                // The instance opens its database once it has stayed a moment, and the update
+                // begins: this process's marker beside the file says a connection is open.
+                const std::string marker = database + "-open-" + std::to_string(::getpid());
+                for (int wait = 0; wait < 20000 && !fs::exists(marker); ++wait)
+                    ::usleep(1000);
+                EXPECT_TRUE(fs::exists(marker)) << "the instance never opened its database";
                 ::usleep(static_cast<useconds_t>(delayMs * 1000));
                 instance.reset();
             }

@@ -145,6 +145,7 @@ BaseController::~BaseController()
         // Nothing that arrives on another thread reaches the controller from now on; a call under
         // way ends first.
         mCallGate->Close();
+        mPresetBrowserTimer.reset();
         mHardwareDisplay.Stop();
         if (const auto mailbox = std::atomic_exchange(&mMailbox, std::shared_ptr<BaseControllerMessageListener>()))
             mailbox->Detach();
@@ -589,12 +590,14 @@ tresult PLUGIN_API BaseController::terminate()
         NLOG_TRACE_IN("exit");
         mIsTerminating = true;
         // A preset browser being made on the message thread meanwhile leaves out what only an
-        // instance that stays needs: the gate below waits for it.
+        // instance that stays needs: the gate and the browser's timer below wait for it.
         if (mPresetManager)
             mPresetManager->MarkClosing();
         // What the message thread delivers from now on, and the audio component's messages, find
         // the gate shut; a delivery under way on another thread ends before anything goes.
         mCallGate->Close();
+        // A browser not made by now is not made for this instance (one being made ends first).
+        mPresetBrowserTimer.reset();
         if (mPresetManager)
             mPresetManager->StopNotifications();
 

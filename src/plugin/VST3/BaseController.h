@@ -407,6 +407,11 @@ public:
     // ---- Preferences and the preset database ----
 
     void InitPresetDatabase();
+    // How long an instance stays before its preset browser is made (its database opened) unasked:
+    // past a host's scan of the plug-in, which makes an instance only to look at it. Whatever needs
+    // the browser sooner makes it at once. Taken by the next initialize.
+    static constexpr int kPresetBrowserDelayMs = 1000;
+    void SetPresetBrowserDelay(int inDelayMs) { mPresetBrowserDelayMs = inDelayMs; }
     // Shows the current preset as the browser's current row; while the browser is not made yet,
     // it does so once it is.
     void SelectCurrentPresetInBrowser();
@@ -710,6 +715,10 @@ private:
     std::atomic<bool> mStateLoading{false};
     // A preset became current while the browser was not made yet.
     std::atomic<bool> mSelectPresetWhenBrowserMade{false};
+    // Makes the preset browser (opens the preset database) once the instance has stayed a while and
+    // nothing asked for it sooner.
+    std::unique_ptr<Norvane::Platform::MessageThreadTimer> mPresetBrowserTimer;
+    int mPresetBrowserDelayMs = kPresetBrowserDelayMs;
     bool mSlot0PresetLoaded = false;
     // The message thread applies the host's own state: no value goes back to the host as an edit.
     bool mApplyingHostState = false;

@@ -14,6 +14,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "Params/ReservedParamNames.h"
 #include "xml_tools.h"
+#include "juce/MessageThreadTimer.h"
 
 #include <juce_events/juce_events.h>
 
@@ -582,8 +583,10 @@ void BaseController::InitPresetDatabase()
         databasePath.clear();
     }
     // Opening the database and bringing it up to date with the preset files is the longest step of
-    // initialize: it runs on the message thread once initialize has returned, or earlier when
-    // something needs the browser (a state or preset restored meanwhile waits for it then).
+    // initialize: it is left until something needs the browser (the editor, a state or preset
+    // restored, a program change), or until the instance has stayed for the browser's delay, on
+    // the message thread. An instance a host makes only to look at it and closes again (a plug-in
+    // scan) never opens the database, and its terminate has no database to wait for.
     mSelectPresetWhenBrowserMade = false;
     mPresetManager->SetPresetBrowserControllerMaker([this, databasePath, names] {
         try
@@ -598,12 +601,12 @@ void BaseController::InitPresetDatabase()
                  CLogWatchItem<std::string>{"database", databasePath});
         }
     });
-    RunOnMessageThread(
-        [this] {
-            if (mPresetManager)
-                mPresetManager->MakePendingPresetBrowserController();
-        },
-        true);
+    mPresetBrowserTimer = std::make_unique<Norvane::Platform::MessageThreadTimer>([this] {
+        mPresetBrowserTimer->Stop();
+        if (mPresetManager)
+            mPresetManager->MakePendingPresetBrowserController();
+    });
+    mPresetBrowserTimer->Start(std::max(1, mPresetBrowserDelayMs));
 }
 
 void BaseController::SelectCurrentPresetInBrowser()
