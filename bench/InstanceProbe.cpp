@@ -325,11 +325,12 @@ int MeasureSteps(const std::string& inBundle)
     return 0;
 }
 
-// Resident memory once the instances' background work has ended (a new instance brings its
-// preset database up to date on a task of its own): sampled every 100 ms until it holds still for
-// half a second, or 15 seconds have passed.
+// Resident memory once the instances' background work has ended (a new instance opens its preset
+// database a second after it was made, then brings it up to date on a task of its own): after two
+// seconds, sampled every 100 ms until it holds still for half a second, or 15 seconds have passed.
 long SettledResidentKilobytes()
 {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     long last = ResidentKilobytes();
     int still = 0;
     for (int sample = 0; sample < 150 && still < 5; ++sample)
