@@ -214,9 +214,8 @@ void Resources::RemoveStaleTemporaries()
     const std::string userFolder = GetUserFolder();
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (userFolder.empty() || userFolder == mSweptUserFolder)
+        if (userFolder.empty() || !mSweptUserFolders.insert(userFolder).second)
             return;
-        mSweptUserFolder = userFolder;
     }
     // The shared presets folder lies beside the user folder, not in it: preset saves cut short
     // leave their temporaries there too.

@@ -3,6 +3,7 @@
 #include "CSingleton.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,7 +57,9 @@ public:
     static const char* GetSessionOnlyText();
     // Removes below the user folder and below the shared presets folder the temporaries that
     // writers of ours which died in the middle of a save left (RemoveStaleTemporaryFiles), each
-    // logged; done once per user folder. Called when an instance starts.
+    // logged; done once per user folder for the life of this object (the module's load in a
+    // process): a second call for a folder already swept, also after another folder, or while
+    // another thread sweeps it, returns at once. Called when an instance starts.
     void RemoveStaleTemporaries();
     // A copy of the search list as it stands (empty until first built).
     std::vector<std::string> GetSearchFolders() const;
@@ -76,7 +79,7 @@ private:
     std::vector<std::string> mSearchFolders;
     std::string mResourcesFolder;
     std::string mModulePath;
-    std::string mSweptUserFolder;
+    std::set<std::string> mSweptUserFolders;
     // The session's program data when the real user folder cannot be written; empty otherwise.
     std::string mSessionFolder;
     mutable std::mutex mMutex;

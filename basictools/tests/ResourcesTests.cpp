@@ -343,8 +343,29 @@ TEST_F(ResourcesTest, StaleTemporariesOfDeadWritersAreRemovedOnceBelowTheUserFol
             ++logged;
     EXPECT_EQ(logged, 5u);
 
-    // Once per user folder: a later instance of the same process leaves the folder alone.
-    Touch(user / "tmp" / ("plugin.pref.xml.tmp" + dead + "_9"));
+    // Once per user folder: a later instance of the same process leaves the folder alone, also
+    // after an instance of another user folder swept that one.
+    const fs::path stale = user / "tmp" / ("plugin.pref.xml.tmp" + dead + "_9");
+    Touch(stale);
     mResources->RemoveStaleTemporaries();
-    EXPECT_TRUE(fs::exists(user / "tmp" / ("plugin.pref.xml.tmp" + dead + "_9")));
+    EXPECT_TRUE(fs::exists(stale));
+    const fs::path otherStale = mRoot / "pd2" / "Norvane" / "Brisquel 2" / "tmp" / ("plugin.pref.xml.tmp" + dead + "_1");
+    Touch(otherStale);
+    {
+        ScopedEnv other("NORVANE_PROGRAM_DATA", (mRoot / "pd2").string());
+        mResources->ResetForModulePath(mBinary + "Brisquel 2.so");
+        mResources->RemoveStaleTemporaries();
+        EXPECT_FALSE(fs::exists(otherStale));
+    }
+    mResources->ResetForModulePath(mBinary + "Brisquel 2.so");
+    ASSERT_EQ(mResources->GetUserFolder(), user.string());
+    mResources->RemoveStaleTemporaries();
+    EXPECT_TRUE(fs::exists(stale));
+
+    // The module loaded anew (as in a later process) sweeps again.
+    Resources::DestroyInstance();
+    mResources = Resources::GetInstance();
+    mResources->ResetForModulePath(mBinary + "Brisquel 2.so");
+    mResources->RemoveStaleTemporaries();
+    EXPECT_FALSE(fs::exists(stale));
 }

@@ -6,7 +6,9 @@
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
+#include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
+#include "Params/ParamIds.h"
 #include "Params/ParamMappingMgr.h"
 #include "GUI/ParamSelector.h"
 
@@ -308,6 +310,81 @@ TEST(MappingPages, LoadingDefaultsFollowsConditionsLayoutsAndTheControllersSwap)
         EXPECT_TRUE(HasMessage(log, "ParamMappingMgr: Can't find parameter 'No Such Parameter' in slot 0"));
     }
     manager.Detach();
+}
+
+namespace {
+
+// Every mapping parameter of slot 0 emptied, so that a load starts from the page's defaults.
+void EmptyMappings(BaseController& ioController, ParamMappingMgr& ioManager)
+{
+    const InstrumentParamDescProxy& descriptors = ioController.GetDescProxy();
+    for (uint32_t i = 0; i < descriptors.GetNbInternalParams(0); ++i)
+        if (descriptors.GetDescriptorFromSlot(0, i | kInternalParamBit).mIsMappingParam)
+            ioManager.SetMappingParam(MakeParamId(0, i) | kInternalParamBit, 0, kNone);
+}
+
+} // namespace
+
+// While loads are held back (the controller's initialize), the slot's set-up and preset changes
+// leave the mapping parameters as they are, and the end loads the page once with the controller
+// then in use; a change to a controller whose layout differs runs what is held back first, so
+// the page keeps the layout of the controller it was asked for with.
+TEST(MappingPages, HeldBackLoadsRunAtTheEndOrBeforeAControllerThatLaysThePageOutOtherwise)
+{
+    Pages pages(kConditionsAndLayouts);
+    NamedControllerPages manager(pages.Controller());
+    manager.Init(nullptr);
+    const auto hardwareDestination = [&] {
+        const uint32_t destination = manager.GetMappedDestination(pages.Id("__HW_Mapped__0"), 0);
+        return destination == kNone ? std::string("none")
+                                    : pages.Controller().GetDescProxy().GetDescriptorFromParamId(destination).mName;
+    };
+    struct Case
+    {
+        std::string mBefore; // the controller in use while the load is held back
+        std::string mAfter;  // the controller chosen before the end
+        std::string mAfterFlush;
+        std::string mAtEnd;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "none", "Volume"},
+        {"Keys 49", "Keys 49", "none", "Decay"},
+        // Neither has a layout: nothing to run early, the end lays out for the new one alike.
+        {"", "Plain", "none", "Volume"},
+        {"Keys 49", "Keys 61", "Decay", "Decay"},
+        {"", "Keys 61", "Volume", "Volume"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mBefore + " -> " + c.mAfter);
+        EmptyMappings(pages.Controller(), manager);
+        manager.mController = c.mBefore;
+        manager.BeginDeferredLoads();
+        ASSERT_TRUE(manager.SetCurrentSlot(0, 1));
+        EXPECT_EQ(hardwareDestination(), "none");
+        manager.FlushDeferredLoadsForController(c.mAfter);
+        EXPECT_EQ(hardwareDestination(), c.mAfterFlush);
+        manager.mController = c.mAfter;
+        manager.EndDeferredLoads();
+        EXPECT_EQ(hardwareDestination(), c.mAtEnd);
+    }
+    manager.Detach();
+
+    // The controller's own pages with its preset manager: two preset changes and the slot's set-up
+    // held back give what one preset change gives.
+    ParamMappingMgr& own = pages.Manager();
+    EmptyMappings(pages.Controller(), own);
+    own.BeginDeferredLoads();
+    ASSERT_TRUE(own.SetCurrentSlot(0, 1));
+    own.OnPresetChanged();
+    own.OnPresetChanged();
+    EXPECT_EQ(own.GetMappedDestination(pages.Id("__HW_Mapped__0"), 0), kNone);
+    own.EndDeferredLoads();
+    const uint32_t heldBack = own.GetMappedDestination(pages.Id("__HW_Mapped__0"), 0);
+    EmptyMappings(pages.Controller(), own);
+    own.OnPresetChanged();
+    EXPECT_NE(heldBack, kNone);
+    EXPECT_EQ(heldBack, own.GetMappedDestination(pages.Id("__HW_Mapped__0"), 0));
 }
 
 // A hardware control's chain whose links are missing reads "none", never the parameter 0

@@ -730,6 +730,8 @@ bool ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex
         return false;
     if (inSlot == 0 && inInstrumentIndex == 0)
         inInstrumentIndex = 1;
+    // What is held back loads the pages as they were before this slot's groups are made anew.
+    FlushDeferredLoads();
     mCurrentSlot = static_cast<int32_t>(inSlot);
     MappingSlot& slot = mSlots[inSlot];
     slot.mGroups.clear();
@@ -767,6 +769,20 @@ bool ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex
     for (auto& entry : slot.mGroups)
         entry.second.mAmountParams.resize(entry.second.mMappingParams.size(), kNone);
     slot.mInstrument = static_cast<int32_t>(inInstrumentIndex);
+    if (mDeferredLoadDepth > 0)
+    {
+        mDeferredSlotLoad = static_cast<int32_t>(inSlot);
+        mCurrentSlot = mSelectedSlot;
+        PublishSnapshot();
+        return true;
+    }
+    LoadSlotPage(inSlot);
+    return true;
+}
+
+void ParamMappingMgr::LoadSlotPage(uint32_t inSlot)
+{
+    mCurrentSlot = static_cast<int32_t>(inSlot);
     // A slot whose mapping parameters hold nothing yet (a new instrument) starts from its page.
     LoadCurrentSlot(!SlotHoldsMappings(inSlot));
     mCurrentSlot = mSelectedSlot;
@@ -774,7 +790,6 @@ bool ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex
     if (tab != kNone)
         Write(tab, static_cast<float>(mSelectedSlot) * 0.5f, ParamChangeOrigin::kProgram);
     PublishSnapshot();
-    return true;
 }
 
 bool ParamMappingMgr::SlotHoldsMappings(uint32_t inSlot) const

@@ -239,6 +239,16 @@ public:
     // middle of the preset's values (when the load's end did not reload them, the last End does).
     void BeginPresetApply() { ++mPresetApplyDepth; }
     void EndPresetApply();
+    // Between these (the edit controller's initialize), the loads of the pages that the slot's
+    // set-up and preset changes ask for are held back, and the last End does the last of them: a
+    // preset change makes a slot's own load needless, a second preset change the first. Flush does
+    // at once what is held back (before a change that the held-back load must not see).
+    void BeginDeferredLoads() { ++mDeferredLoadDepth; }
+    void EndDeferredLoads();
+    void FlushDeferredLoads();
+    // Flush, when what is held back would lay the pages out otherwise for that hardware controller
+    // than for the one in use (a layout of either, or the controller whose macros swap).
+    void FlushDeferredLoadsForController(const std::string& inControllerName);
 
     // ---- Slot pages and the value model ----
 
@@ -369,6 +379,9 @@ protected:
     // The slot a single preset's page lives in: slot 1 when an instrument was put there, else the
     // instrument's own slot 0.
     int32_t SingleSlot() const { return mSlots[1].mGroups.empty() ? 0 : 1; }
+    // The end of SetCurrentSlot: the slot's page, the tab and the snapshot.
+    void LoadSlotPage(uint32_t inSlot);
+    void RunDeferredLoads();
     // The control parameters the pages listen to while they have mappables (those present).
     std::vector<ParamInterface*> ControlParams() const;
     // Whether any mapping parameter of the slot's groups holds a destination.
@@ -462,6 +475,9 @@ protected:
     bool mMacrosEditedByUser = false;
     int mPresetApplyDepth = 0;
     bool mReloadPending = false; // a controller name change during a preset apply, not reloaded yet
+    int mDeferredLoadDepth = 0;
+    bool mDeferredPresetChange = false; // a preset change held back by BeginDeferredLoads
+    int32_t mDeferredSlotLoad = -1;     // the slot whose SetCurrentSlot load is held back, or -1
     std::map<uint32_t, MappableInfo> mMappables;
     std::map<uint32_t, std::vector<IParamSelectionView*>> mSelectors;
     ParamValueList mBaseValues;

@@ -269,9 +269,55 @@ void ParamMappingMgr::EndPresetApply()
         OnPresetChanged();
 }
 
+void ParamMappingMgr::EndDeferredLoads()
+{
+    if (mDeferredLoadDepth > 0 && --mDeferredLoadDepth == 0)
+        RunDeferredLoads();
+}
+
+void ParamMappingMgr::FlushDeferredLoads()
+{
+    if (mDeferredLoadDepth == 0)
+        return;
+    const int depth = mDeferredLoadDepth;
+    mDeferredLoadDepth = 0;
+    RunDeferredLoads();
+    mDeferredLoadDepth = depth;
+}
+
+void ParamMappingMgr::RunDeferredLoads()
+{
+    const bool presetChange = mDeferredPresetChange;
+    const int32_t slot = mDeferredSlotLoad;
+    mDeferredPresetChange = false;
+    mDeferredSlotLoad = -1;
+    // Reached from the edit controller's initialize and its unwinding: nothing may escape.
+    try
+    {
+        // A preset change reloads every slot that the slot's own load would have loaded.
+        if (presetChange)
+            OnPresetChanged();
+        else if (slot >= 0 && slot < static_cast<int32_t>(kNbSlots))
+            LoadSlotPage(static_cast<uint32_t>(slot));
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kCategory, kLogError, NLOG_LOCATION, "mapping pages failed to load: ", exception.what());
+    }
+    catch (...)
+    {
+        NLOG(kCategory, kLogError, NLOG_LOCATION, "mapping pages failed to load");
+    }
+}
+
 void ParamMappingMgr::OnPresetChanged()
 {
     mReloadPending = false;
+    if (mDeferredLoadDepth > 0)
+    {
+        mDeferredPresetChange = true;
+        return;
+    }
     try
     {
         if (!mPresetManager)

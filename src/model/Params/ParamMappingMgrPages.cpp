@@ -180,6 +180,23 @@ std::string ParamMappingMgr::EvaluateConditions(const MappingDest& inDest, uint3
     return inDest.mName;
 }
 
+void ParamMappingMgr::FlushDeferredLoadsForController(const std::string& inControllerName)
+{
+    if (mDeferredLoadDepth == 0 || (!mDeferredPresetChange && mDeferredSlotLoad < 0))
+        return;
+    const std::string current = GetCurrentMidiControllerName();
+    if (current == inControllerName)
+        return;
+    bool shapes = current == kSwappingController || inControllerName == kSwappingController;
+    for (const MappingFamily& family : mFamilies)
+        for (const std::vector<MappingDest>& page : family.mDestinations)
+            for (const MappingDest& dest : page)
+                for (const MappingLayout& layout : dest.mLayouts)
+                    shapes = shapes || layout.mName == current || layout.mName == inControllerName;
+    if (shapes)
+        FlushDeferredLoads();
+}
+
 void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
 {
     ClearAllSelectors();

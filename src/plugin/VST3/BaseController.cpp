@@ -28,6 +28,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
 
 namespace Norvane::WrapperLib {
 
@@ -434,6 +435,20 @@ tresult BaseController::InitializeSteps()
 
     LogInitStep(23, "mapping pages");
     mParamMappingMgr.AttachPresetManager(mPresetManager.get());
+    // The slot's set-up, the initial preset and the hardware controller's name would each load the
+    // pages: they are loaded once, when the steps that ask for it are done.
+    // (An early return ends the hold as well.)
+    struct DeferredPageLoads
+    {
+        explicit DeferredPageLoads(ParamMappingMgr& ioPages) : mPages(&ioPages) { mPages->BeginDeferredLoads(); }
+        ~DeferredPageLoads() { End(); }
+        void End()
+        {
+            if (mPages)
+                std::exchange(mPages, nullptr)->EndDeferredLoads();
+        }
+        ParamMappingMgr* mPages;
+    } deferredPageLoads(mParamMappingMgr);
     mParamMappingMgr.SetCurrentSlot(0, static_cast<uint32_t>(mPresetManager->GetCurrentPreset().mId.mInstrumentIndex));
 
     LogInitStep(24, "playlist file");
@@ -511,10 +526,17 @@ tresult BaseController::InitializeSteps()
                 connected = mOutputMidiManager.GetSelectedControllerName();
             float value = 0.0f;
             if (FindItemValue(controllerParamId, connected, value))
+            {
+                // What is held back is laid out for the controller in use until now.
+                mParamMappingMgr.FlushDeferredLoadsForController(connected);
                 PostParamToMessageThread(BaseControllerMessageListener::kSetValue, ParamChangeOrigin::kProgram,
                                          controllerParamId, ParamValue(value));
+            }
         }
     }
+
+    // Before the controller counts as initialised, as when each step loaded them.
+    deferredPageLoads.End();
 
     LogInitStep(31, "engine loading and hardware filter display");
     mPresetManager->ResetEngineLoading();
