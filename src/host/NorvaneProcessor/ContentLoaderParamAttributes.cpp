@@ -41,7 +41,7 @@ bool HasAttribute(const ContentLoader::XmlNode* inNode, const char* inName)
 bool ReadBool(const ContentLoader::XmlNode* inNode, const char* inName, const std::string& inContext, bool inDefault)
 {
     const XmlAttribute* attribute = FindAttribute(inNode, inName);
-    return attribute ? xml_tools::GetBoolAttribute(attribute, inContext) : inDefault;
+    return attribute ? ReadBoolValue(attribute, inContext) : inDefault;
 }
 
 // A "0"/"1" attribute that may also name a double constant; nothing when it is absent.
@@ -51,6 +51,10 @@ std::optional<bool> ReadBoolWithConstants(const ContentLoader::XmlNode* inNode, 
     const XmlAttribute* attribute = FindAttribute(inNode, inName);
     if (!attribute)
         return std::nullopt;
+    // A plain "0" or "1" that names no constant is read at once.
+    if (attribute->value_size() == 1 && (attribute->value()[0] == '0' || attribute->value()[0] == '1') &&
+        inConstants.mDoubleConstants.count(std::string(1, attribute->value()[0])) == 0)
+        return attribute->value()[0] == '1';
     return xml_tools::GetBoolAttributeWithConstants(attribute, inContext, inConstants.mDoubleConstants);
 }
 
@@ -122,7 +126,7 @@ void ReadMappableGroup(const ContentLoader::XmlNode* inNode, ParamDescriptor& io
     const XmlAttribute* mappable = FindAttribute(inNode, "mappable");
     if (!mappable)
         return;
-    ioDescriptor.mMappable = xml_tools::GetBoolAttribute(mappable, name);
+    ioDescriptor.mMappable = ReadBoolValue(mappable, name);
     ioDescriptor.mMappingParamName =
         ContentLoader::ExpandBlockIndices(RequiredValue(inNode, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
     if (const XmlAttribute* amount = FindAttribute(inNode, "amount_param"))
@@ -153,7 +157,7 @@ void ReadMappingRoles(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioD
 
     if (const XmlAttribute* macro = FindAttribute(inNode, "is_macro_name_param"))
     {
-        ioDescriptor.mIsMacroNameParam = xml_tools::GetBoolAttribute(macro, name);
+        ioDescriptor.mIsMacroNameParam = ReadBoolValue(macro, name);
         if (ioDescriptor.mIsMacroNameParam && (ioDescriptor.mIsMappingParam || ioDescriptor.mIsMappingAmountParam))
             throw CException("Param " + name + " can't have " + "is_macro_name_param" + " and " + "is_mapping_param" +
                                  " or " + "is_mapping_amount_param" + " at the same time.",
@@ -231,19 +235,19 @@ void ReadVstFlags(const ContentLoader::XmlNode* inNode, bool inIsVst, ParamDescr
 
     if (const XmlAttribute* attribute = FindAttribute(inNode, "vstnoflag"))
     {
-        if (ValueOf(attribute) != "1")
+        if (!ValueIs(attribute, "1"))
             throw CException("Useless parameters vstnoflag", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
     }
     if (const XmlAttribute* attribute = FindAttribute(inNode, "bypass"))
     {
-        if (ValueOf(attribute) != "1")
+        if (!ValueIs(attribute, "1"))
             throw CException("Useless parameters bypass", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstIsBypass | ParamDescriptor::kVstCanAutomate;
     }
     if (const XmlAttribute* attribute = FindAttribute(inNode, "automatable"))
     {
-        if (ValueOf(attribute) != "0")
+        if (!ValueIs(attribute, "0"))
             throw CException("Useless parameters CanAutomate", NLOG_FILE, __LINE__);
         if (GetHostApplicationType() == kHostApplicationStudioOne)
             ioDescriptor.mVstFlags &= ~ParamDescriptor::kVstCanAutomate;
@@ -252,13 +256,13 @@ void ReadVstFlags(const ContentLoader::XmlNode* inNode, bool inIsVst, ParamDescr
     }
     if (const XmlAttribute* attribute = FindAttribute(inNode, "midicc"))
     {
-        if (ValueOf(attribute) == "0")
+        if (ValueIs(attribute, "0"))
             throw CException("Useless parameters IsMidiCCHelper", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstMidiCCHelper;
     }
     if (const XmlAttribute* attribute = FindAttribute(inNode, "ismetervalue"))
     {
-        if (ValueOf(attribute) == "0")
+        if (ValueIs(attribute, "0"))
             throw CException("Useless parameters metervalue", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstMeterValue;
         ioDescriptor.mFlags.set(Flag::kNotSetModified);
@@ -307,8 +311,10 @@ void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConst
     ioDescriptor.mEngineListener = ReadBool(inNode, "enginelistener", name, false);
     ioDescriptor.mCanLoseMessageFromProcessor = ReadBool(inNode, "can-lose-message-from-processor", name, false);
 
-    const std::string ignoreOnLoadMessage =
-        name + ": Can't have " + "optimizeload" + " and " + "ignoreonload" + " on a parameter.";
+    // Built only when it is thrown.
+    const auto ignoreOnLoadMessage = [&name] {
+        return name + ": Can't have " + "optimizeload" + " and " + "ignoreonload" + " on a parameter.";
+    };
     if (const XmlAttribute* both = FindAttribute(inNode, "optimizesaveload"))
     {
         if (HasAttribute(inNode, "optimizesave"))
@@ -318,8 +324,8 @@ void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConst
             throw CException(name + ": Can't have " + "optimizeload" + " if " + "optimizesaveload" + " is present.",
                              NLOG_FILE, __LINE__);
         if (flags.test(Flag::kIgnoreOnLoad))
-            throw CException(ignoreOnLoadMessage, NLOG_FILE, __LINE__);
-        const bool value = xml_tools::GetBoolAttribute(both, name);
+            throw CException(ignoreOnLoadMessage(), NLOG_FILE, __LINE__);
+        const bool value = ReadBoolValue(both, name);
         flags.set(Flag::kOptimizeSave, value);
         flags.set(Flag::kOptimizeLoad, value);
     }
@@ -329,8 +335,8 @@ void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConst
         if (const XmlAttribute* load = FindAttribute(inNode, "optimizeload"))
         {
             if (flags.test(Flag::kIgnoreOnLoad))
-                throw CException(ignoreOnLoadMessage, NLOG_FILE, __LINE__);
-            flags.set(Flag::kOptimizeLoad, xml_tools::GetBoolAttribute(load, name));
+                throw CException(ignoreOnLoadMessage(), NLOG_FILE, __LINE__);
+            flags.set(Flag::kOptimizeLoad, ReadBoolValue(load, name));
         }
     }
 
@@ -386,24 +392,26 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
     ParamDescriptor descriptor;
 
     // Names.
-    const std::string rawName = RequiredValue(inNode, "name", "", NLOG_FILE, __LINE__);
+    const std::string rawName = RequiredValue(inNode, "name", "", __FILE__, __LINE__);
     descriptor.mName = inNamePrefix.empty() ? rawName : JoinPrefix(inNamePrefix, rawName, inUnderscore);
     const std::string& name = descriptor.mName;
 
-    std::string display = rawName;
+    std::string display;
     if (const XmlAttribute* attribute = FindAttribute(inNode, "display_name"))
         display = ExpandBlockIndices(ValueOf(attribute), name, 0);
+    else
+        display = rawName;
     if (!inDisplayNamePrefix.empty())
         display = display.empty() ? inDisplayNamePrefix : inDisplayNamePrefix + " " + display;
-    descriptor.mDisplayName = display;
+    descriptor.mDisplayName = std::move(display);
     descriptor.mTextDescription = OptionalValue(inNode, "text_desc");
 
     // Engine instance.
-    std::string instance = inDefaultInstance;
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "processor_instance"))
-        instance = ValueOf(attribute);
-    else if (inDefaultInstance.empty())
+    const XmlAttribute* instanceAttribute = FindAttribute(inNode, "processor_instance");
+    if (!instanceAttribute && inDefaultInstance.empty())
         xml_tools::CheckRequiredAttribute(nullptr, NLOG_FILE, __LINE__, "processor_instance");
+    const std::string ownInstance = instanceAttribute ? ValueOf(instanceAttribute) : std::string();
+    const std::string& instance = instanceAttribute ? ownInstance : inDefaultInstance;
     const ProcessorDescriptor& processor = ProcessorDescriptors::GetInstance()->FindByName(instance);
     if (processor.mProcessorInstanceName.empty())
         throw CException("Processor name not defined " + instance, NLOG_FILE, __LINE__);
@@ -412,20 +420,24 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
     // Engine parameter name.
     if (ReadBool(inNode, "transmittedtoprocessor", name, true))
     {
-        const std::string engineName = OptionalValue(inNode, "processor_paramname", kSameAsVstName);
-        if (engineName == kSameAsVstName)
+        const XmlAttribute* engineAttribute = FindAttribute(inNode, "processor_paramname");
+        if (!engineAttribute || ValueIs(engineAttribute, kSameAsVstName))
             descriptor.mProcessorParamName = name;
-        else if (engineName == kDontTransmitToEngine)
+        else if (ValueIs(engineAttribute, kDontTransmitToEngine))
         {
-            descriptor.mProcessorParamName = engineName;
+            descriptor.mProcessorParamName = kDontTransmitToEngine;
             descriptor.mSentToEngine = false;
         }
-        else if (!inProcessorNamePrefix.empty())
-            descriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
-        else if (!inNoProcessorPrefix && !inNamePrefix.empty())
-            descriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
         else
-            descriptor.mProcessorParamName = engineName;
+        {
+            const std::string engineName = ValueOf(engineAttribute);
+            if (!inProcessorNamePrefix.empty())
+                descriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
+            else if (!inNoProcessorPrefix && !inNamePrefix.empty())
+                descriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
+            else
+                descriptor.mProcessorParamName = engineName;
+        }
     }
     else
     {

@@ -11,11 +11,6 @@
 
 namespace Norvane::WrapperLib::LoaderTools {
 
-XmlAttribute* FindAttribute(const XmlNode* inNode, const char* inName)
-{
-    return inNode ? inNode->first_attribute(inName, std::strlen(inName)) : nullptr;
-}
-
 std::string ValueOf(const XmlAttribute* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
@@ -25,8 +20,21 @@ std::string RequiredValue(const XmlNode* inNode, const char* inName, const std::
                           int inLine)
 {
     const XmlAttribute* attribute = FindAttribute(inNode, inName);
-    xml_tools::CheckRequiredAttribute(attribute, inFile, inLine, inName, inContext);
+    if (!attribute)
+        xml_tools::CheckRequiredAttribute(attribute, CLog::SourceFileName(inFile), inLine, inName, inContext);
     return ValueOf(attribute);
+}
+
+bool ReadBoolValue(const XmlAttribute* inAttribute, const std::string& inContext)
+{
+    if (inAttribute && inAttribute->value_size() == 1)
+    {
+        if (inAttribute->value()[0] == '0')
+            return false;
+        if (inAttribute->value()[0] == '1')
+            return true;
+    }
+    return xml_tools::GetBoolAttribute(inAttribute, inContext);
 }
 
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault)

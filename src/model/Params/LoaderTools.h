@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -14,14 +15,34 @@ namespace Norvane::WrapperLib::LoaderTools {
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 
-// The element's attribute of that name, or null.
-XmlAttribute* FindAttribute(const XmlNode* inNode, const char* inName);
+// The element's attribute of that name, or null. Inline: the loader asks for dozens of names per
+// element, and the length of a literal name is then known when compiling.
+inline XmlAttribute* FindAttribute(const XmlNode* inNode, const char* inName)
+{
+    return inNode ? inNode->first_attribute(inName, std::strlen(inName)) : nullptr;
+}
 // The attribute's value as a string (the attribute must exist).
 std::string ValueOf(const XmlAttribute* inAttribute);
+// Whether the attribute's value is exactly inText.
+inline bool ValueIs(const XmlAttribute* inAttribute, const char* inText)
+{
+    const size_t size = std::strlen(inText);
+    return inAttribute->value_size() == size && std::memcmp(inAttribute->value(), inText, size) == 0;
+}
+// Whether the node's name is exactly inName.
+inline bool NameIs(const XmlNode* inNode, const char* inName)
+{
+    const size_t size = std::strlen(inName);
+    return inNode->name_size() == size && std::memcmp(inNode->name(), inName, size) == 0;
+}
 // The value of a required attribute; a missing one throws the attribute message, prefixed by
-// inContext + ": " when the context is not empty.
+// inContext + ": " when the context is not empty. inFile may be a full source path (__FILE__):
+// the message names its file name only, and it is worked out only when the attribute is missing.
 std::string RequiredValue(const XmlNode* inNode, const char* inName, const std::string& inContext,
                           const char* inFile, int inLine);
+// A "0"/"1" attribute read as xml_tools::GetBoolAttribute reads it (same messages), without
+// building texts when the value is "0" or "1".
+bool ReadBoolValue(const XmlAttribute* inAttribute, const std::string& inContext);
 // The value of an optional attribute, or inDefault.
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault = {});
 
