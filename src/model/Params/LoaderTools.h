@@ -46,6 +46,48 @@ bool ReadBoolValue(const XmlAttribute* inAttribute, const std::string& inContext
 // The value of an optional attribute, or inDefault.
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault = {});
 
+// The attributes of one element, for many look-ups by name. Most names asked for are absent: a
+// mask of the names present (by length and end letters) answers those without walking the list.
+// A look-up finds exactly what FindAttribute on the element finds.
+class AttributeLookup
+{
+public:
+    explicit AttributeLookup(const XmlNode* inNode)
+        : mNode(inNode)
+    {
+        for (const XmlAttribute* attribute = inNode->first_attribute(); attribute;
+             attribute = attribute->next_attribute())
+            mPresent |= Bit(attribute->name(), attribute->name_size());
+    }
+
+    const XmlNode* Node() const { return mNode; }
+
+    XmlAttribute* Find(const char* inName) const
+    {
+        const size_t size = std::strlen(inName);
+        return (mPresent & Bit(inName, size)) != 0 ? mNode->first_attribute(inName, size) : nullptr;
+    }
+
+private:
+    static uint64_t Bit(const char* inName, size_t inSize)
+    {
+        const size_t first = inSize > 0 ? static_cast<unsigned char>(inName[0]) : 0;
+        const size_t last = inSize > 0 ? static_cast<unsigned char>(inName[inSize - 1]) : 0;
+        return uint64_t{1} << ((inSize * 7 + first + last * 3) & 63);
+    }
+
+    const XmlNode* mNode;
+    uint64_t mPresent = 0;
+};
+
+inline XmlAttribute* FindAttribute(const AttributeLookup& inAttributes, const char* inName)
+{
+    return inAttributes.Find(inName);
+}
+std::string RequiredValue(const AttributeLookup& inAttributes, const char* inName, const std::string& inContext,
+                          const char* inFile, int inLine);
+std::string OptionalValue(const AttributeLookup& inAttributes, const char* inName, const std::string& inDefault = {});
+
 // The longest attribute value a parameter file may hold. Attributes of parameters in blocks are
 // copied for every parameter of the block: a huge one would cost time and memory many times over.
 constexpr size_t kMaxAttributeSize = 4096;
