@@ -111,6 +111,8 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
         ToProcessorValue(start, name);
         ToProcessorValue(start + count - 1, name);
     }
+    ioDescriptor.mItemTexts.reserve(ioDescriptor.mItemTexts.size() + texts.size());
+    ioDescriptor.mDiscreteProcessorValues.reserve(ioDescriptor.mDiscreteProcessorValues.size() + texts.size());
     for (int64_t i = 0; i < count; ++i)
     {
         ioDescriptor.mItemTexts.push_back(std::move(texts[static_cast<size_t>(i)]));
@@ -123,10 +125,10 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
 void ReadPlainItem(ContentLoader::XmlNode* inElement, ContentLoader::XmlNode* inItem, ParamDescriptor& ioDescriptor,
                    int64_t& ioCounter, bool& ioHasAutomaticValues)
 {
-    const std::string text = RequiredValue(inItem, "text", "", __FILE__, __LINE__);
+    std::string text = RequiredValue(inItem, "text", "", __FILE__, __LINE__);
     if (text.size() > kMaxItemTextLength)
         throw CException("Item too long " + text, NLOG_FILE, __LINE__);
-    ioDescriptor.mItemTexts.push_back(text);
+    ioDescriptor.mItemTexts.push_back(std::move(text));
 
     if (FindAttribute(inItem, "processorvalue"))
     {
