@@ -127,8 +127,8 @@ void ReadMappableGroup(const AttributeLookup& inAttributes, ParamDescriptor& ioD
     if (!mappable)
         return;
     ioDescriptor.mMappable = ReadBoolValue(mappable, name);
-    ioDescriptor.mMappingParamName =
-        ContentLoader::ExpandBlockIndices(RequiredValue(inAttributes, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
+    ioDescriptor.mMappingParamName = ContentLoader::ExpandBlockIndices(
+        RequiredValue(inAttributes, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
     if (const XmlAttribute* amount = FindAttribute(inAttributes, "amount_param"))
         ioDescriptor.mAmountParamName = ContentLoader::ExpandBlockIndices(ValueOf(amount), name, 0);
     if (const XmlAttribute* count = FindAttribute(inAttributes, "nb_mapping"))
@@ -304,7 +304,8 @@ void ReadBehaviourFlags(const AttributeLookup& inAttributes, const ContentConsta
         flags.set(Flag::kSavedInPreset, *value);
     if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "historyignorefromUI", name, inConstants))
         flags.set(Flag::kHistoryIgnoreFromUI, *value);
-    if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "historyignorefromprocessor", name, inConstants))
+    if (std::optional<bool> value =
+            ReadBoolWithConstants(inAttributes, "historyignorefromprocessor", name, inConstants))
         flags.set(Flag::kHistoryIgnoreFromProcessor, *value);
     flags.set(Flag::kIgnoreOnLoad, ReadBool(inAttributes, "ignoreonload", name, false));
     flags.set(Flag::kResetOnLoad, ReadBool(inAttributes, "resetonload", name, false));
