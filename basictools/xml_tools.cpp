@@ -471,22 +471,25 @@ bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
             return false;
         throw Norvane::CException("The file " + inPath + " is refused: " + reason, __FILE__, __LINE__);
     }
-    std::istringstream file(bytes);
+    // The text is taken line by line: each line end (a line feed, with the carriage return just
+    // before it) becomes one blank; a last line without a line feed keeps its carriage return.
     const size_t originalSize = ioBuffer.size();
+    ioBuffer.reserve(originalSize + bytes.size());
     bool anyContent = false;
-    std::string line;
     bool first = true;
-    while (std::getline(file, line))
+    size_t start = 0;
+    while (start < bytes.size())
     {
-        // A carriage return before a line feed goes with the line end. Each line end becomes one
-        // blank, so that a tag written across lines keeps the white space between its parts.
-        if (!file.eof() && !line.empty() && line.back() == '\r')
-            line.pop_back();
+        const size_t lineFeed = bytes.find('\n', start);
+        size_t end = lineFeed == std::string::npos ? bytes.size() : lineFeed;
+        if (lineFeed != std::string::npos && end > start && bytes[end - 1] == '\r')
+            --end;
         if (!first)
             ioBuffer += ' ';
         first = false;
-        anyContent = anyContent || !line.empty();
-        ioBuffer += line;
+        anyContent = anyContent || end > start;
+        ioBuffer.append(bytes, start, end - start);
+        start = lineFeed == std::string::npos ? bytes.size() : lineFeed + 1;
     }
     // A file of nothing but line ends adds nothing.
     if (!anyContent)

@@ -507,6 +507,33 @@ TEST_F(ContentLoaderTest, RefusedFilesAndTheirMessages)
     }
 }
 
+// A missing required attribute is refused with the loader's source file as location: its file
+// name alone, never the path it was built from.
+TEST_F(ContentLoaderTest, MissingAttributesNameTheSourceFileOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"param_name_missing.xml", "(ContentLoaderParamAttributes.cpp::Line "},
+        {"block_name_missing.xml", "(ContentLoaderBlocks.cpp::Line "},
+        {"items_text_missing.xml", "(ContentLoaderItems.cpp::Line "},
+    };
+    for (const auto& [file, location] : cases)
+    {
+        SCOPED_TRACE(file);
+        ResetTables();
+        ScopedLogCapture log("description error\n");
+        const std::string path = CopyToFreshFolder(std::string(kDataFolder) + file, file);
+        ContentLoader loader;
+        EXPECT_EQ(loader.Load(path, "Test Host"), 3);
+        const std::string prefix = "[XML] Error on parse file " + path + " : ";
+        const std::vector<std::string> messages = log.Messages();
+        const auto logged = std::find_if(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.compare(0, prefix.size(), prefix) == 0;
+        });
+        ASSERT_NE(logged, messages.end());
+        EXPECT_NE(logged->find(location), std::string::npos) << *logged;
+    }
+}
+
 // The product's file with one value a host cannot take, or with an attribute so long that copying
 // it into every parameter of a block would take seconds: refused, each with its message.
 TEST_F(ContentLoaderTest, ValuesHostsCannotTakeAndOversizedAttributesAreRefused)

@@ -120,9 +120,7 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
     {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string element = NodeName(child);
-
-        if (element == "param")
+        if (NameIs(child, "param"))
         {
             ParamDescriptor descriptor =
                 ReadParamDescriptor(child, inConstants, ioHelper.mIsVst, mHostName, inBlockNodeName, inDisplayPrefix,
@@ -132,13 +130,13 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
             ioHelper.OnParamDescriptorRead(descriptor, child);
             ioHelper.AddParamDescriptor(std::move(descriptor));
         }
-        else if (element == "block")
+        else if (NameIs(child, "block"))
         {
-            const std::string name = RequiredValue(child, "name", "", NLOG_FILE, __LINE__);
+            const std::string name = RequiredValue(child, "name", "", __FILE__, __LINE__);
             const XmlAttribute* displayName = FindAttribute(child, "display_name");
             CheckParamId(child, "Block " + name, previous, base);
 
-            const std::string expression = RequiredValue(child, "nbblock", "", NLOG_FILE, __LINE__);
+            const std::string expression = RequiredValue(child, "nbblock", "", __FILE__, __LINE__);
             const int32_t nbBlocks = TruncateToInt32(EvaluateExpression(expression, inConstants.mDoubleConstants));
             if (nbBlocks < 0)
                 throw CException("Bad nbblock in block " + name + ": " + std::to_string(nbBlocks), NLOG_FILE,
@@ -196,10 +194,10 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
                 previous += perRepetition;
             }
         }
-        else if (element == "xmlfile_parameters")
+        else if (NameIs(child, "xmlfile_parameters"))
             ReadIncludedParameters(child, inConstants, ioHelper, previous);
         else
-            throw CException("Node not enabled " + element + " under parent " + NodeName(inNode), NLOG_FILE,
+            throw CException("Node not enabled " + NodeName(child) + " under parent " + NodeName(inNode), NLOG_FILE,
                              __LINE__);
     }
 }

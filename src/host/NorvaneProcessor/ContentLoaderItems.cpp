@@ -30,7 +30,7 @@ std::string ElementName(const ContentLoader::XmlNode* inNode)
 
 bool IsElementNamed(const ContentLoader::XmlNode* inNode, const char* inName)
 {
-    return inNode->type() == rapidxml::node_element && ElementName(inNode) == inName;
+    return inNode->type() == rapidxml::node_element && NameIs(inNode, inName);
 }
 
 int32_t ToProcessorValue(int64_t inValue, const std::string& inParamName)
@@ -77,6 +77,7 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
         const int32_t to = TruncateToInt32(EvaluateExpression(OptionalValue(inItem, "to"), constants));
         const int64_t count = std::llabs(static_cast<int64_t>(to) - from) + 1;
         CheckGeneratedCount(count, name);
+        texts.reserve(static_cast<size_t>(count));
         const int64_t direction = to < from ? -1 : 1;
         for (int64_t i = 0; i < count; ++i)
             texts.push_back(prefix + std::to_string(from + direction * i));
@@ -92,9 +93,12 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
         if (count < 0)
             throw CException(name + ": 'nb' can't be negative (" + std::to_string(count) + ").", NLOG_FILE, __LINE__);
         CheckGeneratedCount(count, name);
+        texts.reserve(static_cast<size_t>(count));
+        // One stream for every text: a fresh one per text would cost its set-up each time.
+        std::ostringstream text;
         for (int32_t i = 0; i < count; ++i)
         {
-            std::ostringstream text;
+            text.str(std::string());
             text << prefix << x;
             texts.push_back(text.str());
             x += step;
@@ -107,6 +111,8 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
         ToProcessorValue(start, name);
         ToProcessorValue(start + count - 1, name);
     }
+    ioDescriptor.mItemTexts.reserve(ioDescriptor.mItemTexts.size() + texts.size());
+    ioDescriptor.mDiscreteProcessorValues.reserve(ioDescriptor.mDiscreteProcessorValues.size() + texts.size());
     for (int64_t i = 0; i < count; ++i)
     {
         ioDescriptor.mItemTexts.push_back(std::move(texts[static_cast<size_t>(i)]));
@@ -119,10 +125,10 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
 void ReadPlainItem(ContentLoader::XmlNode* inElement, ContentLoader::XmlNode* inItem, ParamDescriptor& ioDescriptor,
                    int64_t& ioCounter, bool& ioHasAutomaticValues)
 {
-    const std::string text = RequiredValue(inItem, "text", "", NLOG_FILE, __LINE__);
+    std::string text = RequiredValue(inItem, "text", "", __FILE__, __LINE__);
     if (text.size() > kMaxItemTextLength)
         throw CException("Item too long " + text, NLOG_FILE, __LINE__);
-    ioDescriptor.mItemTexts.push_back(text);
+    ioDescriptor.mItemTexts.push_back(std::move(text));
 
     if (FindAttribute(inItem, "processorvalue"))
     {

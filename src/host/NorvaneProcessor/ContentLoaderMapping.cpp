@@ -18,12 +18,13 @@ using Norvane::MappingTools::Mapping;
 
 std::optional<Mapping> ContentLoader::ReadMappingAttributes(XmlNode* inElement, const std::string& inContextName)
 {
-    const XmlAttribute* curveAttribute = FindAttribute(inElement, "mapping");
-    const XmlAttribute* minAttribute = FindAttribute(inElement, "mapping-min");
-    const XmlAttribute* maxAttribute = FindAttribute(inElement, "mapping-max");
-    const XmlAttribute* precisionAttribute = FindAttribute(inElement, "mapping-precision");
-    const XmlAttribute* finetuneAttribute = FindAttribute(inElement, "mapping-precision-finetune");
-    const XmlAttribute* flippedAttribute = FindAttribute(inElement, "mapping-flipped");
+    const AttributeLookup attributes(inElement);
+    const XmlAttribute* curveAttribute = FindAttribute(attributes, "mapping");
+    const XmlAttribute* minAttribute = FindAttribute(attributes, "mapping-min");
+    const XmlAttribute* maxAttribute = FindAttribute(attributes, "mapping-max");
+    const XmlAttribute* precisionAttribute = FindAttribute(attributes, "mapping-precision");
+    const XmlAttribute* finetuneAttribute = FindAttribute(attributes, "mapping-precision-finetune");
+    const XmlAttribute* flippedAttribute = FindAttribute(attributes, "mapping-flipped");
     if (!curveAttribute && !minAttribute && !maxAttribute)
         return std::nullopt;
 
@@ -34,8 +35,10 @@ std::optional<Mapping> ContentLoader::ReadMappingAttributes(XmlNode* inElement, 
     float maximum = 0.0f;
     if (!curve->IsOutputAbsolute())
     {
-        xml_tools::CheckRequiredAttribute(minAttribute, NLOG_FILE, __LINE__, "mapping-min", inContextName);
-        xml_tools::CheckRequiredAttribute(maxAttribute, NLOG_FILE, __LINE__, "mapping-max", inContextName);
+        if (!minAttribute)
+            xml_tools::CheckRequiredAttribute(minAttribute, NLOG_FILE, __LINE__, "mapping-min", inContextName);
+        if (!maxAttribute)
+            xml_tools::CheckRequiredAttribute(maxAttribute, NLOG_FILE, __LINE__, "mapping-max", inContextName);
         minimum = std::stof(ValueOf(minAttribute));
         maximum = std::stof(ValueOf(maxAttribute));
         // Equal or infinite bounds give no range to map a value into.

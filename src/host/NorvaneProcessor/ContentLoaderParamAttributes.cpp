@@ -32,25 +32,29 @@ constexpr int32_t kAudioSamplePathSize = 260;
 
 using Flag = ParamDescriptor::Flag;
 
-bool HasAttribute(const ContentLoader::XmlNode* inNode, const char* inName)
+bool HasAttribute(const AttributeLookup& inAttributes, const char* inName)
 {
-    return FindAttribute(inNode, inName) != nullptr;
+    return FindAttribute(inAttributes, inName) != nullptr;
 }
 
 // A "0"/"1" attribute, or inDefault when it is absent.
-bool ReadBool(const ContentLoader::XmlNode* inNode, const char* inName, const std::string& inContext, bool inDefault)
+bool ReadBool(const AttributeLookup& inAttributes, const char* inName, const std::string& inContext, bool inDefault)
 {
-    const XmlAttribute* attribute = FindAttribute(inNode, inName);
-    return attribute ? xml_tools::GetBoolAttribute(attribute, inContext) : inDefault;
+    const XmlAttribute* attribute = FindAttribute(inAttributes, inName);
+    return attribute ? ReadBoolValue(attribute, inContext) : inDefault;
 }
 
 // A "0"/"1" attribute that may also name a double constant; nothing when it is absent.
-std::optional<bool> ReadBoolWithConstants(const ContentLoader::XmlNode* inNode, const char* inName,
+std::optional<bool> ReadBoolWithConstants(const AttributeLookup& inAttributes, const char* inName,
                                           const std::string& inContext, const ContentConstants& inConstants)
 {
-    const XmlAttribute* attribute = FindAttribute(inNode, inName);
+    const XmlAttribute* attribute = FindAttribute(inAttributes, inName);
     if (!attribute)
         return std::nullopt;
+    // A plain "0" or "1" that names no constant is read at once.
+    if (attribute->value_size() == 1 && (attribute->value()[0] == '0' || attribute->value()[0] == '1') &&
+        inConstants.mDoubleConstants.count(std::string(1, attribute->value()[0])) == 0)
+        return attribute->value()[0] == '1';
     return xml_tools::GetBoolAttributeWithConstants(attribute, inContext, inConstants.mDoubleConstants);
 }
 
@@ -69,7 +73,7 @@ std::string JoinPrefix(const std::string& inPrefix, const std::string& inName, b
     return inPrefix + (inUnderscore ? "_" : "") + inName;
 }
 
-void ReadDataValue(const ContentLoader::XmlNode* inNode, const ContentConstants& inConstants, bool inIsVst,
+void ReadDataValue(const AttributeLookup& inAttributes, const ContentConstants& inConstants, bool inIsVst,
                    ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
@@ -77,12 +81,12 @@ void ReadDataValue(const ContentLoader::XmlNode* inNode, const ContentConstants&
         throw CException("Param Data not allowed in vst params " + name, NLOG_FILE, __LINE__);
 
     const int32_t size =
-        TruncateToInt32(EvaluateExpression(OptionalValue(inNode, "datasize"), inConstants.mDoubleConstants));
+        TruncateToInt32(EvaluateExpression(OptionalValue(inAttributes, "datasize"), inConstants.mDoubleConstants));
     if (size < 0)
         throw CException(name + ": datasize must not be negative (" + std::to_string(size) + ")", NLOG_FILE,
                          __LINE__);
 
-    if (ReadBool(inNode, "variablesize", name, false))
+    if (ReadBool(inAttributes, "variablesize", name, false))
     {
         ioDescriptor.mFlags.set(Flag::kVariableSize);
         if (ioDescriptor.HasFlag(Flag::kTransmittedToProcessor))
@@ -91,10 +95,10 @@ void ReadDataValue(const ContentLoader::XmlNode* inNode, const ContentConstants&
     }
 
     std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
-    if (const XmlAttribute* initValue = FindAttribute(inNode, "datainitval"))
+    if (const XmlAttribute* initValue = FindAttribute(inAttributes, "datainitval"))
     {
         const std::string initText = ValueOf(initValue);
-        const std::string initType = OptionalValue(inNode, "datainittype", "float");
+        const std::string initType = OptionalValue(inAttributes, "datainittype", "float");
         if (initType == "float")
         {
             if (size % 4 != 0)
@@ -116,28 +120,28 @@ void ReadDataValue(const ContentLoader::XmlNode* inNode, const ContentConstants&
     ioDescriptor.mDefaultValue.SetData(bytes.data(), size);
 }
 
-void ReadMappableGroup(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+void ReadMappableGroup(const AttributeLookup& inAttributes, ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
-    const XmlAttribute* mappable = FindAttribute(inNode, "mappable");
+    const XmlAttribute* mappable = FindAttribute(inAttributes, "mappable");
     if (!mappable)
         return;
-    ioDescriptor.mMappable = xml_tools::GetBoolAttribute(mappable, name);
-    ioDescriptor.mMappingParamName =
-        ContentLoader::ExpandBlockIndices(RequiredValue(inNode, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
-    if (const XmlAttribute* amount = FindAttribute(inNode, "amount_param"))
+    ioDescriptor.mMappable = ReadBoolValue(mappable, name);
+    ioDescriptor.mMappingParamName = ContentLoader::ExpandBlockIndices(
+        RequiredValue(inAttributes, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
+    if (const XmlAttribute* amount = FindAttribute(inAttributes, "amount_param"))
         ioDescriptor.mAmountParamName = ContentLoader::ExpandBlockIndices(ValueOf(amount), name, 0);
-    if (const XmlAttribute* count = FindAttribute(inNode, "nb_mapping"))
+    if (const XmlAttribute* count = FindAttribute(inAttributes, "nb_mapping"))
         ioDescriptor.mNbMapping = ReadStoi(ValueOf(count));
-    if (const XmlAttribute* slot = FindAttribute(inNode, "mapped_slot"))
+    if (const XmlAttribute* slot = FindAttribute(inAttributes, "mapped_slot"))
         ioDescriptor.mMappedSlot = ReadStoi(ContentLoader::ExpandBlockIndices(ValueOf(slot), name, 0));
-    ioDescriptor.mMapAssignable = ReadBool(inNode, "map_assignable", name, true);
+    ioDescriptor.mMapAssignable = ReadBool(inAttributes, "map_assignable", name, true);
 }
 
-void ReadMappingRoles(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+void ReadMappingRoles(const AttributeLookup& inAttributes, ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
-    if (ReadBool(inNode, "is_mapping_param", name, false))
+    if (ReadBool(inAttributes, "is_mapping_param", name, false))
     {
         ioDescriptor.mIsMappingParam = true;
         ioDescriptor.mFlags.set(Flag::kSavedInState);
@@ -145,15 +149,15 @@ void ReadMappingRoles(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioD
         const int32_t none = -1;
         ioDescriptor.mDefaultValue.SetData(&none, sizeof(none));
     }
-    ioDescriptor.mIsMappingAmountParam = ReadBool(inNode, "is_mapping_amount_param", name, false);
+    ioDescriptor.mIsMappingAmountParam = ReadBool(inAttributes, "is_mapping_amount_param", name, false);
     if (ioDescriptor.mIsMappingParam && ioDescriptor.mIsMappingAmountParam)
         throw CException("Param " + name + " can't have " + "is_mapping_param" + " and " + "is_mapping_amount_param" +
                              " at the same time.",
                          NLOG_FILE, __LINE__);
 
-    if (const XmlAttribute* macro = FindAttribute(inNode, "is_macro_name_param"))
+    if (const XmlAttribute* macro = FindAttribute(inAttributes, "is_macro_name_param"))
     {
-        ioDescriptor.mIsMacroNameParam = xml_tools::GetBoolAttribute(macro, name);
+        ioDescriptor.mIsMacroNameParam = ReadBoolValue(macro, name);
         if (ioDescriptor.mIsMacroNameParam && (ioDescriptor.mIsMappingParam || ioDescriptor.mIsMappingAmountParam))
             throw CException("Param " + name + " can't have " + "is_macro_name_param" + " and " + "is_mapping_param" +
                                  " or " + "is_mapping_amount_param" + " at the same time.",
@@ -163,7 +167,7 @@ void ReadMappingRoles(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioD
                                  "(requires attribute " + "datasize" + ")",
                              NLOG_FILE, __LINE__);
     }
-    if (const XmlAttribute* unit = FindAttribute(inNode, "vstunitid"))
+    if (const XmlAttribute* unit = FindAttribute(inAttributes, "vstunitid"))
         ioDescriptor.mVstUnitId = std::atoi(ValueOf(unit).c_str());
 }
 
@@ -179,11 +183,11 @@ float ReadNormalizedValue(const XmlAttribute* inAttribute, const std::string& in
     return value;
 }
 
-void ReadDefaultValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+void ReadDefaultValues(const AttributeLookup& inAttributes, ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
-    const XmlAttribute* normalized = FindAttribute(inNode, "defaultvalnorm");
-    const XmlAttribute* mapped = FindAttribute(inNode, "defaultvalmapped");
+    const XmlAttribute* normalized = FindAttribute(inAttributes, "defaultvalnorm");
+    const XmlAttribute* mapped = FindAttribute(inAttributes, "defaultvalmapped");
     if (normalized && mapped)
         throw CException("Param " + name + ": can't have both defaultvalnorm and defaultvalmapped.", NLOG_FILE,
                          __LINE__);
@@ -204,19 +208,19 @@ void ReadDefaultValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& io
         ioDescriptor.mDefaultValue = ParamValue(value);
         ioDescriptor.mResetValueNormalized = value;
     }
-    ioDescriptor.mResetable = ReadBool(inNode, "resetable", name, false);
-    if (const XmlAttribute* reset = FindAttribute(inNode, "resetvalnorm"))
+    ioDescriptor.mResetable = ReadBool(inAttributes, "resetable", name, false);
+    if (const XmlAttribute* reset = FindAttribute(inAttributes, "resetvalnorm"))
         ioDescriptor.mResetValueNormalized = ReadNormalizedValue(reset, name);
 }
 
-void ReadVstFlags(const ContentLoader::XmlNode* inNode, bool inIsVst, ParamDescriptor& ioDescriptor)
+void ReadVstFlags(const AttributeLookup& inAttributes, bool inIsVst, ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
     static const char* const kExclusive[] = {"vstnoflag", "bypass", "automatable", "midicc", "ismetervalue",
                                              "isprogramchange"};
     int count = 0;
     for (const char* attribute : kExclusive)
-        count += HasAttribute(inNode, attribute) ? 1 : 0;
+        count += HasAttribute(inAttributes, attribute) ? 1 : 0;
     if (count > 1)
         throw CException(std::string("Attributes ") + "vstnoflag" + ", " + "bypass" + ", " + "automatable" + ", " +
                              "midicc" + ", and " + "isprogramchange" + " are exclusive.",
@@ -229,53 +233,53 @@ void ReadVstFlags(const ContentLoader::XmlNode* inNode, bool inIsVst, ParamDescr
         return;
     }
 
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "vstnoflag"))
+    if (const XmlAttribute* attribute = FindAttribute(inAttributes, "vstnoflag"))
     {
-        if (ValueOf(attribute) != "1")
+        if (!ValueIs(attribute, "1"))
             throw CException("Useless parameters vstnoflag", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstNoFlags;
     }
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "bypass"))
+    if (const XmlAttribute* attribute = FindAttribute(inAttributes, "bypass"))
     {
-        if (ValueOf(attribute) != "1")
+        if (!ValueIs(attribute, "1"))
             throw CException("Useless parameters bypass", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstIsBypass | ParamDescriptor::kVstCanAutomate;
     }
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "automatable"))
+    if (const XmlAttribute* attribute = FindAttribute(inAttributes, "automatable"))
     {
-        if (ValueOf(attribute) != "0")
+        if (!ValueIs(attribute, "0"))
             throw CException("Useless parameters CanAutomate", NLOG_FILE, __LINE__);
         if (GetHostApplicationType() == kHostApplicationStudioOne)
             ioDescriptor.mVstFlags &= ~ParamDescriptor::kVstCanAutomate;
         else
             ioDescriptor.mVstFlags = ParamDescriptor::kVstIsReadOnly;
     }
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "midicc"))
+    if (const XmlAttribute* attribute = FindAttribute(inAttributes, "midicc"))
     {
-        if (ValueOf(attribute) == "0")
+        if (ValueIs(attribute, "0"))
             throw CException("Useless parameters IsMidiCCHelper", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstMidiCCHelper;
     }
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "ismetervalue"))
+    if (const XmlAttribute* attribute = FindAttribute(inAttributes, "ismetervalue"))
     {
-        if (ValueOf(attribute) == "0")
+        if (ValueIs(attribute, "0"))
             throw CException("Useless parameters metervalue", NLOG_FILE, __LINE__);
         ioDescriptor.mVstFlags = ParamDescriptor::kVstMeterValue;
         ioDescriptor.mFlags.set(Flag::kNotSetModified);
         ioDescriptor.mFlags.reset(Flag::kSavedInState);
         ioDescriptor.mFlags.reset(Flag::kSavedInPreset);
     }
-    if (ReadBool(inNode, "isprogramchange", name, false))
+    if (ReadBool(inAttributes, "isprogramchange", name, false))
         ioDescriptor.mVstFlags = ParamDescriptor::kVstIsProgramChange;
 }
 
-void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConstants& inConstants,
+void ReadBehaviourFlags(const AttributeLookup& inAttributes, const ContentConstants& inConstants,
                         ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
     ParamDescriptor::Flags& flags = ioDescriptor.mFlags;
 
-    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "savedinpreffile", name, inConstants))
+    if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "savedinpreffile", name, inConstants))
     {
         flags.set(Flag::kSavedInPrefFile, *value);
         if (*value)
@@ -285,7 +289,7 @@ void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConst
             flags.reset(Flag::kSavedInPreset);
         }
     }
-    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "notsetmodified", name, inConstants))
+    if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "notsetmodified", name, inConstants))
     {
         flags.set(Flag::kNotSetModified, *value);
         if (*value)
@@ -294,70 +298,73 @@ void ReadBehaviourFlags(const ContentLoader::XmlNode* inNode, const ContentConst
             flags.reset(Flag::kSavedInPreset);
         }
     }
-    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "savedinstate", name, inConstants))
+    if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "savedinstate", name, inConstants))
         flags.set(Flag::kSavedInState, *value);
-    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "savedinpreset", name, inConstants))
+    if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "savedinpreset", name, inConstants))
         flags.set(Flag::kSavedInPreset, *value);
-    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "historyignorefromUI", name, inConstants))
+    if (std::optional<bool> value = ReadBoolWithConstants(inAttributes, "historyignorefromUI", name, inConstants))
         flags.set(Flag::kHistoryIgnoreFromUI, *value);
-    if (std::optional<bool> value = ReadBoolWithConstants(inNode, "historyignorefromprocessor", name, inConstants))
+    if (std::optional<bool> value =
+            ReadBoolWithConstants(inAttributes, "historyignorefromprocessor", name, inConstants))
         flags.set(Flag::kHistoryIgnoreFromProcessor, *value);
-    flags.set(Flag::kIgnoreOnLoad, ReadBool(inNode, "ignoreonload", name, false));
-    flags.set(Flag::kResetOnLoad, ReadBool(inNode, "resetonload", name, false));
-    ioDescriptor.mEngineListener = ReadBool(inNode, "enginelistener", name, false);
-    ioDescriptor.mCanLoseMessageFromProcessor = ReadBool(inNode, "can-lose-message-from-processor", name, false);
+    flags.set(Flag::kIgnoreOnLoad, ReadBool(inAttributes, "ignoreonload", name, false));
+    flags.set(Flag::kResetOnLoad, ReadBool(inAttributes, "resetonload", name, false));
+    ioDescriptor.mEngineListener = ReadBool(inAttributes, "enginelistener", name, false);
+    ioDescriptor.mCanLoseMessageFromProcessor = ReadBool(inAttributes, "can-lose-message-from-processor", name, false);
 
-    const std::string ignoreOnLoadMessage =
-        name + ": Can't have " + "optimizeload" + " and " + "ignoreonload" + " on a parameter.";
-    if (const XmlAttribute* both = FindAttribute(inNode, "optimizesaveload"))
+    // Built only when it is thrown.
+    const auto ignoreOnLoadMessage = [&name] {
+        return name + ": Can't have " + "optimizeload" + " and " + "ignoreonload" + " on a parameter.";
+    };
+    if (const XmlAttribute* both = FindAttribute(inAttributes, "optimizesaveload"))
     {
-        if (HasAttribute(inNode, "optimizesave"))
+        if (HasAttribute(inAttributes, "optimizesave"))
             throw CException(name + ": Can't have " + "optimizesave" + " if " + "optimizesaveload" + " is present.",
                              NLOG_FILE, __LINE__);
-        if (HasAttribute(inNode, "optimizeload"))
+        if (HasAttribute(inAttributes, "optimizeload"))
             throw CException(name + ": Can't have " + "optimizeload" + " if " + "optimizesaveload" + " is present.",
                              NLOG_FILE, __LINE__);
         if (flags.test(Flag::kIgnoreOnLoad))
-            throw CException(ignoreOnLoadMessage, NLOG_FILE, __LINE__);
-        const bool value = xml_tools::GetBoolAttribute(both, name);
+            throw CException(ignoreOnLoadMessage(), NLOG_FILE, __LINE__);
+        const bool value = ReadBoolValue(both, name);
         flags.set(Flag::kOptimizeSave, value);
         flags.set(Flag::kOptimizeLoad, value);
     }
     else
     {
-        flags.set(Flag::kOptimizeSave, ReadBool(inNode, "optimizesave", name, false));
-        if (const XmlAttribute* load = FindAttribute(inNode, "optimizeload"))
+        flags.set(Flag::kOptimizeSave, ReadBool(inAttributes, "optimizesave", name, false));
+        if (const XmlAttribute* load = FindAttribute(inAttributes, "optimizeload"))
         {
             if (flags.test(Flag::kIgnoreOnLoad))
-                throw CException(ignoreOnLoadMessage, NLOG_FILE, __LINE__);
-            flags.set(Flag::kOptimizeLoad, xml_tools::GetBoolAttribute(load, name));
+                throw CException(ignoreOnLoadMessage(), NLOG_FILE, __LINE__);
+            flags.set(Flag::kOptimizeLoad, ReadBoolValue(load, name));
         }
     }
 
-    if (const XmlAttribute* stream = FindAttribute(inNode, "stream"))
+    if (const XmlAttribute* stream = FindAttribute(inAttributes, "stream"))
     {
         ioDescriptor.mStreamIndex = ReadStoi(ValueOf(stream));
         ioDescriptor.mIsStream = true;
     }
-    flags.set(Flag::kHideOnMono, ReadBool(inNode, "hide-on-mono", name, false));
+    flags.set(Flag::kHideOnMono, ReadBool(inAttributes, "hide-on-mono", name, false));
 }
 
-void ReadSpecialValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& ioDescriptor)
+void ReadSpecialValues(const AttributeLookup& inAttributes, ParamDescriptor& ioDescriptor)
 {
     const std::string& name = ioDescriptor.mName;
     ParamDescriptor::Flags& flags = ioDescriptor.mFlags;
-    if (ReadBool(inNode, "is_file_indexer", name, false))
+    if (ReadBool(inAttributes, "is_file_indexer", name, false))
     {
         flags.set(Flag::kIsFileIndexer);
         flags.set(Flag::kVariableSize);
         if (flags.test(Flag::kTransmittedToProcessor))
             throw CException(name + ": file indexer param MUST have transmittedtoprocessor=\"0\"", NLOG_FILE,
                              __LINE__);
-        const int32_t capacity = std::atoi(OptionalValue(inNode, "indexer_max_paths_count", "-1").c_str());
+        const int32_t capacity = std::atoi(OptionalValue(inAttributes, "indexer_max_paths_count", "-1").c_str());
         const std::string bytes = SerializeFilePathIndexer(FilePathIndexer(-1, capacity));
         ioDescriptor.mDefaultValue.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
-    else if (ReadBool(inNode, "is_audio_sample_object", name, false))
+    else if (ReadBool(inAttributes, "is_audio_sample_object", name, false))
     {
         flags.set(Flag::kIsAudioSampleObject);
         flags.set(Flag::kVariableSize);
@@ -368,7 +375,7 @@ void ReadSpecialValues(const ContentLoader::XmlNode* inNode, ParamDescriptor& io
         const std::string bytes = JuceNorvaneLib::SerializeAudioSample(JuceNorvaneLib::ISamplesManager::AudioSample());
         ioDescriptor.mDefaultValue.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
-    else if (ReadBool(inNode, "is_audio_sample_path", name, false))
+    else if (ReadBool(inAttributes, "is_audio_sample_path", name, false))
     {
         flags.set(Flag::kIsAudioSamplePath);
         ioDescriptor.mDefaultValue.SetData(nullptr, kAudioSamplePathSize);
@@ -383,49 +390,56 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
                                                    const std::string& inProcessorNamePrefix, bool inUnderscore,
                                                    bool inNoProcessorPrefix, const std::string& inDefaultInstance)
 {
+    const AttributeLookup attributes(inNode);
     ParamDescriptor descriptor;
 
     // Names.
-    const std::string rawName = RequiredValue(inNode, "name", "", NLOG_FILE, __LINE__);
+    const std::string rawName = RequiredValue(attributes, "name", "", __FILE__, __LINE__);
     descriptor.mName = inNamePrefix.empty() ? rawName : JoinPrefix(inNamePrefix, rawName, inUnderscore);
     const std::string& name = descriptor.mName;
 
-    std::string display = rawName;
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "display_name"))
+    std::string display;
+    if (const XmlAttribute* attribute = FindAttribute(attributes, "display_name"))
         display = ExpandBlockIndices(ValueOf(attribute), name, 0);
+    else
+        display = rawName;
     if (!inDisplayNamePrefix.empty())
         display = display.empty() ? inDisplayNamePrefix : inDisplayNamePrefix + " " + display;
-    descriptor.mDisplayName = display;
-    descriptor.mTextDescription = OptionalValue(inNode, "text_desc");
+    descriptor.mDisplayName = std::move(display);
+    descriptor.mTextDescription = OptionalValue(attributes, "text_desc");
 
     // Engine instance.
-    std::string instance = inDefaultInstance;
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "processor_instance"))
-        instance = ValueOf(attribute);
-    else if (inDefaultInstance.empty())
+    const XmlAttribute* instanceAttribute = FindAttribute(attributes, "processor_instance");
+    if (!instanceAttribute && inDefaultInstance.empty())
         xml_tools::CheckRequiredAttribute(nullptr, NLOG_FILE, __LINE__, "processor_instance");
+    const std::string ownInstance = instanceAttribute ? ValueOf(instanceAttribute) : std::string();
+    const std::string& instance = instanceAttribute ? ownInstance : inDefaultInstance;
     const ProcessorDescriptor& processor = ProcessorDescriptors::GetInstance()->FindByName(instance);
     if (processor.mProcessorInstanceName.empty())
         throw CException("Processor name not defined " + instance, NLOG_FILE, __LINE__);
     descriptor.mProcessorId = processor.mProcessorId;
 
     // Engine parameter name.
-    if (ReadBool(inNode, "transmittedtoprocessor", name, true))
+    if (ReadBool(attributes, "transmittedtoprocessor", name, true))
     {
-        const std::string engineName = OptionalValue(inNode, "processor_paramname", kSameAsVstName);
-        if (engineName == kSameAsVstName)
+        const XmlAttribute* engineAttribute = FindAttribute(attributes, "processor_paramname");
+        if (!engineAttribute || ValueIs(engineAttribute, kSameAsVstName))
             descriptor.mProcessorParamName = name;
-        else if (engineName == kDontTransmitToEngine)
+        else if (ValueIs(engineAttribute, kDontTransmitToEngine))
         {
-            descriptor.mProcessorParamName = engineName;
+            descriptor.mProcessorParamName = kDontTransmitToEngine;
             descriptor.mSentToEngine = false;
         }
-        else if (!inProcessorNamePrefix.empty())
-            descriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
-        else if (!inNoProcessorPrefix && !inNamePrefix.empty())
-            descriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
         else
-            descriptor.mProcessorParamName = engineName;
+        {
+            const std::string engineName = ValueOf(engineAttribute);
+            if (!inProcessorNamePrefix.empty())
+                descriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
+            else if (!inNoProcessorPrefix && !inNamePrefix.empty())
+                descriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
+            else
+                descriptor.mProcessorParamName = engineName;
+        }
     }
     else
     {
@@ -435,39 +449,39 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
     }
 
     // Value: a data block or the items of a discrete parameter.
-    if (HasAttribute(inNode, "datasize"))
-        ReadDataValue(inNode, inConstants, inIsVst, descriptor);
+    if (HasAttribute(attributes, "datasize"))
+        ReadDataValue(attributes, inConstants, inIsVst, descriptor);
     else if (inNode->first_node("item") || inNode->first_node("item_list"))
     {
         bool hasAutomaticValues = true;
         ReadDiscreteParamAttributes(inNode, inConstants, descriptor, false, hasAutomaticValues);
     }
 
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "singleid"))
+    if (const XmlAttribute* attribute = FindAttribute(attributes, "singleid"))
         descriptor.mSingleId = ReadStoi(ExpandBlockIndices(ValueOf(attribute), name, -1));
     if (!inIsVst)
     {
-        if (HasAttribute(inNode, "midiassignable"))
+        if (HasAttribute(attributes, "midiassignable"))
             throw CException("An internal parameter cannot be midiassignable : " + name, NLOG_FILE, __LINE__);
         descriptor.mMidiAssignable = false;
     }
     else
-        descriptor.mMidiAssignable = ReadBool(inNode, "midiassignable", name, true);
-    ReadMappableGroup(inNode, descriptor);
-    ReadMappingRoles(inNode, descriptor);
+        descriptor.mMidiAssignable = ReadBool(attributes, "midiassignable", name, true);
+    ReadMappableGroup(attributes, descriptor);
+    ReadMappingRoles(attributes, descriptor);
 
     ReadParamMapping(inNode, descriptor, inConstants);
-    ReadDefaultValues(inNode, descriptor);
-    ReadVstFlags(inNode, inIsVst, descriptor);
+    ReadDefaultValues(attributes, descriptor);
+    ReadVstFlags(attributes, inIsVst, descriptor);
 
-    if (const XmlAttribute* attribute = FindAttribute(inNode, "unit"))
+    if (const XmlAttribute* attribute = FindAttribute(attributes, "unit"))
     {
         const std::string unit = ValueOf(attribute);
         descriptor.mUnit = unit == "noUnit" ? std::string() : unit;
     }
 
-    ReadBehaviourFlags(inNode, inConstants, descriptor);
-    ReadSpecialValues(inNode, descriptor);
+    ReadBehaviourFlags(attributes, inConstants, descriptor);
+    ReadSpecialValues(attributes, descriptor);
     return descriptor;
 }
 

@@ -1,6 +1,7 @@
 // The two parameter lists of a parameter file: "vst" and "internal".
 
 #include "NorvaneProcessor/ContentLoader.h"
+#include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamDescriptor.h"
 
@@ -79,8 +80,10 @@ void ContentLoader::ReadParameterNodes()
     if (isOwnInstrument)
         LogVstParameters(instrument);
 
+    // The product's row in the instrument table, looked up once for all the links.
+    const uint32_t currentInstrument = InstrumentIds::GetCurrentInstrumentIndex();
     for (const SteinbergLink& link : kSteinbergLinks)
-        instrument.LinkParamToSteinbergId(link.mName, link.mControllerNumber, isOwnInstrument);
+        instrument.LinkParamToSteinbergId(link.mName, link.mControllerNumber, isOwnInstrument, currentInstrument);
 
     NLOG(kCategory, kLogInfo, "[XML] Init Vst Reserved parameters.");
     InitVstReservedParams(*helper, isOwnInstrument);

@@ -11,22 +11,51 @@
 
 namespace Norvane::WrapperLib::LoaderTools {
 
-XmlAttribute* FindAttribute(const XmlNode* inNode, const char* inName)
-{
-    return inNode ? inNode->first_attribute(inName, std::strlen(inName)) : nullptr;
-}
-
 std::string ValueOf(const XmlAttribute* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
 
+namespace {
+
+std::string RequiredValueOf(const XmlAttribute* inAttribute, const char* inName, const std::string& inContext,
+                            const char* inFile, int inLine)
+{
+    if (!inAttribute)
+        xml_tools::CheckRequiredAttribute(inAttribute, CLog::SourceFileName(inFile), inLine, inName, inContext);
+    return ValueOf(inAttribute);
+}
+
+} // namespace
+
 std::string RequiredValue(const XmlNode* inNode, const char* inName, const std::string& inContext, const char* inFile,
                           int inLine)
 {
-    const XmlAttribute* attribute = FindAttribute(inNode, inName);
-    xml_tools::CheckRequiredAttribute(attribute, inFile, inLine, inName, inContext);
-    return ValueOf(attribute);
+    return RequiredValueOf(FindAttribute(inNode, inName), inName, inContext, inFile, inLine);
+}
+
+std::string RequiredValue(const AttributeLookup& inAttributes, const char* inName, const std::string& inContext,
+                          const char* inFile, int inLine)
+{
+    return RequiredValueOf(inAttributes.Find(inName), inName, inContext, inFile, inLine);
+}
+
+std::string OptionalValue(const AttributeLookup& inAttributes, const char* inName, const std::string& inDefault)
+{
+    const XmlAttribute* attribute = inAttributes.Find(inName);
+    return attribute ? ValueOf(attribute) : inDefault;
+}
+
+bool ReadBoolValue(const XmlAttribute* inAttribute, const std::string& inContext)
+{
+    if (inAttribute && inAttribute->value_size() == 1)
+    {
+        if (inAttribute->value()[0] == '0')
+            return false;
+        if (inAttribute->value()[0] == '1')
+            return true;
+    }
+    return xml_tools::GetBoolAttribute(inAttribute, inContext);
 }
 
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault)
