@@ -22,19 +22,25 @@
 // then waited for the preset database update of the new instance to stop (its SQLite commits and
 // checkpoint wait for the disk).
 //
-// The teardown ("loaded_product_teardown_ms"), medians of 21 interleaved rounds: before the
-// changes below 6.8 to 9.4 ms at load average 7.9 to 8.9 (seven runs); now 3.1 to 3.5 ms at load
-// average 4.0 (three runs, the user folder kept between them), against the minimal instrument's
-// 0.02 ms (goal 2 ms, not reached). A browser made while its instance closes starts no update and
-// fills no filter lists, and a terminate with no editor does not wait for the message thread. What
-// is left: the controller's call gate waits until the message thread has made the preset browser
-// that initialize posted (its database opening 1.3 to 1.8 ms), the new instance's preset database
-// update is stopped and joined (its claim's checkpoints and commits wait for the disk), the
-// browser's connections close (the last checkpoints). Handing the stopped update to a thread of the
-// module was taken back: under the address sanitizer that thread still reached the browser after
-// it was gone.
+// The teardown ("loaded_product_teardown_ms"), medians of 21 interleaved rounds: 6.8 to 9.4 ms at
+// load average 7.9 to 8.9 before a browser made while its instance closes started no update and a
+// terminate with no editor stopped waiting for the message thread; then 3.1 to 3.6 ms, nearly all
+// of it waiting for the preset browser that initialize had handed to the message thread (opening
+// the database about 3 ms with the SQLite library's load and its check, closing it 0.6 ms). Now an
+// instance opens its database only when something needs the browser or once it has stayed a
+// second, so a teardown right after the load has none: 0.78 to 0.89 ms against the previous
+// build's 3.75 to 3.87 ms in the same rounds (three runs, load average 5.4 to 6.1), the minimal
+// instrument's 0.02 ms (goal 2 ms: reached).
 //
-// The load again (load average 8.9, the same rounds and runs): the product 8.7 and 8.9 ms against
+// The load, the same three runs: the product 8.7 to 10.3 ms against the previous build's 10.7 to
+// 11.4 ms and the minimal instrument's 0.35 to 0.38 ms ("loaded_ratio" 24.2 to 28.4, the previous
+// build 29.1 to 29.8: still about 2.5 times the goal). LoadSteps, two runs at load average 4.6 to
+// 4.9: dlopen 2.4 to 2.5 ms (unchanged), the component's initialize 3.5 to 3.9 ms (the previous
+// build 3.9 to 4.2: the parameter description's reading about 40 % cheaper), the controller's
+// 2.4 to 2.7 ms (3.0 to 3.1: the mapping pages loaded twice instead of five times), the
+// controller's terminate 0.39 ms (3.6 to 3.9).
+//
+// Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
 // the goal) and the plain instrument's 0.22 and 0.23 ms ("loaded_ratio_vs_plain" 41.5 and 38.8);
 // the minimal instrument is the one loaded the same way (platform layer, module entry and probe

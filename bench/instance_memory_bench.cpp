@@ -2,7 +2,10 @@
 // initialised, connected, set up for processing and one block processed; "per_extra_kb" is the
 // growth of the resident memory from the first to the tenth instance divided by nine, measured
 // right after the instances were made, and "settled_per_extra_kb" the same once their background
-// work (each brings the preset database up to date) has ended and the memory holds still. The
+// work (each opens the preset database a second after it was made and brings it up to date) has
+// ended and the memory holds still. With the database left to that second: 1061 to 1147 KB right
+// after (before, 1282 KB with every instance's database open at once), settled 1019 to 1028 KB
+// (before, 1037 KB), load average 1 to 4. The
 // time is the mean time to make one more instance. The test host's fixture plug-in is measured
 // the same way, as it is and with the product's number of parameters (the instrument-sized
 // fixture).
