@@ -2,6 +2,7 @@
 // and hostile archives, the list file, import, export, delete, rename and the demo concert.
 #include "BrowserTestSupport.h"
 #include "ChildTestRun.h"
+#include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
 #include "Preset/PresetData.h"
@@ -103,30 +104,10 @@ protected:
     fs::path PlaylistFile() { return fs::path(Playlists().GetPlaylistsFolder()) / "plugin.concert.xml"; }
     fs::path Projects() { return fs::path(Concerts().GetProjectsFolder()); }
 
-    // Playlists with songs: each song a preset copy in its own folder below the playlist's folder.
     void MakePlaylists(const std::vector<std::pair<std::string, std::vector<std::string>>>& inPlaylists)
     {
         for (const auto& [name, songs] : inPlaylists)
-        {
-            const int32_t ordinal = static_cast<int32_t>(Playlists().GetPlaylists().size());
-            Playlists().CreateOrRenamePlaylist(name, ordinal, true, false);
-            std::vector<std::string> copies;
-            for (const std::string& song : songs)
-            {
-                PresetData copy;
-                copy.mId.mName = song;
-                copy.mId.mPackName = "Bank";
-                copy.mId.mInstrumentIndex = 28;
-                copy.mId.mType = "Piano";
-                copy.mId.mPlaylistPreset = 1;
-                const fs::path path = fs::path(Playlists().GetPlaylistsFolder()) / name /
-                                      ("00000000" + std::to_string(10 + copies.size())) / song;
-                fs::create_directories(path.parent_path());
-                EXPECT_TRUE(PresetData::WritePresetFile(path.string(), copy));
-                copies.push_back(path.string());
-            }
-            Playlists().PlacePresets(copies, ordinal, 0, true);
-        }
+            playlisttest::MakePlaylistOfCopies(Playlists(), name, songs);
     }
 
     std::vector<std::string> Names()

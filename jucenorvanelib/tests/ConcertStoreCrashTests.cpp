@@ -6,6 +6,7 @@
 // Then two processes: what one reports done while the other starts or saves is never lost.
 #include "BrowserTestSupport.h"
 #include "ChildTestRun.h"
+#include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
 
 #include "FileTools.h"
@@ -127,27 +128,9 @@ protected:
         mBrowser->InitPlaylistAndProjects();
     }
 
-    // Playlists with songs, each song a preset copy in its own folder below the playlist's folder.
     void MakePlaylist(const std::string& inName, const std::vector<std::string>& inSongs)
     {
-        const int32_t number = static_cast<int32_t>(Playlists().GetPlaylists().size());
-        Playlists().CreateOrRenamePlaylist(inName, number, true, false);
-        std::vector<std::string> copies;
-        for (const std::string& song : inSongs)
-        {
-            PresetData copy;
-            copy.mId.mName = song;
-            copy.mId.mPackName = "Bank";
-            copy.mId.mInstrumentIndex = 28;
-            copy.mId.mType = "Piano";
-            copy.mId.mPlaylistPreset = 1;
-            const fs::path path = fs::path(Playlists().GetPlaylistsFolder()) / inName /
-                                  ("00000000" + std::to_string(10 + copies.size())) / song;
-            fs::create_directories(path.parent_path());
-            EXPECT_TRUE(PresetData::WritePresetFile(path.string(), copy));
-            copies.push_back(path.string());
-        }
-        Playlists().PlacePresets(copies, number, 0, true);
+        playlisttest::MakePlaylistOfCopies(Playlists(), inName, inSongs);
     }
 
     Shown Show()
@@ -199,44 +182,25 @@ protected:
                         const Shown& inAfter, const std::function<void()>& inCheck = {})
     {
         TakeSnapshot();
-        for (int step = 1; step < 100; ++step)
-        {
-            SCOPED_TRACE("killed at step " + std::to_string(step));
-            RestoreSnapshot();
-            const pid_t child = ::fork();
-            if (child == 0)
-            {
-                // The parent's connections are not the child's to use: it opens its own.
+        return playlisttest::KillAtEveryStoreStep(
+            [this] { RestoreSnapshot(); },
+            [this] {
                 mBrowser.release();
                 Start();
-                int reached = 0;
-                PlaylistController::sStoreStepHook = [&](const char*) {
-                    if (++reached == step)
-                        ::raise(SIGKILL);
-                };
-                inChange(Concerts());
-                ::_exit(0);
-            }
-            int status = 0;
-            EXPECT_EQ(::waitpid(child, &status, 0), child);
-            const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            EXPECT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
-
-            Start();
-            const Shown shown = Show();
-            if (completed)
-                EXPECT_EQ(shown, inAfter);
-            else
-                EXPECT_TRUE(shown == inBefore || shown == inAfter) << shown;
-            EXPECT_EQ(Leftovers(), std::vector<std::string>{});
-            if (inCheck)
-                inCheck();
-            mBrowser.reset();
-            if (completed)
-                return step - 1;
-        }
-        ADD_FAILURE() << "the change never completed";
-        return 0;
+            },
+            [&] { inChange(Concerts()); },
+            [&](bool inCompleted) {
+                Start();
+                const Shown shown = Show();
+                if (inCompleted)
+                    EXPECT_EQ(shown, inAfter);
+                else
+                    EXPECT_TRUE(shown == inBefore || shown == inAfter) << shown;
+                EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+                if (inCheck)
+                    inCheck();
+                mBrowser.reset();
+            });
     }
 
     PresetTests::TemporaryFolder mFolder;

@@ -148,47 +148,29 @@ protected:
                         size_t inSongFilesBefore, size_t inSongFilesAfter)
     {
         TakeSnapshot();
-        for (int step = 1; step < 100; ++step)
-        {
-            SCOPED_TRACE("killed at step " + std::to_string(step));
-            RestoreSnapshot();
-            const pid_t child = ::fork();
-            if (child == 0)
-            {
-                // The parent's connections are not the child's to use: it opens its own.
+        return playlisttest::KillAtEveryStoreStep(
+            [this] { RestoreSnapshot(); },
+            [this] {
                 mBrowser.release();
                 Start();
-                int reached = 0;
-                PlaylistController::sStoreStepHook = [&](const char*) {
-                    if (++reached == step)
-                        ::raise(SIGKILL);
-                };
-                inChange(Playlists());
-                ::_exit(0);
-            }
-            int status = 0;
-            EXPECT_EQ(::waitpid(child, &status, 0), child);
-            const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            EXPECT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
-
-            Start();
-            const std::vector<std::string> names = LoadedNames();
-            if (completed)
-                EXPECT_EQ(names, inAfter);
-            else
-                EXPECT_TRUE(names == inBefore || names == inAfter) << ::testing::PrintToString(names);
-            EXPECT_EQ(SongFiles(), names == inAfter ? inSongFilesAfter : inSongFilesBefore);
-            EXPECT_EQ(SongRows(), SongFiles());
-            EXPECT_FALSE(fs::exists(PlaylistController::GetPendingChangePath()));
-            // Nothing a killed writer staged stays.
-            for (const auto& entry : fs::directory_iterator(fs::path(PlaylistController::GetPendingChangePath()).parent_path()))
-                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
-            mBrowser.reset();
-            if (completed)
-                return step - 1;
-        }
-        ADD_FAILURE() << "the change never completed";
-        return 0;
+            },
+            [&] { inChange(Playlists()); },
+            [&](bool inCompleted) {
+                Start();
+                const std::vector<std::string> names = LoadedNames();
+                if (inCompleted)
+                    EXPECT_EQ(names, inAfter);
+                else
+                    EXPECT_TRUE(names == inBefore || names == inAfter) << ::testing::PrintToString(names);
+                EXPECT_EQ(SongFiles(), names == inAfter ? inSongFilesAfter : inSongFilesBefore);
+                EXPECT_EQ(SongRows(), SongFiles());
+                EXPECT_FALSE(fs::exists(PlaylistController::GetPendingChangePath()));
+                // Nothing a killed writer staged stays.
+                for (const auto& entry :
+                     fs::directory_iterator(fs::path(PlaylistController::GetPendingChangePath()).parent_path()))
+                    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+                mBrowser.reset();
+            });
     }
 
     PresetTests::TemporaryFolder mFolder;
