@@ -8,6 +8,7 @@
 #include "ChildTestRun.h"
 #include "PlaylistTestSupport.h"
 #include "PresetTestSupport.h"
+#include "StoreCrashTestSupport.h"
 
 #include "FileTools.h"
 #include "Preset/PresetData.h"
@@ -94,34 +95,14 @@ std::ostream& operator<<(std::ostream& ioStream, const Shown& inShown)
                     << ::testing::PrintToString(inShown.mPlaylists);
 }
 
-class ConcertStoreCrash : public ::testing::Test
+class ConcertStoreCrash : public storecrash::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        uitest::EnsureJuceGui();
-        mProgramData.emplace("NORVANE_PROGRAM_DATA", Store().string());
-        fs::create_directories(Store());
-        Norvane::Resources::GetInstance()->ResetForModulePath(Store().string() + "/module/Brisquel 2.so");
-        PlaylistController::InitPlaylistFilePath();
-        Start();
-    }
-    void TearDown() override
-    {
-        PlaylistController::sStoreStepHook = nullptr;
-        mBrowser.reset();
-        mProgramData.reset();
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
-    }
-
-    fs::path Store() const { return fs::path(mFolder.Path()) / "store"; }
-    fs::path Snapshot() const { return fs::path(mFolder.Path()) / "snapshot"; }
     fs::path Scratch() const { return fs::path(mFolder.Path()) / "scratch"; }
     PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
     ProjectManager& Concerts() { return *mBrowser->GetProjectManager(); }
 
-    // An instance starts on the user folder as the product's does.
-    void Start()
+    void Start() override
     {
         Norvane::RemoveStaleTemporaryFiles(Norvane::Resources::GetInstance()->GetUserFolder());
         mBrowser = PresetTests::MakeFolderBrowser(Store().string());
@@ -163,18 +144,6 @@ protected:
         return left;
     }
 
-    void TakeSnapshot()
-    {
-        mBrowser.reset();
-        fs::remove_all(Snapshot());
-        fs::copy(Store(), Snapshot(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    void RestoreSnapshot()
-    {
-        fs::remove_all(Store());
-        fs::copy(Snapshot(), Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-
     // Runs the change in a child killed at its n-th step for n = 1, 2, ... until it completes; each
     // time starts again and compares with the states before and after; inCheck looks at more.
     // Answers the kills made.
@@ -203,9 +172,6 @@ protected:
             });
     }
 
-    PresetTests::TemporaryFolder mFolder;
-    std::optional<ScopedEnv> mProgramData;
-    std::unique_ptr<PresetBrowserController> mBrowser;
 };
 
 } // namespace

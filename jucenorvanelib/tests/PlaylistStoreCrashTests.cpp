@@ -7,6 +7,7 @@
 #include "PlaylistTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
+#include "StoreCrashTestSupport.h"
 
 #include "FileTools.h"
 #include "Preset/PresetData.h"
@@ -45,32 +46,15 @@ public:
     std::unique_ptr<UndoSystem> mHistory;
 };
 
-class PlaylistStoreCrash : public ::testing::Test
+class PlaylistStoreCrash : public storecrash::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        uitest::EnsureJuceGui();
-        mProgramData.emplace("NORVANE_PROGRAM_DATA", Store().string());
-        fs::create_directories(Store());
-        Norvane::Resources::GetInstance()->ResetForModulePath(Store().string() + "/module/Brisquel 2.so");
-        PlaylistController::InitPlaylistFilePath();
-        Start();
-    }
-    void TearDown() override
-    {
-        PlaylistController::sStoreStepHook = nullptr;
-        mBrowser.reset();
-        mProgramData.reset();
-        Norvane::Resources::GetInstance()->ResetForModulePath("");
-    }
+    // The browser uses the manager: it goes first.
+    ~PlaylistStoreCrash() override { mBrowser.reset(); }
 
-    fs::path Store() const { return fs::path(mFolder.Path()) / "store"; }
-    fs::path Snapshot() const { return fs::path(mFolder.Path()) / "snapshot"; }
     PlaylistController& Playlists() { return mBrowser->GetPlaylistController(); }
 
-    // An instance starts on the user folder as the product's does.
-    void Start()
+    void Start() override
     {
         Norvane::RemoveStaleTemporaryFiles(Norvane::Resources::GetInstance()->GetUserFolder());
         mManager.StartHistory();
@@ -122,19 +106,11 @@ protected:
         return count.empty() ? 0 : std::stoul(count);
     }
 
-    // The store as it is made the start of every run.
-    void TakeSnapshot()
-    {
-        mBrowser.reset();
-        fs::remove_all(Snapshot());
-        fs::copy(Store(), Snapshot(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
     // The song copies are made two hours old, so that the start's sweep of copies no playlist
     // names would take any that a run leaves unnamed.
     void RestoreSnapshot()
     {
-        fs::remove_all(Store());
-        fs::copy(Snapshot(), Store(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        StoreFixture::RestoreSnapshot();
         const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
         for (const auto& entry : fs::recursive_directory_iterator(Store()))
             if (entry.is_directory() && entry.path().string().find("/User/Playlist/") != std::string::npos)
@@ -173,10 +149,7 @@ protected:
             });
     }
 
-    PresetTests::TemporaryFolder mFolder;
-    std::optional<ScopedEnv> mProgramData;
     HistoryManager mManager;
-    std::unique_ptr<PresetBrowserController> mBrowser;
     int32_t mPauses = 0;
 };
 
