@@ -62,6 +62,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream> // a C++ host has its standard streams set up before it loads a module
 #include <map>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #include "Preset/PresetDataArchive.h"
 
-#include <boost/archive/archive_exception.hpp>
+#include "PortableBinaryArchive.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -105,11 +106,10 @@ TEST(PresetArchive, FloatsUseAtMostEightSignificantDigitsInDefaultNotation)
 
 TEST(PresetArchive, RefusesForeignHeadersAndTooHighVersions)
 {
-    using boost::archive::archive_exception;
-    EXPECT_EQ(ErrorText<archive_exception>("22 serialization::archive 11 0 7"), "unsupported version");
-    EXPECT_EQ(ErrorText<archive_exception>("22 serialization::archive 18 0 7"), "unsupported version");
-    EXPECT_EQ(ErrorText<archive_exception>("22 serialization::archivX 10 0 7"), "invalid signature");
-    EXPECT_EQ(ErrorText<archive_exception>("21 serialization::archiv 10 0 7"), "invalid signature");
+    EXPECT_EQ(ErrorText<Norvane::PortableArchiveException>("22 serialization::archive 11 0 7"), "unsupported version");
+    EXPECT_EQ(ErrorText<Norvane::PortableArchiveException>("22 serialization::archive 18 0 7"), "unsupported version");
+    EXPECT_EQ(ErrorText<Norvane::PortableArchiveException>("22 serialization::archivX 10 0 7"), "invalid signature");
+    EXPECT_EQ(ErrorText<Norvane::PortableArchiveException>("21 serialization::archiv 10 0 7"), "invalid signature");
 
     std::string version10 = kExamplePreset;
     version10.replace(version10.find(" 0 7 0 7 "), 9, " 0 10 0 7 ");

@@ -1,6 +1,6 @@
 #include "Preset/PresetTextArchive.h"
 
-#include <boost/archive/archive_exception.hpp>
+#include "PortableBinaryArchive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ constexpr std::size_t kTextChunk = 64 * 1024;
 
 [[noreturn]] void ThrowInputError()
 {
-    throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+    throw PortableArchiveException(PortableArchiveException::kInputStreamError);
 }
 
 bool IsBlank(int inChar)
@@ -122,7 +122,7 @@ void PresetTextOArchive::Close()
 void PresetTextOArchive::Check()
 {
     if (!mStream)
-        throw boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error);
+        throw PortableArchiveException(PortableArchiveException::kOutputStreamError);
 }
 
 void PresetTextOArchive::PutToken(const char* inBegin, const char* inEnd)
@@ -206,7 +206,7 @@ PresetTextIArchive::PresetTextIArchive(std::istream& inStream)
     // The signature's announced length is checked before anything is read into memory.
     const uint64_t length = LoadUnsigned(std::numeric_limits<uint64_t>::max());
     if (length != kSignature.size())
-        throw boost::archive::archive_exception(boost::archive::archive_exception::invalid_signature);
+        throw PortableArchiveException(PortableArchiveException::kInvalidSignature);
     signature.resize(kSignature.size());
     if (mStream.get() == std::char_traits<char>::eof())
         ThrowInputError();
@@ -214,10 +214,10 @@ PresetTextIArchive::PresetTextIArchive(std::istream& inStream)
     if (static_cast<std::size_t>(mStream.gcount()) != signature.size())
         ThrowInputError();
     if (signature != kSignature)
-        throw boost::archive::archive_exception(boost::archive::archive_exception::invalid_signature);
+        throw PortableArchiveException(PortableArchiveException::kInvalidSignature);
     const uint64_t version = LoadUnsigned(std::numeric_limits<uint64_t>::max());
     if (version > kArchiveLibraryVersion)
-        throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_version);
+        throw PortableArchiveException(PortableArchiveException::kUnsupportedVersion);
     mLibraryVersion = static_cast<uint32_t>(version);
 }
 

@@ -15,8 +15,10 @@ namespace Norvane::JuceNorvaneLib {
 // 8 significant digits in default notation, class information (tracking flag 0 and class version)
 // before the first object of each class, and a line end when the archive is closed.
 //
-// Errors are the library's: boost::archive::archive_exception with the codes invalid_signature,
-// unsupported_version, input_stream_error and output_stream_error.
+// Errors are the archive errors of the binary archive (Norvane::PortableArchiveException, a
+// standard exception) with the library's texts: "invalid signature", "unsupported version",
+// "input stream error" and "output stream error". Throwing them needs no serialization library,
+// so the module loads none.
 constexpr uint32_t kArchiveLibraryVersion = 10;
 
 // A float as the archive writes it: at most 8 significant digits, laid out like a classic-locale
