@@ -21,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -326,7 +327,7 @@ bool PresetStateHolder::LoadInitialPreset(const std::string& inPath, const std::
         preset.mId.mInstrumentIndex != static_cast<int32_t>(InstrumentIds::kTonebayIndex))
         preset.ConvertPresetToTonebaySlot(1, 0);
     preset.UpdateDeprecatedContent();
-    outPreset = preset;
+    outPreset = std::move(preset);
     return true;
 }
 
