@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -95,8 +94,7 @@ void ReadPresetFile(std::ifstream& ioFile, PresetData& outPreset)
             return;
         }
     }
-    std::istringstream stream(bytes);
-    ReadPresetDataFromStream(outPreset, stream);
+    ReadPresetDataFromBuffer(outPreset, bytes.data(), bytes.size());
     const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
     sParsedPreset.mHeld = false;
     sParsedPreset.mBytes = std::move(bytes);
