@@ -193,6 +193,37 @@ TEST_F(ControllerUndo, ARecordedChangeHoldsTheOldAndNewValueAndRunsTheHook)
     EXPECT_FLOAT_EQ(mController->LastParamChange()->mOldValue.GetFloat(), 0.3f);
 }
 
+// The after-snapshot gives a recorded change its old value by name: a float stored before wins,
+// else a data block, else the value stays as the caller had it; the new value replaces the name's
+// entry of its own kind.
+TEST_F(ControllerUndo, TheAfterSnapshotAnswersTheOldValueOfEachKindByName)
+{
+    const std::string kUnchanged = "unchanged";
+    struct Step
+    {
+        const char* mName;
+        ParamValue mValue;
+        ParamValue mExpectedOld;
+    };
+    const Step steps[] = {
+        {"SnapA", ParamValue(0.5f), Bytes(kUnchanged)},   // nothing stored yet
+        {"SnapA", ParamValue(0.25f), ParamValue(0.5f)},   // a float over a float
+        {"SnapB", Bytes("xy"), Bytes(kUnchanged)},        // a block, nothing stored yet
+        {"SnapB", Bytes("zz"), Bytes("xy")},              // a block over a block
+        {"SnapB", ParamValue(0.75f), Bytes("zz")},        // a float where only a block was stored
+        {"SnapB", Bytes("qq"), ParamValue(0.75f)},        // the float stored wins over the block
+        {"SnapB", ParamValue(0.125f), ParamValue(0.75f)}, // the float was replaced, not the block
+        {"SnapC", Bytes(""), Bytes(kUnchanged)},          // an empty block
+        {"SnapC", Bytes("ab"), Bytes("")},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        ParamValue old = Bytes(kUnchanged);
+        mController->ExchangeSnapshotValue(steps[i].mName, steps[i].mValue, old);
+        EXPECT_TRUE(old == steps[i].mExpectedOld) << "step " << i;
+    }
+}
+
 TEST_F(ControllerUndo, AChangeRightAfterAPresetLoadStartsFromTheLoadedValue)
 {
     const uint32_t tracked = IdOf("Tracked");

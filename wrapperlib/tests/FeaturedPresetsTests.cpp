@@ -226,6 +226,40 @@ TEST_F(FeaturedPresetsTest, TheChosenFileIsReadOrTheFailureLogged)
     EXPECT_EQ(messages.back().rfind("Read preset failed : ", 0), 0u) << messages.back();
 }
 
+// The halves of an instance read the same initial preset: each caller gets a copy of its own,
+// and a file rewritten in place (the same size, at once) is read as it is now.
+TEST_F(FeaturedPresetsTest, TheInitialPresetIsReadAsTheFileIsNowIntoEachCallersOwnCopy)
+{
+    const std::string grand = kProduct + "/Factory/Factory/Grand";
+    AddPreset("Factory", "Grand", 0.25f);
+    PresetData first;
+    ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(grand, Presets().string(), first));
+    EXPECT_FLOAT_EQ(first.mFloatMap.at("Volume"), 0.25f);
+    first.mFloatMap["Volume"] = 0.9f;
+    first.mId.mName = "Changed by its caller";
+
+    PresetData second;
+    ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(grand, Presets().string(), second));
+    EXPECT_FLOAT_EQ(second.mFloatMap.at("Volume"), 0.25f);
+    EXPECT_EQ(second.mId.mName, "Grand");
+
+    const std::string before = PresetFile("Factory", "Grand", 0.25f);
+    const std::string after = PresetFile("Factory", "Grand", 0.75f);
+    ASSERT_EQ(before.size(), after.size());
+    WriteFile(Presets() / kProduct / "Factory" / "Factory" / "Grand", after);
+    PresetData third;
+    ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(grand, Presets().string(), third));
+    EXPECT_FLOAT_EQ(third.mFloatMap.at("Volume"), 0.75f);
+
+    // Bytes that cannot be read fail wherever they are, and the file read before reads again.
+    WriteFile(Presets() / kProduct / "Factory" / "Factory" / "Broken", "22 serialization::archive 10 garbage");
+    PresetData broken;
+    EXPECT_FALSE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory/Broken", Presets().string(), broken));
+    PresetData again;
+    ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(grand, Presets().string(), again));
+    EXPECT_TRUE(again == third);
+}
+
 TEST_F(FeaturedPresetsTest, ShippedContentIsInstalledWhenMissingOrOlder)
 {
     const fs::path bundle = mRoot / "bundle" / "presets";

@@ -284,6 +284,14 @@ TEST_F(ParametersModifierTest, LinkedSlotParameters)
     // An empty slot is skipped.
     modifier.GetDescProxy().SetInstrumentIndexForSlot(2, -1);
     EXPECT_EQ(Collect(modifier, slot0[1]), (Ids{60001}));
+    // The second slot alone keeps its links; with neither slot held nothing is linked.
+    modifier.GetDescProxy().SetInstrumentIndexForSlot(2, 3);
+    modifier.GetDescProxy().SetInstrumentIndexForSlot(1, -1);
+    EXPECT_EQ(Collect(modifier, slot0[1]), (Ids{120004}));
+    EXPECT_EQ(Collect(modifier, slot0[2]), (Ids{120004}));
+    modifier.GetDescProxy().SetInstrumentIndexForSlot(2, -1);
+    EXPECT_EQ(Collect(modifier, slot0[1]), (Ids{}));
+    EXPECT_EQ(Collect(modifier, slot0[4]), (Ids{}));
 }
 
 TEST_F(ParametersModifierTest, LinkedIdentifiersOfNamesTheSlotLacks)

@@ -18,6 +18,8 @@ std::mutex& ListenersMutex()
     static std::mutex mutex;
     return mutex;
 }
+constexpr size_t kSharedTextsRoom = 1024;
+
 std::shared_ptr<const ParamTexts> MakeTexts(const std::string& inName, const std::string& inUnit,
                                             const std::vector<std::string>& inItemTexts)
 {
@@ -32,7 +34,13 @@ std::shared_ptr<const ParamTexts> SharedParamTexts(const void* inKey, const std:
     // Descriptors stay where they are until the process ends, but their units can be changed: a
     // record is reused only while its texts are still the descriptor's.
     static std::mutex mutex;
-    static std::unordered_map<const void*, std::shared_ptr<const ParamTexts>> records;
+    // Room from the start for the descriptors of an instrument: the table is not rebuilt again and
+    // again while the first instance makes its parameters.
+    static std::unordered_map<const void*, std::shared_ptr<const ParamTexts>> records = [] {
+        std::unordered_map<const void*, std::shared_ptr<const ParamTexts>> table;
+        table.reserve(kSharedTextsRoom);
+        return table;
+    }();
     const std::lock_guard<std::mutex> lock(mutex);
     std::shared_ptr<const ParamTexts>& record = records[inKey];
     if (!record || record->mName != inName || record->mUnit != inUnit || record->mItemTexts != inItemTexts)

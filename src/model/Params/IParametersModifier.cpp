@@ -323,6 +323,12 @@ void IParametersModifier::CollectLinkedSlotParams(uint32_t inParamId, std::vecto
 
     // Peeked: a MIDI-CC helper's change reaches here on the audio thread, and no helper is linked.
     const std::string& name = mDescProxy.PeekDescriptorFromParamId(inParamId).mName;
+    // Nothing is linked while no other slot holds an instrument (the names need no comparing then).
+    bool otherSlotHeld = false;
+    for (uint32_t slot = 1; slot < kNbSlots; ++slot)
+        otherSlotHeld = otherSlotHeld || mDescProxy.mSlotToDescriptorsIndex[slot] != -1;
+    if (!otherSlotHeld)
+        return;
     bool toSlot[kNbSlots] = {false, false, false};
     bool isPanic = false;
     int linkedIndex = -1;

@@ -399,6 +399,9 @@ void ParamMappingMgr::PublishSnapshot()
     std::set<uint32_t> valueIds;
     std::map<uint32_t, std::vector<uint32_t>> destinationsOf;
     std::set<uint32_t> destinations;
+    // Every destination's sources, read once rather than in a walk of all mapping parameters each.
+    const std::map<uint32_t, MappableAmountList> pairsOf = GetAllMappablesAndAmountsByMapped();
+    const MappableAmountList noPairs;
     if (mCurrentSlot >= 0 && mCurrentSlot < static_cast<int32_t>(kNbSlots))
         for (const auto& [id, info] : mMappables)
         {
@@ -431,9 +434,8 @@ void ParamMappingMgr::PublishSnapshot()
         const ParamDescriptor* descriptor = Descriptor(destination);
         entry.mIsMappable = descriptor && descriptor->mMappable;
         entry.mFirstPair = static_cast<uint32_t>(snapshot->mPairs.size());
-        MappableAmountList pairs;
-        GetAllMappablesAndAmountsForMapped(destination, pairs);
-        for (const auto& [source, amount] : pairs)
+        const auto found = pairsOf.find(destination);
+        for (const auto& [source, amount] : found != pairsOf.end() ? found->second : noPairs)
         {
             if (source == kNone)
                 continue;

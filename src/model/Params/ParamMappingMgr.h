@@ -265,6 +265,9 @@ public:
     void OnDestinationChanged(uint32_t inDestination, float inValue);
     // Appends (it does not empty the list) every (source, amount) pair mapped onto the parameter.
     void GetAllMappablesAndAmountsForMapped(uint32_t inParamId, MappableAmountList& outMappables) const;
+    // The same lists for every parameter that something is mapped onto, read in one walk of the
+    // mapping parameters: each list holds what GetAllMappablesAndAmountsForMapped gives for its key.
+    std::map<uint32_t, MappableAmountList> GetAllMappablesAndAmountsByMapped() const;
     void ApplyPartMacros(int32_t inPart, bool inReset);
     std::vector<HardwareChain> GetHardwareChains() const;
     void UpdateHardwareFeedback();
@@ -391,6 +394,11 @@ protected:
     bool OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const;
     bool FindMappableOfAmountParam(const std::string& inName, uint32_t& outMappable, uint32_t inSlot) const;
     const MappingFamily* FindFamily(const std::string& inName) const;
+    // Calls inVisit(destination, source, amount) for every mapping parameter of every slot's
+    // groups that holds a destination the slot's pages may drive, in the order of the slots, the
+    // groups and their parameters.
+    template <typename Visit>
+    void ForEachMappedPair(Visit&& inVisit) const;
     int32_t EffectiveSlot(const MappableInfo& inInfo) const;
     int32_t DestinationSlot(const MappableInfo& inInfo) const;
     float BaseValueForSource(uint32_t inMappable, float inValue, uint32_t inDestination,

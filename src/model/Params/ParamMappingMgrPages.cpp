@@ -352,10 +352,9 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
 
 // ---- Value model ----
 
-void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, MappableAmountList& outMappables) const
+template <typename Visit>
+void ParamMappingMgr::ForEachMappedPair(Visit&& inVisit) const
 {
-    if (inParamId == kNone)
-        return;
     for (uint32_t t = 0; t < kNbSlots; ++t)
         for (const auto& [name, group] : mSlots[t].mGroups)
         {
@@ -369,7 +368,8 @@ void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, Map
                 family->mDestSlot == MappingFamily::kDestSlotCurrent ? static_cast<int32_t>(t) : family->mDestSlot;
             for (size_t j = 0; j < group.mMappingParams.size(); ++j)
             {
-                if (GetMappedDestination(group.mMappingParams[j], destSlot) != inParamId)
+                const uint32_t destination = GetMappedDestination(group.mMappingParams[j], destSlot);
+                if (destination == kNone)
                     continue;
                 if (family->mKind == MappingFamily::kPerSlot)
                 {
@@ -381,9 +381,28 @@ void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, Map
                     if (effective != mSelectedSlot)
                         continue;
                 }
-                outMappables.emplace_back(group.mSources[j], group.mAmountParams[j]);
+                inVisit(destination, group.mSources[j], group.mAmountParams[j]);
             }
         }
+}
+
+void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, MappableAmountList& outMappables) const
+{
+    if (inParamId == kNone)
+        return;
+    ForEachMappedPair([inParamId, &outMappables](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+        if (inDestination == inParamId)
+            outMappables.emplace_back(inSource, inAmount);
+    });
+}
+
+std::map<uint32_t, ParamMappingMgr::MappableAmountList> ParamMappingMgr::GetAllMappablesAndAmountsByMapped() const
+{
+    std::map<uint32_t, MappableAmountList> byDestination;
+    ForEachMappedPair([&byDestination](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+        byDestination[inDestination].emplace_back(inSource, inAmount);
+    });
+    return byDestination;
 }
 
 float ParamMappingMgr::Contributions(uint32_t inDestination, const MappableAmountList& inPairs, uint32_t inSkip) const

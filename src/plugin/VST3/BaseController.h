@@ -451,9 +451,10 @@ public:
     // Records a change before it reaches the parameter object (message thread).
     void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
     bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture);
-    // The after-snapshot's value of a parameter, by its name; false when it holds none.
-    bool GetSnapshotValue(uint32_t inParamId, ParamValue& ioValue);
-    void SetSnapshotValue(uint32_t inParamId, const ParamValue& inValue);
+    // Puts inValue into the after-snapshot under the parameter's name; ioOldValue becomes what the
+    // snapshot held for that name before (its float, else its data), and stays as it is when it
+    // held nothing.
+    void ExchangeSnapshotValue(const std::string& inName, const ParamValue& inValue, ParamValue& ioOldValue);
     // Bracket a preset-wide change (a load): the parameter changes in between are not recorded,
     // and the whole change becomes one preset step of the history.
     void BeginPresetUndoableChange(int32_t inPart);

@@ -97,45 +97,48 @@ void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, co
     if (!parameter || !parameter->GetValue())
         return;
     ParamValue oldValue = *parameter->GetValue();
-    if (mDescProxy.GetDescriptorFromParamId(inParamId).HasFlag(ParamDescriptor::kSavedInPreset))
-    {
-        GetSnapshotValue(inParamId, oldValue);
-        SetSnapshotValue(inParamId, inValue);
-    }
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    if (descriptor.HasFlag(ParamDescriptor::kSavedInPreset))
+        ExchangeSnapshotValue(descriptor.mName, inValue, oldValue);
     if (!IsParamChangeUndoable(inOrigin, inParamId, false) || oldValue == inValue)
         return;
     AddUndoableChange(std::make_unique<ParameterUndoableChange>(inParamId, oldValue, inValue, this));
     OnParamChangeRecorded(inOrigin, inParamId, inValue);
 }
 
-bool BaseController::GetSnapshotValue(uint32_t inParamId, ParamValue& ioValue)
+void BaseController::ExchangeSnapshotValue(const std::string& inName, const ParamValue& inValue,
+                                           ParamValue& ioOldValue)
 {
-    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
-    if (const auto found = mAfterSnapshot.mFloatMap.find(name); found != mAfterSnapshot.mFloatMap.end())
-    {
-        ioValue = ParamValue(found->second);
-        return true;
-    }
-    if (const auto found = mAfterSnapshot.mDataMap.find(name); found != mAfterSnapshot.mDataMap.end())
-    {
-        ioValue.SetData(found->second.data(), static_cast<int32_t>(found->second.size()));
-        return true;
-    }
-    return false;
-}
-
-void BaseController::SetSnapshotValue(uint32_t inParamId, const ParamValue& inValue)
-{
-    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
+    // One look-up of the name in each map: this runs for every value a preset or a state brings.
+    auto& floats = mAfterSnapshot.mFloatMap;
+    auto& blocks = mAfterSnapshot.mDataMap;
     if (inValue.IsFloat())
     {
-        mAfterSnapshot.mFloatMap[name] = inValue.GetFloat();
+        const auto [entry, added] = floats.try_emplace(inName, inValue.GetFloat());
+        if (!added)
+        {
+            ioOldValue = ParamValue(entry->second);
+            entry->second = inValue.GetFloat();
+        }
+        else if (const auto block = blocks.find(inName); block != blocks.end())
+        {
+            ioOldValue.SetData(block->second.data(), static_cast<int32_t>(block->second.size()));
+        }
         return;
     }
+    const auto number = floats.find(inName);
+    if (number != floats.end())
+        ioOldValue = ParamValue(number->second);
+    const auto [block, added] = blocks.try_emplace(inName);
+    if (number == floats.end() && !added)
+        ioOldValue.SetData(block->second.data(), static_cast<int32_t>(block->second.size()));
     const void* data = nullptr;
     uint32_t size = 0;
     inValue.GetData(data, size);
-    mAfterSnapshot.mDataMap[name] = size ? std::string(static_cast<const char*>(data), size) : std::string();
+    if (size)
+        block->second.assign(static_cast<const char*>(data), size);
+    else
+        block->second.clear();
 }
 
 // ---- Preset-wide changes ----

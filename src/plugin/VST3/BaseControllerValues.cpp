@@ -175,8 +175,8 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     }
     else
     {
+        // Empty for nearly every change: no room is taken before a linked parameter is found.
         std::vector<uint32_t> linked;
-        linked.reserve(2);
         CollectLinkedSlotParams(inParamId, linked);
         for (uint32_t linkedId : linked)
             SetParamFromX(inOrigin, linkedId, inValue);

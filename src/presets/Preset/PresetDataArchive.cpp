@@ -460,6 +460,13 @@ void ReadPresetDataFromStream(PresetData& outPreset, std::istream& inStream)
     LoadPresetData(archive, outPreset);
 }
 
+void ReadPresetDataFromBuffer(PresetData& outPreset, const char* inData, std::size_t inSize)
+{
+    ReadOnlyBuffer buffer(inData != nullptr ? inData : "", inData != nullptr ? inSize : 0);
+    std::istream stream(&buffer);
+    ReadPresetDataFromStream(outPreset, stream);
+}
+
 void ReadPresetDataParseHelperFromStream(PresetDataParseHelper& outPreset, std::istream& inStream)
 {
     PresetTextIArchive archive(inStream);
@@ -496,9 +503,7 @@ bool TryReadPresetDataFromBuffer(const char* inData, std::size_t inSize, PresetD
 {
     try
     {
-        ReadOnlyBuffer buffer(inData != nullptr ? inData : "", inData != nullptr ? inSize : 0);
-        std::istream stream(&buffer);
-        ReadPresetDataFromStream(outPreset, stream);
+        ReadPresetDataFromBuffer(outPreset, inData, inSize);
         return true;
     }
     catch (...)

@@ -43,6 +43,8 @@ struct FileToImport
 // std::runtime_error for a class version that is too high.
 void WritePresetDataToStream(std::ostream& outStream, PresetData& ioPreset);
 void ReadPresetDataFromStream(PresetData& outPreset, std::istream& inStream);
+// The same, from the bytes of a preset file in memory.
+void ReadPresetDataFromBuffer(PresetData& outPreset, const char* inData, std::size_t inSize);
 // Reads the class information of the preset and its main id; the rest of the stream is left unread.
 void ReadPresetDataParseHelperFromStream(PresetDataParseHelper& outPreset, std::istream& inStream);
 void WritePresetDataFactoryModifiedToStream(std::ostream& outStream, const PresetDataFactoryModified& inRecord);

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -42,6 +44,63 @@ const char* const kBundlePresetsFolder = "presets";
 // Serialises the featured-list work of the instances of this process (the audio component and the
 // controller initialise on threads of the host's choice).
 std::mutex sFeaturedListMutex;
+
+// The preset that LoadInitialPreset read last in this process, by its bytes: the audio component
+// and the controller of an instance read the same initial preset as they start, and it is parsed
+// once while the file holds the same bytes.
+struct ParsedPreset
+{
+    bool mHeld = false;
+    std::string mBytes;
+    PresetData mPreset;
+};
+std::mutex sParsedPresetMutex;
+ParsedPreset sParsedPreset;
+// Larger files are parsed from the file as they are read, and not kept.
+constexpr size_t kMaxParsedPresetBytes = 1u << 20;
+
+// The whole file into outBytes; false, with the stream put back to its start, when it holds more
+// than kMaxParsedPresetBytes.
+bool ReadWholeFile(std::ifstream& ioFile, std::string& outBytes)
+{
+    char chunk[4096];
+    while (ioFile.read(chunk, sizeof chunk) || ioFile.gcount() > 0)
+    {
+        outBytes.append(chunk, static_cast<size_t>(ioFile.gcount()));
+        if (outBytes.size() > kMaxParsedPresetBytes)
+        {
+            ioFile.clear();
+            ioFile.seekg(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The preset of the file's bytes: the one parsed last when the bytes are the same, else parsed now.
+void ReadPresetFile(std::ifstream& ioFile, PresetData& outPreset)
+{
+    std::string bytes;
+    if (!ReadWholeFile(ioFile, bytes))
+    {
+        ReadPresetDataFromStream(outPreset, ioFile);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
+        if (sParsedPreset.mHeld && sParsedPreset.mBytes == bytes)
+        {
+            outPreset = sParsedPreset.mPreset;
+            return;
+        }
+    }
+    ReadPresetDataFromBuffer(outPreset, bytes.data(), bytes.size());
+    const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
+    sParsedPreset.mHeld = false;
+    sParsedPreset.mBytes = std::move(bytes);
+    sParsedPreset.mPreset = outPreset;
+    sParsedPreset.mHeld = true;
+}
 
 bool IsRegularFile(const fs::path& inPath)
 {
@@ -314,7 +373,7 @@ bool PresetStateHolder::LoadInitialPreset(const std::string& inPath, const std::
     PresetData preset;
     try
     {
-        ReadPresetDataFromStream(preset, file);
+        ReadPresetFile(file, preset);
     }
     catch (const std::exception& exception)
     {
@@ -326,7 +385,7 @@ bool PresetStateHolder::LoadInitialPreset(const std::string& inPath, const std::
         preset.mId.mInstrumentIndex != static_cast<int32_t>(InstrumentIds::kTonebayIndex))
         preset.ConvertPresetToTonebaySlot(1, 0);
     preset.UpdateDeprecatedContent();
-    outPreset = preset;
+    outPreset = std::move(preset);
     return true;
 }
 
