@@ -1374,9 +1374,10 @@ TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
     EXPECT_FALSE(processor.AllocateAndInitParameters(3));
 }
 
-// A save cut short by a crash leaves its temporary beside the target; the audio component that
-// starts first removes it (a preset's temporary here), and leaves that of a running process.
-TEST(BaseProcessorLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
+// A save cut short by a crash leaves its temporary beside the target; an audio component that stays
+// removes it (a preset's temporary here) on the message thread after a delay, and leaves that of a
+// running process. One closed before the delay (a host's scan) leaves the folder to the next one.
+TEST(BaseProcessorLifecycle, AnInstanceThatStaysRemovesTheTemporariesOfInterruptedSaves)
 {
     ComponentFolder folder;
     folder.Write();
@@ -1384,9 +1385,22 @@ TEST(BaseProcessorLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
         folder.GetUserFolder() / "preset" / "User" / "Bank",
         [](pid_t inPid) { return ".Warm." + std::to_string(inPid) + ".0.tmp"; });
     ASSERT_FALSE(files.mStale.empty());
+    {
+        Component closedAtOnce;
+        closedAtOnce.mProcessor->SetStaleTemporariesDelay(3600 * 1000);
+        ASSERT_EQ(closedAtOnce.Initialize(), kResultOk);
+        EXPECT_TRUE(std::filesystem::exists(files.mStale));
+        EXPECT_EQ(closedAtOnce.mProcessor->terminate(), kResultOk);
+        EXPECT_EQ(closedAtOnce.Initialize(), kResultOk);
+    }
+    EXPECT_TRUE(std::filesystem::exists(files.mStale));
 
-    Component component;
-    ASSERT_EQ(component.Initialize(), kResultOk);
+    Component stays;
+    stays.mProcessor->SetStaleTemporariesDelay(20);
+    ASSERT_EQ(stays.Initialize(), kResultOk);
+    // The test's thread only waits: the sweep comes from the message thread.
+    for (int i = 0; i < 3000 && std::filesystem::exists(files.mStale); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(std::filesystem::exists(files.mStale));
     EXPECT_TRUE(std::filesystem::exists(files.mUnderWay));
 }

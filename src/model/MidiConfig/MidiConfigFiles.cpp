@@ -352,7 +352,13 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
 {
     xml_tools::Document document;
     std::string buffer;
-    const Node* root = LoadRootNode(inPath, document, buffer, true);
+    return LoadMIDIConfigsFromRoot(LoadRootNode(inPath, document, buffer, true), inPath, inIsController, inResolver);
+}
+
+bool MidiConfigManager::LoadMIDIConfigsFromRoot(const Node* inRoot, const std::string& inPath, bool inIsController,
+                                                const NameResolver& inResolver)
+{
+    const Node* root = inRoot;
     if (!root)
     {
         NLOG("midi", kLogError, MIDI_LOCATION(kLoadName), " Error on opening XML file : filename_plug_prefmidi = ",
@@ -404,6 +410,16 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
 bool MidiConfigManager::LoadControllerMIDIConfig(const std::string& inPath, const NameResolver& inResolver)
 {
     if (!LoadMIDIConfigs(inPath, true, inResolver))
+        NTHROW("Failed to load controller MIDI Config on file " + inPath);
+    return true;
+}
+
+bool MidiConfigManager::LoadControllerMIDIConfigFromRoot(const Node* inRoot, const std::string& inPath,
+                                                         const NameResolver& inResolver)
+{
+    // As LoadMIDIConfigs(inPath, true, inResolver) reads and logs the file.
+    if (!RunCatching(kLoadName, "[XML] Error on parse midi config file ", inPath, __LINE__,
+                     [&] { return LoadMIDIConfigsFromRoot(inRoot, inPath, true, inResolver); }))
         NTHROW("Failed to load controller MIDI Config on file " + inPath);
     return true;
 }

@@ -113,6 +113,10 @@ public:
     virtual std::string GetCurrentControllerConfigName() const;
     // LoadMIDIConfigs(path, true, resolver); throws CException when the file cannot be loaded.
     virtual bool LoadControllerMIDIConfig(const std::string& inPath, const NameResolver& inResolver);
+    // The same from the file's parsed "rootnode" (null when it could not be read), for a file that
+    // other readers parse as well; the path names the file in messages.
+    bool LoadControllerMIDIConfigFromRoot(const rapidxml::xml_node<char>* inRoot, const std::string& inPath,
+                                          const NameResolver& inResolver);
     virtual bool ControllerConfigExists(const std::string& inName) const;
     virtual void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController);
     // Minimum and maximum are normalised; given in the wrong order they are swapped.
@@ -229,6 +233,9 @@ private:
     void StoreTakeoverState(std::size_t inIndex, const TakeoverState& inState);
     // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.
     bool LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
+    // The same from the parsed "rootnode" (may be null) of the file inPath.
+    bool LoadMIDIConfigsFromRoot(const rapidxml::xml_node<char>* inRoot, const std::string& inPath,
+                                 bool inIsController, const NameResolver& inResolver);
     // A name no user config has: inName, then with "_1" appended, within 127 characters; empty
     // when none can be made.
     std::string MakeFreeUserConfigName(const std::string& inName) const;
