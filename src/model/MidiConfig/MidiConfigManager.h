@@ -34,6 +34,8 @@ using SharedMidiConfig = std::shared_ptr<const MidiAssignmentConfig>;
 // there is one (name and entries equal), else a new one. Editing threads only: it may allocate
 // and takes a lock.
 SharedMidiConfig ShareMidiConfig(const MidiAssignmentConfig& inConfig);
+// The same for a config read from a file: a full config is made only when none is held.
+SharedMidiConfig ShareMidiConfig(const SparseMidiAssignmentConfig& inConfig);
 // The fresh config (no name, nothing assigned), one for the process.
 const SharedMidiConfig& GetSharedDefaultMidiConfig();
 
@@ -231,6 +233,8 @@ private:
     // The takeover state of a controller as stored, and back.
     TakeoverState LoadTakeoverState(std::size_t inIndex) const;
     void StoreTakeoverState(std::size_t inIndex, const TakeoverState& inState);
+    // SetConfig with a config shared already.
+    void SetSharedConfig(const std::string& inName, SharedMidiConfig inConfig, ConfigList& ioList);
     // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.
     bool LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
     // The same from the parsed "rootnode" (may be null) of the file inPath.
