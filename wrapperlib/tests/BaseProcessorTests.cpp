@@ -336,6 +336,38 @@ TEST(BaseProcessorLifecycle, AnInstanceWithoutAHardwareControllerLeavesTheMidiDe
     }
 }
 
+// The component takes the instrument's own controllers file, else the common one, else none.
+TEST(BaseProcessorLifecycle, TheControllersFileIsTheInstrumentsOwnElseTheCommonOne)
+{
+    const struct
+    {
+        bool mOwn;
+        bool mCommon;
+        const char* mExpected;
+    } cases[] = {{true, true, "controllers.prefmidi.xml"},
+                 {true, false, "controllers.prefmidi.xml"},
+                 {false, true, "controllers-common.prefmidi.xml"},
+                 {false, false, ""}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.mExpected);
+        ComponentFolder folder;
+        folder.Write();
+        const std::filesystem::path controllers = std::filesystem::path(folder.GetParamFilePath()).parent_path() / "controllers";
+        std::filesystem::create_directories(controllers);
+        if (test.mOwn)
+            testsupport::WriteFile(controllers / "controllers.prefmidi.xml", "<rootnode/>");
+        if (test.mCommon)
+            testsupport::WriteFile(controllers / "controllers-common.prefmidi.xml", "<rootnode/>");
+        Component component;
+        const std::string found = component.mProcessor->GetControllersPath();
+        if (*test.mExpected == '\0')
+            EXPECT_EQ(found, "");
+        else
+            EXPECT_EQ(std::filesystem::path(found).lexically_normal(), (controllers / test.mExpected).lexically_normal());
+    }
+}
+
 TEST(BaseProcessorLifecycle, CreateInstanceGivesTheAudioProcessorInterface)
 {
     ComponentFolder folder;

@@ -19,7 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <fstream>
+
+#include <unistd.h>
 
 namespace Norvane::WrapperLib {
 
@@ -39,9 +40,10 @@ constexpr const char* kSetupProcessingName = "Norvane::WrapperLib::BaseProcessor
 constexpr const char* kHostNameAax = "Norvane AAX Wrapper";
 constexpr const char* kHostNameVst2 = "VST2 Wrapper";
 
+// Whether the file may be opened for reading, asked of the system without opening it.
 bool CanOpenForReading(const std::string& inPath)
 {
-    return !inPath.empty() && std::ifstream(inPath, std::ios::binary).is_open();
+    return !inPath.empty() && ::access(inPath.c_str(), R_OK) == 0;
 }
 
 } // namespace
