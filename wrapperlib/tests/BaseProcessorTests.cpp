@@ -4,6 +4,7 @@
 #include "EndedProcess.h"
 #include "LogCapture.h"
 #include "MidiConfig/MidiOutputDevices.h"
+#include "Resources.h"
 #include "TestFiles.h"
 
 #include "NorvaneProcessor/FeedbackStream.h"
@@ -1408,7 +1409,8 @@ TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
 
 // A save cut short by a crash leaves its temporary beside the target; an audio component that stays
 // removes it (a preset's temporary here) on the message thread after a delay, and leaves that of a
-// running process. One closed before the delay (a host's scan) leaves the folder to the next one.
+// running process. One closed before the delay (a host's scan) leaves the folder to the next one,
+// and meanwhile the edit controller leaves it to the component.
 TEST(BaseProcessorLifecycle, AnInstanceThatStaysRemovesTheTemporariesOfInterruptedSaves)
 {
     ComponentFolder folder;
@@ -1421,6 +1423,8 @@ TEST(BaseProcessorLifecycle, AnInstanceThatStaysRemovesTheTemporariesOfInterrupt
         Component closedAtOnce;
         closedAtOnce.mProcessor->SetStaleTemporariesDelay(3600 * 1000);
         ASSERT_EQ(closedAtOnce.Initialize(), kResultOk);
+        // The edit controller's start, which sweeps at once, leaves it to the component.
+        Norvane::Resources::GetInstance()->RemoveStaleTemporaries();
         EXPECT_TRUE(std::filesystem::exists(files.mStale));
         EXPECT_EQ(closedAtOnce.mProcessor->terminate(), kResultOk);
         EXPECT_EQ(closedAtOnce.Initialize(), kResultOk);

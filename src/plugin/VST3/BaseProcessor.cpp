@@ -215,6 +215,8 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     // user folder that cannot be written leaves the instance to a session folder.
     resources->EnsureUserFolder();
     resources->MakeUserFolder("tmp");
+    // Reserved now, so that the controller starting next leaves it to this instance's delayed sweep.
+    const std::vector<std::string> staleTemporaryFolders = resources->ReserveStaleTemporariesSweep();
 
     SetUpHostProductFolders();
     ResizeValueLists(1);
@@ -283,7 +285,7 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     Norvane::JuceNorvaneLib::PlaylistController::InitPlaylistFilePath();
 
     mIsInitialized.store(true, std::memory_order_release);
-    StartStaleTemporariesSweep(mMessageThread.Attach(inContext));
+    StartStaleTemporariesSweep(mMessageThread.Attach(inContext), staleTemporaryFolders);
 
     if (LoadFeaturedPresets(std::string()))
     {
@@ -298,20 +300,22 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     return result;
 }
 
-void BaseProcessor::StartStaleTemporariesSweep(bool inMessageThreadRuns)
+void BaseProcessor::StartStaleTemporariesSweep(bool inMessageThreadRuns, const std::vector<std::string>& inFolders)
 {
     StopStaleTemporariesSweep();
+    if (inFolders.empty())
+        return;
     if (!inMessageThreadRuns)
     {
-        Norvane::Resources::GetInstance()->RemoveStaleTemporaries();
+        Norvane::Resources::GetInstance()->SweepReservedStaleTemporaries(inFolders);
         return;
     }
-    mStaleTemporariesTimer = std::make_unique<Norvane::Platform::MessageThreadTimer>([this] {
+    mStaleTemporariesTimer = std::make_unique<Norvane::Platform::MessageThreadTimer>([this, inFolders] {
         try
         {
             // Once: the timer is only reset by terminate, after Stop has waited for this call.
             mStaleTemporariesTimer->Stop();
-            Norvane::Resources::GetInstance()->RemoveStaleTemporaries();
+            Norvane::Resources::GetInstance()->SweepReservedStaleTemporaries(inFolders);
         }
         catch (const std::exception& exception)
         {

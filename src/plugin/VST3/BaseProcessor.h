@@ -219,8 +219,9 @@ public:
     // The temporaries that interrupted saves left below the user folder
     // (Resources::RemoveStaleTemporaries) are swept on the message thread once the instance has
     // stayed this long after initialize: nothing of the load reads them, and an instance that a host
-    // opens and closes at once (a scan) never pays for the sweep. Without a message thread the
-    // sweep is done in initialize. Set before initialize.
+    // opens and closes at once (a scan) never pays for the sweep. initialize reserves the sweep
+    // (Resources::ReserveStaleTemporariesSweep), so that the edit controller's start leaves it to
+    // the component. Without a message thread the sweep is done in initialize. Set before initialize.
     static constexpr int kStaleTemporariesDelayMs = 1000;
     void SetStaleTemporariesDelay(int inDelayMs) { mStaleTemporariesDelayMs = inDelayMs; }
 
@@ -286,9 +287,10 @@ private:
     void ApplyMidiAssignment(const void* inData, uint32_t inSize);
     // The controller configs and outputs of the controllers file, from its parsed "rootnode".
     void LoadHardwareControllers(const rapidxml::xml_node<char>* inControllersRoot);
-    // Starts the delayed sweep of stale temporaries (at once, on the calling thread, when no
-    // message thread runs); StopStaleTemporariesSweep waits for a sweep under way and ends it.
-    void StartStaleTemporariesSweep(bool inMessageThreadRuns);
+    // Starts the delayed sweep of the folders of a reservation of stale temporaries (at once, on
+    // the calling thread, when no message thread runs); StopStaleTemporariesSweep waits for a sweep
+    // under way and ends it. A reservation left unswept is taken by the next instance.
+    void StartStaleTemporariesSweep(bool inMessageThreadRuns, const std::vector<std::string>& inFolders);
     void StopStaleTemporariesSweep();
     Steinberg::tresult DoInitialize(Steinberg::FUnknown* inContext);
     Steinberg::tresult DoNotify(Steinberg::Vst::IMessage* inMessage, uint32_t& outParamId);
