@@ -337,6 +337,28 @@ TEST(BaseProcessorLifecycle, AnInstanceWithoutAHardwareControllerLeavesTheMidiDe
     }
 }
 
+// The controllers file, read once for the names, the controller configs and the outputs, gives the
+// component its controller configs; a file that is no XML fails the start.
+TEST(BaseProcessorLifecycle, TheControllersFileGivesItsConfigsAndABrokenOneFailsTheStart)
+{
+    ComponentFolder folder;
+    folder.Write();
+    std::filesystem::create_directories(folder.GetPath() / "controllers");
+    const std::filesystem::path path = folder.GetPath() / "controllers/controllers.prefmidi.xml";
+    std::filesystem::copy_file(std::filesystem::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "controllers/controllers.prefmidi.xml",
+                               path);
+    {
+        Component component;
+        ASSERT_EQ(component.Initialize(), kResultOk);
+        EXPECT_TRUE(component.mProcessor->ControllerConfigExists("Keydesk 49"));
+        EXPECT_TRUE(component.mProcessor->ControllerConfigExists("None"));
+        EXPECT_EQ(component.mProcessor->GetCurrentControllerConfigName(), "None");
+    }
+    testsupport::WriteFile(path, "<rootnode><controller name=\"Pad\"></rootnode>");
+    Component component;
+    EXPECT_EQ(component.Initialize(), kResultFalse);
+}
+
 // The component takes the instrument's own controllers file, else the common one, else none.
 TEST(BaseProcessorLifecycle, TheControllersFileIsTheInstrumentsOwnElseTheCommonOne)
 {
