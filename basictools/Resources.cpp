@@ -214,12 +214,42 @@ void Resources::RemoveStaleTemporaries()
     const std::string userFolder = GetUserFolder();
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (userFolder.empty() || !mSweptUserFolders.insert(userFolder).second)
+        if (userFolder.empty() || mReservedUserFolders.count(userFolder) != 0 ||
+            !mSweptUserFolders.insert(userFolder).second)
             return;
     }
+    SweepFolders({userFolder, GetSharedPresetsFolder()});
+}
+
+std::vector<std::string> Resources::ReserveStaleTemporariesSweep()
+{
+    const std::string userFolder = GetUserFolder();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (userFolder.empty() || mSweptUserFolders.count(userFolder) != 0)
+            return {};
+        mReservedUserFolders.insert(userFolder);
+    }
+    return {userFolder, GetSharedPresetsFolder()};
+}
+
+void Resources::SweepReservedStaleTemporaries(const std::vector<std::string>& inFolders)
+{
+    if (inFolders.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mReservedUserFolders.erase(inFolders.front()) == 0 || !mSweptUserFolders.insert(inFolders.front()).second)
+            return;
+    }
+    SweepFolders(inFolders);
+}
+
+void Resources::SweepFolders(const std::vector<std::string>& inFolders)
+{
     // The shared presets folder lies beside the user folder, not in it: preset saves cut short
     // leave their temporaries there too.
-    for (const std::string& folder : {userFolder, GetSharedPresetsFolder()})
+    for (const std::string& folder : inFolders)
         for (const std::string& path : RemoveStaleTemporaryFiles(folder))
             CLog::GetInstance()->Log(kCategory, kLogNotice,
                                      "[CONF] Removed the temporary file of an interrupted save: ", path);

@@ -58,9 +58,19 @@ public:
     // Removes below the user folder and below the shared presets folder the temporaries that
     // writers of ours which died in the middle of a save left (RemoveStaleTemporaryFiles), each
     // logged; done once per user folder for the life of this object (the module's load in a
-    // process): a second call for a folder already swept, also after another folder, or while
-    // another thread sweeps it, returns at once. Called when an instance starts.
+    // process): a second call for a folder already swept, also after another folder, while
+    // another thread sweeps it or while its sweep is reserved (ReserveStaleTemporariesSweep),
+    // returns at once. Called when an instance starts.
     void RemoveStaleTemporaries();
+    // The same sweep for a caller that does it later (on another thread): reserves the user
+    // folder's sweep, so that RemoveStaleTemporaries returns at once from now on, and gives the
+    // folders to sweep (the user folder first); empty when the folder was swept already or there is
+    // none. A reservation that is never swept (an instance closed at once) is reserved again by the
+    // next caller.
+    std::vector<std::string> ReserveStaleTemporariesSweep();
+    // Sweeps the folders of a reservation unless another reservation's sweep did; each removal is
+    // logged as RemoveStaleTemporaries logs it.
+    void SweepReservedStaleTemporaries(const std::vector<std::string>& inFolders);
     // A copy of the search list as it stands (empty until first built).
     std::vector<std::string> GetSearchFolders() const;
 
@@ -70,6 +80,8 @@ public:
 
 private:
     void InitFromModulePath(const std::string& inModulePath);
+    // Removes the stale temporaries below each folder, logged.
+    static void SweepFolders(const std::vector<std::string>& inFolders);
     // BuildDefaultSearchFolders with the mutex held; its messages are written by the caller
     // once the mutex is released.
     void BuildDefaultSearchFoldersLocked(std::vector<std::pair<int, std::string>>& outMessages);
@@ -80,6 +92,8 @@ private:
     std::string mResourcesFolder;
     std::string mModulePath;
     std::set<std::string> mSweptUserFolders;
+    // Reserved and not swept yet (ReserveStaleTemporariesSweep).
+    std::set<std::string> mReservedUserFolders;
     // The session's program data when the real user folder cannot be written; empty otherwise.
     std::string mSessionFolder;
     mutable std::mutex mMutex;

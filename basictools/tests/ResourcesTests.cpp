@@ -369,3 +369,33 @@ TEST_F(ResourcesTest, StaleTemporariesOfDeadWritersAreRemovedOnceBelowTheUserFol
     mResources->RemoveStaleTemporaries();
     EXPECT_FALSE(fs::exists(stale));
 }
+
+// A sweep reserved for later (an audio component's, done once it stayed): the immediate sweep leaves
+// the folder to it meanwhile, a reservation never swept is taken again by the next caller, and the
+// folder is swept once.
+TEST_F(ResourcesTest, AReservedSweepOfStaleTemporariesLeavesTheFolderToIt)
+{
+    const pid_t ended = testsupport::PidOfAnEndedProcess();
+    ASSERT_GT(ended, 0);
+    const fs::path user = mRoot / "pd" / "Norvane" / "Brisquel 2";
+    const fs::path stale = user / "tmp" / ("plugin.pref.xml.tmp" + std::to_string(ended) + "_0");
+    Touch(stale);
+
+    const std::vector<std::string> reserved = mResources->ReserveStaleTemporariesSweep();
+    ASSERT_EQ(reserved.size(), 2u);
+    EXPECT_EQ(reserved.front(), user.string());
+    mResources->RemoveStaleTemporaries();
+    EXPECT_TRUE(fs::exists(stale));
+
+    // The first reservation was never swept (its instance closed at once): the next takes it.
+    const std::vector<std::string> again = mResources->ReserveStaleTemporariesSweep();
+    EXPECT_EQ(again, reserved);
+    mResources->SweepReservedStaleTemporaries(again);
+    EXPECT_FALSE(fs::exists(stale));
+
+    Touch(stale);
+    mResources->SweepReservedStaleTemporaries(reserved);
+    EXPECT_TRUE(mResources->ReserveStaleTemporariesSweep().empty());
+    mResources->RemoveStaleTemporaries();
+    EXPECT_TRUE(fs::exists(stale));
+}

@@ -441,6 +441,45 @@ TEST_F(MidiConfigFiles, InstancesReadingOneFileShareItsConfigsAndALearnStaysWith
     EXPECT_EQ(ParamAt(second.GetCurrentConfig(false), 21, 0), 5);
 }
 
+// A config read from a file is the process's one object for its content, also when the file lists
+// its assignments out of order and gives one controller twice (the later one holds): the same
+// content built whole and shared finds it.
+TEST_F(MidiConfigFiles, AConfigReadFromAFileIsTheOneObjectOfItsContent)
+{
+    const std::string path = Write(
+        "order.prefmidi.xml",
+        "  <defaultmidiconfig name=\"Keys\"/>\n"
+        "  <midiconfig name=\"Keys\">"
+        "<assignment controller=\"40\" channel=\"3\" paramid=\"7\" min=\"0.5\"/>"
+        "<assignment controller=\"21\" channel=\"0\" paramid=\"5\"/>"
+        "<assignment controller=\"40\" channel=\"3\" paramid=\"8\" isrelative=\"1\" max=\"0.25\"/>"
+        "<assignment controller=\"129\" channel=\"15\" paramid=\"9\" takeover=\"hook\"/>"
+        "<assignment controller=\"0\" channel=\"0\" paramid=\"4\"/></midiconfig>\n");
+    MidiConfigManager manager;
+    ASSERT_TRUE(manager.LoadMIDIConfigs(path));
+
+    MidiAssignmentConfig expected;
+    expected.SetName("Keys");
+    const auto assign = [&expected](int32_t inCC, int32_t inChannel, int32_t inParamId) -> auto& {
+        auto& entry = expected.mEntries[inCC + inChannel * MidiAssignmentConfig::kNbControllersPerChannel];
+        entry.mAssigned = true;
+        entry.mParamId = inParamId;
+        entry.mRelative = 0;
+        return entry;
+    };
+    assign(0, 0, 4);
+    assign(21, 0, 5);
+    auto& repeated = assign(40, 3, 8);
+    repeated.mRelative = 1;
+    repeated.mMaximum = MidiAssignmentConfig::NormalisedToByte(0.25f);
+    assign(129, 15, 9).mTakeover = Norvane::JuceNorvaneLib::kTakeoverHook;
+
+    const MidiConfigManager::ConfigsReader reader(manager);
+    EXPECT_TRUE(reader.Get().mUser.HasSameContent(expected));
+    EXPECT_EQ(reader.Get().mUser.ContentHash(), expected.ContentHash());
+    EXPECT_EQ(&reader.Get().mUser, Norvane::JuceNorvaneLib::ShareMidiConfig(expected).get());
+}
+
 constexpr const char* kSaverVariable = "NORVANE_MIDI_CONFIG_SAVER";
 
 // Two instances on one user file, each storing and saving its own configs round after round:
@@ -555,3 +594,4 @@ TEST_F(MidiConfigFiles, ATmpFolderThatIsALinkIsNotWrittenTo)
     EXPECT_TRUE(HasMessage(log, "symbolic link"));
     EXPECT_TRUE(manager.ConfigExists("Kept"));
 }
+

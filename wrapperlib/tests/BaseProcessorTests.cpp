@@ -4,6 +4,7 @@
 #include "EndedProcess.h"
 #include "LogCapture.h"
 #include "MidiConfig/MidiOutputDevices.h"
+#include "Resources.h"
 #include "TestFiles.h"
 
 #include "NorvaneProcessor/FeedbackStream.h"
@@ -333,6 +334,60 @@ TEST(BaseProcessorLifecycle, AnInstanceWithoutAHardwareControllerLeavesTheMidiDe
         Component component;
         ASSERT_EQ(component.Initialize(), kResultOk);
         EXPECT_EQ(Norvane::JuceNorvaneLib::GetJuceMidiDeviceQueries() > before, hardware);
+    }
+}
+
+// The controllers file, read once for the names, the controller configs and the outputs, gives the
+// component its controller configs; a file that is no XML fails the start.
+TEST(BaseProcessorLifecycle, TheControllersFileGivesItsConfigsAndABrokenOneFailsTheStart)
+{
+    ComponentFolder folder;
+    folder.Write();
+    std::filesystem::create_directories(folder.GetPath() / "controllers");
+    const std::filesystem::path path = folder.GetPath() / "controllers/controllers.prefmidi.xml";
+    std::filesystem::copy_file(std::filesystem::path(BRISQUEL_PRODUCT_RESOURCES_DIR) / "controllers/controllers.prefmidi.xml",
+                               path);
+    {
+        Component component;
+        ASSERT_EQ(component.Initialize(), kResultOk);
+        EXPECT_TRUE(component.mProcessor->ControllerConfigExists("Keydesk 49"));
+        EXPECT_TRUE(component.mProcessor->ControllerConfigExists("None"));
+        EXPECT_EQ(component.mProcessor->GetCurrentControllerConfigName(), "None");
+    }
+    testsupport::WriteFile(path, "<rootnode><controller name=\"Pad\"></rootnode>");
+    Component component;
+    EXPECT_EQ(component.Initialize(), kResultFalse);
+}
+
+// The component takes the instrument's own controllers file, else the common one, else none.
+TEST(BaseProcessorLifecycle, TheControllersFileIsTheInstrumentsOwnElseTheCommonOne)
+{
+    const struct
+    {
+        bool mOwn;
+        bool mCommon;
+        const char* mExpected;
+    } cases[] = {{true, true, "controllers.prefmidi.xml"},
+                 {true, false, "controllers.prefmidi.xml"},
+                 {false, true, "controllers-common.prefmidi.xml"},
+                 {false, false, ""}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.mExpected);
+        ComponentFolder folder;
+        folder.Write();
+        const std::filesystem::path controllers = std::filesystem::path(folder.GetParamFilePath()).parent_path() / "controllers";
+        std::filesystem::create_directories(controllers);
+        if (test.mOwn)
+            testsupport::WriteFile(controllers / "controllers.prefmidi.xml", "<rootnode/>");
+        if (test.mCommon)
+            testsupport::WriteFile(controllers / "controllers-common.prefmidi.xml", "<rootnode/>");
+        Component component;
+        const std::string found = component.mProcessor->GetControllersPath();
+        if (*test.mExpected == '\0')
+            EXPECT_EQ(found, "");
+        else
+            EXPECT_EQ(std::filesystem::path(found).lexically_normal(), (controllers / test.mExpected).lexically_normal());
     }
 }
 
@@ -1374,9 +1429,11 @@ TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
     EXPECT_FALSE(processor.AllocateAndInitParameters(3));
 }
 
-// A save cut short by a crash leaves its temporary beside the target; the audio component that
-// starts first removes it (a preset's temporary here), and leaves that of a running process.
-TEST(BaseProcessorLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
+// A save cut short by a crash leaves its temporary beside the target; an audio component that stays
+// removes it (a preset's temporary here) on the message thread after a delay, and leaves that of a
+// running process. One closed before the delay (a host's scan) leaves the folder to the next one,
+// and meanwhile the edit controller leaves it to the component.
+TEST(BaseProcessorLifecycle, AnInstanceThatStaysRemovesTheTemporariesOfInterruptedSaves)
 {
     ComponentFolder folder;
     folder.Write();
@@ -1384,9 +1441,24 @@ TEST(BaseProcessorLifecycle, InitializeRemovesTheTemporariesOfInterruptedSaves)
         folder.GetUserFolder() / "preset" / "User" / "Bank",
         [](pid_t inPid) { return ".Warm." + std::to_string(inPid) + ".0.tmp"; });
     ASSERT_FALSE(files.mStale.empty());
+    {
+        Component closedAtOnce;
+        closedAtOnce.mProcessor->SetStaleTemporariesDelay(3600 * 1000);
+        ASSERT_EQ(closedAtOnce.Initialize(), kResultOk);
+        // The edit controller's start, which sweeps at once, leaves it to the component.
+        Norvane::Resources::GetInstance()->RemoveStaleTemporaries();
+        EXPECT_TRUE(std::filesystem::exists(files.mStale));
+        EXPECT_EQ(closedAtOnce.mProcessor->terminate(), kResultOk);
+        EXPECT_EQ(closedAtOnce.Initialize(), kResultOk);
+    }
+    EXPECT_TRUE(std::filesystem::exists(files.mStale));
 
-    Component component;
-    ASSERT_EQ(component.Initialize(), kResultOk);
+    Component stays;
+    stays.mProcessor->SetStaleTemporariesDelay(20);
+    ASSERT_EQ(stays.Initialize(), kResultOk);
+    // The test's thread only waits: the sweep comes from the message thread.
+    for (int i = 0; i < 3000 && std::filesystem::exists(files.mStale); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(std::filesystem::exists(files.mStale));
     EXPECT_TRUE(std::filesystem::exists(files.mUnderWay));
 }

@@ -1,12 +1,53 @@
 #include "MidiConfig/MidiAssignmentConfig.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::JuceNorvaneLib {
 
 namespace {
+
 const char* const kTakeoverKeywords[] = {"none", "hook", "scale", "legacy_relative", "knob", "global"};
+
+// FNV-1a over the name and the fields of the entries that are not fresh (the padding bytes of an
+// entry are not part of its value).
+class ContentHasher
+{
+public:
+    explicit ContentHasher(const char (&inName)[MidiAssignmentConfig::kNameSize])
+    {
+        for (std::size_t i = 0; i < MidiAssignmentConfig::kNameSize && inName[i] != '\0'; ++i)
+            Mix(static_cast<uint8_t>(inName[i]));
+    }
+    void Add(int32_t inIndex, const MidiAssignmentEntry& inEntry)
+    {
+        if (!inEntry.mAssigned && inEntry == MidiAssignmentEntry())
+            return;
+        Mix(static_cast<uint64_t>(inIndex));
+        Mix(static_cast<uint64_t>(static_cast<uint32_t>(inEntry.mParamId)) | (uint64_t{inEntry.mAssigned} << 32) |
+            (uint64_t{static_cast<uint8_t>(inEntry.mRelative)} << 40));
+        Mix(uint64_t{inEntry.mMinimum} | (uint64_t{inEntry.mMaximum} << 8) |
+            (uint64_t{static_cast<uint8_t>(inEntry.mTakeover)} << 16));
+    }
+    std::size_t Get() const { return static_cast<std::size_t>(mHash); }
+
+private:
+    void Mix(uint64_t inValue)
+    {
+        mHash ^= inValue;
+        mHash *= 1099511628211ull;
+    }
+    uint64_t mHash = 14695981039346656037ull;
+};
+
+void CopyName(const std::string& inName, char (&outName)[MidiAssignmentConfig::kNameSize])
+{
+    std::memset(outName, 0, MidiAssignmentConfig::kNameSize);
+    std::memcpy(outName, inName.data(),
+                inName.size() < MidiAssignmentConfig::kNameSize ? inName.size() : MidiAssignmentConfig::kNameSize - 1);
 }
+
+} // namespace
 
 const char* GetTakeoverModeKeyword(int32_t inMode)
 {
@@ -28,8 +69,7 @@ std::string MidiAssignmentConfig::GetName() const
 
 void MidiAssignmentConfig::SetName(const std::string& inName)
 {
-    std::memset(mName, 0, kNameSize);
-    std::memcpy(mName, inName.data(), inName.size() < kNameSize ? inName.size() : kNameSize - 1);
+    CopyName(inName, mName);
 }
 
 bool MidiAssignmentConfig::HasSameContent(const MidiAssignmentConfig& inOther) const
@@ -44,27 +84,10 @@ bool MidiAssignmentConfig::HasSameContent(const MidiAssignmentConfig& inOther) c
 
 std::size_t MidiAssignmentConfig::ContentHash() const
 {
-    // FNV-1a over the name and the fields of the assigned entries (the padding bytes of an entry
-    // are not part of its value).
-    uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&hash](uint64_t inValue) {
-        hash ^= inValue;
-        hash *= 1099511628211ull;
-    };
-    for (std::size_t i = 0; i < kNameSize && mName[i] != '\0'; ++i)
-        mix(static_cast<uint8_t>(mName[i]));
+    ContentHasher hasher(mName);
     for (int32_t i = 0; i < kNbAssignableControllers; ++i)
-    {
-        const MidiAssignmentEntry& entry = mEntries[i];
-        if (!entry.mAssigned && entry == MidiAssignmentEntry())
-            continue;
-        mix(static_cast<uint64_t>(i));
-        mix(static_cast<uint64_t>(static_cast<uint32_t>(entry.mParamId)) | (uint64_t{entry.mAssigned} << 32) |
-            (uint64_t{static_cast<uint8_t>(entry.mRelative)} << 40));
-        mix(uint64_t{entry.mMinimum} | (uint64_t{entry.mMaximum} << 8) |
-            (uint64_t{static_cast<uint8_t>(entry.mTakeover)} << 16));
-    }
-    return static_cast<std::size_t>(hash);
+        hasher.Add(i, mEntries[i]);
+    return hasher.Get();
 }
 
 uint8_t MidiAssignmentConfig::NormalisedToByte(float inValue)
@@ -73,6 +96,59 @@ uint8_t MidiAssignmentConfig::NormalisedToByte(float inValue)
     const float value = inValue > 0.0f ? (inValue < 1.0f ? inValue : 1.0f) : 0.0f;
     const float scaled = value * 127.0f;
     return static_cast<uint8_t>(static_cast<int32_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void SparseMidiAssignmentConfig::Reset(const std::string& inName)
+{
+    CopyName(inName, mName);
+    mEntries.clear();
+}
+
+void SparseMidiAssignmentConfig::Set(int32_t inIndex, const MidiAssignmentEntry& inEntry)
+{
+    // Files list their assignments in index order: the entry goes at the end, mostly.
+    auto place = mEntries.end();
+    if (!mEntries.empty() && mEntries.back().first >= inIndex)
+        place = std::lower_bound(mEntries.begin(), mEntries.end(), inIndex,
+                                 [](const auto& inHeld, int32_t inWanted) { return inHeld.first < inWanted; });
+    if (place != mEntries.end() && place->first == inIndex)
+        place->second = inEntry;
+    else
+        mEntries.insert(place, {inIndex, inEntry});
+}
+
+void SparseMidiAssignmentConfig::FillFreshConfig(MidiAssignmentConfig& ioConfig) const
+{
+    std::memcpy(ioConfig.mName, mName, MidiAssignmentConfig::kNameSize);
+    for (const auto& [index, entry] : mEntries)
+        ioConfig.mEntries[index] = entry;
+}
+
+std::size_t SparseMidiAssignmentConfig::ContentHash() const
+{
+    ContentHasher hasher(mName);
+    for (const auto& [index, entry] : mEntries)
+        hasher.Add(index, entry);
+    return hasher.Get();
+}
+
+bool SparseMidiAssignmentConfig::HasSameContent(const MidiAssignmentConfig& inConfig) const
+{
+    if (std::strncmp(mName, inConfig.mName, MidiAssignmentConfig::kNameSize) != 0)
+        return false;
+    const MidiAssignmentEntry fresh;
+    auto set = mEntries.begin();
+    for (int32_t i = 0; i < MidiAssignmentConfig::kNbAssignableControllers; ++i)
+    {
+        const bool isSet = set != mEntries.end() && set->first == i;
+        if (inConfig.mEntries[i] != (isSet ? set->second : fresh))
+            return false;
+        if (isSet)
+            ++set;
+    }
+    return true;
 }
 
 } // namespace Norvane::JuceNorvaneLib

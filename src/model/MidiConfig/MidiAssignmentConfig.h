@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -85,6 +87,27 @@ struct MidiAssignmentConfig
     static uint8_t NormalisedToByte(float inValue);
     // byte × 1/127 in single precision: 0 reads 0.0, 127 reads 1.0.
     static float ByteToNormalised(uint8_t inByte) { return static_cast<float>(inByte) * kMidiByteToNormalised; }
+};
+
+// A config as a file gives it, before it is shared: the name and the entries that are set, by
+// index, each index once, in ascending order; every other entry is a fresh one. A file's configs
+// hold few assignments: reading them this way never builds, clears or copies a whole config for
+// content that the process holds already.
+struct SparseMidiAssignmentConfig
+{
+    // As MidiAssignmentConfig holds it.
+    char mName[MidiAssignmentConfig::kNameSize] = {};
+    std::vector<std::pair<int32_t, MidiAssignmentEntry>> mEntries;
+
+    // MidiAssignmentConfig::SetName's cut; the entries are emptied.
+    void Reset(const std::string& inName);
+    // Sets the entry of an index (0 to kNbAssignableControllers - 1); a later one replaces the earlier.
+    void Set(int32_t inIndex, const MidiAssignmentEntry& inEntry);
+    // The same content in a fresh config (one default-constructed).
+    void FillFreshConfig(MidiAssignmentConfig& ioConfig) const;
+    // MidiAssignmentConfig::ContentHash and HasSameContent of the full config.
+    std::size_t ContentHash() const;
+    bool HasSameContent(const MidiAssignmentConfig& inConfig) const;
 };
 
 // The takeover state of one controller index, shared by all configs of a manager.

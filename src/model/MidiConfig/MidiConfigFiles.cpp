@@ -16,6 +16,7 @@
 #include <iterator>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -99,7 +100,7 @@ bool ReadNumericAttribute(const Node* inNode, const char* inName, T inDefault, T
 }
 
 // Reads one "assignment" into the config; false (with a log line) when it is refused.
-bool ReadAssignment(const Node* inNode, MidiAssignmentConfig& ioConfig, const NameResolver& inResolver,
+bool ReadAssignment(const Node* inNode, SparseMidiAssignmentConfig& ioConfig, const NameResolver& inResolver,
                     const ParamValidator& inValidator)
 {
     float minimum = 0.0f;
@@ -174,13 +175,14 @@ bool ReadAssignment(const Node* inNode, MidiAssignmentConfig& ioConfig, const Na
     // Bounds given the wrong way round cover the same range.
     if (minimum > maximum)
         std::swap(minimum, maximum);
-    MidiAssignmentEntry& entry = ioConfig.mEntries[controller + channel * MidiAssignmentConfig::kNbControllersPerChannel];
+    MidiAssignmentEntry entry;
     entry.mAssigned = true;
     entry.mParamId = paramId;
     entry.mRelative = relative == 1 ? 1 : 0;
     entry.mMinimum = MidiAssignmentConfig::NormalisedToByte(minimum);
     entry.mMaximum = MidiAssignmentConfig::NormalisedToByte(maximum);
     entry.mTakeover = static_cast<int8_t>(takeover); // 0-5, checked above
+    ioConfig.Set(controller + channel * MidiAssignmentConfig::kNbControllersPerChannel, entry);
     return true;
 }
 
@@ -265,14 +267,14 @@ bool WriteConfigFile(const char* inFunction, const std::string& inPath, int inLi
 
 namespace {
 
-// Reads the "midiconfig" children of inNode one at a time into one config, handed to inUse.
+// Reads the "midiconfig" children of inNode one at a time into one sparse config, handed to inUse.
 template <typename Use>
 void ReadMidiConfigs(const Node* inNode, const NameResolver& inResolver, const ParamValidator& inValidator,
                      Use&& inUse)
 {
     if (!inNode)
         return;
-    auto config = std::make_unique<MidiAssignmentConfig>();
+    SparseMidiAssignmentConfig config;
     std::size_t read = 0;
     for (const Node* node = inNode->first_node("midiconfig"); node; node = node->next_sibling("midiconfig"))
     {
@@ -286,12 +288,11 @@ void ReadMidiConfigs(const Node* inNode, const NameResolver& inResolver, const P
             break;
         }
         ++read;
-        *config = MidiAssignmentConfig();
-        config->SetName(name->value());
+        config.Reset(name->value());
         for (const Node* assignment = node->first_node("assignment"); assignment;
              assignment = assignment->next_sibling("assignment"))
-            ReadAssignment(assignment, *config, inResolver, inValidator);
-        inUse(*config);
+            ReadAssignment(assignment, config, inResolver, inValidator);
+        inUse(std::as_const(config));
     }
 }
 
@@ -300,8 +301,9 @@ void ReadMidiConfigs(const Node* inNode, const NameResolver& inResolver, const P
 void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& ioConfigs, const Node* inNode,
                                    const NameResolver& inResolver, const ParamValidator& inValidator)
 {
-    ReadMidiConfigs(inNode, inResolver, inValidator,
-                    [&ioConfigs](const MidiAssignmentConfig& inConfig) { ioConfigs.push_back(inConfig); });
+    ReadMidiConfigs(inNode, inResolver, inValidator, [&ioConfigs](const SparseMidiAssignmentConfig& inConfig) {
+        inConfig.FillFreshConfig(ioConfigs.emplace_back());
+    });
 }
 
 void WriteMidiConfigNode(xml_tools::Document* inDocument, Node* inParent, const MidiAssignmentConfig& inConfig,
@@ -352,7 +354,13 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
 {
     xml_tools::Document document;
     std::string buffer;
-    const Node* root = LoadRootNode(inPath, document, buffer, true);
+    return LoadMIDIConfigsFromRoot(LoadRootNode(inPath, document, buffer, true), inPath, inIsController, inResolver);
+}
+
+bool MidiConfigManager::LoadMIDIConfigsFromRoot(const Node* inRoot, const std::string& inPath, bool inIsController,
+                                                const NameResolver& inResolver)
+{
+    const Node* root = inRoot;
     if (!root)
     {
         NLOG("midi", kLogError, MIDI_LOCATION(kLoadName), " Error on opening XML file : filename_plug_prefmidi = ",
@@ -363,15 +371,16 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
     // Read whole before any is stored; kept as shared configs, which every instance reading the
     // same file holds once.
     ConfigList configs;
-    ReadMidiConfigs(root, inResolver, mParamValidator,
-                    [&configs](const MidiAssignmentConfig& inConfig) { configs.push_back(ShareMidiConfig(inConfig)); });
+    ReadMidiConfigs(root, inResolver, mParamValidator, [&configs](const SparseMidiAssignmentConfig& inConfig) {
+        configs.push_back(ShareMidiConfig(inConfig));
+    });
     for (const SharedMidiConfig& config : configs)
     {
         const std::string name = config->GetName();
         // The reserved configs the user list holds already stay as they are.
         if (!inIsController && ConfigExists(name) && (name == kMidiConfigDefaultName || name == kMidiConfigEmptyName))
             continue;
-        SaveConfig(name, *config, inIsController);
+        SetSharedConfig(name, config, GetConfigList(inIsController));
     }
     if (!inIsController)
     {
@@ -387,9 +396,9 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
 
     if (!ConfigExists(kMidiConfigEmptyName))
     {
-        MidiAssignmentConfig empty;
-        empty.SetName(kMidiConfigEmptyName);
-        SaveConfig(kMidiConfigEmptyName, empty, false);
+        SparseMidiAssignmentConfig empty;
+        empty.Reset(kMidiConfigEmptyName);
+        SetSharedConfig(kMidiConfigEmptyName, ShareMidiConfig(empty), GetConfigList(false));
         if (selected.empty())
             selected = kMidiConfigEmptyName;
     }
@@ -404,6 +413,16 @@ bool MidiConfigManager::LoadMIDIConfigsUnchecked(const std::string& inPath, bool
 bool MidiConfigManager::LoadControllerMIDIConfig(const std::string& inPath, const NameResolver& inResolver)
 {
     if (!LoadMIDIConfigs(inPath, true, inResolver))
+        NTHROW("Failed to load controller MIDI Config on file " + inPath);
+    return true;
+}
+
+bool MidiConfigManager::LoadControllerMIDIConfigFromRoot(const Node* inRoot, const std::string& inPath,
+                                                         const NameResolver& inResolver)
+{
+    // As LoadMIDIConfigs(inPath, true, inResolver) reads and logs the file.
+    if (!RunCatching(kLoadName, "[XML] Error on parse midi config file ", inPath, __LINE__,
+                     [&] { return LoadMIDIConfigsFromRoot(inRoot, inPath, true, inResolver); }))
         NTHROW("Failed to load controller MIDI Config on file " + inPath);
     return true;
 }
@@ -432,8 +451,9 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
             xml_tools::Document document;
             std::string buffer;
             const Node* root = LoadRootNode(inPath, document, buffer);
-            ReadMidiConfigs(root, NameResolver(), mParamValidator,
-                            [&disk](const MidiAssignmentConfig& inConfig) { disk.push_back(ShareMidiConfig(inConfig)); });
+            ReadMidiConfigs(root, NameResolver(), mParamValidator, [&disk](const SparseMidiAssignmentConfig& inConfig) {
+                disk.push_back(ShareMidiConfig(inConfig));
+            });
             return root != nullptr;
         });
         if (read)

@@ -34,24 +34,45 @@ float Clamp01(float inValue)
 class SharedConfigPool
 {
 public:
-    SharedMidiConfig Share(const MidiAssignmentConfig& inConfig)
+    // inConfig: a full config or a sparse one.
+    template <typename Config>
+    SharedMidiConfig Share(const Config& inConfig)
     {
         const std::size_t hash = inConfig.ContentHash();
         const std::lock_guard<std::mutex> lock(mMutex);
         const auto range = mConfigs.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
             if (SharedMidiConfig held = it->second.lock())
-                if (held->HasSameContent(inConfig))
+                if (IsSameContent(*held, inConfig))
                     return held;
         if (mConfigs.size() >= mSweepSize)
             Sweep();
         // Not make_shared: the weak reference kept here must not keep the config's memory.
-        SharedMidiConfig shared(new MidiAssignmentConfig(inConfig));
+        SharedMidiConfig shared(MakeConfig(inConfig));
         mConfigs.emplace(hash, shared);
         return shared;
     }
 
 private:
+    static bool IsSameContent(const MidiAssignmentConfig& inHeld, const MidiAssignmentConfig& inConfig)
+    {
+        return inHeld.HasSameContent(inConfig);
+    }
+    static bool IsSameContent(const MidiAssignmentConfig& inHeld, const SparseMidiAssignmentConfig& inConfig)
+    {
+        return inConfig.HasSameContent(inHeld);
+    }
+    static MidiAssignmentConfig* MakeConfig(const MidiAssignmentConfig& inConfig)
+    {
+        return new MidiAssignmentConfig(inConfig);
+    }
+    static MidiAssignmentConfig* MakeConfig(const SparseMidiAssignmentConfig& inConfig)
+    {
+        auto config = std::make_unique<MidiAssignmentConfig>();
+        inConfig.FillFreshConfig(*config);
+        return config.release();
+    }
+
     // Forgets the configs no one holds any more.
     void Sweep()
     {
@@ -204,6 +225,11 @@ SharedMidiConfig ShareMidiConfig(const MidiAssignmentConfig& inConfig)
     return GetSharedConfigPool().Share(inConfig);
 }
 
+SharedMidiConfig ShareMidiConfig(const SparseMidiAssignmentConfig& inConfig)
+{
+    return GetSharedConfigPool().Share(inConfig);
+}
+
 const SharedMidiConfig& GetSharedDefaultMidiConfig()
 {
     static const SharedMidiConfig config = ShareMidiConfig(MidiAssignmentConfig());
@@ -249,12 +275,16 @@ void MidiConfigManager::DeleteConfig(const std::string& inName)
 
 void MidiConfigManager::SetConfig(const std::string& inName, const MidiAssignmentConfig& inConfig, ConfigList& ioList)
 {
-    SharedMidiConfig shared = ShareMidiConfig(inConfig);
+    SetSharedConfig(inName, ShareMidiConfig(inConfig), ioList);
+}
+
+void MidiConfigManager::SetSharedConfig(const std::string& inName, SharedMidiConfig inConfig, ConfigList& ioList)
+{
     const int32_t index = FindConfigIndex(inName, ioList);
     if (index >= 0)
-        ioList[static_cast<std::size_t>(index)] = std::move(shared);
+        ioList[static_cast<std::size_t>(index)] = std::move(inConfig);
     else
-        ioList.push_back(std::move(shared));
+        ioList.push_back(std::move(inConfig));
     PublishCurrentConfigs();
 }
 

@@ -34,6 +34,8 @@ using SharedMidiConfig = std::shared_ptr<const MidiAssignmentConfig>;
 // there is one (name and entries equal), else a new one. Editing threads only: it may allocate
 // and takes a lock.
 SharedMidiConfig ShareMidiConfig(const MidiAssignmentConfig& inConfig);
+// The same for a config read from a file: a full config is made only when none is held.
+SharedMidiConfig ShareMidiConfig(const SparseMidiAssignmentConfig& inConfig);
 // The fresh config (no name, nothing assigned), one for the process.
 const SharedMidiConfig& GetSharedDefaultMidiConfig();
 
@@ -113,6 +115,10 @@ public:
     virtual std::string GetCurrentControllerConfigName() const;
     // LoadMIDIConfigs(path, true, resolver); throws CException when the file cannot be loaded.
     virtual bool LoadControllerMIDIConfig(const std::string& inPath, const NameResolver& inResolver);
+    // The same from the file's parsed "rootnode" (null when it could not be read), for a file that
+    // other readers parse as well; the path names the file in messages.
+    bool LoadControllerMIDIConfigFromRoot(const rapidxml::xml_node<char>* inRoot, const std::string& inPath,
+                                          const NameResolver& inResolver);
     virtual bool ControllerConfigExists(const std::string& inName) const;
     virtual void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController);
     // Minimum and maximum are normalised; given in the wrong order they are swapped.
@@ -227,8 +233,13 @@ private:
     // The takeover state of a controller as stored, and back.
     TakeoverState LoadTakeoverState(std::size_t inIndex) const;
     void StoreTakeoverState(std::size_t inIndex, const TakeoverState& inState);
+    // SetConfig with a config shared already.
+    void SetSharedConfig(const std::string& inName, SharedMidiConfig inConfig, ConfigList& ioList);
     // Reads a file's "rootnode" configs; LoadMIDIConfigs without its exception handling.
     bool LoadMIDIConfigsUnchecked(const std::string& inPath, bool inIsController, const NameResolver& inResolver);
+    // The same from the parsed "rootnode" (may be null) of the file inPath.
+    bool LoadMIDIConfigsFromRoot(const rapidxml::xml_node<char>* inRoot, const std::string& inPath,
+                                 bool inIsController, const NameResolver& inResolver);
     // A name no user config has: inName, then with "_1" appended, within 127 characters; empty
     // when none can be made.
     std::string MakeFreeUserConfigName(const std::string& inName) const;

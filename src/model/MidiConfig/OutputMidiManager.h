@@ -78,9 +78,22 @@ public:
 
     // The default controller's name followed by every described controller's name.
     static std::vector<std::string> ParseControllerNames(const std::string& inPath);
+    // The same from the file's parsed "rootnode" (ReadControllersFile; null logs the file as not
+    // opened); the path names the file in messages.
+    static std::vector<std::string> ParseControllerNames(const rapidxml::xml_node<char>* inRoot,
+                                                         const std::string& inPath);
+    // Reads and parses the controllers file once for several readers (ParseControllerNames,
+    // LoadFromRoot, MidiConfigManager::LoadControllerMIDIConfigFromRoot): its "rootnode", null when
+    // the file cannot be read, is too big or has none. A text that is not well-formed XML throws.
+    static const rapidxml::xml_node<char>* ReadControllersFile(const std::string& inPath,
+                                                               rapidxml::xml_document<char>& ioDocument,
+                                                               std::string& ioBuffer);
     // Reads the file into the model and selects the default controller. A malformed file is
     // logged, leaves the manager empty and rethrows.
     bool LoadFromFile(const std::string& inPath, const MidiConfigManager::NameResolver& inNameToId);
+    // LoadFromFile from the file's parsed "rootnode" (ReadControllersFile; may be null).
+    bool LoadFromRoot(const rapidxml::xml_node<char>* inRoot, const std::string& inPath,
+                      const MidiConfigManager::NameResolver& inNameToId);
     // The same from a parsed "rootnode" (may be null); the path names the file in messages.
     bool LoadMIDIControllers(const rapidxml::xml_node<char>* inRoot, const std::string& inPath,
                              MidiConfigManager::NameResolver inNameToId);
@@ -131,6 +144,9 @@ private:
     using Node = rapidxml::xml_node<char>;
     using Sender = void (OutputMidiManager::*)(const Action&, const Norvane::WrapperLib::ParamValue&);
 
+    // What a malformed file leaves: logged, the manager emptied.
+    void RefuseFile(const std::exception& inError, const std::string& inPath,
+                    const MidiConfigManager::NameResolver& inNameToId);
     void LoadControllerActions(const Node* inController, ControllerDescription& ioDescription);
     uint64_t ParseActionType(const Node* inNode, const std::string& inContext) const;
     int32_t ParseActionVersion(const Node* inNode, uint64_t inType, const std::string& inContext) const;

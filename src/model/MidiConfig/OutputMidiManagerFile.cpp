@@ -93,11 +93,23 @@ void Throw(const std::string& inMessage)
 
 } // namespace
 
+const rapidxml::xml_node<char>* OutputMidiManager::ReadControllersFile(const std::string& inPath,
+                                                                       rapidxml::xml_document<char>& ioDocument,
+                                                                       std::string& ioBuffer)
+{
+    return LoadRoot(inPath, ioDocument, ioBuffer);
+}
+
 std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string& inPath)
 {
     xml_tools::Document document;
     std::string buffer;
-    const Node* root = LoadRoot(inPath, document, buffer);
+    return ParseControllerNames(LoadRoot(inPath, document, buffer), inPath);
+}
+
+std::vector<std::string> OutputMidiManager::ParseControllerNames(const Node* inRoot, const std::string& inPath)
+{
+    const Node* root = inRoot;
     if (!root)
     {
         NLOG("midi", kLogError, NLOG_LOCATION, " Error on opening XML file : ", inPath);
@@ -128,10 +140,30 @@ bool OutputMidiManager::LoadFromFile(const std::string& inPath, const MidiConfig
     }
     catch (const Norvane::CException& exception)
     {
-        NLOG("midi", kLogError, "Error when parsing xml file: ", exception.what());
-        LoadMIDIControllers(nullptr, inPath, inNameToId);
+        RefuseFile(exception, inPath, inNameToId);
         throw;
     }
+}
+
+bool OutputMidiManager::LoadFromRoot(const Node* inRoot, const std::string& inPath,
+                                     const MidiConfigManager::NameResolver& inNameToId)
+{
+    try
+    {
+        return LoadMIDIControllers(inRoot, inPath, inNameToId);
+    }
+    catch (const Norvane::CException& exception)
+    {
+        RefuseFile(exception, inPath, inNameToId);
+        throw;
+    }
+}
+
+void OutputMidiManager::RefuseFile(const std::exception& inError, const std::string& inPath,
+                                   const MidiConfigManager::NameResolver& inNameToId)
+{
+    NLOG("midi", kLogError, "Error when parsing xml file: ", inError.what());
+    LoadMIDIControllers(nullptr, inPath, inNameToId);
 }
 
 bool OutputMidiManager::LoadMIDIControllers(const Node* inRoot, const std::string& inPath,

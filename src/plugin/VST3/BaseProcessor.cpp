@@ -19,7 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <fstream>
+
+#include <unistd.h>
 
 namespace Norvane::WrapperLib {
 
@@ -39,9 +40,10 @@ constexpr const char* kSetupProcessingName = "Norvane::WrapperLib::BaseProcessor
 constexpr const char* kHostNameAax = "Norvane AAX Wrapper";
 constexpr const char* kHostNameVst2 = "VST2 Wrapper";
 
+// Whether the file may be opened for reading, asked of the system without opening it.
 bool CanOpenForReading(const std::string& inPath)
 {
-    return !inPath.empty() && std::ifstream(inPath, std::ios::binary).is_open();
+    return !inPath.empty() && ::access(inPath.c_str(), R_OK) == 0;
 }
 
 } // namespace
@@ -92,6 +94,7 @@ BaseProcessor::~BaseProcessor()
     }
     // Nothing that arrives on another thread reaches the component from now on.
     mCallGate.Close();
+    StopStaleTemporariesSweep();
     // The queue manager's timer stops before the engines go, the engines before the logger.
     mMessageThread.Detach();
     mProcessDataManager.reset();
@@ -181,9 +184,18 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo, Vst::kMain, Vst::BusInfo::kDefaultActive);
     addEventInput(STR16("Midi In"), 0, Vst::kMain, Vst::BusInfo::kDefaultActive);
 
+    // The controllers file is read and parsed once for its readers here: the names, then the
+    // controller configs and the outputs (which copy what they keep).
+    using Norvane::JuceNorvaneLib::OutputMidiManager;
+    const auto controllersDocument = std::make_unique<rapidxml::xml_document<char>>();
+    std::string controllersText;
+    const rapidxml::xml_node<char>* controllersRoot = nullptr;
     std::vector<std::string> controllerNames;
     if (!mControllersPath.empty())
-        controllerNames = Norvane::JuceNorvaneLib::OutputMidiManager::ParseControllerNames(mControllersPath);
+    {
+        controllersRoot = OutputMidiManager::ReadControllersFile(mControllersPath, *controllersDocument, controllersText);
+        controllerNames = OutputMidiManager::ParseControllerNames(controllersRoot, mControllersPath);
+    }
 
     {
         ContentLoader loader(0, controllerNames);
@@ -203,7 +215,8 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     // user folder that cannot be written leaves the instance to a session folder.
     resources->EnsureUserFolder();
     resources->MakeUserFolder("tmp");
-    resources->RemoveStaleTemporaries();
+    // Reserved now, so that the controller starting next leaves it to this instance's delayed sweep.
+    const std::vector<std::string> staleTemporaryFolders = resources->ReserveStaleTemporariesSweep();
 
     SetUpHostProductFolders();
     ResizeValueLists(1);
@@ -272,7 +285,7 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     Norvane::JuceNorvaneLib::PlaylistController::InitPlaylistFilePath();
 
     mIsInitialized.store(true, std::memory_order_release);
-    mMessageThread.Attach(inContext);
+    StartStaleTemporariesSweep(mMessageThread.Attach(inContext), staleTemporaryFolders);
 
     if (LoadFeaturedPresets(std::string()))
     {
@@ -281,13 +294,51 @@ tresult BaseProcessor::DoInitialize(FUnknown* inContext)
     }
 
     if (!mControllersPath.empty())
-        LoadHardwareControllers();
+        LoadHardwareControllers(controllersRoot);
 
     NLOG("init", kLogDebug, "Out : ", BP_LOCATION(kInitializeName));
     return result;
 }
 
-void BaseProcessor::LoadHardwareControllers()
+void BaseProcessor::StartStaleTemporariesSweep(bool inMessageThreadRuns, const std::vector<std::string>& inFolders)
+{
+    StopStaleTemporariesSweep();
+    if (inFolders.empty())
+        return;
+    if (!inMessageThreadRuns)
+    {
+        Norvane::Resources::GetInstance()->SweepReservedStaleTemporaries(inFolders);
+        return;
+    }
+    mStaleTemporariesTimer = std::make_unique<Norvane::Platform::MessageThreadTimer>([this, inFolders] {
+        try
+        {
+            // Once: the timer is only reset by terminate, after Stop has waited for this call.
+            mStaleTemporariesTimer->Stop();
+            Norvane::Resources::GetInstance()->SweepReservedStaleTemporaries(inFolders);
+        }
+        catch (const std::exception& exception)
+        {
+            NLOG("init", kLogError, NLOG_LOCATION, exception.what());
+        }
+        catch (...)
+        {
+            NLOG("init", kLogError, NLOG_LOCATION, "unknown exception");
+        }
+    });
+    mStaleTemporariesTimer->Start(std::max(1, mStaleTemporariesDelayMs));
+}
+
+void BaseProcessor::StopStaleTemporariesSweep()
+{
+    if (!mStaleTemporariesTimer)
+        return;
+    // Stop first: the call under way on the message thread reads the member.
+    mStaleTemporariesTimer->Stop();
+    mStaleTemporariesTimer.reset();
+}
+
+void BaseProcessor::LoadHardwareControllers(const rapidxml::xml_node<char>* inControllersRoot)
 {
     const InstrumentParamDescProxy& proxy = GetDescProxy();
     const MidiConfigManager::NameResolver resolver = [&proxy](const std::string& inName) -> uint32_t {
@@ -297,7 +348,7 @@ void BaseProcessor::LoadHardwareControllers()
     try
     {
         const std::lock_guard<std::mutex> lock(mMidiConfigsMutex);
-        LoadControllerMIDIConfig(mControllersPath, resolver);
+        LoadControllerMIDIConfigFromRoot(inControllersRoot, mControllersPath, resolver);
     }
     catch (const std::exception& exception)
     {
@@ -305,7 +356,7 @@ void BaseProcessor::LoadHardwareControllers()
     }
 
     Norvane::JuceNorvaneLib::OutputMidiManager outputs;
-    outputs.LoadFromFile(mControllersPath, resolver);
+    outputs.LoadFromRoot(inControllersRoot, mControllersPath, resolver);
     const std::vector<std::string>& names = outputs.GetControllerNames();
     const std::string connected = outputs.FindConnectedController();
     if (connected.empty() || std::find(names.begin(), names.end(), connected) == names.end())
@@ -325,6 +376,7 @@ tresult PLUGIN_API BaseProcessor::terminate()
     {
         NLOG("exit", kLogDebug, "In : ", BP_LOCATION(kTerminateName));
         mIsInitialized.store(false, std::memory_order_release);
+        StopStaleTemporariesSweep();
         // The controller's messages find the gate shut; one being applied on another thread ends
         // before anything goes.
         mCallGate.Close();

@@ -8,6 +8,7 @@
 #include "Preset/PresetStateHolder.h"
 #include "VST3/IBaseProcessor.h"
 #include "juce/CallGate.h"
+#include "juce/MessageThreadTimer.h"
 #include "juce/ModuleMessageThread.h"
 #include "vst3/AtomicRefCount.h"
 #include "vst3/EventList.h"
@@ -215,6 +216,15 @@ public:
     // parameter file's path and the controllers file's path as found.
     static std::string GetParamFileNameOfModule(const std::string& inModulePath);
 
+    // The temporaries that interrupted saves left below the user folder
+    // (Resources::RemoveStaleTemporaries) are swept on the message thread once the instance has
+    // stayed this long after initialize: nothing of the load reads them, and an instance that a host
+    // opens and closes at once (a scan) never pays for the sweep. initialize reserves the sweep
+    // (Resources::ReserveStaleTemporariesSweep), so that the edit controller's start leaves it to
+    // the component. Without a message thread the sweep is done in initialize. Set before initialize.
+    static constexpr int kStaleTemporariesDelayMs = 1000;
+    void SetStaleTemporariesDelay(int inDelayMs) { mStaleTemporariesDelayMs = inDelayMs; }
+
     // The MIDI-controller take-over records (the manager's take-over state of each controller) all
     // start afresh. Audio thread (the slot mixer, for blocks rendered offline or while the host's
     // transport plays), which is the thread that reads the assignments; allocates nothing.
@@ -275,7 +285,13 @@ private:
     bool ApplyReservedInternalEffects(uint32_t inParamId, const ParamDescriptor& inDescriptor, const void* inData,
                                       uint32_t inSize);
     void ApplyMidiAssignment(const void* inData, uint32_t inSize);
-    void LoadHardwareControllers();
+    // The controller configs and outputs of the controllers file, from its parsed "rootnode".
+    void LoadHardwareControllers(const rapidxml::xml_node<char>* inControllersRoot);
+    // Starts the delayed sweep of the folders of a reservation of stale temporaries (at once, on
+    // the calling thread, when no message thread runs); StopStaleTemporariesSweep waits for a sweep
+    // under way and ends it. A reservation left unswept is taken by the next instance.
+    void StartStaleTemporariesSweep(bool inMessageThreadRuns, const std::vector<std::string>& inFolders);
+    void StopStaleTemporariesSweep();
     Steinberg::tresult DoInitialize(Steinberg::FUnknown* inContext);
     Steinberg::tresult DoNotify(Steinberg::Vst::IMessage* inMessage, uint32_t& outParamId);
 
@@ -319,6 +335,9 @@ private:
 
     // JUCE's message loop for the queue manager's timer, joined while initialised.
     Norvane::Platform::ModuleMessageThread mMessageThread;
+    // The delayed sweep of stale temporaries: started by initialize, ended first by terminate.
+    std::unique_ptr<Norvane::Platform::MessageThreadTimer> mStaleTemporariesTimer;
+    int mStaleTemporariesDelayMs = kStaleTemporariesDelayMs;
     Norvane::Platform::CallGate mCallGate;
     // Guards the SDK base's peer connection.
     mutable std::mutex mPeerMutex;
