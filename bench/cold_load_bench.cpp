@@ -40,6 +40,21 @@
 // 2.4 to 2.7 ms (3.0 to 3.1: the mapping pages loaded twice instead of five times), the
 // controller's terminate 0.39 ms (3.6 to 3.9).
 //
+// Then (load average 0.8 to 1.0, three runs of each build interleaved with the previous one): the
+// audio component's initialize 2.98 to 3.66 ms against 3.08 to 3.86 ms (the stale temporaries swept
+// on the message thread once the instance stayed, the controllers file read once, MIDI configs read
+// without building a whole table per read, the initial preset parsed once for both halves), the
+// controller's 1.91 to 2.46 ms against 1.98 to 2.62 ms, dlopen 1.94 to 2.24 ms against 2.00 to
+// 2.28 ms (no serialization library loaded). The whole load: 8.0 to 9.1 ms against 7.9 to 10.2 ms
+// in the same runs, within their spread; 41 interleaved rounds of the instance probe gave 8.05
+// against 8.50 ms. "loaded_ratio" 23.4 to 26.7 against the minimal instrument's 0.34 to 0.36 ms:
+// still well above the goal. The instance probe now has its standard streams set up before it
+// loads a module, as a C++ host has (JUCE's own headers set them up in every JUCE host); the
+// module's first stream set-up had been charged to its dlopen (2.49 against 2.36 ms for the same
+// bundle at load 0.8, 3.05 against 2.30 ms at load 10). A unity build of the editor's libraries,
+// one copy of JUCE's named colours per eight sources (10,013 objects instead of 36,039), gained
+// 0.05 ms of dlopen in 83 interleaved pairs (within the noise) and was left out.
+//
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
 // the goal) and the plain instrument's 0.22 and 0.23 ms ("loaded_ratio_vs_plain" 41.5 and 38.8);
