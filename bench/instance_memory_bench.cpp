@@ -6,11 +6,11 @@
 // ended and the memory holds still. With the database left to that second: 1061 to 1147 KB right
 // after (before, 1282 KB with every instance's database open at once), settled 1019 to 1028 KB
 // (before, 1037 KB), load average 1 to 4. Later, with the stale temporaries swept a second after
-// the start and the MIDI configs read without a whole table per read: 1139 to 1146 KB right after and
-// 1026 to 1029 KB settled against the previous build's 1138 to 1141 and 1024 KB (two interleaved runs,
-// load average 0.7): unchanged. The time is the mean time to make one more instance. The test host's fixture plug-in is measured
-// the same way, as it is and with the product's number of parameters (the instrument-sized
-// fixture).
+// the start and the MIDI configs read without a whole table per read: 1139 to 1146 KB right after
+// and 1026 to 1029 KB settled against the previous build's 1138 to 1141 and 1024 KB (two
+// interleaved runs, load average 0.7): unchanged. The time is the mean time to make one more
+// instance. The test host's fixture plug-in is measured the same way, as it is and with the
+// product's number of parameters (the instrument-sized fixture).
 
 #include "BenchReference.h"
 #include "InstanceProbe.h"
