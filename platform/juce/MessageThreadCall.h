@@ -35,4 +35,11 @@ CallOutcome CallOnMessageThread(std::function<void()> inWork, std::chrono::milli
 // same components at once.
 std::recursive_mutex& MessageThreadTurn();
 
+// The turn, held, when the calling thread is JUCE's message thread: code that finds itself there
+// and so runs work in place keeps it to the work's end, so that the host's thread does not take
+// JUCE over in the middle. Empty otherwise (JUCE not running, or another thread runs it); a thread
+// that is not the message thread then never waits for the turn (it does not keep the host's thread
+// from taking over, and the audio thread reaching a dispatch never blocks on it).
+std::unique_lock<std::recursive_mutex> TakeTurnIfMessageThread();
+
 } // namespace Norvane::Platform
