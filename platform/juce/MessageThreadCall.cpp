@@ -46,8 +46,11 @@ std::unique_lock<std::recursive_mutex> TakeTurnIfMessageThread()
     };
     if (!isMessageThread())
         return {};
-    std::unique_lock<std::recursive_mutex> turn(MessageThreadTurn());
-    if (!isMessageThread())
+    // Only the message thread holds the turn for long, and it holds it recursively: held by another
+    // thread, the turn is that thread's to take JUCE over with, and the caller is as good as off the
+    // message thread already. Never waiting for it, the caller may hold locks of its own meanwhile.
+    std::unique_lock<std::recursive_mutex> turn(MessageThreadTurn(), std::try_to_lock);
+    if (!turn.owns_lock() || !isMessageThread())
         return {};
     return turn;
 }

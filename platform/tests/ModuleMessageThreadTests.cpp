@@ -497,8 +497,8 @@ TEST(ModuleMessageThread, TheHostsThreadTakesJuceOverOnlyBetweenCallsRunInPlace)
 }
 
 // Work run in place because its caller finds itself on the message thread holds the turn as a
-// call run in place does; a thread that is not the message thread gets no turn and never waits
-// for it (the audio thread reaches such code).
+// call run in place does; a thread that is not the message thread gets no turn. Nobody waits for
+// it (the audio thread reaches such code, callers hold locks of their own).
 TEST(ModuleMessageThread, TheTurnIsTakenOnlyOnTheMessageThreadAndHoldsTheHostsThreadOff)
 {
     EXPECT_FALSE(Norvane::Platform::TakeTurnIfMessageThread().owns_lock());
@@ -507,6 +507,22 @@ TEST(ModuleMessageThread, TheTurnIsTakenOnlyOnTheMessageThreadAndHoldsTheHostsTh
     ASSERT_TRUE(client.Attach(loop));
     const auto [handler, fd] = loop->FirstEvent();
     ASSERT_NE(handler, nullptr);
+
+    // Held by another thread, the turn is that thread's to take JUCE over with: the message thread
+    // gets none, at once.
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread taker([&held, done = release.get_future()] {
+            const std::lock_guard<std::recursive_mutex> turn(Norvane::Platform::MessageThreadTurn());
+            held.set_value();
+            done.wait();
+        });
+        held.get_future().wait();
+        EXPECT_FALSE(Norvane::Platform::TakeTurnIfMessageThread().owns_lock());
+        release.set_value();
+        taker.join();
+    }
 
     Posted posted;
     {
