@@ -36,19 +36,34 @@ std::recursive_mutex& MessageThreadTurn()
     return turn;
 }
 
+std::unique_lock<std::recursive_mutex> TakeTurnIfMessageThread()
+{
+    // A thread that is not the message thread becomes it only by its own doing: that answer needs
+    // no turn. Another thread may take JUCE over from the message thread until it holds the turn.
+    const auto isMessageThread = [] {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        return manager && manager->isThisTheMessageThread();
+    };
+    if (!isMessageThread())
+        return {};
+    // Only the message thread holds the turn for long, and it holds it recursively: held by another
+    // thread, the turn is that thread's to take JUCE over with, and the caller is as good as off the
+    // message thread already. Never waiting for it, the caller may hold locks of its own meanwhile.
+    std::unique_lock<std::recursive_mutex> turn(MessageThreadTurn(), std::try_to_lock);
+    if (!turn.owns_lock() || !isMessageThread())
+        return {};
+    return turn;
+}
+
 CallOutcome CallOnMessageThread(std::function<void()> inWork, std::chrono::milliseconds inWait,
                                 OnTimeout inOnTimeout)
 {
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (!manager)
+    if (!juce::MessageManager::getInstanceWithoutCreating())
         return CallOutcome::NotPosted;
+    if (const auto turn = TakeTurnIfMessageThread())
     {
-        const std::lock_guard<std::recursive_mutex> turn(MessageThreadTurn());
-        if (manager->isThisTheMessageThread())
-        {
-            inWork();
-            return CallOutcome::Ran;
-        }
+        inWork();
+        return CallOutcome::Ran;
     }
 
     using Stage = CallState::Stage;

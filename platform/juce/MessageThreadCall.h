@@ -35,4 +35,12 @@ CallOutcome CallOnMessageThread(std::function<void()> inWork, std::chrono::milli
 // same components at once.
 std::recursive_mutex& MessageThreadTurn();
 
+// The turn, held, when the calling thread is JUCE's message thread: code that finds itself there
+// and so runs work in place keeps it to the work's end, so that the host's thread does not take
+// JUCE over in the middle. Empty otherwise: JUCE not running, another thread runs it, or another
+// thread is taking it over at this moment (the caller then posts its work as any other thread
+// does). It never waits: callers may hold locks of their own, and the audio thread reaching a
+// dispatch never blocks on it; a thread that is not the message thread never holds the turn.
+std::unique_lock<std::recursive_mutex> TakeTurnIfMessageThread();
+
 } // namespace Norvane::Platform

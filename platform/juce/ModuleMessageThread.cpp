@@ -604,16 +604,12 @@ bool ModuleMessageThread::Flush(int inTimeoutMs)
 {
     try
     {
-        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-        if (!manager)
+        if (!JuceIsRunning())
             return true;
+        if (const auto turn = TakeTurnIfMessageThread())
         {
-            const std::lock_guard<std::recursive_mutex> turn(MessageThreadTurn());
-            if (manager->isThisTheMessageThread())
-            {
-                DispatchPending();
-                return true;
-            }
+            DispatchPending();
+            return true;
         }
         auto mark = std::make_shared<DeliveryMark>();
         const bool posted = juce::MessageManager::callAsync([mark] {

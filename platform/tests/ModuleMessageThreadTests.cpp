@@ -496,6 +496,56 @@ TEST(ModuleMessageThread, TheHostsThreadTakesJuceOverOnlyBetweenCallsRunInPlace)
     EXPECT_FALSE(JuceRunning());
 }
 
+// Work run in place because its caller finds itself on the message thread holds the turn as a
+// call run in place does; a thread that is not the message thread gets no turn. Nobody waits for
+// it (the audio thread reaches such code, callers hold locks of their own).
+TEST(ModuleMessageThread, TheTurnIsTakenOnlyOnTheMessageThreadAndHoldsTheHostsThreadOff)
+{
+    EXPECT_FALSE(Norvane::Platform::TakeTurnIfMessageThread().owns_lock());
+    IPtr<FakeRunLoop> loop = owned(new FakeRunLoop);
+    ModuleMessageThread client;
+    ASSERT_TRUE(client.Attach(loop));
+    const auto [handler, fd] = loop->FirstEvent();
+    ASSERT_NE(handler, nullptr);
+
+    // Held by another thread, the turn is that thread's to take JUCE over with: the message thread
+    // gets none, at once.
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread taker([&held, done = release.get_future()] {
+            const std::lock_guard<std::recursive_mutex> turn(Norvane::Platform::MessageThreadTurn());
+            held.set_value();
+            done.wait();
+        });
+        held.get_future().wait();
+        EXPECT_FALSE(Norvane::Platform::TakeTurnIfMessageThread().owns_lock());
+        release.set_value();
+        taker.join();
+    }
+
+    Posted posted;
+    {
+        const auto turn = Norvane::Platform::TakeTurnIfMessageThread();
+        EXPECT_TRUE(turn.owns_lock());
+        posted.Post();
+        auto other = std::async(std::launch::async, [handler = handler, fd = fd] {
+            handler->onFDIsSet(fd);
+            return Norvane::Platform::TakeTurnIfMessageThread().owns_lock();
+        });
+        ASSERT_EQ(other.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+        EXPECT_FALSE(other.get());
+        EXPECT_FALSE(posted.mRan);
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+    }
+
+    // Once it is free the host's thread takes over: this thread gets no turn any more.
+    std::thread([handler = handler, fd = fd] { handler->onFDIsSet(fd); }).join();
+    EXPECT_TRUE(posted.mRan);
+    EXPECT_FALSE(Norvane::Platform::TakeTurnIfMessageThread().owns_lock());
+    client.Detach();
+}
+
 // What the objects posted before the last one left is delivered, on the thread that shuts JUCE
 // down, rather than dropped with JUCE's queue.
 TEST(ModuleMessageThread, DeliversWhatIsStillQueuedBeforeShuttingJuceDown)

@@ -8,6 +8,7 @@
 #include "NColour.h"
 #include "NFont.h"
 #include "NorvaneImageManager.h"
+#include "juce/MessageThreadCall.h"
 #include "xml_tools.h"
 
 #include <algorithm>
@@ -65,12 +66,13 @@ std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
 
-// Runs on the message thread: at once when called there (or when JUCE has no message manager),
-// else through JUCE's queue, never waiting for the message thread.
+// Runs on the message thread: at once when called there (with its turn held) or when JUCE has no
+// message manager, else through JUCE's queue, never waiting for the message thread.
 void OnMessageThread(std::function<void()> inAction)
 {
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (!manager || manager->isThisTheMessageThread())
+    if (!juce::MessageManager::getInstanceWithoutCreating())
+        inAction();
+    else if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
         inAction();
     else if (!juce::MessageManager::callAsync(inAction))
         inAction();

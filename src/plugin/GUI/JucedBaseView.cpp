@@ -160,8 +160,7 @@ JucedBaseView::JucedBaseView(BaseController* inController, ViewRect* inRect, UIB
                 });
             }
     };
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager && manager->isThisTheMessageThread())
+    if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
         start();
     else
         juce::MessageManager::callAsync(start);

@@ -15,6 +15,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/JuceGuiInit.h"
 #include "VST3/PeerConnection.h"
+#include "juce/MessageThreadCall.h"
 #include "juce/MessageThreadTimer.h"
 
 #include "pluginterfaces/base/ustring.h"
@@ -301,10 +302,13 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* inContext)
 // message thread delivers what they post and tells those listeners: they run on the message thread,
 // the caller waiting, as a state does. When the message thread stays busy for the apply time-out (a
 // host holding it while it initialises the controller from another thread), the caller runs them.
+// Run in place on the message thread, they hold its turn: a host's loop pumped on a thread of its
+// own takes JUCE over only after them, never while they build what its messages change.
 tresult BaseController::RunInitializeSteps()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr ||
-        juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return InitializeSteps();
+    if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
         return InitializeSteps();
 
     struct Run

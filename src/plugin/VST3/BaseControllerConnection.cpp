@@ -9,10 +9,10 @@
 #include "VST3/PluginPresetManager/PresetManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/PeerConnection.h"
+#include "juce/MessageThreadCall.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
-#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstring>
@@ -26,12 +26,6 @@ namespace Norvane::WrapperLib {
 namespace {
 
 using namespace Steinberg;
-
-bool IsMessageThread()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager && manager->isThisTheMessageThread();
-}
 
 bool IsWrapperMessage(Vst::IMessage* inMessage)
 {
@@ -150,7 +144,8 @@ void BaseController::PostParamToMessageThread(int32_t inKind, uint32_t inOrigin,
     const std::shared_ptr<BaseControllerMessageListener> mailbox = std::atomic_load(&mMailbox);
     if (!mailbox)
         return;
-    if (IsMessageThread())
+    // In place on the message thread, with its turn held to the end (see RunInitializeSteps).
+    if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
     {
         const BaseControllerMessageListener::PostParamMessage message(inKind, inOrigin, inParamId, inValue);
         mailbox->handleMessage(message);
@@ -167,11 +162,14 @@ void BaseController::RunOnMessageThread(std::function<void()> inTask, bool inLat
     auto* message = new BaseControllerMessageListener::PostParamMessage(BaseControllerMessageListener::kRunTask, 0,
                                                                         0, ParamValue());
     message->mTask = std::move(inTask);
-    if (!inLater && IsMessageThread())
+    if (!inLater)
     {
-        const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
-        mailbox->handleMessage(*owned);
-        return;
+        if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
+        {
+            const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
+            mailbox->handleMessage(*owned);
+            return;
+        }
     }
     mailbox->Post(message);
 }
@@ -222,7 +220,7 @@ bool BaseController::ApplyPresetOnMessageThread(std::shared_ptr<const Norvane::J
     std::shared_ptr<std::atomic<int>> announcer;
     if (inFromHostState)
         message->mAnnouncer = announcer = std::make_shared<std::atomic<int>>(0);
-    if (IsMessageThread())
+    if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
     {
         const std::unique_ptr<BaseControllerMessageListener::PostParamMessage> owned(message);
         mailbox->handleMessage(*owned);

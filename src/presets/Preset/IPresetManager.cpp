@@ -6,8 +6,7 @@
 #include "Resources.h"
 #include "Preset/IPresetManagerMessageListener.h"
 #include "PresetBrowser/PresetLoader.h"
-
-#include <juce_events/juce_events.h>
+#include "juce/MessageThreadCall.h"
 
 #include <stdexcept>
 #include <vector>
@@ -80,8 +79,9 @@ void IPresetManager::PostNotification(int32_t inKind)
 {
     if (mNotificationsStopped)
         return;
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager && messageManager->isThisTheMessageThread())
+    // In place on the message thread, with its turn held: the host's thread does not take JUCE over
+    // and deliver posted notifications meanwhile.
+    if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
     {
         const IPresetManagerMessageListener::Message message(inKind);
         mMessageListener->handleMessage(message);
@@ -94,8 +94,7 @@ void IPresetManager::PostPresetEdited(const PresetDataId& inEditedId, int32_t in
 {
     if (mNotificationsStopped)
         return;
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager && messageManager->isThisTheMessageThread())
+    if (const auto turn = Norvane::Platform::TakeTurnIfMessageThread())
     {
         const IPresetManagerMessageListener::Message message(kPresetEdited, inEditedId, inSlot, inPart);
         mMessageListener->handleMessage(message);
