@@ -54,6 +54,11 @@
 // bundle at load 0.8, 3.05 against 2.30 ms at load 10). A unity build of the editor's libraries,
 // one copy of JUCE's named colours per eight sources (10,013 objects instead of 36,039), gained
 // 0.05 ms of dlopen in 83 interleaved pairs (within the noise) and was left out.
+// Link-time optimisation of the module and its libraries (the lazy-library trampolines left out of
+// it) gave dlopen 1.80 against 2.33 ms and the component's initialize 3.81 against 3.98 ms, the
+// controller's 2.48 against 2.47 ms (medians of 60 interleaved rounds of the instance probe, load
+// average 2.5): about 0.7 ms of 8, for a module whose code would no longer be the code the tests
+// run. It was left out.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
