@@ -6,6 +6,8 @@
 #include "Params/MidiCCHelperTable.h"
 #include "Params/ParamDescriptor.h"
 
+#include "base/source/updatehandler.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +22,10 @@ using Norvane::WrapperLib::VstParam;
 
 TEST(MidiCCHelperRace, HostWritesAndReadsWhileHelpersGetTheirObjects)
 {
+    // As in the plug-in, where the edit controller makes the SDK's update handler: from then on
+    // each change of a parameter passes it through the handler, its count changed on the writing
+    // thread.
+    Steinberg::UpdateHandler::instance();
     constexpr uint32_t kFirst = 54;
     ParamDescriptor descriptor;
     descriptor.mName = descriptor.mDisplayName = "MIDI CC helper 0 [1]";

@@ -77,6 +77,23 @@ public:
 
     OBJ_METHODS(VstParam, Steinberg::FObject)
 
+    // A parameter is referred to from several threads at once: every change passes it through the
+    // SDK's update handler on the thread that made it, while the host's and the message thread hold
+    // it too. FObject changes its count atomically but answers a plain read of it afterwards on
+    // Linux, so two last releases at once could both see zero: here the count is read back from
+    // the atomic operation itself.
+    Steinberg::uint32 PLUGIN_API addRef() override
+    {
+        return static_cast<Steinberg::uint32>(__atomic_add_fetch(&refCount, 1, __ATOMIC_ACQ_REL));
+    }
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        const Steinberg::int32 left = __atomic_sub_fetch(&refCount, 1, __ATOMIC_ACQ_REL);
+        if (left == 0)
+            delete this;
+        return static_cast<Steinberg::uint32>(left);
+    }
+
 private:
     // The 4-byte members together, so that no padding sits between them.
     ::Norvane::MappingTools::Mapping mMapping;
