@@ -1,5 +1,14 @@
 // The platform's web view under Xvfb: a page shows in the widget's window, the view closes in
 // bounded time, and its child process never outlives the process that made it.
+// JUCE's X11 internals (its display and event loop), to read X events without delivering messages;
+// GoogleTest comes before X11's macros.
+#include <gtest/gtest.h>
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "ControlTestSupport.h"
 #include "UITestSupport.h"
 #include "widgets/WebBrowser.h"
@@ -213,6 +222,40 @@ TEST(WebBrowserDisplay, APageShowsAndTheViewClosesPromptly)
     }
     for (const pid_t child : children)
         EXPECT_FALSE(Runs(child)) << "child " << child << " still runs";
+}
+
+// JUCE's embedding answers a resize of the embedded window with a message that refers to it by
+// address, posted when the window's X event is read. Here the event is read, the message left
+// queued, and the view closed before the message is delivered: it must not reach a view that is
+// gone (AddressSanitizer shows a use after free otherwise).
+TEST(WebBrowserDisplay, AViewClosedWhileItsWindowsResizeIsStillQueuedGoesCleanly)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    uitest::SignalRecorder recorder({}, {}, {"newurlfinished"});
+    auto browser = ShowGreenPageBrowser(recorder);
+    browser->UpdateAfterChildrenLoading();
+    ASSERT_NE(browser->GetPageView(), nullptr);
+    ExpectTheGreenPageShows(*browser, recorder);
+
+    // The embedding resizes its window at once; the X server tells of it with an event.
+    browser->setSize(browser->getWidth() + 40, browser->getHeight() + 30);
+    ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
+    ASSERT_NE(display, nullptr);
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync(display, False);
+        connection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
+    }
+    // JUCE's X events only: the embedding posts its message, which stays queued.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
+    {
+        Watchdog watchdog(std::chrono::seconds(120), "closing the web view hangs");
+        browser.reset();
+    }
+    // Whatever is still queued is delivered now.
+    PumpUntil([] { return false; }, std::chrono::seconds(1));
 }
 
 // JUCE's view reads the child's commands on a thread that waits for the message thread to take

@@ -1,3 +1,9 @@
+// JUCE's X11 internals: its display, to stop the events of the embedded windows.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "widgets/WebBrowser.h"
 
 #include "CLog.h"
@@ -172,6 +178,58 @@ std::string ThreadName(pid_t inThread)
     std::string name;
     std::getline(file, name);
     return name;
+}
+
+// JUCE's embedding answers each change of the embedded window's size with a message that refers
+// to the embedding by its address, delivered later: a view destroyed before that message would
+// leave it pointing at nothing. The embedded windows' events are no longer asked for (the child's
+// own are untouched), those already received are read (their messages posted), then the messages
+// posted until now are delivered while the embedding still exists, within inWaitMs. Message thread.
+void StopEmbeddedWindowEvents(juce::Component& ioView, int inWaitMs)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system ? system->getDisplay() : nullptr;
+    if (!manager || !manager->isThisTheMessageThread() || !display)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    bool stopped = false;
+    for (juce::Component* child : ioView.getChildren())
+    {
+        auto* embedding = dynamic_cast<juce::XEmbedComponent*>(child);
+        if (!embedding || embedding->getHostWindowID() == 0)
+            continue;
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* windows = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree(display, static_cast<::Window>(embedding->getHostWindowID()), &root, &parent, &windows,
+                          &count) != 0)
+        {
+            for (unsigned int index = 0; index < count; ++index)
+                x->xSelectInput(display, windows[index], NoEventMask);
+            stopped = count > 0;
+        }
+        if (windows)
+            x->xFree(windows);
+    }
+    if (!stopped)
+        return;
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        x->xSync(display, False);
+        connection = x->xConnectionNumber(display);
+    }
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
+    const auto delivered = std::make_shared<std::atomic<bool>>(false);
+    if (!juce::MessageManager::callAsync([delivered] { delivered->store(true); }))
+        return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    while (!delivered->load() && Clock::now() - start < std::chrono::milliseconds(inWaitMs))
+        manager->runDispatchLoopUntil(5);
 }
 
 // Whether a child of this process has ended (it is left to be reaped by whoever waits for it).
@@ -422,7 +480,10 @@ bool NorvaneWebBrowserComponent::Close()
 {
     mClosing = true;
     if (!mParts.Found())
+    {
+        StopEmbeddedWindowEvents(*this, kCloseWaitMs);
         return true;
+    }
     // The reader reads from a pipe that stays empty. The child gets JUCE's word to quit once the
     // view's window is gone, unless it is gone itself: then what JUCE sends it goes nowhere.
     int silent[2] = {-1, -1};
@@ -466,6 +527,7 @@ bool NorvaneWebBrowserComponent::Close()
     // limit. A stopped child would take neither: it goes on first.
     if (!ChildEnded(mParts.mChild))
         kill(mParts.mChild, SIGCONT);
+    StopEmbeddedWindowEvents(*this, kCloseWaitMs);
     return true;
 }
 
@@ -497,8 +559,10 @@ void WebBrowser::ShowPage()
 
 void WebBrowser::DropPage()
 {
-    if (!mView)
+    // Closing delivers messages: one of them may ask for the page to go again meanwhile.
+    if (!mView || mDropping)
         return;
+    const juce::ScopedValueSetter<bool> dropping(mDropping, true);
     removeChildComponent(&mView->GetViewComponent());
     if (!mView->Close())
     {

@@ -128,6 +128,7 @@ private:
 
     ViewMaker mMaker;
     std::unique_ptr<IWebPageView> mView;
+    bool mDropping = false; // the page is being closed
     std::unique_ptr<DeclarativeUI::SignalString> mSignalNewUrl;
     std::unique_ptr<DeclarativeUI::SignalString> mSignalNewUrlFinished;
 };
