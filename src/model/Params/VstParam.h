@@ -90,7 +90,13 @@ public:
     {
         const Steinberg::int32 left = __atomic_sub_fetch(&refCount, 1, __ATOMIC_ACQ_REL);
         if (left == 0)
+        {
+            // As FObject does: a reference taken and dropped while it is destroyed (an update
+            // passing it on) must not destroy it again.
+            __atomic_store_n(&refCount, -1000, __ATOMIC_RELAXED);
             delete this;
+            return 0;
+        }
         return static_cast<Steinberg::uint32>(left);
     }
 
