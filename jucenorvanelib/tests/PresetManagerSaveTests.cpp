@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -94,10 +97,18 @@ TEST(PresetNames, StripNumberSuffix)
 
 TEST(PresetNames, TimestampIsTheSystemTimeInSeconds)
 {
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    // The system clock read the same way: std::time may read a coarser clock, a tick behind it
+    // across a second's turn.
+    const auto now = [] {
+        using namespace std::chrono;
+        return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    };
+    const int64_t before = now();
     const int64_t stamp = Norvane::JuceNorvaneLib::GetTimestampInSeconds();
     EXPECT_GE(stamp, before);
-    EXPECT_LE(stamp, static_cast<int64_t>(std::time(nullptr)));
+    EXPECT_LE(stamp, now());
+    // Seconds of the calendar's time, as std::time gives them.
+    EXPECT_LE(std::llabs(stamp - static_cast<int64_t>(std::time(nullptr))), 2);
 }
 
 // The bank exists already: the whole import goes to the next free bank name, and a name used
