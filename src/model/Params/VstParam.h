@@ -5,6 +5,7 @@
 #include "math/mapping/Mapping.h"
 
 #include <base/source/fobject.h>
+#include "vst3/AtomicRefCount.h"
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
@@ -79,26 +80,8 @@ public:
 
     // A parameter is referred to from several threads at once: every change passes it through the
     // SDK's update handler on the thread that made it, while the host's and the message thread hold
-    // it too. FObject changes its count atomically but answers a plain read of it afterwards on
-    // Linux, so two last releases at once could both see zero: here the count is read back from
-    // the atomic operation itself.
-    Steinberg::uint32 PLUGIN_API addRef() override
-    {
-        return static_cast<Steinberg::uint32>(__atomic_add_fetch(&refCount, 1, __ATOMIC_ACQ_REL));
-    }
-    Steinberg::uint32 PLUGIN_API release() override
-    {
-        const Steinberg::int32 left = __atomic_sub_fetch(&refCount, 1, __ATOMIC_ACQ_REL);
-        if (left == 0)
-        {
-            // As FObject does: a reference taken and dropped while it is destroyed (an update
-            // passing it on) must not destroy it again.
-            __atomic_store_n(&refCount, -1000, __ATOMIC_RELAXED);
-            delete this;
-            return 0;
-        }
-        return static_cast<Steinberg::uint32>(left);
-    }
+    // it too.
+    NORVANE_ATOMIC_REFCOUNT_METHODS
 
 private:
     // The 4-byte members together, so that no padding sits between them.
