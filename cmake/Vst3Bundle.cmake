@@ -8,10 +8,11 @@
 set(BRISQUEL_VST3_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/platform/vst3/exports.map)
 
 # Link options that make the module quicker to load: optimised hash tables, no library that no
-# symbol is taken from, and the ~50,000 relative relocations packed (DT_RELR, glibc 2.36 and
+# symbol is taken from, the sections nothing reaches from the exported entry points and the static
+# initialisers left out, and the ~50,000 relative relocations packed (DT_RELR, glibc 2.36 and
 # binutils 2.38 onwards) instead of one 24-byte record each.
 include(CheckLinkerFlag)
-set(BRISQUEL_FAST_LOAD_LINK_OPTIONS -Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed)
+set(BRISQUEL_FAST_LOAD_LINK_OPTIONS -Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -Wl,--gc-sections)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BRISQUEL_LINKER_PACKS_RELATIVE_RELOCS)
 if(BRISQUEL_LINKER_PACKS_RELATIVE_RELOCS)
   list(APPEND BRISQUEL_FAST_LOAD_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
