@@ -380,6 +380,11 @@ TEST_F(PresetParamWrapperTest, ListsTheSelectedParametersInternalFirstForEveryMa
     EXPECT_EQ(mWrapper.GetParamIds(0), withSlot1);
     EXPECT_EQ(mWrapper.GetParamIds(1), (std::vector<uint32_t>{MakeParamId(1, kInternalParamBit), MakeParamId(1, 0)}));
     EXPECT_TRUE(mWrapper.GetParamIds(2).empty());
+    // A slot mapped to descriptors the process does not hold has no parameters, and the others are listed.
+    mModifier.GetDescProxy().SetInstrumentIndexForSlot(2, 99);
+    EXPECT_TRUE(mWrapper.GetParamIds(2).empty());
+    EXPECT_EQ(mWrapper.GetParamIds(0), withSlot1);
+    mModifier.GetDescProxy().SetInstrumentIndexForSlot(2, -1);
 
     mWrapper.SetStateParamMode();
     EXPECT_EQ(mWrapper.GetParamMask(), 1u);

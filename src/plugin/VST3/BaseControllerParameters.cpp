@@ -137,13 +137,23 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     const ParamDescriptorList* vstDescriptors =
         helperPrototype ? &mDescProxy.GetInstrumentParamDesc(inSlotId).mVstParamDescriptors : nullptr;
 
+    // Helpers by rule all show the one prototype descriptor: whether it answers as the first helper
+    // does is asked once for it, not once for each of them.
+    const ParamDescriptor* comparedHelper = nullptr;
+    bool comparedAnswersAlike = false;
     slot.mVstParameters.reserve(nbVst);
     for (uint32_t index = 0; index < nbVst; ++index)
     {
         const bool isHelper = firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index);
         if (isHelper && vstDescriptors->IsHelperByRule(index))
         {
-            if (AnswersAlike(vstDescriptors->Peek(index), *firstHelperDescriptor) &&
+            const ParamDescriptor& helper = vstDescriptors->Peek(index);
+            if (&helper != comparedHelper)
+            {
+                comparedHelper = &helper;
+                comparedAnswersAlike = AnswersAlike(helper, *firstHelperDescriptor);
+            }
+            if (comparedAnswersAlike &&
                 !(inSlotId == 0 && isAaxWrapper &&
                   mInitialPreset.mFloatMap.count(slot.mMidiCCHelpers.GetName(index)) != 0))
             {

@@ -328,13 +328,18 @@ std::vector<uint32_t> PresetParamWrapper::GetParamIds(int32_t inSlot)
     {
         if (proxy.mSlotToDescriptorsIndex[slot] < 0)
             continue;
+        // The slot's descriptors are looked up once, not once for each of its parameters (the MIDI-CC
+        // helpers make them thousands); a slot with none has no parameter to look up.
         const size_t nbInternal = proxy.GetNbInternalParams(slot);
-        for (uint32_t index = 0; index < nbInternal; ++index)
-            if (IsSelected(proxy.GetDescriptorFromSlot(slot, index | WL::kInternalParamBit)))
-                ids.push_back(WL::MakeParamId(slot, index | WL::kInternalParamBit));
         const size_t nbVst = proxy.GetNbVstParams(slot);
+        if (nbInternal == 0 && nbVst == 0)
+            continue;
+        const WL::InstrumentParamDesc& descriptors = proxy.GetInstrumentParamDesc(slot);
+        for (uint32_t index = 0; index < nbInternal; ++index)
+            if (IsSelected(descriptors.mInternalParamDescriptors[index]))
+                ids.push_back(WL::MakeParamId(slot, index | WL::kInternalParamBit));
         for (uint32_t index = 0; index < nbVst; ++index)
-            if (IsSelected(proxy.PeekDescriptorFromSlot(slot, index))) // flags only
+            if (IsSelected(descriptors.mVstParamDescriptors.Peek(index))) // flags only
                 ids.push_back(WL::MakeParamId(slot, index));
     }
     return ids;
