@@ -101,6 +101,8 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
         std::vector<ParamDescriptor>& list = ioHelper.mParamDesc->mInternalParamDescriptors;
         list.reserve(list.size() + room + kNbReservedInternalParams);
     }
+    ioHelper.mParamNames.reserve(ioHelper.mParamNames.size() + room +
+                                 (ioHelper.mIsVst ? kNbReservedVstParams : kNbReservedInternalParams));
 
     ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
 }
