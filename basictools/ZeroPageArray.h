@@ -66,8 +66,9 @@ public:
         mSize = 0;
     }
 
-    // Writes the pages of the first inCount entries, values unchanged, so that they are in memory
-    // before a thread that must not wait for the system touches them. Not while others use them.
+    // Makes the pages of the first inCount entries present and writable (in one request, else by
+    // writing them), values unchanged, so that they are in memory before a thread that must not
+    // wait for the system touches them. Not while others use them.
     void Prefault(size_t inCount)
     {
         if (!mData)
