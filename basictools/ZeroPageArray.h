@@ -6,10 +6,30 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
 namespace Norvane {
+
+// Makes the pages that hold [inBegin, inBegin + inBytes) present and writable, values unchanged,
+// as writing a byte on each of them would, but in one request instead of one fault per page.
+// False when the system does not do it (kernels before 5.14): the caller then writes the pages.
+inline bool PopulateWritablePages(void* inBegin, size_t inBytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (inBytes == 0)
+        return true;
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(inBegin) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(inBegin) + inBytes + page - 1) / page * page;
+    return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)inBegin;
+    (void)inBytes;
+    return false;
+#endif
+}
 
 // A fixed array of entries that start as zero bytes, mapped straight from the system: a page costs
 // memory only once an entry on it is written, so a list sized for the worst case costs what is
@@ -46,13 +66,16 @@ public:
         mSize = 0;
     }
 
-    // Writes the pages of the first inCount entries, values unchanged, so that they are in memory
-    // before a thread that must not wait for the system touches them. Not while others use them.
+    // Makes the pages of the first inCount entries present and writable (in one request, else by
+    // writing them), values unchanged, so that they are in memory before a thread that must not
+    // wait for the system touches them. Not while others use them.
     void Prefault(size_t inCount)
     {
         if (!mData)
             return;
         const size_t bytes = std::min(inCount, mSize) * sizeof(T);
+        if (PopulateWritablePages(mData, bytes))
+            return;
         const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         volatile unsigned char* const begin = reinterpret_cast<unsigned char*>(mData);
         for (size_t offset = 0; offset < bytes; offset += page)

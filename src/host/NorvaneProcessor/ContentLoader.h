@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -104,7 +105,8 @@ public:
         void AddParamDescriptor(const ParamDescriptor& inDescriptor, bool inIsMidiHelper);
 
         InstrumentParamDesc* mParamDesc;
-        std::set<std::string> mParamNames;
+        // Every name added so far, for the uniqueness check (hashed: block names share long prefixes).
+        std::unordered_set<std::string> mParamNames;
         BlockParamCounts mBlockParamCounts;
         bool mIsVst;
         bool mIsOwnInstrument;

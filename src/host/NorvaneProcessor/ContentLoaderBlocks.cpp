@@ -94,13 +94,15 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
     if (ioHelper.mIsVst)
     {
         ParamDescriptorList& list = ioHelper.mParamDesc->mVstParamDescriptors;
-        list.reserve(list.size() + room + kNbReservedVstParams);
+        list.ReservePopulated(list.size() + room + kNbReservedVstParams);
     }
     else
     {
         std::vector<ParamDescriptor>& list = ioHelper.mParamDesc->mInternalParamDescriptors;
-        list.reserve(list.size() + room + kNbReservedInternalParams);
+        ReservePopulated(list, list.size() + room + kNbReservedInternalParams);
     }
+    ioHelper.mParamNames.reserve(ioHelper.mParamNames.size() + room +
+                                 (ioHelper.mIsVst ? kNbReservedVstParams : kNbReservedInternalParams));
 
     ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
 }

@@ -192,14 +192,16 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
     }
     // The 2,080 helpers follow from their place: their names stay out of the name tables (a name
     // is looked up by rule) and a parameter read earlier may not bear one.
-    const std::set<std::string>& names = ioHelper.mParamNames;
-    for (auto name = names.lower_bound("MIDI CC helper "); name != names.end() && name->rfind("MIDI CC helper ", 0) == 0;
-         ++name)
+    // The first such name in name order is the one reported.
+    const std::string* clash = nullptr;
+    for (const std::string& name : ioHelper.mParamNames)
     {
         uint32_t offset = 0;
-        if (ParseMIDICCHelperName(*name, offset))
-            throw CException(*name + ": duplicate parameter name.", NLOG_FILE, __LINE__);
+        if (name.rfind("MIDI CC helper ", 0) == 0 && (!clash || name < *clash) && ParseMIDICCHelperName(name, offset))
+            clash = &name;
     }
+    if (clash)
+        throw CException(*clash + ": duplicate parameter name.", NLOG_FILE, __LINE__);
     // Helpers are never automatable: whatever follows them may not be either.
     ioHelper.mAllAutomatable = false;
     if (ioHelper.mParamDesc->mFirstMIDIHelper == static_cast<uint32_t>(~0))

@@ -25,7 +25,19 @@ public:
     static constexpr uint64_t kMaxArenaMessageSize = 3072; // larger messages always go to the heap
     static constexpr uint64_t kArenaSize = kArenaMainSize + kMaxArenaMessageSize + 1; // 35,841
 
-    MessageOutputQueue() = default;
+    // A tag for a queue made in memory that reads as zeros already (fresh pages from the system).
+    struct InZeroedMemory
+    {
+    };
+    static constexpr InZeroedMemory kInZeroedMemory{};
+
+    MessageOutputQueue()
+        : mArena{}
+    {
+    }
+    // The arena is not written: its zeros are the memory's own, and its pages are not taken from
+    // the system before a message needs them.
+    explicit MessageOutputQueue(InZeroedMemory) {}
     // Frees the payloads of the packets still queued.
     ~MessageOutputQueue();
     MessageOutputQueue(const MessageOutputQueue&) = delete;
@@ -73,7 +85,7 @@ private:
     SpscRing<MessagePacket, kCapacity> mRing;
     std::atomic<uint64_t> mWritePosition{0};      // written by the producer only
     std::atomic<uint64_t> mReadPosition{0};       // replaced by the consumer, read by the producer
-    alignas(16) uint8_t mArena[kArenaSize] = {};
+    alignas(16) uint8_t mArena[kArenaSize]; // zeros when made (see the constructors)
 };
 
 } // namespace Norvane::WrapperLib

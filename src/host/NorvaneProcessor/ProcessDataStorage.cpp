@@ -1,5 +1,7 @@
 #include "NorvaneProcessor/ProcessDataStorage.h"
 
+#include "ZeroPageArray.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,7 +43,10 @@ void ReleaseObject(T& ioObject, size_t inKept)
 template <typename T, size_t N>
 void PrepareArray(T (&ioArray)[N])
 {
-    std::fill(ioArray, ioArray + std::min(N, kPreparedListBytes / sizeof(T)), T());
+    const size_t count = std::min(N, kPreparedListBytes / sizeof(T));
+    // The pages are asked for in one go; the writes below then meet no fault.
+    Norvane::PopulateWritablePages(ioArray, count * sizeof(T));
+    std::fill(ioArray, ioArray + count, T());
 }
 
 template <typename T, size_t S, size_t N>

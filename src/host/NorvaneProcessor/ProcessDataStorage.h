@@ -79,7 +79,11 @@ public:
         ListsIn<NorvaneMIDIPacket[kNbQueueSlots][kMidiOutputBlockListSize]>(mMidiOutputBlockListBytes);
     ParamInputQueue mParamInputQueues[kNbQueueSlots];
     MidiInputQueue mMidiInputQueues[kNbQueueSlots];
-    MessageOutputQueue mMessageOutputQueues[kNbQueueSlots];
+    // The record's memory reads as zeros (operator new): the arenas are not written again.
+    static_assert(kNbQueueSlots == 4, "one initializer per slot");
+    MessageOutputQueue mMessageOutputQueues[kNbQueueSlots] = {
+        MessageOutputQueue(MessageOutputQueue::kInZeroedMemory), MessageOutputQueue(MessageOutputQueue::kInZeroedMemory),
+        MessageOutputQueue(MessageOutputQueue::kInZeroedMemory), MessageOutputQueue(MessageOutputQueue::kInZeroedMemory)};
     ParamOutputQueue mParamOutputQueues[kNbQueueSlots];
     std::vector<FeedbackStream> mFeedbackStreams[kNbQueueSlots];
 };

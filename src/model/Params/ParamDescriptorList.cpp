@@ -2,6 +2,8 @@
 
 #include "Params/MidiCCHelperNames.h"
 
+#include "ZeroPageArray.h"
+
 namespace Norvane::WrapperLib {
 
 namespace {
@@ -107,6 +109,18 @@ void ParamDescriptorList::EndHelpersByRule()
     std::vector<ParamDescriptor> list = std::move(mList);
     Clear();
     mList = std::move(list);
+}
+
+void ReservePopulated(std::vector<ParamDescriptor>& ioList, size_t inSize)
+{
+    ioList.reserve(inSize);
+    Norvane::PopulateWritablePages(ioList.data() + ioList.size(),
+                                   (ioList.capacity() - ioList.size()) * sizeof(ParamDescriptor));
+}
+
+void ParamDescriptorList::ReservePopulated(size_t inSize)
+{
+    WrapperLib::ReservePopulated(mList, inSize);
 }
 
 void ParamDescriptorList::resize(size_t inSize)

@@ -77,6 +77,8 @@ public:
 
     // Growing past the helpers first gives each its own descriptor in the list.
     void reserve(size_t inSize) { mList.reserve(inSize); }
+    // As reserve, for a list about to be filled to that size (see ReservePopulated below).
+    void ReservePopulated(size_t inSize);
     void resize(size_t inSize);
     void push_back(const ParamDescriptor& inDescriptor) { emplace_back(inDescriptor); }
     void push_back(ParamDescriptor&& inDescriptor) { emplace_back(std::move(inDescriptor)); }
@@ -111,5 +113,9 @@ private:
     // The helpers' own descriptors, null until made (owned).
     std::unique_ptr<std::atomic<ParamDescriptor*>[]> mHelpers;
 };
+
+// Reserves room for inSize descriptors and has the room's pages made present in one request, so
+// that filling it meets no fault per page. For a list that is about to be filled to that size.
+void ReservePopulated(std::vector<ParamDescriptor>& ioList, size_t inSize);
 
 } // namespace Norvane::WrapperLib
