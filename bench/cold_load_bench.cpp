@@ -59,6 +59,17 @@
 // controller's 2.48 against 2.47 ms (medians of 60 interleaved rounds of the instance probe, load
 // average 2.5): about 0.7 ms of 8, for a module whose code would no longer be the code the tests
 // run. It was left out.
+// Then every function and object in a section of its own and the module's link leaving out what
+// nothing reaches (text 13.1 to 11.4 MB, relocated read-only data 588 to 483 KB); in the component,
+// the queue storage's message arenas no longer zeroed twice, the parameter names' uniqueness checked
+// in a hashed set, and the pages of the lists filled next made present in one request each; in the
+// controller, the preset's parameter list and the MIDI-CC helpers' shared descriptor looked up once.
+// 60 interleaved rounds of the instance probe against the previous build (both modules read afresh
+// into the page cache first: a module the linker has just written loads faster than one read back),
+// load average 6.1: dlopen 1.88 against 2.01 ms, the component's initialize 2.91 against 3.16 ms,
+// the controller's 1.97 against 1.99 ms; the four steps together 6.82 against 7.22 ms (the new build
+// faster in 47 of the 60 rounds). "loaded_ratio" at load 6.2: 24.2 (8.23 ms against the minimal
+// instrument's 0.33 ms), teardown 0.74 ms: the load is still well above its goal.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
