@@ -14,7 +14,8 @@ namespace Norvane {
 
 // Makes the pages that hold [inBegin, inBegin + inBytes) present and writable, values unchanged,
 // as writing a byte on each of them would, but in one request instead of one fault per page.
-// False when the system does not do it (kernels before 5.14): the caller then writes the pages.
+// False when the system does not do it (kernels before 5.14): the pages then come as they are first
+// written. A system call: never on the audio thread.
 inline bool PopulateWritablePages(void* inBegin, size_t inBytes)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -66,16 +67,16 @@ public:
         mSize = 0;
     }
 
-    // Makes the pages of the first inCount entries present and writable (in one request, else by
-    // writing them), values unchanged, so that they are in memory before a thread that must not
-    // wait for the system touches them. Not while others use them.
+    // Writes the pages of the first inCount entries, values unchanged, so that they are in memory
+    // before a thread that must not wait for the system touches them. Not while others use them.
+    // Plain writes, never a request to the system: a reset on the audio thread prefaults again, and
+    // pages already present cost it nothing, where a system call could wait for the process's
+    // memory map.
     void Prefault(size_t inCount)
     {
         if (!mData)
             return;
         const size_t bytes = std::min(inCount, mSize) * sizeof(T);
-        if (PopulateWritablePages(mData, bytes))
-            return;
         const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         volatile unsigned char* const begin = reinterpret_cast<unsigned char*>(mData);
         for (size_t offset = 0; offset < bytes; offset += page)
