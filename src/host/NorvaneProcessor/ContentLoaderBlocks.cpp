@@ -101,8 +101,9 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
         std::vector<ParamDescriptor>& list = ioHelper.mParamDesc->mInternalParamDescriptors;
         ReservePopulated(list, list.size() + room + kNbReservedInternalParams);
     }
-    ioHelper.mParamNames.reserve(ioHelper.mParamNames.size() + room +
-                                 (ioHelper.mIsVst ? kNbReservedVstParams : kNbReservedInternalParams));
+    const size_t names = room + (ioHelper.mIsVst ? kNbReservedVstParams : kNbReservedInternalParams);
+    ioHelper.mParamNames.reserve(ioHelper.mParamNames.size() + names);
+    ioHelper.mParamDesc->mParamNameToId.reserve(ioHelper.mParamDesc->mParamNameToId.size() + names);
 
     ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
 }

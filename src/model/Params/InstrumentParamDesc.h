@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -64,7 +65,8 @@ public:
     ParamDescriptor mEmptyDescriptor;
     uint32_t mFirstMIDIHelper = static_cast<uint32_t>(~0);
     ParamFileVersion mVersion;
-    std::map<std::string, uint32_t> mParamNameToId;
+    // Hashed: the names of repeated blocks share long prefixes, which make ordered look-ups slow.
+    std::unordered_map<std::string, uint32_t> mParamNameToId;
     std::map<int, uint32_t> mEngineIdToParamId;
     // The bindings of engine ids below kEngineIdTableSize again, by id (~0 where there is none), so
     // that the audio thread finds one with an index; the others are looked up in the map.
