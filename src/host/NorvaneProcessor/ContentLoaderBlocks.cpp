@@ -12,6 +12,7 @@
 #include "xml_tools.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -80,6 +81,16 @@ const std::vector<std::string>& GetBlockNameList(const ContentConstants& inConst
                              inBlockName + " expects " + std::to_string(inNbBlocks),
                          NLOG_FILE, __LINE__);
     return texts;
+}
+
+// Whether the block has an attribute "block<digit>...", as the names of one repetition are.
+bool HasRepetitionAttributes(const ContentLoader::XmlNode* inBlock)
+{
+    for (const XmlAttribute* attribute = inBlock->first_attribute(); attribute; attribute = attribute->next_attribute())
+        if (attribute->name_size() > 5 && std::memcmp(attribute->name(), "block", 5) == 0 &&
+            attribute->name()[5] >= '0' && attribute->name()[5] <= '9')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -157,20 +168,27 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
 
             const auto counted = ioHelper.mBlockParamCounts.find(child);
             const int32_t perRepetition = counted == ioHelper.mBlockParamCounts.end() ? 0 : counted->second;
+            const std::string ownProcessorPart = OptionalValue(child, "block_procname");
+            // The names of the per-repetition attributes are built only for a block that has some.
+            const bool hasRepetitionAttributes = HasRepetitionAttributes(child);
 
             for (int32_t k = 0; k < nbBlocks; ++k)
             {
                 const std::string suffix = nbBlocks == 1 ? std::string() : std::to_string(first + k);
-                const std::string repetition = std::to_string(k + 1);
+                const std::string repetition = hasRepetitionAttributes ? std::to_string(k + 1) : std::string();
 
                 std::string namePart = names ? (*names)[k] : name + suffix;
-                if (const XmlAttribute* own = FindAttribute(child, ("block" + repetition + "_name").c_str()))
+                if (const XmlAttribute* own = hasRepetitionAttributes
+                                                  ? FindAttribute(child, ("block" + repetition + "_name").c_str())
+                                                  : nullptr)
                     namePart = ValueOf(own);
                 const std::string composedName =
                     inBlockNodeName.empty() ? namePart : inBlockNodeName + (inUnderscore ? "_" : "") + namePart;
 
                 std::string displayPart;
-                if (const XmlAttribute* own = FindAttribute(child, ("block" + repetition + "_displayname").c_str()))
+                if (const XmlAttribute* own =
+                        hasRepetitionAttributes ? FindAttribute(child, ("block" + repetition + "_displayname").c_str())
+                                                : nullptr)
                     displayPart = ExpandBlockIndices(ValueOf(own), composedName, 0);
                 else if (displayNames)
                     displayPart = (*displayNames)[k];
@@ -185,7 +203,7 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
                 const std::string composedDisplay =
                     inDisplayPrefix.empty() ? displayPart : inDisplayPrefix + (inUnderscore ? " " : "") + displayPart;
 
-                std::string processorPart = OptionalValue(child, "block_procname");
+                std::string processorPart = ownProcessorPart;
                 if (!processorPart.empty())
                     processorPart += suffix;
                 const std::string composedProcessor = inProcessorPrefix.empty()

@@ -198,6 +198,7 @@ void ContentLoader::ReadDiscreteParamAttributes(XmlNode* inElement, const Conten
     bool hasVersioned = false;
     bool hasNormal = false;
     int childCount = 0;
+    size_t itemCount = 0;
     for (XmlNode* child = inElement->first_node(); child; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -206,7 +207,11 @@ void ContentLoader::ReadDiscreteParamAttributes(XmlNode* inElement, const Conten
         if (IsElementNamed(child, "item_list") && FindAttribute(child, "version"))
             hasVersioned = true;
         else
+        {
             hasNormal = true;
+            if (NameIs(child, "item") && !FindAttribute(child, "from"))
+                ++itemCount;
+        }
     }
     if (hasVersioned && inReadingItemList)
         throw CException(ioDescriptor.mName + ": can't have versionned item_list inside another item_list.", NLOG_FILE,
@@ -218,6 +223,9 @@ void ContentLoader::ReadDiscreteParamAttributes(XmlNode* inElement, const Conten
     outHasAutomaticValues = true;
     int64_t counter = 0;
     const bool onlyNode = hasVersioned || childCount < 2;
+    // Room for one entry per plain item (a generated range makes its own).
+    ioDescriptor.mItemTexts.reserve(itemCount);
+    ioDescriptor.mDiscreteProcessorValues.reserve(itemCount);
 
     for (XmlNode* child = inElement->first_node(); child; child = child->next_sibling())
     {

@@ -70,7 +70,13 @@ std::string JoinPrefix(const std::string& inPrefix, const std::string& inName, b
 {
     if (inName.empty())
         return inPrefix;
-    return inPrefix + (inUnderscore ? "_" : "") + inName;
+    std::string joined;
+    joined.reserve(inPrefix.size() + 1 + inName.size());
+    joined.append(inPrefix);
+    if (inUnderscore)
+        joined += '_';
+    joined.append(inName);
+    return joined;
 }
 
 void ReadDataValue(const AttributeLookup& inAttributes, const ContentConstants& inConstants, bool inIsVst,
@@ -394,17 +400,30 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
     ParamDescriptor descriptor;
 
     // Names.
-    const std::string rawName = RequiredValue(attributes, "name", "", __FILE__, __LINE__);
-    descriptor.mName = inNamePrefix.empty() ? rawName : JoinPrefix(inNamePrefix, rawName, inUnderscore);
+    std::string rawName = RequiredValue(attributes, "name", "", __FILE__, __LINE__);
+    if (inNamePrefix.empty())
+        descriptor.mName = rawName;
+    else
+        descriptor.mName = JoinPrefix(inNamePrefix, rawName, inUnderscore);
     const std::string& name = descriptor.mName;
 
     std::string display;
     if (const XmlAttribute* attribute = FindAttribute(attributes, "display_name"))
         display = ExpandBlockIndices(ValueOf(attribute), name, 0);
     else
-        display = rawName;
+        display = std::move(rawName); // not needed below
     if (!inDisplayNamePrefix.empty())
-        display = display.empty() ? inDisplayNamePrefix : inDisplayNamePrefix + " " + display;
+    {
+        if (display.empty())
+            display = inDisplayNamePrefix;
+        else
+        {
+            std::string prefixed;
+            prefixed.reserve(inDisplayNamePrefix.size() + 1 + display.size());
+            prefixed.append(inDisplayNamePrefix).append(1, ' ').append(display);
+            display = std::move(prefixed);
+        }
+    }
     descriptor.mDisplayName = std::move(display);
     descriptor.mTextDescription = OptionalValue(attributes, "text_desc");
 
