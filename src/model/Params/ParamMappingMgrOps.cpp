@@ -602,6 +602,10 @@ void ParamMappingMgr::UpdateSelectors(uint32_t inMappable, uint32_t inDestinatio
     if (found == mMappables.end())
         return;
     const MappableInfo& info = found->second;
+    // The names are only for the selectors: with none (no editor open), nothing is worked out.
+    auto selectors = mSelectors.find(inMappable);
+    if (selectors == mSelectors.end() || selectors->second.empty())
+        return;
     std::string name;
     std::string prefix;
     uint32_t slot = 0;
@@ -610,9 +614,6 @@ void ParamMappingMgr::UpdateSelectors(uint32_t inMappable, uint32_t inDestinatio
         prefix = info.mFamily->mPrefixLabels[slot];
         GetParamDisplayNameAndPrefix(inDestination, name, prefix);
     }
-    auto selectors = mSelectors.find(inMappable);
-    if (selectors == mSelectors.end())
-        return;
     for (IParamSelectionView* selector : selectors->second)
     {
         const int32_t index = selector->GetMappingIndex();
