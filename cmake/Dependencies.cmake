@@ -46,6 +46,42 @@ function(brisquel_precompile_headers target)
     "$<$<COMPILE_LANG_AND_ID:CXX,Clang>:SHELL:-Xclang -fno-pch-timestamp>")
 endfunction()
 
+# Unity builds of the libraries that go into the plug-in module: JUCE's headers give every source
+# that includes them its own copy of their namespace-scope objects (the ~140 juce::Colours, each
+# built by an out-of-line constructor), which the module constructs one source at a time when it is
+# loaded. Compiling a folder's sources a few at a time as one translation unit builds them once per
+# group, and parses the headers once per group. A group holds sources of one folder only, in the
+# order of their names, at most BRISQUEL_UNITY_BATCH_SIZE of them, so that what one source declares
+# file-wide (a using-directive, a helper in an unnamed namespace) reaches only its neighbours.
+# A source whose file-local names clash with a neighbour's renames them; a source that must see
+# settings of its own before JUCE's headers is marked SKIP_UNITY_BUILD_INCLUSION. OFF compiles
+# every source on its own (quicker rebuilds of one file while working on it).
+option(BRISQUEL_UNITY_BUILD "Compile the libraries' sources in groups (unity build)" ON)
+set(BRISQUEL_UNITY_BATCH_SIZE 8 CACHE STRING "The most sources of one unity group")
+function(brisquel_unity_build target root)
+  if(NOT BRISQUEL_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(_sources ${ARGN})
+  list(SORT _sources)
+  set(_folder "")
+  set(_count 0)
+  set(_group 0)
+  foreach(_source IN LISTS _sources)
+    file(RELATIVE_PATH _relative ${root} ${_source})
+    get_filename_component(_dir "${_relative}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${_dir}" _name)
+    if(NOT _dir STREQUAL _folder OR _count EQUAL BRISQUEL_UNITY_BATCH_SIZE)
+      math(EXPR _group "${_group} + 1")
+      set(_folder "${_dir}")
+      set(_count 0)
+    endif()
+    math(EXPR _count "${_count} + 1")
+    set_source_files_properties(${_source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${_group}_${_name}")
+  endforeach()
+endfunction()
+
 # What a plug-in writes during the tests goes to a program data folder of the build tree, not to
 # the user's own (tests that need a fresh one point NORVANE_PROGRAM_DATA elsewhere themselves).
 set(BRISQUEL_TEST_PROGRAM_DATA ${CMAKE_BINARY_DIR}/test-program-data)

@@ -61,7 +61,7 @@ void RememberTextStyle(const juce::String& inFamily, const juce::String& inStyle
         styles.push_back(style);
 }
 
-std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
+std::string LookText(const rapidxml::xml_attribute<char>* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
@@ -158,7 +158,7 @@ bool NLookAndFeel::InitFromXML(const rapidxml::xml_node<char>* inNode, const Dec
             xml_tools::CheckRequiredAttribute(colourName, NLOG_FILE, __LINE__, "name");
             const auto* value = child->first_attribute("value");
             xml_tools::CheckRequiredAttribute(value, NLOG_FILE, __LINE__, "value");
-            NColour::GetInstance()->SetColour(Text(colourName), NColour::GetColourFromAttribute(value, inContext));
+            NColour::GetInstance()->SetColour(LookText(colourName), NColour::GetColourFromAttribute(value, inContext));
         }
         else if (name == "constants")
         {
@@ -166,15 +166,15 @@ bool NLookAndFeel::InitFromXML(const rapidxml::xml_node<char>* inNode, const Dec
             xml_tools::CheckRequiredAttribute(metricName, NLOG_FILE, __LINE__, "name");
             const auto* value = child->first_attribute("value");
             xml_tools::CheckRequiredAttribute(value, NLOG_FILE, __LINE__, "value");
-            const auto metric = mMetrics.find(Text(metricName));
+            const auto metric = mMetrics.find(LookText(metricName));
             if (metric == mMetrics.end())
-                throw CException("Attribute " + Text(metricName) + " not initialized on lookandfeel CTOR",
+                throw CException("Attribute " + LookText(metricName) + " not initialized on lookandfeel CTOR",
                                  "Norvane::JuceNorvaneLib::NLookAndFeel::InitFromXML", __LINE__);
             // The longest leading part that reads as a number; 0 when there is none. A value that is
             // not finite or beyond the pixel limit is refused by name.
-            const std::string text = Text(value);
+            const std::string text = LookText(value);
             metric->second = static_cast<float>(DeclarativeUI::UIBuilderUtils::CheckedInRange(
-                Text(metricName), std::strtod(text.c_str(), nullptr), -DeclarativeUI::UIBuilderUtils::kMaxPixels,
+                LookText(metricName), std::strtod(text.c_str(), nullptr), -DeclarativeUI::UIBuilderUtils::kMaxPixels,
                 DeclarativeUI::UIBuilderUtils::kMaxPixels));
         }
         else if (name == "skin")

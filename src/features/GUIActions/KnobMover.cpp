@@ -16,12 +16,12 @@ using DeclarativeUI::SmartComponent;
 
 namespace {
 
-constexpr const char* kLocation = "jucenorvanelib/src/GUIActions/KnobMover";
+constexpr const char* kKnobMoverLocation = "jucenorvanelib/src/GUIActions/KnobMover";
 
-std::string Required(const rapidxml::xml_node<char>* inElement, const char* inName)
+std::string RequiredKnobAttribute(const rapidxml::xml_node<char>* inElement, const char* inName)
 {
     const rapidxml::xml_attribute<char>* attribute = inElement->first_attribute(inName);
-    xml_tools::CheckRequiredAttribute(attribute, kLocation, __LINE__, inName);
+    xml_tools::CheckRequiredAttribute(attribute, kKnobMoverLocation, __LINE__, inName);
     return std::string(attribute->value(), attribute->value_size());
 }
 
@@ -96,17 +96,17 @@ KnobMover::Attributes KnobMover::GetKnobMoverAttribute(rapidxml::xml_node<char>*
     namespace Utils = DeclarativeUI::UIBuilderUtils;
     Attributes attributes;
     // A move of at most a minute, in at most a loop's steps.
-    attributes.mTimeMs = Utils::ReadIntInRange("time-ms", Required(inElement, "time-ms"), ioContext, 0, 60000);
-    attributes.mStepCount = Utils::ReadIntInRange("nb-step", Required(inElement, "nb-step"), ioContext, 0,
+    attributes.mTimeMs = Utils::ReadIntInRange("time-ms", RequiredKnobAttribute(inElement, "time-ms"), ioContext, 0, 60000);
+    attributes.mStepCount = Utils::ReadIntInRange("nb-step", RequiredKnobAttribute(inElement, "nb-step"), ioContext, 0,
                                                   static_cast<int32_t>(Utils::kMaxCount));
-    attributes.mType = Required(inElement, "type");
+    attributes.mType = RequiredKnobAttribute(inElement, "type");
     if (attributes.mType != "show" && attributes.mType != "hide")
-        throw CException("Invalid type for knob mover: valid types are 'show' and 'hide'.", kLocation, __LINE__);
+        throw CException("Invalid type for knob mover: valid types are 'show' and 'hide'.", kKnobMoverLocation, __LINE__);
     // The frame interval is the time divided by the steps.
     if (attributes.mStepCount < 1)
-        throw CException("Invalid nb-step for knob mover: at least 1 step is needed.", kLocation, __LINE__);
+        throw CException("Invalid nb-step for knob mover: at least 1 step is needed.", kKnobMoverLocation, __LINE__);
     if (attributes.mTimeMs < 0)
-        throw CException("Invalid time-ms for knob mover: it cannot be negative.", kLocation, __LINE__);
+        throw CException("Invalid time-ms for knob mover: it cannot be negative.", kKnobMoverLocation, __LINE__);
     return attributes;
 }
 
@@ -154,15 +154,15 @@ void KnobMover::GetComponents(rapidxml::xml_node<char>* inElement, DeclarativeUI
         if (kind != "knob" && kind != "smartcomponent")
             throw CException("[Fake Animator] Unknown node " + kind, "Norvane::JuceNorvaneLib::KnobMover::GetComponents",
                              __LINE__);
-        const std::string name = ApplyStringConstants(Required(child, "title"), ioContext.mStringConstants);
+        const std::string name = ApplyStringConstants(RequiredKnobAttribute(child, "title"), ioContext.mStringConstants);
         SmartComponent* source = ioContext.FindComponent(name);
         if (!source)
-            throw CException("The child component " + name + " has not been found.", kLocation, __LINE__);
+            throw CException("The child component " + name + " has not been found.", kKnobMoverLocation, __LINE__);
         if (kind == "knob")
         {
             auto* slider = dynamic_cast<Slider*>(source);
             if (!slider)
-                throw CException("The child component " + name + " is not a slider.", kLocation, __LINE__);
+                throw CException("The child component " + name + " is not a slider.", kKnobMoverLocation, __LINE__);
             mFakeSliders.push_back(std::make_unique<FakeSlider>(slider));
         }
         else

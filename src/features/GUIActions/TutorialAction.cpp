@@ -30,7 +30,7 @@ using XmlAttribute = rapidxml::xml_attribute<char>;
 
 namespace {
 
-constexpr const char* kLocation = "jucenorvanelib/src/GUIActions/TutorialAction";
+constexpr const char* kTutorialLocation = "jucenorvanelib/src/GUIActions/TutorialAction";
 constexpr const char* kPreAction = "__Internal_PreAction";
 constexpr const char* kStartOnLaunch = "StartTutoOnLaunch";
 
@@ -55,10 +55,10 @@ std::string Text(const XmlAttribute* inAttribute)
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
 
-std::string Required(const XmlNode* inElement, const char* inName, const std::string& inContext = std::string())
+std::string RequiredTutorialAttribute(const XmlNode* inElement, const char* inName, const std::string& inContext = std::string())
 {
     const XmlAttribute* attribute = inElement->first_attribute(inName);
-    xml_tools::CheckRequiredAttribute(attribute, kLocation, __LINE__, inName, inContext);
+    xml_tools::CheckRequiredAttribute(attribute, kTutorialLocation, __LINE__, inName, inContext);
     return Text(attribute);
 }
 
@@ -72,8 +72,8 @@ bool Skipped(const XmlNode* inElement, const UIBuilderContext& inContext)
 void ReadScreen(const XmlNode* inScreen, std::vector<int32_t>& ioParams, UIBuilderContext& ioContext,
                 TutorialAction::Step& ioStep)
 {
-    ioStep.mTitle = Required(inScreen, "title");
-    ioStep.mText = Required(inScreen, "text");
+    ioStep.mTitle = RequiredTutorialAttribute(inScreen, "title");
+    ioStep.mText = RequiredTutorialAttribute(inScreen, "text");
     if (const XmlAttribute* cond = inScreen->first_attribute("cond"))
         ioStep.mCond = TutorialAction::ConditionFromText(Text(cond));
     ioStep.mForceToNext = inScreen->first_attribute("force-to-next") != nullptr;
@@ -89,7 +89,7 @@ void ReadScreen(const XmlNode* inScreen, std::vector<int32_t>& ioParams, UIBuild
     {
         if (ioStep.mFocus.empty())
             throw CException("Tutorial screen '" + ioStep.mTitle + "': a parameter needs a focused component",
-                             kLocation, __LINE__);
+                             kTutorialLocation, __LINE__);
         const DeclarativeUI::ParametersAttributes read(const_cast<XmlNode*>(inScreen), ioStep.mFocus, param, ioContext);
         ioStep.mParam = read.mId;
         ioParams.push_back(read.mId);
@@ -103,8 +103,8 @@ void ReadScreen(const XmlNode* inScreen, std::vector<int32_t>& ioParams, UIBuild
     coordinate("y", ioStep.mY);
     if (ioStep.mCond == TutorialAction::kSignal)
     {
-        ioStep.mSrc = ApplyStringConstants(Required(inScreen, "src", ioStep.mTitle), ioContext.mStringConstants);
-        ioStep.mSignal = ApplyStringConstants(Required(inScreen, "signal", ioStep.mTitle), ioContext.mStringConstants);
+        ioStep.mSrc = ApplyStringConstants(RequiredTutorialAttribute(inScreen, "src", ioStep.mTitle), ioContext.mStringConstants);
+        ioStep.mSignal = ApplyStringConstants(RequiredTutorialAttribute(inScreen, "signal", ioStep.mTitle), ioContext.mStringConstants);
     }
     if (const XmlAttribute* visible = inScreen->first_attribute("forcefocuscompvisible"))
         ioStep.mForceFocusVisible = xml_tools::GetBoolAttribute(visible, "screen");
@@ -143,8 +143,8 @@ TutorialAction::TutorialList TutorialAction::ReadTutorialList(XmlNode* inNode, c
     {
         if (std::string(child->name(), child->name_size()) != "tuto")
             continue;
-        const std::string name = ApplyStringConstants(Required(child, "name"), inContext.mStringConstants);
-        const std::string path = ApplyStringConstants(Required(child, "path"), inContext.mStringConstants);
+        const std::string name = ApplyStringConstants(RequiredTutorialAttribute(child, "name"), inContext.mStringConstants);
+        const std::string path = ApplyStringConstants(RequiredTutorialAttribute(child, "path"), inContext.mStringConstants);
         list.emplace_back(name, inContext.mResourcesFolder + "/" + path);
     }
     return list;
@@ -157,7 +157,7 @@ void TutorialAction::ReadStepActions(XmlNode* inElement, std::vector<int32_t>& i
     const DeclarativeUI::ParametersAttributes params(inElement, rootName, ioContext, "param");
     ioParams.insert(ioParams.end(), params.mIds.begin(), params.mIds.end());
     if (params.mNames.size() != params.mIds.size())
-        throw CException("set: every parameter of a tutorial step needs a title", kLocation, __LINE__);
+        throw CException("set: every parameter of a tutorial step needs a title", kTutorialLocation, __LINE__);
     for (std::size_t index = 0; index < params.mIds.size(); ++index)
     {
         const std::string& title = params.mNames[index];
@@ -176,15 +176,15 @@ void TutorialAction::ReadStepActions(XmlNode* inElement, std::vector<int32_t>& i
         if (name == "signal")
         {
             SignalSend send;
-            send.mDest = ApplyStringConstants(Required(child, "dest", "set"), ioContext.mStringConstants);
-            send.mSlot = ApplyStringConstants(Required(child, "slot", "set"), ioContext.mStringConstants);
+            send.mDest = ApplyStringConstants(RequiredTutorialAttribute(child, "dest", "set"), ioContext.mStringConstants);
+            send.mSlot = ApplyStringConstants(RequiredTutorialAttribute(child, "slot", "set"), ioContext.mStringConstants);
             if (const XmlAttribute* value = child->first_attribute("value"))
                 send.mValue = ApplyStringConstants(Text(value), ioContext.mStringConstants);
             ioStep.mSignalSends.push_back(send);
         }
         else if (name == "loadpreset")
         {
-            ioStep.mPresetPath = Required(child, "path");
+            ioStep.mPresetPath = RequiredTutorialAttribute(child, "path");
         }
     }
 }
@@ -217,7 +217,7 @@ void TutorialAction::GetTutosAndParams(const TutorialList& inList, std::vector<T
                 tutorial.mSteps.resize(current + 1);
             Step& step = tutorial.mSteps[current];
             if (kind == "loadpreset")
-                tutorial.mPresetPath = Required(element, "path");
+                tutorial.mPresetPath = RequiredTutorialAttribute(element, "path");
             else if (kind == "set")
                 ReadStepActions(element, ioParams, ioContext, step);
             else if (kind == "screen")
@@ -516,7 +516,7 @@ void TutorialAction::ShowStepUnguarded()
     {
         SmartComponent* focused = mContext ? mContext->FindComponent(step.mFocus) : nullptr;
         if (!focused)
-            throw CException("Tutorials : Focused component " + step.mFocus + " does not exists.", kLocation, __LINE__);
+            throw CException("Tutorials : Focused component " + step.mFocus + " does not exists.", kTutorialLocation, __LINE__);
         mFocused = focused;
         if (mOverlay)
         {
@@ -665,7 +665,7 @@ void TutorialAction::ApplyStepActions(const Step& inStep)
         DeclarativeUI::Signals& source = mContext->GetSignalsOf(inStep.mSrc);
         if (!DeclarativeUI::SignalConnector(&source, this).Connect(inStep.mSignal, "__Internal_GoToNext"))
             throw CException("Tutorial signal " + inStep.mSignal + " does not exist for the source " + inStep.mSrc,
-                             kLocation, __LINE__);
+                             kTutorialLocation, __LINE__);
     }
     for (const ParamSetting& setting : inStep.mParamSettings)
     {
@@ -712,15 +712,15 @@ bool TutorialAction::SendSignalToSlot(const SignalSend& inSend)
     {
         receiver = dynamic_cast<DeclarativeUI::Slots*>(action);
         if (!receiver)
-            throw CException("Action '" + inSend.mDest + "' can't receive signals.", kLocation, __LINE__);
+            throw CException("Action '" + inSend.mDest + "' can't receive signals.", kTutorialLocation, __LINE__);
     }
     else
-        throw CException("'" + inSend.mDest + "' not found in components and actions.", kLocation, __LINE__);
+        throw CException("'" + inSend.mDest + "' not found in components and actions.", kTutorialLocation, __LINE__);
 
     const std::vector<std::string> parts = SplitAt(inSend.mValue, '|');
     DeclarativeUI::SignalSlotEntry slot;
     if (!receiver->GetSlot(inSend.mSlot, slot))
-        throw CException("this slot is not registered: " + inSend.mSlot, kLocation, __LINE__);
+        throw CException("this slot is not registered: " + inSend.mSlot, kTutorialLocation, __LINE__);
     if (slot.mType < 0 || slot.mType > DeclarativeUI::e_void_double_int)
         return false;
     const std::string word = kSignatureWords[slot.mType];
@@ -844,7 +844,7 @@ void TutorialAction::DisconnectStepSignal()
     DeclarativeUI::Signals& source = mContext->GetSignalsOf(step.mSrc);
     if (!DeclarativeUI::SignalConnector(&source, this).Disconnect(step.mSignal, "__Internal_GoToNext"))
         throw CException("Tutorial : error when disconnecting signal  " + step.mSignal + " for source " + step.mSrc,
-                         kLocation, __LINE__);
+                         kTutorialLocation, __LINE__);
 }
 
 bool TutorialAction::IsInToolbar(SmartComponent* inComponent) const

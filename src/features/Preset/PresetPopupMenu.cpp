@@ -13,7 +13,7 @@ namespace {
 
 namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
 
-const char* const kCategory = "gui";
+const char* const kPopupMenuCategory = "gui";
 // The queries' instrument when the current preset has none, and the instrument whose presets are
 // listed as multi presets only.
 constexpr int32_t kNoInstrumentFilter = 50;
@@ -144,11 +144,11 @@ int32_t PresetPopupMenu::ShowPopupMenu(int32_t inKind, bool inShow, ResultCallba
         }
         catch (const std::exception& e)
         {
-            NLOG(kCategory, kLogError, NLOG_LOCATION, "preset menu choice failed: ", e.what());
+            NLOG(kPopupMenuCategory, kLogError, NLOG_LOCATION, "preset menu choice failed: ", e.what());
         }
         catch (...)
         {
-            NLOG(kCategory, kLogError, NLOG_LOCATION, "preset menu choice failed");
+            NLOG(kPopupMenuCategory, kLogError, NLOG_LOCATION, "preset menu choice failed");
         }
     });
     return 0;
@@ -159,7 +159,7 @@ int32_t PresetPopupMenu::TakeMenuResult(int32_t inResult)
     if (inResult > 0 && static_cast<size_t>(inResult) > mEntries.size())
     {
         // Reported as the show operation's failure: the result is what ShowPopupMenu's menu returned.
-        NLOG(kCategory, kLogError, NLOG_FILE, ":", __LINE__, " [ ", "Norvane::JuceNorvaneLib::PresetPopupMenu::ShowPopupMenu",
+        NLOG(kPopupMenuCategory, kLogError, NLOG_FILE, ":", __LINE__, " [ ", "Norvane::JuceNorvaneLib::PresetPopupMenu::ShowPopupMenu",
              " ] ", "could not find the preset from index ", inResult);
         return 0;
     }
@@ -168,7 +168,7 @@ int32_t PresetPopupMenu::TakeMenuResult(int32_t inResult)
         const Entry& entry = mEntries[static_cast<size_t>(inResult - 1)];
         mSelectedPreset = entry.mId;
         mSelectedSlot = entry.mSlot;
-        NLOG(kCategory, kLogNotice, "presetselected on popupmenu : Name [ ", mSelectedPreset.mName, " ] - Pack [ ",
+        NLOG(kPopupMenuCategory, kLogNotice, "presetselected on popupmenu : Name [ ", mSelectedPreset.mName, " ] - Pack [ ",
              mSelectedPreset.mPackName, " ] - Idx [ ", mSelectedSlot, " ]");
     }
     return inResult;

@@ -26,11 +26,11 @@ namespace {
 namespace Ids = Norvane::WrapperLib::InstrumentIds;
 
 constexpr const char* kLocation = "jucenorvanelib/src/PresetBrowser/PresetSavePopup";
-constexpr int32_t kNameLength = 32;
+constexpr int32_t kSaveNameLength = 32;
 constexpr int32_t kAuthorLength = 21;
 constexpr int32_t kBankLength = 22;
-constexpr int32_t kTypeLength = 16;
-constexpr int32_t kCommentLength = 250;
+constexpr int32_t kSaveTypeLength = 16;
+constexpr int32_t kSaveCommentLength = 250;
 constexpr const char* kFactoryBank = "Factory";
 
 std::string WithoutTrailingSpaces(std::string inText)
@@ -105,13 +105,13 @@ void PresetSavePopup::UpdateAfterChildrenLoading()
         throw CException("Missing mandatory button in PresetSavePopup", kLocation, 45);
 
     const std::string nameCharacters = PresetNameCharacters;
-    mNameEditor->SetInputRestrictions(kNameLength, nameCharacters);
+    mNameEditor->SetInputRestrictions(kSaveNameLength, nameCharacters);
     mAuthorEditor->SetInputRestrictions(kAuthorLength, nameCharacters);
     if (TextBox* bank = mPackSelector->GetTextBox())
         bank->SetInputRestrictions(kBankLength, nameCharacters);
     if (TextBox* type = mTypeSelector->GetTextBox())
-        type->SetInputRestrictions(kTypeLength, nameCharacters);
-    mCommentEditor->SetInputRestrictions(kCommentLength, nameCharacters + PresetTextExtraCharacters);
+        type->SetInputRestrictions(kSaveTypeLength, nameCharacters);
+    mCommentEditor->SetInputRestrictions(kSaveCommentLength, nameCharacters + PresetTextExtraCharacters);
     mCharacteristics->SetNameInputRestrictions();
 
     for (DeclarativeUI::SmartComponent* component :

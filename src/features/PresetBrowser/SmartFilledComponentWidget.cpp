@@ -25,7 +25,7 @@ namespace Utils = DeclarativeUI::UIBuilderUtils;
 using ControlAttributes::IsUnset;
 
 constexpr const char* kIndexError = "SmartFilledComponent: index out of range";
-constexpr const char* kFactoryBank = "Factory";
+constexpr const char* kFilledFactoryBank = "Factory";
 constexpr int32_t kTypedNameLength = 16;
 
 std::vector<std::string> SplitNames(const std::string& inText)
@@ -360,9 +360,9 @@ void SmartFilledComponentWidget::UpdateItem(size_t inIndex)
     }
     if (mAttributes.mEnableIcon)
     {
-        if (text == kFactoryBank || text == "More")
+        if (text == kFilledFactoryBank || text == "More")
         {
-            item.SetIconText(text == kFactoryBank ? "\xee\xa4\x80" : "\xee\xa7\x87");
+            item.SetIconText(text == kFilledFactoryBank ? "\xee\xa4\x80" : "\xee\xa7\x87");
             item.mJustification = 33;
         }
         else
@@ -796,7 +796,7 @@ bool SmartFilledBank::CreateSignalOnDemand(const std::string& inName)
 juce::PopupMenu SmartFilledBank::BuildBankMenu(const std::string& inBank) const
 {
     juce::PopupMenu menu;
-    if (inBank.empty() || inBank == kFactoryBank)
+    if (inBank.empty() || inBank == kFilledFactoryBank)
         return menu;
     auto* packs = dynamic_cast<PacksController*>(GetController());
     const bool userBank = packs && packs->IsUserBank(inBank);

@@ -22,7 +22,7 @@ namespace DUI = DeclarativeUI;
 
 namespace {
 
-const char* const kCategory = "gui";
+const char* const kSearchBarCategory = "gui";
 const char* const kResultListName = "PRL Body";
 const char* const kDialogName = "SearchResultDialog";
 
@@ -93,11 +93,11 @@ void SmartSearchBar::timerCallback()
     }
     catch (const std::exception& e)
     {
-        NLOG(kCategory, kLogError, "The search could not be sent: ", e.what());
+        NLOG(kSearchBarCategory, kLogError, "The search could not be sent: ", e.what());
     }
     catch (...)
     {
-        NLOG(kCategory, kLogError, "The search could not be sent");
+        NLOG(kSearchBarCategory, kLogError, "The search could not be sent");
     }
 }
 
@@ -251,7 +251,7 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& inKey, juce::
         juce::Component* resultList = FindResultList();
         if (!mController || !resultList || !mDialog)
         {
-            NLOG(kCategory, kLogError, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
+            NLOG(kSearchBarCategory, kLogError, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
             return false;
         }
         const juce::ModifierKeys modifiers = inKey.getModifiers();
@@ -318,11 +318,11 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& inKey, juce::
     }
     catch (const std::exception& e)
     {
-        NLOG(kCategory, kLogError, "A key of the search bar failed: ", e.what());
+        NLOG(kSearchBarCategory, kLogError, "A key of the search bar failed: ", e.what());
     }
     catch (...)
     {
-        NLOG(kCategory, kLogError, "A key of the search bar failed");
+        NLOG(kSearchBarCategory, kLogError, "A key of the search bar failed");
     }
     return false;
 }

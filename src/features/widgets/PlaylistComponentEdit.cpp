@@ -39,14 +39,14 @@ enum MenuId : int32_t
     kExportId = 7,
 };
 
-bool IsMultiInstrumentHost()
+bool InMultiInstrumentHost()
 {
     return InstrumentIds::GetCurrentInstrumentIndex() == InstrumentIds::kTonebayIndex;
 }
 
 std::string PlaylistTerm(bool inPlural)
 {
-    return std::string(IsMultiInstrumentHost() ? "Song" : "Playlist") + (inPlural ? "s" : "");
+    return std::string(InMultiInstrumentHost() ? "Song" : "Playlist") + (inPlural ? "s" : "");
 }
 
 // Several songs removed as one undoable step; one song is the step its removal names.
@@ -368,7 +368,7 @@ void PlaylistComponent::DeleteCurrentSelection()
     std::string message = "Are you sure you want to delete ";
     if (!playlists.empty())
     {
-        message += std::to_string(playlists.size()) + (IsMultiInstrumentHost() ? " Song" : " Playlist") +
+        message += std::to_string(playlists.size()) + (InMultiInstrumentHost() ? " Song" : " Playlist") +
                    (playlists.size() >= 2 ? "s" : "");
         if (!songs.empty())
             message += " and ";
@@ -377,7 +377,7 @@ void PlaylistComponent::DeleteCurrentSelection()
     {
         // A playlist's entries are songs; where a playlist is itself called a song (the
         // multi-instrument host), its entries are the presets it holds.
-        message += std::to_string(songs.size()) + (IsMultiInstrumentHost() ? " Preset" : " Song") +
+        message += std::to_string(songs.size()) + (InMultiInstrumentHost() ? " Preset" : " Song") +
                    (songs.size() >= 2 ? "s" : "");
     }
     message += " ?";
@@ -932,7 +932,7 @@ void PlaylistComponent::ShowDuplicationWarning()
         return;
     if (!mMessagePopup)
         return;
-    const std::string word = IsMultiInstrumentHost() ? "concert" : "playlist";
+    const std::string word = InMultiInstrumentHost() ? "concert" : "playlist";
     mMessagePopup->Reset();
     mMessagePopup->SetTitle("Add to " + word);
     mMessagePopup->SetMessage("Adding a preset to a " + word + " will make a copy.\nAny change you make in the " +

@@ -18,7 +18,7 @@ using namespace Steinberg;
 
 namespace {
 
-constexpr const char* kSetupProcessingName = "Norvane::WrapperLib::BaseProcessor::setupProcessing";
+constexpr const char* kAudioSetupProcessingName = "Norvane::WrapperLib::BaseProcessor::setupProcessing";
 
 // Instruments whose engines cannot run above 96 kHz.
 bool LimitedTo96k(uint32_t inInstrumentIndex)
@@ -181,7 +181,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
 {
     try
     {
-        NLOG("init", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ");
+        NLOG("init", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kAudioSetupProcessingName, " ] ");
         processSetup.processMode = inSetup.processMode;
         processSetup.maxSamplesPerBlock = inSetup.maxSamplesPerBlock;
         processSetup.sampleRate = inSetup.sampleRate;
@@ -189,7 +189,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
         tresult result = kResultOk;
         if (inSetup.symbolicSampleSize != Vst::kSample32)
         {
-            NLOG("init", kLogError, NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ",
+            NLOG("init", kLogError, NLOG_FILE, ":", __LINE__, " [ ", kAudioSetupProcessingName, " ] ",
                  "AudioEffect::setupProcessing failed ");
             result = kResultFalse;
         }
@@ -217,7 +217,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
         }
         else
         {
-            NLOG("init", kLogError, NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ",
+            NLOG("init", kLogError, NLOG_FILE, ":", __LINE__, " [ ", kAudioSetupProcessingName, " ] ",
                  "No plugin mixer at this stage ");
         }
 
@@ -242,12 +242,12 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& inSetup)
     }
     catch (const std::exception& exception)
     {
-        NLOG("init", kLogError, "exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName, " ] ",
+        NLOG("init", kLogError, "exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kAudioSetupProcessingName, " ] ",
              " what : ", exception.what());
     }
     catch (...)
     {
-        NLOG("init", kLogError, "unknown exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kSetupProcessingName,
+        NLOG("init", kLogError, "unknown exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kAudioSetupProcessingName,
              " ] ");
     }
     return kResultFalse;

@@ -27,9 +27,9 @@ using Norvane::JuceNorvaneLib::PresetParamWrapper;
 
 namespace {
 
-constexpr const char* kSetStateName = "Norvane::WrapperLib::BaseProcessor::setState";
-constexpr const char* kGetStateName = "Norvane::WrapperLib::BaseProcessor::getState";
-constexpr const char* kSetStateFromPresetDataName = "Norvane::WrapperLib::BaseProcessor::setStateFromPresetData";
+constexpr const char* kProcessorSetStateName = "Norvane::WrapperLib::BaseProcessor::setState";
+constexpr const char* kProcessorGetStateName = "Norvane::WrapperLib::BaseProcessor::getState";
+constexpr const char* kProcessorSetStateFromPresetDataName = "Norvane::WrapperLib::BaseProcessor::setStateFromPresetData";
 
 // Numbers the debug copies of received states, process-wide.
 int sStateDumpCounter = 0;
@@ -43,15 +43,15 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* inState)
 {
     try
     {
-        NLOG("state", kLogDebug, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ");
+        NLOG("state", kLogDebug, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kProcessorSetStateName, " ] ");
         if (!inState)
         {
-            NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ", "Empty state");
+            NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kProcessorSetStateName, " ] ", "Empty state");
             return kResultOk;
         }
         if (!StateStreamHasBytes(inState))
         {
-            NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kSetStateName, " ] ", "Size null");
+            NLOG("state", kLogNotice, NLOG_FILE, ":", __LINE__, " [ ", kProcessorSetStateName, " ] ", "Size null");
             return kResultOk;
         }
 
@@ -103,7 +103,7 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* outState)
 {
     try
     {
-        NLOG("state", kLogInfo, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kGetStateName, " ] ");
+        NLOG("state", kLogInfo, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kProcessorGetStateName, " ] ");
         if (!outState)
             return kInvalidArgument;
         tresult result = kResultOk;
@@ -132,7 +132,7 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* outState)
             if (CLog::GetInstance()->IsEnabled("state", kLogDebug))
                 WriteStateText(preset, "debug_getStateProcessor.bin");
         }
-        NLOG("state", kLogDebug, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kGetStateName, " ] ");
+        NLOG("state", kLogDebug, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kProcessorGetStateName, " ] ");
         return result;
     }
     catch (...)
@@ -144,7 +144,7 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* outState)
 
 tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOfLoad)
 {
-    NLOG("state", kLogDebug, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateFromPresetDataName, " ] ");
+    NLOG("state", kLogDebug, "In : ", NLOG_FILE, ":", __LINE__, " [ ", kProcessorSetStateFromPresetDataName, " ] ");
     try
     {
         PresetManager manager(this, nullptr);
@@ -219,18 +219,18 @@ tresult BaseProcessor::setStateFromPresetData(PresetData& inPreset, bool inEndOf
                 }
             }
         }
-        NLOG("state", kLogDebug, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateFromPresetDataName, " ] ");
+        NLOG("state", kLogDebug, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kProcessorSetStateFromPresetDataName, " ] ");
         return kResultOk;
     }
     catch (const std::exception& exception)
     {
-        NLOG("state", kLogError, "exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateFromPresetDataName,
+        NLOG("state", kLogError, "exception caught in ", NLOG_FILE, ":", __LINE__, " [ ", kProcessorSetStateFromPresetDataName,
              " ] ", " what : ", exception.what());
     }
     catch (...)
     {
         NLOG("state", kLogError, "unknown exception caught in ", NLOG_FILE, ":", __LINE__, " [ ",
-             kSetStateFromPresetDataName, " ] ");
+             kProcessorSetStateFromPresetDataName, " ] ");
     }
     // A load that ends here must not leave the outputs silenced for good.
     if (inEndOfLoad)

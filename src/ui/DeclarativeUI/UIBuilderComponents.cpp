@@ -17,12 +17,12 @@ namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 namespace {
 
-std::string NameOf(const rapidxml::xml_node<char>* inNode)
+std::string ComponentNameOf(const rapidxml::xml_node<char>* inNode)
 {
     return std::string(inNode->name(), inNode->name_size());
 }
 
-std::string ValueOf(const rapidxml::xml_attribute<char>* inAttribute)
+std::string ComponentValueOf(const rapidxml::xml_attribute<char>* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
@@ -70,7 +70,7 @@ bool UIBuilder::BuildChildren(XmlNode* inElement, SmartComponent* inComponent, i
     UIBuilderUtils::ForEachChildNode(
         inElement, mContext,
         [&](XmlNode* inChild) {
-            const std::string name = NameOf(inChild);
+            const std::string name = ComponentNameOf(inChild);
             if (name == "components")
                 BuildChildren(inChild, inComponent, inDepth);
             else if (name != "params")
@@ -82,7 +82,7 @@ bool UIBuilder::BuildChildren(XmlNode* inElement, SmartComponent* inComponent, i
 
 void UIBuilder::BuildComponentNode(XmlNode* inElement, SmartComponent* inParent, int inDepth)
 {
-    const std::string elementName = NameOf(inElement);
+    const std::string elementName = ComponentNameOf(inElement);
     if (mContext.mRecordUsedComponents)
         mContext.mUsedComponents.insert(elementName);
     if (elementName == "graphics" || elementName == "multiple_params" || elementName == "input-submenu" ||
@@ -102,7 +102,7 @@ void UIBuilder::BuildComponentNode(XmlNode* inElement, SmartComponent* inParent,
         for (const XmlAttribute* attribute = inElement->first_attribute(); attribute;
              attribute = attribute->next_attribute())
             mContext.mUsedComponents.insert(std::string(attribute->name(), attribute->name_size()));
-    const std::string title = ApplyStringConstants(ValueOf(titleAttribute), mContext.mStringConstants);
+    const std::string title = ApplyStringConstants(ComponentValueOf(titleAttribute), mContext.mStringConstants);
 
     bool buildChildren = true;
     SmartComponent* component = nullptr;
@@ -176,7 +176,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* inParent, int inDepth,
 {
     const XmlAttribute* titleAttribute = inElement->first_attribute("title");
     xml_tools::CheckRequiredAttribute(titleAttribute, kUIBuilderLocation, __LINE__, "title");
-    const std::string title = ApplyStringConstants(ValueOf(titleAttribute), mContext.mStringConstants);
+    const std::string title = ApplyStringConstants(ComponentValueOf(titleAttribute), mContext.mStringConstants);
     const std::string location = "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildXMLFileComponentNode";
     if (HasContent(inElement))
         throw CException("XML File component " + title + " Should not have children", location, __LINE__);
@@ -189,7 +189,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* inParent, int inDepth,
 
     const XmlAttribute* fileAttribute = inElement->first_attribute("filename");
     const std::string fileName =
-        fileAttribute ? ApplyStringConstants(ValueOf(fileAttribute), mContext.mStringConstants) : std::string();
+        fileAttribute ? ApplyStringConstants(ComponentValueOf(fileAttribute), mContext.mStringConstants) : std::string();
     std::string folder;
     const bool found = Resources::GetInstance()->FindFile(fileName, folder, true);
     const std::string path = found ? folder + fileName : fileName;

@@ -15,7 +15,7 @@ namespace Norvane::JuceNorvaneLib {
 
 namespace {
 
-const char* const kLocation = "widgets/ParamLabel";
+const char* const kParamLabelLocation = "widgets/ParamLabel";
 
 // The shown number: trunc((max - min) * v + min) in single precision, kept within int.
 int ScaledValue(int inMin, int inMax, float inNormalised)
@@ -57,8 +57,8 @@ ParamLabelAttributes ParamLabel::GetParamLabelAttribute(rapidxml::xml_node<char>
     attributes.mUnit = U::GetStringAttribute("unit", inNode, style, std::string(), ioContext.mStringConstants);
     const U::XmlAttribute* minimum = U::GetAttribute("min-val", inNode, style);
     const U::XmlAttribute* maximum = U::GetAttribute("max-val", inNode, style);
-    xml_tools::CheckRequiredAttribute(minimum, kLocation, __LINE__, "min-val");
-    xml_tools::CheckRequiredAttribute(maximum, kLocation, __LINE__, "max-val");
+    xml_tools::CheckRequiredAttribute(minimum, kParamLabelLocation, __LINE__, "min-val");
+    xml_tools::CheckRequiredAttribute(maximum, kParamLabelLocation, __LINE__, "max-val");
     // The leading whole number, 0 when there is none, within the magnitude limit.
     const auto leading = [](const char* inName, const U::XmlAttribute* inAttribute) {
         const double value = static_cast<double>(std::strtol(inAttribute->value(), nullptr, 10));

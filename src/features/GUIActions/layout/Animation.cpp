@@ -15,7 +15,7 @@ using DeclarativeUI::SmartComponent;
 
 namespace {
 
-std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
+std::string AnimationText(const rapidxml::xml_attribute<char>* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
@@ -30,7 +30,7 @@ AnimationAttributes Animation::GetAnimationAttributes(rapidxml::xml_node<char>* 
     const auto required = [&](const char* inName) {
         const auto* attribute = inElement->first_attribute(inName);
         xml_tools::CheckRequiredAttribute(attribute, kLocation, __LINE__, inName);
-        return Text(attribute);
+        return AnimationText(attribute);
     };
     const auto flag = [&](const char* inName) {
         const auto* attribute = inElement->first_attribute(inName);
@@ -46,9 +46,9 @@ AnimationAttributes Animation::GetAnimationAttributes(rapidxml::xml_node<char>* 
     if (result.mStepCount < 2 || result.mTimeMs < 0)
         throw CException("An animation needs a time-ms of 0 or more and an nb-step of 2 or more", kLocation, __LINE__);
     if (const auto* path = inElement->first_attribute("img-path"))
-        result.mImagePath = ::ApplyStringConstants(Text(path), ioContext.mStringConstants);
+        result.mImagePath = ::ApplyStringConstants(AnimationText(path), ioContext.mStringConstants);
     if (const auto* extension = inElement->first_attribute("img-ext"))
-        result.mImageExtension = "." + Text(extension);
+        result.mImageExtension = "." + AnimationText(extension);
     result.mReverse = flag("reverse");
     if (inElement->first_attribute("alpha-fading"))
     {
@@ -62,7 +62,7 @@ AnimationAttributes Animation::GetAnimationAttributes(rapidxml::xml_node<char>* 
         result.mAlphaEnd = static_cast<float>(Utils::ReadNumberInRange(*end, ioContext, 0.0, 1.0));
     result.mDrawAsImage = flag("draw-as-image");
     if (const auto* easing = inElement->first_attribute("easing"))
-        result.mEasing = GetEasingFromName(Text(easing));
+        result.mEasing = GetEasingFromName(AnimationText(easing));
     result.mTrigOnSignal = flag("trig-on-signal");
     result.mTrigEvenOnFirstTime = flag("trig-even-on-first-time");
     result.mLoop = flag("loop");

@@ -25,17 +25,17 @@ constexpr const char* kLayoutLocation = "Norvane::JuceNorvaneLib::Layout::GetLay
     throw CException(inMessage, kLayoutLocation, inLine);
 }
 
-std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
+std::string LayoutText(const rapidxml::xml_attribute<char>* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
 
 int ReadLength(const rapidxml::xml_attribute<char>* inAttribute, const DeclarativeUI::UIBuilderContext& inContext)
 {
-    const double value = ArithmeticExpression::evaluate(::ApplyStringConstants(Text(inAttribute), inContext.mStringConstants),
+    const double value = ArithmeticExpression::evaluate(::ApplyStringConstants(LayoutText(inAttribute), inContext.mStringConstants),
                                                         inContext.GetConstantsAndVariables());
     if (!std::isfinite(value) || value > INT_MAX || value < INT_MIN)
-        Fail("Layout length out of range: " + Text(inAttribute), __LINE__);
+        Fail("Layout length out of range: " + LayoutText(inAttribute), __LINE__);
     return static_cast<int>(value);
 }
 
@@ -58,7 +58,7 @@ LayoutAttributes Layout::GetLayoutAttribute(rapidxml::xml_node<char>* inElement,
 
     if (const auto* attribute = inElement->first_attribute("component"))
     {
-        const std::string name = ::ApplyStringConstants(Text(attribute), ioContext.mStringConstants);
+        const std::string name = ::ApplyStringConstants(LayoutText(attribute), ioContext.mStringConstants);
         result.mComponent = ioContext.FindComponent(name);
         if (!result.mComponent)
             Fail("The layout component " + name + " has not been found.", __LINE__);
@@ -67,7 +67,7 @@ LayoutAttributes Layout::GetLayoutAttribute(rapidxml::xml_node<char>* inElement,
         result.mComponent = ioContext.mRootComponent;
     if (const auto* attribute = inElement->first_attribute("tabbed-group"))
     {
-        const std::string name = Text(attribute);
+        const std::string name = LayoutText(attribute);
         result.mTabbedGroup = dynamic_cast<TabbedGroup*>(ioContext.FindAction(name));
         if (!result.mTabbedGroup)
             Fail("The layout component " + name + " has not been found.", __LINE__);
@@ -92,7 +92,7 @@ LayoutAttributes Layout::GetLayoutAttribute(rapidxml::xml_node<char>* inElement,
                 Fail("[LAYOUT] Unknown node " + name, __LINE__);
             const rapidxml::xml_attribute<char>* titleAttribute = inChild->first_attribute("title");
             xml_tools::CheckRequiredAttribute(titleAttribute, kLayoutLocation, __LINE__, "title");
-            const std::string title = ::ApplyStringConstants(Text(titleAttribute), ioContext.mStringConstants);
+            const std::string title = ::ApplyStringConstants(LayoutText(titleAttribute), ioContext.mStringConstants);
             SmartComponent* component = result.mComponent ? result.mComponent->GetChildComponent(title, false) : nullptr;
             if (!component)
                 Fail("The layout child component " + title +

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kCreateLocation = "Norvane::JuceNorvaneLib::MultipleStepComponentAnimator::Create";
 
-std::string Text(const rapidxml::xml_attribute<char>* inAttribute)
+std::string AnimatorText(const rapidxml::xml_attribute<char>* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
@@ -58,7 +58,7 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(
     SmartComponent* root = ioContext.mRootComponent;
     if (const auto* attribute = inElement->first_attribute("component"))
     {
-        const std::string name = ::ApplyStringConstants(Text(attribute), ioContext.mStringConstants);
+        const std::string name = ::ApplyStringConstants(AnimatorText(attribute), ioContext.mStringConstants);
         root = ioContext.FindComponent(name);
         if (!root)
             throw CException("The Animator root component " + name + " has not been found.", kCreateLocation,
@@ -83,7 +83,7 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(
             const auto* title = child->first_attribute("title");
             if (!title || index >= ids.size())
                 continue;
-            const std::string text = Text(title);
+            const std::string text = AnimatorText(title);
             if (text.find("Disable") != std::string::npos)
                 disable = ids[index];
             else if (text.find("Position") != std::string::npos)
@@ -102,23 +102,23 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(
         if (!attribute)
             return 0.0f;
         return static_cast<float>(ArithmeticExpression::evaluate(
-            ::ApplyStringConstants(Text(attribute), ioContext.mStringConstants), ioContext.GetConstantsAndVariables()));
+            ::ApplyStringConstants(AnimatorText(attribute), ioContext.mStringConstants), ioContext.GetConstantsAndVariables()));
     };
     for (rapidxml::xml_node<char>* child = inElement->first_node("smartcomponent"); child;
          child = child->next_sibling("smartcomponent"))
     {
         const auto* titleAttribute = child->first_attribute("title");
         xml_tools::CheckRequiredAttribute(titleAttribute, kCreateLocation, __LINE__, "title");
-        const std::string name = ::ApplyStringConstants(Text(titleAttribute), ioContext.mStringConstants);
+        const std::string name = ::ApplyStringConstants(AnimatorText(titleAttribute), ioContext.mStringConstants);
         SmartComponent* component = ioContext.FindComponent(name);
         if (!component)
             throw CException("[MultipleStepComponentAnimator] Unknown component " + name, kCreateLocation, __LINE__);
         int initStep = -1;
         if (const auto* init = child->first_attribute("init-step"))
         {
-            const long value = std::strtol(Text(init).c_str(), nullptr, 10);
+            const long value = std::strtol(AnimatorText(init).c_str(), nullptr, 10);
             if (value > 100000)
-                throw CException("attribute init-step too big: " + Text(init) + " (max 100000)", kCreateLocation,
+                throw CException("attribute init-step too big: " + AnimatorText(init) + " (max 100000)", kCreateLocation,
                                  __LINE__);
             initStep = static_cast<int>(value);
         }
@@ -131,13 +131,13 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(
                 continue;
             Step step;
             // A negative time is taken as none: the step ends at its first frame.
-            step.mTimeMs = std::max(0.0f, static_cast<float>(std::atof(Text(time).c_str())));
+            step.mTimeMs = std::max(0.0f, static_cast<float>(std::atof(AnimatorText(time).c_str())));
             step.mStart = {fraction(stepNode, "initial-pos-x"), fraction(stepNode, "initial-pos-y"),
                            fraction(stepNode, "initial-width"), fraction(stepNode, "initial-height")};
             step.mEnd = {fraction(stepNode, "final-pos-x"), fraction(stepNode, "final-pos-y"),
                          fraction(stepNode, "final-width"), fraction(stepNode, "final-height")};
             if (const auto* easing = stepNode->first_attribute("easing"))
-                step.mEasing = GetEasingFromName(Text(easing));
+                step.mEasing = GetEasingFromName(AnimatorText(easing));
             if (const auto* toFront = stepNode->first_attribute("to-front"))
                 step.mToFront = xml_tools::GetBoolAttribute(toFront, "step");
             if (const auto* image = stepNode->first_attribute("draw-as-image"))

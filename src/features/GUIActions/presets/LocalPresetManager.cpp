@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCategory = "Local Preset Manager";
-constexpr const char* kLocation = "jucenorvanelib/src/GUIActions/presets/LocalPresetManager";
+constexpr const char* kLocalPresetsLocation = "jucenorvanelib/src/GUIActions/presets/LocalPresetManager";
 
 std::string AttributeText(const char* inName, rapidxml::xml_node<char>* inElement, rapidxml::xml_node<char>* inStyle,
                           const DUI::UIBuilderContext& inContext)
@@ -102,9 +102,9 @@ struct CreationContext
         const std::string name = AttributeText("name", inElement, style, mContext);
         const std::string param = AttributeText("param", inElement, style, mContext);
         if (!name.empty() && !param.empty())
-            throw CException(mTitle + ": controlled can't have both 'name' and 'param' attribute.", kLocation, 120);
+            throw CException(mTitle + ": controlled can't have both 'name' and 'param' attribute.", kLocalPresetsLocation, 120);
         if (name.empty() && param.empty())
-            throw CException(mTitle + ": controlled requires either 'name' or 'param' attribute.", kLocation, 122);
+            throw CException(mTitle + ": controlled requires either 'name' or 'param' attribute.", kLocalPresetsLocation, 122);
         if (!param.empty())
         {
             const int32_t id = IdOf(param);
@@ -165,10 +165,10 @@ LocalPresetManager* LocalPresetManager::Create(rapidxml::xml_node<char>* inEleme
         inElement->first_attribute("predefined-style"), ioContext.mPredefinedStyles, ioContext.mStringConstants);
 
     const rapidxml::xml_attribute<char>* extension = UBU::GetAttribute("extension", inElement, style);
-    xml_tools::CheckRequiredAttribute(extension, kLocation, 200, "extension", inTitle);
+    xml_tools::CheckRequiredAttribute(extension, kLocalPresetsLocation, 200, "extension", inTitle);
     manager->SetExtension(AttributeText("extension", inElement, style, ioContext));
     const rapidxml::xml_attribute<char>* path = UBU::GetAttribute("path", inElement, style);
-    xml_tools::CheckRequiredAttribute(path, kLocation, 203, "path", inTitle);
+    xml_tools::CheckRequiredAttribute(path, kLocalPresetsLocation, 203, "path", inTitle);
     manager->SetPresetFolder(ioContext.mResourcesFolder, AttributeText("path", inElement, style, ioContext));
     manager->SetOptions(BoolAttribute("show-subfolders", inElement, style, ioContext),
                         BoolAttribute("save-only-shown-targets", inElement, style, ioContext),
@@ -181,10 +181,10 @@ LocalPresetManager* LocalPresetManager::Create(rapidxml::xml_node<char>* inEleme
             ApplyStringConstants(std::string(attribute->value(), attribute->value_size()), ioContext.mStringConstants);
         DUI::SmartComponent* component = ioContext.FindComponent(name);
         if (component == nullptr)
-            throw CException("Local Preset Manager : handler " + name + " not found.", kLocation, 215);
+            throw CException("Local Preset Manager : handler " + name + " not found.", kLocalPresetsLocation, 215);
         auto* handler = dynamic_cast<GuiHandler*>(component);
         if (handler == nullptr)
-            throw CException("Local Preset Manager : handler " + name + " not a GuiHandler.", kLocation, 218);
+            throw CException("Local Preset Manager : handler " + name + " not a GuiHandler.", kLocalPresetsLocation, 218);
         manager->AddHandler(handler);
     }
     if (const rapidxml::xml_attribute<char>* prioritary = inElement->first_attribute("prioritary-param"))
@@ -243,10 +243,10 @@ LocalPresetManager::~LocalPresetManager()
 void LocalPresetManager::SetPresetFolder(const std::string& inResourcesFolder, const std::string& inPath)
 {
     if (inPath.empty())
-        throw CException("Local Preset Manager : The preset path is empty.", kLocation, 270);
+        throw CException("Local Preset Manager : The preset path is empty.", kLocalPresetsLocation, 270);
     for (const fs::path& part : fs::path(inPath))
         if (part == ".." || part.is_absolute())
-            throw CException("Local Preset Manager : invalid preset path " + inPath, kLocation, 273);
+            throw CException("Local Preset Manager : invalid preset path " + inPath, kLocalPresetsLocation, 273);
     std::string resources = inResourcesFolder;
     while (!resources.empty() && (resources.back() == '/' || resources.back() == '\\'))
         resources.pop_back();

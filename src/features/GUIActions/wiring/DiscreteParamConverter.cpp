@@ -38,7 +38,7 @@ int32_t IntOf(const rapidxml::xml_node<char>* inNode, const char* inName)
 }
 
 // The normalised value of an item: index / (count - 1), 0 for a single item.
-float ItemValue(int inIndex, int32_t inCount)
+float DiscreteItemValue(int inIndex, int32_t inCount)
 {
     return inCount > 1 ? static_cast<float>(inIndex) / static_cast<float>(inCount - 1) : 0.0f;
 }
@@ -240,7 +240,7 @@ void DiscreteParamConverter::SetParamFromIndex(int inIndex)
     {
         const int32_t count = GetParameterController(GetParamIdFromIdx(0))->GetNbDiscreteValues();
         if (inIndex >= 0 && inIndex < count)
-            SetValueOnNotifiedParams(ItemValue(inIndex, count), true);
+            SetValueOnNotifiedParams(DiscreteItemValue(inIndex, count), true);
         return;
     }
     for (size_t i = 0; i < entries.size(); ++i)
@@ -248,7 +248,7 @@ void DiscreteParamConverter::SetParamFromIndex(int inIndex)
         const int32_t id = GetParamIdFromIdx(static_cast<int32_t>(i));
         const int32_t count = GetParameterController(id)->GetNbDiscreteValues();
         if (inIndex >= 0 && inIndex < count)
-            SetParamValue(id, ItemValue(inIndex, count), true);
+            SetParamValue(id, DiscreteItemValue(inIndex, count), true);
     }
 }
 

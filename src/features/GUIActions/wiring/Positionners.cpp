@@ -26,17 +26,17 @@ std::string NameOf(const XmlNode* inNode)
     return std::string(inNode->name(), inNode->name_size());
 }
 
-std::string ValueOf(const XmlAttribute* inAttribute)
+std::string PositionValueOf(const XmlAttribute* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
 }
 
 // The value of a required attribute, as written.
-std::string Required(const XmlNode* inNode, const char* inName)
+std::string RequiredPositionAttribute(const XmlNode* inNode, const char* inName)
 {
     const XmlAttribute* attribute = inNode->first_attribute(inName);
     xml_tools::CheckRequiredAttribute(attribute, __FILE__, __LINE__, inName);
-    return ValueOf(attribute);
+    return PositionValueOf(attribute);
 }
 
 // The child elements of that name, in document order.
@@ -95,7 +95,7 @@ float Nearest(float inValue)
 
 Positionner* Positionner::Create(XmlNode* inElement, const std::string& inTitle, DUI::UIBuilderContext& ioContext)
 {
-    const std::string parentName = Required(inElement, "parent");
+    const std::string parentName = RequiredPositionAttribute(inElement, "parent");
     DUI::SmartComponent* parent = ioContext.FindComponent(parentName);
     if (!parent)
         NTHROW(inTitle + ": Component " + parentName + " not found.");
@@ -105,13 +105,13 @@ Positionner* Positionner::Create(XmlNode* inElement, const std::string& inTitle,
     std::vector<Layout> layouts;
     ForEachChild(inElement, "layout", [&](XmlNode* inLayout) {
         Layout layout;
-        layout.mName = Required(inLayout, "name");
+        layout.mName = RequiredPositionAttribute(inLayout, "name");
         for (const Layout& other : layouts)
             if (other.mName == layout.mName)
                 NTHROW("[Positionner] " + inTitle + " - layout " + layout.mName + " already found");
         ForEachChild(inLayout, "component", [&](XmlNode* inPlaced) {
             Placement placement;
-            placement.mName = Required(inPlaced, "name");
+            placement.mName = RequiredPositionAttribute(inPlaced, "name");
             for (const Placement& other : layout.mPlacements)
                 if (other.mName == placement.mName)
                     NTHROW("[Positionner] " + inTitle + " - layout " + layout.mName + " - component " +
@@ -119,8 +119,8 @@ Positionner* Positionner::Create(XmlNode* inElement, const std::string& inTitle,
             DUI::SmartComponent* component = ioContext.FindComponent(placement.mName);
             if (!component)
                 NTHROW("Component " + placement.mName + " not found for Positionner " + inTitle);
-            const double x = ArithmeticExpression::evaluate(Required(inPlaced, "x"), constants);
-            const double y = ArithmeticExpression::evaluate(Required(inPlaced, "y"), constants);
+            const double x = ArithmeticExpression::evaluate(RequiredPositionAttribute(inPlaced, "x"), constants);
+            const double y = ArithmeticExpression::evaluate(RequiredPositionAttribute(inPlaced, "y"), constants);
             // The position is kept relative to the parent's size: a parent without one gives none.
             const juce::Component* holder = component->getParentComponent();
             if (!holder || holder->getWidth() <= 0 || holder->getHeight() <= 0)
@@ -139,7 +139,7 @@ Positionner* Positionner::Create(XmlNode* inElement, const std::string& inTitle,
     XmlNode* orderNode = inElement->first_node("layouts");
     xml_tools::CheckRequiredNode(orderNode, __FILE__, __LINE__, "layouts");
     std::vector<std::string> order;
-    ForEachChild(orderNode, "item", [&](XmlNode* inItem) { order.push_back(Required(inItem, "name")); });
+    ForEachChild(orderNode, "item", [&](XmlNode* inItem) { order.push_back(RequiredPositionAttribute(inItem, "name")); });
 
     return new Positionner(inTitle, ioContext.mGenerator, parameters.mId, std::move(layouts), std::move(order),
                            parent);
@@ -223,7 +223,7 @@ RelativePositionner::Info RelativePositionner::GetInfo(XmlNode* inNode, const st
                                                        DUI::UIBuilderContext& ioContext)
 {
     const auto resolved = [&](const XmlAttribute* inAttribute) {
-        return ApplyStringConstants(ValueOf(inAttribute), ioContext.mStringConstants);
+        return ApplyStringConstants(PositionValueOf(inAttribute), ioContext.mStringConstants);
     };
     const auto component = [&](const std::string& inName) {
         DUI::SmartComponent* found = ioContext.FindComponent(inName);
@@ -261,7 +261,7 @@ RelativePositionner::Info RelativePositionner::GetInfo(XmlNode* inNode, const st
             NTHROW("Direction " + word + " unknown for Positionner " + inTitle);
     }
     if (const XmlAttribute* offset = inNode->first_attribute("offset"))
-        info.mOffset = LeadingNumber(ValueOf(offset));
+        info.mOffset = LeadingNumber(PositionValueOf(offset));
     if (const XmlAttribute* adaptSize = inNode->first_attribute("adapt_size"))
         info.mAdaptSize = xml_tools::GetBoolAttribute(adaptSize, NameOf(inNode));
     if (const XmlAttribute* adaptVisibility = inNode->first_attribute("adapt_visibility"))
@@ -276,7 +276,7 @@ RelativePositionner* RelativePositionner::Create(XmlNode* inElement, const std::
 {
     const XmlAttribute* comp = inElement->first_attribute("comp");
     xml_tools::CheckRequiredAttribute(comp, __FILE__, __LINE__, "comp");
-    const std::string name = ApplyStringConstants(ValueOf(comp), ioContext.mStringConstants);
+    const std::string name = ApplyStringConstants(PositionValueOf(comp), ioContext.mStringConstants);
     DUI::SmartComponent* positioned = ioContext.FindComponent(name);
     if (!positioned)
         NTHROW("Component " + name + " not found for Positionner " + inTitle);

@@ -11,7 +11,7 @@ namespace Norvane::JuceNorvaneLib {
 using namespace DeclarativeUI;
 
 namespace {
-constexpr const char* kLocation = "jucenorvanelib/src/widgets/MsegPresetBrowser";
+constexpr const char* kMsegBrowserLocation = "jucenorvanelib/src/widgets/MsegPresetBrowser";
 
 // The strip's view of a local preset manager.
 class ManagerSource : public IMsegPresetSource
@@ -87,11 +87,11 @@ void MsegPresetBrowser::UpdateAfterChildrenLoading()
     const std::string name = getName().toStdString();
     mScrollLeft = GetChildComponent(name + "_ScrollLeft", false);
     if (mScrollLeft == nullptr)
-        throw CException("Mseg Preset Browser : No left scroll button defined", kLocation, 82);
+        throw CException("Mseg Preset Browser : No left scroll button defined", kMsegBrowserLocation, 82);
     mScrollLeft->AddListener(this);
     mScrollRight = GetChildComponent(name + "_ScrollRight", false);
     if (mScrollRight == nullptr)
-        throw CException("Mseg Preset Browser : No right scroll button defined", kLocation, 88);
+        throw CException("Mseg Preset Browser : No right scroll button defined", kMsegBrowserLocation, 88);
     mScrollRight->AddListener(this);
     for (int n = 1;; ++n)
     {
@@ -113,9 +113,9 @@ void MsegPresetBrowser::UpdateAfterChildrenLoading()
 void MsegPresetBrowser::InitWithPopup(MessagePopup* inPopup)
 {
     if (mManager == nullptr)
-        throw CException("Mseg Preset Browser : no manager linked.", kLocation, 63);
+        throw CException("Mseg Preset Browser : no manager linked.", kMsegBrowserLocation, 63);
     if (mManager->GetNbPresets() != mPresetButtons.size())
-        throw CException("Mseg Preset Browser : Number of buttons and presets don't match.", kLocation, 67);
+        throw CException("Mseg Preset Browser : Number of buttons and presets don't match.", kMsegBrowserLocation, 67);
     mPopup = inPopup;
     UpdatePresetButtons();
 }
@@ -123,9 +123,9 @@ void MsegPresetBrowser::InitWithPopup(MessagePopup* inPopup)
 void MsegPresetBrowser::InitAfterAllGUILoaded(UIBuilder* inBuilder)
 {
     if (mManager == nullptr)
-        throw CException("Mseg Preset Browser : no manager linked.", kLocation, 63);
+        throw CException("Mseg Preset Browser : no manager linked.", kMsegBrowserLocation, 63);
     if (mManager->GetNbPresets() != mPresetButtons.size())
-        throw CException("Mseg Preset Browser : Number of buttons and presets don't match.", kLocation, 67);
+        throw CException("Mseg Preset Browser : Number of buttons and presets don't match.", kMsegBrowserLocation, 67);
     InitWithPopup(MessagePopup::FindMandatory(inBuilder));
 }
 

@@ -27,7 +27,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceLocation = "jucenorvanelib/src/widgets/Joystick";
+constexpr const char* kJoystickLocation = "jucenorvanelib/src/widgets/Joystick";
 constexpr const char* kImageKey = "image";
 
 // The strip's frame count from its path: the number that begins the text after the last "_" of
@@ -91,7 +91,7 @@ JoystickAttributes Joystick::ReadAttributes(rapidxml::xml_node<char>* inNode, UI
         else
         {
             const auto* frames = UIBuilderUtils::GetAttribute("image-nb", inNode, style);
-            xml_tools::CheckRequiredAttribute(frames, kSourceLocation, 443, "image-nb");
+            xml_tools::CheckRequiredAttribute(frames, kJoystickLocation, 443, "image-nb");
             attributes.mFrameCount = std::max(LeadingInt(frames->value()), 0);
         }
     }
@@ -100,8 +100,8 @@ JoystickAttributes Joystick::ReadAttributes(rapidxml::xml_node<char>* inNode, UI
     const auto* max = UIBuilderUtils::GetAttribute("mapping-max", inNode, style);
     if (kind || min || max)
     {
-        xml_tools::CheckRequiredAttribute(min, kSourceLocation, 461, "mapping-min");
-        xml_tools::CheckRequiredAttribute(max, kSourceLocation, 462, "mapping-max");
+        xml_tools::CheckRequiredAttribute(min, kJoystickLocation, 461, "mapping-min");
+        xml_tools::CheckRequiredAttribute(max, kJoystickLocation, 462, "mapping-max");
         MappingTools::IPotardMapping* curve = MappingTools::GetPotardMapping(kind ? kind->value() : "linear");
         attributes.mMappingX = MappingTools::Mapping(LeadingFloat(min->value()), LeadingFloat(max->value()), curve);
         attributes.mMappingY = attributes.mMappingX;

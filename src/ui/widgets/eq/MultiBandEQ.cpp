@@ -20,7 +20,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceLocation = "jucenorvanelib/src/widgets/MultiBandEQ";
+constexpr const char* kMultiBandEQLocation = "jucenorvanelib/src/widgets/MultiBandEQ";
 constexpr float kMinDb = -15.0f;
 constexpr float kMaxDb = 15.0f;
 // The lowest frequency and Q a magnitude is computed with: a parameter range starting at 0
@@ -40,7 +40,7 @@ Band::Band(int32_t inType, Owner* inOwner, int64_t inIndex, IParameterController
     , mIndex(inIndex)
 {
     if (inParamIds.size() > 4)
-        throw CException("[MultiBandEQ] Too many parameters for a band.", kSourceLocation, __LINE__);
+        throw CException("[MultiBandEQ] Too many parameters for a band.", kMultiBandEQLocation, __LINE__);
     for (std::size_t i = 0; i < inParamIds.size() && i < inNames.size(); ++i)
     {
         if (inNames[i] == "Freq")
@@ -53,9 +53,9 @@ Band::Band(int32_t inType, Owner* inOwner, int64_t inIndex, IParameterController
             mActiveId = inParamIds[i];
     }
     if (mFreqId == -1)
-        throw CException("[MultiBandEQ] Unable to find mandatory parameter(s) : Freq.", kSourceLocation, __LINE__);
+        throw CException("[MultiBandEQ] Unable to find mandatory parameter(s) : Freq.", kMultiBandEQLocation, __LINE__);
     if (mGainId == -1)
-        throw CException("[MultiBandEQ] Unable to find mandatory parameter(s) : Gain.", kSourceLocation, __LINE__);
+        throw CException("[MultiBandEQ] Unable to find mandatory parameter(s) : Gain.", kMultiBandEQLocation, __LINE__);
     mFreqMapping = GetParameterController(mFreqId)->GetMapping();
     mFreqMin = mFreqMapping.mMin;
     mFreqMax = mFreqMapping.mMax;
@@ -220,7 +220,7 @@ void MultiBandEQ::GetMultiBandEQAttribute(rapidxml::xml_node<char>* inNode, cons
     {
         const ParametersAttributes parameters(child, inName, ioContext, "param");
         const auto* typeAttribute = child->first_attribute("type");
-        xml_tools::CheckRequiredAttribute(typeAttribute, kSourceLocation, __LINE__, "type");
+        xml_tools::CheckRequiredAttribute(typeAttribute, kMultiBandEQLocation, __LINE__, "type");
         const std::string type = UIBuilderUtils::GetStringAttribute("type", child, nullptr, std::string(),
                                                                     ioContext.mStringConstants);
         int32_t kind = 0;
@@ -231,7 +231,7 @@ void MultiBandEQ::GetMultiBandEQAttribute(rapidxml::xml_node<char>* inNode, cons
         else if (type == "Peak")
             kind = Band::kPeak;
         else
-            throw CException("[MultiBandEQ] Unknown band type : " + type + ".", kSourceLocation, __LINE__);
+            throw CException("[MultiBandEQ] Unknown band type : " + type + ".", kMultiBandEQLocation, __LINE__);
         std::vector<int32_t> ids = parameters.mIds;
         if (ids.empty() && parameters.mId != -1)
             ids.push_back(parameters.mId);
@@ -251,7 +251,7 @@ void MultiBandEQ::GetMultiBandEQAttribute(rapidxml::xml_node<char>* inNode, cons
             throw CException("multibandeq " + inName + ": the number of bands (" + std::to_string(mBands.size()) +
                                  ") must match the number of values in the EditedBand param (" +
                                  std::to_string(count) + ").",
-                             kSourceLocation, __LINE__);
+                             kMultiBandEQLocation, __LINE__);
     }
 }
 

@@ -43,7 +43,7 @@ double QScale()
 }
 
 // Leading decimal integer of a text; 0 without a number.
-int LeadingInt(const std::string& inText)
+int LeadingInteger(const std::string& inText)
 {
     return static_cast<int>(std::clamp(std::strtol(inText.c_str(), nullptr, 10), -100000L, 100000L));
 }
@@ -62,7 +62,7 @@ ParamEQAttributes ParamEQ::GetParamEQAttribute(rapidxml::xml_node<char>* inNode,
         attributes.mColour = NColour::GetColourFromAttribute(colour, ioContext);
     const auto integer = [&](const char* inName, int inDefault) {
         const auto* attribute = Utils::GetAttribute(inName, inNode, style);
-        return attribute ? LeadingInt(attribute->value()) : inDefault;
+        return attribute ? LeadingInteger(attribute->value()) : inDefault;
     };
     const auto flag = [&](const char* inName, bool inDefault) {
         const auto* attribute = Utils::GetAttribute(inName, inNode, style);

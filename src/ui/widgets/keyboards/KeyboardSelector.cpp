@@ -23,7 +23,7 @@ namespace {
 
 const std::vector<std::string> kRoleNames = {"FirstNote", "LastNote", "RootNote", "NotePressed"};
 
-bool IsWhite(int32_t inNote)
+bool IsWhiteNote(int32_t inNote)
 {
     switch ((inNote & 0xff) % 12)
     {
@@ -80,7 +80,7 @@ uint8_t KeyboardSelector::CountWhiteKeys(uint8_t inFirstNote, uint8_t inCount)
     auto count = [](uint8_t inFirst, uint8_t inN) {
         uint8_t whites = 0;
         for (uint8_t i = 0; i < inN; ++i)
-            if (IsWhite(static_cast<uint8_t>(inFirst + i)))
+            if (IsWhiteNote(static_cast<uint8_t>(inFirst + i)))
                 ++whites;
         return whites;
     };
@@ -103,9 +103,9 @@ KeyboardSelectorAttributes KeyboardSelector::GetKeyboardSelectorAttribute(XmlNod
                                                                     uint64_t{127}));
     a.mBlackInset = static_cast<int32_t>(
         UIBuilderUtils::GetIntAttributeBounded("black-h-reduc", inNode, style, uint64_t{1}, ioContext, uint64_t{255}));
-    if (!IsWhite(a.mFirstKey))
+    if (!IsWhiteNote(a.mFirstKey))
         NTHROW(inName + ": first key must be white");
-    if (!IsWhite(static_cast<uint8_t>(a.mFirstKey + a.mNbKeys - 1)))
+    if (!IsWhiteNote(static_cast<uint8_t>(a.mFirstKey + a.mNbKeys - 1)))
         NTHROW(inName + ": last key must be white");
     if (a.mFirstKey + a.mNbKeys > 128)
         NTHROW(inName + ": keys must be in [0,127]");
@@ -307,7 +307,7 @@ void KeyboardSelector::Layout()
     juce::Rectangle<int> previous;
     for (int32_t note = mFirstKey; note < mFirstKey + mNbKeys; ++note)
     {
-        if (!IsWhite(note))
+        if (!IsWhiteNote(note))
             continue;
         int left = static_cast<int>(std::floor(pos));
         const int right = static_cast<int>(std::ceil(pos + W - 1.0f));
@@ -367,7 +367,7 @@ void KeyboardSelector::UpdateRootRect()
     if (mBlackHeight > 0.5f)
     {
         top = (mBlackHeight * H - 0.15f * H) / 2.0f;
-        if (IsWhite(mRootNote))
+        if (IsWhiteNote(mRootNote))
         {
             const int e1 = mRootNote == mFirstKey ? 0 : mKeyRects[mRootNote - 1].getRight();
             const int e2 = mRootNote == LastKey() ? getWidth() : mKeyRects[mRootNote + 1].getX();
@@ -402,7 +402,7 @@ uint8_t KeyboardSelector::NoteAt(int32_t inX) const
     }
     if (low >= mFirstKey + mNbKeys)
         return static_cast<uint8_t>(low >= 128 ? 127 : low);
-    if (IsWhite(low) && low != LastKey() && mKeyRects[static_cast<std::size_t>(low + 1)].getX() < inX)
+    if (IsWhiteNote(low) && low != LastKey() && mKeyRects[static_cast<std::size_t>(low + 1)].getX() < inX)
         return static_cast<uint8_t>(low + 1);
     return static_cast<uint8_t>(low);
 }
@@ -600,7 +600,7 @@ void KeyboardSelector::PaintBlackKey(juce::Graphics& g, uint8_t inNote, bool inA
 
 void KeyboardSelector::PaintContour(juce::Graphics& g, uint8_t inNote, juce::Colour inColour, bool inRightRemoved)
 {
-    if (!mBlackActiveContour || inNote < mFirstKey || inNote > LastKey() || IsWhite(inNote))
+    if (!mBlackActiveContour || inNote < mFirstKey || inNote > LastKey() || IsWhiteNote(inNote))
         return;
     const juce::Rectangle<int>& r = mKeyRects[inNote];
     juce::RectangleList<int> region(r.expanded(1));
@@ -624,7 +624,7 @@ void KeyboardSelector::PaintRootMarker(juce::Graphics& g)
             if (InZone(static_cast<int32_t>(n)) == inInside)
                 list.add(mKeyRects[n]);
         for (uint32_t n = lo; n <= hi; ++n)
-            if (!IsWhite(static_cast<int32_t>(n)) && InZone(static_cast<int32_t>(n)) != inInside)
+            if (!IsWhiteNote(static_cast<int32_t>(n)) && InZone(static_cast<int32_t>(n)) != inInside)
                 list.subtract(mKeyRects[n]);
         return list;
     };
@@ -651,7 +651,7 @@ void KeyboardSelector::PaintKeys(juce::Graphics& g)
 
     // Black keys, each excluded from the clip once drawn.
     int32_t firstBlack = mFirstKey + 1;
-    while (firstBlack < end && IsWhite(firstBlack))
+    while (firstBlack < end && IsWhiteNote(firstBlack))
         ++firstBlack;
     const bool emptyZone = mZoneFirst > mZoneLast;
     for (int32_t n = firstBlack; n < end; n += ((n % 12) == 3 || (n % 12) == 10) ? 3 : 2)
@@ -676,8 +676,8 @@ void KeyboardSelector::PaintKeys(juce::Graphics& g)
     const float W = static_cast<float>(width) / static_cast<float>(mWhiteKeyCount);
     if (mZoneLast >= mFirstKey && mZoneFirst >= mFirstKey)
     {
-        const int32_t lastWhite = IsWhite(mZoneLast) ? mZoneLast : mZoneLast - 1;
-        const int32_t firstWhite = IsWhite(mZoneFirst) ? mZoneFirst : mZoneFirst + 1;
+        const int32_t lastWhite = IsWhiteNote(mZoneLast) ? mZoneLast : mZoneLast - 1;
+        const int32_t firstWhite = IsWhiteNote(mZoneFirst) ? mZoneFirst : mZoneFirst + 1;
         const int32_t lw =
             CountWhiteKeys(mFirstKey, static_cast<uint8_t>(lastWhite - mFirstKey + 1)) - 1;
         const int32_t fw =
@@ -702,7 +702,7 @@ void KeyboardSelector::PaintKeys(juce::Graphics& g)
     bool firstWhite = true;
     for (int32_t n = mFirstKey; n < end; ++n)
     {
-        if (!IsWhite(n))
+        if (!IsWhiteNote(n))
             continue;
         const juce::Rectangle<int>& r = mKeyRects[static_cast<std::size_t>(n)];
         const bool active = InZone(n);

@@ -28,11 +28,6 @@ const std::vector<int32_t>& CheckedIds(const std::vector<int32_t>& inParamIds)
         NTHROW("Velocity curve editor - Wrong number of curve parameters");
     return inParamIds;
 }
-
-int AtLeastOne(int inLength)
-{
-    return std::max(1, inLength);
-}
 } // namespace
 
 DeprecatedVelocityCurveEditor::DeprecatedVelocityCurveEditor(const std::string& inName,

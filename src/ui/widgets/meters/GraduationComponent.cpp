@@ -17,7 +17,7 @@ using namespace DeclarativeUI::UIBuilderUtils;
 using Norvane::MappingTools::Mapping;
 
 namespace {
-constexpr const char* kLocation = "jucenorvanelib/src/widgets/GraduationComponent";
+constexpr const char* kGraduationLocation = "jucenorvanelib/src/widgets/GraduationComponent";
 } // namespace
 
 GraduationComponent::GraduationComponent(const std::string& inName, int32_t inPadding, const Mapping& inMapping,
@@ -48,7 +48,7 @@ GraduationComponent* GraduationComponent::Create(rapidxml::xml_node<char>* inNod
     if (param && ownMapping)
         throw CException("Graduation component " + inName + ": can't define mapping-type, mapping-min or mapping-max "
                          "if param is defined.",
-                         kLocation, __LINE__);
+                         kGraduationLocation, __LINE__);
     if (param)
     {
         bool internal = GetOptionalDoubleAttribute("internal", inNode, style, ioContext).second > 0.0;
@@ -88,7 +88,7 @@ GraduationComponent* GraduationComponent::Create(rapidxml::xml_node<char>* inNod
         throw CException("attribute graduation-step=\"" + std::to_string(step) + "\" gives more than " +
                              std::to_string(static_cast<int>(kMaxLoopSteps)) + " ticks over the range " +
                              std::to_string(range),
-                         kLocation, __LINE__);
+                         kGraduationLocation, __LINE__);
     const int32_t minDistance = GetIntAttributeBounded("min-distance", inNode, style, int32_t(15), ioContext);
     const float factor = static_cast<float>(GetBoundedDoubleAttribute("factor", inNode, style, 1.0, ioContext));
     const std::string styleText =
@@ -96,7 +96,7 @@ GraduationComponent* GraduationComponent::Create(rapidxml::xml_node<char>* inNod
     static const char* const kStyles[] = {"bottom-to-top", "top-to-bottom", "left-to-right", "right-to-left"};
     const auto found = std::find(std::begin(kStyles), std::end(kStyles), styleText);
     if (found == std::end(kStyles))
-        throw CException("Graduation component " + inName + ": unknown style '" + styleText + "'.", kLocation,
+        throw CException("Graduation component " + inName + ": unknown style '" + styleText + "'.", kGraduationLocation,
                          __LINE__);
     bool drawText = true;
     if (const XmlAttribute* text = GetAttribute("draw-text", inNode, style))

@@ -13,7 +13,7 @@ namespace Norvane::JuceNorvaneLib {
 using namespace DeclarativeUI;
 
 namespace {
-constexpr const char* kLocation = "jucenorvanelib/src/widgets/MsegShapeDrawer";
+constexpr const char* kShapeDrawerLocation = "jucenorvanelib/src/widgets/MsegShapeDrawer";
 }
 
 // ---- Shape tool --------------------------------------------------------------------------------
@@ -39,7 +39,7 @@ void MsegShapeTool::UpdateAfterChildrenLoading()
         mShapeButtons.push_back(button);
     }
     if (mShapeButtons.size() != 3)
-        throw CException("[Shape drawer] Inconsistent nb of shape buttons in" + name, kLocation, __LINE__);
+        throw CException("[Shape drawer] Inconsistent nb of shape buttons in" + name, kShapeDrawerLocation, __LINE__);
 }
 
 void MsegShapeTool::onSmartComponentClicked(SmartComponent* inComponent, const juce::MouseEvent&)
@@ -165,16 +165,16 @@ MsegShapeDrawer* MsegShapeDrawer::Create(rapidxml::xml_node<char>* inNode, const
     Utils::XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
                                                           ioContext.mPredefinedStyles, ioContext.mStringConstants);
     auto* editor = Utils::GetAttribute("mseg-comp", inNode, style);
-    xml_tools::CheckRequiredAttribute(editor, kLocation, __LINE__, "mseg-comp");
+    xml_tools::CheckRequiredAttribute(editor, kShapeDrawerLocation, __LINE__, "mseg-comp");
     auto* tool = Utils::GetAttribute("tool-comp", inNode, style);
-    xml_tools::CheckRequiredAttribute(tool, kLocation, __LINE__, "tool-comp");
+    xml_tools::CheckRequiredAttribute(tool, kShapeDrawerLocation, __LINE__, "tool-comp");
     auto* grid = Utils::GetAttribute("grid-size", inNode, style);
-    xml_tools::CheckRequiredAttribute(grid, kLocation, __LINE__, "grid-size");
+    xml_tools::CheckRequiredAttribute(grid, kShapeDrawerLocation, __LINE__, "grid-size");
     const double cells = Utils::NamingAttribute("grid-size", grid->value(), [&] {
         const double value = Utils::ReadNumber("grid-size", grid->value(), ioContext);
         // A drag walks the cells one by one: more cells than pixels across any screen mean nothing.
         if (!(value >= 1.0) || value > 1.0e6)
-            throw CException("[Shape drawer] Grid attribute must be positive.", kLocation, __LINE__);
+            throw CException("[Shape drawer] Grid attribute must be positive.", kShapeDrawerLocation, __LINE__);
         return value;
     });
     return new MsegShapeDrawer(inName, static_cast<int>(cells),
@@ -186,19 +186,19 @@ void MsegShapeDrawer::UpdateAfterChildrenLoading()
 {
     SmartComponent* editor = GetChildComponent(mEditorName, false);
     if (editor == nullptr)
-        throw CException("[Shape drawer] " + mEditorName + " not existing", kLocation, __LINE__);
+        throw CException("[Shape drawer] " + mEditorName + " not existing", kShapeDrawerLocation, __LINE__);
     mEditor = dynamic_cast<IMultiPointEnvelopeEditor*>(editor);
     if (mEditor == nullptr)
-        throw CException("[Shape drawer] " + mEditorName + " is not an IMultiPointEnvelopeEditor.", kLocation, __LINE__);
+        throw CException("[Shape drawer] " + mEditorName + " is not an IMultiPointEnvelopeEditor.", kShapeDrawerLocation, __LINE__);
     mEditor->AddListener(this);
     mEditor->AddEnvelopeListener(this);
     SyncCentres();
     SmartComponent* tool = GetChildComponent(mToolName, false);
     if (tool == nullptr)
-        throw CException("[Shape drawer] " + mToolName + " not existing", kLocation, __LINE__);
+        throw CException("[Shape drawer] " + mToolName + " not existing", kShapeDrawerLocation, __LINE__);
     mTool = dynamic_cast<MsegShapeTool*>(tool);
     if (mTool == nullptr)
-        throw CException("[Shape drawer] " + mToolName + " is not an MsegShapeTool.", kLocation, __LINE__);
+        throw CException("[Shape drawer] " + mToolName + " is not an MsegShapeTool.", kShapeDrawerLocation, __LINE__);
     const auto cursor = [](int inId) {
         juce::Image* image = NorvaneImageManager::GetInstance()->GetImage(inId);
         return image != nullptr && image->isValid() ? juce::MouseCursor(*image, 0, image->getHeight() - 1)

@@ -15,7 +15,7 @@ namespace Norvane::JuceNorvaneLib {
 using namespace DeclarativeUI;
 
 namespace {
-constexpr const char* kLocation = "jucenorvanelib/src/widgets/NoteCurveEditor";
+constexpr const char* kNoteCurveLocation = "jucenorvanelib/src/widgets/NoteCurveEditor";
 } // namespace
 
 NoteCurveEditor::NoteCurveEditor(const std::string& inName, IParameterControllerGenerator* inGenerator,
@@ -50,7 +50,7 @@ void NoteCurveEditor::InitFromXML(const ParametersAttributes& inAttributes, rapi
 {
     IMultiPointEnvelopeEditor::InitFromXML(inAttributes, inNode, ioContext);
     if (mMaxPoints > kMaxBlockPoints)
-        throw CException("Note curve editor - \"max-points\" is above " + std::to_string(kMaxBlockPoints), kLocation,
+        throw CException("Note curve editor - \"max-points\" is above " + std::to_string(kMaxBlockPoints), kNoteCurveLocation,
                          __LINE__);
     namespace Utils = UIBuilderUtils;
     Utils::XmlNode* style = Utils::GetPredefinedStyleNode(inNode->first_attribute("predefined-style"),
@@ -61,7 +61,7 @@ void NoteCurveEditor::InitFromXML(const ParametersAttributes& inAttributes, rapi
     const size_t needed = mSendToProcessor ? 130 : 129;
     if (GetEntries().size() < needed || mNoteParamIds.size() < 128)
         NamingMultiParamRange(inNode, [] {
-            throw CException("Note curve editor - Wrong number of parameters", kLocation, __LINE__);
+            throw CException("Note curve editor - Wrong number of parameters", kNoteCurveLocation, __LINE__);
         });
     mCurveParamId = GetParamIdFromIdx(128);
     if (mSendToProcessor)

@@ -23,17 +23,17 @@ using XmlNode = rapidxml::xml_node<char>;
 
 namespace {
 
-constexpr const char* kFeatureLocation = "jucenorvanelib/src/widgets/sliders/SliderFeatures";
-constexpr uint32_t kTransparentWhite = 0x00ffffffu;
-constexpr float kLargestFloat = std::numeric_limits<float>::max();
+constexpr const char* kSwitchFeatureLocation = "jucenorvanelib/src/widgets/sliders/SliderFeatures";
+constexpr uint32_t kSwitchTransparentWhite = 0x00ffffffu;
+constexpr float kSwitchLargestFloat = std::numeric_limits<float>::max();
 // The region edges move by this much of the travel per pixel, whatever the fine-tune state.
 constexpr float kRegionDragStep = 0.004f;
 constexpr float kRegionMinimumSpan = 0.05f;
 constexpr float kDefaultRegionSpan = 0.25f;
 
-[[noreturn]] void Fail(const std::string& inText, int inLine)
+[[noreturn]] void FailSwitch(const std::string& inText, int inLine)
 {
-    throw CException(inText, kFeatureLocation, inLine);
+    throw CException(inText, kSwitchFeatureLocation, inLine);
 }
 
 using SliderFeatureXml::StyleOf;
@@ -88,23 +88,23 @@ void WithSwitch::Init(XmlNode* inElement, const std::string& inComponentName, UI
         const std::string raw(image->value(), image->value_size());
         const std::string path = ApplyStringConstants(raw, ioContext.mStringConstants);
         if (path.empty() || !mSlider.AddImage("switch-img", path, true))
-            Fail("Can't find switch image " + raw + " for component " + inComponentName, __LINE__);
+            FailSwitch("Can't find switch image " + raw + " for component " + inComponentName, __LINE__);
     }
     const auto* onMin = UIBuilderUtils::GetAttribute("switch-on-min", inElement, style);
     const auto* onMax = UIBuilderUtils::GetAttribute("switch-on-max", inElement, style);
     if (onMin && onMax)
-        Fail("Can't have both switch-on-min & switch-on-max in Switch Slider " + inComponentName, __LINE__);
+        FailSwitch("Can't have both switch-on-min & switch-on-max in Switch Slider " + inComponentName, __LINE__);
     if (onMin)
         mOnAtMin = xml_tools::GetBoolAttributeWithConstants(onMin, inComponentName, ioContext.mNumericConstants);
     else if (onMax)
         mOnAtMin = !xml_tools::GetBoolAttributeWithConstants(onMax, inComponentName, ioContext.mNumericConstants);
     SetOnValue(static_cast<float>(
-        UIBuilderUtils::GetBoundedDoubleAttribute("switch-on-state", inElement, style, 1.0, ioContext, kLargestFloat)));
+        UIBuilderUtils::GetBoundedDoubleAttribute("switch-on-state", inElement, style, 1.0, ioContext, kSwitchLargestFloat)));
     mSensitivity = static_cast<float>(
-        UIBuilderUtils::GetBoundedDoubleAttribute("switch-sensitivity", inElement, style, 0.15, ioContext, kLargestFloat));
+        UIBuilderUtils::GetBoundedDoubleAttribute("switch-sensitivity", inElement, style, 0.15, ioContext, kSwitchLargestFloat));
     mSwitchParamIdx = inParams.FindParamName("Switch");
     if (mSwitchParamIdx < 0)
-        Fail("Can't find switch parameter for component " + inComponentName, __LINE__);
+        FailSwitch("Can't find switch parameter for component " + inComponentName, __LINE__);
     mTooltipOn = UIBuilderUtils::GetStringAttribute("tooltip-on", inElement, style, std::string(),
                                                     ioContext.mStringConstants);
     mTooltipOff = UIBuilderUtils::GetStringAttribute("tooltip-off", inElement, style, std::string(),
@@ -317,11 +317,11 @@ void WithHighlightedRegion::Init(XmlNode* inElement, const std::string& inCompon
         mEditRange = xml_tools::GetBoolAttributeWithConstants(editRange, inComponentName, ioContext.mNumericConstants);
     mRegionParamIdx = inParams.FindParamName("highlighted-region");
     if (mRegionParamIdx < 0)
-        Fail("WithHighlightedRegion: Can't find highlighted-region parameter for component " + inComponentName,
+        FailSwitch("WithHighlightedRegion: Can't find highlighted-region parameter for component " + inComponentName,
              __LINE__);
     IParameterController* region = mSlider.GetParameterController(GetHighlightParamId());
     if (!region->IsData() || region->GetData().mSize != 8)
-        Fail("WithHighlightedRegion: highlighted-region parameter must be a data of size 8. (min value & max value)" +
+        FailSwitch("WithHighlightedRegion: highlighted-region parameter must be a data of size 8. (min value & max value)" +
                  inComponentName,
              __LINE__);
     mOnParamIdx = inParams.FindParamName("highlight-on");
@@ -431,7 +431,7 @@ void WithHighlightedRegion::Paint(juce::Graphics& g)
     ISlider::HighlightFlags flags;
     flags.mEndMarks = IsHighlightEditable();
     flags.mGlow = mHoverParamIdx != -1 && SwitchValue(mHoverParamIdx) != 0.0f;
-    mSlider.DrawHighlightedRegion(g, mRegion.mMin, mRegion.mMax, mHighlightColour, juce::Colour(kTransparentWhite),
+    mSlider.DrawHighlightedRegion(g, mRegion.mMin, mRegion.mMax, mHighlightColour, juce::Colour(kSwitchTransparentWhite),
                                   flags);
 }
 

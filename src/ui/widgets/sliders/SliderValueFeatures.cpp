@@ -20,7 +20,7 @@ using XmlNode = rapidxml::xml_node<char>;
 
 namespace {
 
-constexpr uint32_t kTransparentWhite = 0x00ffffffu;
+constexpr uint32_t kValueTransparentWhite = 0x00ffffffu;
 // The built-in fine step over the normal one.
 constexpr float kFineRatio = 0.0625f;
 
@@ -28,7 +28,7 @@ using SliderFeatureXml::StyleOf;
 using SliderFeatureXml::ReadFloat;
 
 
-int PaintedId(ISlider& inSlider)
+int PaintedValueId(ISlider& inSlider)
 {
     return inSlider.GetParamIdFromIdx(inSlider.GetParamIdxToPaint());
 }
@@ -147,13 +147,13 @@ bool WithHideOnDefaultValue::IsHidden()
     if (focused != nullptr && mSlider.isParentOf(focused))
         return false;
     // The parameter's own value against its default: a reversed slider hides at the default too.
-    IParameterController* controller = mSlider.GetParameterController(PaintedId(mSlider));
+    IParameterController* controller = mSlider.GetParameterController(PaintedValueId(mSlider));
     return controller->GetValue() == controller->GetDefaultValue();
 }
 
 void WithHideOnDefaultValue::Paint(juce::Graphics& g)
 {
-    g.setColour(IsHidden() ? mHidingColour : juce::Colour(kTransparentWhite));
+    g.setColour(IsHidden() ? mHidingColour : juce::Colour(kValueTransparentWhite));
     const float inset = mSlider.mBorder ? mSlider.GetEffectiveBorderThickness() : 0.0f;
     const juce::Rectangle<float> cover(inset, inset, static_cast<float>(mSlider.getWidth()) - 2.0f * inset,
                                        static_cast<float>(mSlider.getHeight()) - 2.0f * inset);
@@ -195,7 +195,7 @@ float WithVaryingColor::AlphaAt(float inPosition) const
 
 void WithVaryingColor::UpdateFromModel(int inParamId)
 {
-    if (inParamId != PaintedId(mSlider))
+    if (inParamId != PaintedValueId(mSlider))
         return;
     // The alpha byte truncated, as the rest of the look rounds alphas (0.5 gives 127).
     const float alpha = AlphaAt(mSlider.GetParamValueNormalized(inParamId));

@@ -22,7 +22,7 @@ namespace Utils = DeclarativeUI::UIBuilderUtils;
 namespace {
 
 const juce::Colour kNoColour(0x00ffffffu);
-constexpr float kPi = 3.14159265358979f;
+constexpr float kViewPi = 3.14159265358979f;
 // Half the gap left on each side of the start of a two-way value range.
 constexpr float kRangeGap = 0.0125f;
 
@@ -226,7 +226,7 @@ float SoftKnob::ValueToAngle(float inValue) const
 
 bool SoftKnob::IsFullCircle() const
 {
-    return std::abs(mAngle - kPi) < 0.001f;
+    return std::abs(mAngle - kViewPi) < 0.001f;
 }
 
 float SoftKnob::GetPaintValue()
@@ -576,8 +576,8 @@ void SoftKnob::RepaintModulationRange(std::pair<float, float> inRange1, std::pai
             return juce::Point<float>(c.x + r * std::sin(angle), c.y - r * std::cos(angle));
         };
         auto bounds = juce::Rectangle<float>(point(from), point(to));
-        const float left = (1.0f - kPi / 2.0f / mAngle) * 0.5f; // the value at -pi/2
-        const float right = (1.0f + kPi / 2.0f / mAngle) * 0.5f; // the value at +pi/2
+        const float left = (1.0f - kViewPi / 2.0f / mAngle) * 0.5f; // the value at -pi/2
+        const float right = (1.0f + kViewPi / 2.0f / mAngle) * 0.5f; // the value at +pi/2
         if (from <= left && left <= to)
             bounds = bounds.getUnion({c.x - r, c.y, 0.0f, 0.0f});
         if (from <= right && right <= to)
