@@ -70,6 +70,21 @@
 // the controller's 1.97 against 1.99 ms; the four steps together 6.82 against 7.22 ms (the new build
 // faster in 47 of the 60 rounds). "loaded_ratio" at load 6.2: 24.2 (8.23 ms against the minimal
 // instrument's 0.33 ms), teardown 0.74 ms: the load is still well above its goal.
+// Then the unity build of the four libraries whose sources include JUCE's graphics (a folder's
+// sources compiled eight at a time): each such source had cost about 2.9 us of dlopen (120 extra
+// sources holding only that include added 0.35 ms in 200 interleaved rounds of a bare dlopen), 252
+// of them; the module now has 190 static initialisers instead of 387, 10.2 MB of text instead of
+// 11.4 and 68 KB of zeroed data instead of 173. With it, parameter names looked up in a hashed
+// table and built without extra copies, and the mapping pages' selectors updated only when one
+// shows: 2 x 400 interleaved rounds of the instance probe against the previous build (one core,
+// both modules written back and read afresh into the page cache, load average 3 to 5): dlopen
+// 1.71 and 1.72 against 2.13 and 2.12 ms, the component's initialize 3.33 and 3.31 against 3.37,
+// the controller's 2.25 and 2.23 against 2.28 and 2.27; the three together 7.37 and 7.32 against
+// 7.85 and 7.83 ms (the new build faster in 275 and 278 of the 400 rounds). ColdLoadRatio pinned
+// to one core, three runs of each build in turn (load average 1.7): "loaded_ratio" 22.0 to 23.7
+// against 23.9 to 25.4 (the product 7.45 to 8.16 ms, the minimal instrument 0.33 to 0.36 ms),
+// teardown 0.71 to 0.78 ms. (The unity trial above, 0.05 ms, came before modules were read afresh.)
+// The load is still well above its goal.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
