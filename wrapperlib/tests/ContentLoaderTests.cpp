@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <iterator>
 #include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -761,4 +764,143 @@ TEST_F(ContentLoaderTest, FilesIncludingEachOtherManyTimesOverAreReadOnceEach)
     ASSERT_EQ(loader.Load(main, ""), 0);
     EXPECT_EQ(Entry().mVstParamDescriptors[0].mName, "P");
     EXPECT_EQ(Entry().mVstParamDescriptors[1].mName, "VST_ProgramChange");
+}
+
+namespace {
+
+// Reads every repetition of a block in full, as every repetition was read before derivation.
+class FullRepetitionLoader : public ContentLoader
+{
+public:
+    FullRepetitionLoader() { mDeriveRepetitions = false; }
+};
+
+// Every field of a descriptor, floats exactly.
+void DumpDescriptor(std::ostream& ioOut, const ParamDescriptor& inDescriptor)
+{
+    const auto mapping = [&ioOut](const Norvane::MappingTools::Mapping& inMapping) {
+        ioOut << " mapping " << inMapping.mMin << ' ' << inMapping.mMax << ' ' << inMapping.mPrecision << ' '
+              << inMapping.mPrecisionFinetune << ' ' << static_cast<const void*>(inMapping.mCurve) << ' '
+              << inMapping.mFlipped;
+    };
+    const auto items = [&ioOut](const std::vector<std::string>& inTexts, const std::vector<int32_t>& inValues) {
+        ioOut << " items";
+        for (const std::string& text : inTexts)
+            ioOut << " [" << text << ']';
+        for (int32_t value : inValues)
+            ioOut << ' ' << value;
+    };
+    const ParamDescriptor& d = inDescriptor;
+    ioOut << std::hexfloat << '[' << d.mName << "] [" << d.mDisplayName << "] [" << d.mUnit << "] ["
+          << d.mTextDescription << "] [" << d.mProcessorParamName << "] [" << d.mMappingParamName << "] ["
+          << d.mAmountParamName << "] " << d.mMidiAssignable << d.mMappable << d.mMapAssignable << d.mIsMappingParam
+          << d.mIsMappingAmountParam << d.mIsMacroNameParam << d.mIsDiscrete << d.mResetable << d.mEngineListener
+          << d.mCanLoseMessageFromProcessor << d.mIsStream << d.mSentToEngine << ' ' << d.mNbMapping << ' '
+          << d.mMappedSlot << ' ' << d.mResetValueNormalized << ' ' << d.mVstFlags << ' ' << d.mSingleId << ' '
+          << d.mVstUnitId << ' ' << d.mFlags << ' ' << d.mStreamIndex << ' ' << d.mProcessorId << ' '
+          << d.mProcessorParamId;
+    const void* data = nullptr;
+    uint32_t size = 0;
+    d.mDefaultValue.GetData(data, size);
+    ioOut << " value " << d.mDefaultValue.GetType() << ' ' << d.mDefaultValue.GetDataSize();
+    for (uint32_t i = 0; i < size; ++i)
+        ioOut << ' ' << static_cast<int>(static_cast<const uint8_t*>(data)[i]);
+    items(d.mItemTexts, d.mDiscreteProcessorValues);
+    mapping(d.mMapping);
+    for (const VersionedEntry& entry : d.mVersionedItems)
+    {
+        ioOut << " version " << int(entry.mVersion.mMajor) << '.' << int(entry.mVersion.mMinor) << '.'
+              << int(entry.mVersion.mBugfix);
+        items(entry.mItemTexts, entry.mDiscreteProcessorValues);
+        mapping(entry.mMapping);
+    }
+    ioOut << '\n';
+}
+
+// The outcome of loading a copy of the file: the result, every log line of the parameter
+// categories (the copy's path written as "<file>") and every table the load fills.
+std::string LoadAndDump(ContentLoader& ioLoader, const std::string& inSource)
+{
+    std::ostringstream out;
+    const std::string path = CopyToFreshFolder(inSource, std::filesystem::path(inSource).filename().string());
+    {
+        ScopedLogCapture log("description info\nparameters info\n");
+        out << "result " << ioLoader.Load(path, "Test Host") << '\n';
+        for (const ScopedLogCapture::Entry& entry : log.Entries())
+        {
+            if (entry.mCategory == "timing")
+                continue;
+            std::string message = entry.mMessage;
+            for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at))
+                message.replace(at, path.size(), "<file>");
+            out << "log " << entry.mCategory << ' ' << entry.mLevel << ' ' << message << '\n';
+        }
+    }
+    const InstrumentParamDesc& instrument = Entry();
+    for (size_t i = 0; i < instrument.mVstParamDescriptors.size(); ++i)
+    {
+        out << "vst " << i << (instrument.mVstParamDescriptors.IsHelperByRule(i) ? " by rule " : " ");
+        DumpDescriptor(out, instrument.mVstParamDescriptors.Peek(i));
+    }
+    for (size_t i = 0; i < instrument.mInternalParamDescriptors.size(); ++i)
+    {
+        out << "internal " << i << ' ';
+        DumpDescriptor(out, instrument.mInternalParamDescriptors[i]);
+    }
+    const std::map<std::string, uint32_t> ids(instrument.mParamNameToId.begin(), instrument.mParamNameToId.end());
+    for (const auto& [name, id] : ids)
+        out << "id [" << name << "] " << id << '\n';
+    for (const auto& [steinberg, index] : instrument.mSteinbergIdToParamIndex)
+        out << "steinberg " << steinberg << ' ' << index << '\n';
+    for (uint32_t id : instrument.mEngineListenerParamIds)
+        out << "listener " << id << '\n';
+    for (uint32_t id : instrument.mStreamParamIds)
+        out << "stream " << id << '\n';
+    out << "first helper " << instrument.mFirstMIDIHelper << " version " << int(instrument.mVersion.mMajor) << '.'
+        << int(instrument.mVersion.mMinor) << '.' << int(instrument.mVersion.mBugfix) << " generated ["
+        << instrument.mInstrumentVersionGenerated << "]\n";
+    return out.str();
+}
+
+} // namespace
+
+TEST_F(ContentLoaderTest, RepetitionsDerivedFromTheFirstAreThoseReadInFull)
+{
+    std::vector<std::string> files = {kProductFile};
+    for (const auto& entry : std::filesystem::directory_iterator(kDataFolder))
+        if (entry.path().extension() == ".xml")
+            files.push_back(entry.path().string());
+    std::sort(files.begin() + 1, files.end());
+
+    for (const std::string& file : files)
+    {
+        ResetTables();
+        ContentLoader derived;
+        const std::string derivedDump = LoadAndDump(derived, file);
+        ResetTables();
+        FullRepetitionLoader full;
+        const std::string fullDump = LoadAndDump(full, file);
+        EXPECT_EQ(derivedDump, fullDump) << file;
+        if (file == kProductFile || file == kDataFolder + "block_repetitions.xml")
+            EXPECT_THAT(derivedDump, StartsWith("result 0\n")) << file;
+    }
+
+    // A later repetition that breaks a rule fails the load with the error of its own full read.
+    const struct
+    {
+        const char* mFile;
+        const char* mError;
+    } failures[] = {
+        {"block_repetition_index.xml", "Block index out of range in block Big for parameter Big2147483648_Level"},
+        {"block_repetition_name.xml", "Couldn't find idx in block Band for parameter Two_Gain"},
+    };
+    for (const auto& failure : failures)
+    {
+        ResetTables();
+        ScopedLogCapture log("description info\n");
+        const std::string path = CopyToFreshFolder(kDataFolder + failure.mFile, failure.mFile);
+        ContentLoader loader;
+        EXPECT_EQ(loader.Load(path, "Test Host"), 3) << failure.mFile;
+        EXPECT_EQ(LoggedParseError(log, path), failure.mError) << failure.mFile;
+    }
 }

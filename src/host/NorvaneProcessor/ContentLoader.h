@@ -131,6 +131,16 @@ public:
                                                const std::string& inProcessorNamePrefix, bool inUnderscore,
                                                bool inNoProcessorPrefix, const std::string& inDefaultInstance);
 
+    // A later repetition of a block's "param" node, from the descriptor read for the block's first
+    // repetition: the same descriptor ReadParamDescriptor reads with these prefixes (and the same
+    // error), for a node that CanDeriveRepetitions accepts.
+    static ParamDescriptor DeriveRepetition(const ParamDescriptor& inFirst, XmlNode* inNode,
+                                            const std::string& inNamePrefix, const std::string& inDisplayNamePrefix,
+                                            const std::string& inProcessorNamePrefix, bool inUnderscore,
+                                            bool inNoProcessorPrefix);
+    // Whether reading the node again for every repetition would do nothing DeriveRepetition skips.
+    static bool CanDeriveRepetitions(const XmlNode* inNode);
+
     // The index an element's "paramid" claims: inPrevious + 1 when absent or "next", else inBase
     // plus the leading decimal number of the text (0 when there is none).
     static int64_t ReadParamId(const XmlNode* inElement, int32_t inPrevious, int32_t inBase);
@@ -149,6 +159,13 @@ public:
                                  ParametersParsingHelper& ioHelper, int32_t inPreviousIndex,
                                  const std::string& inBlockNodeName, const std::string& inDisplayPrefix,
                                  const std::string& inProcessorPrefix, bool inUnderscore, bool inNoProcessorPrefix);
+    // The descriptors of the "param" children of a block's first repetition, which its other
+    // repetitions are derived from.
+    struct RepetitionPrototypes;
+    void ReadParamsTags(XmlNode* inNode, const ContentConstants& inConstants, ParametersParsingHelper& ioHelper,
+                        int32_t inPreviousIndex, const std::string& inBlockNodeName,
+                        const std::string& inDisplayPrefix, const std::string& inProcessorPrefix, bool inUnderscore,
+                        bool inNoProcessorPrefix, RepetitionPrototypes* ioPrototypes);
     // Reads the parameters of the file an "xmlfile_parameters" element names in its place, without
     // block prefixes; a file that cannot be found is skipped, an include cycle is refused.
     void ReadIncludedParameters(XmlNode* inElement, const ContentConstants& inConstants,
@@ -189,6 +206,9 @@ protected:
     std::vector<std::string> mOpenIncludes;
     // Included files whose walk added no parameter.
     std::set<std::string> mIncludesWithoutParameters;
+    // Whether a block's repetitions after the first are derived from the first's descriptors
+    // (see DeriveRepetition) rather than read in full; both give the same descriptors.
+    bool mDeriveRepetitions = true;
 };
 
 } // namespace Norvane::WrapperLib

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,11 +120,30 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
     ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
 }
 
+struct ContentLoader::RepetitionPrototypes
+{
+    // In the order of the nodes; empty for a node read in full at every repetition.
+    std::vector<std::optional<ParamDescriptor>> mDescriptors;
+    // Whether the first repetition is being read (and its descriptors kept).
+    bool mFirst = true;
+    size_t mNext = 0;
+};
+
 void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConstants& inConstants,
                                             ParametersParsingHelper& ioHelper, int32_t inPreviousIndex,
                                             const std::string& inBlockNodeName, const std::string& inDisplayPrefix,
                                             const std::string& inProcessorPrefix, bool inUnderscore,
                                             bool inNoProcessorPrefix)
+{
+    ReadParamsTags(inNode, inConstants, ioHelper, inPreviousIndex, inBlockNodeName, inDisplayPrefix,
+                   inProcessorPrefix, inUnderscore, inNoProcessorPrefix, nullptr);
+}
+
+void ContentLoader::ReadParamsTags(XmlNode* inNode, const ContentConstants& inConstants,
+                                   ParametersParsingHelper& ioHelper, int32_t inPreviousIndex,
+                                   const std::string& inBlockNodeName, const std::string& inDisplayPrefix,
+                                   const std::string& inProcessorPrefix, bool inUnderscore, bool inNoProcessorPrefix,
+                                   RepetitionPrototypes* ioPrototypes)
 {
     NLOG(kCategory, kLogInfo, "ReadAndInsertParamsTags ", NodeName(inNode), ", inBlockNodeName:", inBlockNodeName);
 
@@ -136,10 +156,20 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
             continue;
         if (NameIs(child, "param"))
         {
+            const std::optional<ParamDescriptor>* first =
+                ioPrototypes && !ioPrototypes->mFirst ? &ioPrototypes->mDescriptors[ioPrototypes->mNext++] : nullptr;
             ParamDescriptor descriptor =
-                ReadParamDescriptor(child, inConstants, ioHelper.mIsVst, mHostName, inBlockNodeName, inDisplayPrefix,
-                                    inProcessorPrefix, inUnderscore, inNoProcessorPrefix,
-                                    ioHelper.mMainProcessorInstanceName);
+                first && *first ? DeriveRepetition(**first, child, inBlockNodeName, inDisplayPrefix, inProcessorPrefix,
+                                                   inUnderscore, inNoProcessorPrefix)
+                                : ReadParamDescriptor(child, inConstants, ioHelper.mIsVst, mHostName, inBlockNodeName,
+                                                      inDisplayPrefix, inProcessorPrefix, inUnderscore,
+                                                      inNoProcessorPrefix, ioHelper.mMainProcessorInstanceName);
+            if (ioPrototypes && ioPrototypes->mFirst)
+            {
+                ioPrototypes->mDescriptors.emplace_back();
+                if (CanDeriveRepetitions(child))
+                    ioPrototypes->mDescriptors.back() = descriptor;
+            }
             previous = CheckParamId(child, descriptor.mName, previous, base);
             ioHelper.OnParamDescriptorRead(descriptor, child);
             ioHelper.AddParamDescriptor(std::move(descriptor));
@@ -171,6 +201,11 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
             const std::string ownProcessorPart = OptionalValue(child, "block_procname");
             // The names of the per-repetition attributes are built only for a block that has some.
             const bool hasRepetitionAttributes = HasRepetitionAttributes(child);
+
+            // The repetitions after the first are derived from the first's descriptors: reading the
+            // same nodes again would give the same descriptors under other names.
+            RepetitionPrototypes prototypes;
+            RepetitionPrototypes* const derived = mDeriveRepetitions && nbBlocks > 1 ? &prototypes : nullptr;
 
             for (int32_t k = 0; k < nbBlocks; ++k)
             {
@@ -210,8 +245,10 @@ void ContentLoader::ReadAndInsertParamsTags(XmlNode* inNode, const ContentConsta
                                                           ? processorPart
                                                           : inProcessorPrefix + (inUnderscore ? "_" : "") + processorPart;
 
-                ReadAndInsertParamsTags(child, inConstants, ioHelper, previous, composedName, composedDisplay,
-                                        composedProcessor, underscore, noPrefix);
+                prototypes.mFirst = k == 0;
+                prototypes.mNext = 0;
+                ReadParamsTags(child, inConstants, ioHelper, previous, composedName, composedDisplay,
+                               composedProcessor, underscore, noPrefix, derived);
                 previous += perRepetition;
             }
         }

@@ -79,6 +79,61 @@ std::string JoinPrefix(const std::string& inPrefix, const std::string& inName, b
     return joined;
 }
 
+// The parameter's name and display name under the enclosing blocks' prefixes.
+void SetNames(const AttributeLookup& inAttributes, std::string inRawName, const std::string& inNamePrefix,
+              const std::string& inDisplayNamePrefix, bool inUnderscore, ParamDescriptor& ioDescriptor)
+{
+    if (inNamePrefix.empty())
+        ioDescriptor.mName = inRawName;
+    else
+        ioDescriptor.mName = JoinPrefix(inNamePrefix, inRawName, inUnderscore);
+    const std::string& name = ioDescriptor.mName;
+
+    std::string display;
+    if (const XmlAttribute* attribute = FindAttribute(inAttributes, "display_name"))
+        display = ContentLoader::ExpandBlockIndices(ValueOf(attribute), name, 0);
+    else
+        display = std::move(inRawName);
+    if (!inDisplayNamePrefix.empty())
+    {
+        if (display.empty())
+            display = inDisplayNamePrefix;
+        else
+        {
+            std::string prefixed;
+            prefixed.reserve(inDisplayNamePrefix.size() + 1 + display.size());
+            prefixed.append(inDisplayNamePrefix).append(1, ' ').append(display);
+            display = std::move(prefixed);
+        }
+    }
+    ioDescriptor.mDisplayName = std::move(display);
+}
+
+// The engine's name of a parameter transmitted to the engine.
+void SetEngineName(const AttributeLookup& inAttributes, const std::string& inNamePrefix,
+                   const std::string& inProcessorNamePrefix, bool inUnderscore, bool inNoProcessorPrefix,
+                   ParamDescriptor& ioDescriptor)
+{
+    const XmlAttribute* engineAttribute = FindAttribute(inAttributes, "processor_paramname");
+    if (!engineAttribute || ValueIs(engineAttribute, kSameAsVstName))
+        ioDescriptor.mProcessorParamName = ioDescriptor.mName;
+    else if (ValueIs(engineAttribute, kDontTransmitToEngine))
+    {
+        ioDescriptor.mProcessorParamName = kDontTransmitToEngine;
+        ioDescriptor.mSentToEngine = false;
+    }
+    else
+    {
+        const std::string engineName = ValueOf(engineAttribute);
+        if (!inProcessorNamePrefix.empty())
+            ioDescriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
+        else if (!inNoProcessorPrefix && !inNamePrefix.empty())
+            ioDescriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
+        else
+            ioDescriptor.mProcessorParamName = engineName;
+    }
+}
+
 void ReadDataValue(const AttributeLookup& inAttributes, const ContentConstants& inConstants, bool inIsVst,
                    ParamDescriptor& ioDescriptor)
 {
@@ -401,30 +456,8 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
 
     // Names.
     std::string rawName = RequiredValue(attributes, "name", "", __FILE__, __LINE__);
-    if (inNamePrefix.empty())
-        descriptor.mName = rawName;
-    else
-        descriptor.mName = JoinPrefix(inNamePrefix, rawName, inUnderscore);
+    SetNames(attributes, std::move(rawName), inNamePrefix, inDisplayNamePrefix, inUnderscore, descriptor);
     const std::string& name = descriptor.mName;
-
-    std::string display;
-    if (const XmlAttribute* attribute = FindAttribute(attributes, "display_name"))
-        display = ExpandBlockIndices(ValueOf(attribute), name, 0);
-    else
-        display = std::move(rawName); // not needed below
-    if (!inDisplayNamePrefix.empty())
-    {
-        if (display.empty())
-            display = inDisplayNamePrefix;
-        else
-        {
-            std::string prefixed;
-            prefixed.reserve(inDisplayNamePrefix.size() + 1 + display.size());
-            prefixed.append(inDisplayNamePrefix).append(1, ' ').append(display);
-            display = std::move(prefixed);
-        }
-    }
-    descriptor.mDisplayName = std::move(display);
     descriptor.mTextDescription = OptionalValue(attributes, "text_desc");
 
     // Engine instance.
@@ -440,26 +473,8 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
 
     // Engine parameter name.
     if (ReadBool(attributes, "transmittedtoprocessor", name, true))
-    {
-        const XmlAttribute* engineAttribute = FindAttribute(attributes, "processor_paramname");
-        if (!engineAttribute || ValueIs(engineAttribute, kSameAsVstName))
-            descriptor.mProcessorParamName = name;
-        else if (ValueIs(engineAttribute, kDontTransmitToEngine))
-        {
-            descriptor.mProcessorParamName = kDontTransmitToEngine;
-            descriptor.mSentToEngine = false;
-        }
-        else
-        {
-            const std::string engineName = ValueOf(engineAttribute);
-            if (!inProcessorNamePrefix.empty())
-                descriptor.mProcessorParamName = JoinPrefix(inProcessorNamePrefix, engineName, inUnderscore);
-            else if (!inNoProcessorPrefix && !inNamePrefix.empty())
-                descriptor.mProcessorParamName = JoinPrefix(inNamePrefix, engineName, inUnderscore);
-            else
-                descriptor.mProcessorParamName = engineName;
-        }
-    }
+        SetEngineName(attributes, inNamePrefix, inProcessorNamePrefix, inUnderscore, inNoProcessorPrefix,
+                      descriptor);
     else
     {
         descriptor.mFlags.reset(Flag::kTransmittedToProcessor);
@@ -502,6 +517,47 @@ ParamDescriptor ContentLoader::ReadParamDescriptor(XmlNode* inNode, const Conten
     ReadBehaviourFlags(attributes, inConstants, descriptor);
     ReadSpecialValues(attributes, descriptor);
     return descriptor;
+}
+
+ParamDescriptor ContentLoader::DeriveRepetition(const ParamDescriptor& inFirst, XmlNode* inNode,
+                                                const std::string& inNamePrefix,
+                                                const std::string& inDisplayNamePrefix,
+                                                const std::string& inProcessorNamePrefix, bool inUnderscore,
+                                                bool inNoProcessorPrefix)
+{
+    // Everything else is read from the node and the file's tables alone, and was checked when the
+    // first repetition was read; what follows is computed as ReadParamDescriptor computes it, in
+    // the same order, so that the first failing repetition throws what a full read throws.
+    const AttributeLookup attributes(inNode);
+    ParamDescriptor descriptor(inFirst);
+    SetNames(attributes, RequiredValue(attributes, "name", "", __FILE__, __LINE__), inNamePrefix,
+             inDisplayNamePrefix, inUnderscore, descriptor);
+    const std::string& name = descriptor.mName;
+    if (ReadBool(attributes, "transmittedtoprocessor", name, true))
+        SetEngineName(attributes, inNamePrefix, inProcessorNamePrefix, inUnderscore, inNoProcessorPrefix,
+                      descriptor);
+    if (const XmlAttribute* attribute = FindAttribute(attributes, "singleid"))
+        descriptor.mSingleId = ReadStoi(ExpandBlockIndices(ValueOf(attribute), name, -1));
+    if (FindAttribute(attributes, "mappable"))
+    {
+        descriptor.mMappingParamName =
+            ExpandBlockIndices(RequiredValue(attributes, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
+        if (const XmlAttribute* amount = FindAttribute(attributes, "amount_param"))
+            descriptor.mAmountParamName = ExpandBlockIndices(ValueOf(amount), name, 0);
+        if (const XmlAttribute* slot = FindAttribute(attributes, "mapped_slot"))
+            descriptor.mMappedSlot = ReadStoi(ExpandBlockIndices(ValueOf(slot), name, 0));
+    }
+    return descriptor;
+}
+
+bool ContentLoader::CanDeriveRepetitions(const XmlNode* inNode)
+{
+    // A plain item without a processor value after one with a value is logged (not refused) for a
+    // parameter that is not sent to the engine: each repetition's read logs it again.
+    for (const XmlNode* item = inNode->first_node("item"); item; item = item->next_sibling("item"))
+        if (FindAttribute(item, "processorvalue"))
+            return false;
+    return true;
 }
 
 } // namespace Norvane::WrapperLib
