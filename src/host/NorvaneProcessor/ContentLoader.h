@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -104,9 +103,13 @@ public:
         // inIsMidiHelper sets the instrument's first MIDI-CC helper index.
         void AddParamDescriptor(const ParamDescriptor& inDescriptor, bool inIsMidiHelper);
 
+        // Whether the identifier (an entry of the instrument's name map) was given by this helper:
+        // names are unique among those, and a name given before this helper was made may come again.
+        bool IsOwnParamId(uint32_t inId) const;
+        // The number of parameters added so far.
+        size_t GetNbParamsAdded() const;
+
         InstrumentParamDesc* mParamDesc;
-        // Every name added so far, for the uniqueness check (hashed: block names share long prefixes).
-        std::unordered_set<std::string> mParamNames;
         BlockParamCounts mBlockParamCounts;
         bool mIsVst;
         bool mIsOwnInstrument;
@@ -115,6 +118,10 @@ public:
 
     private:
         void Add(ParamDescriptor&& ioDescriptor, bool inIsMidiHelper);
+
+        // The sizes of the instrument's lists when the helper was made.
+        size_t mFirstOwnVstIndex;
+        size_t mFirstOwnInternalIndex;
     };
 
     // A new parsing state for the instrument's lists, owned by the caller. A derived loader may

@@ -114,7 +114,6 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
         ReservePopulated(list, list.size() + room + kNbReservedInternalParams);
     }
     const size_t names = room + (ioHelper.mIsVst ? kNbReservedVstParams : kNbReservedInternalParams);
-    ioHelper.mParamNames.reserve(ioHelper.mParamNames.size() + names);
     ioHelper.mParamDesc->mParamNameToId.reserve(ioHelper.mParamDesc->mParamNameToId.size() + names);
 
     ReadAndInsertParamsTags(inNode, inConstants, ioHelper, -1, "", "", "", true, false);
@@ -294,9 +293,9 @@ void ContentLoader::ReadIncludedParameters(XmlNode* inElement, const ContentCons
         ~OpenIncludeGuard() { mOpen.pop_back(); }
     } guard{mOpenIncludes};
 
-    const size_t namesBefore = ioHelper.mParamNames.size();
+    const size_t addedBefore = ioHelper.GetNbParamsAdded();
     ReadAndInsertParamsTags(root, inConstants, ioHelper, inPreviousIndex, "", "", "", true, false);
-    if (ioHelper.mParamNames.size() == namesBefore)
+    if (ioHelper.GetNbParamsAdded() == addedBefore)
         mIncludesWithoutParameters.insert(key);
 }
 

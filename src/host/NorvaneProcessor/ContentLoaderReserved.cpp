@@ -194,10 +194,11 @@ void ContentLoader::InitVstReservedParams(ParametersParsingHelper& ioHelper, boo
     // is looked up by rule) and a parameter read earlier may not bear one.
     // The first such name in name order is the one reported.
     const std::string* clash = nullptr;
-    for (const std::string& name : ioHelper.mParamNames)
+    for (const auto& [name, id] : ioHelper.mParamDesc->mParamNameToId)
     {
         uint32_t offset = 0;
-        if (name.rfind("MIDI CC helper ", 0) == 0 && (!clash || name < *clash) && ParseMIDICCHelperName(name, offset))
+        if (name.rfind("MIDI CC helper ", 0) == 0 && ioHelper.IsOwnParamId(id) && (!clash || name < *clash) &&
+            ParseMIDICCHelperName(name, offset))
             clash = &name;
     }
     if (clash)

@@ -23,7 +23,21 @@ ContentLoader::ParametersParsingHelper::ParametersParsingHelper(InstrumentParamD
     : mParamDesc(inParamDesc)
     , mIsVst(inIsVst)
     , mIsOwnInstrument(inIsOwnInstrument)
+    , mFirstOwnVstIndex(inParamDesc->mVstParamDescriptors.size())
+    , mFirstOwnInternalIndex(inParamDesc->mInternalParamDescriptors.size())
 {
+}
+
+bool ContentLoader::ParametersParsingHelper::IsOwnParamId(uint32_t inId) const
+{
+    const size_t index = InternalParamIds::GetParamIndex(inId);
+    return index >= (InternalParamIds::IsInternalParam(inId) ? mFirstOwnInternalIndex : mFirstOwnVstIndex);
+}
+
+size_t ContentLoader::ParametersParsingHelper::GetNbParamsAdded() const
+{
+    return mParamDesc->mVstParamDescriptors.size() - mFirstOwnVstIndex +
+           mParamDesc->mInternalParamDescriptors.size() - mFirstOwnInternalIndex;
 }
 
 ContentLoader::ParametersParsingHelper::~ParametersParsingHelper() = default;
@@ -47,9 +61,10 @@ void ContentLoader::ParametersParsingHelper::AddParamDescriptor(const ParamDescr
 
 void ContentLoader::ParametersParsingHelper::Add(ParamDescriptor&& ioDescriptor, bool inIsMidiHelper)
 {
-    // Once the helpers are in, their names are taken without being in the set.
+    // Once the helpers are in, their names are taken without being in the map.
     uint32_t helperOffset = 0;
-    if (!mParamNames.insert(ioDescriptor.mName).second ||
+    const auto named = mParamDesc->mParamNameToId.find(ioDescriptor.mName);
+    if ((named != mParamDesc->mParamNameToId.end() && IsOwnParamId(named->second)) ||
         (!inIsMidiHelper && mParamDesc->mFirstMIDIHelper != static_cast<uint32_t>(~0) &&
          ParseMIDICCHelperName(ioDescriptor.mName, helperOffset)))
         throw CException(ioDescriptor.mName + ": duplicate parameter name.", NLOG_FILE, __LINE__);
