@@ -44,6 +44,13 @@ size_t ResidentBytes(const T (&inArray)[N])
     return ResidentBytes(inArray, sizeof(inArray));
 }
 
+// Whether the page that holds inAddress is in memory.
+bool PageResident(const void* inAddress)
+{
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return ResidentBytes(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(inAddress) / page * page), page) != 0;
+}
+
 } // namespace
 
 TEST(ResidentMemory, SlotsWithoutInstrumentStayOutOfMemoryUntilPrepared)
@@ -59,6 +66,10 @@ TEST(ResidentMemory, SlotsWithoutInstrumentStayOutOfMemoryUntilPrepared)
         EXPECT_EQ(ResidentBytes(&storage.mParamInputQueues[slot], sizeof(ParamInputQueue)), 0u);
         EXPECT_EQ(ResidentBytes(&storage.mMessageOutputQueues[slot], sizeof(MessageOutputQueue)), 0u);
     }
+    // Nor are the indices of their rings written.
+    EXPECT_FALSE(PageResident(&storage.mParamInputQueues[2]));
+    EXPECT_FALSE(PageResident(&storage.mMidiInputQueues[2]));
+    EXPECT_FALSE(PageResident(&storage.mMessageOutputQueues[2]));
     // Slot 0 keeps the start of its lists; the rest comes as it is written.
     EXPECT_LE(ResidentBytes(storage.mParamBlockLists[0]), kPreparedListBytes);
     EXPECT_GE(ResidentBytes(storage.mParamBlockLists[0]), kPreparedListBytes - 2 * ::sysconf(_SC_PAGESIZE));
@@ -84,6 +95,11 @@ TEST(ResidentMemory, SlotsWithoutInstrumentStayOutOfMemoryUntilPrepared)
     EXPECT_GE(ResidentBytes(storage.mParamBlockLists[1]), kPreparedListBytes - 2 * ::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(storage.mParamBlockLists[1][0].mParamId, -1);
     EXPECT_EQ(storage.mMessageBlockLists[1][0].mParamId, 0xFFFFFFFFu);
+    // And the indices of its rings, which the audio thread reads at every block.
+    EXPECT_TRUE(PageResident(&storage.mParamInputQueues[1]));
+    EXPECT_TRUE(PageResident(&storage.mMidiInputQueues[1]));
+    EXPECT_TRUE(PageResident(&storage.mMessageOutputQueues[1]));
+    EXPECT_TRUE(PageResident(&storage.mParamOutputQueues[1]));
     EXPECT_EQ(ResidentBytes(storage.mParamBlockLists[3]), 0u);
 }
 

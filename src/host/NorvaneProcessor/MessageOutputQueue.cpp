@@ -121,6 +121,13 @@ void MessageOutputQueue::Clear()
         Free(packet);
 }
 
+void MessageOutputQueue::PrefaultIndices()
+{
+    mRing.PrefaultIndices();
+    mWritePosition.fetch_add(0, std::memory_order_relaxed);
+    mReadPosition.fetch_add(0, std::memory_order_relaxed);
+}
+
 void MessageOutputQueue::DiscardAll()
 {
     MessagePacket packet;

@@ -32,12 +32,18 @@ public:
     static constexpr InZeroedMemory kInZeroedMemory{};
 
     MessageOutputQueue()
-        : mArena{}
+        : mWritePosition(0)
+        , mReadPosition(0)
+        , mArena{}
     {
     }
-    // The arena is not written: its zeros are the memory's own, and its pages are not taken from
-    // the system before a message needs them.
-    explicit MessageOutputQueue(InZeroedMemory) {}
+    // Nothing is written, the arena, the ring and the positions: their zeros are the memory's own,
+    // and their pages are not taken from the system before a message needs them (or
+    // PrefaultIndices).
+    explicit MessageOutputQueue(InZeroedMemory)
+        : mRing(decltype(mRing)::kInZeroedMemory)
+    {
+    }
     // Frees the payloads of the packets still queued.
     ~MessageOutputQueue();
     MessageOutputQueue(const MessageOutputQueue&) = delete;
@@ -72,6 +78,10 @@ public:
     // refused by the next Pop's check, after which a second call settles the order.
     void DiscardAll();
 
+    // Writes the pages of the ring's indices and of the arena positions, values unchanged, so that
+    // they are in memory before the audio thread pushes.
+    void PrefaultIndices();
+
     // Inspection.
     uint64_t GetWritePosition() const { return mWritePosition.load(std::memory_order_acquire); }
     uint64_t GetReadPosition() const { return mReadPosition.load(std::memory_order_acquire); }
@@ -83,8 +93,8 @@ private:
     const uint8_t* ExpectedArenaStart(uint64_t inReadPosition) const;
 
     SpscRing<MessagePacket, kCapacity> mRing;
-    std::atomic<uint64_t> mWritePosition{0};      // written by the producer only
-    std::atomic<uint64_t> mReadPosition{0};       // replaced by the consumer, read by the producer
+    std::atomic<uint64_t> mWritePosition; // written by the producer only; 0 when made
+    std::atomic<uint64_t> mReadPosition;  // replaced by the consumer, read by the producer; 0 when made
     alignas(16) uint8_t mArena[kArenaSize]; // zeros when made (see the constructors)
 };
 

@@ -77,10 +77,15 @@ ProcessDataManager::~ProcessDataManager()
     }
     for (uint32_t slot = 0; slot < kNbQueueSlots; ++slot)
     {
-        ClearSlotQueues(slot);
-        // Nothing processes any more: the input rings are emptied here too.
-        mStorage->mParamInputQueues[slot].Clear();
-        mStorage->mMidiInputQueues[slot].Clear();
+        // A slot that never had an instrument has had nothing queued: its rings, never touched,
+        // stay out of memory.
+        if (mSlotPrepared[slot])
+        {
+            ClearSlotQueues(slot);
+            // Nothing processes any more: the input rings are emptied here too.
+            mStorage->mParamInputQueues[slot].Clear();
+            mStorage->mMidiInputQueues[slot].Clear();
+        }
         UnregisterFeedbackStreams(slot);
     }
     NLOG("exit", kLogDebug, "Out : ", NLOG_LOCATION);

@@ -14,32 +14,6 @@ namespace Norvane::WrapperLib {
 
 namespace {
 
-// The whole pages of [inBegin + inKept, inBegin + inSize), given back.
-void ReleasePages(void* inBegin, size_t inSize, size_t inKept)
-{
-    if (inKept >= inSize)
-        return;
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(inBegin) + inKept;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(inBegin) + inSize;
-    const uintptr_t first = (begin + page - 1) / page * page;
-    const uintptr_t last = end / page * page;
-    if (first < last)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
-template <typename T, size_t N>
-void ReleaseArray(T (&ioArray)[N], size_t inKept)
-{
-    ReleasePages(ioArray, sizeof(ioArray), inKept);
-}
-
-template <typename T>
-void ReleaseObject(T& ioObject, size_t inKept)
-{
-    ReleasePages(&ioObject, sizeof(ioObject), inKept);
-}
-
 template <typename T, size_t N>
 void PrepareArray(T (&ioArray)[N])
 {
@@ -79,10 +53,6 @@ ProcessDataStorage::ProcessDataStorage()
 ProcessDataStorage::ProcessDataStorage(SlotZeroPrepared)
 {
     PrepareSlotLists(*this, 0);
-    // The rings' cells were not written; past the indices, their pages (and the message arenas,
-    // zeroed when made) go back.
-    for (size_t slot = 0; slot < kNbQueueSlots; ++slot)
-        ReleaseStoragePages(*this, slot, slot == 0 ? kPreparedListBytes : 0);
 }
 
 void* ProcessDataStorage::operator new(size_t inSize)
@@ -99,20 +69,6 @@ void ProcessDataStorage::operator delete(void* inMemory, size_t inSize) noexcept
         ::munmap(inMemory, MappedSize(inSize));
 }
 
-void ReleaseStoragePages(ProcessDataStorage& ioStorage, size_t inSlot, size_t inKeptBytes)
-{
-    if (inSlot >= kNbQueueSlots)
-        return;
-    ReleaseArray(ioStorage.mParamBlockLists[inSlot], inKeptBytes);
-    ReleaseArray(ioStorage.mMessageBlockLists[inSlot], inKeptBytes);
-    ReleaseArray(ioStorage.mMidiInputBlockLists[inSlot], inKeptBytes);
-    ReleaseArray(ioStorage.mMidiOutputBlockLists[inSlot], inKeptBytes);
-    ReleaseObject(ioStorage.mParamInputQueues[inSlot], inKeptBytes);
-    ReleaseObject(ioStorage.mMidiInputQueues[inSlot], inKeptBytes);
-    ReleaseObject(ioStorage.mMessageOutputQueues[inSlot], inKeptBytes);
-    ReleaseObject(ioStorage.mParamOutputQueues[inSlot], inKeptBytes);
-}
-
 void PrepareSlotLists(ProcessDataStorage& ioStorage, size_t inSlot)
 {
     if (inSlot >= kNbQueueSlots)
@@ -121,6 +77,13 @@ void PrepareSlotLists(ProcessDataStorage& ioStorage, size_t inSlot)
     PrepareArray(ioStorage.mMessageBlockLists[inSlot]);
     PrepareArray(ioStorage.mMidiInputBlockLists[inSlot]);
     PrepareArray(ioStorage.mMidiOutputBlockLists[inSlot]);
+    ioStorage.mParamInputQueues[inSlot].PrefaultIndices();
+    ioStorage.mMidiInputQueues[inSlot].PrefaultIndices();
+    ioStorage.mMessageOutputQueues[inSlot].PrefaultIndices();
+    // The audio thread pushes on the parameter output ring at every block: the ring is small and
+    // comes in whole.
+    ioStorage.mParamOutputQueues[inSlot].PrefaultIndices();
+    Norvane::PopulateWritablePages(&ioStorage.mParamOutputQueues[inSlot], sizeof(ParamOutputQueue));
 }
 
 } // namespace Norvane::WrapperLib

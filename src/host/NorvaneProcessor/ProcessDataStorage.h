@@ -30,10 +30,10 @@ using ParamOutputQueue = SpscRing<ParameterPacket, kParamOutputQueueSize>;
 // slot). Block lists start as: parameters id -1, timestamp 0, value 0; messages id -1; MIDI zeroed.
 //
 // The record's memory comes from the system as zero pages of its own (operator new). The queue
-// manager makes it with kSlotZeroPrepared: only the start of slot 0's lists is written, the rest
-// of the lists is left as the system gave it, so that a slot costs memory only once it is used: a
-// list entry or ring cell is always written before it is read, and a page not yet written reads
-// as zeros.
+// manager makes it with kSlotZeroPrepared: only the start of slot 0's lists and the indices of its
+// rings are written, the rest is left as the system gave it, so that a slot costs memory only once
+// it is used: a list entry or ring cell is always written before it is read, and a page not yet
+// written reads as zeros (the rings' indices and the message arenas start as zeros).
 struct ProcessDataStorage
 {
     struct SlotZeroPrepared
@@ -44,8 +44,8 @@ struct ProcessDataStorage
     // Every list of every slot holds its starting entries.
     ProcessDataStorage();
     // Only the first kPreparedListBytes of slot 0's lists hold their starting entries (the rest
-    // reads as zeros until it is written), and the pages of the rings past their indices are given
-    // back (ReleaseStoragePages).
+    // reads as zeros until it is written), and only slot 0's rings have their indices in memory
+    // (PrepareSlotLists).
     explicit ProcessDataStorage(SlotZeroPrepared);
     ProcessDataStorage(const ProcessDataStorage&) = delete;
     ProcessDataStorage& operator=(const ProcessDataStorage&) = delete;
@@ -68,6 +68,12 @@ private:
         return *reinterpret_cast<T*>(inBytes);
     }
 
+    template <typename T>
+    static T InZeroedMemory()
+    {
+        return T(T::kInZeroedMemory);
+    }
+
 public:
     ParameterPacket (&mParamBlockLists)[kNbQueueSlots][kParamBlockListSize] =
         ListsIn<ParameterPacket[kNbQueueSlots][kParamBlockListSize]>(mParamBlockListBytes);
@@ -77,26 +83,31 @@ public:
         ListsIn<NorvaneMIDIPacket[kNbQueueSlots][kMidiInputBlockListSize]>(mMidiInputBlockListBytes);
     NorvaneMIDIPacket (&mMidiOutputBlockLists)[kNbQueueSlots][kMidiOutputBlockListSize] =
         ListsIn<NorvaneMIDIPacket[kNbQueueSlots][kMidiOutputBlockListSize]>(mMidiOutputBlockListBytes);
-    ParamInputQueue mParamInputQueues[kNbQueueSlots];
-    MidiInputQueue mMidiInputQueues[kNbQueueSlots];
-    // The record's memory reads as zeros (operator new): the arenas are not written again.
+    // The record's memory reads as zeros (operator new): the rings and the arenas are not written
+    // again, and their pages stay out of memory until they are used or prepared.
     static_assert(kNbQueueSlots == 4, "one initializer per slot");
+    ParamInputQueue mParamInputQueues[kNbQueueSlots] = {
+        InZeroedMemory<ParamInputQueue>(), InZeroedMemory<ParamInputQueue>(), InZeroedMemory<ParamInputQueue>(),
+        InZeroedMemory<ParamInputQueue>()};
+    MidiInputQueue mMidiInputQueues[kNbQueueSlots] = {
+        InZeroedMemory<MidiInputQueue>(), InZeroedMemory<MidiInputQueue>(), InZeroedMemory<MidiInputQueue>(),
+        InZeroedMemory<MidiInputQueue>()};
     MessageOutputQueue mMessageOutputQueues[kNbQueueSlots] = {
-        MessageOutputQueue(MessageOutputQueue::kInZeroedMemory), MessageOutputQueue(MessageOutputQueue::kInZeroedMemory),
-        MessageOutputQueue(MessageOutputQueue::kInZeroedMemory), MessageOutputQueue(MessageOutputQueue::kInZeroedMemory)};
-    ParamOutputQueue mParamOutputQueues[kNbQueueSlots];
+        InZeroedMemory<MessageOutputQueue>(), InZeroedMemory<MessageOutputQueue>(),
+        InZeroedMemory<MessageOutputQueue>(), InZeroedMemory<MessageOutputQueue>()};
+    ParamOutputQueue mParamOutputQueues[kNbQueueSlots] = {
+        InZeroedMemory<ParamOutputQueue>(), InZeroedMemory<ParamOutputQueue>(), InZeroedMemory<ParamOutputQueue>(),
+        InZeroedMemory<ParamOutputQueue>()};
     std::vector<FeedbackStream> mFeedbackStreams[kNbQueueSlots];
 };
 
 // How much of each block list of a slot in use stays in memory from the start (PrepareSlotLists).
 constexpr size_t kPreparedListBytes = 16384;
 
-// Gives back to the system the pages that lie wholly inside the slot's block lists and rings past
-// their first inKeptBytes bytes; they read as zeros from then on. Only while no other thread uses
-// the slot, and only before anything was pushed on its rings.
-void ReleaseStoragePages(ProcessDataStorage& ioStorage, size_t inSlot, size_t inKeptBytes);
-// Writes the first kPreparedListBytes of the slot's block lists with their initial entries, so
-// that the audio thread finds them in memory. Only while the audio thread does not use the slot.
+// Writes the first kPreparedListBytes of the slot's block lists with their initial entries, and
+// the pages of its rings' indices (of the whole parameter output ring), so that the audio thread
+// finds them in memory. Only while the
+// audio thread does not use the slot.
 void PrepareSlotLists(ProcessDataStorage& ioStorage, size_t inSlot);
 
 } // namespace Norvane::WrapperLib

@@ -14,7 +14,8 @@ namespace Norvane::WrapperLib {
 // so that the two never share a cache line; the cells follow the read index directly.
 // Empty: write == read. Full: (write + 1) mod (N + 1) == read.
 // A cell is always written before it is read: the cells are left as the memory holds them, so
-// that making a ring touches only its indices (a ring in fresh pages costs memory as it fills).
+// that making a ring touches only its indices (a ring in fresh pages costs memory as it fills),
+// and a ring made in memory that reads as zeros already touches nothing (kInZeroedMemory).
 template <typename T, size_t N>
 class alignas(64) SpscRing
 {
@@ -25,7 +26,21 @@ public:
     static constexpr size_t kCapacity = N;
     static constexpr uint64_t kCells = uint64_t(N) + 1;
 
-    SpscRing() = default;
+    // A tag for a ring made in memory that reads as zeros already (fresh pages from the system).
+    struct InZeroedMemory
+    {
+    };
+    static constexpr InZeroedMemory kInZeroedMemory{};
+
+    SpscRing()
+        : mWrite(0)
+        , mWritePadding{}
+        , mRead(0)
+    {
+    }
+    // The indices are not written: their zeros are the memory's own, and their page is not taken
+    // from the system before the ring is used (or PrefaultIndices).
+    explicit SpscRing(InZeroedMemory) {}
     SpscRing(const SpscRing&) = delete;
     SpscRing& operator=(const SpscRing&) = delete;
 
@@ -82,10 +97,19 @@ public:
 
     static constexpr size_t Capacity() { return N; }
 
+    // Writes the indices' page so that it is in memory before a thread that must not wait for the
+    // system uses the ring. Adding nothing leaves the values as they are, even while a side moves.
+    void PrefaultIndices()
+    {
+        mWrite.fetch_add(0, std::memory_order_relaxed);
+        mRead.fetch_add(0, std::memory_order_relaxed);
+    }
+
 private:
-    std::atomic<uint64_t> mWrite{0};
-    uint8_t mWritePadding[64 - sizeof(std::atomic<uint64_t>)] = {};
-    std::atomic<uint64_t> mRead{0};
+    // Both 0 when made (see the constructors).
+    std::atomic<uint64_t> mWrite;
+    uint8_t mWritePadding[64 - sizeof(std::atomic<uint64_t>)];
+    std::atomic<uint64_t> mRead;
     alignas(T) unsigned char mCells[sizeof(T) * (N + 1)];
 
     template <typename, size_t>
