@@ -334,6 +334,13 @@ MidiAssignmentConfig MidiConfigManager::GetCurrentConfig(bool inIsController) co
                           : GetConfig(mCurrentUserConfigName, mUserConfigs);
 }
 
+SharedMidiConfig MidiConfigManager::GetCurrentSharedConfig(bool inIsController) const
+{
+    const ConfigList& list = GetConfigList(inIsController);
+    const int32_t index = FindConfigIndex(inIsController ? mCurrentControllerConfigName : mCurrentUserConfigName, list);
+    return index >= 0 ? list[static_cast<std::size_t>(index)] : GetSharedDefaultMidiConfig();
+}
+
 std::string MidiConfigManager::GetCurrentConfigName() const
 {
     return mCurrentUserConfigName;

@@ -99,6 +99,8 @@ public:
     virtual std::vector<std::string> GetConfigNames() const;
     virtual std::size_t GetNbConfigs() const;
     virtual MidiAssignmentConfig GetCurrentConfig(bool inIsController) const;
+    // The current config itself, shared and immutable: what GetCurrentConfig copies.
+    SharedMidiConfig GetCurrentSharedConfig(bool inIsController) const;
     virtual std::string GetCurrentConfigName() const;
     virtual void SetCurrentConfig(const std::string& inName);
     // The files (user configs with the selected name; controller configs; single exported configs).

@@ -263,17 +263,6 @@ const InstrumentParamDesc* InstrumentParamDescProxy::FindInstrumentParamDesc(uin
     return nullptr;
 }
 
-const InstrumentParamDesc* InstrumentParamDescProxy::DescriptorsOfSlot(uint32_t inSlotId) const
-{
-    if (inSlotId >= mSlotToDescriptorsIndex.size())
-        return nullptr;
-    const int index = mSlotToDescriptorsIndex[inSlotId];
-    const InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    if (index < 0 || static_cast<size_t>(index) >= array->GetSize())
-        return nullptr;
-    return &array->GetEntry(static_cast<size_t>(index));
-}
-
 const ParamDescriptor* InstrumentParamDescProxy::FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,
                                                                    uint32_t inSlotParamIdx, bool inIsInternal, bool inPeek)
 {
@@ -362,21 +351,13 @@ bool InstrumentParamDescProxy::GetSlotIdFromParamId(uint32_t inParamId, uint32_t
     return false;
 }
 
-bool InstrumentParamDescProxy::IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
+bool InstrumentParamDescProxy::ReportParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx,
+                                                          bool inIsInternal) const
 {
-    if (HoldsParamIndex(inSlotId, inSlotParamIdx, inIsInternal))
-        return false;
     // The lookups say in the log why the index is out of range.
     if (const InstrumentParamDesc* desc = FindInstrumentParamDesc(inSlotId))
         FindInDescriptors(*desc, inSlotId, inSlotParamIdx, inIsInternal, true);
     return true;
-}
-
-bool InstrumentParamDescProxy::HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
-{
-    const InstrumentParamDesc* desc = DescriptorsOfSlot(inSlotId);
-    return desc && inSlotParamIdx < (inIsInternal ? desc->mInternalParamDescriptors.size()
-                                                  : desc->mVstParamDescriptors.size());
 }
 
 bool InstrumentParamDescProxy::FindParamIdByName(uint32_t inSlotId, const std::string& inName,
@@ -448,28 +429,16 @@ uint32_t InstrumentParamDescProxy::GetFirstMIDICCHelperVstIndex() const
     }
 }
 
-size_t InstrumentParamDescProxy::GetNbVstParams(uint32_t inSlotId) const
+size_t InstrumentParamDescProxy::CountOfMissingDescriptors(uint32_t inSlotId) const
 {
     try
     {
-        return GetInstrumentParamDesc(inSlotId).mVstParamDescriptors.size();
+        GetInstrumentParamDesc(inSlotId);
     }
     catch (const std::out_of_range&)
     {
-        return 0;
     }
-}
-
-size_t InstrumentParamDescProxy::GetNbInternalParams(uint32_t inSlotId) const
-{
-    try
-    {
-        return GetInstrumentParamDesc(inSlotId).mInternalParamDescriptors.size();
-    }
-    catch (const std::out_of_range&)
-    {
-        return 0;
-    }
+    return 0;
 }
 
 } // namespace Norvane::WrapperLib

@@ -119,6 +119,11 @@ public:
     // Any entry, 0 included; throws std::out_of_range past the end.
     InstrumentParamDesc& GetEntry(size_t inIndex) const;
     size_t GetSize() const { return mEntries.size(); }
+    // Any entry, 0 included; null past the end.
+    const InstrumentParamDesc* FindEntry(size_t inIndex) const
+    {
+        return inIndex < mEntries.size() ? mEntries[inIndex].get() : nullptr;
+    }
 
 private:
     std::vector<std::unique_ptr<InstrumentParamDesc>> mEntries;
@@ -147,17 +152,35 @@ public:
     const ParamDescriptor& PeekDescriptorFromParamId(uint32_t inParamId) const;
     // Always writes the decoded slot; false (logged) when it is 3 or more.
     bool GetSlotIdFromParamId(uint32_t inParamId, uint32_t& outSlotId) const;
-    bool IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
+    bool IsParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
+    {
+        return !HoldsParamIndex(inSlotId, inSlotParamIdx, inIsInternal) &&
+               ReportParamIndexOutOfRange(inSlotId, inSlotParamIdx, inIsInternal);
+    }
     // Whether the slot's descriptors hold the index; logs nothing (for lookups that expect misses).
-    bool HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
+    bool HoldsParamIndex(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const
+    {
+        const InstrumentParamDesc* desc = DescriptorsOfSlot(inSlotId);
+        return desc && inSlotParamIdx < (inIsInternal ? desc->mInternalParamDescriptors.size()
+                                                      : desc->mVstParamDescriptors.size());
+    }
     bool FindParamIdByName(uint32_t inSlotId, const std::string& inName, uint32_t& outSlotParamId) const;
     // The full identifier (slot * 60000 added) of an engine parameter of a slot.
     bool GetParamIdFromProcessorId(uint32_t inSlotId, int inEngineParamId, uint32_t& outParamId) const;
     // 0 and slot 0's identifier linked to a VST3 controller number; 1 (logged) when there is none.
     int GetParamIdFromSteinbergId(int inSteinbergId, uint32_t& outSlotParamId) const;
     uint32_t GetFirstMIDICCHelperVstIndex() const;
-    size_t GetNbVstParams(uint32_t inSlotId) const;
-    size_t GetNbInternalParams(uint32_t inSlotId) const;
+    // 0 (logged) for a bad or empty slot.
+    size_t GetNbVstParams(uint32_t inSlotId) const
+    {
+        const InstrumentParamDesc* desc = DescriptorsOfSlot(inSlotId);
+        return desc ? desc->mVstParamDescriptors.size() : CountOfMissingDescriptors(inSlotId);
+    }
+    size_t GetNbInternalParams(uint32_t inSlotId) const
+    {
+        const InstrumentParamDesc* desc = DescriptorsOfSlot(inSlotId);
+        return desc ? desc->mInternalParamDescriptors.size() : CountOfMissingDescriptors(inSlotId);
+    }
 
     std::array<int, kNbSlots> mSlotToDescriptorsIndex;
     ParamDescriptor mEmptyDescriptor;
@@ -168,8 +191,18 @@ private:
     // The slot's descriptors, null for a bad or empty slot (logged as GetInstrumentParamDesc does)
     // or an entry the array does not hold; no exception on the way, as the audio thread asks.
     const InstrumentParamDesc* FindInstrumentParamDesc(uint32_t inSlotId) const;
-    // The same without a word in the log.
-    const InstrumentParamDesc* DescriptorsOfSlot(uint32_t inSlotId) const;
+    // The same without a word in the log. Inline: every parameter look-up asks.
+    const InstrumentParamDesc* DescriptorsOfSlot(uint32_t inSlotId) const
+    {
+        if (inSlotId >= mSlotToDescriptorsIndex.size())
+            return nullptr;
+        const int index = mSlotToDescriptorsIndex[inSlotId];
+        return index < 0 ? nullptr : InstrumentParamDescArray::GetInstance()->FindEntry(static_cast<size_t>(index));
+    }
+    // IsParamIndexOutOfRange for an index the slot's descriptors do not hold: logs why, true.
+    bool ReportParamIndexOutOfRange(uint32_t inSlotId, uint32_t inSlotParamIdx, bool inIsInternal) const;
+    // The count of a slot without descriptors (GetInstrumentParamDesc refuses it): 0, logged as it logs.
+    size_t CountOfMissingDescriptors(uint32_t inSlotId) const;
     // The descriptors' own answer to the slot index, or null (logged) when it is out of range.
     // inPeek: through ParamDescriptorList::Peek.
     static const ParamDescriptor* FindInDescriptors(const InstrumentParamDesc& inDesc, uint32_t inSlotId,

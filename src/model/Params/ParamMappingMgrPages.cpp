@@ -634,10 +634,10 @@ void ParamMappingMgr::UpdateHardwareFeedback()
     const std::vector<HardwareChain> chains = GetHardwareChains();
     if (chains.empty())
         return;
-    std::unique_ptr<Norvane::JuceNorvaneLib::MidiAssignmentConfig> config;
+    // The controller config is read where it is kept: a copy holds every controller of every channel.
+    Norvane::JuceNorvaneLib::SharedMidiConfig config;
     if (mMidiAssignmentManager)
-        config = std::make_unique<Norvane::JuceNorvaneLib::MidiAssignmentConfig>(
-            mMidiAssignmentManager->GetCurrentConfig(true));
+        config = mMidiAssignmentManager->GetCurrentSharedConfig(true);
     for (const HardwareChain& chain : chains)
     {
         auto selectors = mSelectors.find(chain.mSource);
