@@ -871,6 +871,10 @@ TEST_F(ContentLoaderTest, RepetitionsDerivedFromTheFirstAreThoseReadInFull)
         if (entry.path().extension() == ".xml")
             files.push_back(entry.path().string());
     std::sort(files.begin() + 1, files.end());
+    // The first look-up for a file logs where the resources are looked for: it comes before both
+    // reads, so that it is in neither dump.
+    std::string folder;
+    Norvane::Resources::GetInstance()->FindFile("include_cycle_b.xml", folder, true);
 
     for (const std::string& file : files)
     {
