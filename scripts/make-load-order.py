@@ -3,12 +3,16 @@
 runs; the module's link places them first in its .text (product/CMakeLists.txt), so that a load
 touches a few dozen contiguous pages of code instead of pages spread over the whole module.
 
-It runs `instance-probe steps` (dlopen, both halves' initialize, connect, terminate) once under
-valgrind's callgrind on the build's bundle, takes every function of the module that ran, and names
-the input section each one comes from (every function has its own: -ffunction-sections). The
-sections are grouped by step (dlopen and the class factory, the two initialize calls, the rest),
-each group in the order of the functions' addresses in the module profiled: the list stays the
-same when it is remade from a module linked with it, bar what changed.
+It runs `instance-probe load` (dlopen, both halves' initialize and connect, processing set up and
+activated, the first block processed, the teardown) under valgrind's callgrind on the build's
+bundle, takes every function of the module that ran, and names the input section each one comes
+from (every function has its own: -ffunction-sections). The sections are grouped by step (dlopen
+and the class factory, the two initialize calls, the set-up of processing with the first block,
+the connect, the teardown, the other threads), each group in the order of the functions'
+addresses in the module profiled: the list stays the same when it is remade from a module linked
+with it, bar what changed. The set-up and the first block come right after the initialize calls:
+a host runs them next, the block on its audio thread, where a fault on a code page is a wait in
+the middle of the block.
 
 A stale entry only costs placement: a section that is gone matches nothing, a new one lands where
 it did before. Remake the list after changes to what a load runs.
@@ -25,33 +29,57 @@ import sys
 import tempfile
 
 MODULE = "Brisquel 2"
-# The steps' boundaries: the component's initialize, and the end of the controller's.
+# The steps' boundaries: the component's initialize, the end of the controller's, the set-up of
+# processing and the end of the first block.
 COMPONENT_INITIALIZE = "_ZN7Norvane10WrapperLib13BaseProcessor10initializeEPN9Steinberg8FUnknownE"
 CONTROLLER_INITIALIZE = "_ZN7Norvane10WrapperLib14BaseController10initializeEPN9Steinberg8FUnknownE"
+SETUP_PROCESSING = "_ZN7Norvane10WrapperLib13BaseProcessor15setupProcessingERN9Steinberg3Vst12ProcessSetupE"
+PROCESS = "_ZN7Norvane10WrapperLib13BaseProcessor7processERN9Steinberg3Vst11ProcessDataE"
 STEPS = ["dlopen and the class factory", "the component's and the controller's initialize",
-         "connect, terminate, release and unload"]
+         "setupProcessing, setActive, setProcessing and the first block",
+         "connect and the controller given the component's state",
+         "teardown and unload", "the module's other threads after the initialize calls"]
 
 
-def run_callgrind(probe, bundle, out_file):
-    """Runs the probe's steps under callgrind; returns the profile's parts, one a step."""
+def run_callgrind(probe, bundle, out_file, by_thread):
+    """Runs the probe's load under callgrind, dumped at each step's boundary: returns the dumps in
+    their order (five: dlopen, initialize, connect, set-up and first block, teardown), of all the
+    threads together, or by_thread those of the probe's thread alone (callgrind dumps only the
+    thread that reaches a boundary; the others' files are left out)."""
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, HOME=home, NORVANE_PROGRAM_DATA=os.path.join(home, "pd"),
                    XDG_DATA_HOME=os.path.join(home, "data"), DISPLAY="")
         os.makedirs(env["NORVANE_PROGRAM_DATA"])
         os.makedirs(env["XDG_DATA_HOME"])
         # The first run installs what a first start installs; the profiled one is a usual load.
-        subprocess.run([probe, "steps", bundle], env=env, check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--compress-strings=no",
-                        "--compress-pos=no", "--dump-before=" + COMPONENT_INITIALIZE,
-                        "--dump-after=" + CONTROLLER_INITIALIZE, "--callgrind-out-file=" + out_file,
-                        probe, "steps", bundle],
+        subprocess.run([probe, "load", bundle], env=env, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["valgrind", "--tool=callgrind", "--separate-threads=" + ("yes" if by_thread else "no"),
+                        "--demangle=no", "--compress-strings=no", "--compress-pos=no",
+                        "--dump-before=" + COMPONENT_INITIALIZE, "--dump-after=" + CONTROLLER_INITIALIZE,
+                        "--dump-before=" + SETUP_PROCESSING, "--dump-after=" + PROCESS,
+                        "--callgrind-out-file=" + out_file, probe, "load", bundle],
                        env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    parts = [out_file + ".1", out_file + ".2", out_file]
-    for part in parts:
-        if not os.path.exists(part):
-            sys.exit("callgrind wrote no " + part + ": are " + COMPONENT_INITIALIZE + " and "
-                     + CONTROLLER_INITIALIZE + " still the two initialize calls?")
-    return parts
+    # <out>.<dump>, the last dump without ".<dump>"; by thread "-<thread>" after it, 01 the first.
+    suffix = "-01" if by_thread else ""
+    dumps = [out_file + ".%d" % number + suffix for number in range(1, 5)] + [out_file + suffix]
+    if not all(os.path.exists(dump) for dump in dumps) or os.path.exists(out_file + ".5" + suffix):
+        sys.exit("callgrind did not dump the load in five parts: are " + COMPONENT_INITIALIZE + ", "
+                 + CONTROLLER_INITIALIZE + ", " + SETUP_PROCESSING + " and " + PROCESS
+                 + " still the two initialize calls, the set-up and the block, each called once?")
+    return dumps
+
+
+def profile_steps(probe, bundle, work):
+    """The profile's parts of each step, a list of them a step.
+
+    The initialize calls wait on the module's message thread: their steps take every thread's
+    code. The later steps take only the probe's thread's, the host's calls and the block itself:
+    what the module's other threads (its message thread, its timers) run meanwhile comes at times
+    a run does not fix, and goes to a last step of its own, so that the list comes out the same
+    from one run to the next."""
+    together = run_callgrind(probe, bundle, os.path.join(work, "callgrind.out"), False)
+    own = run_callgrind(probe, bundle, os.path.join(work, "thread.out"), True)
+    return [[together[0]], [together[1]], [own[3]], [own[2]], [own[4]], together[2:]]
 
 
 def functions_run(part, module_file):
@@ -108,12 +136,12 @@ def main():
     by_address, by_name = module_symbols(module_file)
 
     with tempfile.TemporaryDirectory() as work:
-        parts = run_callgrind(probe, bundle, os.path.join(work, "callgrind.out"))
+        parts = profile_steps(probe, bundle, work)
         groups = []
         seen = set()
-        for part in parts:
+        for step_parts in parts:
             addresses = set()
-            for name in functions_run(part, module_file):
+            for name in (name for part in step_parts for name in functions_run(part, module_file)):
                 addresses.add(int(name, 16) if name.startswith("0x") else by_name.get(name))
             sections = []
             for address in sorted(a for a in addresses if a is not None):
