@@ -85,6 +85,21 @@
 // against 23.9 to 25.4 (the product 7.45 to 8.16 ms, the minimal instrument 0.33 to 0.36 ms),
 // teardown 0.71 to 0.78 ms. (The unity trial above, 0.05 ms, came before modules were read afresh.)
 // The load is still well above its goal.
+// Then the module's link placing the code a load runs (static initialisers, both initialize calls,
+// set-up and first block) first in its .text (product/load-order.txt): the code faults of one load
+// 89 to 25, the faults of a whole load 896 to 796; a block's repetitions derived from the
+// first's descriptors; the queue storage's rings of slots without an instrument left untouched; the
+// controller's descriptor look-ups inline and the controller config no longer copied twice.
+// 2 x 400 interleaved rounds of the instance probe against the previous build, in both orders (one
+// core, both modules written back and read afresh, load average 2 to 3): dlopen 1.52 and 1.54
+// against 1.72 and 1.73 ms, the component's initialize 2.86 and 2.85 against 3.32 and 3.28, the
+// controller's 1.98 and 1.98 against 2.23 and 2.23; the three together 6.39 and 6.44 against 7.32
+// and 7.31 ms (the new build faster in 349 and 345 of the 400 rounds). ColdLoadRatio pinned to one
+// core, three runs of each build in turn (load average 1.8 to 1.9): "loaded_ratio" 21.2 to 21.5
+// against 22.0 to 22.8 (the product 6.93 to 7.09 ms against 7.82 to 8.33, the minimal instrument
+// 0.32 to 0.36 ms), teardown 0.65 to 0.72 ms. The load is still about twice its goal. For scale:
+// the test host's instrument-sized fixture (as many parameters as the product shows its host, in the
+// SDK's own parameter objects, and nothing else) takes about 2 ms in its controller's initialize.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
