@@ -106,8 +106,7 @@ constexpr size_t kPreparedListBytes = 16384;
 
 // Writes the first kPreparedListBytes of the slot's block lists with their initial entries, and
 // the pages of its rings' indices (of the whole parameter output ring), so that the audio thread
-// finds them in memory. Only while the
-// audio thread does not use the slot.
+// finds them in memory. Only while the audio thread does not use the slot.
 void PrepareSlotLists(ProcessDataStorage& ioStorage, size_t inSlot);
 
 } // namespace Norvane::WrapperLib
