@@ -10,20 +10,32 @@ namespace Norvane {
 
 namespace {
 
-const std::array<std::string, 128>& NoteNames()
+// "C-2" to "G8": at most four characters and the terminating zero. Built by the compiler, so
+// neither a load nor the first (possibly time-critical) call has any table to build.
+using NoteName = std::array<char, 5>;
+
+constexpr std::array<NoteName, 128> MakeNoteNames()
 {
-    static const std::array<std::string, 128> sNames = [] {
-        static const char* const kPitchClasses[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-        std::array<std::string, 128> names;
-        for (int note = 0; note < 128; ++note)
-            names[note] = std::string(kPitchClasses[note % 12]) + std::to_string(note / 12 - 2);
-        return names;
-    }();
-    return sNames;
+    constexpr const char* kPitchClasses[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    std::array<NoteName, 128> names{};
+    for (int note = 0; note < 128; ++note)
+    {
+        NoteName& name = names[static_cast<size_t>(note)];
+        size_t length = 0;
+        for (const char* c = kPitchClasses[note % 12]; *c != 0; ++c)
+            name[length++] = *c;
+        int octave = note / 12 - 2;
+        if (octave < 0)
+        {
+            name[length++] = '-';
+            octave = -octave;
+        }
+        name[length] = static_cast<char>('0' + octave);
+    }
+    return names;
 }
 
-// The table is built when the module is loaded, not on the first (possibly time-critical) call.
-const bool sNoteNamesBuilt = !NoteNames().empty();
+constexpr std::array<NoteName, 128> kNoteNames = MakeNoteNames();
 
 } // namespace
 
@@ -31,7 +43,7 @@ std::string GetMidiNoteName(int inNote)
 {
     if (inNote < 0 || inNote > 127)
         return "";
-    return NoteNames()[inNote];
+    return kNoteNames[static_cast<size_t>(inNote)].data();
 }
 
 int NormalizedToInt(float inValue, int inLow, int inHigh)

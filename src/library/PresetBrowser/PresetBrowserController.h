@@ -82,10 +82,7 @@ extern const char* const kPresetListSelect;
 extern const char* const kPresetListJoins;
 
 // Fixed names of the filter lists, by instrument category (1 to 4; 0 and 5 have none).
-extern const std::vector<std::string> kTypeNamesBase;
-extern const std::vector<std::string> kCharacteristicNamesBase;
 extern const char* const kLeadingCharacteristic;
-extern const std::vector<int32_t> kBrowserGroupInstrumentKeys;
 // The fixed names of an instrument category: types (true) or characteristics (false); none for
 // categories 0 and 5 and unknown ones.
 const std::vector<std::string>& GetFixedFilterNames(int32_t inCategoryId, bool inTypes);

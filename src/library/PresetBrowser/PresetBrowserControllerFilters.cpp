@@ -14,15 +14,9 @@ namespace Norvane::JuceNorvaneLib {
 
 using Norvane::WrapperLib::InstrumentVariationTable;
 
-const std::vector<std::string> kTypeNamesBase = {"Bass", "Brass",      "Keys",     "Lead", "Organ",   "Pad",
-                                                 "Percussion", "Sequence", "SFX", "Strings", "Template"};
-const std::vector<std::string> kCharacteristicNamesBase = {
-    "Vintage Factory", "Acid",  "Aggressive", "Ambient", "Bizarre", "Bright",  "Complex",    "Dark",
-    "Digital",         "Ensemble", "Evolving", "FM",     "Funky",   "Hard",    "Initial",    "Long",
-    "Noise",           "Quiet", "Short",      "Simple",  "Soft",    "Soundtrack", "Multi/Split"};
 const char* const kLeadingCharacteristic = "Vintage Factory";
-const std::vector<int32_t> kBrowserGroupInstrumentKeys = {24, 29, 30, 31, 32, 33, 40, 41,
-                                                          42, 43, 44, 45, 46, 47, 49};
+constexpr int32_t kBrowserGroupInstrumentKeys[] = {24, 29, 30, 31, 32, 33, 40, 41,
+                                                   42, 43, 44, 45, 46, 47, 49};
 const char* const kPresetListSelect =
     "SELECT pi.key_id, pi.name AS presetName, i.key_id AS instruID, i.version AS instruVers, sd.name AS sdName, "
     "t.name AS typeName, p.name AS pkName, pi.favorite AS pFav, p.factory as pkFactory, pi.comment, pi.mode, "
@@ -36,19 +30,24 @@ namespace {
 const char* const kCategory = "database";
 const char* const kInstrumentsJoin = " INNER JOIN Instruments i ON i.key_id = pi.instrument_key ";
 
-const std::vector<std::string> kGuitarTypes = {"Standard", "Processed", "Experimental"};
-const std::vector<std::string> kGuitarCharacteristics = {"Ambient", "Amp",       "Bizarre", "Bright",
-                                                         "Clean",   "Dark",      "Mellow",  "Overdrive",
-                                                         "Phase",   "Thin",      "Vibrato", "Wah"};
-const std::vector<std::string> kOrganCharacteristics = {
-    "Additive", "Amp",     "Bright",   "Dark", "Leslie",  "Long Release", "Overdrive",
-    "Phase",    "Pop/Rock", "Reverb", "Sequence", "Thin", "Vibrato"};
-
 } // namespace
 
+// The lists are built at their first use: most loads never ask for them.
 const std::vector<std::string>& GetFixedFilterNames(int32_t inCategoryId, bool inTypes)
 {
     static const std::vector<std::string> none;
+    static const std::vector<std::string> kTypeNamesBase = {
+        "Bass", "Brass", "Keys", "Lead", "Organ", "Pad", "Percussion", "Sequence", "SFX", "Strings", "Template"};
+    static const std::vector<std::string> kCharacteristicNamesBase = {
+        "Vintage Factory", "Acid",  "Aggressive", "Ambient", "Bizarre", "Bright",  "Complex",    "Dark",
+        "Digital",         "Ensemble", "Evolving", "FM",     "Funky",   "Hard",    "Initial",    "Long",
+        "Noise",           "Quiet", "Short",      "Simple",  "Soft",    "Soundtrack", "Multi/Split"};
+    static const std::vector<std::string> kGuitarTypes = {"Standard", "Processed", "Experimental"};
+    static const std::vector<std::string> kGuitarCharacteristics = {
+        "Ambient", "Amp", "Bizarre", "Bright", "Clean", "Dark", "Mellow", "Overdrive", "Phase", "Thin", "Vibrato", "Wah"};
+    static const std::vector<std::string> kOrganCharacteristics = {
+        "Additive", "Amp",     "Bright",   "Dark", "Leslie",  "Long Release", "Overdrive",
+        "Phase",    "Pop/Rock", "Reverb", "Sequence", "Thin", "Vibrato"};
     switch (inCategoryId)
     {
     case 1:
@@ -97,7 +96,7 @@ std::string CategoryCondition(int32_t inCategoryId)
 std::string BrowserGroupKeys()
 {
     std::string keys;
-    for (size_t k = 0; k < kBrowserGroupInstrumentKeys.size(); ++k)
+    for (size_t k = 0; k < std::size(kBrowserGroupInstrumentKeys); ++k)
         keys += (k ? "," : "") + std::to_string(kBrowserGroupInstrumentKeys[k]);
     return keys;
 }

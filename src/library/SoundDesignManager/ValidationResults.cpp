@@ -10,13 +10,23 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace Norvane::JuceNorvaneLib {
 
 namespace fs = std::filesystem;
 namespace InstrumentIds = Norvane::WrapperLib::InstrumentIds;
 
-const std::map<int32_t, std::string> ResultKindTexts = {
+namespace {
+
+struct ResultKindText
+{
+    int32_t kind;
+    const char* text;
+};
+
+// By kind in increasing order; a constant table, so a load builds nothing.
+constexpr ResultKindText kResultKindTexts[] = {
     {0, "Comment shoud start with a capital letter "},
     {1, "Comment shoud finish with '.'"},
     {2, "[Preset] invalid [( ] instead of [(]"},
@@ -48,11 +58,13 @@ const std::map<int32_t, std::string> ResultKindTexts = {
     {29, "Invalid Preset Data for file"},
 };
 
+} // namespace
+
 std::string GetResultKindTitle(int32_t inKind)
 {
-    const auto found = ResultKindTexts.find(inKind);
-    if (found != ResultKindTexts.end())
-        return found->second;
+    for (const ResultKindText& entry : kResultKindTexts)
+        if (entry.kind == inKind)
+            return entry.text;
     if (inKind == ResultKind::kUnknownEffectSlot)
         return "Unknown effect slot value";
     return "Kind " + std::to_string(inKind);
@@ -62,7 +74,7 @@ namespace {
 
 const char* const kLogCategory = "common";
 // The first line of a preset file begins with these 31 characters, then the format digit.
-const std::string kHeaderReference = "22 serialization::archive 10 0 5";
+constexpr std::string_view kHeaderReference = "22 serialization::archive 10 0 5";
 constexpr size_t kHeaderCompared = 31;
 
 std::vector<std::string> SplitWords(const std::string& inText)

@@ -60,8 +60,6 @@ constexpr int32_t kUnreadable = 29;
 constexpr int32_t kFirstUnfixableKind = 10;
 } // namespace ResultKind
 
-// The fixed texts of the kinds.
-extern const std::map<int32_t, std::string> ResultKindTexts;
 // The title of a kind: its text, or "Unknown effect slot value" for kind 27 and "Kind <n>" for any
 // other kind without a text.
 std::string GetResultKindTitle(int32_t inKind);

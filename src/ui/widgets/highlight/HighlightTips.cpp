@@ -21,9 +21,19 @@ using XmlNode = rapidxml::xml_node<char>;
 
 namespace {
 
-const std::vector<std::string> kMenuRoles = {"highlight-on", "highlight-edit", "highlight-hover"};
-const std::vector<std::string> kContainerRoles = {"highlight-on", "highlight-edit", "highlight-hover",
-                                                  "highlighted-region"};
+// Built at their first use, not at every load.
+const std::vector<std::string>& MenuRoles()
+{
+    static const std::vector<std::string> sRoles = {"highlight-on", "highlight-edit", "highlight-hover"};
+    return sRoles;
+}
+
+const std::vector<std::string>& ContainerRoles()
+{
+    static const std::vector<std::string> sRoles = {"highlight-on", "highlight-edit", "highlight-hover",
+                                                    "highlighted-region"};
+    return sRoles;
+}
 constexpr const char* kBulbImage = "bitmap/predefined/Bulb.svg";
 constexpr int kDefaultEditBounds[4] = {8, 8, 20, 30};
 
@@ -282,7 +292,7 @@ HighlightContainer::HighlightContainer(const std::string& inName, IParameterCont
                                        ParamListInfo&& inParams)
     : SmartComponent(inName)
     , IViewControlledWithParamList(inGenerator, this,
-                                   ParamListInfo::CopyWithLeadingNames(inParams, kContainerRoles))
+                                   ParamListInfo::CopyWithLeadingNames(inParams, ContainerRoles()))
 {
     mOwnedEditButton = std::make_unique<TipEditButton>(inName + " Edit", true);
     mEditButton = mOwnedEditButton.get();
@@ -678,7 +688,7 @@ void HighlightContainer::UpdateViewFromModel(int32_t inParamId)
 HighlightMenu::HighlightMenu(const std::string& inName, IParameterControllerGenerator* inGenerator,
                              ParamListInfo&& inParams, std::string inTargetName)
     : Button(inName, true)
-    , IViewControlledWithParamList(inGenerator, this, ParamListInfo::CopyWithLeadingNames(inParams, kMenuRoles))
+    , IViewControlledWithParamList(inGenerator, this, ParamListInfo::CopyWithLeadingNames(inParams, MenuRoles()))
     , mTargetName(std::move(inTargetName))
 {
     Signals::RegisterSignal("RemoveAll", &mRemoveAllSignal);
@@ -698,7 +708,7 @@ HighlightMenu* HighlightMenu::Create(XmlNode* inNode, const std::string& inName,
     const std::string target =
         UIBuilderUtils::GetRequiredStringAttribute("button", inNode, style, ioContext.mStringConstants, inName);
     auto menu = std::make_unique<HighlightMenu>(inName, ioContext.mGenerator, std::move(params), target);
-    for (std::size_t role = 0; role < kMenuRoles.size(); ++role)
+    for (std::size_t role = 0; role < MenuRoles().size(); ++role)
         menu->CheckRequiredParam(inName, role);
     menu->SetToggleAttributes(toggle);
     return menu.release();
