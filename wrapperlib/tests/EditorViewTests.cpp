@@ -325,6 +325,9 @@ TEST_P(EditorViewDisplay, DraggingTheResizableCornerResizesTheEditorAndTheHostWi
 {
     EditorHost host(GetParam());
     host.Open();
+    // The height the view component asks for is applied once after the attachment, on the size
+    // follower's first tick: a drag before it would be undone by it.
+    ASSERT_TRUE(host.WaitFor([&] { return !host.mViewComp->IsSizePending(); }));
     host.OnJuce([&] { host.mViewComp->SetSize(400, 200); });
     const size_t asksBefore = host.mWindow->GetResizeRequests().size();
     DragResizableCorner(host, 100.0f, [&](juce::Component& inCorner) {
