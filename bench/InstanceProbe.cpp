@@ -11,7 +11,8 @@
 //       waited for another thread or the system) and the whole process's ("..._process_cpu_ms":
 //       what is left waited for the system or a core): the module's load, the audio component's and the
 //       edit controller's initialize, the two connects with the controller given the component's
-//       state, then disconnect and the two terminate calls with the release of both halves.
+//       state, then disconnect and the two terminate calls with the release of both halves; and the
+//       page faults of the whole process during the load and each initialize ("..._faults").
 //   instance-probe memory <bundle.vst3> <instances>
 //       resident memory after one instance and after <instances>, each made as a host makes it
 //       and one block processed ("per_extra_kb"), and the time to make one more ("create_ms");
@@ -105,6 +106,15 @@ double ProcessCpuSeconds()
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The page faults the whole process has taken so far (each costs the load a trap into the system,
+// and a fresh page of memory or a read of the file).
+long ProcessMinorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // The time this thread waited on a run queue, ready but not running (the scheduler's own count).
@@ -254,11 +264,13 @@ int MeasureLoad(const std::string& inBundle)
 
 int MeasureSteps(const std::string& inBundle)
 {
+    long faults = ProcessMinorFaults();
     auto start = std::chrono::steady_clock::now();
     std::shared_ptr<Module> module = LoadModule(inBundle);
     if (!module)
         return 1;
     const double loadMs = MillisecondsSince(start);
+    const long loadFaults = ProcessMinorFaults() - faults;
     Host host;
     TUID componentId;
     if (!module->FindClass(kVstAudioEffectClass, componentId))
@@ -269,8 +281,10 @@ int MeasureSteps(const std::string& inBundle)
     start = std::chrono::steady_clock::now();
     double cpu = ThreadCpuSeconds();
     double processCpu = ProcessCpuSeconds();
+    faults = ProcessMinorFaults();
     if (component->initialize(host.mApplication) != kResultOk)
         return 1;
+    const long componentFaults = ProcessMinorFaults() - faults;
     const double componentMs = MillisecondsSince(start);
     const double componentCpuMs = (ThreadCpuSeconds() - cpu) * 1000.0;
     const double componentProcessCpuMs = (ProcessCpuSeconds() - processCpu) * 1000.0;
@@ -283,8 +297,10 @@ int MeasureSteps(const std::string& inBundle)
     start = std::chrono::steady_clock::now();
     cpu = ThreadCpuSeconds();
     processCpu = ProcessCpuSeconds();
+    faults = ProcessMinorFaults();
     if (controller->initialize(host.mApplication) != kResultOk)
         return 1;
+    const long controllerFaults = ProcessMinorFaults() - faults;
     const double controllerMs = MillisecondsSince(start);
     const double controllerCpuMs = (ThreadCpuSeconds() - cpu) * 1000.0;
     const double controllerProcessCpuMs = (ProcessCpuSeconds() - processCpu) * 1000.0;
@@ -322,6 +338,8 @@ int MeasureSteps(const std::string& inBundle)
                 "disconnect_ms %.3f\ncontroller_terminate_ms %.3f\ncomponent_terminate_ms %.3f\nrelease_ms %.3f\n",
                 loadMs, componentMs, componentCpuMs, controllerMs, controllerCpuMs, connectMs, disconnectMs,
                 controllerTerminateMs, componentTerminateMs, releaseMs);
+    std::printf("load_faults %ld\ncomponent_initialize_faults %ld\ncontroller_initialize_faults %ld\n", loadFaults,
+                componentFaults, controllerFaults);
     std::fflush(stdout);
     return 0;
 }
