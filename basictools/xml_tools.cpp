@@ -104,22 +104,56 @@ bool ParseBoolWithNumericConstant(const std::string& inValue, const std::string&
 }
 
 
+// The character classes of the nesting walk, one bit each in a table: the walk asks for one of
+// them at nearly every character of a document.
+enum CharClass : unsigned char
+{
+    kBlank = 1,
+    kNodeNameChar = 2,
+    kAttributeNameChar = 4,
+};
+
+struct CharClassTable
+{
+    unsigned char mClasses[256];
+
+    constexpr CharClassTable()
+        : mClasses()
+    {
+        for (int c = 1; c < 256; ++c)
+        {
+            const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            unsigned char classes = blank ? kBlank : 0;
+            // Characters the parser accepts in an element name.
+            if (!blank && c != '/' && c != '>' && c != '?')
+                classes |= kNodeNameChar;
+            // Characters the parser accepts in an attribute name (quotes included).
+            if (!blank && c != '!' && c != '/' && c != '<' && c != '=' && c != '>' && c != '?')
+                classes |= kAttributeNameChar;
+            mClasses[c] = classes;
+        }
+    }
+};
+constexpr CharClassTable kCharClasses;
+
+bool HasClass(char inChar, CharClass inClass)
+{
+    return (kCharClasses.mClasses[static_cast<unsigned char>(inChar)] & inClass) != 0;
+}
+
 bool IsXmlBlank(char inChar)
 {
-    return inChar == ' ' || inChar == '\t' || inChar == '\n' || inChar == '\r';
+    return HasClass(inChar, kBlank);
 }
 
-// Characters the parser accepts in an element name.
 bool IsNodeNameChar(char inChar)
 {
-    return inChar != '\0' && !IsXmlBlank(inChar) && inChar != '/' && inChar != '>' && inChar != '?';
+    return HasClass(inChar, kNodeNameChar);
 }
 
-// Characters the parser accepts in an attribute name (quotes included).
 bool IsAttributeNameChar(char inChar)
 {
-    return inChar != '\0' && !IsXmlBlank(inChar) && inChar != '!' && inChar != '/' && inChar != '<' &&
-           inChar != '=' && inChar != '>' && inChar != '?';
+    return HasClass(inChar, kAttributeNameChar);
 }
 
 const char* SkipBlanks(const char* inText)
@@ -171,8 +205,13 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
     {
         if (*p != '<')
         {
-            // Text is allowed inside elements only.
-            if (depth == 0 && !IsXmlBlank(*p))
+            // Text is allowed inside elements only; inside one, it runs to the next tag.
+            if (depth > 0)
+            {
+                p = std::strchr(p, '<');
+                continue;
+            }
+            if (!IsXmlBlank(*p))
                 return nullptr;
             ++p;
             continue;
@@ -456,10 +495,43 @@ Node* CloneNodeWithConstants(const std::string& inName, Node* inParent, const No
 
 namespace {
 
+// Joins the lines of the text in place: each line end (a line feed, with the carriage return just
+// before it) becomes one blank, a last line feed none; a last line without a line feed keeps its
+// carriage return. Returns the joined size; outAnyContent tells whether a line holds a character.
+size_t JoinLines(char* ioText, size_t inSize, bool& outAnyContent)
+{
+    const char* in = ioText;
+    const char* const end = ioText + inSize;
+    char* out = ioText;
+    bool first = true;
+    outAnyContent = false;
+    while (in < end)
+    {
+        const char* lineFeed = static_cast<const char*>(std::memchr(in, '\n', static_cast<size_t>(end - in)));
+        const char* lineEnd = lineFeed ? lineFeed : end;
+        if (lineFeed && lineEnd > in && lineEnd[-1] == '\r')
+            --lineEnd;
+        if (!first)
+            *out++ = ' ';
+        first = false;
+        const size_t length = static_cast<size_t>(lineEnd - in);
+        outAnyContent = outAnyContent || length > 0;
+        // The joined text never runs ahead of the text read: a line moves down or stays.
+        if (out != in)
+            std::memmove(out, in, length);
+        out += length;
+        in = lineFeed ? lineFeed + 1 : end;
+    }
+    return static_cast<size_t>(out - ioText);
+}
+
 // Appends the file's text to ioBuffer as LoadFile reads it; false when it cannot be opened.
 bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
 {
-    std::string bytes;
+    // An empty buffer takes the bytes straight away and its lines are joined in place: no second
+    // copy of the text is made.
+    std::string appended;
+    std::string& bytes = ioBuffer.empty() ? ioBuffer : appended;
     std::string reason;
     if (!Norvane::ReadBoundedFile(inPath, Norvane::kMaxXmlFileBytes, bytes, reason))
     {
@@ -471,29 +543,13 @@ bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
             return false;
         throw Norvane::CException("The file " + inPath + " is refused: " + reason, __FILE__, __LINE__);
     }
-    // The text is taken line by line: each line end (a line feed, with the carriage return just
-    // before it) becomes one blank; a last line without a line feed keeps its carriage return.
-    const size_t originalSize = ioBuffer.size();
-    ioBuffer.reserve(originalSize + bytes.size());
-    bool anyContent = false;
-    bool first = true;
-    size_t start = 0;
-    while (start < bytes.size())
-    {
-        const size_t lineFeed = bytes.find('\n', start);
-        size_t end = lineFeed == std::string::npos ? bytes.size() : lineFeed;
-        if (lineFeed != std::string::npos && end > start && bytes[end - 1] == '\r')
-            --end;
-        if (!first)
-            ioBuffer += ' ';
-        first = false;
-        anyContent = anyContent || end > start;
-        ioBuffer.append(bytes, start, end - start);
-        start = lineFeed == std::string::npos ? bytes.size() : lineFeed + 1;
-    }
     // A file of nothing but line ends adds nothing.
-    if (!anyContent)
-        ioBuffer.resize(originalSize);
+    bool anyContent = false;
+    const size_t joined = JoinLines(bytes.data(), bytes.size(), anyContent);
+    if (&bytes == &ioBuffer)
+        ioBuffer.resize(anyContent ? joined : 0);
+    else if (anyContent)
+        ioBuffer.append(bytes, 0, joined);
     return true;
 }
 

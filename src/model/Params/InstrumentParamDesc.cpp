@@ -106,13 +106,15 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int 
 {
     const bool strict =
         inIsOwnInstrument && inCurrentInstrument == InstrumentIds::kTonebayIndex && !mInstrumentVersionGenerated.empty();
-    const std::string location = CLog::QualifiedFunctionName(__PRETTY_FUNCTION__);
+    // The location of a refusal, worked out only when one is thrown.
+    const char* const function = __PRETTY_FUNCTION__;
+    const auto location = [function] { return CLog::QualifiedFunctionName(function); };
 
     uint32_t paramId = 0;
     if (!FindParamIdByName(inName, paramId))
     {
         if (strict)
-            throw CException(VstNotFoundInTonebay(inName), location, __LINE__);
+            throw CException(VstNotFoundInTonebay(inName), location(), __LINE__);
         return;
     }
     mSteinbergIdToParamIndex[inSteinbergId] = static_cast<int>(paramId);
@@ -124,7 +126,7 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& inName, int 
         {
             const std::string slotName = prefix + inName;
             if (!FindParamIdByName(slotName, paramId))
-                throw CException(VstNotFoundInTonebay(slotName), location, __LINE__);
+                throw CException(VstNotFoundInTonebay(slotName), location(), __LINE__);
         }
     }
 
