@@ -107,10 +107,10 @@ int ContentLoader::ReadContent(void* inArgument)
 
 void ContentLoader::ReadProcessorDescriptor(XmlNode* inNode, bool inIsMainDefault)
 {
-    const std::string instance = RequiredValue(inNode, "instance", "", NLOG_FILE, __LINE__);
-    const std::string libName = RequiredValue(inNode, "libname", "", NLOG_FILE, __LINE__);
-    RequiredValue(inNode, "libpath", "", NLOG_FILE, __LINE__); // required, but its value is not used
-    const std::string libPath64 = RequiredValue(inNode, "libpath64", "", NLOG_FILE, __LINE__);
+    const std::string instance = RequiredValue(inNode, "instance", "", __FILE__, __LINE__);
+    const std::string libName = RequiredValue(inNode, "libname", "", __FILE__, __LINE__);
+    RequiredValue(inNode, "libpath", "", __FILE__, __LINE__); // required, but its value is not used
+    const std::string libPath64 = RequiredValue(inNode, "libpath64", "", __FILE__, __LINE__);
 
     const std::string libraryPath = libPath64 + kEngineLibrarySeparator + libName + kEngineLibraryExtension;
 

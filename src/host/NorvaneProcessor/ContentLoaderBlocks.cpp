@@ -262,7 +262,7 @@ void ContentLoader::ReadParamsTags(XmlNode* inNode, const ContentConstants& inCo
 void ContentLoader::ReadIncludedParameters(XmlNode* inElement, const ContentConstants& inConstants,
                                            ParametersParsingHelper& ioHelper, int32_t inPreviousIndex)
 {
-    const std::string fileName = RequiredValue(inElement, "filename", "", NLOG_FILE, __LINE__);
+    const std::string fileName = RequiredValue(inElement, "filename", "", __FILE__, __LINE__);
     std::string folder;
     if (!Norvane::Resources::GetInstance()->FindFile(fileName, folder, true))
         return;

@@ -70,7 +70,7 @@ int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockPa
 
     for (ContentLoader::XmlNode* block = inNode->first_node("block"); block; block = block->next_sibling("block"))
     {
-        std::string expression = RequiredValue(block, "nbblock", "", NLOG_FILE, __LINE__);
+        std::string expression = RequiredValue(block, "nbblock", "", __FILE__, __LINE__);
         int32_t count = TruncateToInt32(EvaluateExpression(expression, inConstants.mDoubleConstants));
         if (count < 0)
             throw CException("Bad nbblock in block " + OptionalValue(block, "name") + ": " + std::to_string(count),
@@ -85,7 +85,7 @@ int32_t CountParametersOf(ContentLoader::XmlNode* inNode, ContentLoader::BlockPa
     for (ContentLoader::XmlNode* include = inNode->first_node("xmlfile_parameters"); include;
          include = include->next_sibling("xmlfile_parameters"))
     {
-        std::string fileName = RequiredValue(include, "filename", "", NLOG_FILE, __LINE__);
+        std::string fileName = RequiredValue(include, "filename", "", __FILE__, __LINE__);
         std::string folder;
         if (!Norvane::Resources::GetInstance()->FindFile(fileName, folder, false))
             continue;
@@ -135,7 +135,7 @@ bool ContentLoader::ParseConstants(XmlNode* inRootNode)
     {
         if (!IsElement(child))
             continue;
-        std::string name = RequiredValue(child, "name", "", NLOG_FILE, __LINE__);
+        std::string name = RequiredValue(child, "name", "", __FILE__, __LINE__);
         if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
             throw CException("Constants can't begin with a '-' or a number: " + name, NLOG_FILE, __LINE__);
 
@@ -146,7 +146,7 @@ bool ContentLoader::ParseConstants(XmlNode* inRootNode)
         {
             if (ignoreIfExists && mConstants.mDoubleConstants.count(name))
                 continue;
-            std::string expression = RequiredValue(child, "value", "", NLOG_FILE, __LINE__);
+            std::string expression = RequiredValue(child, "value", "", __FILE__, __LINE__);
             double value = EvaluateExpression(expression, mConstants.mDoubleConstants);
             if (FindNameOverlap(name, mConstants.mDoubleConstants, other))
                 throw CException("Conflict in constant names (one is a substring of the other): " + name + " vs " +
@@ -158,7 +158,7 @@ bool ContentLoader::ParseConstants(XmlNode* inRootNode)
         {
             if (ignoreIfExists && mConstants.mStringConstants.count(name))
                 continue;
-            std::string value = RequiredValue(child, "value", "", NLOG_FILE, __LINE__);
+            std::string value = RequiredValue(child, "value", "", __FILE__, __LINE__);
             if (FindNameOverlap(name, mConstants.mStringConstants, other))
                 throw CException("Conflict in constant names (one is a substring of the other): " + name + " vs " +
                                      other + " ",

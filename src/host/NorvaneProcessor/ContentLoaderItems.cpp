@@ -9,6 +9,7 @@
 #include "xml_tools.h"
 
 #include <climits>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -80,7 +81,14 @@ void ReadGeneratedItems(ContentLoader::XmlNode* inItem, const ContentConstants& 
         texts.reserve(static_cast<size_t>(count));
         const int64_t direction = to < from ? -1 : 1;
         for (int64_t i = 0; i < count; ++i)
-            texts.push_back(prefix + std::to_string(from + direction * i));
+        {
+            // The prefix and the decimal number, as std::to_string writes it.
+            char digits[24];
+            const char* const end = std::to_chars(digits, digits + sizeof digits, from + direction * i).ptr;
+            std::string& text = texts.emplace_back();
+            text.reserve(prefix.size() + static_cast<size_t>(end - digits));
+            text.append(prefix).append(digits, static_cast<size_t>(end - digits));
+        }
     }
     else
     {
@@ -171,7 +179,7 @@ void ContentLoader::ReadItemLists(XmlNode* inRootNode, ContentConstants& ioConst
     ioConstants.mItemLists.rehash(8);
     for (XmlNode* node = inRootNode->first_node("item_list"); node; node = node->next_sibling("item_list"))
     {
-        const std::string name = RequiredValue(node, "name", "", NLOG_FILE, __LINE__);
+        const std::string name = RequiredValue(node, "name", "", __FILE__, __LINE__);
         if (ioConstants.mItemLists.count(name))
             throw CException("Duplicated Item List name " + name, NLOG_FILE, __LINE__);
         ParamDescriptor scratch;
@@ -269,7 +277,7 @@ void ContentLoader::ReadDiscreteParamAttributes(XmlNode* inElement, const Conten
 void ContentLoader::ReadItemListReference(const ContentConstants& inConstants, ParamDescriptor& ioDescriptor,
                                           XmlNode* inElement, bool inOnlyNode, bool& outHasAutomaticValues)
 {
-    const std::string name = RequiredValue(inElement, "name", "", NLOG_FILE, __LINE__);
+    const std::string name = RequiredValue(inElement, "name", "", __FILE__, __LINE__);
     const auto found = inConstants.mItemLists.find(name);
     if (found == inConstants.mItemLists.end())
         throw CException("Item List " + name + " not existing", NLOG_FILE, __LINE__);

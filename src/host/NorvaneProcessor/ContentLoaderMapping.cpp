@@ -86,7 +86,7 @@ void ContentLoader::ReadParamMapping(XmlNode* inParamElement, ParamDescriptor& i
         return;
     for (; child; child = child->next_sibling("mapping"))
     {
-        const std::string versionText = RequiredValue(child, "version", name, NLOG_FILE, __LINE__);
+        const std::string versionText = RequiredValue(child, "version", name, __FILE__, __LINE__);
         VersionedEntry entry;
         entry.mVersion = ParseVersion(ApplyStringConstants(versionText, inConstants.mStringConstants));
         std::optional<Mapping> mapping = ReadMappingAttributes(child, name);

@@ -52,8 +52,9 @@ std::optional<bool> ReadBoolWithConstants(const AttributeLookup& inAttributes, c
     if (!attribute)
         return std::nullopt;
     // A plain "0" or "1" that names no constant is read at once.
+    static const std::string kDigits[2] = {"0", "1"};
     if (attribute->value_size() == 1 && (attribute->value()[0] == '0' || attribute->value()[0] == '1') &&
-        inConstants.mDoubleConstants.count(std::string(1, attribute->value()[0])) == 0)
+        inConstants.mDoubleConstants.count(kDigits[attribute->value()[0] - '0']) == 0)
         return attribute->value()[0] == '1';
     return xml_tools::GetBoolAttributeWithConstants(attribute, inContext, inConstants.mDoubleConstants);
 }
@@ -189,7 +190,7 @@ void ReadMappableGroup(const AttributeLookup& inAttributes, ParamDescriptor& ioD
         return;
     ioDescriptor.mMappable = ReadBoolValue(mappable, name);
     ioDescriptor.mMappingParamName = ContentLoader::ExpandBlockIndices(
-        RequiredValue(inAttributes, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
+        RequiredValue(inAttributes, "mapping_param", "", __FILE__, __LINE__), name, 0);
     if (const XmlAttribute* amount = FindAttribute(inAttributes, "amount_param"))
         ioDescriptor.mAmountParamName = ContentLoader::ExpandBlockIndices(ValueOf(amount), name, 0);
     if (const XmlAttribute* count = FindAttribute(inAttributes, "nb_mapping"))
@@ -541,7 +542,7 @@ ParamDescriptor ContentLoader::DeriveRepetition(const ParamDescriptor& inFirst, 
     if (FindAttribute(attributes, "mappable"))
     {
         descriptor.mMappingParamName =
-            ExpandBlockIndices(RequiredValue(attributes, "mapping_param", "", NLOG_FILE, __LINE__), name, 0);
+            ExpandBlockIndices(RequiredValue(attributes, "mapping_param", "", __FILE__, __LINE__), name, 0);
         if (const XmlAttribute* amount = FindAttribute(attributes, "amount_param"))
             descriptor.mAmountParamName = ExpandBlockIndices(ValueOf(amount), name, 0);
         if (const XmlAttribute* slot = FindAttribute(attributes, "mapped_slot"))

@@ -11,6 +11,7 @@
 #include "CLog.h"
 #include "FileTools.h"
 
+#include <charconv>
 #include <initializer_list>
 #include <iterator>
 #include <set>
@@ -78,6 +79,16 @@ constexpr int kNbKeyboardNotes = 128;
 const char* const kKeyboardNoteMessage =
     "[XML] One parameter KeyboardNote is defined - 128 need to be defined to handle the keyboard gui automatically";
 
+// Whether inName is inFamily followed by the decimal number inNumber, without building that name.
+bool IsFamilyMember(const std::string& inName, const std::string& inFamily, int inNumber)
+{
+    char digits[16];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, inNumber).ptr;
+    const size_t length = static_cast<size_t>(end - digits);
+    return inName.size() == inFamily.size() + length && inName.compare(0, inFamily.size(), inFamily) == 0 &&
+           inName.compare(inFamily.size(), length, digits, length) == 0;
+}
+
 // 128 consecutive parameters named inFamily + 1 ... inFamily + 128, starting at inFirstId.
 bool CheckFamily(const InstrumentParamDesc& inInstrument, uint32_t inFirstId, const std::string& inFamily,
                  bool inMustBeTransmitted)
@@ -85,7 +96,7 @@ bool CheckFamily(const InstrumentParamDesc& inInstrument, uint32_t inFirstId, co
     for (int i = 1; i <= kNbKeyboardNotes; ++i)
     {
         const ParamDescriptor& descriptor = inInstrument.GetDescriptor(inFirstId + static_cast<uint32_t>(i - 1));
-        if (descriptor.mName != inFamily + std::to_string(i))
+        if (!IsFamilyMember(descriptor.mName, inFamily, i))
         {
             NLOG(kCategory, kLogError, kKeyboardNoteMessage);
             return false;
