@@ -51,7 +51,8 @@ std::string MakeMIDICCHelperName(uint32_t inChannel, uint32_t inController)
 
 bool ParseMIDICCHelperName(const std::string& inName, uint32_t& outOffset)
 {
-    if (inName.compare(0, kPrefixSize, kPrefix) != 0)
+    // Asked of every name added and looked up: most names are told apart by their size or first bytes.
+    if (inName.size() < kPrefixSize || std::memcmp(inName.data(), kPrefix, kPrefixSize) != 0)
         return false;
     size_t position = kPrefixSize;
     uint32_t controller = 0;
