@@ -45,13 +45,12 @@ void DemoSynth::SetSampleRate(float inSampleRate)
     mEqualizer.SetSampleRate(inSampleRate);
     // The voices the polyphony can use (and room to fade) are made present for writing, the rest
     // of the pool for the loops that read it all (Reset's first), each in one request rather than
-    // a fault per page; without it the writes below and Reset's reads bring them in.
+    // a fault per page; where the system can not, the voices are written and Reset's reads bring
+    // in the rest.
     const int polyphony = Polyphony(mValues[ParamIndex(kParamPolyphony)].load(std::memory_order_relaxed));
-    const auto ready = static_cast<size_t>(std::min(std::max(polyphony, mPolyphony) + kFadingRoom, kVoicePool));
-    mVoices.PopulateWritable(ready);
+    mVoices.PopulateWritable(static_cast<size_t>(std::min(std::max(polyphony, mPolyphony) + kFadingRoom, kVoicePool)));
     mVoices.PopulateReadable();
     Reset();
-    mVoices.Prefault(ready);
 }
 
 void DemoSynth::Reset()
