@@ -12,6 +12,21 @@
 
 namespace Norvane {
 
+namespace Detail {
+
+// One madvise request over the whole pages that hold [inBegin, inBegin + inBytes).
+inline bool AdvisePages(const void* inBegin, size_t inBytes, int inAdvice)
+{
+    if (inBytes == 0)
+        return true;
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(inBegin) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(inBegin) + inBytes + page - 1) / page * page;
+    return ::madvise(reinterpret_cast<void*>(begin), end - begin, inAdvice) == 0;
+}
+
+} // namespace Detail
+
 // Makes the pages that hold [inBegin, inBegin + inBytes) present and writable, values unchanged,
 // as writing a byte on each of them would, but in one request instead of one fault per page.
 // False when the system does not do it (kernels before 5.14): the pages then come as they are first
@@ -19,12 +34,22 @@ namespace Norvane {
 inline bool PopulateWritablePages(void* inBegin, size_t inBytes)
 {
 #ifdef MADV_POPULATE_WRITE
-    if (inBytes == 0)
-        return true;
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(inBegin) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(inBegin) + inBytes + page - 1) / page * page;
-    return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+    return Detail::AdvisePages(inBegin, inBytes, MADV_POPULATE_WRITE);
+#else
+    (void)inBegin;
+    (void)inBytes;
+    return false;
+#endif
+}
+
+// Maps the pages that hold [inBegin, inBegin + inBytes) for reading, as reading a byte on each of
+// them would, in one request: anonymous pages never written stay the shared zero page and take no
+// memory. False when the system does not do it: the pages then come as they are first read. A
+// system call: never on the audio thread.
+inline bool PopulateReadablePages(const void* inBegin, size_t inBytes)
+{
+#ifdef MADV_POPULATE_READ
+    return Detail::AdvisePages(inBegin, inBytes, MADV_POPULATE_READ);
 #else
     (void)inBegin;
     (void)inBytes;
@@ -84,6 +109,21 @@ public:
         if (bytes > 0)
             begin[bytes - 1] = begin[bytes - 1];
     }
+
+    // Set-up only (a system call): what Prefault(inCount) leaves in memory, brought in by one
+    // request instead of a fault per page; Prefault's writes where the system does not do it.
+    void PopulateWritable(size_t inCount)
+    {
+        if (!mData)
+            return;
+        if (!PopulateWritablePages(mData, std::min(inCount, mSize) * sizeof(T)))
+            Prefault(inCount);
+    }
+
+    // Set-up only (a system call): maps every page for reading in one request, so that loops
+    // that read the whole array take no fault; pages never written take no memory. Where the
+    // system does not do it the pages come as they are first read.
+    void PopulateReadable() const { PopulateReadablePages(mData, mSize * sizeof(T)); }
 
     T* data() { return mData; }
     T* begin() { return mData; }

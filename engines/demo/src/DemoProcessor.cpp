@@ -37,6 +37,8 @@ NorvaneMIDIPacket* MapPendingMidi()
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
     auto* packets = static_cast<NorvaneMIDIPacket*>(pages);
+    // One request instead of a fault per page; the writes below bring them in where it fails.
+    PopulateWritablePages(packets, sizeof(NorvaneMIDIPacket) * kPreparedPendingMidi);
     for (int i = 0; i < kPreparedPendingMidi; ++i)
         new (packets + i) NorvaneMIDIPacket();
     return packets;

@@ -43,9 +43,14 @@ void DemoSynth::SetSampleRate(float inSampleRate)
     mNoteSettings.mSampleRate = inSampleRate;
     mSmoothing = 1.0f - std::exp(-1.0f / (0.01f * inSampleRate));
     mEqualizer.SetSampleRate(inSampleRate);
-    Reset();
+    // The voices the polyphony can use (and room to fade) are made present for writing, the rest
+    // of the pool for the loops that read it all (Reset's first), each in one request rather than
+    // a fault per page; where the system can not, the voices are written and Reset's reads bring
+    // in the rest.
     const int polyphony = Polyphony(mValues[ParamIndex(kParamPolyphony)].load(std::memory_order_relaxed));
-    mVoices.Prefault(static_cast<size_t>(std::min(std::max(polyphony, mPolyphony) + kFadingRoom, kVoicePool)));
+    mVoices.PopulateWritable(static_cast<size_t>(std::min(std::max(polyphony, mPolyphony) + kFadingRoom, kVoicePool)));
+    mVoices.PopulateReadable();
+    Reset();
 }
 
 void DemoSynth::Reset()

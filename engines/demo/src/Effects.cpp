@@ -1,5 +1,7 @@
 #include "Effects.h"
 
+#include "ZeroPageArray.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +43,9 @@ void Reverb::Allocate(float inSampleRate)
     {
         mMemory.reset(new float[total]);
         mMemorySize = total;
+        // Construction and SetSampleRate run at set-up: one request brings the delay lines in,
+        // rather than a fault per page when Clear first writes them.
+        PopulateWritablePages(mMemory.get(), total * sizeof(float));
     }
 
     float* next = mMemory.get();

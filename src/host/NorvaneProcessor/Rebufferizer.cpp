@@ -89,7 +89,7 @@ bool Rebufferizer::SetBlockSize(uint32_t inBlockSize)
     // Packets gathered for the abandoned engine block would land at wrong positions.
     mEngineBlock.mParamInputCount = 0;
     mEngineBlock.mMidiInputCount = 0;
-    Prefault();
+    Prefault(true);
     return true;
 }
 
@@ -103,16 +103,22 @@ void Rebufferizer::Reset()
     ClearTransport();
     mEngineBlock.mParamInputCount = 0;
     mEngineBlock.mMidiInputCount = 0;
-    Prefault();
+    Prefault(false);
 }
 
-void Rebufferizer::Prefault()
+void Rebufferizer::Prefault(bool inSetUp)
 {
+    auto bringIn = [inSetUp](auto& ioArray, size_t inCount) {
+        if (inSetUp)
+            ioArray.PopulateWritable(inCount);
+        else
+            ioArray.Prefault(inCount);
+    };
     for (auto* buffers : {&mInputBuffers, &mSidechainBuffers, &mOutputBuffers, &mFeedbackBuffers})
         for (auto& buffer : *buffers)
-            buffer.Prefault(mBlockSize);
-    mParamList.Prefault(kPrefaultedParamPackets);
-    mMidiList.Prefault(kPrefaultedMidiPackets);
+            bringIn(buffer, mBlockSize);
+    bringIn(mParamList, kPrefaultedParamPackets);
+    bringIn(mMidiList, kPrefaultedMidiPackets);
 }
 
 void Rebufferizer::Release()

@@ -71,8 +71,10 @@ public:
 private:
     void ClearTransport();
     // Writes the pages of what the audio thread will touch: one engine block of every buffer and
-    // the first entries of the parameter and MIDI lists.
-    void Prefault();
+    // the first entries of the parameter and MIDI lists. inSetUp (SetBlockSize, never on the audio
+    // thread) brings each in by one request to the system instead of a fault per page; Reset,
+    // which the audio thread may run, writes them.
+    void Prefault(bool inSetUp);
     void AppendParameterPackets(const NorvaneProcessData& inHost, int32_t inStart, int32_t inLength,
                                 int32_t inHostLength);
     void AppendMidiPackets(const NorvaneProcessData& inHost, int32_t inStart, int32_t inLength,

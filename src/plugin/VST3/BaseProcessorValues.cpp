@@ -20,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace Norvane::WrapperLib {
 
@@ -136,11 +137,15 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
         {
             const size_t count = mDescProxy.GetNbVstParams(inSlotId);
             std::unique_ptr<std::atomic<float>[]> values(new std::atomic<float>[count > 0 ? count : 1]);
-            for (size_t index = 0; index < count; ++index)
+            if (count > 0)
             {
-                const ParamValue& value =
-                    mDescProxy.PeekDescriptorFromSlot(inSlotId, static_cast<uint32_t>(index)).mDefaultValue;
-                values[index].store(value.IsFloat() ? value.GetFloat() : 0.0f, std::memory_order_relaxed);
+                // A slot with parameters has its descriptors: looked up once, not per parameter.
+                const InstrumentParamDesc& descriptors = std::as_const(mDescProxy).GetInstrumentParamDesc(inSlotId);
+                for (size_t index = 0; index < count; ++index)
+                {
+                    const ParamValue& value = descriptors.PeekDescriptor(static_cast<uint32_t>(index)).mDefaultValue;
+                    values[index].store(value.IsFloat() ? value.GetFloat() : 0.0f, std::memory_order_relaxed);
+                }
             }
             mVstValues[inSlotId] = std::move(values);
             mNbVstValues[inSlotId] = count;
