@@ -41,16 +41,6 @@ public:
 
     DemoSynth(int inFeedbackStreams, int inLatency);
 
-    // Made at set-up: one request brings in the synth's pages (the body history alone spans
-    // several), rather than a fault per page as the constructor first writes them.
-    static void* operator new(size_t inSize)
-    {
-        void* memory = ::operator new(inSize);
-        PopulateWritablePages(memory, inSize);
-        return memory;
-    }
-    static void operator delete(void* inMemory) { ::operator delete(inMemory); }
-
     // Set-up only. Throws std::bad_alloc, the synth unchanged, when the reverb's memory for the
     // rate can not be had.
     void SetSampleRate(float inSampleRate);
