@@ -416,7 +416,12 @@ protected:
     void OnMappableChangedAt(uint32_t inMappable, float inValue, uint32_t inOrigin, int inDepth);
     void ApplyMappingAt(uint32_t inMappable, float inValue, uint32_t inDestination, uint32_t inOrigin,
                         bool inExcludeSource, bool inReapplied, int inDepth);
-    void UpdateParamNamesAt(uint32_t inMappable, int inDepth);
+    // inPairsOf: every destination's pairs as GetAllMappablesAndAmountsByMapped gives them now, for
+    // a caller that renames many parameters while the mappings stay as they are; null reads them.
+    void UpdateParamNamesAt(uint32_t inMappable, int inDepth,
+                            const std::map<uint32_t, MappableAmountList>* inPairsOf = nullptr);
+    // Whether some selector is registered: with none, UpdateSelectors does nothing.
+    bool HasSelectors() const;
     void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const;
     void ComputeAt(const MappingSnapshot& inSnapshot, uint32_t inMappable, float inValue, ParamValueList& outValues,
                    ParamValueList& ioBaseValues, ParamValueList& ioScratch, int inDepth) const;

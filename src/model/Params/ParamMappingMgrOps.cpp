@@ -657,16 +657,31 @@ void ParamMappingMgr::UpdateParamNames(uint32_t inMappable)
     UpdateParamNamesAt(inMappable, 0);
 }
 
-void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth)
+void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth,
+                                         const std::map<uint32_t, MappableAmountList>* inPairsOf)
 {
     if (inMappable == kNone || !mParamManager || inDepth >= kMaxChainDepth)
         return;
     mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
-    MappableAmountList pairs;
-    GetAllMappablesAndAmountsForMapped(inMappable, pairs);
-    for (const auto& [source, amount] : pairs)
+    MappableAmountList read;
+    const MappableAmountList* pairs = &read;
+    if (inPairsOf)
+    {
+        const auto found = inPairsOf->find(inMappable);
+        if (found != inPairsOf->end())
+            pairs = &found->second;
+    }
+    else
+        GetAllMappablesAndAmountsForMapped(inMappable, read);
+    for (const auto& [source, amount] : *pairs)
         if (source != kNone && amount == kNone)
-            UpdateParamNamesAt(source, inDepth + 1);
+            UpdateParamNamesAt(source, inDepth + 1, inPairsOf);
+}
+
+bool ParamMappingMgr::HasSelectors() const
+{
+    return std::any_of(mSelectors.begin(), mSelectors.end(),
+                       [](const auto& inEntry) { return !inEntry.second.empty(); });
 }
 
 } // namespace Norvane::WrapperLib

@@ -341,10 +341,20 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
         ApplyPartMacros(mPresetManager->GetPartNumber(), false);
     for (uint32_t destination : destinations)
         OnDestinationChanged(destination, CurrentValue(destination));
+    // With no selector to show them, these updates only rename parameters, which leaves every
+    // mapping as it is: the pairs of all destinations are then read in one walk of the mapping
+    // parameters rather than in one walk for each name.
+    std::map<uint32_t, MappableAmountList> pairsOf;
+    const bool readOnce = !updates.empty() && !HasSelectors();
+    if (readOnce)
+        pairsOf = GetAllMappablesAndAmountsByMapped();
     for (const SelectorUpdate& update : updates)
     {
         UpdateSelectors(update.mSource, update.mDestination, update.mRun);
-        UpdateParamNames(update.mSource);
+        if (readOnce)
+            UpdateParamNamesAt(update.mSource, 0, &pairsOf);
+        else
+            UpdateParamNames(update.mSource);
     }
     UpdateHardwareFeedback();
     PublishSnapshot();

@@ -96,6 +96,7 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
 
     slot.mInternalParameters.clear();
     const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
+    slot.mInternalParameters.reserve(nbInternal);
     for (uint32_t index = 0; index < nbInternal; ++index)
     {
         const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index | kInternalParamBit);
