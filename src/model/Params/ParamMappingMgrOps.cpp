@@ -657,25 +657,23 @@ void ParamMappingMgr::UpdateParamNames(uint32_t inMappable)
     UpdateParamNamesAt(inMappable, 0);
 }
 
-void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth,
-                                         const std::map<uint32_t, MappableAmountList>* inPairsOf)
+void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs)
 {
     if (inMappable == kNone || !mParamManager || inDepth >= kMaxChainDepth)
         return;
     mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
-    MappableAmountList read;
-    const MappableAmountList* pairs = &read;
-    if (inPairsOf)
+    if (inPairs)
     {
-        const auto found = inPairsOf->find(inMappable);
-        if (found != inPairsOf->end())
-            pairs = &found->second;
+        for (const MappedPair& pair : *inPairs)
+            if (pair.mDestination == inMappable && pair.mSource != kNone && pair.mAmount == kNone)
+                UpdateParamNamesAt(pair.mSource, inDepth + 1, inPairs);
+        return;
     }
-    else
-        GetAllMappablesAndAmountsForMapped(inMappable, read);
-    for (const auto& [source, amount] : *pairs)
+    MappableAmountList pairs;
+    GetAllMappablesAndAmountsForMapped(inMappable, pairs);
+    for (const auto& [source, amount] : pairs)
         if (source != kNone && amount == kNone)
-            UpdateParamNamesAt(source, inDepth + 1, inPairsOf);
+            UpdateParamNamesAt(source, inDepth + 1);
 }
 
 bool ParamMappingMgr::HasSelectors() const

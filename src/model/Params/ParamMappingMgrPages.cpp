@@ -344,15 +344,15 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
     // With no selector to show them, these updates only rename parameters, which leaves every
     // mapping as it is: the pairs of all destinations are then read in one walk of the mapping
     // parameters rather than in one walk for each name.
-    std::map<uint32_t, MappableAmountList> pairsOf;
+    std::vector<MappedPair> pairs;
     const bool readOnce = !updates.empty() && !HasSelectors();
     if (readOnce)
-        pairsOf = GetAllMappablesAndAmountsByMapped();
+        pairs = GetAllMappedPairs();
     for (const SelectorUpdate& update : updates)
     {
         UpdateSelectors(update.mSource, update.mDestination, update.mRun);
         if (readOnce)
-            UpdateParamNamesAt(update.mSource, 0, &pairsOf);
+            UpdateParamNamesAt(update.mSource, 0, &pairs);
         else
             UpdateParamNames(update.mSource);
     }
@@ -404,6 +404,15 @@ void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, Map
         if (inDestination == inParamId)
             outMappables.emplace_back(inSource, inAmount);
     });
+}
+
+std::vector<ParamMappingMgr::MappedPair> ParamMappingMgr::GetAllMappedPairs() const
+{
+    std::vector<MappedPair> pairs;
+    ForEachMappedPair([&pairs](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+        pairs.push_back({inDestination, inSource, inAmount});
+    });
+    return pairs;
 }
 
 std::map<uint32_t, ParamMappingMgr::MappableAmountList> ParamMappingMgr::GetAllMappablesAndAmountsByMapped() const
