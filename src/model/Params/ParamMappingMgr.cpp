@@ -224,6 +224,10 @@ ParamInterface* ParamMappingMgr::Param(uint32_t inParamId) const
 {
     if (!mParamManager || inParamId == kNone)
         return nullptr;
+    // The quiet look-up first: the walks of the mapping pages ask for every mapping parameter. One
+    // it misses is asked for again, so that the manager reports the miss as it always did.
+    if (ParamInterface* param = mParamManager->FindParamInterface(inParamId))
+        return param;
     try
     {
         return mParamManager->GetParamInterface(inParamId);
