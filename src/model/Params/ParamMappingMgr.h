@@ -431,6 +431,9 @@ protected:
     void UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs = nullptr);
     // Whether some selector is registered: with none, UpdateSelectors does nothing.
     bool HasSelectors() const;
+    // Whether a walk of the mapped pairs logs nothing: every group has its family and every
+    // mapping parameter exists.
+    bool MappedPairsReadQuietly() const;
     void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const;
     void ComputeAt(const MappingSnapshot& inSnapshot, uint32_t inMappable, float inValue, ParamValueList& outValues,
                    ParamValueList& ioBaseValues, ParamValueList& ioScratch, int inDepth) const;

@@ -343,9 +343,10 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
         OnDestinationChanged(destination, CurrentValue(destination));
     // With no selector to show them, these updates only rename parameters, which leaves every
     // mapping as it is: the pairs of all destinations are then read in one walk of the mapping
-    // parameters rather than in one walk for each name.
+    // parameters rather than in one walk for each name, when that walk reports nothing in the log
+    // (else each walk's report is kept).
     std::vector<MappedPair> pairs;
-    const bool readOnce = !updates.empty() && !HasSelectors();
+    const bool readOnce = !updates.empty() && !HasSelectors() && MappedPairsReadQuietly();
     if (readOnce)
         pairs = GetAllMappedPairs();
     for (const SelectorUpdate& update : updates)
@@ -404,6 +405,21 @@ void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, Map
         if (inDestination == inParamId)
             outMappables.emplace_back(inSource, inAmount);
     });
+}
+
+bool ParamMappingMgr::MappedPairsReadQuietly() const
+{
+    for (uint32_t t = 0; t < kNbSlots; ++t)
+        for (const auto& [name, group] : mSlots[t].mGroups)
+        {
+            if (!FindFamily(name))
+                return false;
+            if (mParamManager)
+                for (uint32_t mappingParam : group.mMappingParams)
+                    if (mappingParam != kNone && !mParamManager->FindParamInterface(mappingParam))
+                        return false;
+        }
+    return true;
 }
 
 std::vector<ParamMappingMgr::MappedPair> ParamMappingMgr::GetAllMappedPairs() const
