@@ -437,3 +437,29 @@ TEST(MappingPages, MissingChainLinksReadNoneAndFailingHooksStayInside)
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(HasMessage(log, "hw event to select slot failed: no browser"));
 }
+
+// A mapping parameter's name splits into its family prefix and its number: a name of digits only
+// is all prefix, and a number too large for 32 bits reads as the largest.
+TEST(MappingPages, NamesSplitIntoFamilyPrefixAndNumber)
+{
+    struct Case
+    {
+        std::string mName;
+        std::string mPrefix;
+        int64_t mNumber;
+    };
+    const std::vector<Case> cases = {
+        {"__Macro_Mapped__12", "__Macro_Mapped__", 12},
+        {"__HW_Mapped__0", "__HW_Mapped__", 0},
+        {"Macro", "Macro", 0},
+        {"2024", "2024", 0},
+        {"", "", 0},
+        {"Amount99999999999", "Amount", INT32_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(ParamMappingMgr::NamePrefix(c.mName), c.mPrefix);
+        EXPECT_EQ(ParamMappingMgr::NameNumber(c.mName), c.mNumber);
+    }
+}

@@ -25,6 +25,29 @@ std::shared_ptr<const ParamTexts> MakeTexts(const std::string& inName, const std
 {
     return std::make_shared<const ParamTexts>(ParamTexts{inName, inUnit, inItemTexts});
 }
+
+// The first record of each description is carved from a block of records, which stays while any of
+// them is used: the first instance makes hundreds of records in a row, one allocation per block
+// stands for one per record. Later records of a description (its texts changed) are made alone.
+// Called under the lock of SharedParamTexts.
+constexpr size_t kTextsBlockRoom = 64;
+
+std::shared_ptr<const ParamTexts> MakeFirstTexts(const std::string& inName, const std::string& inUnit,
+                                                 const std::vector<std::string>& inItemTexts)
+{
+    static std::shared_ptr<ParamTexts[]> block;
+    static size_t used = kTextsBlockRoom;
+    if (used == kTextsBlockRoom)
+    {
+        block = std::shared_ptr<ParamTexts[]>(new ParamTexts[kTextsBlockRoom]);
+        used = 0;
+    }
+    ParamTexts& texts = block[used++];
+    texts.mName = inName;
+    texts.mUnit = inUnit;
+    texts.mItemTexts = inItemTexts;
+    return std::shared_ptr<const ParamTexts>(block, &texts);
+}
 } // namespace
 
 std::shared_ptr<const ParamTexts> SharedParamTexts(const void* inKey, const std::string& inName,
@@ -43,7 +66,9 @@ std::shared_ptr<const ParamTexts> SharedParamTexts(const void* inKey, const std:
     }();
     const std::lock_guard<std::mutex> lock(mutex);
     std::shared_ptr<const ParamTexts>& record = records[inKey];
-    if (!record || record->mName != inName || record->mUnit != inUnit || record->mItemTexts != inItemTexts)
+    if (!record)
+        record = MakeFirstTexts(inName, inUnit, inItemTexts);
+    else if (record->mName != inName || record->mUnit != inUnit || record->mItemTexts != inItemTexts)
         record = MakeTexts(inName, inUnit, inItemTexts);
     return record;
 }

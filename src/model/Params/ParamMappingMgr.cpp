@@ -106,27 +106,42 @@ uint32_t ParamMappingMgr::GetCurrentSlotInstrumentIndex() const
 
 // ---- Names ----
 
-std::string ParamMappingMgr::NamePrefix(const std::string& inName)
+namespace {
+
+// The length of NamePrefix(inName), found without making the prefix.
+size_t NamePrefixLength(const std::string& inName)
 {
     size_t end = inName.size();
     while (end > 0 && std::isdigit(static_cast<unsigned char>(inName[end - 1])))
         --end;
-    return end == 0 ? inName : inName.substr(0, end);
+    return end == 0 ? inName.size() : end;
 }
 
-int64_t ParamMappingMgr::NameNumber(const std::string& inName)
+// NameNumber of a name whose prefix is inPrefixLength characters long.
+int64_t NameNumberAfter(const std::string& inName, size_t inPrefixLength)
 {
-    const std::string prefix = NamePrefix(inName);
-    if (prefix.size() >= inName.size())
+    if (inPrefixLength >= inName.size())
         return 0;
     int64_t number = 0;
-    for (size_t i = prefix.size(); i < inName.size(); ++i)
+    for (size_t i = inPrefixLength; i < inName.size(); ++i)
     {
         number = number * 10 + (inName[i] - '0');
         if (number > INT32_MAX)
             return INT32_MAX;
     }
     return number;
+}
+
+} // namespace
+
+std::string ParamMappingMgr::NamePrefix(const std::string& inName)
+{
+    return inName.substr(0, NamePrefixLength(inName));
+}
+
+int64_t ParamMappingMgr::NameNumber(const std::string& inName)
+{
+    return NameNumberAfter(inName, NamePrefixLength(inName));
 }
 
 const MappingFamily* ParamMappingMgr::FindFamily(const std::string& inName) const
@@ -159,9 +174,14 @@ bool NumberedFrom(const std::string& inName, const std::string& inFirst, int32_t
         return false;
     if (inName == inFirst)
         return true;
-    if (inNbMapping < 2 || ParamMappingMgr::NamePrefix(inName) != ParamMappingMgr::NamePrefix(inFirst))
+    if (inNbMapping < 2)
         return false;
-    const int64_t offset = ParamMappingMgr::NameNumber(inName) - ParamMappingMgr::NameNumber(inFirst);
+    // Compared in place: the mapping pages ask this for every mappable of every mapping parameter.
+    const size_t namePrefix = NamePrefixLength(inName);
+    const size_t firstPrefix = NamePrefixLength(inFirst);
+    if (namePrefix != firstPrefix || inName.compare(0, namePrefix, inFirst, 0, firstPrefix) != 0)
+        return false;
+    const int64_t offset = NameNumberAfter(inName, namePrefix) - NameNumberAfter(inFirst, firstPrefix);
     return offset >= 0 && offset < inNbMapping;
 }
 
@@ -204,6 +224,10 @@ ParamInterface* ParamMappingMgr::Param(uint32_t inParamId) const
 {
     if (!mParamManager || inParamId == kNone)
         return nullptr;
+    // The quiet look-up first: the walks of the mapping pages ask for every mapping parameter. One
+    // it misses is asked for again, so that the manager reports the miss as it always did.
+    if (ParamInterface* param = mParamManager->FindParamInterface(inParamId))
+        return param;
     try
     {
         return mParamManager->GetParamInterface(inParamId);
@@ -639,10 +663,14 @@ void ParamMappingMgr::Init(IMappingPresets* inPresetManager)
     if (!mDescriptors)
         return;
 
+    // A slot counts parameters only when it has descriptors: their lists are read directly rather
+    // than through a slot look-up for each parameter.
     const size_t nbVst = mDescriptors->GetNbVstParams(0);
+    const ParamDescriptorList* vstDescriptors =
+        nbVst > 0 ? &mDescriptors->GetInstrumentParamDesc(0).mVstParamDescriptors : nullptr;
     for (uint32_t i = 0; i < nbVst; ++i)
     {
-        const ParamDescriptor& descriptor = mDescriptors->PeekDescriptorFromSlot(0, i); // reads no name
+        const ParamDescriptor& descriptor = vstDescriptors->Peek(i); // reads no name
         if (!descriptor.mMappable)
             continue;
         const std::string familyName = NamePrefix(descriptor.mMappingParamName);
@@ -661,10 +689,12 @@ void ParamMappingMgr::Init(IMappingPresets* inPresetManager)
     }
 
     const size_t nbInternal = mDescriptors->GetNbInternalParams(0);
+    const ParamDescriptor* internalDescriptors =
+        nbInternal > 0 ? mDescriptors->GetInstrumentParamDesc(0).mInternalParamDescriptors.data() : nullptr;
     for (uint32_t i = 0; i < nbInternal; ++i)
     {
         const uint32_t id = i | kInternalParamBit;
-        if (mDescriptors->GetDescriptorFromSlot(0, id).mIsMacroNameParam)
+        if (internalDescriptors[i].mIsMacroNameParam)
         {
             mMacroNameParams.push_back(id);
             Listen(static_cast<uint32_t>(std::max(mCurrentSlot, 0)), id);
@@ -740,10 +770,12 @@ bool ParamMappingMgr::SetCurrentSlot(uint32_t inSlot, uint32_t inInstrumentIndex
     if (inInstrumentIndex != 0 && mDescriptors)
     {
         const size_t nbInternal = mDescriptors->GetNbInternalParams(inSlot);
+        const ParamDescriptor* internalDescriptors =
+            nbInternal > 0 ? mDescriptors->GetInstrumentParamDesc(inSlot).mInternalParamDescriptors.data() : nullptr;
         for (uint32_t i = 0; i < nbInternal; ++i)
         {
             const uint32_t id = MakeParamId(inSlot, i) | kInternalParamBit;
-            const ParamDescriptor& descriptor = mDescriptors->GetDescriptorFromSlot(inSlot, i | kInternalParamBit);
+            const ParamDescriptor& descriptor = internalDescriptors[i];
             if (descriptor.mIsMappingParam)
             {
                 MappingGroup& group = slot.mGroups[NamePrefix(descriptor.mName)];

@@ -416,7 +416,24 @@ protected:
     void OnMappableChangedAt(uint32_t inMappable, float inValue, uint32_t inOrigin, int inDepth);
     void ApplyMappingAt(uint32_t inMappable, float inValue, uint32_t inDestination, uint32_t inOrigin,
                         bool inExcludeSource, bool inReapplied, int inDepth);
-    void UpdateParamNamesAt(uint32_t inMappable, int inDepth);
+    // One (destination, source, amount) entry of the mapped pairs.
+    struct MappedPair
+    {
+        uint32_t mDestination;
+        uint32_t mSource;
+        uint32_t mAmount;
+    };
+    // Every mapped pair, in the order of the walk of the mapping parameters: those of one
+    // destination come as GetAllMappablesAndAmountsForMapped lists them.
+    std::vector<MappedPair> GetAllMappedPairs() const;
+    // inPairs: GetAllMappedPairs as it is now, for a caller that renames many parameters while the
+    // mappings stay as they are; null reads the pairs of each name.
+    void UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs = nullptr);
+    // Whether some selector is registered: with none, UpdateSelectors does nothing.
+    bool HasSelectors() const;
+    // Whether a walk of the mapped pairs logs nothing: every group has its family and every
+    // mapping parameter exists.
+    bool MappedPairsReadQuietly() const;
     void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const;
     void ComputeAt(const MappingSnapshot& inSnapshot, uint32_t inMappable, float inValue, ParamValueList& outValues,
                    ParamValueList& ioBaseValues, ParamValueList& ioScratch, int inDepth) const;

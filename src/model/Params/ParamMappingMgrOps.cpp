@@ -657,16 +657,29 @@ void ParamMappingMgr::UpdateParamNames(uint32_t inMappable)
     UpdateParamNamesAt(inMappable, 0);
 }
 
-void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth)
+void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs)
 {
     if (inMappable == kNone || !mParamManager || inDepth >= kMaxChainDepth)
         return;
     mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
+    if (inPairs)
+    {
+        for (const MappedPair& pair : *inPairs)
+            if (pair.mDestination == inMappable && pair.mSource != kNone && pair.mAmount == kNone)
+                UpdateParamNamesAt(pair.mSource, inDepth + 1, inPairs);
+        return;
+    }
     MappableAmountList pairs;
     GetAllMappablesAndAmountsForMapped(inMappable, pairs);
     for (const auto& [source, amount] : pairs)
         if (source != kNone && amount == kNone)
             UpdateParamNamesAt(source, inDepth + 1);
+}
+
+bool ParamMappingMgr::HasSelectors() const
+{
+    return std::any_of(mSelectors.begin(), mSelectors.end(),
+                       [](const auto& inEntry) { return !inEntry.second.empty(); });
 }
 
 } // namespace Norvane::WrapperLib

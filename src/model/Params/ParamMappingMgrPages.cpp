@@ -341,10 +341,21 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
         ApplyPartMacros(mPresetManager->GetPartNumber(), false);
     for (uint32_t destination : destinations)
         OnDestinationChanged(destination, CurrentValue(destination));
+    // With no selector to show them, these updates only rename parameters, which leaves every
+    // mapping as it is: the pairs of all destinations are then read in one walk of the mapping
+    // parameters rather than in one walk for each name, when that walk reports nothing in the log
+    // (else each walk's report is kept).
+    std::vector<MappedPair> pairs;
+    const bool readOnce = !updates.empty() && !HasSelectors() && MappedPairsReadQuietly();
+    if (readOnce)
+        pairs = GetAllMappedPairs();
     for (const SelectorUpdate& update : updates)
     {
         UpdateSelectors(update.mSource, update.mDestination, update.mRun);
-        UpdateParamNames(update.mSource);
+        if (readOnce)
+            UpdateParamNamesAt(update.mSource, 0, &pairs);
+        else
+            UpdateParamNames(update.mSource);
     }
     UpdateHardwareFeedback();
     PublishSnapshot();
@@ -394,6 +405,30 @@ void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, Map
         if (inDestination == inParamId)
             outMappables.emplace_back(inSource, inAmount);
     });
+}
+
+bool ParamMappingMgr::MappedPairsReadQuietly() const
+{
+    for (uint32_t t = 0; t < kNbSlots; ++t)
+        for (const auto& [name, group] : mSlots[t].mGroups)
+        {
+            if (!FindFamily(name))
+                return false;
+            if (mParamManager)
+                for (uint32_t mappingParam : group.mMappingParams)
+                    if (mappingParam != kNone && !mParamManager->FindParamInterface(mappingParam))
+                        return false;
+        }
+    return true;
+}
+
+std::vector<ParamMappingMgr::MappedPair> ParamMappingMgr::GetAllMappedPairs() const
+{
+    std::vector<MappedPair> pairs;
+    ForEachMappedPair([&pairs](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+        pairs.push_back({inDestination, inSource, inAmount});
+    });
+    return pairs;
 }
 
 std::map<uint32_t, ParamMappingMgr::MappableAmountList> ParamMappingMgr::GetAllMappablesAndAmountsByMapped() const

@@ -96,9 +96,14 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
 
     slot.mInternalParameters.clear();
     const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
+    slot.mInternalParameters.reserve(nbInternal);
+    // A slot counts parameters only when it has descriptors: their list is read directly rather than
+    // through a slot look-up for each parameter.
+    const ParamDescriptor* internalDescriptors =
+        nbInternal > 0 ? mDescProxy.GetInstrumentParamDesc(inSlotId).mInternalParamDescriptors.data() : nullptr;
     for (uint32_t index = 0; index < nbInternal; ++index)
     {
-        const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromSlot(inSlotId, index | kInternalParamBit);
+        const ParamDescriptor& descriptor = internalDescriptors[index];
         if (descriptor.mName.empty())
             NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
         slot.mInternalParameters.push_back(std::make_unique<InternalParam>(
