@@ -110,6 +110,12 @@ TEST(InstrumentIds, SlotNaming)
     EXPECT_EQ(InstrumentIds::GetSlotParamName(0, "Volume"), "Volume");
     EXPECT_EQ(InstrumentIds::GetSlotParamName(1, "Volume"), "_Slot1_Volume");
     EXPECT_EQ(InstrumentIds::GetSlotParamName(2, "Volume"), "_Slot2_Volume");
+    // The parameter name is the host's prefix followed by the name, whatever the slot.
+    for (uint32_t slot : {0u, 1u, 2u, 12u, 4294967295u})
+        for (const std::string name : {"", "Volume", "A rather long parameter name past the short buffer"})
+            EXPECT_EQ(InstrumentIds::GetSlotParamName(slot, name),
+                      InstrumentIds::GetSlotNaming(slot, InstrumentIds::kTonebayIndex).first + name)
+                << "slot " << slot << " name " << name;
 }
 
 class InstrumentVariations : public testing::Test

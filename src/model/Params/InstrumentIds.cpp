@@ -189,7 +189,15 @@ std::pair<std::string, std::string> GetSlotNaming(uint32_t inSlotId, uint32_t in
 
 std::string GetSlotParamName(uint32_t inSlotId, const std::string& inName)
 {
-    return GetSlotNaming(inSlotId, kTonebayIndex).first + inName;
+    // The host's prefix ("_Slot<n>_", none for slot 0), made here without the display name:
+    // every parameter a preset loads or saves asks for its name.
+    if (inSlotId == 0)
+        return inName;
+    std::string name = "_Slot";
+    name += std::to_string(inSlotId);
+    name += '_';
+    name += inName;
+    return name;
 }
 
 int CountInstrumentVariations(const std::vector<std::string>& inInstrumentIndices)
