@@ -100,6 +100,22 @@
 // 0.32 to 0.36 ms), teardown 0.65 to 0.72 ms. The load is still about twice its goal. For scale:
 // the test host's instrument-sized fixture (as many parameters as the product shows its host, in the
 // SDK's own parameter objects, and nothing else) takes about 2 ms in its controller's initialize.
+// Then, with the probe counting the page faults of each step (a fresh page costs this machine about
+// 4.4 us, a read of the zero page 2.2 us; one load takes about 555 faults): the engine's voices and
+// reverb lines, its pending MIDI and the re-blocker's engine block brought in at set-up by one
+// request each instead of a fault per page, the parameter file read without a second copy of its
+// text or temporary strings, the mapping pages renamed from one read of the mapped pairs, the
+// descriptor lists read once per loop and the parameter texts made in blocks. Instructions of one
+// load (callgrind): the component's initialize 4.44 to 4.08 M, the controller's 4.84 to 4.00 M;
+// faults of the component's initialize 302 to 251. 2 x 200 interleaved rounds of the instance probe
+// against the previous build, in both orders (one core, load average 2 to 5, on a machine slower
+// than for the figures above: the previous build's three steps took 9.2 ms there against 6.4 ms
+// before): the component's initialize 3.76 and 3.69 against 4.18 and 4.13 ms, the controller's 2.75
+// and 2.70 against 3.11 and 3.07, dlopen unchanged (2.0 ms); the three together 8.57 and 8.38
+// against 9.28 and 9.22 ms (the new build faster in 183 and 194 of the 200 rounds). ColdLoadRatio
+// pinned to one core, five runs of each build in turn: "loaded_ratio" 20.3 to 21.9 against 22.5 to
+// 23.3 (the product 8.7 to 10.0 ms against 10.5 to 11.1, the minimal instrument 0.38 to 0.48 ms),
+// teardown 0.94 to 1.10 ms. The load is still about twice its goal.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
