@@ -511,7 +511,7 @@ TEST(ControllerUnits, RootUnitAndAProgramListOf128Programs)
     EXPECT_EQ(ToUtf8(list.name), "ProgramList");
     EXPECT_EQ(list.programCount, 128);
     Vst::String128 name{};
-    for (int32 program : {0, 1, 127})
+    for (int32 program : {0, 1, 8, 9, 98, 99, 127})
     {
         ASSERT_EQ(controller->getProgramName(0, program, name), kResultOk);
         EXPECT_EQ(ToUtf8(name), "ProgramChange" + std::to_string(program + 1));

@@ -1,8 +1,10 @@
 #include "Params/BaseParameter.h"
 
 #include "CLog.h"
+#include "ZeroPageArray.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +22,22 @@ std::mutex& ListenersMutex()
 }
 constexpr size_t kSharedTextsRoom = 1024;
 
+// The records of the descriptions by key. Entries are never erased one by one: they are taken side
+// by side from the table's own blocks rather than one allocation each, and the table has room from
+// the start for the descriptors of an instrument, so that it is not rebuilt again and again while
+// the first instance makes its parameters.
+struct SharedTextsTable
+{
+    // About what the room's buckets and entries take.
+    static constexpr size_t kFirstBlockBytes = kSharedTextsRoom * (sizeof(void*) + 4 * sizeof(void*));
+
+    std::pmr::monotonic_buffer_resource mEntries{kFirstBlockBytes};
+    // Declared after its entries' blocks: it goes first.
+    std::pmr::unordered_map<const void*, std::shared_ptr<const ParamTexts>> mRecords{&mEntries};
+
+    SharedTextsTable() { mRecords.reserve(kSharedTextsRoom); }
+};
+
 std::shared_ptr<const ParamTexts> MakeTexts(const std::string& inName, const std::string& inUnit,
                                             const std::vector<std::string>& inItemTexts)
 {
@@ -32,17 +50,32 @@ std::shared_ptr<const ParamTexts> MakeTexts(const std::string& inName, const std
 // Called under the lock of SharedParamTexts.
 constexpr size_t kTextsBlockRoom = 64;
 
+// A block is written through as its records are made: its pages are brought in by one request
+// rather than a fault each.
+struct TextsBlock
+{
+    ParamTexts mRecords[kTextsBlockRoom];
+
+    static void* operator new(size_t inBytes)
+    {
+        void* block = ::operator new(inBytes);
+        Norvane::PopulateWritablePages(block, inBytes);
+        return block;
+    }
+    static void operator delete(void* inBlock) noexcept { ::operator delete(inBlock); }
+};
+
 std::shared_ptr<const ParamTexts> MakeFirstTexts(const std::string& inName, const std::string& inUnit,
                                                  const std::vector<std::string>& inItemTexts)
 {
-    static std::shared_ptr<ParamTexts[]> block;
+    static std::shared_ptr<TextsBlock> block;
     static size_t used = kTextsBlockRoom;
     if (used == kTextsBlockRoom)
     {
-        block = std::shared_ptr<ParamTexts[]>(new ParamTexts[kTextsBlockRoom]);
+        block = std::shared_ptr<TextsBlock>(new TextsBlock);
         used = 0;
     }
-    ParamTexts& texts = block[used++];
+    ParamTexts& texts = block->mRecords[used++];
     texts.mName = inName;
     texts.mUnit = inUnit;
     texts.mItemTexts = inItemTexts;
@@ -57,15 +90,9 @@ std::shared_ptr<const ParamTexts> SharedParamTexts(const void* inKey, const std:
     // Descriptors stay where they are until the process ends, but their units can be changed: a
     // record is reused only while its texts are still the descriptor's.
     static std::mutex mutex;
-    // Room from the start for the descriptors of an instrument: the table is not rebuilt again and
-    // again while the first instance makes its parameters.
-    static std::unordered_map<const void*, std::shared_ptr<const ParamTexts>> records = [] {
-        std::unordered_map<const void*, std::shared_ptr<const ParamTexts>> table;
-        table.reserve(kSharedTextsRoom);
-        return table;
-    }();
+    static SharedTextsTable table;
     const std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<const ParamTexts>& record = records[inKey];
+    std::shared_ptr<const ParamTexts>& record = table.mRecords[inKey];
     if (!record)
         record = MakeFirstTexts(inName, inUnit, inItemTexts);
     else if (record->mName != inName || record->mUnit != inUnit || record->mItemTexts != inItemTexts)

@@ -1,12 +1,25 @@
 #include "Params/MidiCCHelperTable.h"
 
 #include "Params/MidiCCHelperNames.h"
+#include "ZeroPageArray.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
+
+void* MidiCCHelperTable::Record::operator new[](size_t inBytes)
+{
+    void* block = ::operator new[](inBytes);
+    Norvane::PopulateWritablePages(block, inBytes);
+    return block;
+}
+
+void MidiCCHelperTable::Record::operator delete[](void* inBlock) noexcept
+{
+    ::operator delete[](inBlock);
+}
 
 MidiCCHelperTable::~MidiCCHelperTable()
 {

@@ -6,6 +6,7 @@
 #include <pluginterfaces/base/smartpointer.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ private:
     {
         std::atomic<double> mNormalized{0.0};
         std::atomic<VstParam*> mObject{nullptr}; // holds a reference while set
+
+        // The table's records are written through at once when made: their pages are brought in
+        // by one request rather than a fault each.
+        static void* operator new[](size_t inBytes);
+        static void operator delete[](void* inBlock) noexcept;
     };
 
     uint32_t mSlotId = 0;

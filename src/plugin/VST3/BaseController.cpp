@@ -23,6 +23,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -221,9 +222,18 @@ void BaseController::CreateUnitsAndProgramList()
     Widen("ProgramList", name);
     auto* programList = new SizedProgramList(name, kProgramListId, kRootUnitId, kNbPrograms);
     addProgramList(programList);
+    // "ProgramChange1" to "ProgramChange128": the prefix is written once, then each number after it.
+    constexpr char kProgramPrefix[] = "ProgramChange";
+    constexpr size_t kProgramPrefixLength = sizeof(kProgramPrefix) - 1;
+    Widen(kProgramPrefix, name);
     for (int32 program = 0; program < kNbPrograms; ++program)
     {
-        Widen("ProgramChange" + std::to_string(program + 1), name);
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof(digits), program + 1).ptr;
+        Vst::TChar* out = name + kProgramPrefixLength;
+        for (const char* digit = digits; digit != end; ++digit)
+            *out++ = static_cast<Vst::TChar>(*digit);
+        *out = 0;
         programList->addProgram(name);
     }
 }

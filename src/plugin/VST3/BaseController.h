@@ -28,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,14 +95,23 @@ public:
     using XmlNode = IParamAction::XmlNode;
     using UIBuilderContext = Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilderContext;
 
+    // Ends an internal parameter made in its slot's block, which keeps the storage.
+    struct InPlaceDelete
+    {
+        void operator()(InternalParam* inParameter) const { inParameter->~InternalParam(); }
+    };
+
     // One instrument slot: 0 the instrument itself, 1 and 2 those of the multi-instrument layout.
     struct SlotRecord
     {
         uint32_t mInstrumentIndex = 0;
         std::string mInstrumentName;
         std::string mGuiInstrumentName;
+        // The storage of the slot's internal parameters, taken at once for all of them. Declared
+        // before them: it goes after they do.
+        std::unique_ptr<std::byte[]> mInternalParamBlock;
         // Position = index of the parameter within the slot.
-        std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
+        std::vector<std::unique_ptr<InternalParam, InPlaceDelete>> mInternalParameters;
         // Slot 0's are the host parameters, an identifier being its index. A MIDI-CC helper has no
         // entry (null) while the helper table answers for it.
         std::vector<Steinberg::IPtr<VstParam>> mVstParameters;

@@ -18,11 +18,14 @@
 #include "actions/ParamReseter.h"
 #include "actions/XMLDataLoader.h"
 #include "xml_tools.h"
+#include "ZeroPageArray.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace Norvane::WrapperLib {
@@ -70,6 +73,15 @@ std::string NodeName(const rapidxml::xml_node<char>* inNode)
     return std::string(inNode->name(), inNode->name_size());
 }
 
+// Room for inSize entries whose pages are brought in by one request rather than a fault each: the
+// lists of a slot's parameters are written through at once.
+template <typename T>
+void ReservePopulatedRoom(std::vector<T>& ioList, size_t inSize)
+{
+    ioList.reserve(inSize);
+    Norvane::PopulateWritablePages(ioList.data() + ioList.size(), (ioList.capacity() - ioList.size()) * sizeof(T));
+}
+
 // The form in which an actions file is compared with the files being read.
 std::string ComparablePath(const std::string& inPath)
 {
@@ -95,8 +107,17 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
         mDescProxy.SetInstrumentIndexForSlot(inSlotId, inInstrumentIndex == 0 ? -1 : static_cast<int>(inInstrumentIndex));
 
     slot.mInternalParameters.clear();
+    slot.mInternalParamBlock.reset();
     const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
-    slot.mInternalParameters.reserve(nbInternal);
+    ReservePopulatedRoom(slot.mInternalParameters, nbInternal);
+    // The objects are made in one block, brought in whole: hundreds of them are made in a row.
+    std::byte* internalStorage = nullptr;
+    if (nbInternal > 0)
+    {
+        slot.mInternalParamBlock.reset(new std::byte[nbInternal * sizeof(InternalParam)]);
+        internalStorage = slot.mInternalParamBlock.get();
+        Norvane::PopulateWritablePages(internalStorage, nbInternal * sizeof(InternalParam));
+    }
     // A slot counts parameters only when it has descriptors: their list is read directly rather than
     // through a slot look-up for each parameter.
     const ParamDescriptor* internalDescriptors =
@@ -106,10 +127,11 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
         const ParamDescriptor& descriptor = internalDescriptors[index];
         if (descriptor.mName.empty())
             NLOG("internal", kLogError, NLOG_LOCATION, "descriptor is not initialized");
-        slot.mInternalParameters.push_back(std::make_unique<InternalParam>(
+        auto* parameter = new (internalStorage + index * sizeof(InternalParam)) InternalParam(
             MakeParamId(inSlotId, index | kInternalParamBit), descriptor.mIsDiscrete,
             SharedParamTexts(&descriptor, descriptor.mDisplayName, descriptor.mUnit, descriptor.mItemTexts),
-            descriptor.mDefaultValue));
+            descriptor.mDefaultValue);
+        slot.mInternalParameters.emplace_back(parameter); // room was reserved: cannot throw
     }
 
     slot.mVstParameters.clear();
@@ -146,7 +168,7 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     // does is asked once for it, not once for each of them.
     const ParamDescriptor* comparedHelper = nullptr;
     bool comparedAnswersAlike = false;
-    slot.mVstParameters.reserve(nbVst);
+    ReservePopulatedRoom(slot.mVstParameters, nbVst);
     for (uint32_t index = 0; index < nbVst; ++index)
     {
         const bool isHelper = firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index);
