@@ -164,8 +164,8 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     const ParamDescriptorList* vstDescriptors =
         helperPrototype ? &mDescProxy.GetInstrumentParamDesc(inSlotId).mVstParamDescriptors : nullptr;
 
-    // Helpers by rule all show the one prototype descriptor: whether it answers as the first helper
-    // does is asked once for it, not once for each of them.
+    // Helpers by rule all show the one prototype descriptor: it is looked up with the first of them,
+    // and whether it answers as the first helper does is asked once, not once for each of them.
     const ParamDescriptor* comparedHelper = nullptr;
     bool comparedAnswersAlike = false;
     ReservePopulatedRoom(slot.mVstParameters, nbVst);
@@ -174,11 +174,10 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
         const bool isHelper = firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index);
         if (isHelper && vstDescriptors->IsHelperByRule(index))
         {
-            const ParamDescriptor& helper = vstDescriptors->Peek(index);
-            if (&helper != comparedHelper)
+            if (!comparedHelper)
             {
-                comparedHelper = &helper;
-                comparedAnswersAlike = AnswersAlike(helper, *firstHelperDescriptor);
+                comparedHelper = &vstDescriptors->Peek(index);
+                comparedAnswersAlike = AnswersAlike(*comparedHelper, *firstHelperDescriptor);
             }
             if (comparedAnswersAlike &&
                 !(inSlotId == 0 && isAaxWrapper &&
