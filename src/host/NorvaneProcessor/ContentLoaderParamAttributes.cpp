@@ -236,11 +236,10 @@ void ReadMappingRoles(const AttributeLookup& inAttributes, ParamDescriptor& ioDe
 // A normalized value ("defaultvalnorm", "resetvalnorm"): a number from 0 to 1, as hosts require.
 float ReadNormalizedValue(const XmlAttribute* inAttribute, const std::string& inName)
 {
-    const std::string text = ValueOf(inAttribute);
-    const float value = static_cast<float>(std::atof(text.c_str()));
+    const float value = ReadAtofAsFloat(inAttribute);
     if (!(value >= 0.0f && value <= 1.0f))
         throw CException("Param " + inName + ": " + std::string(inAttribute->name(), inAttribute->name_size()) +
-                             " must be a number between 0 and 1 (" + text + ").",
+                             " must be a number between 0 and 1 (" + ValueOf(inAttribute) + ").",
                          NLOG_FILE, __LINE__);
     return value;
 }
@@ -260,10 +259,10 @@ void ReadDefaultValues(const AttributeLookup& inAttributes, ParamDescriptor& ioD
             value = ReadNormalizedValue(normalized, name);
         else
         {
-            const std::string text = ValueOf(mapped);
-            const float plain = static_cast<float>(std::atof(text.c_str()));
+            const float plain = ReadAtofAsFloat(mapped);
             if (!std::isfinite(plain))
-                throw CException("Param " + name + ": defaultvalmapped must be a finite number (" + text + ").",
+                throw CException("Param " + name + ": defaultvalmapped must be a finite number (" + ValueOf(mapped) +
+                                     ").",
                                  NLOG_FILE, __LINE__);
             value = ioDescriptor.mMapping.PlainToNormalized(plain);
         }

@@ -46,6 +46,16 @@ bool ReadBoolValue(const XmlAttribute* inAttribute, const std::string& inContext
 // The value of an optional attribute, or inDefault.
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault = {});
 
+// The attribute's value read as a float when it is a plain integer: an optional '-' and one to nine
+// decimal digits, nothing else. Such a number is exact before the one rounding to float, so the value
+// is the one the standard conversions (std::stof, std::atof then a cast) give, -0 included. False
+// for any other text, which the caller reads with its standard conversion.
+bool ReadPlainInteger(const XmlAttribute* inAttribute, float& outValue);
+// std::stof of the attribute's value (the same value, the same exceptions).
+float ReadStof(const XmlAttribute* inAttribute);
+// std::atof of the attribute's value, cast to float.
+float ReadAtofAsFloat(const XmlAttribute* inAttribute);
+
 // The attributes of one element, for many look-ups by name. One pass over the element's attributes
 // files each under a slot worked out from its name (length and end letters): a name asked for is
 // then answered from its slot, and the list is walked only when two attributes share the slot and
