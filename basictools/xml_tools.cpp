@@ -3,7 +3,9 @@
 #include "StringTools.h"
 #include "BoundedFile.h"
 #include "CException.h"
+#include "ZeroPageArray.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -560,6 +562,10 @@ bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& i
     char* text = &ioBuffer[0];
     if (const char* tooDeep = FindExcessiveNesting(text, inFullParse))
         ThrowParseError(inPath, ioBuffer, "elements nested too deeply", tooDeep, __LINE__);
+    // The parser lays its nodes and attributes out from the start of the document's own pool, at
+    // least twice the text's size for the files read here: making those pages present in one
+    // request costs less than taking a fault on each as it is first written.
+    Norvane::PopulateWritablePages(inDocument, std::min(sizeof(Document), 2 * ioBuffer.size()));
     try
     {
         if (inFullParse)

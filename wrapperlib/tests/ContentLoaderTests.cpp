@@ -6,20 +6,25 @@
 #include "NorvaneProcessor/ProcessorDescriptors.h"
 #include "Params/InstrumentIds.h"
 #include "Params/InstrumentParamDesc.h"
+#include "Params/LoaderTools.h"
 #include "Params/ParamDescriptor.h"
 #include "Resources.h"
+#include "xml_tools.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -907,4 +912,62 @@ TEST_F(ContentLoaderTest, RepetitionsDerivedFromTheFirstAreThoseReadInFull)
         EXPECT_EQ(loader.Load(path, "Test Host"), 3) << failure.mFile;
         EXPECT_EQ(LoggedParseError(log, path), failure.mError) << failure.mFile;
     }
+}
+
+TEST(LoaderToolsTest, AttributeTableFindsWhatTheElementsListFinds)
+{
+    // Many names, so that some share a slot; two of them twice, where the first must be found.
+    const std::vector<std::string> names = {
+        "name", "display_name", "processor_paramname", "processor_instance", "transmittedtoprocessor", "datasize",
+        "variablesize", "datainitval", "datainittype", "singleid", "midiassignable", "mappable", "mapping_param",
+        "amount_param", "nb_mapping", "mapped_slot", "map_assignable", "is_mapping_param", "vstunitid", "mapping",
+        "mapping-min", "mapping-max", "mapping-precision", "defaultvalnorm", "defaultvalmapped", "resetable",
+        "resetvalnorm", "vstnoflag", "bypass", "automatable", "midicc", "ismetervalue", "isprogramchange", "unit",
+        "savedinpreffile", "notsetmodified", "savedinstate", "savedinpreset", "ignoreonload", "resetonload",
+        "enginelistener", "optimizesave", "optimizeload", "stream", "hide-on-mono", "is_file_indexer", "text_desc"};
+    std::string text = "<param";
+    for (size_t index = 0; index < names.size(); ++index)
+        text += " " + names[index] + "=\"" + std::to_string(index) + "\"";
+    text += " name=\"second\" unit=\"second\"/>";
+    xml_tools::Document document;
+    document.parse<0>(&text[0]);
+    const LoaderTools::XmlNode* element = document.first_node();
+    const LoaderTools::AttributeLookup table(element);
+
+    std::vector<std::string> asked = names;
+    for (const char* absent : {"a", "nam", "namf", "unitt", "mapping-", "stream2", "displayname", "e", "omap"})
+        asked.push_back(absent);
+    // Names of every length and end letters, to meet each slot with names the element does not have.
+    for (char first = 'a'; first <= 'z'; ++first)
+        for (size_t size = 1; size < 12; ++size)
+            asked.push_back(std::string(size, first) + "x");
+    for (const std::string& name : asked)
+        EXPECT_EQ(table.Find(name.c_str()), element->first_attribute(name.c_str(), name.size())) << name;
+    EXPECT_EQ(LoaderTools::ValueOf(table.Find("name")), "0");
+}
+
+TEST(LoaderToolsTest, PlainIntegersReadAsTheStandardConversionsReadThem)
+{
+    // Plain integers (the fast reading) and texts the standard conversions read.
+    const char* const texts[] = {"0",      "-0",        "7",         "-12",         "007",   "440",
+                                 "16777217", "123456789", "-999999999", "1234567890", "0.5",   "1e3",
+                                 "+1",     " 1",        "12abc",      "1.0",   "2147483647"};
+    for (const char* value : texts)
+    {
+        std::string text = std::string("<a v=\"") + value + "\"/>";
+        xml_tools::Document document;
+        document.parse<0>(&text[0]);
+        const LoaderTools::XmlAttribute* attribute = document.first_node()->first_attribute();
+        const float expectedAtof = static_cast<float>(std::atof(value));
+        const float atofValue = LoaderTools::ReadAtofAsFloat(attribute);
+        EXPECT_EQ(std::memcmp(&atofValue, &expectedAtof, sizeof(float)), 0) << value;
+        const float expectedStof = std::stof(value);
+        const float stofValue = LoaderTools::ReadStof(attribute);
+        EXPECT_EQ(std::memcmp(&stofValue, &expectedStof, sizeof(float)), 0) << value;
+    }
+    // A text without a number keeps the standard conversion's exception.
+    std::string text = "<a v=\"-\"/>";
+    xml_tools::Document document;
+    document.parse<0>(&text[0]);
+    EXPECT_THROW(LoaderTools::ReadStof(document.first_node()->first_attribute()), std::invalid_argument);
 }

@@ -177,12 +177,14 @@ bool ContentLoader::ParseConstants(XmlNode* inRootNode)
 
 std::string ContentLoader::ExpandBlockIndices(const std::string& inText, const std::string& inFullName, int inOffset)
 {
-    static const std::string kMarker = "IDX_";
+    // A literal, not a static string: nothing to construct or to destroy at exit.
+    constexpr const char kMarker[] = "IDX_";
+    constexpr size_t kMarkerSize = sizeof(kMarker) - 1;
     std::string result = inText;
     size_t position = result.find(kMarker);
     while (position != std::string::npos)
     {
-        const size_t nameStart = position + kMarker.size();
+        const size_t nameStart = position + kMarkerSize;
         size_t next = result.find(kMarker, nameStart);
         size_t nameEnd = result.find_first_of("_ ", nameStart);
         if (next != std::string::npos && (nameEnd == std::string::npos || next < nameEnd))

@@ -39,8 +39,8 @@ std::optional<Mapping> ContentLoader::ReadMappingAttributes(XmlNode* inElement, 
             xml_tools::CheckRequiredAttribute(minAttribute, NLOG_FILE, __LINE__, "mapping-min", inContextName);
         if (!maxAttribute)
             xml_tools::CheckRequiredAttribute(maxAttribute, NLOG_FILE, __LINE__, "mapping-max", inContextName);
-        minimum = std::stof(ValueOf(minAttribute));
-        maximum = std::stof(ValueOf(maxAttribute));
+        minimum = ReadStof(minAttribute);
+        maximum = ReadStof(maxAttribute);
         // Equal or infinite bounds give no range to map a value into.
         if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum == maximum)
             throw CException(inContextName + ": mapping-min and mapping-max must be two different finite numbers (" +

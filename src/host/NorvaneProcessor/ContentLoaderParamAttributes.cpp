@@ -32,30 +32,30 @@ constexpr int32_t kAudioSamplePathSize = 260;
 
 using Flag = ParamDescriptor::Flag;
 
-bool HasAttribute(const AttributeLookup& inAttributes, const char* inName)
+[[gnu::always_inline]] inline bool HasAttribute(const AttributeLookup& inAttributes, const char* inName)
 {
     return FindAttribute(inAttributes, inName) != nullptr;
 }
 
-// A "0"/"1" attribute, or inDefault when it is absent.
-bool ReadBool(const AttributeLookup& inAttributes, const char* inName, const std::string& inContext, bool inDefault)
+// A "0"/"1" attribute, or inDefault when it is absent. The helpers that take a name are inlined, so
+// that the look-up of a literal name is worked out when compiling.
+[[gnu::always_inline]] inline bool ReadBool(const AttributeLookup& inAttributes, const char* inName, const std::string& inContext, bool inDefault)
 {
     const XmlAttribute* attribute = FindAttribute(inAttributes, inName);
     return attribute ? ReadBoolValue(attribute, inContext) : inDefault;
 }
 
 // A "0"/"1" attribute that may also name a double constant; nothing when it is absent.
-std::optional<bool> ReadBoolWithConstants(const AttributeLookup& inAttributes, const char* inName,
+[[gnu::always_inline]] inline std::optional<bool> ReadBoolWithConstants(const AttributeLookup& inAttributes, const char* inName,
                                           const std::string& inContext, const ContentConstants& inConstants)
 {
     const XmlAttribute* attribute = FindAttribute(inAttributes, inName);
     if (!attribute)
         return std::nullopt;
     // A plain "0" or "1" that names no constant is read at once.
-    static const std::string kDigits[2] = {"0", "1"};
-    if (attribute->value_size() == 1 && (attribute->value()[0] == '0' || attribute->value()[0] == '1') &&
-        inConstants.mDoubleConstants.count(kDigits[attribute->value()[0] - '0']) == 0)
-        return attribute->value()[0] == '1';
+    const char digit = attribute->value_size() == 1 ? attribute->value()[0] : '\0';
+    if ((digit == '0' || digit == '1') && inConstants.mDoubleConstants.count(std::string(1, digit)) == 0)
+        return digit == '1';
     return xml_tools::GetBoolAttributeWithConstants(attribute, inContext, inConstants.mDoubleConstants);
 }
 
@@ -236,11 +236,10 @@ void ReadMappingRoles(const AttributeLookup& inAttributes, ParamDescriptor& ioDe
 // A normalized value ("defaultvalnorm", "resetvalnorm"): a number from 0 to 1, as hosts require.
 float ReadNormalizedValue(const XmlAttribute* inAttribute, const std::string& inName)
 {
-    const std::string text = ValueOf(inAttribute);
-    const float value = static_cast<float>(std::atof(text.c_str()));
+    const float value = ReadAtofAsFloat(inAttribute);
     if (!(value >= 0.0f && value <= 1.0f))
         throw CException("Param " + inName + ": " + std::string(inAttribute->name(), inAttribute->name_size()) +
-                             " must be a number between 0 and 1 (" + text + ").",
+                             " must be a number between 0 and 1 (" + ValueOf(inAttribute) + ").",
                          NLOG_FILE, __LINE__);
     return value;
 }
@@ -260,10 +259,10 @@ void ReadDefaultValues(const AttributeLookup& inAttributes, ParamDescriptor& ioD
             value = ReadNormalizedValue(normalized, name);
         else
         {
-            const std::string text = ValueOf(mapped);
-            const float plain = static_cast<float>(std::atof(text.c_str()));
+            const float plain = ReadAtofAsFloat(mapped);
             if (!std::isfinite(plain))
-                throw CException("Param " + name + ": defaultvalmapped must be a finite number (" + text + ").",
+                throw CException("Param " + name + ": defaultvalmapped must be a finite number (" + ValueOf(mapped) +
+                                     ").",
                                  NLOG_FILE, __LINE__);
             value = ioDescriptor.mMapping.PlainToNormalized(plain);
         }

@@ -63,8 +63,23 @@ void ContentLoader::ParametersParsingHelper::Add(ParamDescriptor&& ioDescriptor,
 {
     // Once the helpers are in, their names are taken without being in the map.
     uint32_t helperOffset = 0;
-    const auto named = mParamDesc->mParamNameToId.find(ioDescriptor.mName);
-    if ((named != mParamDesc->mParamNameToId.end() && IsOwnParamId(named->second)) ||
+    // The name's entry is made at once (its identifier is set once every check passed), so that
+    // the name is hashed once; a refusal takes a new entry out again.
+    auto& names = mParamDesc->mParamNameToId;
+    const auto [named, isNew] = names.try_emplace(ioDescriptor.mName, 0u);
+    struct NewEntryGuard
+    {
+        std::unordered_map<std::string, uint32_t>& mNames;
+        std::unordered_map<std::string, uint32_t>::iterator mEntry;
+        bool mActive;
+        ~NewEntryGuard()
+        {
+            if (mActive)
+                mNames.erase(mEntry);
+        }
+    } guard{names, named, isNew};
+
+    if ((!isNew && IsOwnParamId(named->second)) ||
         (!inIsMidiHelper && mParamDesc->mFirstMIDIHelper != static_cast<uint32_t>(~0) &&
          ParseMIDICCHelperName(ioDescriptor.mName, helperOffset)))
         throw CException(ioDescriptor.mName + ": duplicate parameter name.", NLOG_FILE, __LINE__);
@@ -93,10 +108,11 @@ void ContentLoader::ParametersParsingHelper::Add(ParamDescriptor&& ioDescriptor,
             mAllAutomatable = false;
         if (inIsMidiHelper && mParamDesc->mFirstMIDIHelper == static_cast<uint32_t>(~0))
             mParamDesc->mFirstMIDIHelper = index;
-        mParamDesc->mParamNameToId[ioDescriptor.mName] = index;
+        named->second = index;
     }
     else
-        mParamDesc->mParamNameToId[ioDescriptor.mName] = index | kInternalParamBit;
+        named->second = index | kInternalParamBit;
+    guard.mActive = false;
 
     if (mIsVst)
         mParamDesc->mVstParamDescriptors.push_back(std::move(ioDescriptor));

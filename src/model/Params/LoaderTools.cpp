@@ -6,6 +6,7 @@
 #include "xml_tools.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,40 @@ namespace Norvane::WrapperLib::LoaderTools {
 std::string ValueOf(const XmlAttribute* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
+}
+
+bool ReadPlainInteger(const XmlAttribute* inAttribute, float& outValue)
+{
+    const char* const text = inAttribute->value();
+    const size_t size = inAttribute->value_size();
+    const bool negative = size > 0 && text[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (size == first || size - first > 9)
+        return false;
+    int32_t value = 0;
+    for (size_t index = first; index < size; ++index)
+    {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[index])) - '0';
+        if (digit > 9)
+            return false;
+        value = value * 10 + static_cast<int32_t>(digit);
+    }
+    const float magnitude = static_cast<float>(value);
+    outValue = negative ? -magnitude : magnitude;
+    return true;
+}
+
+float ReadStof(const XmlAttribute* inAttribute)
+{
+    float value = 0.0f;
+    return ReadPlainInteger(inAttribute, value) ? value : std::stof(ValueOf(inAttribute));
+}
+
+float ReadAtofAsFloat(const XmlAttribute* inAttribute)
+{
+    float value = 0.0f;
+    return ReadPlainInteger(inAttribute, value) ? value
+                                                : static_cast<float>(std::atof(ValueOf(inAttribute).c_str()));
 }
 
 namespace {

@@ -46,41 +46,79 @@ bool ReadBoolValue(const XmlAttribute* inAttribute, const std::string& inContext
 // The value of an optional attribute, or inDefault.
 std::string OptionalValue(const XmlNode* inNode, const char* inName, const std::string& inDefault = {});
 
-// The attributes of one element, for many look-ups by name. Most names asked for are absent: a
-// mask of the names present (by length and end letters) answers those without walking the list.
-// A look-up finds exactly what FindAttribute on the element finds.
+// The attribute's value read as a float when it is a plain integer: an optional '-' and one to nine
+// decimal digits, nothing else. Such a number is exact before the one rounding to float, so the value
+// is the one the standard conversions (std::stof, std::atof then a cast) give, -0 included. False
+// for any other text, which the caller reads with its standard conversion.
+bool ReadPlainInteger(const XmlAttribute* inAttribute, float& outValue);
+// std::stof of the attribute's value (the same value, the same exceptions).
+float ReadStof(const XmlAttribute* inAttribute);
+// std::atof of the attribute's value, cast to float.
+float ReadAtofAsFloat(const XmlAttribute* inAttribute);
+
+// The attributes of one element, for many look-ups by name. One pass over the element's attributes
+// files each under a slot worked out from its name (length and end letters): a name asked for is
+// then answered from its slot, and the list is walked only when two attributes share the slot and
+// the first is not the one asked for. A look-up finds exactly what FindAttribute on the element finds.
 class AttributeLookup
 {
 public:
     explicit AttributeLookup(const XmlNode* inNode)
         : mNode(inNode)
     {
-        for (const XmlAttribute* attribute = inNode->first_attribute(); attribute;
-             attribute = attribute->next_attribute())
-            mPresent |= Bit(attribute->name(), attribute->name_size());
+        for (XmlAttribute* attribute = inNode->first_attribute(); attribute; attribute = attribute->next_attribute())
+        {
+            const unsigned slot = Slot(attribute->name(), attribute->name_size());
+            const uint64_t bit = uint64_t{1} << slot;
+            if ((mPresent & bit) == 0)
+            {
+                mPresent |= bit;
+                mFirst[slot] = attribute;
+            }
+            else
+                mShared |= bit;
+        }
     }
 
     const XmlNode* Node() const { return mNode; }
 
-    XmlAttribute* Find(const char* inName) const
+    // Always inline: the names asked for are literals, whose length and slot are then worked out
+    // when compiling.
+    [[gnu::always_inline]] XmlAttribute* Find(const char* inName) const
     {
         const size_t size = std::strlen(inName);
-        return (mPresent & Bit(inName, size)) != 0 ? mNode->first_attribute(inName, size) : nullptr;
+        const unsigned slot = Slot(inName, size);
+        const uint64_t bit = uint64_t{1} << slot;
+        if ((mPresent & bit) == 0)
+            return nullptr;
+        // The first attribute of the slot comes before every other one of the same name.
+        XmlAttribute* first = mFirst[slot];
+        if (first->name_size() == size && std::memcmp(first->name(), inName, size) == 0)
+            return first;
+        return (mShared & bit) != 0 ? FindInList(inName, size) : nullptr;
     }
 
 private:
-    static uint64_t Bit(const char* inName, size_t inSize)
+    [[gnu::noinline]] XmlAttribute* FindInList(const char* inName, size_t inSize) const
+    {
+        return mNode->first_attribute(inName, inSize);
+    }
+    [[gnu::always_inline]] static unsigned Slot(const char* inName, size_t inSize)
     {
         const size_t first = inSize > 0 ? static_cast<unsigned char>(inName[0]) : 0;
         const size_t last = inSize > 0 ? static_cast<unsigned char>(inName[inSize - 1]) : 0;
-        return uint64_t{1} << ((inSize * 7 + first + last * 3) & 63);
+        return static_cast<unsigned>((inSize * 7 + first + last * 3) & 63);
     }
 
     const XmlNode* mNode;
+    // The slots that hold an attribute, and those that hold more than one.
     uint64_t mPresent = 0;
+    uint64_t mShared = 0;
+    // The first attribute of each slot in mPresent (the others are never read).
+    XmlAttribute* mFirst[64];
 };
 
-inline XmlAttribute* FindAttribute(const AttributeLookup& inAttributes, const char* inName)
+[[gnu::always_inline]] inline XmlAttribute* FindAttribute(const AttributeLookup& inAttributes, const char* inName)
 {
     return inAttributes.Find(inName);
 }
