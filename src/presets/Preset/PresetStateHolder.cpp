@@ -180,10 +180,11 @@ void TakePreset(PresetData& outTarget, PresetData& ioSource)
     outTarget.mChildParts.swap(ioSource.mChildParts);
 }
 
-bool IsRegularFile(const fs::path& inPath)
+// std::filesystem::is_regular_file without building a path: through links, as stat finds it.
+bool IsRegularFile(const std::string& inPath)
 {
-    std::error_code error;
-    return fs::is_regular_file(inPath, error);
+    struct stat status{};
+    return ::stat(inPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // A featured list, read once while it stays unchanged: the audio component and the controller of
