@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
 using Norvane::JuceNorvaneLib::MidiConfigManager;
@@ -106,6 +108,55 @@ TEST(MidiAssignmentConfig, FreshConfigNameAndRounding)
         EXPECT_EQ(MidiAssignmentConfig::NormalisedToByte(c.mValue), c.mByte) << c.mValue;
     EXPECT_EQ(MidiAssignmentConfig::ByteToNormalised(127), 1.0f);
     EXPECT_EQ(MidiAssignmentConfig::ByteToNormalised(0), 0.0f);
+}
+
+// A config as a file gives it matches a full config exactly when the full config filled from it
+// does: every field of every entry counts, before, between and after the entries that are set.
+TEST(MidiAssignmentConfig, ASparseConfigMatchesTheFullConfigOfTheSameContent)
+{
+    using Norvane::JuceNorvaneLib::MidiAssignmentEntry;
+    using Norvane::JuceNorvaneLib::SparseMidiAssignmentConfig;
+    constexpr int32_t kLast = MidiAssignmentConfig::kNbAssignableControllers - 1;
+    SparseMidiAssignmentConfig sparse;
+    sparse.Reset("Config");
+    MidiAssignmentEntry set;
+    set.mAssigned = true;
+    set.mParamId = 7;
+    set.mRelative = 0;
+    for (const int32_t index : {3, 4, 700})
+        sparse.Set(index, set);
+    MidiAssignmentConfig filled;
+    sparse.FillFreshConfig(filled);
+    ASSERT_TRUE(sparse.HasSameContent(filled));
+
+    const auto edits = std::vector<std::function<void(MidiAssignmentEntry&)>>{
+        [](MidiAssignmentEntry& e) { e.mAssigned = !e.mAssigned; },
+        [](MidiAssignmentEntry& e) { e.mParamId += 1; },
+        [](MidiAssignmentEntry& e) { e.mRelative = 1; },
+        [](MidiAssignmentEntry& e) { e.mMinimum = 1; },
+        [](MidiAssignmentEntry& e) { e.mMaximum = 100; },
+        [](MidiAssignmentEntry& e) { e.mTakeover = 2; },
+    };
+    for (const int32_t index : {0, 3, 4, 5, 699, 700, 701, kLast})
+        for (std::size_t edit = 0; edit < edits.size(); ++edit)
+        {
+            MidiAssignmentConfig other = filled;
+            edits[edit](other.mEntries[index]);
+            EXPECT_FALSE(sparse.HasSameContent(other)) << "entry " << index << ", edit " << edit;
+        }
+    MidiAssignmentConfig renamed = filled;
+    renamed.SetName("Other");
+    EXPECT_FALSE(sparse.HasSameContent(renamed));
+    // One set at the last index, and none set.
+    sparse.Set(kLast, set);
+    sparse.FillFreshConfig(filled);
+    EXPECT_TRUE(sparse.HasSameContent(filled));
+    sparse.Reset("Config");
+    MidiAssignmentConfig fresh;
+    fresh.SetName("Config");
+    EXPECT_TRUE(sparse.HasSameContent(fresh));
+    fresh.mEntries[kLast].mTakeover = 1;
+    EXPECT_FALSE(sparse.HasSameContent(fresh));
 }
 
 TEST(MidiConfigManager, TheFirstEditWhileLiveIsSelectedGoesToCurrentlyUsed)

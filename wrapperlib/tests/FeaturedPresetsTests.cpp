@@ -197,6 +197,44 @@ TEST_F(FeaturedPresetsTest, ItemsWithoutAPathOrLeavingThePresetsFolderAreSkipped
     EXPECT_EQ(outsideFolder, 3u);
 }
 
+// An item answers by where its path leads once every link is followed, whether its file exists
+// yet or not, and also when the presets folder itself is reached through a link.
+TEST_F(FeaturedPresetsTest, AnItemAnswersByWhereItsPathLeads)
+{
+    const fs::path outside = mRoot / "outside";
+    fs::create_directories(outside);
+    WriteFile(outside / "Evil", PresetFile("Factory", "Evil", 0.9f));
+    AddPreset("Mono", "Real");
+    const fs::path packs = Presets() / kProduct / "Factory";
+    fs::create_directory_symlink(packs / "Mono", packs / "Inside");
+    fs::create_directory_symlink(outside, packs / "Outside");
+    // A folder beside the presets folder whose name begins with its name.
+    fs::create_directories(mRoot / "presets 2");
+    WriteFile(mRoot / "presets 2" / "Evil", PresetFile("Factory", "Evil", 0.9f));
+    fs::create_directory_symlink(mRoot / "presets 2", packs / "Beside");
+    fs::create_directory_symlink(Presets(), mRoot / "linked presets");
+
+    struct Case
+    {
+        const char* mItem;
+        bool mAnswers;
+    };
+    const Case cases[] = {
+        {"/Factory/Mono/Real", true},     {"/Factory/Mono/Not Yet", true}, {"/Factory/Inside/Real", true},
+        {"/Factory/Outside/Evil", false}, {"/Factory/Outside/None", false}, {"/Factory/Beside/Evil", false},
+        {"//Factory/./Mono//Real", true},
+    };
+    for (const std::string& folder : {Presets().string(), (mRoot / "linked presets").string()})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(folder + " " + c.mItem);
+            WriteFile(ProductList(), List(4, {Item(kProduct + c.mItem)}));
+            fs::remove(SharedList());
+            EXPECT_EQ(PresetStateHolder::FindInitialPresetPath(kProduct, folder, kList, ""),
+                      c.mAnswers ? kProduct + c.mItem : std::string());
+        }
+}
+
 TEST_F(FeaturedPresetsTest, TheChosenFileIsReadOrTheFailureLogged)
 {
     AddPreset("Factory", "Grand", 0.25f);
@@ -207,6 +245,19 @@ TEST_F(FeaturedPresetsTest, TheChosenFileIsReadOrTheFailureLogged)
     ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory/Grand", Presets().string(), preset));
     EXPECT_EQ(preset.mId.mName, "Grand");
     EXPECT_FLOAT_EQ(preset.mFloatMap.at("Volume"), 0.25f);
+
+    // A file too large to be kept whole is read as a stream; a folder cannot be read.
+    PresetData large;
+    large.mId.mName = "Large";
+    large.mId.mInstrumentIndex = 28;
+    large.mDataMap["Block"] = std::string(3u << 19, 'x');
+    std::ostringstream largeText;
+    Norvane::JuceNorvaneLib::WritePresetDataToStream(largeText, large);
+    WriteFile(Presets() / kProduct / "Factory" / "Factory" / "Large", largeText.str());
+    PresetData readLarge;
+    ASSERT_TRUE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory/Large", Presets().string(), readLarge));
+    EXPECT_EQ(readLarge.mDataMap.at("Block"), large.mDataMap.at("Block"));
+    EXPECT_FALSE(PresetStateHolder::LoadInitialPreset(kProduct + "/Factory/Factory", Presets().string(), readLarge));
 
     PresetData untouched = preset;
     EXPECT_FALSE(PresetStateHolder::LoadInitialPreset("", Presets().string(), preset));

@@ -1,6 +1,8 @@
 #include "MidiConfig/MidiAssignmentConfig.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace Norvane::JuceNorvaneLib {
@@ -134,21 +136,53 @@ std::size_t SparseMidiAssignmentConfig::ContentHash() const
     return hasher.Get();
 }
 
+namespace {
+
+// The fields after mAssigned, read together: the parameter id and the four one-byte fields lie
+// side by side, without padding between them.
+static_assert(offsetof(MidiAssignmentEntry, mRelative) == offsetof(MidiAssignmentEntry, mParamId) + 4 &&
+                  offsetof(MidiAssignmentEntry, mMinimum) == offsetof(MidiAssignmentEntry, mParamId) + 5 &&
+                  offsetof(MidiAssignmentEntry, mMaximum) == offsetof(MidiAssignmentEntry, mParamId) + 6 &&
+                  offsetof(MidiAssignmentEntry, mTakeover) == offsetof(MidiAssignmentEntry, mParamId) + 7,
+              "the fields after mAssigned are contiguous");
+
+uint64_t FieldsAfterAssigned(const MidiAssignmentEntry& inEntry)
+{
+    uint64_t fields = 0;
+    std::memcpy(&fields, &inEntry.mParamId, sizeof fields);
+    return fields;
+}
+
+// Whether every entry of [inBegin, inEnd) equals a fresh one.
+bool AreFresh(const MidiAssignmentEntry* inBegin, const MidiAssignmentEntry* inEnd)
+{
+    const MidiAssignmentEntry fresh;
+    const uint64_t freshFields = FieldsAfterAssigned(fresh);
+    for (const MidiAssignmentEntry* entry = inBegin; entry != inEnd; ++entry)
+        if (entry->mAssigned != fresh.mAssigned || FieldsAfterAssigned(*entry) != freshFields)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool SparseMidiAssignmentConfig::HasSameContent(const MidiAssignmentConfig& inConfig) const
 {
     if (std::strncmp(mName, inConfig.mName, MidiAssignmentConfig::kNameSize) != 0)
         return false;
-    const MidiAssignmentEntry fresh;
-    auto set = mEntries.begin();
-    for (int32_t i = 0; i < MidiAssignmentConfig::kNbAssignableControllers; ++i)
+    // The runs of fresh entries between the set ones, and the set ones. An index out of order or
+    // out of range ends the set ones: each index after the last in order is compared as fresh.
+    const MidiAssignmentEntry* const entries = inConfig.mEntries;
+    int32_t next = 0;
+    for (const auto& [index, entry] : mEntries)
     {
-        const bool isSet = set != mEntries.end() && set->first == i;
-        if (inConfig.mEntries[i] != (isSet ? set->second : fresh))
+        if (index < next || index >= MidiAssignmentConfig::kNbAssignableControllers)
+            break;
+        if (!AreFresh(entries + next, entries + index) || entries[index] != entry)
             return false;
-        if (isSet)
-            ++set;
+        next = index + 1;
     }
-    return true;
+    return AreFresh(entries + next, entries + MidiAssignmentConfig::kNbAssignableControllers);
 }
 
 } // namespace Norvane::JuceNorvaneLib

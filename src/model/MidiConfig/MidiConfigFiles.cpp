@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace Norvane::JuceNorvaneLib {
 
 namespace {
@@ -199,9 +201,10 @@ std::string FormatNormalised(uint8_t inByte)
 Node* LoadRootNode(const std::string& inPath, xml_tools::Document& ioDocument, std::string& ioBuffer,
                    bool inReadOnce = false)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(inPath, error);
-    if (error || size > kMaxFileSize)
+    // The size of a regular file, through its links, as std::filesystem::file_size answers it.
+    struct stat status{};
+    if (::stat(inPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > kMaxFileSize)
         return nullptr;
     return inReadOnce ? xml_tools::LoadFileOnceAndGetRootNode(inPath, &ioDocument, ioBuffer)
                       : xml_tools::LoadFileAndGetRootNode(inPath, &ioDocument, ioBuffer);

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace Norvane::JuceNorvaneLib {
@@ -37,10 +39,11 @@ std::string QuotedPath(const std::string& inPath)
     return quoted;
 }
 
+// std::filesystem::exists without building a path: whatever stat, through links, finds.
 bool Exists(const std::string& inPath)
 {
-    std::error_code error;
-    return fs::exists(fs::path(inPath), error);
+    struct stat status{};
+    return ::stat(inPath.c_str(), &status) == 0;
 }
 
 std::string FileNameOf(const std::string& inPath)

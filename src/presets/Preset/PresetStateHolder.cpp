@@ -16,15 +16,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Norvane::JuceNorvaneLib {
@@ -61,7 +69,7 @@ constexpr size_t kMaxParsedPresetBytes = 1u << 20;
 
 // The whole file into outBytes; false, with the stream put back to its start, when it holds more
 // than kMaxParsedPresetBytes.
-bool ReadWholeFile(std::ifstream& ioFile, std::string& outBytes)
+bool ReadWholeFile(std::istream& ioFile, std::string& outBytes)
 {
     char chunk[4096];
     while (ioFile.read(chunk, sizeof chunk) || ioFile.gcount() > 0)
@@ -78,7 +86,25 @@ bool ReadWholeFile(std::ifstream& ioFile, std::string& outBytes)
 }
 
 // The preset of the file's bytes: the one parsed last when the bytes are the same, else parsed now.
-void ReadPresetFile(std::ifstream& ioFile, PresetData& outPreset)
+void ReadPresetBytes(std::string&& ioBytes, PresetData& outPreset)
+{
+    {
+        const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
+        if (sParsedPreset.mHeld && sParsedPreset.mBytes == ioBytes)
+        {
+            outPreset = sParsedPreset.mPreset;
+            return;
+        }
+    }
+    ReadPresetDataFromBuffer(outPreset, ioBytes.data(), ioBytes.size());
+    const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
+    sParsedPreset.mHeld = false;
+    sParsedPreset.mBytes = std::move(ioBytes);
+    sParsedPreset.mPreset = outPreset;
+    sParsedPreset.mHeld = true;
+}
+
+void ReadPresetFile(std::istream& ioFile, PresetData& outPreset)
 {
     std::string bytes;
     if (!ReadWholeFile(ioFile, bytes))
@@ -86,26 +112,79 @@ void ReadPresetFile(std::ifstream& ioFile, PresetData& outPreset)
         ReadPresetDataFromStream(outPreset, ioFile);
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
-        if (sParsedPreset.mHeld && sParsedPreset.mBytes == bytes)
-        {
-            outPreset = sParsedPreset.mPreset;
-            return;
-        }
-    }
-    ReadPresetDataFromBuffer(outPreset, bytes.data(), bytes.size());
-    const std::lock_guard<std::mutex> lock(sParsedPresetMutex);
-    sParsedPreset.mHeld = false;
-    sParsedPreset.mBytes = std::move(bytes);
-    sParsedPreset.mPreset = outPreset;
-    sParsedPreset.mHeld = true;
+    ReadPresetBytes(std::move(bytes), outPreset);
 }
 
-bool IsRegularFile(const fs::path& inPath)
+// Closes a descriptor as it goes out of scope.
+struct Descriptor
 {
-    std::error_code error;
-    return fs::is_regular_file(inPath, error);
+    int mFd = -1;
+    ~Descriptor()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+};
+
+// A regular file of at most kMaxParsedPresetBytes read whole through its descriptor, without a
+// stream, into outPreset (a parse error throws); false, with the descriptor at the file's start,
+// for any other file, which a stream then reads.
+bool ReadSmallPresetFile(int inFd, PresetData& outPreset)
+{
+    struct stat status{};
+    if (::fstat(inFd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<uintmax_t>(status.st_size) > kMaxParsedPresetBytes)
+        return false;
+    // Read to the end, as the stream would, however the size changes meanwhile.
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(status.st_size) + 1);
+    size_t filled = 0;
+    for (;;)
+    {
+        if (filled == bytes.size())
+        {
+            if (bytes.size() > kMaxParsedPresetBytes)
+                break;
+            bytes.resize(std::min(bytes.size() * 2, kMaxParsedPresetBytes + 1));
+        }
+        const ssize_t count = ::read(inFd, &bytes[filled], bytes.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        filled += static_cast<size_t>(count);
+    }
+    if (filled > kMaxParsedPresetBytes)
+    {
+        // It grew meanwhile: the stream reads it from its start.
+        ::lseek(inFd, 0, SEEK_SET);
+        return false;
+    }
+    bytes.resize(filled);
+    ReadPresetBytes(std::move(bytes), outPreset);
+    return true;
+}
+
+// outTarget = ioSource for a source that is no longer needed. PresetData declares no move, so an
+// assignment from it would copy every value: its maps and lists are swapped, its id copied.
+void TakePreset(PresetData& outTarget, PresetData& ioSource)
+{
+    static_assert(sizeof(PresetData) == sizeof(void*) + sizeof(PresetData::mFloatMap) + sizeof(PresetData::mDataMap) +
+                                            sizeof(PresetData::mId) + sizeof(PresetData::mChildIds) +
+                                            sizeof(PresetData::mChildParts),
+                  "every member of PresetData is handed over here");
+    outTarget.mFloatMap.swap(ioSource.mFloatMap);
+    outTarget.mDataMap.swap(ioSource.mDataMap);
+    outTarget.mId = ioSource.mId;
+    outTarget.mChildIds.swap(ioSource.mChildIds);
+    outTarget.mChildParts.swap(ioSource.mChildParts);
+}
+
+// std::filesystem::is_regular_file without building a path: through links, as stat finds it.
+bool IsRegularFile(const std::string& inPath)
+{
+    struct stat status{};
+    return ::stat(inPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // A featured list, read once while it stays unchanged: the audio component and the controller of
@@ -124,7 +203,7 @@ struct FeaturedList
 };
 
 // The list's root "version" as a decimal integer; false when the file or the number cannot be read.
-bool ReadListVersion(const std::string& inPath, int& outVersion)
+bool ParseListVersion(const std::string& inPath, int& outVersion)
 {
     try
     {
@@ -141,6 +220,89 @@ bool ReadListVersion(const std::string& inPath, int& outVersion)
     {
         return false;
     }
+}
+
+// What identifies a file's content as it was read: a rewrite, a replacement or a rename over it
+// changes one of these.
+struct ListFileState
+{
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    off_t mSize = 0;
+    timespec mModified{};
+    timespec mChanged{};
+
+    bool operator==(const ListFileState& inOther) const
+    {
+        return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
+               mModified.tv_sec == inOther.mModified.tv_sec && mModified.tv_nsec == inOther.mModified.tv_nsec &&
+               mChanged.tv_sec == inOther.mChanged.tv_sec && mChanged.tv_nsec == inOther.mChanged.tv_nsec;
+    }
+};
+
+bool ReadListFileState(const std::string& inPath, ListFileState& outState)
+{
+    struct stat status{};
+    if (::stat(inPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    outState.mDevice = status.st_dev;
+    outState.mInode = status.st_ino;
+    outState.mSize = status.st_size;
+    outState.mModified = status.st_mtim;
+    outState.mChanged = status.st_ctim;
+    return true;
+}
+
+// Times advance in steps of the kernel's clock tick: a file modified or changed within the last
+// seconds could change again keeping its size and times, and its version is not kept.
+bool IsListSettled(const ListFileState& inState)
+{
+    constexpr time_t kSettledSeconds = 2;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return inState.mModified.tv_sec + kSettledSeconds < now.tv_sec &&
+           inState.mChanged.tv_sec + kSettledSeconds < now.tv_sec;
+}
+
+// The versions read, by path, with the state of the file they were read from: each half of every
+// instance reads the shipped, the installed and the shared list's versions as it starts.
+struct ListVersion
+{
+    ListFileState mState;
+    int mVersion = 0;
+};
+std::mutex sListVersionsMutex;
+std::vector<std::pair<std::string, ListVersion>> sListVersions;
+
+// ParseListVersion, answered from the version read before while the file stays in the same state.
+bool ReadListVersion(const std::string& inPath, int& outVersion)
+{
+    ListFileState before;
+    if (!ReadListFileState(inPath, before))
+        return ParseListVersion(inPath, outVersion);
+    {
+        const std::lock_guard<std::mutex> lock(sListVersionsMutex);
+        for (const auto& [path, known] : sListVersions)
+            if (path == inPath && known.mState == before)
+            {
+                outVersion = known.mVersion;
+                return true;
+            }
+    }
+    if (!ParseListVersion(inPath, outVersion))
+        return false;
+    ListFileState after;
+    if (IsListSettled(before) && ReadListFileState(inPath, after) && after == before)
+    {
+        const std::lock_guard<std::mutex> lock(sListVersionsMutex);
+        const auto found = std::find_if(sListVersions.begin(), sListVersions.end(),
+                                        [&inPath](const auto& inEntry) { return inEntry.first == inPath; });
+        if (found != sListVersions.end())
+            found->second = ListVersion{before, outVersion};
+        else
+            sListVersions.emplace_back(inPath, ListVersion{before, outVersion});
+    }
+    return true;
 }
 
 // A name beside the target for writing before the rename, unique to the process and the call.
@@ -169,21 +331,54 @@ void CopyIntoPlace(const fs::path& inSource, const fs::path& inTarget, bool inRe
         throw fs::filesystem_error("cannot put the copy in place", inTarget, error);
 }
 
+// The path with every link, "." and ".." resolved, as fs::canonical gives it; empty when a part
+// of it does not exist or cannot be searched.
+std::string RealPath(const std::string& inPath)
+{
+    char* resolved = ::realpath(inPath.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string path(resolved);
+    std::free(resolved);
+    return path;
+}
+
 // Whether a featured item's path names a place strictly inside the presets folder: relative, no
-// ".." component, and no link along it leading out of the folder.
-bool IsPathInsideFolder(const std::string& inRelativePath, const std::string& inFolder)
+// ".." component, and no link along it leading out of the folder. ioRealFolder: the folder
+// resolved, computed on the first call that needs it.
+bool IsPathInsideFolder(const std::string& inRelativePath, const std::string& inFolder, std::string& ioRealFolder)
 {
     if (inRelativePath.empty() || inRelativePath[0] == '/')
         return false;
-    const fs::path relative(inRelativePath);
-    for (const fs::path& part : relative)
-        if (part == "..")
+    // No ".." between separators (repeated separators make no part).
+    for (size_t start = 0; start < inRelativePath.size();)
+    {
+        size_t end = inRelativePath.find('/', start);
+        if (end == std::string::npos)
+            end = inRelativePath.size();
+        if (end - start == 2 && inRelativePath.compare(start, 2, "..") == 0)
             return false;
+        start = end + 1;
+    }
+    // Where the folder and the whole path exist, both resolve fully, as weakly_canonical does
+    // them: the place is inside when the folder is a leading part of it.
+    if (ioRealFolder.empty())
+        ioRealFolder = RealPath(inFolder);
+    if (!ioRealFolder.empty())
+    {
+        const std::string resolved = RealPath(inFolder + "/" + inRelativePath);
+        if (!resolved.empty())
+        {
+            const std::string& folder = ioRealFolder;
+            return resolved.size() > folder.size() && resolved.compare(0, folder.size(), folder) == 0 &&
+                   (folder.back() == '/' || resolved[folder.size()] == '/');
+        }
+    }
     std::error_code error;
     const fs::path folder = fs::weakly_canonical(fs::path(inFolder), error);
     if (error)
         return false;
-    const fs::path resolved = fs::weakly_canonical(fs::path(inFolder) / relative, error);
+    const fs::path resolved = fs::weakly_canonical(fs::path(inFolder) / fs::path(inRelativePath), error);
     if (error)
         return false;
     const fs::path inside = resolved.lexically_relative(folder);
@@ -201,6 +396,15 @@ std::vector<std::string> SplitAtSlash(const std::string& inPath)
     }
     components.push_back(inPath.substr(start));
     return components;
+}
+
+// inFolder / inName as fs::path's operator/ joins them on this system: an absolute name stands
+// alone, and a separator is put between them unless the folder is empty or ends with one.
+std::string JoinAsPath(const std::string& inFolder, const std::string& inName)
+{
+    if (inFolder.empty() || (!inName.empty() && inName[0] == '/'))
+        return inName;
+    return inFolder.back() == '/' ? inFolder + inName : inFolder + "/" + inName;
 }
 
 bool IsMultiInstrumentHost(const std::string& inProduct)
@@ -262,16 +466,20 @@ bool PresetStateHolder::InstallFactoryContent(const std::string& inProduct, cons
 {
     if (inProduct.empty() || inBundlePresets.empty() || inPresetsFolder.empty())
         return false;
+    // The lists' paths as fs::path joins them; the paths themselves only once there is a copy to make.
+    const std::string sourceFolder = JoinAsPath(inBundlePresets, inProduct);
+    const std::string targetFolder = JoinAsPath(inPresetsFolder, inProduct);
+    int shippedVersion = 0;
+    if (!ReadListVersion(JoinAsPath(sourceFolder, kFeaturedListName), shippedVersion))
+        return false;
+    int installedVersion = 0;
+    if (ReadListVersion(JoinAsPath(targetFolder, kFeaturedListName), installedVersion) &&
+        installedVersion >= shippedVersion)
+        return false;
     const fs::path source = fs::path(inBundlePresets) / inProduct;
     const fs::path target = fs::path(inPresetsFolder) / inProduct;
     const fs::path sourceList = source / kFeaturedListName;
     const fs::path targetList = target / kFeaturedListName;
-    int shippedVersion = 0;
-    if (!ReadListVersion(sourceList.string(), shippedVersion))
-        return false;
-    int installedVersion = 0;
-    if (ReadListVersion(targetList.string(), installedVersion) && installedVersion >= shippedVersion)
-        return false;
     try
     {
         NLOG(kInitCategory, kLogNotice, "Installing the factory presets of version ", shippedVersion, " into ",
@@ -310,6 +518,7 @@ std::string PresetStateHolder::FindInitialPresetPath(const std::string& inProduc
         if (!list.mRoot)
             return std::string();
         const bool multiHost = IsMultiInstrumentHost(inProduct);
+        std::string realFolder;
         for (const xml_tools::Node* item = list.mRoot->first_node("item"); item;
              item = item->next_sibling("item"))
         {
@@ -321,7 +530,7 @@ std::string PresetStateHolder::FindInitialPresetPath(const std::string& inProduc
                 continue;
             }
             const std::string path = pathAttribute->value();
-            if (!IsPathInsideFolder(path, inFolder))
+            if (!IsPathInsideFolder(path, inFolder, realFolder))
             {
                 NLOG(kInitCategory, kLogWarning, "Featured preset skipped [outside the presets folder] ",
                      CLogWatchItem<std::string>{"path", path}, CLogWatchItem<std::string>{"featuredList", sharedList});
@@ -361,10 +570,10 @@ bool PresetStateHolder::LoadInitialPreset(const std::string& inPath, const std::
 {
     const std::string& initPresetPath = inPath;
     const std::string path = inFolder.empty() ? inPath : inFolder + "/" + inPath;
-    std::ifstream file;
+    Descriptor descriptor;
     if (!inPath.empty())
-        file.open(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
+        descriptor.mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor.mFd < 0)
     {
         NLOG(kInitCategory, kLogError, "Load preset failed [File not found] ", NLOG_WATCH(initPresetPath),
              NLOG_WATCH(path));
@@ -373,7 +582,17 @@ bool PresetStateHolder::LoadInitialPreset(const std::string& inPath, const std::
     PresetData preset;
     try
     {
-        ReadPresetFile(file, preset);
+        if (!ReadSmallPresetFile(descriptor.mFd, preset))
+        {
+            // Any other file (large, or no regular file) is read through a file stream on the
+            // same descriptor, which the stream's buffer then closes.
+            __gnu_cxx::stdio_filebuf<char> buffer(descriptor.mFd, std::ios::in | std::ios::binary);
+            if (!buffer.is_open())
+                throw std::runtime_error("the file cannot be read");
+            descriptor.mFd = -1;
+            std::istream file(&buffer);
+            ReadPresetFile(file, preset);
+        }
     }
     catch (const std::exception& exception)
     {
@@ -385,7 +604,7 @@ bool PresetStateHolder::LoadInitialPreset(const std::string& inPath, const std::
         preset.mId.mInstrumentIndex != static_cast<int32_t>(InstrumentIds::kTonebayIndex))
         preset.ConvertPresetToTonebaySlot(1, 0);
     preset.UpdateDeprecatedContent();
-    outPreset = std::move(preset);
+    TakePreset(outPreset, preset);
     return true;
 }
 
