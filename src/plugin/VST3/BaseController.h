@@ -450,11 +450,18 @@ public:
 
     // Records a change before it reaches the parameter object (message thread).
     void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    // The same, with the parameter's descriptor already looked up by the caller.
+    void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
+                           const ParamDescriptor& inDescriptor);
     bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture);
+    bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, const ParamDescriptor& inDescriptor,
+                               bool inInGesture);
     // Puts inValue into the after-snapshot under the parameter's name; ioOldValue becomes what the
     // snapshot held for that name before (its float, else its data), and stays as it is when it
     // held nothing.
     void ExchangeSnapshotValue(const std::string& inName, const ParamValue& inValue, ParamValue& ioOldValue);
+    // Leaves the after-snapshot as ExchangeSnapshotValue does, for a change that needs no old value.
+    void StoreSnapshotValue(const std::string& inName, const ParamValue& inValue);
     // Bracket a preset-wide change (a load): the parameter changes in between are not recorded,
     // and the whole change becomes one preset step of the history.
     void BeginPresetUndoableChange(int32_t inPart);
@@ -462,7 +469,8 @@ public:
     // Drops a begun preset change without recording it.
     void CancelPresetUndoableChange();
     // Opens and closes named transactions for parameters of some instruments of the family.
-    void ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    void ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
+                                   const ParamDescriptor& inDescriptor);
     // Called after a parameter change was recorded; does nothing here.
     virtual void OnParamChangeRecorded(uint32_t /*inOrigin*/, uint32_t /*inParamId*/, const ParamValue& /*inValue*/) {}
     Norvane::JuceNorvaneLib::UndoSystem& GetUndoSystem() { return *mUndoSystem; }

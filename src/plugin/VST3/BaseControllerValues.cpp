@@ -141,9 +141,10 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager && !manager->isThisTheMessageThread())
         NLOG("message", kLogError, "AIE AIE AIE : BaseController::SetParamFromX should always be called from gui thread");
 
-    RecordParamChange(inOrigin, inParamId, inValue);
-
+    // One look-up of the descriptor serves the recording and the change.
     const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    RecordParamChange(inOrigin, inParamId, inValue, descriptor);
+
     if (!FitsDescriptor(descriptor, inValue))
         return false;
 
