@@ -186,8 +186,10 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     if (descriptor.mMappable && inValue.IsFloat())
         mParamMappingMgr.OnMappableChanged(inParamId, inValue.GetFloat(), inOrigin);
 
+    // The name's place in the reserved table is found once, not for every change.
+    static const uint32_t sProgramChangeIndex = ReservedControlParamIndex("VST_ProgramChange");
     uint32_t programChangeId = 0;
-    if (GetReservedControlParamId(ReservedControlParamIndex("VST_ProgramChange"), programChangeId, 0) &&
+    if (GetReservedControlParamId(sProgramChangeIndex, programChangeId, 0) &&
         programChangeId == inParamId && inValue.IsFloat())
     {
         const int program = NormalizedToInt(inValue.GetFloat(), 0, 127);
