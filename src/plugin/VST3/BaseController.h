@@ -450,9 +450,10 @@ public:
 
     // Records a change before it reaches the parameter object (message thread).
     void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
-    // The same, with the parameter's descriptor already looked up by the caller.
+    // The same; outDescriptor becomes the parameter's descriptor when the change got far enough to
+    // look it up (a parameter object with a value), and stays as it is otherwise.
     void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
-                           const ParamDescriptor& inDescriptor);
+                           const ParamDescriptor*& outDescriptor);
     bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture);
     bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, const ParamDescriptor& inDescriptor,
                                bool inInGesture);
@@ -469,8 +470,7 @@ public:
     // Drops a begun preset change without recording it.
     void CancelPresetUndoableChange();
     // Opens and closes named transactions for parameters of some instruments of the family.
-    void ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
-                                   const ParamDescriptor& inDescriptor);
+    void ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
     // Called after a parameter change was recorded; does nothing here.
     virtual void OnParamChangeRecorded(uint32_t /*inOrigin*/, uint32_t /*inParamId*/, const ParamValue& /*inValue*/) {}
     Norvane::JuceNorvaneLib::UndoSystem& GetUndoSystem() { return *mUndoSystem; }

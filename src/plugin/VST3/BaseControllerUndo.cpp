@@ -87,11 +87,12 @@ bool BaseController::IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId
 
 void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue)
 {
-    RecordParamChange(inOrigin, inParamId, inValue, mDescProxy.GetDescriptorFromParamId(inParamId));
+    const ParamDescriptor* descriptor = nullptr;
+    RecordParamChange(inOrigin, inParamId, inValue, descriptor);
 }
 
 void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
-                                       const ParamDescriptor& inDescriptor)
+                                       const ParamDescriptor*& outDescriptor)
 {
     // A page control moved by the host drives its destination: that change is not the user's.
     if (inOrigin == ParamChangeOrigin::kHostAutomation && CanSelectMappedParam(inParamId))
@@ -105,23 +106,25 @@ void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, co
         return;
     }
 
-    ApplyUndoTransactionRules(inOrigin, inParamId, inValue, inDescriptor);
+    ApplyUndoTransactionRules(inOrigin, inParamId, inValue);
 
     BaseParameter* parameter = FindParameter(inParamId);
     if (!parameter || !parameter->GetValue())
         return;
-    const bool savedInPreset = inDescriptor.HasFlag(ParamDescriptor::kSavedInPreset);
+    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+    outDescriptor = &descriptor;
+    const bool savedInPreset = descriptor.HasFlag(ParamDescriptor::kSavedInPreset);
     // A change that is not recorded needs no old value: the after-snapshot only takes the new one
     // (every change of a load, of a state and of the program).
-    if (!IsParamChangeUndoable(inOrigin, inParamId, inDescriptor, false))
+    if (!IsParamChangeUndoable(inOrigin, inParamId, descriptor, false))
     {
         if (savedInPreset)
-            StoreSnapshotValue(inDescriptor.mName, inValue);
+            StoreSnapshotValue(descriptor.mName, inValue);
         return;
     }
     ParamValue oldValue = *parameter->GetValue();
     if (savedInPreset)
-        ExchangeSnapshotValue(inDescriptor.mName, inValue, oldValue);
+        ExchangeSnapshotValue(descriptor.mName, inValue, oldValue);
     if (oldValue == inValue)
         return;
     AddUndoableChange(std::make_unique<ParameterUndoableChange>(inParamId, oldValue, inValue, this));
@@ -250,8 +253,7 @@ void BaseController::CancelPresetUndoableChange()
 
 // ---- Named transactions of other instruments of the family ----
 
-void BaseController::ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
-                                               const ParamDescriptor& inDescriptor)
+void BaseController::ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue)
 {
     uint32_t slotId = 0;
     if (!mDescProxy.GetSlotIdFromParamId(inParamId, slotId) || slotId >= kNbSlots || !inValue.IsFloat())
@@ -259,7 +261,7 @@ void BaseController::ApplyUndoTransactionRules(uint32_t inOrigin, uint32_t inPar
     const uint32_t instrument = mSlots[slotId].mInstrumentIndex;
     if (instrument != kSequencerInstrumentIndex && instrument != kConversionInstrumentIndex)
         return;
-    const std::string& name = inDescriptor.mName;
+    const std::string& name = mDescProxy.GetDescriptorFromParamId(inParamId).mName;
     const float value = inValue.GetFloat();
     Norvane::JuceNorvaneLib::UndoSystem& undo = *mUndoSystem;
 

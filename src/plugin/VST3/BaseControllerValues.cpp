@@ -141,9 +141,10 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager && !manager->isThisTheMessageThread())
         NLOG("message", kLogError, "AIE AIE AIE : BaseController::SetParamFromX should always be called from gui thread");
 
-    // One look-up of the descriptor serves the recording and the change.
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    RecordParamChange(inOrigin, inParamId, inValue, descriptor);
+    // The descriptor the recording looked up serves the change too.
+    const ParamDescriptor* recorded = nullptr;
+    RecordParamChange(inOrigin, inParamId, inValue, recorded);
+    const ParamDescriptor& descriptor = recorded ? *recorded : mDescProxy.GetDescriptorFromParamId(inParamId);
 
     if (!FitsDescriptor(descriptor, inValue))
         return false;
