@@ -195,7 +195,7 @@ TEST_F(ControllerUndo, ARecordedChangeHoldsTheOldAndNewValueAndRunsTheHook)
 
 // The after-snapshot gives a recorded change its old value by name: a float stored before wins,
 // else a data block, else the value stays as the caller had it; the new value replaces the name's
-// entry of its own kind.
+// entry of its own kind, whether the change was recorded or only stored.
 TEST_F(ControllerUndo, TheAfterSnapshotAnswersTheOldValueOfEachKindByName)
 {
     const std::string kUnchanged = "unchanged";
@@ -208,6 +208,7 @@ TEST_F(ControllerUndo, TheAfterSnapshotAnswersTheOldValueOfEachKindByName)
     const Step steps[] = {
         {"SnapA", ParamValue(0.5f), Bytes(kUnchanged)},   // nothing stored yet
         {"SnapA", ParamValue(0.25f), ParamValue(0.5f)},   // a float over a float
+        {"SnapA", ParamValue(0.375f), ParamValue(0.25f)}, // and again
         {"SnapB", Bytes("xy"), Bytes(kUnchanged)},        // a block, nothing stored yet
         {"SnapB", Bytes("zz"), Bytes("xy")},              // a block over a block
         {"SnapB", ParamValue(0.75f), Bytes("zz")},        // a float where only a block was stored
@@ -215,12 +216,26 @@ TEST_F(ControllerUndo, TheAfterSnapshotAnswersTheOldValueOfEachKindByName)
         {"SnapB", ParamValue(0.125f), ParamValue(0.75f)}, // the float was replaced, not the block
         {"SnapC", Bytes(""), Bytes(kUnchanged)},          // an empty block
         {"SnapC", Bytes("ab"), Bytes("")},
+        {"SnapC", Bytes("cd"), Bytes("ab")},
     };
     for (size_t i = 0; i < std::size(steps); ++i)
     {
         ParamValue old = Bytes(kUnchanged);
         mController->ExchangeSnapshotValue(steps[i].mName, steps[i].mValue, old);
         EXPECT_TRUE(old == steps[i].mExpectedOld) << "step " << i;
+    }
+
+    // The values of changes that are not recorded are stored without an old value, and leave the
+    // same answers: each step is played after the steps before it were stored, under names of
+    // its own.
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const std::string prefix = "Stored" + std::to_string(i) + "_";
+        for (size_t before = 0; before < i; ++before)
+            mController->StoreSnapshotValue(prefix + steps[before].mName, steps[before].mValue);
+        ParamValue old = Bytes(kUnchanged);
+        mController->ExchangeSnapshotValue(prefix + steps[i].mName, steps[i].mValue, old);
+        EXPECT_TRUE(old == steps[i].mExpectedOld) << "stored before step " << i;
     }
 }
 

@@ -145,17 +145,49 @@ std::vector<IParamListener*> BaseParameter::CopyListeners() const
     return mListeners ? *mListeners : std::vector<IParamListener*>();
 }
 
+namespace {
+// The listeners registered when a walk starts, copied under the listener lock: a parameter has a
+// few, which are copied on the stack (every value a preset brings is told to them); more are
+// copied to the heap.
+class ListenersSnapshot
+{
+public:
+    // The list itself is made under the lock (with the first listener): it is read under it too.
+    explicit ListenersSnapshot(const std::unique_ptr<std::vector<IParamListener*>>& inList)
+    {
+        const std::lock_guard<std::mutex> lock(ListenersMutex());
+        const std::vector<IParamListener*>* list = inList.get();
+        if (!list)
+            return;
+        mCount = list->size();
+        if (mCount <= kOnStack)
+            std::copy(list->begin(), list->end(), mOnStack);
+        else
+            mOnHeap = *list;
+    }
+
+    IParamListener* const* begin() const { return mCount <= kOnStack ? mOnStack : mOnHeap.data(); }
+    IParamListener* const* end() const { return begin() + mCount; }
+
+private:
+    static constexpr size_t kOnStack = 8;
+    IParamListener* mOnStack[kOnStack];
+    std::vector<IParamListener*> mOnHeap;
+    size_t mCount = 0;
+};
+} // namespace
+
 void BaseParameter::NotifyListeners(uint32_t inOrigin)
 {
     // The listeners present when the walk starts; the value is fetched anew for each of them.
-    const std::vector<IParamListener*> listeners = CopyListeners();
+    const ListenersSnapshot listeners(mListeners);
     for (IParamListener* listener : listeners)
         listener->ParamChangedNotification(mId, GetValue(), inOrigin);
 }
 
 void BaseParameter::NotifyListenersWith(const ParamValue& inValue, uint32_t inOrigin)
 {
-    const std::vector<IParamListener*> listeners = CopyListeners();
+    const ListenersSnapshot listeners(mListeners);
     for (IParamListener* listener : listeners)
         listener->ParamChangedNotification(mId, &inValue, inOrigin);
 }

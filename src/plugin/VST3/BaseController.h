@@ -460,11 +460,19 @@ public:
 
     // Records a change before it reaches the parameter object (message thread).
     void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue);
+    // The same; outDescriptor becomes the parameter's descriptor when the change got far enough to
+    // look it up (a parameter object with a value), and stays as it is otherwise.
+    void RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
+                           const ParamDescriptor*& outDescriptor);
     bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture);
+    bool IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, const ParamDescriptor& inDescriptor,
+                               bool inInGesture);
     // Puts inValue into the after-snapshot under the parameter's name; ioOldValue becomes what the
     // snapshot held for that name before (its float, else its data), and stays as it is when it
     // held nothing.
     void ExchangeSnapshotValue(const std::string& inName, const ParamValue& inValue, ParamValue& ioOldValue);
+    // Leaves the after-snapshot as ExchangeSnapshotValue does, for a change that needs no old value.
+    void StoreSnapshotValue(const std::string& inName, const ParamValue& inValue);
     // Bracket a preset-wide change (a load): the parameter changes in between are not recorded,
     // and the whole change becomes one preset step of the history.
     void BeginPresetUndoableChange(int32_t inPart);

@@ -61,23 +61,38 @@ void BaseController::AddUndoableChange(std::unique_ptr<Norvane::JuceNorvaneLib::
 
 bool BaseController::IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, bool inInGesture)
 {
+    // The descriptor is not looked up while nothing is recorded at all.
     if (mUndoSystem->IsBusy() || !mUndoSystem->IsEnabled() || mStateLoading.load())
         return false;
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    if (descriptor.HasFlag(ParamDescriptor::kIsFileIndexer))
+    return IsParamChangeUndoable(inOrigin, inParamId, mDescProxy.GetDescriptorFromParamId(inParamId), inInGesture);
+}
+
+bool BaseController::IsParamChangeUndoable(uint32_t inOrigin, uint32_t inParamId, const ParamDescriptor& inDescriptor,
+                                           bool inInGesture)
+{
+    if (mUndoSystem->IsBusy() || !mUndoSystem->IsEnabled() || mStateLoading.load())
         return false;
-    if (!descriptor.HasFlag(ParamDescriptor::kSavedInPreset) && !descriptor.HasFlag(ParamDescriptor::kIsAudioSamplePath))
+    if (inDescriptor.HasFlag(ParamDescriptor::kIsFileIndexer))
+        return false;
+    if (!inDescriptor.HasFlag(ParamDescriptor::kSavedInPreset) && !inDescriptor.HasFlag(ParamDescriptor::kIsAudioSamplePath))
         return false;
     if (inOrigin == ParamChangeOrigin::kProcessor)
-        return !descriptor.HasFlag(ParamDescriptor::kHistoryIgnoreFromProcessor);
+        return !inDescriptor.HasFlag(ParamDescriptor::kHistoryIgnoreFromProcessor);
     if (inOrigin != ParamChangeOrigin::kMappingDestination && inOrigin < ParamChangeOrigin::kFirstListener)
         return false;
-    if (descriptor.HasFlag(ParamDescriptor::kHistoryIgnoreFromUI))
+    if (inDescriptor.HasFlag(ParamDescriptor::kHistoryIgnoreFromUI))
         return false;
     return inInGesture || !CanSelectMappedParam(inParamId);
 }
 
 void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue)
+{
+    const ParamDescriptor* descriptor = nullptr;
+    RecordParamChange(inOrigin, inParamId, inValue, descriptor);
+}
+
+void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, const ParamValue& inValue,
+                                       const ParamDescriptor*& outDescriptor)
 {
     // A page control moved by the host drives its destination: that change is not the user's.
     if (inOrigin == ParamChangeOrigin::kHostAutomation && CanSelectMappedParam(inParamId))
@@ -86,7 +101,7 @@ void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, co
         if (GetMappedParamId(inParamId, destination))
             mUnrecordedParamIds.insert(destination);
     }
-    else if (mUnrecordedParamIds.erase(inParamId) > 0)
+    else if (!mUnrecordedParamIds.empty() && mUnrecordedParamIds.erase(inParamId) > 0)
     {
         return;
     }
@@ -96,14 +111,42 @@ void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, co
     BaseParameter* parameter = FindParameter(inParamId);
     if (!parameter || !parameter->GetValue())
         return;
-    ParamValue oldValue = *parameter->GetValue();
     const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
-    if (descriptor.HasFlag(ParamDescriptor::kSavedInPreset))
+    outDescriptor = &descriptor;
+    const bool savedInPreset = descriptor.HasFlag(ParamDescriptor::kSavedInPreset);
+    // A change that is not recorded needs no old value: the after-snapshot only takes the new one
+    // (every change of a load, of a state and of the program).
+    if (!IsParamChangeUndoable(inOrigin, inParamId, descriptor, false))
+    {
+        if (savedInPreset)
+            StoreSnapshotValue(descriptor.mName, inValue);
+        return;
+    }
+    ParamValue oldValue = *parameter->GetValue();
+    if (savedInPreset)
         ExchangeSnapshotValue(descriptor.mName, inValue, oldValue);
-    if (!IsParamChangeUndoable(inOrigin, inParamId, false) || oldValue == inValue)
+    if (oldValue == inValue)
         return;
     AddUndoableChange(std::make_unique<ParameterUndoableChange>(inParamId, oldValue, inValue, this));
     OnParamChangeRecorded(inOrigin, inParamId, inValue);
+}
+
+void BaseController::StoreSnapshotValue(const std::string& inName, const ParamValue& inValue)
+{
+    // The same entries as ExchangeSnapshotValue leaves, without reading the old one.
+    if (inValue.IsFloat())
+    {
+        mAfterSnapshot.mFloatMap.insert_or_assign(inName, inValue.GetFloat());
+        return;
+    }
+    const void* data = nullptr;
+    uint32_t size = 0;
+    inValue.GetData(data, size);
+    std::string& block = mAfterSnapshot.mDataMap[inName];
+    if (size)
+        block.assign(static_cast<const char*>(data), size);
+    else
+        block.clear();
 }
 
 void BaseController::ExchangeSnapshotValue(const std::string& inName, const ParamValue& inValue,

@@ -141,9 +141,11 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager && !manager->isThisTheMessageThread())
         NLOG("message", kLogError, "AIE AIE AIE : BaseController::SetParamFromX should always be called from gui thread");
 
-    RecordParamChange(inOrigin, inParamId, inValue);
+    // The descriptor the recording looked up serves the change too.
+    const ParamDescriptor* recorded = nullptr;
+    RecordParamChange(inOrigin, inParamId, inValue, recorded);
+    const ParamDescriptor& descriptor = recorded ? *recorded : mDescProxy.GetDescriptorFromParamId(inParamId);
 
-    const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
     if (!FitsDescriptor(descriptor, inValue))
         return false;
 
@@ -185,8 +187,10 @@ bool BaseController::SetParamFromX(uint32_t inOrigin, uint32_t inParamId, const 
     if (descriptor.mMappable && inValue.IsFloat())
         mParamMappingMgr.OnMappableChanged(inParamId, inValue.GetFloat(), inOrigin);
 
+    // The name's place in the reserved table is found once, not for every change.
+    static const uint32_t sProgramChangeIndex = ReservedControlParamIndex("VST_ProgramChange");
     uint32_t programChangeId = 0;
-    if (GetReservedControlParamId(ReservedControlParamIndex("VST_ProgramChange"), programChangeId, 0) &&
+    if (GetReservedControlParamId(sProgramChangeIndex, programChangeId, 0) &&
         programChangeId == inParamId && inValue.IsFloat())
     {
         const int program = NormalizedToInt(inValue.GetFloat(), 0, 127);

@@ -89,7 +89,7 @@ void PresetParamWrapper::PrepareForPresetSave(const PresetData& /*inPreset*/, in
 }
 
 bool PresetParamWrapper::Resolve(uint32_t inParamId, const ParamDescriptor*& outDescriptor, uint32_t& outSlot,
-                                 std::string& outPresetName) const
+                                 std::string& ioSlotName, const std::string*& outPresetName) const
 {
     if (!mParamsModifier)
         return false;
@@ -100,7 +100,16 @@ bool PresetParamWrapper::Resolve(uint32_t inParamId, const ParamDescriptor*& out
     if (descriptor.mName.empty())
         return false;
     outDescriptor = &descriptor;
-    outPresetName = WL::InstrumentIds::GetSlotParamName(outSlot, descriptor.mName);
+    // Slot 0's preset name is the descriptor's own: no copy of it is made for each parameter.
+    if (outSlot == 0)
+    {
+        outPresetName = &descriptor.mName;
+    }
+    else
+    {
+        ioSlotName = WL::InstrumentIds::GetSlotParamName(outSlot, descriptor.mName);
+        outPresetName = &ioSlotName;
+    }
     return true;
 }
 
@@ -115,9 +124,11 @@ void PresetParamWrapper::ExportParam(PresetData& ioPreset, uint32_t inParamId)
 {
     const ParamDescriptor* descriptor = nullptr;
     uint32_t slot = 0;
-    std::string name;
-    if (!Resolve(inParamId, descriptor, slot, name))
+    std::string slotName;
+    const std::string* presetName = nullptr;
+    if (!Resolve(inParamId, descriptor, slot, slotName, presetName))
         return;
+    const std::string& name = *presetName;
 
     const bool internal = WL::InternalParamIds::IsInternalParam(inParamId);
     if (!internal || IsFloatDescriptor(*descriptor))
@@ -144,9 +155,11 @@ void PresetParamWrapper::ImportParam(const PresetData& inPreset, uint32_t inPara
 {
     const ParamDescriptor* descriptor = nullptr;
     uint32_t slot = 0;
-    std::string name;
-    if (!Resolve(inParamId, descriptor, slot, name))
+    std::string slotName;
+    const std::string* presetName = nullptr;
+    if (!Resolve(inParamId, descriptor, slot, slotName, presetName))
         return;
+    const std::string& name = *presetName;
 
     if (IsFloatDescriptor(*descriptor))
     {

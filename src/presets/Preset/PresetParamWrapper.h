@@ -54,9 +54,10 @@ public:
     void SetChangeOrigin(uint32_t inOrigin) { mChangeOrigin = inOrigin; }
 
 private:
-    // The descriptor of a parameter of a mapped slot and its name in presets; false otherwise.
+    // The descriptor of a parameter of a mapped slot and its name in presets; false otherwise. The
+    // name is the descriptor's own for slot 0, else the slot's name built into ioSlotName.
     bool Resolve(uint32_t inParamId, const Norvane::WrapperLib::ParamDescriptor*& outDescriptor, uint32_t& outSlot,
-                 std::string& outPresetName) const;
+                 std::string& ioSlotName, const std::string*& outPresetName) const;
     bool IsSelected(const Norvane::WrapperLib::ParamDescriptor& inDescriptor) const;
     void ImportFloat(const PresetData& inPreset, uint32_t inParamId, uint32_t inSlot,
                      const Norvane::WrapperLib::ParamDescriptor& inDescriptor, const std::string& inPresetName,
