@@ -140,8 +140,26 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
             if (count > 0)
             {
                 // A slot with parameters has its descriptors: looked up once, not per parameter.
+                // The list is read directly (as PeekDescriptor reads it within its size); the
+                // MIDI-CC helpers without a descriptor of their own answer with one shared
+                // prototype, whose value is read once.
                 const InstrumentParamDesc& descriptors = std::as_const(mDescProxy).GetInstrumentParamDesc(inSlotId);
-                for (size_t index = 0; index < count; ++index)
+                const ParamDescriptorList& list = descriptors.mVstParamDescriptors;
+                const size_t listed = std::min(count, list.size());
+                const ParamDescriptor* previous = nullptr;
+                float previousValue = 0.0f;
+                for (size_t index = 0; index < listed; ++index)
+                {
+                    const ParamDescriptor& descriptor = list.Peek(index);
+                    if (&descriptor != previous)
+                    {
+                        const ParamValue& value = descriptor.mDefaultValue;
+                        previous = &descriptor;
+                        previousValue = value.IsFloat() ? value.GetFloat() : 0.0f;
+                    }
+                    values[index].store(previousValue, std::memory_order_relaxed);
+                }
+                for (size_t index = listed; index < count; ++index)
                 {
                     const ParamValue& value = descriptors.PeekDescriptor(static_cast<uint32_t>(index)).mDefaultValue;
                     values[index].store(value.IsFloat() ? value.GetFloat() : 0.0f, std::memory_order_relaxed);
