@@ -324,16 +324,19 @@ bool PlugInsManager::CreateSlotHandler(int32_t inProcessorId, uint32_t inSlotId,
     const uint32_t nbVst = static_cast<uint32_t>(vstList.size());
     // The MIDI-CC helpers without a descriptor of their own all answer with the list's one
     // prototype: when BindParam passes that by (another engine's, or neither a stream nor sent to
-    // the engine), it passes every such helper by, so they are not bound one by one.
-    const ParamDescriptor* passedHelper = nullptr;
+    // the engine), it passes every such helper by, so only those with their own are bound.
+    bool helpersPassedBy = false;
     for (uint32_t i = 0; i < nbVst; ++i)
     {
-        const ParamDescriptor& peeked = vstList.Peek(i);
-        if (&peeked == passedHelper)
-            continue;
-        if (!passedHelper && vstList.IsHelperByRule(i) && IsPassedBy(peeked, inSlotId))
+        if (helpersPassedBy)
         {
-            passedHelper = &peeked;
+            i = static_cast<uint32_t>(vstList.SkipHelpersByRule(i));
+            if (i >= nbVst)
+                break;
+        }
+        else if (vstList.IsHelperByRule(i) && IsPassedBy(vstList.Peek(i), inSlotId))
+        {
+            helpersPassedBy = true;
             continue;
         }
         result = BindParam(engine, slotBase + i, inSlotId, i, *descriptors) && result;

@@ -140,24 +140,20 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
             if (count > 0)
             {
                 // A slot with parameters has its descriptors: looked up once, not per parameter.
-                // The list is read directly (as PeekDescriptor reads it within its size); the
-                // MIDI-CC helpers without a descriptor of their own answer with one shared
-                // prototype, whose value is read once.
+                // The list is read directly (as PeekDescriptor reads it within its size); a run of
+                // MIDI-CC helpers without a descriptor of their own answers with one shared
+                // prototype, whose value is read once for the run.
                 const InstrumentParamDesc& descriptors = std::as_const(mDescProxy).GetInstrumentParamDesc(inSlotId);
                 const ParamDescriptorList& list = descriptors.mVstParamDescriptors;
                 const size_t listed = std::min(count, list.size());
-                const ParamDescriptor* previous = nullptr;
-                float previousValue = 0.0f;
-                for (size_t index = 0; index < listed; ++index)
+                for (size_t index = 0; index < listed;)
                 {
-                    const ParamDescriptor& descriptor = list.Peek(index);
-                    if (&descriptor != previous)
-                    {
-                        const ParamValue& value = descriptor.mDefaultValue;
-                        previous = &descriptor;
-                        previousValue = value.IsFloat() ? value.GetFloat() : 0.0f;
-                    }
-                    values[index].store(previousValue, std::memory_order_relaxed);
+                    const ParamValue& value = list.Peek(index).mDefaultValue;
+                    const float initial = value.IsFloat() ? value.GetFloat() : 0.0f;
+                    const size_t end =
+                        list.IsHelperByRule(index) ? std::min(list.SkipHelpersByRule(index), listed) : index + 1;
+                    for (; index < end; ++index)
+                        values[index].store(initial, std::memory_order_relaxed);
                 }
                 for (size_t index = listed; index < count; ++index)
                 {
