@@ -99,3 +99,22 @@ TEST(ParamDescriptorList, AHelperChangedByIndexKeepsItsChangeAcrossCopiesAndGrow
     EXPECT_EQ(list[kNbOwn].mName, "MIDI CC helper 0 [1]");
     EXPECT_FALSE(list.IsHelperByRule(kNbOwn + 1));
 }
+
+TEST(ParamDescriptorList, SkippingTheHelpersByRuleStopsAtEachHelperWithItsOwnDescriptor)
+{
+    ParamDescriptorList list = ListWithHelpers();
+    const size_t last = list.size() - 1;
+    EXPECT_EQ(list.SkipHelpersByRule(1), 1u);
+    EXPECT_EQ(list.SkipHelpersByRule(kNbOwn), list.size());
+
+    (void)std::as_const(list)[kNbOwn + 5];
+    (void)std::as_const(list)[last];
+    const std::pair<size_t, size_t> cases[] = {
+        {kNbOwn, kNbOwn + 5}, {kNbOwn + 5, kNbOwn + 5}, {kNbOwn + 6, last}, {last, last}, {list.size(), list.size()}};
+    for (const auto& [from, expected] : cases)
+        EXPECT_EQ(list.SkipHelpersByRule(from), expected) << "from " << from;
+
+    ParamDescriptorList plain;
+    plain.push_back(Named("P"));
+    EXPECT_EQ(plain.SkipHelpersByRule(0), 0u);
+}

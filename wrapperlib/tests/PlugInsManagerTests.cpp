@@ -122,6 +122,37 @@ TEST_F(PlugInsManagerTest, ProductEngineLoadsLogsItsFactoryAndBindsEveryParamete
     EXPECT_THAT(log.Messages(), Contains("Plugins already loaded, no need to reload"));
 }
 
+// The MIDI-CC helpers without a descriptor of their own are passed by as their prototype is; one
+// with its own descriptor is bound as that descriptor says, wherever it sits among them.
+TEST_F(PlugInsManagerTest, AHelperWithItsOwnDescriptorIsBoundByItsOwnFlags)
+{
+    std::filesystem::copy_file(kProductFile, mFolder.Path("Brisquel 2.xml"));
+    mFolder.LinkEngine("BrisquelDemoEngine", BRISQUEL_DEMO_ENGINE_PATH);
+    ASSERT_EQ(mFolder.LoadInstrument("Brisquel 2.xml"), 0);
+    InstrumentParamDesc& descriptors = mComponent.GetDescProxy().GetInstrumentParamDesc(0);
+    ASSERT_NE(descriptors.mFirstMIDIHelper, static_cast<uint32_t>(~0));
+    const ParamDescriptorList& list = descriptors.mVstParamDescriptors;
+    const uint32_t helpers[] = {descriptors.mFirstMIDIHelper, descriptors.mFirstMIDIHelper + 700,
+                                static_cast<uint32_t>(list.size() - 1)};
+    for (const uint32_t index : helpers)
+    {
+        ParamDescriptor& own = descriptors.mVstParamDescriptors[index];
+        own.mProcessorId = 0;
+        own.mIsStream = true;
+        own.mSentToEngine = false;
+    }
+    ASSERT_TRUE(list.IsHelperByRule(descriptors.mFirstMIDIHelper + 1));
+
+    PlugInsManager manager;
+    ASSERT_TRUE(manager.Init(&mComponent));
+    ASSERT_TRUE(manager.LoadPlugIns());
+    std::vector<uint32_t> streams;
+    for (const uint32_t id : descriptors.mStreamParamIds)
+        if (!InternalParamIds::IsInternalParam(id) && id >= descriptors.mFirstMIDIHelper)
+            streams.push_back(id);
+    EXPECT_EQ(streams, std::vector<uint32_t>(std::begin(helpers), std::end(helpers)));
+}
+
 TEST_F(PlugInsManagerTest, BindingSendsValuesOnTheEngineScaleAndTheComponentsCurrentValues)
 {
     SetUpTestInstrument("TestEngine");

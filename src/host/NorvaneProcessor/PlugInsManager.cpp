@@ -320,9 +320,27 @@ bool PlugInsManager::CreateSlotHandler(int32_t inProcessorId, uint32_t inSlotId,
     }
 
     const uint32_t slotBase = inSlotId * kSlotIdOffset;
-    const uint32_t nbVst = static_cast<uint32_t>(descriptors->mVstParamDescriptors.size());
+    const ParamDescriptorList& vstList = descriptors->mVstParamDescriptors;
+    const uint32_t nbVst = static_cast<uint32_t>(vstList.size());
+    // The MIDI-CC helpers without a descriptor of their own all answer with the list's one
+    // prototype: when BindParam passes that by (another engine's, or neither a stream nor sent to
+    // the engine), it passes every such helper by, so only those with their own are bound.
+    bool helpersPassedBy = false;
     for (uint32_t i = 0; i < nbVst; ++i)
+    {
+        if (helpersPassedBy)
+        {
+            i = static_cast<uint32_t>(vstList.SkipHelpersByRule(i));
+            if (i >= nbVst)
+                break;
+        }
+        else if (vstList.IsHelperByRule(i) && IsPassedBy(vstList.Peek(i), inSlotId))
+        {
+            helpersPassedBy = true;
+            continue;
+        }
         result = BindParam(engine, slotBase + i, inSlotId, i, *descriptors) && result;
+    }
     const uint32_t nbInternal = static_cast<uint32_t>(descriptors->mInternalParamDescriptors.size());
     for (uint32_t i = 0; i < nbInternal; ++i)
         result = BindParam(engine, (slotBase + i) | kInternalParamBit, inSlotId, i | kInternalParamBit, *descriptors) &&
@@ -368,6 +386,12 @@ bool PlugInsManager::IsReservedParam(uint32_t inSlotParamId, const InstrumentPar
                                                                : inDescriptors.mVstParamDescriptors.size();
     return end >= ContentLoader::kNbReservedVstParams && index >= end - ContentLoader::kNbReservedVstParams &&
            index < end;
+}
+
+bool PlugInsManager::IsPassedBy(const ParamDescriptor& inPeeked, uint32_t inSlotId) const
+{
+    return inPeeked.mProcessorId != mSlotIdToProcessorIdCache[inSlotId].load() ||
+           (!inPeeked.mIsStream && !inPeeked.mSentToEngine);
 }
 
 bool PlugInsManager::BindParam(PlugInHandler* inHandler, uint32_t inFullParamId, uint32_t inSlotId,

@@ -19,6 +19,7 @@ namespace Norvane::WrapperLib {
 
 class IParametersModifier;
 class InstrumentParamDesc;
+struct ParamDescriptor;
 class PlugInHandler;
 
 // Turns the "processor" nodes of the product's parameter file into running engines: loads every
@@ -87,6 +88,9 @@ private:
     // InitBindingParamId with the handler given (the slot's, or one not yet in the slot).
     bool BindParam(PlugInHandler* inHandler, uint32_t inFullParamId, uint32_t inSlotId, uint32_t inSlotParamId,
                    InstrumentParamDesc& ioDescriptors);
+    // Whether BindParam returns at once, doing nothing, for a parameter whose Peek'd descriptor this
+    // is: one of another engine instance's, or neither a stream nor sent to the engine.
+    bool IsPassedBy(const ParamDescriptor& inPeeked, uint32_t inSlotId) const;
     // Whether a slot-local id names a parameter the loader appends itself (never in an engine).
     static bool IsReservedParam(uint32_t inSlotParamId, const InstrumentParamDesc& inDescriptors);
 

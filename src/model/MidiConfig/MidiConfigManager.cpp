@@ -2,10 +2,13 @@
 
 #include "CLog.h"
 #include "Resources.h"
+#include "ZeroPageArray.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace Norvane::JuceNorvaneLib {
@@ -62,13 +65,25 @@ private:
     {
         return inConfig.HasSameContent(inHeld);
     }
+    // A config spans seven pages, most of them fresh from the system when a load makes it: they
+    // are made present in one request before the config is written, rather than a fault per page.
+    static void* AllocateConfig()
+    {
+        void* memory = ::operator new(sizeof(MidiAssignmentConfig));
+        PopulateWritablePages(memory, sizeof(MidiAssignmentConfig));
+        return memory;
+    }
     static MidiAssignmentConfig* MakeConfig(const MidiAssignmentConfig& inConfig)
     {
-        return new MidiAssignmentConfig(inConfig);
+        void* memory = AllocateConfig();
+        return new (memory) MidiAssignmentConfig(inConfig);
     }
     static MidiAssignmentConfig* MakeConfig(const SparseMidiAssignmentConfig& inConfig)
     {
-        auto config = std::make_unique<MidiAssignmentConfig>();
+        // Every member has its initialiser: default-initialised, the config is written once
+        // (value-initialised, it would be zeroed first).
+        void* memory = AllocateConfig();
+        std::unique_ptr<MidiAssignmentConfig> config(new (memory) MidiAssignmentConfig);
         inConfig.FillFreshConfig(*config);
         return config.release();
     }
@@ -232,7 +247,9 @@ SharedMidiConfig ShareMidiConfig(const SparseMidiAssignmentConfig& inConfig)
 
 const SharedMidiConfig& GetSharedDefaultMidiConfig()
 {
-    static const SharedMidiConfig config = ShareMidiConfig(MidiAssignmentConfig());
+    // The default config as an empty sparse one: the same content, made in place without a
+    // whole config built on the stack and copied.
+    static const SharedMidiConfig config = ShareMidiConfig(SparseMidiAssignmentConfig());
     return config;
 }
 

@@ -4,6 +4,8 @@
 
 #include "ZeroPageArray.h"
 
+#include <algorithm>
+
 namespace Norvane::WrapperLib {
 
 namespace {
@@ -80,6 +82,16 @@ bool ParamDescriptorList::IsHelperByRule(size_t inIndex) const
 {
     return mHelperPrototype && inIndex >= mList.size() && inIndex < size() &&
            !mHelpers[inIndex - mList.size()].load(std::memory_order_acquire);
+}
+
+size_t ParamDescriptorList::SkipHelpersByRule(size_t inIndex) const
+{
+    if (!mHelperPrototype || inIndex < mList.size())
+        return inIndex;
+    size_t offset = inIndex - mList.size();
+    while (offset < kNbMIDICCHelperParams && !mHelpers[offset].load(std::memory_order_acquire))
+        ++offset;
+    return mList.size() + std::min<size_t>(offset, kNbMIDICCHelperParams);
 }
 
 const ParamDescriptor& ParamDescriptorList::Peek(size_t inIndex) const

@@ -95,6 +95,10 @@ public:
     // Whether the index is a helper without a descriptor of its own yet (it answers as the
     // prototype does, under its name by rule).
     bool IsHelperByRule(size_t inIndex) const;
+    // The first index from inIndex on that is not a helper by rule: inIndex itself for an entry of
+    // the list or a helper with a descriptor of its own, else the next such helper, or size(). For
+    // the passes over every parameter, to treat the helpers that answer as the prototype as one.
+    size_t SkipHelpersByRule(size_t inIndex) const;
     // The descriptor at the index as operator[] gives it, except for a helper without a
     // descriptor of its own: the prototype, whose names are the family's ("MIDI CC helper",
     // without controller and channel). For readers of anything but a helper's exact name; never

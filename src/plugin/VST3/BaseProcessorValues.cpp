@@ -140,8 +140,22 @@ bool BaseProcessor::AllocateAndInitParameters(uint32_t inSlotId)
             if (count > 0)
             {
                 // A slot with parameters has its descriptors: looked up once, not per parameter.
+                // The list is read directly (as PeekDescriptor reads it within its size); a run of
+                // MIDI-CC helpers without a descriptor of their own answers with one shared
+                // prototype, whose value is read once for the run.
                 const InstrumentParamDesc& descriptors = std::as_const(mDescProxy).GetInstrumentParamDesc(inSlotId);
-                for (size_t index = 0; index < count; ++index)
+                const ParamDescriptorList& list = descriptors.mVstParamDescriptors;
+                const size_t listed = std::min(count, list.size());
+                for (size_t index = 0; index < listed;)
+                {
+                    const ParamValue& value = list.Peek(index).mDefaultValue;
+                    const float initial = value.IsFloat() ? value.GetFloat() : 0.0f;
+                    const size_t end =
+                        list.IsHelperByRule(index) ? std::min(list.SkipHelpersByRule(index), listed) : index + 1;
+                    for (; index < end; ++index)
+                        values[index].store(initial, std::memory_order_relaxed);
+                }
+                for (size_t index = listed; index < count; ++index)
                 {
                     const ParamValue& value = descriptors.PeekDescriptor(static_cast<uint32_t>(index)).mDefaultValue;
                     values[index].store(value.IsFloat() ? value.GetFloat() : 0.0f, std::memory_order_relaxed);
