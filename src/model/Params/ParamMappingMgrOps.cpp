@@ -464,7 +464,7 @@ uint32_t ParamMappingMgr::SetSelectedParam(uint32_t inParamId, bool inPublish)
             SetSelectedParam(destination, false);
     }
 
-    const uint32_t target = ReservedId("CurrentMapAssignTargetParamId");
+    const uint32_t target = ReservedIdAt(Reserved().mCurrentMapAssignTargetParamId);
     if (!inPublish || target == kNone)
         return mSelectedParam;
     float published = -1.0f;
@@ -473,7 +473,7 @@ uint32_t ParamMappingMgr::SetSelectedParam(uint32_t inParamId, bool inPublish)
         int32_t index = 0;
         if (found != mMappables.end() && found->second.mNbMapping >= 2)
         {
-            if (ParamInterface* assignIndex = ReservedParam("MacroAssignIndex"))
+            if (ParamInterface* assignIndex = ReservedParamAt(Reserved().mMacroAssignIndex))
             {
                 const float value = CurrentValue(assignIndex->GetId());
                 if (value == 0.0f)
@@ -506,7 +506,7 @@ uint32_t ParamMappingMgr::SelectMappedParamOfMappable(uint32_t inMappable, uint3
         GetMappedParamIdAt(inMappable, destination, 0))
     {
         mSelectedParam = inMappable;
-        WriteReserved("CurrentMapAssignTargetParamId", static_cast<float>(destination), ParamChangeOrigin::kProgram);
+        WriteReservedAt(Reserved().mCurrentMapAssignTargetParamId, static_cast<float>(destination), ParamChangeOrigin::kProgram);
         return destination;
     }
     return inFallback;
@@ -534,7 +534,7 @@ void ParamMappingMgr::AssignSelectedParamTo(uint32_t inDestination)
         bool assign = true;
         if (info.mNbMapping >= 2)
         {
-            ParamInterface* assignIndex = ReservedParam("MacroAssignIndex");
+            ParamInterface* assignIndex = ReservedParamAt(Reserved().mMacroAssignIndex);
             const float value = assignIndex ? CurrentValue(assignIndex->GetId()) : 0.0f;
             if (!assignIndex || value == 0.0f)
                 assign = false;
@@ -545,14 +545,14 @@ void ParamMappingMgr::AssignSelectedParamTo(uint32_t inDestination)
             return;
         AssignMapping(selected, inDestination, index);
     }
-    WriteReserved("CurrentMapAssignTargetParamId",
+    WriteReservedAt(Reserved().mCurrentMapAssignTargetParamId,
                   inDestination == kNone ? -1.0f : static_cast<float>(inDestination), ParamChangeOrigin::kProgram);
 }
 
 bool ParamMappingMgr::MapParamByName(const std::string& inSourceName, const std::string& inDestinationName,
                                      int32_t inIndex, int32_t inFollowCount)
 {
-    WriteReserved("MapAssignModeOn", 0.0f, ParamChangeOrigin::kProgram);
+    WriteReservedAt(Reserved().mMapAssignModeOn, 0.0f, ParamChangeOrigin::kProgram);
     const uint32_t source = FindParam(0, inSourceName);
     auto found = mMappables.find(source);
     if (source == kNone || found == mMappables.end())
@@ -588,7 +588,7 @@ bool ParamMappingMgr::MapParamByName(const std::string& inSourceName, const std:
 void ParamMappingMgr::SetMacroEdited(int32_t inMacro)
 {
     const float value = static_cast<float>(inMacro) * 0.125f;
-    WriteReserved("Macro Edited", value, ParamChangeOrigin::kProgram);
+    WriteReservedAt(Reserved().mMacroEdited, value, ParamChangeOrigin::kProgram);
     // A macro the user edits in a multi made from a single preset no longer follows the parts.
     if (value > 0.0f && mPresetManager && mPresetManager->IsPartMacro())
         mMacrosEditedByUser = true;
