@@ -434,9 +434,21 @@ protected:
     // Every mapped pair, in the order of the walk of the mapping parameters: those of one
     // destination come as GetAllMappablesAndAmountsForMapped lists them.
     std::vector<MappedPair> GetAllMappedPairs() const;
+    // The identifiers the entries of an instrument's display names and names (mDisplays[i].mParam,
+    // mNames[i].mName) are in a slot, looked up once for a run of display names over which no
+    // descriptor changes (a run of renames) rather than by name for every parameter shown.
+    struct DisplayIds
+    {
+        uint32_t mSlot = kNone;
+        int32_t mInstrument = -1;
+        std::vector<uint32_t> mDisplays;
+        std::vector<uint32_t> mNames;
+    };
     // inPairs: GetAllMappedPairs as it is now, for a caller that renames many parameters while the
-    // mappings stay as they are; null reads the pairs of each name.
-    void UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs = nullptr);
+    // mappings stay as they are; null reads the pairs of each name. ioIds (with inPairs only): the
+    // run's display identifiers.
+    void UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs = nullptr,
+                            DisplayIds* ioIds = nullptr);
     // Whether some selector is registered: with none, UpdateSelectors does nothing.
     bool HasSelectors() const;
     // GetAllMappedPairs into outPairs when that walk logs nothing (every group has its family and
@@ -461,7 +473,12 @@ protected:
     void PublishSnapshotFrom(const std::vector<MappedPair>* inAllPairs);
     // The destination a mapping parameter holds (GetMappedDestination once the parameter is found).
     uint32_t MappedDestinationOf(ParamInterface* inMappingParam, int32_t inDestSlot) const;
-    void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const;
+    // ioIds: the run's display identifiers, or null to look each entry up by name.
+    void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth,
+                       DisplayIds* ioIds = nullptr) const;
+    // The ids of slot inSlot's instrument inInstrument, looked up when ioIds holds another's; null
+    // when the slot has no descriptors (each look-up would then report it).
+    const DisplayIds* DisplayIdsOf(uint32_t inSlot, int32_t inInstrument, DisplayIds& ioIds) const;
     void ComputeAt(const MappingSnapshot& inSnapshot, uint32_t inMappable, float inValue, ParamValueList& outValues,
                    ParamValueList& ioBaseValues, ParamValueList& ioScratch, int inDepth) const;
 

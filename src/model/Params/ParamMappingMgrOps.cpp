@@ -193,7 +193,32 @@ bool ParamMappingMgr::WouldCloseCycle(uint32_t inMappable, uint32_t inDestinatio
 
 // ---- Display names ----
 
-void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const
+const ParamMappingMgr::DisplayIds* ParamMappingMgr::DisplayIdsOf(uint32_t inSlot, int32_t inInstrument,
+                                                                  DisplayIds& ioIds) const
+{
+    if (!mDescriptors || inSlot >= kNbSlots || inInstrument < 0 || inInstrument >= static_cast<int32_t>(kNbMappingIndices))
+        return nullptr;
+    if (ioIds.mSlot == inSlot && ioIds.mInstrument == inInstrument)
+        return &ioIds;
+    // Without descriptors, FindParam reports the slot at each look-up: those are kept as they were.
+    if (!mDescriptors->HoldsParamIndex(inSlot, 0, false) && !mDescriptors->HoldsParamIndex(inSlot, 0, true))
+        return nullptr;
+    const InstrumentMappingInfo& info = mInstrumentInfo[static_cast<size_t>(inInstrument)];
+    ioIds.mSlot = inSlot;
+    ioIds.mInstrument = inInstrument;
+    ioIds.mDisplays.clear();
+    ioIds.mDisplays.reserve(info.mDisplays.size());
+    for (const MappingDisplay& entry : info.mDisplays)
+        ioIds.mDisplays.push_back(FindParam(inSlot, entry.mParam));
+    ioIds.mNames.clear();
+    ioIds.mNames.reserve(info.mNames.size());
+    for (const MappingParamName& entry : info.mNames)
+        ioIds.mNames.push_back(FindParam(inSlot, entry.mName));
+    return &ioIds;
+}
+
+void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth,
+                                    DisplayIds* ioIds) const
 {
     const ParamDescriptor* descriptor = Descriptor(inParamId);
     ioName = descriptor ? descriptor->mDisplayName : std::string();
@@ -206,10 +231,12 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
         if (k >= 0 && k < static_cast<int32_t>(kNbMappingIndices))
         {
             const InstrumentMappingInfo& info = mInstrumentInfo[static_cast<size_t>(k)];
+            const DisplayIds* ids = ioIds ? DisplayIdsOf(current, k, *ioIds) : nullptr;
             const MappingDisplay* display = nullptr;
-            for (const MappingDisplay& entry : info.mDisplays)
+            for (size_t i = 0; i < info.mDisplays.size(); ++i)
             {
-                if (FindParam(current, entry.mParam) != inParamId)
+                const MappingDisplay& entry = info.mDisplays[i];
+                if ((ids ? ids->mDisplays[i] : FindParam(current, entry.mParam)) != inParamId)
                     continue;
                 if (entry.mCondParam.empty())
                 {
@@ -225,10 +252,10 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
                 }
             }
             const MappingParamName* named = nullptr;
-            for (const MappingParamName& entry : info.mNames)
-                if (FindParam(current, entry.mName) == inParamId)
+            for (size_t i = 0; i < info.mNames.size(); ++i)
+                if ((ids ? ids->mNames[i] : FindParam(current, info.mNames[i].mName)) == inParamId)
                 {
-                    named = &entry;
+                    named = &info.mNames[i];
                     break;
                 }
             if (named)
@@ -251,7 +278,7 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
             uint32_t slot = 0;
             if (SlotOf(destination, slot) && found->second.mFamily)
                 ioPrefix += found->second.mFamily->mPrefixLabels[slot];
-            DisplayNameAt(destination, ioName, ioPrefix, inDepth + 1);
+            DisplayNameAt(destination, ioName, ioPrefix, inDepth + 1, ioIds);
         }
         else
             ioName.clear();
@@ -657,18 +684,24 @@ void ParamMappingMgr::UpdateParamNames(uint32_t inMappable)
     UpdateParamNamesAt(inMappable, 0);
 }
 
-void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs)
+void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs,
+                                         DisplayIds* ioIds)
 {
     if (inMappable == kNone || !mParamManager || inDepth >= kMaxChainDepth)
         return;
-    mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
     if (inPairs)
     {
+        // GetParamDisplayName(inMappable, true) with the run's identifiers.
+        std::string name;
+        std::string prefix;
+        DisplayNameAt(inMappable, name, prefix, 0, ioIds);
+        mParamManager->SetParamName(inMappable, name.empty() ? std::string() : prefix + name);
         for (const MappedPair& pair : *inPairs)
             if (pair.mDestination == inMappable && pair.mSource != kNone && pair.mAmount == kNone)
-                UpdateParamNamesAt(pair.mSource, inDepth + 1, inPairs);
+                UpdateParamNamesAt(pair.mSource, inDepth + 1, inPairs, ioIds);
         return;
     }
+    mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
     MappableAmountList pairs;
     GetAllMappablesAndAmountsForMapped(inMappable, pairs);
     for (const auto& [source, amount] : pairs)

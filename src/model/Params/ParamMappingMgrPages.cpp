@@ -357,11 +357,12 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
             OnDestinationChanged(destination, value);
     }
     const std::vector<MappedPair>* pairs = QuietPairs(reading);
+    DisplayIds ids;
     for (const SelectorUpdate& update : updates)
     {
         UpdateSelectors(update.mSource, update.mDestination, update.mRun);
         if (pairs)
-            UpdateParamNamesAt(update.mSource, 0, pairs);
+            UpdateParamNamesAt(update.mSource, 0, pairs, &ids);
         else
             UpdateParamNames(update.mSource);
     }
