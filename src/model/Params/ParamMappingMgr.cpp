@@ -11,7 +11,6 @@
 #include "CLog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -112,7 +111,8 @@ namespace {
 size_t NamePrefixLength(const std::string& inName)
 {
     size_t end = inName.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(inName[end - 1])))
+    // The decimal digits are '0' to '9' in every locale.
+    while (end > 0 && inName[end - 1] >= '0' && inName[end - 1] <= '9')
         --end;
     return end == 0 ? inName.size() : end;
 }

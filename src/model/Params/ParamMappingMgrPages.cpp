@@ -246,6 +246,8 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
         const uint32_t lookupSlot = destSlot >= 0 ? static_cast<uint32_t>(destSlot) : current;
         uint32_t previous = kNone;
         int32_t run = 0;
+        const bool hardwareFamily = name == kHardwareFamily;
+        const bool macroFamily = name == kMacroFamily;
         for (size_t j = 0; j < group.mMappingParams.size(); ++j)
         {
             const uint32_t mappingParam = group.mMappingParams[j];
@@ -259,7 +261,7 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
                 ++run;
             uint32_t destination = GetMappedDestination(mappingParam, destSlot);
 
-            if (name == kHardwareFamily)
+            if (hardwareFamily)
             {
                 if (!inLoadDefaults)
                     SetMappingParam(mappingParam, destSlot, destination);
@@ -284,7 +286,7 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
                              mCurrentSlot);
                 }
             }
-            else if (name == kMacroFamily && inLoadDefaults)
+            else if (macroFamily && inLoadDefaults)
             {
                 if (!family->mDefaultMapping || j >= dests.size())
                 {
