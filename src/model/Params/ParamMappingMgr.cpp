@@ -11,7 +11,6 @@
 #include "CLog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -112,7 +111,8 @@ namespace {
 size_t NamePrefixLength(const std::string& inName)
 {
     size_t end = inName.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(inName[end - 1])))
+    // The decimal digits are '0' to '9' in every locale.
+    while (end > 0 && inName[end - 1] >= '0' && inName[end - 1] <= '9')
         --end;
     return end == 0 ? inName.size() : end;
 }
@@ -167,8 +167,10 @@ int32_t ParamMappingMgr::DestinationSlot(const MappableInfo& inInfo) const
 namespace {
 
 // Whether a parameter name is the mappable's first name or, for a mappable with several, one of
-// the nb_mapping names numbered from it.
-bool NumberedFrom(const std::string& inName, const std::string& inFirst, int32_t inNbMapping)
+// the nb_mapping names numbered from it; inFirstPrefix and inFirstNumber: NamePrefix's length and
+// NameNumber of the first name.
+bool NumberedFrom(const std::string& inName, const std::string& inFirst, size_t inFirstPrefix, int64_t inFirstNumber,
+                  int32_t inNbMapping)
 {
     if (inFirst.empty())
         return false;
@@ -178,10 +180,9 @@ bool NumberedFrom(const std::string& inName, const std::string& inFirst, int32_t
         return false;
     // Compared in place: the mapping pages ask this for every mappable of every mapping parameter.
     const size_t namePrefix = NamePrefixLength(inName);
-    const size_t firstPrefix = NamePrefixLength(inFirst);
-    if (namePrefix != firstPrefix || inName.compare(0, namePrefix, inFirst, 0, firstPrefix) != 0)
+    if (namePrefix != inFirstPrefix || inName.compare(0, namePrefix, inFirst, 0, inFirstPrefix) != 0)
         return false;
-    const int64_t offset = NameNumberAfter(inName, namePrefix) - NameNumberAfter(inFirst, firstPrefix);
+    const int64_t offset = NameNumberAfter(inName, namePrefix) - inFirstNumber;
     return offset >= 0 && offset < inNbMapping;
 }
 
@@ -190,13 +191,15 @@ bool NumberedFrom(const std::string& inName, const std::string& inFirst, int32_t
 bool ParamMappingMgr::OwnsMappingParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
     return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
-           NumberedFrom(inName, inInfo.mMappingParam, inInfo.mNbMapping);
+           NumberedFrom(inName, inInfo.mMappingParam, inInfo.mMappingPrefixLength, inInfo.mMappingNumber,
+                        inInfo.mNbMapping);
 }
 
 bool ParamMappingMgr::OwnsAmountParam(const std::string& inName, uint32_t inSlot, const MappableInfo& inInfo) const
 {
     return EffectiveSlot(inInfo) == static_cast<int32_t>(inSlot) &&
-           NumberedFrom(inName, inInfo.mAmountParam, inInfo.mNbMapping);
+           NumberedFrom(inName, inInfo.mAmountParam, inInfo.mAmountPrefixLength, inInfo.mAmountNumber,
+                        inInfo.mNbMapping);
 }
 
 int32_t ParamMappingMgr::ItemIndex(ParamInterface* inParam, float inValue)
@@ -238,23 +241,40 @@ ParamInterface* ParamMappingMgr::Param(uint32_t inParamId) const
     }
 }
 
+const ParamMappingMgr::ReservedIndices& ParamMappingMgr::Reserved()
+{
+    static const ReservedIndices indices{
+        ReservedParamIndex("MapAssignModeOn"),      ReservedParamIndex("MapControllerTab"),
+        ReservedParamIndex("Macro Edited"),         ReservedParamIndex("MacroAssignIndex"),
+        ReservedParamIndex("ControllerTabSelect1"), ReservedParamIndex("CurrentMapAssignTargetParamId"),
+        ReservedStateParamIndex("MidiControllerName"), ReservedStateParamIndex("MIDI Controller")};
+    return indices;
+}
+
 ParamInterface* ParamMappingMgr::ReservedParam(const char* inName) const
 {
-    if (!mParamManager)
+    return mParamManager ? ReservedParamAt(ReservedParamIndex(inName)) : nullptr;
+}
+
+ParamInterface* ParamMappingMgr::ReservedParamAt(uint32_t inIndex) const
+{
+    if (!mParamManager || inIndex >= kNbReservedParamNames)
         return nullptr;
-    const uint32_t index = ReservedParamIndex(inName);
-    if (index >= kNbReservedParamNames)
-        return nullptr;
-    return mParamManager->GetReservedParam(index);
+    return mParamManager->GetReservedParam(inIndex);
 }
 
 ParamInterface* ParamMappingMgr::ReservedStateParam(const char* inName) const
+{
+    return mParamManager ? ReservedStateParamAt(ReservedStateParamIndex(inName)) : nullptr;
+}
+
+ParamInterface* ParamMappingMgr::ReservedStateParamAt(uint32_t inIndex) const
 {
     if (!mParamManager)
         return nullptr;
     try
     {
-        return mParamManager->GetReservedStateParam(ReservedStateParamIndex(inName), 0);
+        return mParamManager->GetReservedStateParam(inIndex, 0);
     }
     catch (const std::exception&)
     {
@@ -265,6 +285,12 @@ ParamInterface* ParamMappingMgr::ReservedStateParam(const char* inName) const
 uint32_t ParamMappingMgr::ReservedId(const char* inName) const
 {
     ParamInterface* param = ReservedParam(inName);
+    return param ? param->GetId() : kNone;
+}
+
+uint32_t ParamMappingMgr::ReservedIdAt(uint32_t inIndex) const
+{
+    ParamInterface* param = ReservedParamAt(inIndex);
     return param ? param->GetId() : kNone;
 }
 
@@ -314,12 +340,22 @@ void ReportRefusedWrite(bool inWritten, uint32_t inParamId)
 void ParamMappingMgr::Write(uint32_t inParamId, float inValue, uint32_t inOrigin)
 {
     if (mParamManager && inParamId != kNone)
+    {
+        ++mWriteCount;
         ReportRefusedWrite(mParamManager->SetParamFromX(inOrigin, inParamId, ParamValue(inValue)), inParamId);
+    }
 }
 
 void ParamMappingMgr::WriteReserved(const char* inName, float inValue, uint32_t inOrigin)
 {
     const uint32_t id = ReservedId(inName);
+    if (id != kNone)
+        Write(id, inValue, inOrigin);
+}
+
+void ParamMappingMgr::WriteReservedAt(uint32_t inIndex, float inValue, uint32_t inOrigin)
+{
+    const uint32_t id = ReservedIdAt(inIndex);
     if (id != kNone)
         Write(id, inValue, inOrigin);
 }
@@ -330,6 +366,7 @@ void ParamMappingMgr::WriteData(uint32_t inParamId, const void* inData, int32_t 
         return;
     ParamValue value;
     value.SetData(inData, inSize);
+    ++mWriteCount;
     ReportRefusedWrite(mParamManager->SetParamFromX(inOrigin, inParamId, value), inParamId);
 }
 
@@ -419,38 +456,66 @@ float ParamMappingMgr::BaseOrCurrent(uint32_t inParamId)
 
 void ParamMappingMgr::PublishSnapshot()
 {
+    PublishSnapshotFrom(nullptr);
+}
+
+void ParamMappingMgr::PublishSnapshotFrom(const std::vector<MappedPair>* inAllPairs)
+{
     auto snapshot = std::make_unique<MappingSnapshot>();
-    std::set<uint32_t> valueIds;
-    std::map<uint32_t, std::vector<uint32_t>> destinationsOf;
-    std::set<uint32_t> destinations;
-    // Every destination's sources, read once rather than in a walk of all mapping parameters each.
-    const std::map<uint32_t, MappableAmountList> pairsOf = GetAllMappablesAndAmountsByMapped();
-    const MappableAmountList noPairs;
+    // Every destination's sources, read once rather than in a walk of all mapping parameters each,
+    // ordered by destination and, for each, in the order of the walk.
+    std::vector<MappedPair> pairsOf = inAllPairs ? *inAllPairs : GetAllMappedPairs();
+    std::stable_sort(pairsOf.begin(), pairsOf.end(),
+                     [](const MappedPair& inA, const MappedPair& inB) { return inA.mDestination < inB.mDestination; });
+    // Sorted and made unique once filled.
+    std::vector<uint32_t> valueIds;
+    std::vector<uint32_t> destinations;
     if (mCurrentSlot >= 0 && mCurrentSlot < static_cast<int32_t>(kNbSlots))
         for (const auto& [id, info] : mMappables)
         {
-            for (int32_t n = 0; n < info.mNbMapping; ++n)
+            const size_t first = snapshot->mMappableDestinations.size();
+            // GetMappedParamId for n = 0 to nb_mapping - 1, in one pass over the group: the n-th
+            // mapping parameter the mappable owns there holds its n-th destination.
+            const int32_t slot = EffectiveSlot(info);
+            const MappingGroup* group = nullptr;
+            if (info.mFamily && slot >= 0 && slot < static_cast<int32_t>(kNbSlots))
             {
-                uint32_t destination = kNone;
-                if (GetMappedParamId(id, info, destination, n) && destination != kNone)
+                const auto& groups = mSlots[static_cast<size_t>(slot)].mGroups;
+                const auto found = groups.find(info.mFamily->mName);
+                if (found != groups.end())
+                    group = &found->second;
+            }
+            if (group)
+            {
+                const int32_t destSlot =
+                    info.mFamily->mDestSlot == MappingFamily::kDestSlotCurrent ? slot : info.mFamily->mDestSlot;
+                int32_t n = 0;
+                for (size_t j = 0; j < group->mSources.size() && n < info.mNbMapping; ++j)
                 {
-                    destinationsOf[id].push_back(destination);
-                    destinations.insert(destination);
+                    if (group->mSources[j] != id)
+                        continue;
+                    ++n;
+                    const uint32_t destination = GetMappedDestination(group->mMappingParams[j], destSlot);
+                    if (destination == kNone)
+                        continue;
+                    // Destination indices are filled once the destinations are sorted below.
+                    snapshot->mMappableDestinations.push_back(destination);
+                    destinations.push_back(destination);
                 }
             }
+            const size_t count = snapshot->mMappableDestinations.size() - first;
+            if (count == 0)
+                continue;
+            MappingSnapshot::Mappable mappable;
+            mappable.mId = id;
+            mappable.mFirstDestination = static_cast<uint32_t>(first);
+            mappable.mNbDestinations = static_cast<uint32_t>(count);
+            snapshot->mMappables.push_back(mappable);
+            valueIds.push_back(id);
         }
-    for (const auto& [id, list] : destinationsOf)
-    {
-        MappingSnapshot::Mappable mappable;
-        mappable.mId = id;
-        mappable.mFirstDestination = static_cast<uint32_t>(snapshot->mMappableDestinations.size());
-        mappable.mNbDestinations = static_cast<uint32_t>(list.size());
-        snapshot->mMappables.push_back(mappable);
-        valueIds.insert(id);
-        // Destination indices are filled once the destinations are sorted below.
-        for (uint32_t destination : list)
-            snapshot->mMappableDestinations.push_back(destination);
-    }
+    std::sort(destinations.begin(), destinations.end());
+    destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
+    snapshot->mDestinations.reserve(destinations.size());
     for (uint32_t destination : destinations)
     {
         MappingSnapshot::Destination entry;
@@ -458,24 +523,27 @@ void ParamMappingMgr::PublishSnapshot()
         const ParamDescriptor* descriptor = Descriptor(destination);
         entry.mIsMappable = descriptor && descriptor->mMappable;
         entry.mFirstPair = static_cast<uint32_t>(snapshot->mPairs.size());
-        const auto found = pairsOf.find(destination);
-        for (const auto& [source, amount] : found != pairsOf.end() ? found->second : noPairs)
+        auto pair = std::lower_bound(pairsOf.begin(), pairsOf.end(), destination,
+                                     [](const MappedPair& inEntry, uint32_t inKey) { return inEntry.mDestination < inKey; });
+        for (; pair != pairsOf.end() && pair->mDestination == destination; ++pair)
         {
-            if (source == kNone)
+            if (pair->mSource == kNone)
                 continue;
-            MappingSnapshot::Pair pair;
-            pair.mSource = source;
-            pair.mAmount = amount;
-            snapshot->mPairs.push_back(pair);
-            valueIds.insert(source);
-            if (amount != kNone)
-                valueIds.insert(amount);
+            MappingSnapshot::Pair entryPair;
+            entryPair.mSource = pair->mSource;
+            entryPair.mAmount = pair->mAmount;
+            snapshot->mPairs.push_back(entryPair);
+            valueIds.push_back(pair->mSource);
+            if (pair->mAmount != kNone)
+                valueIds.push_back(pair->mAmount);
         }
         entry.mNbPairs = static_cast<uint32_t>(snapshot->mPairs.size()) - entry.mFirstPair;
         snapshot->mDestinations.push_back(entry);
-        valueIds.insert(destination);
+        valueIds.push_back(destination);
     }
-    snapshot->mValueIds.assign(valueIds.begin(), valueIds.end());
+    std::sort(valueIds.begin(), valueIds.end());
+    valueIds.erase(std::unique(valueIds.begin(), valueIds.end()), valueIds.end());
+    snapshot->mValueIds = std::move(valueIds);
     snapshot->mValues = std::make_unique<std::atomic<float>[]>(snapshot->mValueIds.size());
     for (size_t i = 0; i < snapshot->mValueIds.size(); ++i)
         snapshot->mValues[i].store(CurrentValue(snapshot->mValueIds[i]), std::memory_order_relaxed);
@@ -676,8 +744,13 @@ void ParamMappingMgr::Init(IMappingPresets* inPresetManager)
         const std::string familyName = NamePrefix(descriptor.mMappingParamName);
         if (const MappingFamily* family = FindFamily(familyName))
         {
-            mMappables[i] = MappableInfo{family, descriptor.mMappingParamName, descriptor.mAmountParamName,
-                                         descriptor.mNbMapping, descriptor.mMappedSlot};
+            MappableInfo& info = mMappables[i];
+            info = MappableInfo{family, descriptor.mMappingParamName, descriptor.mAmountParamName,
+                                descriptor.mNbMapping, descriptor.mMappedSlot};
+            info.mMappingPrefixLength = NamePrefixLength(info.mMappingParam);
+            info.mMappingNumber = NameNumberAfter(info.mMappingParam, info.mMappingPrefixLength);
+            info.mAmountPrefixLength = NamePrefixLength(info.mAmountParam);
+            info.mAmountNumber = NameNumberAfter(info.mAmountParam, info.mAmountPrefixLength);
             mSelectors[i];
         }
         else
@@ -720,10 +793,13 @@ void ParamMappingMgr::Init(IMappingPresets* inPresetManager)
 
 std::vector<ParamInterface*> ParamMappingMgr::ControlParams() const
 {
-    std::vector<ParamInterface*> found = {Param(kMidiLearnParamId), ReservedStateParam("MidiControllerName"),
-                                          ReservedParam("MapAssignModeOn"), ReservedParam("MapControllerTab"),
-                                          ReservedParam("Macro Edited"), ReservedParam("MacroAssignIndex")};
-    if (ParamInterface* first = ReservedParam("ControllerTabSelect1"))
+    const ReservedIndices& reserved = Reserved();
+    std::vector<ParamInterface*> found = {Param(kMidiLearnParamId), ReservedStateParamAt(reserved.mMidiControllerName),
+                                          ReservedParamAt(reserved.mMapAssignModeOn),
+                                          ReservedParamAt(reserved.mMapControllerTab),
+                                          ReservedParamAt(reserved.mMacroEdited),
+                                          ReservedParamAt(reserved.mMacroAssignIndex)};
+    if (ParamInterface* first = ReservedParamAt(reserved.mControllerTabSelect1))
         for (uint32_t k = 0; k < 3; ++k)
             found.push_back(Param(first->GetId() + k));
     found.erase(std::remove(found.begin(), found.end(), nullptr), found.end());
@@ -820,7 +896,7 @@ void ParamMappingMgr::LoadSlotPage(uint32_t inSlot)
     // A slot whose mapping parameters hold nothing yet (a new instrument) starts from its page.
     LoadCurrentSlot(!SlotHoldsMappings(inSlot));
     mCurrentSlot = mSelectedSlot;
-    const uint32_t tab = ReservedId("MapControllerTab");
+    const uint32_t tab = ReservedIdAt(Reserved().mMapControllerTab);
     if (tab != kNone)
         Write(tab, static_cast<float>(mSelectedSlot) * 0.5f, ParamChangeOrigin::kProgram);
     PublishSnapshot();

@@ -145,6 +145,12 @@ public:
         std::string mAmountParam;
         int32_t mNbMapping = 1;
         int32_t mMappedSlot = -1;
+        // NamePrefix's length and NameNumber of mMappingParam and of mAmountParam, worked out once:
+        // the ownership tests compare every mapping and amount parameter's name with them.
+        size_t mMappingPrefixLength = 0;
+        int64_t mMappingNumber = 0;
+        size_t mAmountPrefixLength = 0;
+        int64_t mAmountNumber = 0;
     };
 
     // The mapping and amount parameters of one family in one slot.
@@ -396,9 +402,11 @@ protected:
     const MappingFamily* FindFamily(const std::string& inName) const;
     // Calls inVisit(destination, source, amount) for every mapping parameter of every slot's
     // groups that holds a destination the slot's pages may drive, in the order of the slots, the
-    // groups and their parameters.
-    template <typename Visit>
-    void ForEachMappedPair(Visit&& inVisit) const;
+    // groups and their parameters, and answers true. Quiet: at the first thing the walk would
+    // report in the log (a group without its family, a missing mapping parameter) it stops and
+    // answers false, having reported nothing.
+    template <bool Quiet, typename Visit>
+    bool WalkMappedPairs(Visit&& inVisit) const;
     int32_t EffectiveSlot(const MappableInfo& inInfo) const;
     int32_t DestinationSlot(const MappableInfo& inInfo) const;
     float BaseValueForSource(uint32_t inMappable, float inValue, uint32_t inDestination,
@@ -426,23 +434,81 @@ protected:
     // Every mapped pair, in the order of the walk of the mapping parameters: those of one
     // destination come as GetAllMappablesAndAmountsForMapped lists them.
     std::vector<MappedPair> GetAllMappedPairs() const;
+    // The identifiers the entries of an instrument's display names and names (mDisplays[i].mParam,
+    // mNames[i].mName) are in a slot, looked up once for a run of display names over which no
+    // descriptor changes (a run of renames) rather than by name for every parameter shown.
+    struct DisplayIds
+    {
+        uint32_t mSlot = kNone;
+        int32_t mInstrument = -1;
+        std::vector<uint32_t> mDisplays;
+        std::vector<uint32_t> mNames;
+    };
     // inPairs: GetAllMappedPairs as it is now, for a caller that renames many parameters while the
-    // mappings stay as they are; null reads the pairs of each name.
-    void UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs = nullptr);
+    // mappings stay as they are; null reads the pairs of each name. ioIds (with inPairs only): the
+    // run's display identifiers.
+    void UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs = nullptr,
+                            DisplayIds* ioIds = nullptr);
     // Whether some selector is registered: with none, UpdateSelectors does nothing.
     bool HasSelectors() const;
-    // Whether a walk of the mapped pairs logs nothing: every group has its family and every
-    // mapping parameter exists.
-    bool MappedPairsReadQuietly() const;
-    void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const;
+    // GetAllMappedPairs into outPairs when that walk logs nothing (every group has its family and
+    // every mapping parameter exists); false otherwise, having logged nothing.
+    bool ReadMappedPairsQuietly(std::vector<MappedPair>& outPairs) const;
+    // The mapped pairs read once for a run of changes that leave every mapping as it is. They hold
+    // while the pages made no write (a write may reach any code) and no selector is shown (with
+    // one, selector updates run at each change); null when they do not, or when reading them
+    // would log.
+    struct PairsReading
+    {
+        std::vector<MappedPair> mPairs;
+        uint64_t mStamp = 0;
+        bool mTried = false;
+        bool mRead = false;
+    };
+    const std::vector<MappedPair>* QuietPairs(PairsReading& ioReading) const;
+    // OnDestinationChanged with the destination's pairs taken from every mapped pair.
+    void OnDestinationChangedFrom(uint32_t inDestination, float inValue, const std::vector<MappedPair>& inAllPairs);
+    void SetDestinationBase(uint32_t inDestination, float inValue, const MappableAmountList& inPairs);
+    // PublishSnapshot with every mapped pair as GetAllMappedPairs reads it now; null reads them.
+    void PublishSnapshotFrom(const std::vector<MappedPair>* inAllPairs);
+    // The destination a mapping parameter holds (GetMappedDestination once the parameter is found).
+    uint32_t MappedDestinationOf(ParamInterface* inMappingParam, int32_t inDestSlot) const;
+    // ioIds: the run's display identifiers, or null to look each entry up by name.
+    void DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth,
+                       DisplayIds* ioIds = nullptr) const;
+    // The ids of slot inSlot's instrument inInstrument, looked up when ioIds holds another's; null
+    // when the slot has no descriptors (each look-up would then report it).
+    const DisplayIds* DisplayIdsOf(uint32_t inSlot, int32_t inInstrument, DisplayIds& ioIds) const;
     void ComputeAt(const MappingSnapshot& inSnapshot, uint32_t inMappable, float inValue, ParamValueList& outValues,
                    ParamValueList& ioBaseValues, ParamValueList& ioScratch, int inDepth) const;
+
+    // The positions of the reserved names the pages use in the tables of reserved names. The
+    // tables never change: each position is found once, not by comparing names on every call.
+    struct ReservedIndices
+    {
+        // The first table.
+        uint32_t mMapAssignModeOn;
+        uint32_t mMapControllerTab;
+        uint32_t mMacroEdited;
+        uint32_t mMacroAssignIndex;
+        uint32_t mControllerTabSelect1;
+        uint32_t mCurrentMapAssignTargetParamId;
+        // The state table.
+        uint32_t mMidiControllerName;
+        uint32_t mMidiController;
+    };
+    static const ReservedIndices& Reserved();
 
     // Parameter services; each answers null/false/0 without the edit controller.
     ParamInterface* Param(uint32_t inParamId) const;
     ParamInterface* ReservedParam(const char* inName) const;
     ParamInterface* ReservedStateParam(const char* inName) const;
     uint32_t ReservedId(const char* inName) const;
+    // The same by position in the first table (ReservedParam, ReservedId) or the state table.
+    ParamInterface* ReservedParamAt(uint32_t inIndex) const;
+    ParamInterface* ReservedStateParamAt(uint32_t inIndex) const;
+    uint32_t ReservedIdAt(uint32_t inIndex) const;
+    void WriteReservedAt(uint32_t inIndex, float inValue, uint32_t inOrigin);
     float CurrentValue(uint32_t inParamId) const;
     uint32_t FindParam(uint32_t inSlot, const std::string& inName) const;
     const ParamDescriptor* Descriptor(uint32_t inParamId) const;
@@ -503,6 +569,7 @@ protected:
     int mDeferredLoadDepth = 0;
     bool mDeferredPresetChange = false; // a preset change held back by BeginDeferredLoads
     int32_t mDeferredSlotLoad = -1;     // the slot whose SetCurrentSlot load is held back, or -1
+    uint64_t mWriteCount = 0; // the writes the pages asked of the controller
     std::map<uint32_t, MappableInfo> mMappables;
     std::map<uint32_t, std::vector<IParamSelectionView*>> mSelectors;
     ParamValueList mBaseValues;

@@ -51,7 +51,7 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
     if (inValue->IsFloat())
         RefreshSnapshotValue(inParamId, inValue->GetFloat());
 
-    ParamInterface* controllerName = ReservedStateParam("MidiControllerName");
+    ParamInterface* controllerName = ReservedStateParamAt(Reserved().mMidiControllerName);
     if (controllerName && controllerName->GetId() == inParamId)
     {
         if (mPresetApplyDepth > 0)
@@ -60,17 +60,17 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
             OnPresetChanged();
         return;
     }
-    const uint32_t assignMode = ReservedId("MapAssignModeOn");
-    const uint32_t assignIndex = ReservedId("MacroAssignIndex");
-    const uint32_t macroEdited = ReservedId("Macro Edited");
-    const uint32_t tab = ReservedId("MapControllerTab");
+    const uint32_t assignMode = ReservedIdAt(Reserved().mMapAssignModeOn);
+    const uint32_t assignIndex = ReservedIdAt(Reserved().mMacroAssignIndex);
+    const uint32_t macroEdited = ReservedIdAt(Reserved().mMacroEdited);
+    const uint32_t tab = ReservedIdAt(Reserved().mMapControllerTab);
     if (inParamId == assignMode && assignMode != kNone)
     {
         if (IsOn(inValue))
         {
             Write(kMidiLearnParamId, 0.0f, ParamChangeOrigin::kProgram);
-            WriteReserved("MacroAssignIndex", 0.0f, ParamChangeOrigin::kProgram);
-            WriteReserved("Macro Edited", 0.0f, ParamChangeOrigin::kProgram);
+            WriteReservedAt(Reserved().mMacroAssignIndex, 0.0f, ParamChangeOrigin::kProgram);
+            WriteReservedAt(Reserved().mMacroEdited, 0.0f, ParamChangeOrigin::kProgram);
             if (Param(kMidiLearnTargetParamId))
                 SetLearnTarget(-1.0f, ParamChangeOrigin::kProgram);
             SetSelectedParam(kNone, true);
@@ -87,7 +87,7 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
                 mPresetManager->IncrementUsageCounter("Macro", "Assign");
             if (Param(kMidiLearnParamId))
                 Write(kMidiLearnParamId, 0.0f, ParamChangeOrigin::kProgram);
-            WriteReserved("MapAssignModeOn", 0.0f, ParamChangeOrigin::kProgram);
+            WriteReservedAt(Reserved().mMapAssignModeOn, 0.0f, ParamChangeOrigin::kProgram);
             SelectEditedMacro();
         }
         mMacroAssignOn = IsOn(inValue);
@@ -103,8 +103,8 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
     }
     if (inParamId == kMidiLearnParamId && IsOn(inValue))
     {
-        WriteReserved("MapAssignModeOn", 0.0f, ParamChangeOrigin::kProgram);
-        WriteReserved("MacroAssignIndex", 0.0f, ParamChangeOrigin::kProgram);
+        WriteReservedAt(Reserved().mMapAssignModeOn, 0.0f, ParamChangeOrigin::kProgram);
+        WriteReservedAt(Reserved().mMacroAssignIndex, 0.0f, ParamChangeOrigin::kProgram);
         return;
     }
     if (inParamId == tab && tab != kNone)
@@ -119,13 +119,13 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
         }
         if (t != old)
         {
-            WriteReserved("MacroAssignIndex", 0.0f, ParamChangeOrigin::kProgram);
+            WriteReservedAt(Reserved().mMacroAssignIndex, 0.0f, ParamChangeOrigin::kProgram);
             if (macroEdited != kNone && mSelectedSlot != 0)
                 Write(macroEdited, 0.0f, ParamChangeOrigin::kProgram);
         }
         return;
     }
-    const uint32_t firstButton = ReservedId("ControllerTabSelect1");
+    const uint32_t firstButton = ReservedIdAt(Reserved().mControllerTabSelect1);
     if (firstButton != kNone && tab != kNone && inValue->IsFloat() && inParamId >= firstButton &&
         inParamId - firstButton < 3)
     {
@@ -170,6 +170,15 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
             mMacroNames[k] = name;
             const uint32_t macro = mMacros[k];
             UpdateSelectors(macro, kNone, -1);
+            // With no selector to show them, only the renames do anything, and they leave every
+            // mapping as it is: the pairs are read in one walk rather than one for each name, when
+            // that walk reports nothing in the log.
+            std::vector<MappedPair> all;
+            if (!HasSelectors() && ReadMappedPairsQuietly(all))
+            {
+                UpdateParamNamesAt(macro, 0, &all);
+                return;
+            }
             UpdateParamNames(macro);
             MappableAmountList pairs;
             GetAllMappablesAndAmountsForMapped(macro, pairs);
@@ -184,7 +193,7 @@ void ParamMappingMgr::HandleParamChange(uint32_t inParamId, const ParamValue* in
 
 void ParamMappingMgr::SelectEditedMacro()
 {
-    ParamInterface* edited = ReservedParam("Macro Edited");
+    ParamInterface* edited = ReservedParamAt(Reserved().mMacroEdited);
     if (!edited)
         return;
     const float value = CurrentValue(edited->GetId());
@@ -203,7 +212,7 @@ void ParamMappingMgr::SelectEditedMacro()
 
 void ParamMappingMgr::HandleHardwareSlotSelect(uint32_t inButton, float inValue)
 {
-    const uint32_t tab = ReservedId("MapControllerTab");
+    const uint32_t tab = ReservedIdAt(Reserved().mMapControllerTab);
     if (mMapAssignModeOn || mMacroAssignOn)
     {
         NLOG("gui", kLogNotice, "Cannot process hw event to select slot : mapping in progress");
@@ -351,14 +360,14 @@ void ParamMappingMgr::OnPresetChanged()
             const bool presetHasMappings = slot == 0 ? SlotHoldsMappings(0) : PresetHasHardwareMappings(slot);
             LoadCurrentSlot(!keepMappings && (presets.IsHardwareDefaults() || !presetHasMappings));
         }
-        const uint32_t tab = ReservedId("MapControllerTab");
+        const uint32_t tab = ReservedIdAt(Reserved().mMapControllerTab);
         if (tab != kNone && presets.IsKeepState())
             mSelectedSlot = std::clamp(static_cast<int32_t>(CurrentValue(tab) * 3.0f), 0, 2);
         mCurrentSlot = mSelectedSlot;
         LoadCurrentSlot(false);
         if (tab != kNone && !mHwEventBusy)
             Write(tab, static_cast<float>(mSelectedSlot) * 0.33333334f, ParamChangeOrigin::kProgram);
-        const uint32_t edited = ReservedId("Macro Edited");
+        const uint32_t edited = ReservedIdAt(Reserved().mMacroEdited);
         if (edited != kNone && CurrentValue(edited) > 0.0f && mSelectedSlot != 0)
             Write(edited, 0.0f, ParamChangeOrigin::kProgram);
     }

@@ -193,7 +193,32 @@ bool ParamMappingMgr::WouldCloseCycle(uint32_t inMappable, uint32_t inDestinatio
 
 // ---- Display names ----
 
-void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth) const
+const ParamMappingMgr::DisplayIds* ParamMappingMgr::DisplayIdsOf(uint32_t inSlot, int32_t inInstrument,
+                                                                  DisplayIds& ioIds) const
+{
+    if (!mDescriptors || inSlot >= kNbSlots || inInstrument < 0 || inInstrument >= static_cast<int32_t>(kNbMappingIndices))
+        return nullptr;
+    if (ioIds.mSlot == inSlot && ioIds.mInstrument == inInstrument)
+        return &ioIds;
+    // Without descriptors, FindParam reports the slot at each look-up: those are kept as they were.
+    if (!mDescriptors->HoldsParamIndex(inSlot, 0, false) && !mDescriptors->HoldsParamIndex(inSlot, 0, true))
+        return nullptr;
+    const InstrumentMappingInfo& info = mInstrumentInfo[static_cast<size_t>(inInstrument)];
+    ioIds.mSlot = inSlot;
+    ioIds.mInstrument = inInstrument;
+    ioIds.mDisplays.clear();
+    ioIds.mDisplays.reserve(info.mDisplays.size());
+    for (const MappingDisplay& entry : info.mDisplays)
+        ioIds.mDisplays.push_back(FindParam(inSlot, entry.mParam));
+    ioIds.mNames.clear();
+    ioIds.mNames.reserve(info.mNames.size());
+    for (const MappingParamName& entry : info.mNames)
+        ioIds.mNames.push_back(FindParam(inSlot, entry.mName));
+    return &ioIds;
+}
+
+void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std::string& ioPrefix, int inDepth,
+                                    DisplayIds* ioIds) const
 {
     const ParamDescriptor* descriptor = Descriptor(inParamId);
     ioName = descriptor ? descriptor->mDisplayName : std::string();
@@ -206,10 +231,12 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
         if (k >= 0 && k < static_cast<int32_t>(kNbMappingIndices))
         {
             const InstrumentMappingInfo& info = mInstrumentInfo[static_cast<size_t>(k)];
+            const DisplayIds* ids = ioIds ? DisplayIdsOf(current, k, *ioIds) : nullptr;
             const MappingDisplay* display = nullptr;
-            for (const MappingDisplay& entry : info.mDisplays)
+            for (size_t i = 0; i < info.mDisplays.size(); ++i)
             {
-                if (FindParam(current, entry.mParam) != inParamId)
+                const MappingDisplay& entry = info.mDisplays[i];
+                if ((ids ? ids->mDisplays[i] : FindParam(current, entry.mParam)) != inParamId)
                     continue;
                 if (entry.mCondParam.empty())
                 {
@@ -225,10 +252,10 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
                 }
             }
             const MappingParamName* named = nullptr;
-            for (const MappingParamName& entry : info.mNames)
-                if (FindParam(current, entry.mName) == inParamId)
+            for (size_t i = 0; i < info.mNames.size(); ++i)
+                if ((ids ? ids->mNames[i] : FindParam(current, info.mNames[i].mName)) == inParamId)
                 {
-                    named = &entry;
+                    named = &info.mNames[i];
                     break;
                 }
             if (named)
@@ -251,7 +278,7 @@ void ParamMappingMgr::DisplayNameAt(uint32_t inParamId, std::string& ioName, std
             uint32_t slot = 0;
             if (SlotOf(destination, slot) && found->second.mFamily)
                 ioPrefix += found->second.mFamily->mPrefixLabels[slot];
-            DisplayNameAt(destination, ioName, ioPrefix, inDepth + 1);
+            DisplayNameAt(destination, ioName, ioPrefix, inDepth + 1, ioIds);
         }
         else
             ioName.clear();
@@ -464,7 +491,7 @@ uint32_t ParamMappingMgr::SetSelectedParam(uint32_t inParamId, bool inPublish)
             SetSelectedParam(destination, false);
     }
 
-    const uint32_t target = ReservedId("CurrentMapAssignTargetParamId");
+    const uint32_t target = ReservedIdAt(Reserved().mCurrentMapAssignTargetParamId);
     if (!inPublish || target == kNone)
         return mSelectedParam;
     float published = -1.0f;
@@ -473,7 +500,7 @@ uint32_t ParamMappingMgr::SetSelectedParam(uint32_t inParamId, bool inPublish)
         int32_t index = 0;
         if (found != mMappables.end() && found->second.mNbMapping >= 2)
         {
-            if (ParamInterface* assignIndex = ReservedParam("MacroAssignIndex"))
+            if (ParamInterface* assignIndex = ReservedParamAt(Reserved().mMacroAssignIndex))
             {
                 const float value = CurrentValue(assignIndex->GetId());
                 if (value == 0.0f)
@@ -506,7 +533,7 @@ uint32_t ParamMappingMgr::SelectMappedParamOfMappable(uint32_t inMappable, uint3
         GetMappedParamIdAt(inMappable, destination, 0))
     {
         mSelectedParam = inMappable;
-        WriteReserved("CurrentMapAssignTargetParamId", static_cast<float>(destination), ParamChangeOrigin::kProgram);
+        WriteReservedAt(Reserved().mCurrentMapAssignTargetParamId, static_cast<float>(destination), ParamChangeOrigin::kProgram);
         return destination;
     }
     return inFallback;
@@ -534,7 +561,7 @@ void ParamMappingMgr::AssignSelectedParamTo(uint32_t inDestination)
         bool assign = true;
         if (info.mNbMapping >= 2)
         {
-            ParamInterface* assignIndex = ReservedParam("MacroAssignIndex");
+            ParamInterface* assignIndex = ReservedParamAt(Reserved().mMacroAssignIndex);
             const float value = assignIndex ? CurrentValue(assignIndex->GetId()) : 0.0f;
             if (!assignIndex || value == 0.0f)
                 assign = false;
@@ -545,14 +572,14 @@ void ParamMappingMgr::AssignSelectedParamTo(uint32_t inDestination)
             return;
         AssignMapping(selected, inDestination, index);
     }
-    WriteReserved("CurrentMapAssignTargetParamId",
+    WriteReservedAt(Reserved().mCurrentMapAssignTargetParamId,
                   inDestination == kNone ? -1.0f : static_cast<float>(inDestination), ParamChangeOrigin::kProgram);
 }
 
 bool ParamMappingMgr::MapParamByName(const std::string& inSourceName, const std::string& inDestinationName,
                                      int32_t inIndex, int32_t inFollowCount)
 {
-    WriteReserved("MapAssignModeOn", 0.0f, ParamChangeOrigin::kProgram);
+    WriteReservedAt(Reserved().mMapAssignModeOn, 0.0f, ParamChangeOrigin::kProgram);
     const uint32_t source = FindParam(0, inSourceName);
     auto found = mMappables.find(source);
     if (source == kNone || found == mMappables.end())
@@ -588,7 +615,7 @@ bool ParamMappingMgr::MapParamByName(const std::string& inSourceName, const std:
 void ParamMappingMgr::SetMacroEdited(int32_t inMacro)
 {
     const float value = static_cast<float>(inMacro) * 0.125f;
-    WriteReserved("Macro Edited", value, ParamChangeOrigin::kProgram);
+    WriteReservedAt(Reserved().mMacroEdited, value, ParamChangeOrigin::kProgram);
     // A macro the user edits in a multi made from a single preset no longer follows the parts.
     if (value > 0.0f && mPresetManager && mPresetManager->IsPartMacro())
         mMacrosEditedByUser = true;
@@ -657,18 +684,24 @@ void ParamMappingMgr::UpdateParamNames(uint32_t inMappable)
     UpdateParamNamesAt(inMappable, 0);
 }
 
-void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs)
+void ParamMappingMgr::UpdateParamNamesAt(uint32_t inMappable, int inDepth, const std::vector<MappedPair>* inPairs,
+                                         DisplayIds* ioIds)
 {
     if (inMappable == kNone || !mParamManager || inDepth >= kMaxChainDepth)
         return;
-    mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
     if (inPairs)
     {
+        // GetParamDisplayName(inMappable, true) with the run's identifiers.
+        std::string name;
+        std::string prefix;
+        DisplayNameAt(inMappable, name, prefix, 0, ioIds);
+        mParamManager->SetParamName(inMappable, name.empty() ? std::string() : prefix + name);
         for (const MappedPair& pair : *inPairs)
             if (pair.mDestination == inMappable && pair.mSource != kNone && pair.mAmount == kNone)
-                UpdateParamNamesAt(pair.mSource, inDepth + 1, inPairs);
+                UpdateParamNamesAt(pair.mSource, inDepth + 1, inPairs, ioIds);
         return;
     }
+    mParamManager->SetParamName(inMappable, GetParamDisplayName(inMappable, true));
     MappableAmountList pairs;
     GetAllMappablesAndAmountsForMapped(inMappable, pairs);
     for (const auto& [source, amount] : pairs)

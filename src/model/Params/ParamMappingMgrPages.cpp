@@ -47,7 +47,7 @@ int32_t ParamMappingMgr::GetCurrentMappingPage(int32_t inKind) const
 
 std::string ParamMappingMgr::GetCurrentMidiControllerName() const
 {
-    ParamInterface* param = ReservedStateParam("MIDI Controller");
+    ParamInterface* param = ReservedStateParamAt(Reserved().mMidiController);
     if (!param)
         return std::string();
     const int32_t n = static_cast<int32_t>(param->GetNbItems());
@@ -63,8 +63,12 @@ std::string ParamMappingMgr::GetCurrentMidiControllerName() const
 
 uint32_t ParamMappingMgr::GetMappedDestination(uint32_t inMappingParam, int32_t inDestSlot) const
 {
-    ParamInterface* param = Param(inMappingParam);
-    const ParamValue* value = param ? param->GetValue() : nullptr;
+    return MappedDestinationOf(Param(inMappingParam), inDestSlot);
+}
+
+uint32_t ParamMappingMgr::MappedDestinationOf(ParamInterface* inMappingParam, int32_t inDestSlot) const
+{
+    const ParamValue* value = inMappingParam ? inMappingParam->GetValue() : nullptr;
     if (!value || !value->IsData())
         return kNone;
     const void* data = nullptr;
@@ -242,6 +246,8 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
         const uint32_t lookupSlot = destSlot >= 0 ? static_cast<uint32_t>(destSlot) : current;
         uint32_t previous = kNone;
         int32_t run = 0;
+        const bool hardwareFamily = name == kHardwareFamily;
+        const bool macroFamily = name == kMacroFamily;
         for (size_t j = 0; j < group.mMappingParams.size(); ++j)
         {
             const uint32_t mappingParam = group.mMappingParams[j];
@@ -255,7 +261,7 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
                 ++run;
             uint32_t destination = GetMappedDestination(mappingParam, destSlot);
 
-            if (name == kHardwareFamily)
+            if (hardwareFamily)
             {
                 if (!inLoadDefaults)
                     SetMappingParam(mappingParam, destSlot, destination);
@@ -280,7 +286,7 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
                              mCurrentSlot);
                 }
             }
-            else if (name == kMacroFamily && inLoadDefaults)
+            else if (macroFamily && inLoadDefaults)
             {
                 if (!family->mDefaultMapping || j >= dests.size())
                 {
@@ -339,32 +345,37 @@ void ParamMappingMgr::LoadCurrentSlot(bool inLoadDefaults)
 
     if (mPresetManager && mPresetManager->IsPartMacro() && !mMacrosEditedByUser)
         ApplyPartMacros(mPresetManager->GetPartNumber(), false);
+    // What follows changes no mapping: the bases, the renames and the snapshot read the pairs of
+    // every destination in one walk of the mapping parameters rather than in one walk for each,
+    // while no write was made since (a mirrored source is written) and no selector shows them,
+    // and when that walk reports nothing in the log (else each walk's report is kept).
+    PairsReading reading;
     for (uint32_t destination : destinations)
-        OnDestinationChanged(destination, CurrentValue(destination));
-    // With no selector to show them, these updates only rename parameters, which leaves every
-    // mapping as it is: the pairs of all destinations are then read in one walk of the mapping
-    // parameters rather than in one walk for each name, when that walk reports nothing in the log
-    // (else each walk's report is kept).
-    std::vector<MappedPair> pairs;
-    const bool readOnce = !updates.empty() && !HasSelectors() && MappedPairsReadQuietly();
-    if (readOnce)
-        pairs = GetAllMappedPairs();
+    {
+        const float value = CurrentValue(destination);
+        if (const std::vector<MappedPair>* pairs = QuietPairs(reading))
+            OnDestinationChangedFrom(destination, value, *pairs);
+        else
+            OnDestinationChanged(destination, value);
+    }
+    const std::vector<MappedPair>* pairs = QuietPairs(reading);
+    DisplayIds ids;
     for (const SelectorUpdate& update : updates)
     {
         UpdateSelectors(update.mSource, update.mDestination, update.mRun);
-        if (readOnce)
-            UpdateParamNamesAt(update.mSource, 0, &pairs);
+        if (pairs)
+            UpdateParamNamesAt(update.mSource, 0, pairs, &ids);
         else
             UpdateParamNames(update.mSource);
     }
     UpdateHardwareFeedback();
-    PublishSnapshot();
+    PublishSnapshotFrom(QuietPairs(reading));
 }
 
 // ---- Value model ----
 
-template <typename Visit>
-void ParamMappingMgr::ForEachMappedPair(Visit&& inVisit) const
+template <bool Quiet, typename Visit>
+bool ParamMappingMgr::WalkMappedPairs(Visit&& inVisit) const
 {
     for (uint32_t t = 0; t < kNbSlots; ++t)
         for (const auto& [name, group] : mSlots[t].mGroups)
@@ -372,6 +383,8 @@ void ParamMappingMgr::ForEachMappedPair(Visit&& inVisit) const
             const MappingFamily* family = FindFamily(name);
             if (!family)
             {
+                if (Quiet)
+                    return false;
                 NLOG(kCategory, kLogError, NLOG_LOCATION, "Can't find mapping family ", name);
                 continue;
             }
@@ -379,7 +392,18 @@ void ParamMappingMgr::ForEachMappedPair(Visit&& inVisit) const
                 family->mDestSlot == MappingFamily::kDestSlotCurrent ? static_cast<int32_t>(t) : family->mDestSlot;
             for (size_t j = 0; j < group.mMappingParams.size(); ++j)
             {
-                const uint32_t destination = GetMappedDestination(group.mMappingParams[j], destSlot);
+                const uint32_t mappingParam = group.mMappingParams[j];
+                ParamInterface* param = nullptr;
+                if (!Quiet)
+                    param = Param(mappingParam);
+                else if (mParamManager && mappingParam != kNone)
+                {
+                    // Param would report the miss.
+                    param = mParamManager->FindParamInterface(mappingParam);
+                    if (!param)
+                        return false;
+                }
+                const uint32_t destination = MappedDestinationOf(param, destSlot);
                 if (destination == kNone)
                     continue;
                 if (family->mKind == MappingFamily::kPerSlot)
@@ -395,37 +419,44 @@ void ParamMappingMgr::ForEachMappedPair(Visit&& inVisit) const
                 inVisit(destination, group.mSources[j], group.mAmountParams[j]);
             }
         }
+    return true;
 }
 
 void ParamMappingMgr::GetAllMappablesAndAmountsForMapped(uint32_t inParamId, MappableAmountList& outMappables) const
 {
     if (inParamId == kNone)
         return;
-    ForEachMappedPair([inParamId, &outMappables](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+    WalkMappedPairs<false>([inParamId, &outMappables](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
         if (inDestination == inParamId)
             outMappables.emplace_back(inSource, inAmount);
     });
 }
 
-bool ParamMappingMgr::MappedPairsReadQuietly() const
+bool ParamMappingMgr::ReadMappedPairsQuietly(std::vector<MappedPair>& outPairs) const
 {
-    for (uint32_t t = 0; t < kNbSlots; ++t)
-        for (const auto& [name, group] : mSlots[t].mGroups)
-        {
-            if (!FindFamily(name))
-                return false;
-            if (mParamManager)
-                for (uint32_t mappingParam : group.mMappingParams)
-                    if (mappingParam != kNone && !mParamManager->FindParamInterface(mappingParam))
-                        return false;
-        }
-    return true;
+    outPairs.clear();
+    return WalkMappedPairs<true>([&outPairs](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+        outPairs.push_back({inDestination, inSource, inAmount});
+    });
+}
+
+const std::vector<ParamMappingMgr::MappedPair>* ParamMappingMgr::QuietPairs(PairsReading& ioReading) const
+{
+    if (HasSelectors())
+        return nullptr;
+    if (!ioReading.mTried || ioReading.mStamp != mWriteCount)
+    {
+        ioReading.mTried = true;
+        ioReading.mStamp = mWriteCount;
+        ioReading.mRead = ReadMappedPairsQuietly(ioReading.mPairs);
+    }
+    return ioReading.mRead ? &ioReading.mPairs : nullptr;
 }
 
 std::vector<ParamMappingMgr::MappedPair> ParamMappingMgr::GetAllMappedPairs() const
 {
     std::vector<MappedPair> pairs;
-    ForEachMappedPair([&pairs](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+    WalkMappedPairs<false>([&pairs](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
         pairs.push_back({inDestination, inSource, inAmount});
     });
     return pairs;
@@ -434,7 +465,7 @@ std::vector<ParamMappingMgr::MappedPair> ParamMappingMgr::GetAllMappedPairs() co
 std::map<uint32_t, ParamMappingMgr::MappableAmountList> ParamMappingMgr::GetAllMappablesAndAmountsByMapped() const
 {
     std::map<uint32_t, MappableAmountList> byDestination;
-    ForEachMappedPair([&byDestination](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
+    WalkMappedPairs<false>([&byDestination](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
         byDestination[inDestination].emplace_back(inSource, inAmount);
     });
     return byDestination;
@@ -552,9 +583,24 @@ void ParamMappingMgr::OnDestinationChanged(uint32_t inDestination, float inValue
 {
     MappableAmountList pairs;
     GetAllMappablesAndAmountsForMapped(inDestination, pairs);
-    const float base = std::min(std::max(inValue - Contributions(inDestination, pairs, kNone), 0.0f), 1.0f);
+    SetDestinationBase(inDestination, inValue, pairs);
+}
+
+void ParamMappingMgr::OnDestinationChangedFrom(uint32_t inDestination, float inValue,
+                                               const std::vector<MappedPair>& inAllPairs)
+{
+    MappableAmountList pairs;
+    for (const MappedPair& pair : inAllPairs)
+        if (pair.mDestination == inDestination)
+            pairs.emplace_back(pair.mSource, pair.mAmount);
+    SetDestinationBase(inDestination, inValue, pairs);
+}
+
+void ParamMappingMgr::SetDestinationBase(uint32_t inDestination, float inValue, const MappableAmountList& inPairs)
+{
+    const float base = std::min(std::max(inValue - Contributions(inDestination, inPairs, kNone), 0.0f), 1.0f);
     StoreBase(inDestination, base);
-    MirrorDirectSources(pairs, base, inDestination);
+    MirrorDirectSources(inPairs, base, inDestination);
 }
 
 void ParamMappingMgr::MirrorDirectSources(const MappableAmountList& inPairs, float inBase, uint32_t inDestination)
