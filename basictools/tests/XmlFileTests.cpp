@@ -226,6 +226,68 @@ TEST(XmlFile, DeepNestingIsRefusedInsteadOfExhaustingTheStack)
     EXPECT_EQ(LoadError(wide), "<none>");
 }
 
+// The walk that guards the parser's recursion must read the markup as the parser does: the
+// element at which it finds the nesting too deep tells how it counted, and a text the parser
+// refuses earlier keeps the parser's own message.
+TEST(XmlFile, NestingWalkReadsMarkupAsTheParserDoes)
+{
+    // 257 elements open: the last one, "<c>", goes past the limit; each element the text before
+    // it leaves open moves the refusal one element earlier.
+    const std::string deep = Repeat("<a>", 255) + "<b><c>";
+    const char* const tooDeep = "elements nested too deeply";
+    struct Case
+    {
+        std::string content;
+        bool fullParse;
+        // The parser's message and the quoted text; no message: the file loads.
+        std::string message, excerpt;
+    };
+    const Case cases[] = {
+        {deep, false, tooDeep, "<c>"},
+        {"\xEF\xBB\xBF" + deep, false, tooDeep, "<c>"},
+        {" \t " + deep, false, tooDeep, "<c>"},
+        {"<r/>" + deep, false, tooDeep, "<c>"},
+        {"<r></r >" + deep, false, tooDeep, "<c>"},
+        {"<r x='>'>" + deep, false, tooDeep, "<b>"},
+        {"<r x=\"<\" y='\"'>" + deep, false, tooDeep, "<b>"},
+        {"<r x = '1'y=\"2\" >" + deep, false, tooDeep, "<b>"},
+        {"<r x='1' />" + deep, false, tooDeep, "<c>"},
+        {"<r>text > more" + deep, false, tooDeep, "<b>"},
+        {"<r><!-- <x> -- > -->" + deep, false, tooDeep, "<b>"},
+        {"<r><![CDATA[<x><y>]]>" + deep, false, tooDeep, "<b>"},
+        {"<?pi <x> ?><r>" + deep, false, tooDeep, "<b>"},
+        {"<?pi <x> ?><r>" + deep, true, tooDeep, "<b>"},
+        {"<?xml version='1.0' x='?>'?><r>" + deep, true, tooDeep, "<b>"},
+        {"<?xml version='1.0' x='?>'?><r>" + deep, false, "expected <", "'?>"},
+        {"<?XmL\tversion='1.0'?><r>" + deep, true, tooDeep, "<b>"},
+        {"<!DOCTYPE r [<!ENTITY e '>'>]><r>" + deep, false, tooDeep, "<b>"},
+        {"<!DOCTYPE r><r>" + deep, true, tooDeep, "<b>"},
+        {"<!other <x>><r>" + deep, false, "expected <", ">"},
+        {"text" + deep, false, "expected <", "text<a>"},
+        {"</r>" + deep, false, "expected element name", "/r>"},
+        {"<r x='1>" + deep, false, "expected ' or \"", ""},
+        {"<r <x>" + deep, false, "expected >", "<x>"},
+        {"<r x>" + deep, false, "expected =", ">"},
+        {"<r x='1' / >" + deep, false, "expected >", " >"},
+        {"<r/ >" + deep, false, "expected >", " >"},
+        {std::string("<r x='\0'>", 9) + deep, false, "expected ' or \"", ""},
+        {"<r><!-- " + deep, false, "unexpected end of data", ""},
+        {"<r><![CDATA[" + deep, false, "unexpected end of data", ""},
+        {"<r><?pi " + deep, false, "unexpected end of data", ""},
+        {"<!DOCTYPE r [" + deep, false, "unexpected end of data", ""},
+        {Repeat("<a>", 256) + Repeat("</a>", 256), false, "", ""},
+        {Repeat("<a x='1'>", 256) + "<b>" + Repeat("</a>", 256), false, tooDeep, "<b>"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases)
+    {
+        const std::string path = folder.Write("walk.xml", c.content);
+        EXPECT_EQ(LoadError(path, c.fullParse),
+                  c.message.empty() ? "<none>" : ParseErrorText(path, c.message, c.excerpt))
+            << c.content.substr(0, 60);
+    }
+}
+
 TEST(XmlFile, SavedNewDocumentHoldsDeclarationAndEmptyRoot)
 {
     TempFolder folder;

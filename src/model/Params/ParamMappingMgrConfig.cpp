@@ -7,9 +7,11 @@
 #include "xml_tools.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Norvane::WrapperLib {
 
@@ -29,6 +31,17 @@ const XmlAttribute* FindAttribute(const XmlNode* inNode, const std::string& inNa
 std::string ValueOf(const XmlAttribute* inAttribute)
 {
     return std::string(inAttribute->value(), inAttribute->value_size());
+}
+
+// Whether the file opens for reading (a stream would open it the same way, with a buffer it would
+// never use here).
+bool OpensForReading(const std::string& inPath)
+{
+    const int fd = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 std::string RequiredValue(const XmlNode* inNode, const std::string& inName)
@@ -59,7 +72,7 @@ bool ParamMappingMgr::LoadConfig()
     const std::string folder = Norvane::Resources::GetInstance()->GetResourcesFolder();
     const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + kMappingFileName;
     // No resources folder yet: there is no file to read (rather than one at the root of the machine).
-    if (folder.empty() || !std::ifstream(path).is_open())
+    if (folder.empty() || !OpensForReading(path))
     {
         NLOG(kCategory, kLogInfo, NLOG_LOCATION, " No param mapping file : ", path);
         return false;
