@@ -148,21 +148,36 @@ bool IsXmlBlank(char inChar)
     return HasClass(inChar, kBlank);
 }
 
-bool IsNodeNameChar(char inChar)
-{
-    return HasClass(inChar, kNodeNameChar);
-}
-
 bool IsAttributeNameChar(char inChar)
 {
     return HasClass(inChar, kAttributeNameChar);
 }
 
+// The first character from inText outside the class. Four characters per round: names and
+// indentation run for a few to a few dozen characters. A character is read only once the one
+// before it belongs to the class, and the terminating NUL belongs to none.
+template <CharClass Class>
+const char* SkipClass(const char* inText)
+{
+    const unsigned char* const classes = kCharClasses.mClasses;
+    const char* p = inText;
+    for (;;)
+    {
+        if (!(classes[static_cast<unsigned char>(p[0])] & Class))
+            return p;
+        if (!(classes[static_cast<unsigned char>(p[1])] & Class))
+            return p + 1;
+        if (!(classes[static_cast<unsigned char>(p[2])] & Class))
+            return p + 2;
+        if (!(classes[static_cast<unsigned char>(p[3])] & Class))
+            return p + 3;
+        p += 4;
+    }
+}
+
 const char* SkipBlanks(const char* inText)
 {
-    while (IsXmlBlank(*inText))
-        ++inText;
-    return inText;
+    return SkipClass<kBlank>(inText);
 }
 
 // The position after the first inEnd, or null when the text has none (the parser fails there).
@@ -179,14 +194,20 @@ const char* SkipAttributes(const char* inText)
     const char* p = inText;
     while (IsAttributeNameChar(*p))
     {
-        while (IsAttributeNameChar(*p))
-            ++p;
-        p = SkipBlanks(p);
+        p = SkipClass<kAttributeNameChar>(p + 1);
         if (*p != '=')
-            return nullptr;
-        p = SkipBlanks(p + 1);
+        {
+            p = SkipBlanks(p);
+            if (*p != '=')
+                return nullptr;
+        }
+        ++p;
         if (*p != '\'' && *p != '"')
-            return nullptr;
+        {
+            p = SkipBlanks(p);
+            if (*p != '\'' && *p != '"')
+                return nullptr;
+        }
         const char* close = std::strchr(p + 1, *p);
         if (!close)
             return nullptr;
@@ -210,7 +231,10 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
             // Text is allowed inside elements only; inside one, it runs to the next tag.
             if (depth > 0)
             {
-                p = std::strchr(p, '<');
+                // Mostly the indentation before the next tag.
+                p = SkipBlanks(p);
+                if (*p != '<')
+                    p = std::strchr(p, '<');
                 continue;
             }
             if (!IsXmlBlank(*p))
@@ -224,10 +248,7 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
             if (depth == 0)
                 return nullptr;
             --depth;
-            ++p;
-            while (IsNodeNameChar(*p))
-                ++p;
-            p = SkipBlanks(p);
+            p = SkipBlanks(SkipClass<kNodeNameChar>(p + 1));
             if (*p != '>')
                 return nullptr;
             ++p;
@@ -279,8 +300,7 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
             if (++depth > kMaxElementDepth)
                 return tag;
             const char* name = p;
-            while (IsNodeNameChar(*p))
-                ++p;
+            p = SkipClass<kNodeNameChar>(p);
             if (p == name)
                 return nullptr;
             p = SkipAttributes(SkipBlanks(p));
