@@ -187,13 +187,17 @@ const char* SkipPast(const char* inText, const char* inEnd)
     return found ? found + std::strlen(inEnd) : nullptr;
 }
 
-// Skips the attributes of a tag as the parser reads them: name, blanks, "=", blanks, quoted value.
-// Returns where the parser goes on after them, or null where it fails.
-const char* SkipAttributes(const char* inText)
+// Skips the attributes of a tag as the parser reads them: name, blanks, "=", blanks, quoted value,
+// counting them into ioAttributes. Returns where the parser goes on after them, or null where it
+// fails.
+const char* SkipAttributes(const char* inText, size_t& ioAttributes)
 {
+    // Counted apart: a store through the reference could alias the text being read.
+    size_t attributes = 0;
     const char* p = inText;
     while (IsAttributeNameChar(*p))
     {
+        ++attributes;
         p = SkipClass<kAttributeNameChar>(p + 1);
         if (*p != '=')
         {
@@ -213,12 +217,22 @@ const char* SkipAttributes(const char* inText)
             return nullptr;
         p = SkipBlanks(close + 1);
     }
+    ioAttributes += attributes;
     return p;
 }
 
+// What the parser will lay out in the document's pool, as the nesting walk counts it: nodes
+// (elements, texts, markup) and attributes.
+struct MarkupCount
+{
+    size_t mNodes = 0;
+    size_t mAttributes = 0;
+};
+
 // Walks the markup the way the parser reads it and returns the first element start at which the
 // nesting would exceed kMaxElementDepth, or null (also when the parser would fail before that).
-const char* FindExcessiveNesting(const char* inText, bool inFullParse)
+// ioCount counts the markup walked.
+const char* FindExcessiveNesting(const char* inText, bool inFullParse, MarkupCount& ioCount)
 {
     int depth = 0;
     const char* p = inText;
@@ -234,7 +248,10 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
                 // Mostly the indentation before the next tag.
                 p = SkipBlanks(p);
                 if (*p != '<')
+                {
+                    ++ioCount.mNodes;
                     p = std::strchr(p, '<');
+                }
                 continue;
             }
             if (!IsXmlBlank(*p))
@@ -243,6 +260,8 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
             continue;
         }
         const char* tag = p++;
+        if (*p != '/')
+            ++ioCount.mNodes;
         if (*p == '/')
         {
             if (depth == 0)
@@ -261,7 +280,7 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
             if (declaration && inFullParse)
             {
                 // A kept declaration has real attributes, whose values may hold "?>".
-                p = SkipAttributes(SkipBlanks(p + 4));
+                p = SkipAttributes(SkipBlanks(p + 4), ioCount.mAttributes);
                 if (!p || p[0] != '?' || p[1] != '>')
                     return nullptr;
                 p += 2;
@@ -303,7 +322,7 @@ const char* FindExcessiveNesting(const char* inText, bool inFullParse)
             p = SkipClass<kNodeNameChar>(p);
             if (p == name)
                 return nullptr;
-            p = SkipAttributes(SkipBlanks(p));
+            p = SkipAttributes(SkipBlanks(p), ioCount.mAttributes);
             if (!p)
                 return nullptr;
             if (*p == '>')
@@ -575,17 +594,41 @@ bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
     return true;
 }
 
+// Room for the pool's own header and block alignment beside the markup counted.
+const size_t kPoolMargin = 256;
+
+// The bytes of the next block of a document's pool that the parse running will write.
+std::atomic<size_t> sOverflowBytes{0};
+
+// Allocates a block of a document's pool as the pool itself does (so the pool's own release frees
+// it), making present the part the parse running will write.
+void* AllocatePoolBlock(std::size_t inSize)
+{
+    char* block = new char[inSize];
+    const size_t used = sOverflowBytes.exchange(0, std::memory_order_relaxed);
+    if (used > 0)
+        Norvane::PopulateWritablePages(block, std::min(inSize, used));
+    return block;
+}
+
 bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& ioBuffer, bool inFullParse)
 {
     if (ioBuffer.empty())
         return false;
     char* text = &ioBuffer[0];
-    if (const char* tooDeep = FindExcessiveNesting(text, inFullParse))
+    MarkupCount count;
+    if (const char* tooDeep = FindExcessiveNesting(text, inFullParse, count))
         ThrowParseError(inPath, ioBuffer, "elements nested too deeply", tooDeep, __LINE__);
-    // The parser lays its nodes and attributes out from the start of the document's own pool, at
-    // least twice the text's size for the files read here: making those pages present in one
-    // request costs less than taking a fault on each as it is first written.
-    Norvane::PopulateWritablePages(inDocument, std::min(sizeof(Document), 2 * ioBuffer.size()));
+    // The parser lays its nodes and attributes out from the start of the document's own pool,
+    // then in the blocks it allocates once that is full: making the pages the counted markup
+    // takes present in one request costs less than taking a fault on each as it is first written.
+    const size_t poolBytes = count.mNodes * sizeof(Node) + count.mAttributes * sizeof(Attribute) + kPoolMargin;
+    Norvane::PopulateWritablePages(inDocument, std::min(sizeof(Document), poolBytes));
+    if (poolBytes > sizeof(Document))
+    {
+        sOverflowBytes.store(poolBytes - sizeof(Document) + kPoolMargin, std::memory_order_relaxed);
+        inDocument->set_allocator(&AllocatePoolBlock, nullptr);
+    }
     try
     {
         if (inFullParse)
@@ -595,8 +638,10 @@ bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& i
     }
     catch (const rapidxml::parse_error& error)
     {
+        sOverflowBytes.store(0, std::memory_order_relaxed);
         ThrowParseError(inPath, ioBuffer, error.what(), error.where<char>(), __LINE__);
     }
+    sOverflowBytes.store(0, std::memory_order_relaxed);
     return true;
 }
 
