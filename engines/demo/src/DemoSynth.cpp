@@ -24,8 +24,10 @@ DemoSynth::DemoSynth(int inFeedbackStreams, int inLatency)
     if (mLatency > 0)
     {
         for (auto& channel : mDelay)
-            channel.reset(new float[mLatency + 1]);
+            channel.reset(new float[mLatency + 1]());
     }
+    // The reverb starts cleared, the body history and the latency ring as zeros.
+    mDelaysSilent = true;
     for (int i = 0; i < kParamCount; ++i)
     {
         mValues[i].store(kParamSpecs[i].mDefault, std::memory_order_relaxed);
@@ -57,15 +59,21 @@ void DemoSynth::Reset()
 {
     KillAllVoices();
     mEqualizer.Clear();
-    mReverb.Clear();
-    if (mLatency > 0)
+    // Only rendering writes the reverb's delays, the latency ring and the body history: when
+    // nothing was rendered since they were last cleared, they still hold zeros.
+    if (!mDelaysSilent)
     {
-        for (auto& channel : mDelay)
-            std::fill(channel.get(), channel.get() + mLatency + 1, 0.0f);
+        mReverb.Clear();
+        if (mLatency > 0)
+        {
+            for (auto& channel : mDelay)
+                std::fill(channel.get(), channel.get() + mLatency + 1, 0.0f);
+        }
+        for (auto& channel : mBodyHistory)
+            std::fill(std::begin(channel), std::end(channel), 0.0f);
+        mDelaysSilent = true;
     }
     mDelayPosition = 0;
-    for (auto& channel : mBodyHistory)
-        std::fill(std::begin(channel), std::end(channel), 0.0f);
     mBodyPosition = 0;
     mBlockPeak = 0.0f;
     mMeter = 0.0f;
@@ -442,6 +450,7 @@ void DemoSynth::ApplyBody(float* ioLeft, float* ioRight, int inCount)
 
 void DemoSynth::RenderSegment(const Block& inBlock, int inOffset, int inCount)
 {
+    mDelaysSilent = false;
     UpdateParameters();
 
     float left[kMaxSegment] = {};

@@ -41,6 +41,16 @@ public:
 
     DemoSynth(int inFeedbackStreams, int inLatency);
 
+    // The object (the body history is most of it) is brought into memory in one request before
+    // the constructor writes it, rather than a fault per page.
+    static void* operator new(std::size_t inSize)
+    {
+        void* memory = ::operator new(inSize);
+        PopulateWritablePages(memory, inSize);
+        return memory;
+    }
+    static void operator delete(void* inMemory) noexcept { ::operator delete(inMemory); }
+
     // Set-up only. Throws std::bad_alloc, the synth unchanged, when the reverb's memory for the
     // rate can not be had.
     void SetSampleRate(float inSampleRate);
@@ -140,6 +150,9 @@ private:
     // Reset clears it.
     std::unique_ptr<float[]> mDelay[2];
     int mDelayPosition = 0;
+    // The reverb's delays, mDelay and mBodyHistory hold only zeros: Reset cleared them and nothing
+    // was rendered since.
+    bool mDelaysSilent = false;
 
     float mBlockPeak = 0.0f;
     float mMeter = 0.0f;

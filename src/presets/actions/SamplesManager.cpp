@@ -6,6 +6,7 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/IParamManager.h"
 #include "Params/IParametersModifier.h"
+#include "PortableBinaryArchive.h"
 #include "actions/SamplePaths.h"
 #include "actions/SamplesManagerLife.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -78,6 +80,25 @@ void ProbeFileSystem()
 std::string CanonicalText(const std::string& inPath)
 {
     return NormalizePathSeparators(MakePathWeaklyCanonical(fs::u8path(inPath)));
+}
+
+// Reads into ioIndexer (as FilePathIndexer(-1, kDefaultCapacity) makes it) what
+// FilePathIndexer(inData, inSize) builds, when that read succeeds (and so logs nothing); false when
+// the read would fail.
+bool ReadCleanIndexer(const void* inData, uint32_t inSize, FilePathIndexer& ioIndexer)
+{
+    try
+    {
+        std::istringstream stream(std::string(static_cast<const char*>(inData), inSize));
+        portable_binary_iarchive archive(stream);
+        archive >> ioIndexer;
+        const auto entries = static_cast<int64_t>(ioIndexer.mPaths.size());
+        return ioIndexer.mCount >= 0 && ioIndexer.mCount <= entries && ioIndexer.mCapacity == entries;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 void CopyIntoEntry(FilePathIndexer::PathNode& ioNode, const std::string& inText, int32_t inParentIndex)
@@ -201,6 +222,39 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
     for (size_t i = 1; i < parameters.size(); ++i)
         parameters[i]->AddListener(this);
 
+    // During a preset load the preset manager's change notification reloads.
+    Norvane::JuceNorvaneLib::IPresetManager* presets = mController->GetActionsPresetManager();
+    if (!presets->IsPresetLoading())
+    {
+        // The reload below replaces every indexer the start-up set would build, from the same
+        // parameter values (nothing writes them in between): when every stored indexer reads
+        // cleanly, read each once and reload from those.
+        std::vector<std::unique_ptr<FilePathIndexer>> stored;
+        stored.reserve(mIndexerParamIds.size());
+        bool clean = true;
+        for (size_t i = 0; i < mIndexerParamIds.size() && clean; ++i)
+        {
+            uint32_t size = 0;
+            const void* data = nullptr;
+            mController->GetParametersModifier().GetInternalValue(mIndexerParamIds[i], size, data);
+            if (data && size > 0)
+            {
+                stored.push_back(std::make_unique<FilePathIndexer>(-1, FilePathIndexer::kDefaultCapacity));
+                clean = ReadCleanIndexer(data, size, *stored.back());
+            }
+            else
+            {
+                stored.push_back(std::make_unique<FilePathIndexer>(-1, 0));
+            }
+        }
+        if (clean)
+        {
+            ReloadFromParameters(&stored);
+            ListSamplesManager(this, true);
+            return;
+        }
+    }
+
     for (size_t i = 0; i < mIndexerParamIds.size(); ++i)
     {
         uint32_t size = 0;
@@ -214,8 +268,6 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
     int32_t index = -1;
     AddPath(0, mSamplesFolder, index, -1);
 
-    // During a preset load the preset manager's change notification reloads.
-    Norvane::JuceNorvaneLib::IPresetManager* presets = mController->GetActionsPresetManager();
     if (!presets->IsPresetLoading())
         ReloadFromParameters();
     ListSamplesManager(this, true);
@@ -667,17 +719,32 @@ void SamplesManager::ProcessorPathChanged(size_t inPosition, const ParamValue* i
 
 void SamplesManager::ReloadFromParameters()
 {
+    ReloadFromParameters(nullptr);
+}
+
+void SamplesManager::ReloadFromParameters(std::vector<std::unique_ptr<FilePathIndexer>>* ioStored)
+{
     for (size_t i = 0; i < mIndexerParamIds.size(); ++i)
     {
-        uint32_t size = 0;
-        const void* data = nullptr;
-        mController->GetParametersModifier().GetInternalValue(mIndexerParamIds[i], size, data);
-        // An empty value is no stored indexer: nothing to read (and nothing to log).
-        FilePathIndexer stored = data && size > 0 ? FilePathIndexer(data, size) : FilePathIndexer(-1, 0);
-        const bool hadEntries = stored.mId >= 0 && stored.mCount > 0;
+        std::unique_ptr<FilePathIndexer> stored;
+        if (ioStored)
+        {
+            stored = std::move((*ioStored)[i]);
+        }
+        else
+        {
+            uint32_t size = 0;
+            const void* data = nullptr;
+            mController->GetParametersModifier().GetInternalValue(mIndexerParamIds[i], size, data);
+            // An empty value is no stored indexer: nothing to read (and nothing to log).
+            stored = data && size > 0 ? std::make_unique<FilePathIndexer>(data, size)
+                                      : std::make_unique<FilePathIndexer>(-1, 0);
+        }
+        const bool hadEntries = stored->mId >= 0 && stored->mCount > 0;
         std::unique_ptr<FilePathIndexer> indexer =
-            stored.mId < 0 ? std::make_unique<FilePathIndexer>(static_cast<int32_t>(i), stored.mCapacity)
-                           : std::make_unique<FilePathIndexer>(stored);
+            stored->mId < 0 ? std::make_unique<FilePathIndexer>(static_cast<int32_t>(i), stored->mCapacity)
+                            : std::move(stored);
+        stored.reset();
         if (i < mIndexers.size())
             mIndexers[i] = std::move(indexer);
         else

@@ -119,6 +119,9 @@ private:
     uint32_t WriteOrigin() const;
     void TellListeners(uint32_t inSampleParamId, int inStatus, const std::string& inFullPath);
     void ProcessorPathChanged(size_t inPosition, const ParamValue* inValue);
+    // ioStored: the indexers already read from the indexer parameters, one per parameter (taken
+    // over); null: read them here.
+    void ReloadFromParameters(std::vector<std::unique_ptr<FilePathIndexer>>* ioStored);
 
     uint32_t mOriginId = 2;
     std::vector<std::unique_ptr<FilePathIndexer>> mIndexers;
