@@ -3,6 +3,7 @@
 #include "Params/ParamDescriptor.h"
 #include "Params/ParamIds.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <iterator>
@@ -99,6 +100,13 @@ public:
     // the list or a helper with a descriptor of its own, else the next such helper, or size(). For
     // the passes over every parameter, to treat the helpers that answer as the prototype as one.
     size_t SkipHelpersByRule(size_t inIndex) const;
+    // The end of the run from inIndex that Peek answers with one and the same descriptor: the
+    // first index after a run of helpers by rule, else inIndex + 1. For the passes over every
+    // parameter that read only what Peek gives.
+    size_t PeekRunEnd(size_t inIndex) const
+    {
+        return inIndex < mList.size() ? inIndex + 1 : std::max(inIndex + 1, SkipHelpersByRule(inIndex));
+    }
     // The descriptor at the index as operator[] gives it, except for a helper without a
     // descriptor of its own: the prototype, whose names are the family's ("MIDI CC helper",
     // without controller and channel). For readers of anything but a helper's exact name; never
