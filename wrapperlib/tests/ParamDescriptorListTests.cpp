@@ -126,6 +126,18 @@ TEST(ParamDescriptorList, SkippingTheHelpersByRuleStopsAtEachHelperWithItsOwnDes
         EXPECT_EQ(list.PeekRunEnd(c.mFrom), c.mRunEnd) << "from " << c.mFrom;
     }
 
+    // Helpers made on either side of a 64-helper boundary, and in a copy of the list.
+    (void)std::as_const(list)[kNbOwn + 63];
+    (void)std::as_const(list)[kNbOwn + 64];
+    const ParamDescriptorList copy = list;
+    const std::pair<size_t, size_t> bounds[] = {
+        {kNbOwn + 6, kNbOwn + 63}, {kNbOwn + 64, kNbOwn + 64}, {kNbOwn + 65, last}, {kNbOwn + 128, last}};
+    for (const auto& [from, expected] : bounds)
+    {
+        EXPECT_EQ(list.SkipHelpersByRule(from), expected) << "from " << from;
+        EXPECT_EQ(copy.SkipHelpersByRule(from), expected) << "copy, from " << from;
+    }
+
     ParamDescriptorList plain;
     plain.push_back(Named("P"));
     EXPECT_EQ(plain.SkipHelpersByRule(0), 0u);

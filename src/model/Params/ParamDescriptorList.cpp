@@ -34,7 +34,10 @@ ParamDescriptorList& ParamDescriptorList::operator=(const ParamDescriptorList& i
         AppendMIDICCHelpers(*inOther.mHelperPrototype);
         for (uint32_t offset = 0; offset < kNbMIDICCHelperParams; ++offset)
             if (const ParamDescriptor* made = inOther.mHelpers[offset].load(std::memory_order_acquire))
+            {
                 mHelpers[offset].store(new ParamDescriptor(*made), std::memory_order_relaxed);
+                MarkMade(offset);
+            }
     }
     return *this;
 }
@@ -45,6 +48,7 @@ void ParamDescriptorList::Clear()
         for (uint32_t offset = 0; offset < kNbMIDICCHelperParams; ++offset)
             delete mHelpers[offset].exchange(nullptr, std::memory_order_acq_rel);
     mHelpers.reset();
+    mMade.reset();
     mHelperPrototype.reset();
     mList.clear();
 }
@@ -75,6 +79,7 @@ ParamDescriptor& ParamDescriptorList::MakeHelper(size_t inOffset) const
     ParamDescriptor* expected = nullptr;
     if (!slot.compare_exchange_strong(expected, descriptor.get(), std::memory_order_acq_rel))
         return *expected; // another thread's came first
+    MarkMade(inOffset);
     return *descriptor.release();
 }
 
@@ -89,8 +94,16 @@ size_t ParamDescriptorList::SkipHelpersByRule(size_t inIndex) const
     if (!mHelperPrototype || inIndex < mList.size())
         return inIndex;
     size_t offset = inIndex - mList.size();
-    while (offset < kNbMIDICCHelperParams && !mHelpers[offset].load(std::memory_order_acquire))
-        ++offset;
+    while (offset < kNbMIDICCHelperParams)
+    {
+        const uint64_t made = mMade[offset / 64].load(std::memory_order_acquire) >> (offset % 64);
+        if (made != 0)
+        {
+            offset += static_cast<size_t>(__builtin_ctzll(made));
+            break;
+        }
+        offset = (offset / 64 + 1) * 64;
+    }
     return mList.size() + std::min<size_t>(offset, kNbMIDICCHelperParams);
 }
 
@@ -109,6 +122,7 @@ void ParamDescriptorList::AppendMIDICCHelpers(const ParamDescriptor& inPrototype
     mHelperPrototype->mName = kHelperFamilyName;
     mHelperPrototype->mDisplayName = kHelperFamilyName;
     mHelpers = std::make_unique<std::atomic<ParamDescriptor*>[]>(kNbMIDICCHelperParams);
+    mMade = std::make_unique<std::atomic<uint64_t>[]>(kNbMadeWords);
 }
 
 void ParamDescriptorList::EndHelpersByRule()

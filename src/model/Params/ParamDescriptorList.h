@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -124,6 +125,14 @@ private:
     std::unique_ptr<ParamDescriptor> mHelperPrototype;
     // The helpers' own descriptors, null until made (owned).
     std::unique_ptr<std::atomic<ParamDescriptor*>[]> mHelpers;
+    // One bit per helper, set once its descriptor is made: skipping the helpers by rule reads a
+    // word of 64 at a time.
+    static constexpr size_t kNbMadeWords = (kNbMIDICCHelperParams + 63) / 64;
+    std::unique_ptr<std::atomic<uint64_t>[]> mMade;
+    void MarkMade(size_t inOffset) const
+    {
+        mMade[inOffset / 64].fetch_or(uint64_t{1} << (inOffset % 64), std::memory_order_release);
+    }
 };
 
 // Reserves room for inSize descriptors and has the room's pages made present in one request, so
