@@ -33,9 +33,9 @@ ParamDescriptorList& ParamDescriptorList::operator=(const ParamDescriptorList& i
     {
         AppendMIDICCHelpers(*inOther.mHelperPrototype);
         for (uint32_t offset = 0; offset < kNbMIDICCHelperParams; ++offset)
-            if (const ParamDescriptor* made = inOther.mHelpers[offset].load(std::memory_order_acquire))
+            if (const ParamDescriptor* made = inOther.mHelpers->mDescriptors[offset].load(std::memory_order_acquire))
             {
-                mHelpers[offset].store(new ParamDescriptor(*made), std::memory_order_relaxed);
+                mHelpers->mDescriptors[offset].store(new ParamDescriptor(*made), std::memory_order_relaxed);
                 MarkMade(offset);
             }
     }
@@ -46,9 +46,8 @@ void ParamDescriptorList::Clear()
 {
     if (mHelpers)
         for (uint32_t offset = 0; offset < kNbMIDICCHelperParams; ++offset)
-            delete mHelpers[offset].exchange(nullptr, std::memory_order_acq_rel);
+            delete mHelpers->mDescriptors[offset].exchange(nullptr, std::memory_order_acq_rel);
     mHelpers.reset();
-    mMade.reset();
     mHelperPrototype.reset();
     mList.clear();
 }
@@ -69,7 +68,7 @@ ParamDescriptor& ParamDescriptorList::operator[](size_t inIndex)
 
 ParamDescriptor& ParamDescriptorList::MakeHelper(size_t inOffset) const
 {
-    std::atomic<ParamDescriptor*>& slot = mHelpers[inOffset];
+    std::atomic<ParamDescriptor*>& slot = mHelpers->mDescriptors[inOffset];
     if (ParamDescriptor* made = slot.load(std::memory_order_acquire))
         return *made;
     auto descriptor = std::make_unique<ParamDescriptor>(*mHelperPrototype);
@@ -86,7 +85,7 @@ ParamDescriptor& ParamDescriptorList::MakeHelper(size_t inOffset) const
 bool ParamDescriptorList::IsHelperByRule(size_t inIndex) const
 {
     return mHelperPrototype && inIndex >= mList.size() && inIndex < size() &&
-           !mHelpers[inIndex - mList.size()].load(std::memory_order_acquire);
+           !mHelpers->mDescriptors[inIndex - mList.size()].load(std::memory_order_acquire);
 }
 
 size_t ParamDescriptorList::SkipHelpersByRule(size_t inIndex) const
@@ -96,7 +95,7 @@ size_t ParamDescriptorList::SkipHelpersByRule(size_t inIndex) const
     size_t offset = inIndex - mList.size();
     while (offset < kNbMIDICCHelperParams)
     {
-        const uint64_t made = mMade[offset / 64].load(std::memory_order_acquire) >> (offset % 64);
+        const uint64_t made = mHelpers->mMade[offset / 64].load(std::memory_order_acquire) >> (offset % 64);
         if (made != 0)
         {
             offset += static_cast<size_t>(__builtin_ctzll(made));
@@ -111,7 +110,7 @@ const ParamDescriptor& ParamDescriptorList::Peek(size_t inIndex) const
 {
     if (inIndex < mList.size())
         return mList[inIndex];
-    const ParamDescriptor* made = mHelpers[inIndex - mList.size()].load(std::memory_order_acquire);
+    const ParamDescriptor* made = mHelpers->mDescriptors[inIndex - mList.size()].load(std::memory_order_acquire);
     return made ? *made : *mHelperPrototype;
 }
 
@@ -121,8 +120,7 @@ void ParamDescriptorList::AppendMIDICCHelpers(const ParamDescriptor& inPrototype
     mHelperPrototype = std::make_unique<ParamDescriptor>(inPrototype);
     mHelperPrototype->mName = kHelperFamilyName;
     mHelperPrototype->mDisplayName = kHelperFamilyName;
-    mHelpers = std::make_unique<std::atomic<ParamDescriptor*>[]>(kNbMIDICCHelperParams);
-    mMade = std::make_unique<std::atomic<uint64_t>[]>(kNbMadeWords);
+    mHelpers = std::make_unique<HelperSlots>();
 }
 
 void ParamDescriptorList::EndHelpersByRule()

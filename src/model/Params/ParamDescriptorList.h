@@ -123,15 +123,18 @@ private:
     std::vector<ParamDescriptor> mList;
     // Null when the list has no helpers by rule; then mHelpers is null too.
     std::unique_ptr<ParamDescriptor> mHelperPrototype;
-    // The helpers' own descriptors, null until made (owned).
-    std::unique_ptr<std::atomic<ParamDescriptor*>[]> mHelpers;
-    // One bit per helper, set once its descriptor is made: skipping the helpers by rule reads a
-    // word of 64 at a time.
+    // The helpers' own descriptors, null until made (owned), with one bit per helper set once its
+    // descriptor is made: skipping the helpers by rule reads a word of 64 at a time. One block.
     static constexpr size_t kNbMadeWords = (kNbMIDICCHelperParams + 63) / 64;
-    std::unique_ptr<std::atomic<uint64_t>[]> mMade;
+    struct HelperSlots
+    {
+        std::atomic<uint64_t> mMade[kNbMadeWords] = {};
+        std::atomic<ParamDescriptor*> mDescriptors[kNbMIDICCHelperParams] = {};
+    };
+    std::unique_ptr<HelperSlots> mHelpers;
     void MarkMade(size_t inOffset) const
     {
-        mMade[inOffset / 64].fetch_or(uint64_t{1} << (inOffset % 64), std::memory_order_release);
+        mHelpers->mMade[inOffset / 64].fetch_or(uint64_t{1} << (inOffset % 64), std::memory_order_release);
     }
 };
 
