@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -395,6 +397,31 @@ TEST_F(PresetParamWrapperTest, ListsTheSelectedParametersInternalFirstForEveryMa
     EXPECT_EQ(mWrapper.GetChangeOrigin(), 4u);
     mWrapper.ClearParamMode();
     EXPECT_TRUE(mWrapper.GetParamIds(0).empty());
+}
+
+TEST_F(PresetParamWrapperTest, ListsEveryHelperTheSharedDescriptionSelectsButThoseChangedSince)
+{
+    mModifier.GetDescProxy().SetInstrumentIndexForSlot(1, 2);
+    ParamDescriptorList& vst = InstrumentParamDescArray::GetInstance()->GetEntry(2).mVstParamDescriptors;
+    ParamDescriptor helper = Float("Helper", 0.0f); // saved in the state, as by default
+    helper.mFlags.reset(ParamDescriptor::kSavedInPreset);
+    vst.AppendMIDICCHelpers(helper);
+    const uint32_t firstHelper = 1;
+    const uint32_t changed[] = {firstHelper + 64, firstHelper + 65, firstHelper + kNbMIDICCHelperParams - 1};
+    for (uint32_t index : changed)
+        vst[index].mFlags.reset(ParamDescriptor::kSavedInState);
+    (void)vst[firstHelper + 3]; // made, unchanged
+
+    mWrapper.SetParamMask(PresetParamWrapper::kParamMaskProcessorState);
+    std::vector<uint32_t> expected = {MakeParamId(1, kInternalParamBit), MakeParamId(1, 0)};
+    for (uint32_t index = firstHelper; index < firstHelper + kNbMIDICCHelperParams; ++index)
+        if (std::find(std::begin(changed), std::end(changed), index) == std::end(changed))
+            expected.push_back(MakeParamId(1, index));
+    EXPECT_EQ(mWrapper.GetParamIds(1), expected);
+
+    mWrapper.SetParamMask(PresetParamWrapper::kParamMaskPreset); // the helpers are not in presets
+    for (const uint32_t id : mWrapper.GetParamIds(1))
+        EXPECT_LT(GetIndexInSlot(id), firstHelper) << id;
 }
 
 TEST_F(PresetParamWrapperTest, CurrentPresetDataAndApplyMoveTheLiveValuesOfTheSlot)

@@ -105,16 +105,41 @@ TEST(ParamDescriptorList, SkippingTheHelpersByRuleStopsAtEachHelperWithItsOwnDes
     ParamDescriptorList list = ListWithHelpers();
     const size_t last = list.size() - 1;
     EXPECT_EQ(list.SkipHelpersByRule(1), 1u);
+    EXPECT_EQ(list.PeekRunEnd(1), 2u);
     EXPECT_EQ(list.SkipHelpersByRule(kNbOwn), list.size());
 
     (void)std::as_const(list)[kNbOwn + 5];
     (void)std::as_const(list)[last];
-    const std::pair<size_t, size_t> cases[] = {
-        {kNbOwn, kNbOwn + 5}, {kNbOwn + 5, kNbOwn + 5}, {kNbOwn + 6, last}, {last, last}, {list.size(), list.size()}};
-    for (const auto& [from, expected] : cases)
+    // From, where the skip stops, where the run that Peek answers alike ends.
+    struct Case
+    {
+        size_t mFrom, mSkip, mRunEnd;
+    };
+    const Case cases[] = {{kNbOwn, kNbOwn + 5, kNbOwn + 5},
+                          {kNbOwn + 5, kNbOwn + 5, kNbOwn + 6},
+                          {kNbOwn + 6, last, last},
+                          {last, last, list.size()},
+                          {list.size(), list.size(), list.size() + 1}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(list.SkipHelpersByRule(c.mFrom), c.mSkip) << "from " << c.mFrom;
+        EXPECT_EQ(list.PeekRunEnd(c.mFrom), c.mRunEnd) << "from " << c.mFrom;
+    }
+
+    // Helpers made on either side of a 64-helper boundary, and in a copy of the list.
+    (void)std::as_const(list)[kNbOwn + 63];
+    (void)std::as_const(list)[kNbOwn + 64];
+    const ParamDescriptorList copy = list;
+    const std::pair<size_t, size_t> bounds[] = {
+        {kNbOwn + 6, kNbOwn + 63}, {kNbOwn + 64, kNbOwn + 64}, {kNbOwn + 65, last}, {kNbOwn + 128, last}};
+    for (const auto& [from, expected] : bounds)
+    {
         EXPECT_EQ(list.SkipHelpersByRule(from), expected) << "from " << from;
+        EXPECT_EQ(copy.SkipHelpersByRule(from), expected) << "copy, from " << from;
+    }
 
     ParamDescriptorList plain;
     plain.push_back(Named("P"));
     EXPECT_EQ(plain.SkipHelpersByRule(0), 0u);
+    EXPECT_EQ(plain.PeekRunEnd(0), 1u);
 }

@@ -234,12 +234,17 @@ bool IParametersModifier::GetReservedStateParamId(uint32_t inNameIndex, uint32_t
 
 void IParametersModifier::RefreshSlotTransferIds()
 {
+    // One buffer holds each name in turn: "SlotTransfer<slot>_<linked name>".
+    std::string name;
     for (uint32_t slot = 1; slot < kNbSlots; ++slot)
     {
+        name.assign("SlotTransfer").append(std::to_string(slot)).push_back('_');
+        const size_t prefixLength = name.size();
         for (size_t i = 0; i < kLinkedSlotParamNames.size(); ++i)
         {
             uint32_t localId = 0;
-            const std::string name = "SlotTransfer" + std::to_string(slot) + "_" + kLinkedSlotParamNames[i];
+            name.resize(prefixLength);
+            name.append(kLinkedSlotParamNames[i]);
             mSlotTransferParamIds[slot][i] =
                 mDescProxy.FindParamIdByName(0, name, localId) ? MakeParamId(0, localId) : kNoParamId;
         }

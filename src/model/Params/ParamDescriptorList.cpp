@@ -33,8 +33,11 @@ ParamDescriptorList& ParamDescriptorList::operator=(const ParamDescriptorList& i
     {
         AppendMIDICCHelpers(*inOther.mHelperPrototype);
         for (uint32_t offset = 0; offset < kNbMIDICCHelperParams; ++offset)
-            if (const ParamDescriptor* made = inOther.mHelpers[offset].load(std::memory_order_acquire))
-                mHelpers[offset].store(new ParamDescriptor(*made), std::memory_order_relaxed);
+            if (const ParamDescriptor* made = inOther.mHelpers->mDescriptors[offset].load(std::memory_order_acquire))
+            {
+                mHelpers->mDescriptors[offset].store(new ParamDescriptor(*made), std::memory_order_relaxed);
+                MarkMade(offset);
+            }
     }
     return *this;
 }
@@ -43,7 +46,7 @@ void ParamDescriptorList::Clear()
 {
     if (mHelpers)
         for (uint32_t offset = 0; offset < kNbMIDICCHelperParams; ++offset)
-            delete mHelpers[offset].exchange(nullptr, std::memory_order_acq_rel);
+            delete mHelpers->mDescriptors[offset].exchange(nullptr, std::memory_order_acq_rel);
     mHelpers.reset();
     mHelperPrototype.reset();
     mList.clear();
@@ -65,7 +68,7 @@ ParamDescriptor& ParamDescriptorList::operator[](size_t inIndex)
 
 ParamDescriptor& ParamDescriptorList::MakeHelper(size_t inOffset) const
 {
-    std::atomic<ParamDescriptor*>& slot = mHelpers[inOffset];
+    std::atomic<ParamDescriptor*>& slot = mHelpers->mDescriptors[inOffset];
     if (ParamDescriptor* made = slot.load(std::memory_order_acquire))
         return *made;
     auto descriptor = std::make_unique<ParamDescriptor>(*mHelperPrototype);
@@ -75,13 +78,14 @@ ParamDescriptor& ParamDescriptorList::MakeHelper(size_t inOffset) const
     ParamDescriptor* expected = nullptr;
     if (!slot.compare_exchange_strong(expected, descriptor.get(), std::memory_order_acq_rel))
         return *expected; // another thread's came first
+    MarkMade(inOffset);
     return *descriptor.release();
 }
 
 bool ParamDescriptorList::IsHelperByRule(size_t inIndex) const
 {
     return mHelperPrototype && inIndex >= mList.size() && inIndex < size() &&
-           !mHelpers[inIndex - mList.size()].load(std::memory_order_acquire);
+           !mHelpers->mDescriptors[inIndex - mList.size()].load(std::memory_order_acquire);
 }
 
 size_t ParamDescriptorList::SkipHelpersByRule(size_t inIndex) const
@@ -89,8 +93,16 @@ size_t ParamDescriptorList::SkipHelpersByRule(size_t inIndex) const
     if (!mHelperPrototype || inIndex < mList.size())
         return inIndex;
     size_t offset = inIndex - mList.size();
-    while (offset < kNbMIDICCHelperParams && !mHelpers[offset].load(std::memory_order_acquire))
-        ++offset;
+    while (offset < kNbMIDICCHelperParams)
+    {
+        const uint64_t made = mHelpers->mMade[offset / 64].load(std::memory_order_acquire) >> (offset % 64);
+        if (made != 0)
+        {
+            offset += static_cast<size_t>(__builtin_ctzll(made));
+            break;
+        }
+        offset = (offset / 64 + 1) * 64;
+    }
     return mList.size() + std::min<size_t>(offset, kNbMIDICCHelperParams);
 }
 
@@ -98,7 +110,7 @@ const ParamDescriptor& ParamDescriptorList::Peek(size_t inIndex) const
 {
     if (inIndex < mList.size())
         return mList[inIndex];
-    const ParamDescriptor* made = mHelpers[inIndex - mList.size()].load(std::memory_order_acquire);
+    const ParamDescriptor* made = mHelpers->mDescriptors[inIndex - mList.size()].load(std::memory_order_acquire);
     return made ? *made : *mHelperPrototype;
 }
 
@@ -108,7 +120,7 @@ void ParamDescriptorList::AppendMIDICCHelpers(const ParamDescriptor& inPrototype
     mHelperPrototype = std::make_unique<ParamDescriptor>(inPrototype);
     mHelperPrototype->mName = kHelperFamilyName;
     mHelperPrototype->mDisplayName = kHelperFamilyName;
-    mHelpers = std::make_unique<std::atomic<ParamDescriptor*>[]>(kNbMIDICCHelperParams);
+    mHelpers = std::make_unique<HelperSlots>();
 }
 
 void ParamDescriptorList::EndHelpersByRule()

@@ -3,8 +3,10 @@
 #include "Params/ParamDescriptor.h"
 #include "Params/ParamIds.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -99,6 +101,13 @@ public:
     // the list or a helper with a descriptor of its own, else the next such helper, or size(). For
     // the passes over every parameter, to treat the helpers that answer as the prototype as one.
     size_t SkipHelpersByRule(size_t inIndex) const;
+    // The end of the run from inIndex that Peek answers with one and the same descriptor: the
+    // first index after a run of helpers by rule, else inIndex + 1. For the passes over every
+    // parameter that read only what Peek gives.
+    size_t PeekRunEnd(size_t inIndex) const
+    {
+        return inIndex < mList.size() ? inIndex + 1 : std::max(inIndex + 1, SkipHelpersByRule(inIndex));
+    }
     // The descriptor at the index as operator[] gives it, except for a helper without a
     // descriptor of its own: the prototype, whose names are the family's ("MIDI CC helper",
     // without controller and channel). For readers of anything but a helper's exact name; never
@@ -114,8 +123,19 @@ private:
     std::vector<ParamDescriptor> mList;
     // Null when the list has no helpers by rule; then mHelpers is null too.
     std::unique_ptr<ParamDescriptor> mHelperPrototype;
-    // The helpers' own descriptors, null until made (owned).
-    std::unique_ptr<std::atomic<ParamDescriptor*>[]> mHelpers;
+    // The helpers' own descriptors, null until made (owned), with one bit per helper set once its
+    // descriptor is made: skipping the helpers by rule reads a word of 64 at a time. One block.
+    static constexpr size_t kNbMadeWords = (kNbMIDICCHelperParams + 63) / 64;
+    struct HelperSlots
+    {
+        std::atomic<uint64_t> mMade[kNbMadeWords] = {};
+        std::atomic<ParamDescriptor*> mDescriptors[kNbMIDICCHelperParams] = {};
+    };
+    std::unique_ptr<HelperSlots> mHelpers;
+    void MarkMade(size_t inOffset) const
+    {
+        mHelpers->mMade[inOffset / 64].fetch_or(uint64_t{1} << (inOffset % 64), std::memory_order_release);
+    }
 };
 
 // Reserves room for inSize descriptors and has the room's pages made present in one request, so

@@ -736,29 +736,39 @@ void ParamMappingMgr::Init(IMappingPresets* inPresetManager)
     const size_t nbVst = mDescriptors->GetNbVstParams(0);
     const ParamDescriptorList* vstDescriptors =
         nbVst > 0 ? &mDescriptors->GetInstrumentParamDesc(0).mVstParamDescriptors : nullptr;
-    for (uint32_t i = 0; i < nbVst; ++i)
+    // A run of MIDI-CC helpers without a descriptor of their own shares one prototype: a run that
+    // is not mappable is passed by at once.
+    for (uint32_t i = 0; i < nbVst;)
     {
         const ParamDescriptor& descriptor = vstDescriptors->Peek(i); // reads no name
+        const uint32_t end = static_cast<uint32_t>(std::min<size_t>(vstDescriptors->PeekRunEnd(i), nbVst));
         if (!descriptor.mMappable)
+        {
+            i = end;
             continue;
-        const std::string familyName = NamePrefix(descriptor.mMappingParamName);
-        if (const MappingFamily* family = FindFamily(familyName))
-        {
-            MappableInfo& info = mMappables[i];
-            info = MappableInfo{family, descriptor.mMappingParamName, descriptor.mAmountParamName,
-                                descriptor.mNbMapping, descriptor.mMappedSlot};
-            info.mMappingPrefixLength = NamePrefixLength(info.mMappingParam);
-            info.mMappingNumber = NameNumberAfter(info.mMappingParam, info.mMappingPrefixLength);
-            info.mAmountPrefixLength = NamePrefixLength(info.mAmountParam);
-            info.mAmountNumber = NameNumberAfter(info.mAmountParam, info.mAmountPrefixLength);
-            mSelectors[i];
         }
-        else
+        for (; i < end; ++i)
         {
-            NLOG(kCategory, kLogError, "Couldn't find parameter ", familyName, " in the list of mapped parameters.");
+            const std::string familyName = NamePrefix(descriptor.mMappingParamName);
+            if (const MappingFamily* family = FindFamily(familyName))
+            {
+                MappableInfo& info = mMappables[i];
+                info = MappableInfo{family, descriptor.mMappingParamName, descriptor.mAmountParamName,
+                                    descriptor.mNbMapping, descriptor.mMappedSlot};
+                info.mMappingPrefixLength = NamePrefixLength(info.mMappingParam);
+                info.mMappingNumber = NameNumberAfter(info.mMappingParam, info.mMappingPrefixLength);
+                info.mAmountPrefixLength = NamePrefixLength(info.mAmountParam);
+                info.mAmountNumber = NameNumberAfter(info.mAmountParam, info.mAmountPrefixLength);
+                mSelectors[i];
+            }
+            else
+            {
+                NLOG(kCategory, kLogError, "Couldn't find parameter ", familyName,
+                     " in the list of mapped parameters.");
+            }
+            if (descriptor.mNbMapping > 1)
+                mMacros.push_back(i);
         }
-        if (descriptor.mNbMapping > 1)
-            mMacros.push_back(i);
     }
 
     const size_t nbInternal = mDescriptors->GetNbInternalParams(0);

@@ -179,9 +179,16 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
                 comparedHelper = &vstDescriptors->Peek(index);
                 comparedAnswersAlike = AnswersAlike(*comparedHelper, *firstHelperDescriptor);
             }
-            if (comparedAnswersAlike &&
-                !(inSlotId == 0 && isAaxWrapper &&
-                  mInitialPreset.mFloatMap.count(slot.mMidiCCHelpers.GetName(index)) != 0))
+            if (comparedAnswersAlike && !(inSlotId == 0 && isAaxWrapper))
+            {
+                // Nothing of the run of helpers by rule from here needs an object of its own.
+                const size_t end = std::min<size_t>({vstDescriptors->PeekRunEnd(index),
+                                                     size_t{firstHelper} + kNbMIDICCHelperParams, nbVst});
+                slot.mVstParameters.resize(end); // one entry per index so far: room was reserved
+                index = static_cast<uint32_t>(end - 1);
+                continue;
+            }
+            if (comparedAnswersAlike && mInitialPreset.mFloatMap.count(slot.mMidiCCHelpers.GetName(index)) == 0)
             {
                 slot.mVstParameters.emplace_back();
                 continue;

@@ -351,9 +351,21 @@ std::vector<uint32_t> PresetParamWrapper::GetParamIds(int32_t inSlot)
         for (uint32_t index = 0; index < nbInternal; ++index)
             if (IsSelected(descriptors.mInternalParamDescriptors[index]))
                 ids.push_back(WL::MakeParamId(slot, index | WL::kInternalParamBit));
-        for (uint32_t index = 0; index < nbVst; ++index)
-            if (IsSelected(descriptors.mVstParamDescriptors.Peek(index))) // flags only
+        // A run of MIDI-CC helpers without a descriptor of their own shares one prototype: its
+        // flags are read once for the run.
+        const WL::ParamDescriptorList& vstDescriptors = descriptors.mVstParamDescriptors;
+        for (uint32_t index = 0; index < nbVst;)
+        {
+            const bool selected = IsSelected(vstDescriptors.Peek(index)); // flags only
+            const uint32_t end = static_cast<uint32_t>(std::min<size_t>(vstDescriptors.PeekRunEnd(index), nbVst));
+            if (!selected)
+            {
+                index = end;
+                continue;
+            }
+            for (; index < end; ++index)
                 ids.push_back(WL::MakeParamId(slot, index));
+        }
     }
     return ids;
 }
