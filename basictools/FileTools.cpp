@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <type_traits>
@@ -666,6 +667,35 @@ void* DynamicLibrary::GetSymbol(const char* inName) const
     if (!mHandle)
         return nullptr;
     return dlsym(mHandle, inName);
+}
+
+bool FileState::operator==(const FileState& inOther) const
+{
+    return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
+           mModified.tv_sec == inOther.mModified.tv_sec && mModified.tv_nsec == inOther.mModified.tv_nsec &&
+           mChanged.tv_sec == inOther.mChanged.tv_sec && mChanged.tv_nsec == inOther.mChanged.tv_nsec;
+}
+
+bool ReadFileState(const std::string& inPath, FileState& outState)
+{
+    struct stat status{};
+    if (::stat(inPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    outState.mDevice = status.st_dev;
+    outState.mInode = status.st_ino;
+    outState.mSize = status.st_size;
+    outState.mModified = status.st_mtim;
+    outState.mChanged = status.st_ctim;
+    return true;
+}
+
+bool IsFileStateSettled(const FileState& inState, bool inChangeToo)
+{
+    constexpr time_t kSettledSeconds = 2;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return inState.mModified.tv_sec + kSettledSeconds < now.tv_sec &&
+           (!inChangeToo || inState.mChanged.tv_sec + kSettledSeconds < now.tv_sec);
 }
 
 } // namespace Norvane

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+#include <sys/types.h>
+
 namespace Norvane {
 
 // Path helpers. Paths use "/" as separator; GetDirectoryOfPath also accepts "\".
@@ -37,6 +40,26 @@ bool IsTestHost();
 // whose tables lie in the loadable segments. When it is not, outReason says why. The type is
 // checked before the file is opened; nothing of the file is mapped.
 bool CheckSharedLibraryFile(const std::string& inPath, std::string& outReason);
+
+// What tells one state of a regular file from another without reading it: a rewrite, a
+// replacement or a rename over it changes one of these.
+struct FileState
+{
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    off_t mSize = 0;
+    timespec mModified{};
+    timespec mChanged{};
+
+    bool operator==(const FileState& inOther) const;
+};
+// False when the path names no regular file (links followed).
+bool ReadFileState(const std::string& inPath, FileState& outState);
+// Whether the file's modification time (and its change time too, with inChangeToo) lies more than
+// two seconds back. Times advance in steps of the kernel's clock tick: a file written within the
+// last seconds could be written again keeping its size and times, so what was read of it is not
+// kept.
+bool IsFileStateSettled(const FileState& inState, bool inChangeToo);
 
 // Removes, in the folder and its sub-folders (links are not followed), the regular files named as
 // our writers name a file before renaming it over its target ("<target>.tmp<pid>_<n>",

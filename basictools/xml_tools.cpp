@@ -3,6 +3,7 @@
 #include "StringTools.h"
 #include "BoundedFile.h"
 #include "CException.h"
+#include "FileTools.h"
 #include "ZeroPageArray.h"
 
 #include <algorithm>
@@ -645,49 +646,9 @@ bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& i
     return true;
 }
 
-// What tells one state of a file from another without reading it.
-struct FileState
-{
-    dev_t mDevice = 0;
-    ino_t mInode = 0;
-    off_t mSize = 0;
-    timespec mModified{};
-    timespec mChanged{};
-
-    bool operator==(const FileState& inOther) const
-    {
-        return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
-               mModified.tv_sec == inOther.mModified.tv_sec && mModified.tv_nsec == inOther.mModified.tv_nsec &&
-               mChanged.tv_sec == inOther.mChanged.tv_sec && mChanged.tv_nsec == inOther.mChanged.tv_nsec;
-    }
-};
-
-bool ReadFileState(const std::string& inPath, FileState& outState)
-{
-    struct stat status{};
-    if (::stat(inPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    outState.mDevice = status.st_dev;
-    outState.mInode = status.st_ino;
-    outState.mSize = status.st_size;
-    outState.mModified = status.st_mtim;
-    outState.mChanged = status.st_ctim;
-    return true;
-}
-
-// A file's times advance in steps of the kernel's clock tick: one written within the last seconds
-// could be written again, keeping its size and times, and must not be taken from the cache.
-bool IsSettled(const FileState& inState)
-{
-    constexpr time_t kSettledSeconds = 2;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return inState.mModified.tv_sec + kSettledSeconds < now.tv_sec;
-}
-
 struct CachedText
 {
-    FileState mState;
+    Norvane::FileState mState;
     std::string mText;
 };
 
@@ -707,8 +668,8 @@ std::map<std::string, CachedText>& TextCache()
 // the same state; false when it cannot be read.
 bool AppendCachedFileText(const std::string& inPath, std::string& ioBuffer)
 {
-    FileState before;
-    if (!ReadFileState(inPath, before))
+    Norvane::FileState before;
+    if (!Norvane::ReadFileState(inPath, before))
         return ReadFileText(inPath, ioBuffer);
     {
         const std::lock_guard<std::mutex> lock(TextCacheLock());
@@ -722,8 +683,8 @@ bool AppendCachedFileText(const std::string& inPath, std::string& ioBuffer)
     std::string text;
     if (!ReadFileText(inPath, text))
         return false;
-    FileState after;
-    if (IsSettled(before) && ReadFileState(inPath, after) && after == before)
+    Norvane::FileState after;
+    if (Norvane::IsFileStateSettled(before, false) && Norvane::ReadFileState(inPath, after) && after == before)
     {
         const std::lock_guard<std::mutex> lock(TextCacheLock());
         TextCache()[inPath] = CachedText{before, text};

@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Norvane;
 
@@ -157,6 +164,46 @@ TEST(FileTools, ModuleAndHostPaths)
     EXPECT_EQ(host.front(), '/');
     EXPECT_EQ(GetDyLibFullPath(), host);
     EXPECT_FALSE(IsTestHost());
+}
+
+// A file's state tells a rewrite or a replacement from the file as it was, and only a file left
+// alone for some seconds counts as settled: its change time can not be set back, so a fresh file is
+// never settled when the change time counts.
+TEST(FileTools, FileStateTellsChangesAndSettlesOnlyOldFiles)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / ("filestate-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = (folder / "a.xml").string();
+    std::ofstream(path) << "one";
+
+    FileState first;
+    ASSERT_TRUE(ReadFileState(path, first));
+    FileState again;
+    ASSERT_TRUE(ReadFileState(path, again));
+    EXPECT_TRUE(first == again);
+    EXPECT_FALSE(ReadFileState(folder.string(), again)) << "a folder is no regular file";
+    EXPECT_FALSE(ReadFileState((folder / "missing").string(), again));
+
+    std::ofstream(path) << "three";
+    ASSERT_TRUE(ReadFileState(path, again));
+    EXPECT_FALSE(first == again) << "rewritten with another size";
+    const std::string other = (folder / "b.xml").string();
+    std::ofstream(other) << "one";
+    fs::rename(other, path);
+    FileState replaced;
+    ASSERT_TRUE(ReadFileState(path, replaced));
+    EXPECT_FALSE(again == replaced) << "replaced by a rename";
+
+    EXPECT_FALSE(IsFileStateSettled(replaced, false));
+    const timespec old[2] = {{std::time(nullptr) - 10, 0}, {std::time(nullptr) - 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    FileState aged;
+    ASSERT_TRUE(ReadFileState(path, aged));
+    EXPECT_TRUE(IsFileStateSettled(aged, false));
+    EXPECT_FALSE(IsFileStateSettled(aged, true)) << "its change time is now";
+    fs::remove_all(folder);
 }
 
 TEST(DynamicLibrary, LoadsByBareNameFromTheSystemPathAndNamesAFailedPath)

@@ -222,53 +222,11 @@ bool ParseListVersion(const std::string& inPath, int& outVersion)
     }
 }
 
-// What identifies a file's content as it was read: a rewrite, a replacement or a rename over it
-// changes one of these.
-struct ListFileState
-{
-    dev_t mDevice = 0;
-    ino_t mInode = 0;
-    off_t mSize = 0;
-    timespec mModified{};
-    timespec mChanged{};
-
-    bool operator==(const ListFileState& inOther) const
-    {
-        return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
-               mModified.tv_sec == inOther.mModified.tv_sec && mModified.tv_nsec == inOther.mModified.tv_nsec &&
-               mChanged.tv_sec == inOther.mChanged.tv_sec && mChanged.tv_nsec == inOther.mChanged.tv_nsec;
-    }
-};
-
-bool ReadListFileState(const std::string& inPath, ListFileState& outState)
-{
-    struct stat status{};
-    if (::stat(inPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    outState.mDevice = status.st_dev;
-    outState.mInode = status.st_ino;
-    outState.mSize = status.st_size;
-    outState.mModified = status.st_mtim;
-    outState.mChanged = status.st_ctim;
-    return true;
-}
-
-// Times advance in steps of the kernel's clock tick: a file modified or changed within the last
-// seconds could change again keeping its size and times, and its version is not kept.
-bool IsListSettled(const ListFileState& inState)
-{
-    constexpr time_t kSettledSeconds = 2;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return inState.mModified.tv_sec + kSettledSeconds < now.tv_sec &&
-           inState.mChanged.tv_sec + kSettledSeconds < now.tv_sec;
-}
-
 // The versions read, by path, with the state of the file they were read from: each half of every
 // instance reads the shipped, the installed and the shared list's versions as it starts.
 struct ListVersion
 {
-    ListFileState mState;
+    Norvane::FileState mState;
     int mVersion = 0;
 };
 std::mutex sListVersionsMutex;
@@ -277,8 +235,8 @@ std::vector<std::pair<std::string, ListVersion>> sListVersions;
 // ParseListVersion, answered from the version read before while the file stays in the same state.
 bool ReadListVersion(const std::string& inPath, int& outVersion)
 {
-    ListFileState before;
-    if (!ReadListFileState(inPath, before))
+    Norvane::FileState before;
+    if (!Norvane::ReadFileState(inPath, before))
         return ParseListVersion(inPath, outVersion);
     {
         const std::lock_guard<std::mutex> lock(sListVersionsMutex);
@@ -291,8 +249,8 @@ bool ReadListVersion(const std::string& inPath, int& outVersion)
     }
     if (!ParseListVersion(inPath, outVersion))
         return false;
-    ListFileState after;
-    if (IsListSettled(before) && ReadListFileState(inPath, after) && after == before)
+    Norvane::FileState after;
+    if (Norvane::IsFileStateSettled(before, true) && Norvane::ReadFileState(inPath, after) && after == before)
     {
         const std::lock_guard<std::mutex> lock(sListVersionsMutex);
         const auto found = std::find_if(sListVersions.begin(), sListVersions.end(),
