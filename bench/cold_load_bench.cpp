@@ -116,6 +116,24 @@
 // pinned to one core, five runs of each build in turn: "loaded_ratio" 20.3 to 21.9 against 22.5 to
 // 23.3 (the product 8.7 to 10.0 ms against 10.5 to 11.1, the minimal instrument 0.38 to 0.48 ms),
 // teardown 0.94 to 1.10 ms. The load is still about twice its goal.
+// Then: the parameter file's attributes found from a table of slots and its plain integers read
+// directly; the MIDI-CC helpers that answer as their shared prototype (2,080 of the 2,400
+// parameters) passed over as one run wherever a loop over every parameter only reads them; the
+// mapping pages' reserved names found by position and their pairs read once per page load; the
+// initial preset's changes, which are never recorded, kept out of the undo step's copies; the
+// featured lists' versions kept while their files stay unchanged; the controller's internal
+// parameters made in one block; the samples' indexers read once; the demo engine's lines not
+// cleared again before anything was rendered. Instructions of one load (callgrind): the
+// component's initialize 4.07 to 3.02 M, the controller's 3.98 to 2.75 M, dlopen 1.4 M unchanged;
+// faults 167, 251 to 249 and 86 to 80. 2 x 150 interleaved rounds of the instance probe against the
+// previous build, in both orders (one core, load average 4.7 to 5.5): the three steps 5.74 and 5.52
+// against 6.20 and 5.98 ms (the new build faster in 137 and 140 of the 150 rounds), dlopen 1.5 ms
+// unchanged. ColdLoadRatio pinned to one core, three runs of each build in turn (load average 3.8
+// to 4.3): "loaded_ratio" 19.2 to 19.4 against 20.4 to 21.0 (the product 6.4 to 6.9 ms against 6.8
+// to 7.0, the minimal instrument 0.34 to 0.36 ms), teardown 0.66 to 0.73 ms; memory per extra
+// instance once settled 999 to 1011 KB against 993 to 1020. The load is still about twice its goal:
+// dlopen alone (1.5 ms, of which relocating 53,600 pointers of the editor's and JUCE's tables and
+// the 118 pages they dirty is most) is four times the minimal instrument's whole load.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
