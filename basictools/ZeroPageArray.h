@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 namespace Norvane {
 
@@ -55,6 +56,25 @@ inline bool PopulateReadablePages(const void* inBegin, size_t inBytes)
     (void)inBytes;
     return false;
 #endif
+}
+
+// ::operator new(inBytes) with the block's pages made present in one request, for an object or a
+// block written through as soon as it is made (pair it with ::operator delete). A system call:
+// never on the audio thread.
+inline void* NewPopulated(size_t inBytes)
+{
+    void* block = ::operator new(inBytes);
+    PopulateWritablePages(block, inBytes);
+    return block;
+}
+
+// ioList.reserve(inSize), with the room's pages made present in one request, for a list about to
+// be filled to that size. A system call: never on the audio thread.
+template <typename T>
+void ReservePopulated(std::vector<T>& ioList, size_t inSize)
+{
+    ioList.reserve(inSize);
+    PopulateWritablePages(ioList.data() + ioList.size(), (ioList.capacity() - ioList.size()) * sizeof(T));
 }
 
 // A fixed array of entries that start as zero bytes, mapped straight from the system: a page costs

@@ -43,12 +43,7 @@ public:
 
     // The object (the body history is most of it) is brought into memory in one request before
     // the constructor writes it, rather than a fault per page.
-    static void* operator new(std::size_t inSize)
-    {
-        void* memory = ::operator new(inSize);
-        PopulateWritablePages(memory, inSize);
-        return memory;
-    }
+    static void* operator new(std::size_t inSize) { return NewPopulated(inSize); }
     static void operator delete(void* inMemory) noexcept { ::operator delete(inMemory); }
 
     // Set-up only. Throws std::bad_alloc, the synth unchanged, when the reverb's memory for the

@@ -67,12 +67,7 @@ private:
     }
     // A config spans seven pages, most of them fresh from the system when a load makes it: they
     // are made present in one request before the config is written, rather than a fault per page.
-    static void* AllocateConfig()
-    {
-        void* memory = ::operator new(sizeof(MidiAssignmentConfig));
-        PopulateWritablePages(memory, sizeof(MidiAssignmentConfig));
-        return memory;
-    }
+    static void* AllocateConfig() { return NewPopulated(sizeof(MidiAssignmentConfig)); }
     static MidiAssignmentConfig* MakeConfig(const MidiAssignmentConfig& inConfig)
     {
         void* memory = AllocateConfig();

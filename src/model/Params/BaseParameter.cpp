@@ -56,12 +56,7 @@ struct TextsBlock
 {
     ParamTexts mRecords[kTextsBlockRoom];
 
-    static void* operator new(size_t inBytes)
-    {
-        void* block = ::operator new(inBytes);
-        Norvane::PopulateWritablePages(block, inBytes);
-        return block;
-    }
+    static void* operator new(size_t inBytes) { return Norvane::NewPopulated(inBytes); }
     static void operator delete(void* inBlock) noexcept { ::operator delete(inBlock); }
 };
 

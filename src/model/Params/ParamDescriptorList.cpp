@@ -137,9 +137,7 @@ void ParamDescriptorList::EndHelpersByRule()
 
 void ReservePopulated(std::vector<ParamDescriptor>& ioList, size_t inSize)
 {
-    ioList.reserve(inSize);
-    Norvane::PopulateWritablePages(ioList.data() + ioList.size(),
-                                   (ioList.capacity() - ioList.size()) * sizeof(ParamDescriptor));
+    Norvane::ReservePopulated(ioList, inSize);
 }
 
 void ParamDescriptorList::ReservePopulated(size_t inSize)

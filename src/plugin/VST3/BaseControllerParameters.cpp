@@ -73,15 +73,6 @@ std::string NodeName(const rapidxml::xml_node<char>* inNode)
     return std::string(inNode->name(), inNode->name_size());
 }
 
-// Room for inSize entries whose pages are brought in by one request rather than a fault each: the
-// lists of a slot's parameters are written through at once.
-template <typename T>
-void ReservePopulatedRoom(std::vector<T>& ioList, size_t inSize)
-{
-    ioList.reserve(inSize);
-    Norvane::PopulateWritablePages(ioList.data() + ioList.size(), (ioList.capacity() - ioList.size()) * sizeof(T));
-}
-
 // The form in which an actions file is compared with the files being read.
 std::string ComparablePath(const std::string& inPath)
 {
@@ -109,7 +100,7 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     slot.mInternalParameters.clear();
     slot.mInternalParamBlock.reset();
     const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
-    ReservePopulatedRoom(slot.mInternalParameters, nbInternal);
+    Norvane::ReservePopulated(slot.mInternalParameters, nbInternal);
     // The objects are made in one block, brought in whole: hundreds of them are made in a row.
     std::byte* internalStorage = nullptr;
     if (nbInternal > 0)
@@ -168,7 +159,7 @@ void BaseController::CreateAndAddAllParameters(uint32_t inSlotId, int64_t inInst
     // and whether it answers as the first helper does is asked once, not once for each of them.
     const ParamDescriptor* comparedHelper = nullptr;
     bool comparedAnswersAlike = false;
-    ReservePopulatedRoom(slot.mVstParameters, nbVst);
+    Norvane::ReservePopulated(slot.mVstParameters, nbVst);
     for (uint32_t index = 0; index < nbVst; ++index)
     {
         const bool isHelper = firstHelperDescriptor && IsMIDICCHelperParam(firstHelper, index);
