@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -598,15 +599,16 @@ bool ReadFileText(const std::string& inPath, std::string& ioBuffer)
 // Room for the pool's own header and block alignment beside the markup counted.
 const size_t kPoolMargin = 256;
 
-// The bytes of the next block of a document's pool that the parse running will write.
-std::atomic<size_t> sOverflowBytes{0};
+// The bytes of the next block of a document's pool that this thread's parse will write (parses
+// on other threads have their own).
+thread_local size_t sOverflowBytes = 0;
 
 // Allocates a block of a document's pool as the pool itself does (so the pool's own release frees
 // it), making present the part the parse running will write.
 void* AllocatePoolBlock(std::size_t inSize)
 {
     char* block = new char[inSize];
-    const size_t used = sOverflowBytes.exchange(0, std::memory_order_relaxed);
+    const size_t used = std::exchange(sOverflowBytes, 0);
     if (used > 0)
         Norvane::PopulateWritablePages(block, std::min(inSize, used));
     return block;
@@ -627,7 +629,7 @@ bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& i
     Norvane::PopulateWritablePages(inDocument, std::min(sizeof(Document), poolBytes));
     if (poolBytes > sizeof(Document))
     {
-        sOverflowBytes.store(poolBytes - sizeof(Document) + kPoolMargin, std::memory_order_relaxed);
+        sOverflowBytes = poolBytes - sizeof(Document) + kPoolMargin;
         inDocument->set_allocator(&AllocatePoolBlock, nullptr);
     }
     try
@@ -639,10 +641,10 @@ bool ParseBuffer(const std::string& inPath, Document* inDocument, std::string& i
     }
     catch (const rapidxml::parse_error& error)
     {
-        sOverflowBytes.store(0, std::memory_order_relaxed);
+        sOverflowBytes = 0;
         ThrowParseError(inPath, ioBuffer, error.what(), error.where<char>(), __LINE__);
     }
-    sOverflowBytes.store(0, std::memory_order_relaxed);
+    sOverflowBytes = 0;
     return true;
 }
 
