@@ -291,6 +291,14 @@ void MessageThreadTimer::Stop()
     mEntry->mGate.Close();
 }
 
+void StopAndReset(std::unique_ptr<MessageThreadTimer>& ioTimer)
+{
+    if (!ioTimer)
+        return;
+    ioTimer->Stop();
+    ioTimer.reset();
+}
+
 bool MessageThreadTimer::ChangeInterval(int inIntervalMs)
 {
     // Never starts a timer that Stop took off the schedule.

@@ -51,4 +51,9 @@ private:
     std::shared_ptr<Entry> mEntry;
 };
 
+// Takes away a timer whose function reads the pointer that owns it (to stop itself, say), from any
+// thread: the timer is stopped first, which waits for a call under way, and only then destroyed.
+// A plain reset empties the pointer before the destructor waits, under that call's feet.
+void StopAndReset(std::unique_ptr<MessageThreadTimer>& ioTimer);
+
 } // namespace Norvane::Platform

@@ -190,6 +190,38 @@ TEST_F(MessageThreadTimerTest, RunsOnTheMessageThreadAndMayStopItself)
     timer.reset();
 }
 
+// An owner that takes its timer away on a host's thread while the timer's function, on the message
+// thread, is about to read the owner's pointer to stop itself.
+TEST_F(MessageThreadTimerTest, ATimerTakenAwayOnAnotherThreadStaysInItsPointerForTheCallUnderWay)
+{
+    std::promise<void> ticking;
+    std::atomic<int> ticks{0};
+    std::atomic<bool> foundItsTimer{false};
+    std::unique_ptr<MessageThreadTimer> timer;
+    MessageThreadTimer* self = nullptr;
+    timer = std::make_unique<MessageThreadTimer>([&] {
+        if (++ticks != 1)
+            return;
+        ticking.set_value();
+        // The other thread has begun taking the timer away once it is off the schedule.
+        const auto end = std::chrono::steady_clock::now() + kLongWait;
+        while (self->IsRunning() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        foundItsTimer = timer != nullptr;
+        if (timer)
+            timer->Stop();
+    });
+    self = timer.get();
+    timer->Start(1);
+    ASSERT_EQ(ticking.get_future().wait_for(kLongWait), std::future_status::ready);
+    auto taken = std::async(std::launch::async, [&] { Norvane::Platform::StopAndReset(timer); });
+    ASSERT_EQ(taken.wait_for(kLongWait), std::future_status::ready);
+    EXPECT_TRUE(foundItsTimer);
+    EXPECT_EQ(timer, nullptr);
+    EXPECT_TRUE(ModuleMessageThread::Flush(10000));
+    EXPECT_EQ(ticks, 1);
+}
+
 namespace {
 
 // The threads of this process by name, and how often each has gone to sleep.

@@ -148,7 +148,7 @@ BaseController::~BaseController()
         // Nothing that arrives on another thread reaches the controller from now on; a call under
         // way ends first.
         mCallGate->Close();
-        mPresetBrowserTimer.reset();
+        Norvane::Platform::StopAndReset(mPresetBrowserTimer);
         mHardwareDisplay.Stop();
         if (const auto mailbox = std::atomic_exchange(&mMailbox, std::shared_ptr<BaseControllerMessageListener>()))
             mailbox->Detach();
@@ -633,7 +633,7 @@ tresult PLUGIN_API BaseController::terminate()
         // the gate shut; a delivery under way on another thread ends before anything goes.
         mCallGate->Close();
         // A browser not made by now is not made for this instance (one being made ends first).
-        mPresetBrowserTimer.reset();
+        Norvane::Platform::StopAndReset(mPresetBrowserTimer);
         if (mPresetManager)
             mPresetManager->StopNotifications();
 

@@ -142,7 +142,7 @@ void BaseController::ReleaseEditor()
 
 void BaseController::ReleaseEditorOnMessageThread()
 {
-    mSlotEditorTimer.reset();
+    Norvane::Platform::StopAndReset(mSlotEditorTimer);
     if (JucedViewComp* viewComp = GetViewComp())
         viewComp->SetBaseView(nullptr);
     // The builders refer to the view component: they go first.

@@ -331,11 +331,8 @@ void BaseProcessor::StartStaleTemporariesSweep(bool inMessageThreadRuns, const s
 
 void BaseProcessor::StopStaleTemporariesSweep()
 {
-    if (!mStaleTemporariesTimer)
-        return;
-    // Stop first: the call under way on the message thread reads the member.
-    mStaleTemporariesTimer->Stop();
-    mStaleTemporariesTimer.reset();
+    // The call under way on the message thread reads the member.
+    Norvane::Platform::StopAndReset(mStaleTemporariesTimer);
 }
 
 void BaseProcessor::LoadHardwareControllers(const rapidxml::xml_node<char>* inControllersRoot)

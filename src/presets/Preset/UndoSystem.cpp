@@ -97,7 +97,7 @@ UndoSystem::UndoSystem(Clock inClock) : mClock(std::move(inClock))
 UndoSystem::~UndoSystem()
 {
     // Once this returns the retry cannot run any more, on this thread or another.
-    mRetryTimer.reset();
+    Norvane::Platform::StopAndReset(mRetryTimer);
 }
 
 void UndoSystem::AddLambdaChange(std::function<bool()> inRedo, std::function<bool()> inUndo,
