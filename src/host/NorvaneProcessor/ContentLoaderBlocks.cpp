@@ -10,6 +10,7 @@
 #include "CLog.h"
 #include "Resources.h"
 #include "xml_tools.h"
+#include "ZeroPageArray.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,7 +112,7 @@ void ContentLoader::ReadParamListNode(XmlNode* inNode, const ContentConstants& i
     else
     {
         std::vector<ParamDescriptor>& list = ioHelper.mParamDesc->mInternalParamDescriptors;
-        ReservePopulated(list, list.size() + room + kNbReservedInternalParams);
+        Norvane::ReservePopulated(list, list.size() + room + kNbReservedInternalParams);
     }
     const size_t names = room + (ioHelper.mIsVst ? kNbReservedVstParams : kNbReservedInternalParams);
     ioHelper.mParamDesc->mParamNameToId.reserve(ioHelper.mParamDesc->mParamNameToId.size() + names);

@@ -134,12 +134,6 @@ bool BaseParameter::RemoveListener(IParamListener* inListener)
     return false;
 }
 
-std::vector<IParamListener*> BaseParameter::CopyListeners() const
-{
-    const std::lock_guard<std::mutex> lock(ListenersMutex());
-    return mListeners ? *mListeners : std::vector<IParamListener*>();
-}
-
 namespace {
 // The listeners registered when a walk starts, copied under the listener lock: a parameter has a
 // few, which are copied on the stack (every value a preset brings is told to them); more are

@@ -87,9 +87,6 @@ protected:
     BaseParameter(uint32_t inId, std::shared_ptr<const ParamTexts> inTexts, bool inIsDiscrete,
                   const ParamValue& inValue, float inDefaultValue);
 
-    // The listeners registered now (taken under the listener lock).
-    std::vector<IParamListener*> CopyListeners() const;
-
     uint32_t mId;
     bool mIsDiscrete;
     // Made with the first listener: most parameters never have one, and an instance holds

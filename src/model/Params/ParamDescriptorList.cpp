@@ -135,14 +135,9 @@ void ParamDescriptorList::EndHelpersByRule()
     mList = std::move(list);
 }
 
-void ReservePopulated(std::vector<ParamDescriptor>& ioList, size_t inSize)
-{
-    Norvane::ReservePopulated(ioList, inSize);
-}
-
 void ParamDescriptorList::ReservePopulated(size_t inSize)
 {
-    WrapperLib::ReservePopulated(mList, inSize);
+    Norvane::ReservePopulated(mList, inSize);
 }
 
 void ParamDescriptorList::resize(size_t inSize)

@@ -79,7 +79,8 @@ public:
 
     // Growing past the helpers first gives each its own descriptor in the list.
     void reserve(size_t inSize) { mList.reserve(inSize); }
-    // As reserve, for a list about to be filled to that size (see ReservePopulated below).
+    // As reserve, with the room's pages made present in one request (Norvane::ReservePopulated), for a
+    // list about to be filled to that size.
     void ReservePopulated(size_t inSize);
     void resize(size_t inSize);
     void push_back(const ParamDescriptor& inDescriptor) { emplace_back(inDescriptor); }
@@ -137,9 +138,5 @@ private:
         mHelpers->mMade[inOffset / 64].fetch_or(uint64_t{1} << (inOffset % 64), std::memory_order_release);
     }
 };
-
-// Reserves room for inSize descriptors and has the room's pages made present in one request, so
-// that filling it meets no fault per page. For a list that is about to be filled to that size.
-void ReservePopulated(std::vector<ParamDescriptor>& ioList, size_t inSize);
 
 } // namespace Norvane::WrapperLib

@@ -271,9 +271,6 @@ public:
     void OnDestinationChanged(uint32_t inDestination, float inValue);
     // Appends (it does not empty the list) every (source, amount) pair mapped onto the parameter.
     void GetAllMappablesAndAmountsForMapped(uint32_t inParamId, MappableAmountList& outMappables) const;
-    // The same lists for every parameter that something is mapped onto, read in one walk of the
-    // mapping parameters: each list holds what GetAllMappablesAndAmountsForMapped gives for its key.
-    std::map<uint32_t, MappableAmountList> GetAllMappablesAndAmountsByMapped() const;
     void ApplyPartMacros(int32_t inPart, bool inReset);
     std::vector<HardwareChain> GetHardwareChains() const;
     void UpdateHardwareFeedback();

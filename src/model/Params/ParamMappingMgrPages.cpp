@@ -462,15 +462,6 @@ std::vector<ParamMappingMgr::MappedPair> ParamMappingMgr::GetAllMappedPairs() co
     return pairs;
 }
 
-std::map<uint32_t, ParamMappingMgr::MappableAmountList> ParamMappingMgr::GetAllMappablesAndAmountsByMapped() const
-{
-    std::map<uint32_t, MappableAmountList> byDestination;
-    WalkMappedPairs<false>([&byDestination](uint32_t inDestination, uint32_t inSource, uint32_t inAmount) {
-        byDestination[inDestination].emplace_back(inSource, inAmount);
-    });
-    return byDestination;
-}
-
 float ParamMappingMgr::Contributions(uint32_t inDestination, const MappableAmountList& inPairs, uint32_t inSkip) const
 {
     (void)inDestination;
