@@ -475,37 +475,14 @@ void ParamMappingMgr::PublishSnapshotFrom(const std::vector<MappedPair>* inAllPa
         {
             const size_t first = snapshot->mMappableDestinations.size();
             // GetMappedParamId for n = 0 to nb_mapping - 1, in one pass over the group: the n-th
-            // mapping parameter the mappable owns there holds its n-th destination.
-            const int32_t slot = EffectiveSlot(info);
-            const MappingGroup* group = nullptr;
-            if (info.mFamily && slot >= 0 && slot < static_cast<int32_t>(kNbSlots))
-            {
-                const auto& groups = mSlots[static_cast<size_t>(slot)].mGroups;
-                const auto found = groups.find(info.mFamily->mName);
-                if (found != groups.end())
-                    group = &found->second;
-            }
-            if (group)
-            {
-                const int32_t destSlot =
-                    info.mFamily->mDestSlot == MappingFamily::kDestSlotCurrent ? slot : info.mFamily->mDestSlot;
-                int32_t n = 0;
-                for (size_t j = 0; j < group->mSources.size() && n < info.mNbMapping; ++j)
-                {
-                    if (group->mSources[j] != id)
-                        continue;
-                    ++n;
-                    const uint32_t destination = GetMappedDestination(group->mMappingParams[j], destSlot);
-                    if (destination == kNone)
-                        continue;
-                    // Destination indices are filled once the destinations are sorted below.
-                    snapshot->mMappableDestinations.push_back(destination);
-                    destinations.push_back(destination);
-                }
-            }
+            // mapping parameter the mappable owns there holds its n-th destination. Destination
+            // indices are filled once the destinations are sorted below.
+            AppendMappedDestinations(id, info, info.mNbMapping, snapshot->mMappableDestinations);
             const size_t count = snapshot->mMappableDestinations.size() - first;
             if (count == 0)
                 continue;
+            destinations.insert(destinations.end(), snapshot->mMappableDestinations.begin() + static_cast<std::ptrdiff_t>(first),
+                                snapshot->mMappableDestinations.end());
             MappingSnapshot::Mappable mappable;
             mappable.mId = id;
             mappable.mFirstDestination = static_cast<uint32_t>(first);

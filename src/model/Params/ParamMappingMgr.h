@@ -406,6 +406,11 @@ protected:
     bool WalkMappedPairs(Visit&& inVisit) const;
     int32_t EffectiveSlot(const MappableInfo& inInfo) const;
     int32_t DestinationSlot(const MappableInfo& inInfo) const;
+    // Appends the destinations held by the mappable's first inLimit mapping parameters of its group
+    // (in the group's order; those that hold none are left out); false when its slot has no group
+    // of its family.
+    bool AppendMappedDestinations(uint32_t inMappable, const MappableInfo& inInfo, int32_t inLimit,
+                                  std::vector<uint32_t>& ioDestinations) const;
     float BaseValueForSource(uint32_t inMappable, float inValue, uint32_t inDestination,
                              const MappableAmountList& inPairs);
     float Contributions(uint32_t inDestination, const MappableAmountList& inPairs, uint32_t inSkip) const;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 namespace Norvane::WrapperLib {
 
@@ -87,21 +88,28 @@ bool ParamMappingMgr::GetMappedParamsOfMappable(uint32_t inMappable, std::vector
     auto found = mMappables.find(inMappable);
     if (found == mMappables.end() || mCurrentSlot >= static_cast<int32_t>(kNbSlots))
         return false;
-    const MappableInfo& info = found->second;
-    const int32_t slot = EffectiveSlot(info);
-    if (slot < 0 || slot >= static_cast<int32_t>(kNbSlots))
+    return AppendMappedDestinations(inMappable, found->second, std::numeric_limits<int32_t>::max(), outDestinations);
+}
+
+bool ParamMappingMgr::AppendMappedDestinations(uint32_t inMappable, const MappableInfo& inInfo, int32_t inLimit,
+                                               std::vector<uint32_t>& ioDestinations) const
+{
+    const int32_t slot = EffectiveSlot(inInfo);
+    if (!inInfo.mFamily || slot < 0 || slot >= static_cast<int32_t>(kNbSlots))
         return false;
     const auto& groups = mSlots[static_cast<size_t>(slot)].mGroups;
-    auto group = groups.find(info.mFamily->mName);
+    auto group = groups.find(inInfo.mFamily->mName);
     if (group == groups.end())
         return false;
-    const int32_t destSlot = DestinationSlot(info);
-    for (size_t j = 0; j < group->second.mSources.size(); ++j)
+    const int32_t destSlot = DestinationSlot(inInfo);
+    int32_t taken = 0;
+    for (size_t j = 0; j < group->second.mSources.size() && taken < inLimit; ++j)
         if (group->second.mSources[j] == inMappable)
         {
+            ++taken;
             const uint32_t destination = GetMappedDestination(group->second.mMappingParams[j], destSlot);
             if (destination != kNone)
-                outDestinations.push_back(destination);
+                ioDestinations.push_back(destination);
         }
     return true;
 }

@@ -31,11 +31,7 @@ FilePathIndexer::FilePathIndexer(const void* inData, std::size_t inSize)
 {
     try
     {
-        std::istringstream stream(inData && inSize ? std::string(static_cast<const char*>(inData), inSize) : std::string());
-        portable_binary_iarchive archive(stream);
-        archive >> *this;
-        if (!IsConsistent())
-            throw std::runtime_error("entry count or capacity does not match the entries");
+        Read(inData, inSize);
     }
     catch (const PortableArchiveException& e)
     {
@@ -54,6 +50,28 @@ FilePathIndexer::FilePathIndexer(const void* inData, std::size_t inSize)
 }
 
 FilePathIndexer::~FilePathIndexer() = default;
+
+void FilePathIndexer::Read(const void* inData, std::size_t inSize)
+{
+    std::istringstream stream(inData && inSize ? std::string(static_cast<const char*>(inData), inSize) : std::string());
+    portable_binary_iarchive archive(stream);
+    archive >> *this;
+    if (!IsConsistent())
+        throw std::runtime_error("entry count or capacity does not match the entries");
+}
+
+bool FilePathIndexer::TryRead(const void* inData, std::size_t inSize, FilePathIndexer& ioIndexer)
+{
+    try
+    {
+        ioIndexer.Read(inData, inSize);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
 
 bool FilePathIndexer::IsConsistent() const
 {

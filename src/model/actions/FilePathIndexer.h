@@ -36,6 +36,10 @@ public:
     // its number of entries, is refused and the indexer keeps its starting state (id -1).
     FilePathIndexer(const void* inData, std::size_t inSize);
     virtual ~FilePathIndexer();
+    // What that constructor reads, into ioIndexer (in the constructor's starting state), without a
+    // log line: false when the read fails or the record is refused, ioIndexer then holding what was
+    // read so far.
+    static bool TryRead(const void* inData, std::size_t inSize, FilePathIndexer& ioIndexer);
 
     // The first entry whose path equals the text exactly (the empty text finds the first unused
     // entry); -1 when none does or the text is longer than 260 characters.
@@ -49,6 +53,9 @@ public:
 
 private:
     bool IsConsistent() const;
+    // Reads archive bytes over the fields; throws the archive's exception, or std::runtime_error for
+    // a record it refuses.
+    void Read(const void* inData, std::size_t inSize);
 };
 
 // A complete archive (header and the indexer). Throws the archive's exception on a failed write.

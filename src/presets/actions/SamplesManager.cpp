@@ -6,7 +6,6 @@
 #include "Params/ParamChangeOrigin.h"
 #include "Params/IParamManager.h"
 #include "Params/IParametersModifier.h"
-#include "PortableBinaryArchive.h"
 #include "actions/SamplePaths.h"
 #include "actions/SamplesManagerLife.h"
 
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -80,25 +78,6 @@ void ProbeFileSystem()
 std::string CanonicalText(const std::string& inPath)
 {
     return NormalizePathSeparators(MakePathWeaklyCanonical(fs::u8path(inPath)));
-}
-
-// Reads into ioIndexer (as FilePathIndexer(-1, kDefaultCapacity) makes it) what
-// FilePathIndexer(inData, inSize) builds, when that read succeeds (and so logs nothing); false when
-// the read would fail.
-bool ReadCleanIndexer(const void* inData, uint32_t inSize, FilePathIndexer& ioIndexer)
-{
-    try
-    {
-        std::istringstream stream(std::string(static_cast<const char*>(inData), inSize));
-        portable_binary_iarchive archive(stream);
-        archive >> ioIndexer;
-        const auto entries = static_cast<int64_t>(ioIndexer.mPaths.size());
-        return ioIndexer.mCount >= 0 && ioIndexer.mCount <= entries && ioIndexer.mCapacity == entries;
-    }
-    catch (...)
-    {
-        return false;
-    }
 }
 
 void CopyIntoEntry(FilePathIndexer::PathNode& ioNode, const std::string& inText, int32_t inParentIndex)
@@ -240,7 +219,7 @@ SamplesManager::SamplesManager(std::vector<uint32_t> inIndexerParamIds, std::vec
             if (data && size > 0)
             {
                 stored.push_back(std::make_unique<FilePathIndexer>(-1, FilePathIndexer::kDefaultCapacity));
-                clean = ReadCleanIndexer(data, size, *stored.back());
+                clean = FilePathIndexer::TryRead(data, size, *stored.back());
             }
             else
             {
