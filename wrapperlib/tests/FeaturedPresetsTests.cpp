@@ -3,6 +3,7 @@
 // the installation of the shipped factory content into the presets folder.
 #include "Preset/PresetDataArchive.h"
 #include "Preset/PresetStateHolder.h"
+#include "FileTools.h"
 #include "Resources.h"
 
 #include "FileOpenCounter.h"
@@ -13,11 +14,14 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Norvane::JuceNorvaneLib::PresetData;
@@ -337,6 +341,195 @@ TEST_F(FeaturedPresetsTest, ShippedContentIsInstalledWhenMissingOrOlder)
               (std::vector<std::string>{"Factory", "Factory/Mono", "Factory/Mono/Test", kList}));
     // Nothing is shipped without a readable list.
     EXPECT_FALSE(PresetStateHolder::InstallFactoryContent(kProduct, (mRoot / "none").string(), Presets().string()));
+}
+
+namespace {
+
+// The installation of the factory content stopped in a child process at one of its steps.
+int sStopAtStep = 0;
+int sStepsSeen = 0;
+int sPausedWrite = -1;
+int sResumeRead = -1;
+
+void KillAtStep(const char*)
+{
+    if (++sStepsSeen == sStopAtStep)
+        ::raise(SIGKILL);
+}
+
+// Tells the parent it stands at the step, then waits until told to go on.
+void PauseAtStep(const char*)
+{
+    if (++sStepsSeen != sStopAtStep)
+        return;
+    char signal = 'p';
+    (void)!::write(sPausedWrite, &signal, 1);
+    (void)!::read(sResumeRead, &signal, 1);
+}
+
+// An older version of the factory content installed, a user's file beside it, and the shipped
+// content of a newer version: three presets (one of them new) and the list, two steps each.
+class FactoryInstallTest : public FeaturedPresetsTest
+{
+protected:
+    static constexpr int kSteps = 8;
+
+    void SetUp() override
+    {
+        FeaturedPresetsTest::SetUp();
+        const fs::path shipped = mRoot / "bundle" / "presets" / kProduct;
+        fs::create_directories(shipped / "Factory" / "Mono");
+        fs::create_directories(shipped / "Factory" / "Stage");
+        WriteFile(shipped / "Factory" / "Mono" / "A", "shipped A");
+        WriteFile(shipped / "Factory" / "Mono" / "B", "shipped B");
+        WriteFile(shipped / "Factory" / "Stage" / "C", "shipped C");
+        WriteFile(shipped / kList, List(5, {Item(kProduct + "/Factory/Mono/A")}));
+        WriteBefore();
+        mBefore = Contents();
+        mAfter = mBefore;
+        mAfter["Factory/Mono/A"] = "shipped A";
+        mAfter["Factory/Mono/B"] = "shipped B";
+        mAfter["Factory/Stage/C"] = "shipped C";
+        mAfter[kList] = ReadFile(shipped / kList);
+    }
+
+    void WriteBefore()
+    {
+        const fs::path installed = Presets() / kProduct;
+        fs::remove_all(installed);
+        fs::create_directories(installed / "Factory" / "Mono");
+        fs::create_directories(installed / "User");
+        WriteFile(installed / "Factory" / "Mono" / "A", "old A");
+        WriteFile(installed / "Factory" / "Mono" / "B", "old B");
+        WriteFile(installed / "User" / "Mine", "mine");
+        WriteFile(installed / kList, List(4, {Item(kProduct + "/Factory/Mono/A")}));
+    }
+
+    bool Install() const
+    {
+        return PresetStateHolder::InstallFactoryContent(kProduct, (mRoot / "bundle" / "presets").string(),
+                                                        Presets().string());
+    }
+
+    // Every file of the installed product folder by its relative path, temporaries included.
+    std::map<std::string, std::string> Contents() const
+    {
+        std::map<std::string, std::string> files;
+        const fs::path installed = Presets() / kProduct;
+        for (const auto& entry : fs::recursive_directory_iterator(installed))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), installed).string()] = ReadFile(entry.path());
+        return files;
+    }
+
+    std::map<std::string, std::string> mBefore;
+    std::map<std::string, std::string> mAfter;
+};
+
+} // namespace
+
+// Killed after any step, every file is whole (as it was or as shipped), the list only comes with
+// every preset in place, and the next start (its sweep of stale temporaries, then the
+// installation) leaves the shipped content with the user's own file kept.
+TEST_F(FactoryInstallTest, AnInstallationKilledAtAnyStepIsCompletedByTheNextStart)
+{
+    int kills = 0;
+    for (int step = 1; step <= kSteps + 1; ++step)
+    {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        WriteBefore();
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            sStopAtStep = step;
+            PresetStateHolder::sPlaceStepHook = &KillAtStep;
+            ::_exit(Install() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (step > kSteps)
+        {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(Contents(), mAfter);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ++kills;
+
+        const std::map<std::string, std::string> killed = Contents();
+        bool presetsShipped = true;
+        for (const auto& [path, bytes] : mAfter)
+        {
+            const auto found = killed.find(path);
+            const auto before = mBefore.find(path);
+            if (found == killed.end())
+            {
+                EXPECT_TRUE(before == mBefore.end()) << path << " was taken away";
+                presetsShipped = false;
+                continue;
+            }
+            EXPECT_TRUE(found->second == bytes || (before != mBefore.end() && found->second == before->second))
+                << path << " holds " << found->second;
+            if (path != kList && found->second != bytes)
+                presetsShipped = false;
+        }
+        if (killed.at(kList) == mAfter.at(kList))
+            EXPECT_TRUE(presetsShipped) << "the new list came before every preset";
+        for (const auto& [path, bytes] : killed)
+            if (mAfter.count(path) == 0)
+                EXPECT_NE(path.find(".tmp"), std::string::npos) << path;
+
+        Norvane::RemoveStaleTemporaryFiles(Presets().string());
+        EXPECT_EQ(Install(), killed.at(kList) != mAfter.at(kList));
+        EXPECT_EQ(Contents(), mAfter);
+    }
+    EXPECT_EQ(kills, kSteps);
+}
+
+// Another instance installs the same content while the first stands at any of its steps: both
+// end well, and the shipped content is there whole with the user's file and no temporary.
+TEST_F(FactoryInstallTest, TwoInstancesInstallingAtOnceLeaveTheShippedContent)
+{
+    for (int step = 1; step <= kSteps; ++step)
+    {
+        SCOPED_TRACE("the first stands at step " + std::to_string(step));
+        WriteBefore();
+        int paused[2];
+        int resume[2];
+        ASSERT_EQ(::pipe(paused), 0);
+        ASSERT_EQ(::pipe(resume), 0);
+        const pid_t first = ::fork();
+        if (first == 0)
+        {
+            ::close(paused[0]);
+            ::close(resume[1]);
+            sStopAtStep = step;
+            sPausedWrite = paused[1];
+            sResumeRead = resume[0];
+            PresetStateHolder::sPlaceStepHook = &PauseAtStep;
+            ::_exit(Install() ? 0 : 1);
+        }
+        ::close(paused[1]);
+        ::close(resume[0]);
+        char signal = 0;
+        ASSERT_EQ(::read(paused[0], &signal, 1), 1);
+
+        const pid_t second = ::fork();
+        if (second == 0)
+            ::_exit(Install() ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(second, &status, 0), second);
+        // Once the first put the new list in place, the second finds the content current.
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), step < kSteps ? 0 : 1);
+
+        ASSERT_EQ(::write(resume[1], "r", 1), 1);
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ::close(paused[0]);
+        ::close(resume[1]);
+        EXPECT_EQ(Contents(), mAfter);
+    }
 }
 
 // The state copy starts where the caller stands and leaves the stream there.

@@ -278,6 +278,8 @@ void CopyIntoPlace(const fs::path& inSource, const fs::path& inTarget, bool inRe
 {
     const fs::path temporary = TemporaryPathFor(inTarget);
     fs::copy_file(inSource, temporary, fs::copy_options::overwrite_existing);
+    if (PresetStateHolder::sPlaceStepHook)
+        PresetStateHolder::sPlaceStepHook("copied");
     std::error_code error;
     if (inReplace)
         fs::rename(temporary, inTarget, error);
@@ -287,6 +289,8 @@ void CopyIntoPlace(const fs::path& inSource, const fs::path& inTarget, bool inRe
     fs::remove(temporary, ignored);
     if (error && !(error == std::errc::file_exists && !inReplace))
         throw fs::filesystem_error("cannot put the copy in place", inTarget, error);
+    if (PresetStateHolder::sPlaceStepHook)
+        PresetStateHolder::sPlaceStepHook("placed");
 }
 
 // The path with every link, "." and ".." resolved, as fs::canonical gives it; empty when a part
@@ -418,6 +422,8 @@ bool PresetStateHolder::LoadFeaturedPresets(const std::string& inPackName)
     const std::string path = FindInitialPresetPath(kProductName, presetsFolder, kFeaturedListName, inPackName);
     return LoadInitialPreset(path, presetsFolder, mInitialPreset);
 }
+
+void (*PresetStateHolder::sPlaceStepHook)(const char* inStep) = nullptr;
 
 bool PresetStateHolder::InstallFactoryContent(const std::string& inProduct, const std::string& inBundlePresets,
                                                 const std::string& inPresetsFolder)

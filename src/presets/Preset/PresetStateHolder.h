@@ -39,6 +39,9 @@ public:
     // only read. Answers whether the installed copy is now the shipped one.
     static bool InstallFactoryContent(const std::string& inProduct, const std::string& inBundlePresets,
                                       const std::string& inPresetsFolder);
+    // Called at each step of putting a copied file in place ("copied" beside its place, "placed"),
+    // with the step's name: a place where tests stop the process. Null in the product.
+    static void (*sPlaceStepHook)(const char* inStep);
 
     // Debug copies of state blobs in the resources folder, written only when category "state" logs
     // at debug level. The stream copy reads from the current position to the end and puts the
