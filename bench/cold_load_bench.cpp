@@ -134,6 +134,24 @@
 // instance once settled 999 to 1011 KB against 993 to 1020. The load is still about twice its goal:
 // dlopen alone (1.5 ms, of which relocating 53,600 pointers of the editor's and JUCE's tables and
 // the 118 pages they dirty is most) is four times the minimal instrument's whole load.
+// Then the look-and-feel made when an editor first draws with it (on the message thread) rather
+// than by the controller's initialize on the host's thread: that initialize's CPU on the calling
+// thread 0.086 to 0.040 ms and 0.073 to 0.036 ms (2 x 150 interleaved rounds of the instance probe
+// against the previous build, in both orders, one core, load average 3.3 to 4.6); the three steps
+// together 5.74 against 5.68 ms and 5.48 against 5.50 ms, the new build faster in 73 and 76 of the
+// 150 rounds: no change of the whole load beyond the noise. ColdLoadRatio, three runs of each
+// build in turn: "loaded_ratio" 18.8 to 18.9 against 18.5 to 19.4 (the product 6.21 to 6.38 ms
+// against 6.38 to 6.55, the minimal instrument 0.33 to 0.35 ms), teardown 0.67 to 0.70 ms.
+// Two trials left out: the C++ runtime linked into the module (-static-libstdc++) gave the three
+// steps 5.40 against 5.59 ms (41 interleaved rounds, 3.5 %) for a second C++ runtime in the host's
+// process (its own streams, locale and exception support) that nothing here had tested; and
+// a module whose controller makes no editor view keeps 10.14 of its 10.22 MB of text, the editor's
+// code being reached from the controller by many other ways, so a lazily loaded editor library is
+// not a change of the link alone. Where one load's time goes now (callgrind and perf, one core):
+// about 7.2 M instructions (dlopen 1.4 M, the component's initialize 3.0 M, the controller's
+// 2.75 M; no function of the module above 2 % of them on its own, the XML parse of the parameter
+// file the largest) and about 495 page faults at 2.2 to 4.4 us each; the load is still about twice
+// its goal.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times

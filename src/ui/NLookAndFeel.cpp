@@ -783,13 +783,8 @@ void NLookAndFeel::drawTooltip(juce::Graphics&, const juce::String&, int, int)
 
 void NLookAndFeel::AddUser()
 {
-    bool first = false;
-    {
-        std::lock_guard<std::mutex> lock(sUsersMutex);
-        first = sUsers++ == 0;
-    }
-    if (first)
-        GetInstance();
+    std::lock_guard<std::mutex> lock(sUsersMutex);
+    ++sUsers;
 }
 
 void NLookAndFeel::RemoveUser()

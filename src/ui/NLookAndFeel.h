@@ -138,9 +138,10 @@ public:
     // Tooltips: the editors show theirs with their own components.
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
 
-    // Users of the look-and-feel (edit controllers, open editors). The first one makes it; the
-    // last one deletes it, on the message thread (at once when it leaves there), with the colours,
-    // fonts and images.
+    // Users of the look-and-feel (edit controllers, open editors). It is made when first drawn with
+    // (GetInstance, on the message thread), not when a user comes: an instance that never opens an
+    // editor never makes it. The last user to leave deletes it, on the message thread (at once when
+    // it leaves there), with the colours, fonts and images.
     static void AddUser();
     static void RemoveUser();
     static std::size_t GetUserCount();

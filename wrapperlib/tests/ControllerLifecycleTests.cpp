@@ -288,7 +288,10 @@ TEST(ControllerLifecycle, AnOpenEditorKeepsTheLookAndFeelAfterTheLastControllerL
     folder.WriteParamFile();
     ControllerHost host;
     ASSERT_EQ(host.Initialize(), kResultOk);
+    // An instance that shows no editor never makes it.
+    EXPECT_FALSE(NLookAndFeel::HasInstance());
     auto editor = std::make_unique<NLookAndFeel::ScopedUser>();
+    NLookAndFeel::GetInstance(); // the editor draws with it
     EXPECT_EQ(host.Controller()->terminate(), kResultOk);
     Norvane::Platform::ModuleMessageThread::Flush(2000);
     EXPECT_TRUE(NLookAndFeel::HasInstance());

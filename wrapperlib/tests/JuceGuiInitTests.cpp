@@ -32,7 +32,9 @@ TEST(JuceGuiUsers, OnlyTheLastControllerToLeaveDeletesTheLookAndFeel)
     LogCapture log("gui notice\n");
 
     JuceGuiInit(first);
-    EXPECT_TRUE(NLookAndFeel::HasInstance());
+    // A controller does not make the look-and-feel: its editor does when it first draws.
+    EXPECT_FALSE(NLookAndFeel::HasInstance());
+    NLookAndFeel::GetInstance();
     JuceGuiInit(second);
     JuceGuiShutdown(first);
     EXPECT_TRUE(NLookAndFeel::HasInstance());
@@ -55,6 +57,7 @@ TEST(JuceGuiUsers, ControllersJoiningAndLeavingOnManyThreadsAreCountedExactly)
     // Keeps the list from becoming empty, so that the look-and-feel is made and deleted once.
     BaseController* keeper = FakeController(storage, 63);
     JuceGuiInit(keeper);
+    NLookAndFeel::GetInstance();
 
     constexpr size_t kThreads = 6;
     constexpr int kRounds = 5000;
