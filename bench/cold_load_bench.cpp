@@ -147,7 +147,10 @@
 // process (its own streams, locale and exception support) that nothing here had tested; and
 // a module whose controller makes no editor view keeps 10.14 of its 10.22 MB of text, the editor's
 // code being reached from the controller by many other ways, so a lazily loaded editor library is
-// not a change of the link alone. Where one load's time goes now (callgrind and perf, one core):
+// not a change of the link alone. Of the 483 KB of relocated read-only data, whose pages dlopen
+// copies at one fault each (117 of a load's faults are dlopen writing the module's data), 307 KB are
+// the virtual tables of the editor library's classes (nearly all of them widgets) and 67 KB JUCE's,
+// most of which no load uses. Where one load's time goes now (callgrind and perf, one core):
 // about 7.2 M instructions (dlopen 1.4 M, the component's initialize 3.0 M, the controller's
 // 2.75 M; no function of the module above 2 % of them on its own, the XML parse of the parameter
 // file the largest) and about 495 page faults at 2.2 to 4.4 us each; the load is still about twice
