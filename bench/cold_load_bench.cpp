@@ -152,9 +152,9 @@
 // the virtual tables of the editor library's classes (nearly all of them widgets) and 67 KB JUCE's,
 // most of which no load uses. Where one load's time goes now (callgrind and perf, one core):
 // about 7.2 M instructions (dlopen 1.4 M, the component's initialize 3.0 M, the controller's
-// 2.75 M; no function of the module above 2 % of them on its own, the XML parse of the parameter
-// file the largest) and about 495 page faults at 2.2 to 4.4 us each; the load is still about twice
-// its goal.
+// 2.75 M; no function of the module above about 3 % of them on its own, the XML parse of the
+// parameter file the largest) and about 495 page faults at 2.2 to 4.4 us each; the load is still
+// about twice its goal.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times
