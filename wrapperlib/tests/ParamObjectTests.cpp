@@ -363,6 +363,38 @@ TEST(VstParam, SetValueStoresWithinTheUnitRange)
     EXPECT_DOUBLE_EQ(param->getNormalized(), 0.75);
 }
 
+// A host stores an edit and may read it back at once, while the delivery of its previous edit is
+// still on its way to the listeners: that older delivery never shows its value in place of the
+// newer one, whether the newer edit came before the delivery wrote its value or after.
+TEST(VstParam, AnOlderHostEditsDeliveryLeavesTheNewerEditInPlace)
+{
+    VstParamPtr param(MakeContinuous(0, 1));
+    RecordingListener listener;
+    param->AddListener(&listener);
+
+    const uint32_t older = param->StoreHostEdit(0.5);
+    {
+        const VstParam::HostEditDelivery delivery(*param, older);
+        param->StoreHostEdit(1.0); // the host's next edit, before the older one is delivered
+        param->SetValue(ParamValue(0.5f), 0);
+        EXPECT_DOUBLE_EQ(param->getNormalized(), 1.0);
+    }
+    // The listeners are told of the delivery with the value in place: the newer edit.
+    ASSERT_EQ(listener.mReceived.size(), 1u);
+    EXPECT_FLOAT_EQ(listener.mReceived[0].mValue, 1.0f);
+
+    // A delivery that is still the latest edit writes its value, as does a change from elsewhere.
+    const uint32_t latest = param->StoreHostEdit(0.25);
+    {
+        const VstParam::HostEditDelivery delivery(*param, latest);
+        param->SetValue(ParamValue(0.25f), 0);
+        EXPECT_DOUBLE_EQ(param->getNormalized(), 0.25);
+    }
+    param->SetValue(ParamValue(0.75f), 0);
+    EXPECT_DOUBLE_EQ(param->getNormalized(), 0.75);
+    param->RemoveListener(&listener);
+}
+
 // A data value handed to a host parameter is a type error: with logging on it is logged as a failed
 // assertion and read as 0, never thrown.
 TEST(VstParam, ADataValueIsLoggedAndReadAsZero)

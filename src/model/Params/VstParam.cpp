@@ -135,7 +135,16 @@ void VstParam::OnValueSet(const ParamValue& inValue, uint32_t inOrigin)
     if (inOrigin != 0)
         ++mRevision;
     if (inOrigin == 0 || inOrigin == 1)
+    {
+        // A delivery overtaken by a newer host edit leaves that edit's value in place, also when
+        // the edit comes while the value is being written.
+        const bool delivering = inOrigin == 0 && mDeliveredRevision != 0;
+        if (delivering && mRevision.load() != mDeliveredRevision)
+            return;
         mNormalized.store(std::clamp(value, 0.0, 1.0), std::memory_order_relaxed);
+        if (delivering && mRevision.load() != mDeliveredRevision)
+            RestoreLatestHostEdit();
+    }
     else
         setNormalized(value);
 }
@@ -143,9 +152,11 @@ void VstParam::OnValueSet(const ParamValue& inValue, uint32_t inOrigin)
 uint32_t VstParam::StoreHostEdit(double inValue)
 {
     const double value = std::clamp(inValue, 0.0, 1.0);
+    // The new revision first: a delivery under way sees it before it could write over the value.
+    const uint32_t revision = ++mRevision;
     mLatestHostEdit = value;
     mNormalized.store(value, std::memory_order_relaxed);
-    return ++mRevision;
+    return revision;
 }
 
 void VstParam::SetDefaultValue(float inDefaultValue)

@@ -76,6 +76,25 @@ public:
     // Puts the latest host edit's value back, after an older delivery wrote over it.
     void RestoreLatestHostEdit() { mNormalized.store(mLatestHostEdit.load(), std::memory_order_relaxed); }
 
+    // A host edit's delivery under way (message thread): while it runs, its value is not written
+    // over a host edit stored after its revision, which a host may read back at any moment.
+    class HostEditDelivery
+    {
+    public:
+        HostEditDelivery(VstParam& inParam, uint32_t inRevision)
+            : mParam(inParam), mPrevious(inParam.mDeliveredRevision)
+        {
+            inParam.mDeliveredRevision = inRevision;
+        }
+        ~HostEditDelivery() { mParam.mDeliveredRevision = mPrevious; }
+        HostEditDelivery(const HostEditDelivery&) = delete;
+        HostEditDelivery& operator=(const HostEditDelivery&) = delete;
+
+    private:
+        VstParam& mParam;
+        const uint32_t mPrevious;
+    };
+
     OBJ_METHODS(VstParam, Steinberg::FObject)
 
     // A parameter is referred to from several threads at once: every change passes it through the
@@ -89,6 +108,8 @@ private:
     std::atomic<double> mNormalized{0.0};
     std::atomic<double> mLatestHostEdit{0.0};
     std::atomic<uint32_t> mRevision{0};
+    // The revision of the host edit being delivered, 0 when none is (message thread only).
+    uint32_t mDeliveredRevision = 0;
     std::atomic<Steinberg::int32> mFlags{0};
     int32_t mUnitId;
     // Always a float's value (the default as given, or that default held to [0, 1]).

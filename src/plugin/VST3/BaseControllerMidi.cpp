@@ -239,7 +239,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
             VstParam* current = FindHostParameter(inId);
             if (!current || current->GetRevision() != revision)
                 return;
-            SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
+            {
+                const VstParam::HostEditDelivery delivery(*current, revision);
+                SetParamFromX(ParamChangeOrigin::kHostAutomation, inId, ParamValue(posted));
+            }
             // A newer edit stored by the host meanwhile keeps its value; its own delivery follows.
             if (current->GetRevision() != revision)
                 current->RestoreLatestHostEdit();
