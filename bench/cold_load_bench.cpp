@@ -155,6 +155,16 @@
 // 2.75 M; no function of the module above about 3 % of them on its own, the XML parse of the
 // parameter file the largest) and about 495 page faults at 2.2 to 4.4 us each; the load is still
 // about twice its goal.
+// On another 15-core machine of the same kind, at rest (load average 0.3, after a clean CI had
+// passed there): ColdLoadRatio pinned to one core, three runs: "loaded_ratio" 18.4 to 18.6 (the
+// product 6.65 to 6.71 ms, the minimal instrument 0.36 to 0.37 ms), teardown 0.71 to 0.74 ms; memory
+// per extra instance once settled 981 KB. 41 interleaved rounds of the instance probe's load, one
+// core: the product 6.41 ms, the test host's instrument-sized fixture 3.57 ms (10.0 times the
+// minimal instrument: the host parameters alone, in the SDK's own parameter objects and with nothing
+// else, take the whole budget), its plain fixture 1.30 ms (3.6 times, most of it its dlopen), the
+// minimal instrument 0.36 ms. A trial left out: the whole build at -Os (text 13.1 to 8.0 MB) gave
+// the three steps 5.79 against 5.43 ms and 6.26 against 5.73 ms (2 x 150 interleaved rounds in both
+// orders, load average 5), the -O2 build faster in 138 of each 150.
 //
 // Earlier (load average 8.9, before the changes above): the product 8.7 and 8.9 ms against
 // the minimal instrument's 0.32 and 0.33 ms ("loaded_ratio" 28.0 and 26.4: still about 2.7 times

@@ -12,6 +12,13 @@
 // ("sw_" and "gl_" counters), with the load average (1 minute) at the start of the rounds
 // ("load_1m" its median, "load_1m_max" its highest). The frame's time has the resolution of one
 // read of the window's pixels ("poll_ms").
+//
+// On a 15-core machine at rest (load average 0.4, 5 rounds): the software path's first open 66 ms
+// (createView 46 ms, attached 2.6 ms), the later opens 19 ms; the OpenGL path's first open 277 ms.
+// Under load the first open grows (111 to 151 ms in single runs at load average 2 to 10). A
+// trial left out: the text fonts without their kerning table, so that JUCE skips the walk over
+// every character of the font that it makes for each glyph it loads, gave 72 against 78 ms (10
+// interleaved rounds at rest) for text drawn without its kerning.
 
 #include "BenchReference.h"
 #include "InstanceProbe.h"
