@@ -9,6 +9,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserViews.h"
+#include "ReplacingFileWriter.h"
 #include "Resources.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -23,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <sys/stat.h>
@@ -733,6 +735,39 @@ TEST_F(PresetDatabaseEdit, ARowThatCannotBeWrittenPutsTheFileBack)
         EXPECT_EQ(PresetTests::ReadBytes(original), bytes) << name << "/" << bank;
         EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
     }
+}
+
+// The put-back meets a full disk: the preset stays whole (with the edited content the row does not
+// name yet) rather than cut short, and the log says the content could not be put back.
+TEST_F(PresetDatabaseEdit, APutBackTheDiskRefusesLeavesTheFileWhole)
+{
+    const std::string original = WritePreset(kProduct + "/User/Bank/A", "before");
+    const std::string bytes = PresetTests::ReadBytes(original);
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string key = KeyOf(kProduct + "/User/Bank/A");
+    Execute("CREATE TRIGGER refuse_update BEFORE UPDATE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END");
+    std::string edited;
+    // Only the write that puts the old content back over the edited one finds the disk full.
+    ReplacingFileWriter::sWriteFault = [&](const std::string& inTarget) {
+        const std::string now = PresetTests::ReadBytes(inTarget);
+        if (now == bytes)
+            return 0;
+        edited = now;
+        return ENOSPC;
+    };
+    LogCapture log("preset error\n");
+    SelectedPresetInfo edits = Edits("", "");
+    edits.mFields[SelectedPresetInfo::kComment] = "after";
+    const bool answer = browser.updatePreset(edits, key, false, false, true);
+    ReplacingFileWriter::sWriteFault = nullptr;
+
+    EXPECT_FALSE(answer);
+    ASSERT_FALSE(edited.empty());
+    EXPECT_EQ(PresetTests::ReadBytes(original), edited);
+    PresetData read;
+    EXPECT_TRUE(PresetData::ReadPresetFile(original, read, true, false));
+    EXPECT_TRUE(HasMessage(log, "Could not put back the content of the preset "));
+    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
 }
 
 // Unused packs (except "User"), types, sound designers, characteristics and tags go, and so do

@@ -6,6 +6,7 @@
 #include "Params/InstrumentIds.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetFile.h"
+#include "ReplacingFileWriter.h"
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/BrowserViews.h"
 #include "xml_tools.h"
@@ -512,8 +513,11 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
             RemovePresetMove(moveRecord);
             return false;
         }
-        std::ofstream original(originalPath, std::ios::binary | std::ios::trunc);
-        original.write(originalBytes.data(), static_cast<std::streamsize>(originalBytes.size()));
+        // Replaced whole: a put-back cut short by a kill or a full disk leaves the edited file, never a torn one.
+        std::string putBackError;
+        if (!ReplaceFileContent(originalPath, originalBytes, putBackError))
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Could not put back the content of the preset ",
+                 originalPath, " : ", putBackError);
         return false;
     }
     if (bankChanges)
